@@ -1,0 +1,14 @@
+#!/bin/sh
+# Installs the Debian packages the build needs, when any is missing.
+set -eu
+packages="cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev libgmock-dev libbenchmark-dev"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+as_root=""
+[ "$(id -u)" -ne 0 ] && as_root="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$as_root apt-get update -qq
+$as_root apt-get install -y -qq --no-install-recommends $missing

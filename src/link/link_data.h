@@ -1,0 +1,5 @@
+#pragma once
+
+// Program-wide data of the ECU link: link state, block table, request mailbox.
+struct LinkData {
+};

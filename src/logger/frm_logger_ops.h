@@ -1,0 +1,9 @@
+#pragma once
+
+// What the core calls on the logger page.
+class FrmLoggerOps {
+public:
+    virtual ~FrmLoggerOps() = default;
+    // Draws the newest recorded sample on the live plot (page 1 only).
+    virtual void DrawLineeRunMode() {}
+};

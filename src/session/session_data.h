@@ -1,0 +1,5 @@
+#pragma once
+
+// Program-wide data of the session engine: connection state and flags.
+struct SessionData {
+};

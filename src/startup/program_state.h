@@ -1,0 +1,31 @@
+#pragma once
+
+#include "editions/edition.h"
+#include "link/link_data.h"
+#include "logger/logger_data.h"
+#include "session/session_data.h"
+#include "startup/clock.h"
+#include "startup/forms.h"
+#include "startup/startup_data.h"
+#include "startup/user_prompts.h"
+
+// All program-wide state, created once by the start routine (or by a test)
+// and handed by reference to the code that needs it.
+struct ProgramState {
+    ProgramState(const Edition& edition, Clock& clock, UserPrompts& prompts)
+        : edition(edition), clock(clock), prompts(prompts)
+    {
+    }
+    ProgramState(const ProgramState&) = delete;
+    ProgramState& operator=(const ProgramState&) = delete;
+
+    const Edition& edition;
+    Clock& clock;
+    UserPrompts& prompts;
+    Forms forms;
+
+    StartupData startup;
+    LinkData link;
+    SessionData session;
+    LoggerData logger;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "startup/user_prompts.h"
+
+#include <QList>
+#include <QString>
+
+// Remembers every box the core showed and answers from a script (then Ok/Yes).
+class RecordingPrompts final : public UserPrompts {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        Icon icon;
+        Buttons buttons;
+    };
+
+    Answer showMessage(const QString& title, const QString& text, Icon icon, Buttons buttons) override
+    {
+        shown.append({title, text, icon, buttons});
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+    }
+
+    QList<Shown> shown;
+    QList<Answer> answers;
+};
