@@ -1,5 +1,8 @@
 #pragma once
 
-// Program-wide data of the ECU link: link state, block table, request mailbox.
+#include "link/link_server_state.h"
+
+// Program-wide data of the ECU link: block table, request mailbox, timings.
 struct LinkData {
+    LinkServerState server;
 };

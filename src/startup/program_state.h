@@ -1,6 +1,8 @@
 #pragma once
 
+#include "config/firmware_data.h"
 #include "editions/edition.h"
+#include "lang/language_data.h"
 #include "link/link_data.h"
 #include "logger/logger_data.h"
 #include "session/session_data.h"
@@ -28,4 +30,6 @@ struct ProgramState {
     LinkData link;
     SessionData session;
     LoggerData logger;
+    LanguageData language;
+    FirmwareData firmware;
 };

@@ -1,0 +1,5 @@
+#pragma once
+
+// The language dictionary and the font settings.
+struct LanguageData {
+};

@@ -1,0 +1,1 @@
+# files of this area: target_sources(torvin_core PRIVATE ...)

@@ -1,0 +1,5 @@
+#pragma once
+
+// Folders and data-file paths built once by the start routine.
+struct StartupPaths {
+};

@@ -1,0 +1,1 @@
+# start_routine_tests: torvin_add_test(start_routine_tests SOURCES ...)
