@@ -1,5 +1,4 @@
-torvin_add_test(startup_tests SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/edition_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/hex_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/numbers_test.cpp
+torvin_add_test(startup_helpers_tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/text_file_test.cpp
 )
+target_link_libraries(startup_helpers_tests PRIVATE torvin_scramble_writer)
