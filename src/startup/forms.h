@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logger/frm_logger_ops.h"
+#include "startup/frm_update_ops.h"
 
 // One pointer per form the core calls by operation name. Each starts at a
 // do-nothing default; a form registers itself when the main window creates
@@ -13,7 +14,9 @@ public:
     Forms& operator=(const Forms&) = delete;
 
     FrmLoggerOps* FrmLogger = &defaultFrmLogger_;
+    FrmUpdateOps* FrmUpdate = &defaultFrmUpdate_;
 
 private:
     FrmLoggerOps defaultFrmLogger_;
+    FrmUpdateOps defaultFrmUpdate_;
 };

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "link/ecu_block.h"
+#include "link/link_data.h"
+#include "logger/logger_data.h"
+#include "startup/clock.h"
+#include "startup/forms.h"
+
+#include <QByteArray>
+
+// Settings of the live-data conversions that come from the configuration
+// lines and the type tables.
+struct LiveDecodeSettings {
+    float InjectionTimeOffset = 0.0f; // "[SommaTempoInj_usec]", microseconds
+    qint32 LambdaSmoothing = 10;      // "[K_Lambda]", tenths of the newest value
+    qint32 PressureSmoothing = 10;    // "[K_Pressure]"
+};
+
+// Everything a decode reads or writes besides the block itself.
+struct BlockDecodeContext {
+    LinkData& link;       // EcuBlocks (blocks 1, 3, 12), FilteredLive, RpmFactor
+    LoggerData& logger;   // samples while LoggerState is LoggerRecording
+    Clock& clock;         // sample times
+    Forms& forms;         // FrmLogger.DrawLineeRunMode
+    LiveDecodeSettings settings;
+    qint32 currentPage = -1; // page 1 = the logger page
+};
+
+// Fills the block's Values from the reply by its field list and sets its
+// SampleTime to 0. The caller stores the reply in LastReply before calling.
+// Live data (MessageId 1) also gets its conversions, the smoothed copy
+// FilteredLive and, while the logger records, a sample; OBD data (12) a
+// sample; production data (5) its cylinder count limited to 4, 6 or 8.
+// A field the reply is too short for keeps its previous value.
+void DecodeBlockReply(const QByteArray& reply, EcuBlock& block, BlockDecodeContext& context);
+
+// The same field decoding and live-data conversions, without touching
+// FilteredLive or the logger: for reading traces back.
+void decodeBlockReplyQuietly(const QByteArray& reply, EcuBlock& block, const LinkData& link,
+                             float injectionTimeOffset);
+
+// The data bytes of the block's write frame, the fields in list order.
+QByteArray EncodeBlockValues(const EcuBlock& block);
+
+// 15,000,000 x coils / cylinders (block 3 values 0 and 1), or 1 when either
+// is above 8 or there are no cylinders. Cylinders come first.
+float ComputeRpmFactor(qint32 cylinders, qint32 coils);
+
+// 7,500,000 for injector-signal mode 2 (block 3 value 42), else 15,000,000.
+qint32 GetRpmPeriodConstant(qint32 signalMode);

@@ -1,0 +1,10 @@
+#pragma once
+
+// What the core calls on the busy banner.
+class FrmUpdateOps {
+public:
+    virtual ~FrmUpdateOps() = default;
+    // Switches the banner's blink timer on; the banner blinks while a
+    // request is pending and hides itself once the mailbox is empty again.
+    virtual void StartTimer1() {}
+};
