@@ -1,1 +1,4 @@
-# files of this area: target_sources(torvin_core PRIVATE ...)
+# Start routine, paths and the serial-port list.
+target_sources(torvin_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/startup_paths.h ${CMAKE_CURRENT_LIST_DIR}/startup_paths.cpp
+)
