@@ -2,12 +2,14 @@
 
 #include "startup/config_data.h"
 #include "startup/startup_paths.h"
+#include "startup/system_info.h"
 
 #include <QString>
 
 // Program-wide data of the start-up subsystem.
 struct StartupData {
     QString DecimalSeparator = QStringLiteral(".");
+    WindowsVersionRecord WindowsVersionInfo;
     StartupPaths paths;
     ConfigData config;
 };
