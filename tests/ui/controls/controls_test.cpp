@@ -1,0 +1,132 @@
+#include "ui/controls/center_form.h"
+#include "ui/controls/combo_fill.h"
+#include "ui/controls/grid_selection.h"
+
+#include <QComboBox>
+#include <QTableWidget>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+// The build lists the tests by running this program outside ctest, where no
+// display platform is set; set one before the application object exists.
+const bool kOffscreen = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}();
+
+const QLocale kGerman(QLocale::German, QLocale::Germany);
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+}
+
+TEST(ComboFill, ItemTexts)
+{
+    struct Case {
+        const char* list;
+        int divisor;
+        const QLocale& locale;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"1|abc|2", 2, kGerman, {"0,5", "abc", "1"}},
+        {"25", 10, kGerman, {"2,5"}},
+        {"25", 10, kEnglish, {"2.5"}},
+        {"25|x", 0, kGerman, {"25", "x"}},
+        {"", 10, kGerman, {}},
+        {"|", 10, kGerman, {"", ""}},
+        {"a||b", 1, kGerman, {"a", "", "b"}},
+        {"0.5|0,5", 1, kGerman, {"0,5", "0,5"}},
+        {"12345|-30", 1, kGerman, {"12345", "-30"}},
+        {"1|2", 3, kEnglish, {"0.333333333333333", "0.666666666666667"}},
+        {" 7 |nan|inf", 7, kEnglish, {"1", "nan", "inf"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComboItemsFromList(QString::fromLatin1(c.list), c.divisor, c.locale), c.items) << c.list;
+}
+
+TEST(ComboFill, ComboIsReplacedByTheItems)
+{
+    QComboBox combo;
+    combo.addItems({"old", "older"});
+    FillComboFromList("1|abc|2", combo, 2, kGerman);
+    ASSERT_EQ(combo.count(), 3);
+    EXPECT_EQ(combo.itemText(0), "0,5");
+    EXPECT_EQ(combo.itemText(1), "abc");
+    EXPECT_EQ(combo.itemText(2), "1");
+    FillComboFromList("", combo, 2, kGerman);
+    EXPECT_EQ(combo.count(), 0);
+}
+
+namespace {
+// Cells named by position: "h<c>" headings, "r<r>" row headings, "<r>.<c>".
+QString namedCell(int row, int column)
+{
+    if (row == 0)
+        return QStringLiteral("h%1").arg(column);
+    if (column == 0)
+        return QStringLiteral("r%1").arg(row);
+    return QStringLiteral("%1.%2").arg(row).arg(column);
+}
+}
+
+TEST(GridSelection, TextOfTheSelectedBlock)
+{
+    struct Case {
+        int row, column, rowSel, columnSel;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, 3, 2, 3, "\th3\r\nr2\t2.3\t"},
+        {1, 1, 2, 2, "\th1\th2\r\nr1\t1.1\t1.2\r\nr2\t2.1\t2.2\t"},
+        {2, 2, 1, 1, "\th1\th2\r\nr1\t1.1\t1.2\r\nr2\t2.1\t2.2\t"},
+        {3, 1, 1, 1, "\th1\r\nr1\t1.1\r\nr2\t2.1\r\nr3\t3.1\t"},
+        {1, 3, 1, 1, "\th1\th2\th3\r\nr1\t1.1\t1.2\t1.3\t"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GridSelectionToText(namedCell, c.row, c.column, c.rowSel, c.columnSel).toStdString(), c.text);
+}
+
+TEST(GridSelection, TableWidgetSelectionFromTheCurrentCell)
+{
+    QTableWidget grid(4, 4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (r != 2 || c != 2)
+                grid.setItem(r, c, new QTableWidgetItem(namedCell(r, c)));
+    EXPECT_EQ(GridSelectionToText(grid), "");
+
+    grid.setCurrentCell(2, 3);
+    EXPECT_EQ(GridSelectionToText(grid).toStdString(), "\th3\r\nr2\t2.3\t");
+
+    grid.setRangeSelected(QTableWidgetSelectionRange(1, 2, 2, 3), true);
+    grid.setCurrentCell(2, 3, QItemSelectionModel::NoUpdate);
+    // the empty cell (2, 2) gives an empty text
+    EXPECT_EQ(GridSelectionToText(grid).toStdString(), "\th2\th3\r\nr1\t1.2\t1.3\r\nr2\t\t2.3\t");
+}
+
+TEST(CenterForm, PositionFromTheTwoSizes)
+{
+    struct Case {
+        QSize window, other;
+        QPoint position;
+    };
+    const Case cases[] = {
+        {{200, 100}, {800, 600}, {300, 220}},
+        {{201, 101}, {800, 600}, {299, 219}},
+        {{900, 700}, {800, 600}, {0, 0}},
+        {{200, 560}, {800, 600}, {300, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CenteredFormPosition(c.window, c.other), c.position);
+}
+
+TEST(CenterForm, MovesTheWindowIgnoringTheOthersPlace)
+{
+    QWidget other;
+    other.setGeometry(500, 400, 800, 600);
+    QWidget window;
+    window.resize(200, 100);
+    CenterFormOnForm(window, other);
+    EXPECT_EQ(window.pos(), QPoint(300, 220));
+}
