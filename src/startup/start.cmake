@@ -1,4 +1,9 @@
 # Start routine, paths and the serial-port list.
 target_sources(torvin_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dev_lister.h ${CMAKE_CURRENT_LIST_DIR}/dev_lister.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/port_list.h ${CMAKE_CURRENT_LIST_DIR}/port_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/start_values.h
   ${CMAKE_CURRENT_LIST_DIR}/startup_paths.h ${CMAKE_CURRENT_LIST_DIR}/startup_paths.cpp
 )
+# The port list reads the present serial devices (Qt SerialPort needs only Qt Core).
+target_link_libraries(torvin_core PUBLIC Qt6::SerialPort)

@@ -1,1 +1,5 @@
-# start_routine_tests: torvin_add_test(start_routine_tests SOURCES ...)
+torvin_add_test(start_routine_tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/pc_code_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/port_list_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startup_paths_test.cpp
+)
