@@ -26,7 +26,3 @@ MessageDictionaryResult LoadMessageDictionary(const QString& path, LinkData& lin
 
 // The same from lines already read: fills `link` and checks the result.
 MessageDictionaryResult applyMessageDictionaryLines(const QStringList& lines, LinkData& link);
-
-// What a usable dictionary must give: the blocks and timings above 0.
-// Empty when `link` holds them, else the error text.
-QString checkMessageDictionary(const LinkData& link);

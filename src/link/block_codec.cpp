@@ -1,0 +1,268 @@
+#include "link/block_codec.h"
+
+#include "logger/logger_samples.h"
+#include "startup/numbers.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+// Live-data fields (block 1) the decoder converts.
+constexpr int PetrolTimeFirst = 8;
+constexpr int PetrolTimeLast = 15;
+constexpr int RpmField = 32;
+constexpr int PressureField = 33;
+constexpr int Lambda1Field = 35;
+constexpr int Lambda2Field = 36;
+constexpr int StatusFlagsField = 37;
+constexpr int LambdaOut1Field = 38;
+constexpr int LambdaOut2Field = 39;
+constexpr int ManifoldPressureField = 48;
+constexpr int MapColumnField = 50;
+constexpr int MapRowField = 51;
+// Block 3 fields the rpm conversion reads.
+constexpr int RpmFromInjectorField = 33;
+constexpr int InjectorSignalModeField = 42;
+// Production data (block 5): the cylinder count.
+constexpr int CylinderCountField = 6;
+
+constexpr qint32 LiveDataId = 1;
+constexpr qint32 ProductionDataId = 5;
+constexpr qint32 ObdDataId = 12;
+
+// Raw value of a field at its 1-based position, or nothing when the reply is
+// too short for it or the type code is unknown.
+std::optional<qint64> rawFieldValue(const QByteArray& reply, const QString& type, qint64 pos)
+{
+    const auto has = [&](qint64 first, qint64 last) { return first >= 1 && last <= reply.size(); };
+    const auto at = [&](qint64 p) { return static_cast<quint8>(reply[p - 1]); };
+    if (type == QLatin1String("UB")) {
+        if (!has(pos, pos))
+            return std::nullopt;
+        return at(pos);
+    }
+    if (type == QLatin1String("SB")) {
+        if (!has(pos, pos))
+            return std::nullopt;
+        return static_cast<qint8>(at(pos));
+    }
+    if (type == QLatin1String("UW") || type == QLatin1String("SW")) {
+        if (!has(pos, pos + 1))
+            return std::nullopt;
+        const quint16 w = static_cast<quint16>(at(pos) | (at(pos + 1) << 8));
+        return type == QLatin1String("UW") ? qint64(w) : qint64(static_cast<qint16>(w));
+    }
+    if (type == QLatin1String("SL")) {
+        // Word-swapped: P+3 P+4 P+1 P+2 from high to low, byte P unread.
+        if (!has(pos + 1, pos + 4))
+            return std::nullopt;
+        const quint32 v = (quint32(at(pos + 3)) << 24) | (quint32(at(pos + 4)) << 16) | (quint32(at(pos + 1)) << 8)
+                          | quint32(at(pos + 2));
+        return static_cast<qint32>(v);
+    }
+    return std::nullopt;
+}
+
+bool fitsInt32(qint64 v)
+{
+    return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+}
+
+// Fields the reply cannot supply keep their previous value.
+void decodeFields(const QByteArray& reply, EcuBlock& block)
+{
+    resizeBlockFields(block, block.FieldTypes.size());
+    for (qsizetype i = 0; i < block.FieldTypes.size(); ++i) {
+        const auto raw = rawFieldValue(reply, block.FieldTypes[i], block.FieldPositions[i]);
+        if (!raw)
+            continue;
+        const qint64 scaled = *raw * block.FieldScales[i];
+        block.Values[i] = static_cast<qint32>(fitsInt32(scaled) ? scaled : *raw);
+    }
+}
+
+void limitCylinderCount(EcuBlock& block)
+{
+    if (!hasBlockValue(block, CylinderCountField))
+        return;
+    qint32& v = block.Values[CylinderCountField];
+    if (v != 6 && v != 4)
+        v = 8;
+}
+
+void roundScaled(EcuBlock& block, int field, double factor)
+{
+    if (hasBlockValue(block, field))
+        block.Values[field] = roundHalfEvenToInt(block.Values[field] * factor);
+}
+
+void convertRpm(EcuBlock& block, const QList<EcuBlock>& blocks, float rpmFactor)
+{
+    if (!hasBlockValue(block, RpmField))
+        return;
+    qint32& period = block.Values[RpmField];
+    qint64 dividend = 0;
+    qint64 divisor = 0;
+    if (tableValueOr(blocks, EcuBlockIndex::GasParameters, RpmFromInjectorField) & 1) {
+        dividend = 15'000'000;
+        divisor = qint64(period) * tableValueOr(blocks, EcuBlockIndex::GasParameters, InjectorSignalModeField);
+    } else {
+        dividend = static_cast<qint64>(roundHalfEven(rpmFactor));
+        divisor = period;
+    }
+    // A zero divisor leaves the raw period.
+    if (divisor != 0)
+        period = static_cast<qint32>(truncDiv(dividend, divisor));
+}
+
+void zeroField(EcuBlock& block, int field)
+{
+    if (hasBlockValue(block, field))
+        block.Values[field] = 0;
+}
+
+void convertLiveData(EcuBlock& block, const QList<EcuBlock>& blocks, float rpmFactor, float injectionTimeOffset)
+{
+    for (int i = PetrolTimeLast; i >= PetrolTimeFirst; --i) {
+        if (hasBlockValue(block, i) && block.Values[i] >= 1)
+            block.Values[i] = roundHalfEvenToInt(double(block.Values[i]) + double(injectionTimeOffset));
+    }
+    roundScaled(block, Lambda1Field, 5000.0 / 1024.0);
+    roundScaled(block, Lambda2Field, 5000.0 / 1024.0);
+    roundScaled(block, LambdaOut1Field, 5000.0 / 255.0);
+    roundScaled(block, LambdaOut2Field, 5000.0 / 255.0);
+    if (blockValueOr(block, StatusFlagsField) & 1) {
+        convertRpm(block, blocks, rpmFactor);
+    } else {
+        zeroField(block, RpmField);
+        zeroField(block, MapRowField);
+        zeroField(block, MapColumnField);
+    }
+}
+
+// w tenths of the new reading plus the rest of the previous smoothed value.
+qint32 smoothed(qint32 reading, qint32 previous, qint32 weight)
+{
+    const double w = weight / 10.0;
+    return roundHalfEvenToInt(w * reading + (1.0 - w) * previous);
+}
+
+void updateFilteredLive(const EcuBlock& decoded, LinkData& link, const LiveDecodeSettings& settings)
+{
+    const struct {
+        int field;
+        qint32 weight;
+    } smoothedFields[] = {
+        {PressureField, settings.PressureSmoothing},  {Lambda1Field, settings.LambdaSmoothing},
+        {Lambda2Field, settings.LambdaSmoothing},     {LambdaOut1Field, settings.LambdaSmoothing},
+        {LambdaOut2Field, settings.LambdaSmoothing},  {ManifoldPressureField, settings.PressureSmoothing},
+    };
+    EcuBlock next = decoded;
+    for (const auto& s : smoothedFields) {
+        if (hasBlockValue(next, s.field))
+            next.Values[s.field] = smoothed(decoded.Values[s.field], blockValueOr(link.FilteredLive, s.field), s.weight);
+    }
+    link.FilteredLive = std::move(next);
+}
+
+const EcuBlock* tableBlock(const QList<EcuBlock>& blocks, int index)
+{
+    return index >= 0 && index < blocks.size() ? &blocks[index] : nullptr;
+}
+
+// Field decoding plus the block's own conversions; true for live data.
+void decodeWithConversions(const QByteArray& reply, EcuBlock& block, const LinkData& link, float injectionTimeOffset)
+{
+    block.SampleTime = 0;
+    decodeFields(reply, block);
+    if (block.MessageId == ProductionDataId)
+        limitCylinderCount(block);
+    else if (block.MessageId == LiveDataId)
+        convertLiveData(block, link.EcuBlocks, link.RpmFactor, injectionTimeOffset);
+}
+
+// Whole-number conversion of an encoder quotient; outside the 64-bit range
+// it saturates, so every field still gets its bytes.
+qint64 wholeQuotient(double q)
+{
+    if (std::isnan(q))
+        return 0;
+    if (q >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (q <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(q);
+}
+
+void appendLittleEndian(QByteArray& out, qint64 v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(static_cast<char>((static_cast<quint64>(v) >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+void DecodeBlockReply(const QByteArray& reply, EcuBlock& block, BlockDecodeContext& context)
+{
+    decodeWithConversions(reply, block, context.link, context.settings.InjectionTimeOffset);
+    const bool recording = context.logger.LoggerState == LoggerRecording;
+    if (block.MessageId == ObdDataId) {
+        if (recording) {
+            recordLoggerSample(LoggerSampleKind::ObdData, tableBlock(context.link.EcuBlocks, EcuBlockIndex::LiveData),
+                               &block, context.logger, context.clock, context.forms, context.currentPage);
+        }
+        return;
+    }
+    if (block.MessageId != LiveDataId)
+        return;
+    updateFilteredLive(block, context.link, context.settings);
+    if (recording) {
+        recordLoggerSample(LoggerSampleKind::LiveData, &context.link.FilteredLive,
+                           tableBlock(context.link.EcuBlocks, EcuBlockIndex::ObdData), context.logger, context.clock,
+                           context.forms, context.currentPage);
+    }
+}
+
+void decodeBlockReplyQuietly(const QByteArray& reply, EcuBlock& block, const LinkData& link,
+                             float injectionTimeOffset)
+{
+    decodeWithConversions(reply, block, link, injectionTimeOffset);
+}
+
+QByteArray EncodeBlockValues(const EcuBlock& block)
+{
+    QByteArray out;
+    const qsizetype n = std::min({block.FieldTypes.size(), block.FieldScales.size(), block.Values.size()});
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString& type = block.FieldTypes[i];
+        const qint32 scale = block.FieldScales[i];
+        // A scale of 0 cannot divide: the field is written as 0.
+        const double q = scale == 0 ? 0.0 : double(block.Values[i]) / double(scale);
+        if (type == QLatin1String("UB")) {
+            appendLittleEndian(out, wholeQuotient(roundHalfEven(q)), 1);
+        } else if (type == QLatin1String("SB")) {
+            const qint64 v = std::clamp<qint64>(wholeQuotient(std::floor(q)), -128, 127);
+            appendLittleEndian(out, v, 1);
+        } else if (type == QLatin1String("UW") || type == QLatin1String("SW")) {
+            appendLittleEndian(out, wholeQuotient(roundHalfEven(q)), 2);
+        } else if (type == QLatin1String("SL")) {
+            appendLittleEndian(out, wholeQuotient(roundHalfEven(q)), 4);
+        }
+        // An unknown type code (such as the empty field of a trailing ";") adds nothing.
+    }
+    return out;
+}
+
+float ComputeRpmFactor(qint32 cylinders, qint32 coils)
+{
+    if (coils > 8 || cylinders > 8 || cylinders == 0)
+        return 1.0f;
+    return static_cast<float>((double(coils) * 240'000'000.0) / (double(cylinders) * 16.0));
+}
+
+qint32 GetRpmPeriodConstant(qint32 signalMode)
+{
+    return signalMode == 2 ? 7'500'000 : 15'000'000;
+}
