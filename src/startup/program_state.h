@@ -1,11 +1,15 @@
 #pragma once
 
 #include "config/firmware_data.h"
+#include "diagnosis/installer_log_data.h"
 #include "editions/edition.h"
 #include "lang/language_data.h"
+#include "link/ecu_tables_data.h"
 #include "link/link_data.h"
+#include "link/map_data.h"
 #include "logger/logger_data.h"
 #include "session/session_data.h"
+#include "shell/shell_data.h"
 #include "startup/clock.h"
 #include "startup/forms.h"
 #include "startup/startup_data.h"
@@ -32,4 +36,8 @@ struct ProgramState {
     LoggerData logger;
     LanguageData language;
     FirmwareData firmware;
+    MapData map;
+    EcuTablesData tables;
+    InstallerLogData installerLog;
+    ShellData shell;
 };
