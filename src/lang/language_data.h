@@ -1,5 +1,14 @@
 #pragma once
 
+#include "lang/cls_lingue.h"
+
+#include <QString>
+#include <QtGlobal>
+
 // The language dictionary and the font settings.
 struct LanguageData {
+    ClsLingue LanguageDictionary;
+    // The font every form uses; nothing is applied while the name is empty.
+    QString FontName;
+    quint8 FontCharset = 0;
 };

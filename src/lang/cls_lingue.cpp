@@ -1,0 +1,157 @@
+#include "lang/cls_lingue.h"
+
+#include "startup/line_reader.h"
+#include "startup/numbers.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+const QString LanguageBlockMark = QStringLiteral("###");
+
+std::optional<qint16> numberOfLine(const QString& line)
+{
+    bool ok = false;
+    const double v = line.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    const double r = roundHalfEven(v);
+    if (r < std::numeric_limits<qint16>::min())
+        return std::numeric_limits<qint16>::min();
+    if (r > std::numeric_limits<qint16>::max())
+        return std::numeric_limits<qint16>::max();
+    return static_cast<qint16>(r);
+}
+
+bool writeLanguageIndex(const QString& path, qint16 value)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QByteArray::number(value) + "\r\n");
+    return file.commit();
+}
+
+} // namespace
+
+ClsLingue::ClsLingue() : table_ {LanguageRecord {}} {}
+
+qint16 ClsLingue::IdLingua() const
+{
+    const std::optional<QStringList> lines = ReadAnsiLines(pathAttualeLingua_);
+    if (!lines)
+        return -1;
+    for (const QString& line : *lines)
+        if (const auto v = numberOfLine(line))
+            return *v;
+    return -1;
+}
+
+void ClsLingue::setIdLingua(qint16 newVal)
+{
+    if (QFileInfo(pathAttualeLingua_).isFile())
+        writeLanguageIndex(pathAttualeLingua_, newVal);
+}
+
+QString ClsLingue::NomeLingua(int language) const
+{
+    if (!isInTable(language))
+        return QString();
+    const QString& name = table_[language].Name;
+    if (name.startsWith(QLatin1Char('#')) && name.size() > 1)
+        return name.mid(1);
+    return QString();
+}
+
+qint16 ClsLingue::UboundLingue() const { return languageCount_; }
+
+qint16 ClsLingue::UboundVoci() const
+{
+    return static_cast<qint16>(table_.first().Entries.size() - 1);
+}
+
+void ClsLingue::addLanguage(const QString& header)
+{
+    ++languageCount_;
+    const QStringList fields = header.split(QLatin1Char('&'));
+    LanguageRecord r;
+    r.Id = languageCount_;
+    r.Name = fields.value(0);
+    bool ok = false;
+    const int number = fields.value(1).trimmed().toInt(&ok);
+    r.Number = ok && number >= 1 ? static_cast<qint16>(std::min(number, 32767)) : 1;
+    r.Code = fields.value(2);
+    r.Entries.clear();
+    if (languageCount_ == 0)
+        table_[0] = r;
+    else
+        table_.append(r);
+}
+
+void ClsLingue::LoadDizionario()
+{
+    if (const std::optional<QStringList> lines = ReadAnsiLines(pathDizionario_)) {
+        languageCount_ = -1;
+        table_ = {LanguageRecord {}};
+        // Lines before the first "###" have no language to belong to; they are dropped.
+        for (qsizetype i = 0; i < lines->size(); ++i) {
+            const QString& line = (*lines)[i];
+            if (line.isEmpty())
+                continue;
+            if (line == LanguageBlockMark) {
+                if (i + 1 >= lines->size())
+                    break;
+                addLanguage((*lines)[++i]);
+            } else if (languageCount_ >= 0 && table_[languageCount_].Entries.size() < 32767) {
+                table_[languageCount_].Entries.append(line);
+            }
+        }
+        for (LanguageRecord& r : table_)
+            if (r.Entries.isEmpty())
+                r.Entries.append(QString());
+    }
+
+    if (QFileInfo(pathAttualeLingua_).isFile()) {
+        if (IdLingua() > languageCount_)
+            setIdLingua(0);
+    } else if (pathDizionario_.size() > 3) {
+        pathAttualeLingua_ = pathDizionario_.left(pathDizionario_.size() - 3) + QStringLiteral("con");
+        writeLanguageIndex(pathAttualeLingua_, -1);
+    }
+}
+
+QString ClsLingue::VoceDizionario(int idLng, int idVoce) const
+{
+    if (idVoce < 0 || !isInTable(idLng))
+        return QString();
+    return table_[idLng].Entries.value(idVoce);
+}
+
+QString ClsLingue::Sigla(int language) const
+{
+    return isInTable(language) ? table_[language].Code : QString();
+}
+
+int ClsLingue::findEntry(const QString& text, int language) const
+{
+    const int last = UboundVoci();
+    for (int k = 0; k <= last; ++k)
+        if (VoceDizionario(language, k) == text)
+            return k;
+    return -1;
+}
+
+int ClsLingue::findLastEntry(const QString& text, int language) const
+{
+    for (int k = UboundVoci(); k >= 0; --k)
+        if (VoceDizionario(language, k) == text)
+            return k;
+    return -1;
+}
+
+QString ClsLingue::currentText(int idVoce) const { return VoceDizionario(IdLingua(), idVoce); }

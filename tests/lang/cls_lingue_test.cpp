@@ -1,0 +1,143 @@
+#include "lang/cls_lingue.h"
+
+#include "lang_test_files.h"
+
+namespace {
+
+class ClsLingueTest : public LangFileTest {
+protected:
+    ClsLingue load(const QByteArray& dictionary, const QByteArray* current = nullptr)
+    {
+        ClsLingue d;
+        d.setPathDizionario(write(QStringLiteral("dmx.diz"), dictionary));
+        d.setPathAttualeLingua(current ? write(QStringLiteral("dmx.con"), *current) : dir.filePath(QStringLiteral("dmx.con")));
+        d.LoadDizionario();
+        return d;
+    }
+};
+
+const QByteArray TwoLanguages = "###\r\n#English&1&EN\r\nTitle\r\n\r\n[Frm_X]\r\nOne\r\n \r\n"
+                                "###\r\n#Deutsch&0&DE\r\nTitel\r\n[Frm_X]\r\nEins\r\n \r\n###\r\n";
+
+TEST_F(ClsLingueTest, ReadsParallelBlocksSkippingEmptyLines)
+{
+    const QByteArray con = "0\r\n";
+    const ClsLingue d = load(TwoLanguages, &con);
+    EXPECT_EQ(d.UboundLingue(), 1); // the final "###" adds nothing
+    EXPECT_EQ(d.UboundVoci(), 3);
+    EXPECT_EQ(d.VoceDizionario(0, 0), QStringLiteral("Title"));
+    EXPECT_EQ(d.VoceDizionario(0, 1), QStringLiteral("[Frm_X]"));
+    EXPECT_EQ(d.VoceDizionario(1, 2), QStringLiteral("Eins"));
+    EXPECT_EQ(d.VoceDizionario(1, 3), QStringLiteral(" ")); // a blank line is an entry
+    EXPECT_EQ(d.NomeLingua(0), QStringLiteral("English"));
+    EXPECT_EQ(d.Sigla(1), QStringLiteral("DE"));
+    EXPECT_EQ(d.languages()[1].Number, 1); // 0 counts as 1
+    EXPECT_EQ(d.findEntry(QStringLiteral("[Frm_X]")), 1);
+    EXPECT_EQ(d.findEntry(QStringLiteral("[Frm_Y]")), -1);
+}
+
+TEST_F(ClsLingueTest, OutOfRangeReadsAreEmpty)
+{
+    const ClsLingue d = load("###\r\n#A\r\nx\r\ny\r\n###\r\n#B\r\nz\r\n");
+    EXPECT_EQ(d.VoceDizionario(1, 1), QString()); // past language 1's end, while language 0 has it
+    EXPECT_EQ(d.VoceDizionario(0, 1), QStringLiteral("y"));
+    EXPECT_EQ(d.VoceDizionario(-1, 0), QString());
+    EXPECT_EQ(d.VoceDizionario(0, -1), QString());
+    EXPECT_EQ(d.VoceDizionario(2, 0), QString());
+    EXPECT_EQ(d.NomeLingua(2), QString());
+    EXPECT_EQ(d.Sigla(-1), QString());
+}
+
+TEST_F(ClsLingueTest, HeaderFields)
+{
+    const ClsLingue d = load("###\r\n#Solo\r\na\r\n###\r\nNoHash&3&XX&extra\r\nb\r\n###\r\n#\r\n###\r\n\r\nc\r\n");
+    ASSERT_EQ(d.UboundLingue(), 3);
+    EXPECT_EQ(d.languages()[0].Number, 1);
+    EXPECT_EQ(d.Sigla(0), QString());
+    EXPECT_EQ(d.NomeLingua(1), QString()); // no "#"
+    EXPECT_EQ(d.languages()[1].Number, 3);
+    EXPECT_EQ(d.Sigla(1), QStringLiteral("XX"));
+    EXPECT_EQ(d.NomeLingua(2), QString()); // "#" alone
+    EXPECT_EQ(d.VoceDizionario(2, 0), QString()); // a block without entries holds one empty entry
+    EXPECT_EQ(d.languages()[3].Name, QString()); // the empty line after "###" is the header
+    EXPECT_EQ(d.VoceDizionario(3, 0), QStringLiteral("c"));
+}
+
+TEST_F(ClsLingueTest, LineEndsAreCrLfOrLoneCr)
+{
+    const ClsLingue d = load("###\r#A\ra\nb\rc\r\n");
+    EXPECT_EQ(d.VoceDizionario(0, 0), QStringLiteral("a\nb"));
+    EXPECT_EQ(d.VoceDizionario(0, 1), QStringLiteral("c"));
+}
+
+TEST_F(ClsLingueTest, MissingDictionaryLeavesOneEmptyLanguage)
+{
+    ClsLingue d;
+    d.setPathDizionario(dir.filePath(QStringLiteral("dmx.diz")));
+    d.setPathAttualeLingua(dir.filePath(QStringLiteral("other.con")));
+    d.LoadDizionario();
+    EXPECT_EQ(d.UboundLingue(), 0);
+    EXPECT_EQ(d.UboundVoci(), 0);
+    EXPECT_EQ(d.VoceDizionario(0, 0), QString());
+    // The missing current-language file is made beside the dictionary, holding -1.
+    EXPECT_EQ(d.PathAttualeLingua(), dir.filePath(QStringLiteral("dmx.con")));
+    EXPECT_EQ(read(QStringLiteral("dmx.con")), QByteArray("-1\r\n"));
+    EXPECT_EQ(d.IdLingua(), -1);
+}
+
+TEST_F(ClsLingueTest, FileWithoutBlockMarkHasNoLanguage)
+{
+    const ClsLingue d = load("stray\r\nlines\r\n");
+    EXPECT_EQ(d.UboundLingue(), -1);
+    EXPECT_EQ(d.VoceDizionario(0, 0), QString());
+}
+
+struct CurrentLanguageCase {
+    QByteArray content;
+    qint16 afterLoad;
+};
+
+class CurrentLanguageTest : public ClsLingueTest, public ::testing::WithParamInterface<CurrentLanguageCase> {};
+
+TEST_P(CurrentLanguageTest, IndexAfterLoad)
+{
+    const QByteArray threeLanguages = "###\r\n#A\r\na\r\n###\r\n#B\r\nb\r\n###\r\n#C\r\nc\r\n";
+    const ClsLingue d = load(threeLanguages, &GetParam().content);
+    EXPECT_EQ(d.IdLingua(), GetParam().afterLoad);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CurrentLanguageTest,
+                         ::testing::Values(CurrentLanguageCase {"7\r\n", 0}, CurrentLanguageCase {"-1\r\n", -1},
+                                           CurrentLanguageCase {"2\r\n", 2},
+                                           CurrentLanguageCase {"English\r\n2\r\n", 2},
+                                           CurrentLanguageCase {"1.5\r\n", 2}, CurrentLanguageCase {"none\r\n", -1},
+                                           CurrentLanguageCase {"", -1}));
+
+TEST_F(ClsLingueTest, SettingTheLanguageRewritesOnlyAnExistingFile)
+{
+    const QByteArray con = "1\r\n";
+    ClsLingue d = load(TwoLanguages, &con);
+    d.setIdLingua(0);
+    EXPECT_EQ(read(QStringLiteral("dmx.con")), QByteArray("0\r\n"));
+    EXPECT_EQ(d.IdLingua(), 0);
+
+    d.setPathAttualeLingua(dir.filePath(QStringLiteral("nothing.con")));
+    d.setIdLingua(1);
+    EXPECT_EQ(read(QStringLiteral("nothing.con")), QByteArray("<missing>"));
+    EXPECT_EQ(d.IdLingua(), -1);
+}
+
+TEST_F(ClsLingueTest, LastMatchSearch)
+{
+    const ClsLingue d = load("###\r\n#A\r\n[M]\r\nx\r\n[M]\r\n");
+    EXPECT_EQ(d.findEntry(QStringLiteral("[M]"), 0), 0);
+    EXPECT_EQ(d.findLastEntry(QStringLiteral("[M]"), 0), 2);
+}
+
+TEST_F(ClsLingueTest, TextIsWindows1252)
+{
+    const ClsLingue d = load("###\r\n#Deutsch\r\nSchlie\xdf" "en \x80\r\n");
+    EXPECT_EQ(d.VoceDizionario(0, 0), QString::fromUtf8("Schlie\u00dfen \u20ac"));
+}
+
+} // namespace
