@@ -1,0 +1,92 @@
+#include "ecu_port.h"
+
+#include "frame_stream.h"
+#include "sim_ecu.h"
+
+#include <QSerialPort>
+#include <QThread>
+
+namespace {
+
+// Start bits, 8 data bits, a stop bit.
+int wireMs(int bytes, int baud)
+{
+    return baud > 0 ? (bytes * 10 * 1000 + baud - 1) / baud : 0;
+}
+
+// Once a reply has begun, the rest of it may take this long.
+constexpr int kFrameCompletionMs = 500;
+
+} // namespace
+
+SimEcuPort::SimEcuPort(SimEcu& ecu, int wireBaud, int latencyMs)
+    : ecu_(ecu), wireBaud_(wireBaud), latencyMs_(latencyMs)
+{
+    clock_.start();
+}
+
+std::optional<QByteArray> SimEcuPort::exchange(const QByteArray& frame, int timeoutMs)
+{
+    const SimAnswer a = ecu_.handle(frame, clock_.elapsed());
+    const int outgoing = wireMs(static_cast<int>(frame.size()), wireBaud_);
+    const int until = a.delayMs + latencyMs_;
+    if (!a.answered || until > timeoutMs) {
+        QThread::msleep(static_cast<unsigned long>(outgoing + std::max(0, timeoutMs)));
+        return std::nullopt;
+    }
+    const int total = outgoing + until + wireMs(static_cast<int>(a.frame.size()), wireBaud_);
+    if (total > 0)
+        QThread::msleep(static_cast<unsigned long>(total));
+    // The engine keeps running while the ECU works on a slow request.
+    ecu_.advanceTo(clock_.elapsed());
+    return a.frame;
+}
+
+SerialEcuPort::~SerialEcuPort() = default;
+
+std::unique_ptr<SerialEcuPort> SerialEcuPort::open(const QString& device, QString* error)
+{
+    std::unique_ptr<SerialEcuPort> p(new SerialEcuPort);
+    p->port_ = std::make_unique<QSerialPort>();
+    p->port_->setPortName(device);
+    p->port_->setBaudRate(QSerialPort::Baud19200);
+    p->port_->setDataBits(QSerialPort::Data8);
+    p->port_->setParity(QSerialPort::NoParity);
+    p->port_->setStopBits(QSerialPort::OneStop);
+    p->port_->setFlowControl(QSerialPort::NoFlowControl);
+    if (!p->port_->open(QIODevice::ReadWrite)) {
+        if (error)
+            *error = p->port_->errorString();
+        return nullptr;
+    }
+    return p;
+}
+
+std::optional<QByteArray> SerialEcuPort::exchange(const QByteArray& frame, int timeoutMs)
+{
+    // A late reply to an earlier frame must not answer this one.
+    port_->clear(QSerialPort::Input);
+    port_->readAll();
+    if (port_->write(frame) != frame.size())
+        return std::nullopt;
+    port_->waitForBytesWritten(std::max(100, timeoutMs));
+    QElapsedTimer t;
+    t.start();
+    QByteArray buffer;
+    qint64 deadline = std::max(0, timeoutMs);
+    while (true) {
+        if (auto reply = takeEcuFrame(buffer, 0x42, 0x01))
+            return reply;
+        const qint64 left = deadline - t.elapsed();
+        if (left <= 0)
+            return std::nullopt;
+        if (port_->bytesAvailable() > 0 || port_->waitForReadyRead(static_cast<int>(left))) {
+            const bool first = buffer.isEmpty();
+            buffer.append(port_->readAll());
+            if (first && !buffer.isEmpty())
+                deadline = t.elapsed() + kFrameCompletionMs;
+        }
+        if (port_->error() == QSerialPort::ResourceError)
+            return std::nullopt;
+    }
+}
