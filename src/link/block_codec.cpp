@@ -3,6 +3,7 @@
 #include "logger/logger_samples.h"
 #include "startup/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -172,7 +173,7 @@ const EcuBlock* tableBlock(const QList<EcuBlock>& blocks, int index)
     return index >= 0 && index < blocks.size() ? &blocks[index] : nullptr;
 }
 
-// Field decoding plus the block's own conversions; true for live data.
+// Field decoding plus the block's own conversions.
 void decodeWithConversions(const QByteArray& reply, EcuBlock& block, const LinkData& link, float injectionTimeOffset)
 {
     block.SampleTime = 0;

@@ -2,6 +2,8 @@
 
 #include "support/recording_prompts.h"
 
+#include "scramble_writer.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -253,6 +255,51 @@ TEST(LoadMessageDictionary, ReadsAFileWithCrLfLines)
     EXPECT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(link.EcuBlocks.size(), EcuBlockCount);
     EXPECT_EQ(link.EcuBlocks[21].Name, "BLOCK_21");
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+bool sameTable(const LinkData& a, const LinkData& b)
+{
+    if (a.EcuBlocks.size() != b.EcuBlocks.size())
+        return false;
+    for (qsizetype i = 0; i < a.EcuBlocks.size(); ++i) {
+        const EcuBlock& x = a.EcuBlocks[i];
+        const EcuBlock& y = b.EcuBlocks[i];
+        if (x.MessageId != y.MessageId || x.Name != y.Name || x.RequestFrame != y.RequestFrame
+            || x.FieldTypes != y.FieldTypes || x.FieldPositions != y.FieldPositions || x.FieldScales != y.FieldScales)
+            return false;
+    }
+    return a.FirmwareIdList == b.FirmwareIdList && a.FaultVersionList == b.FaultVersionList
+           && a.PipeTimeout == b.PipeTimeout && a.StoreWaitTime == b.StoreWaitTime
+           && a.StoreWaitFactor == b.StoreWaitFactor;
+}
+
+TEST(LoadMessageDictionary, ReadsTheScrambledFormLikeThePlainOne)
+{
+    QFile plainFile(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"));
+    ASSERT_TRUE(plainFile.open(QIODevice::ReadOnly));
+    const std::optional<QByteArray> scrambled = ScrambleWriter(7).encodeFile(plainFile.readAll());
+    ASSERT_TRUE(scrambled.has_value());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("SetObd.ini");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(*scrambled);
+    out.close();
+
+    FakeClock clock;
+    RecordingPrompts prompts;
+    LinkData fromScrambled;
+    LinkData fromPlain;
+    ASSERT_TRUE(LoadMessageDictionary(path, fromScrambled, clock, prompts).ok);
+    ASSERT_TRUE(LoadMessageDictionary(plainFile.fileName(), fromPlain, clock, prompts).ok);
+    EXPECT_EQ(fromScrambled.EcuBlocks.size(), EcuBlockCount);
+    EXPECT_TRUE(sameTable(fromScrambled, fromPlain));
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
