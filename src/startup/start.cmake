@@ -1,7 +1,9 @@
 # Start routine, paths and the serial-port list.
 target_sources(torvin_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/data_folder.h ${CMAKE_CURRENT_LIST_DIR}/data_folder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dev_lister.h ${CMAKE_CURRENT_LIST_DIR}/dev_lister.cpp
   ${CMAKE_CURRENT_LIST_DIR}/port_list.h ${CMAKE_CURRENT_LIST_DIR}/port_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stale_link_server.h ${CMAKE_CURRENT_LIST_DIR}/stale_link_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/start_values.h
   ${CMAKE_CURRENT_LIST_DIR}/startup_paths.h ${CMAKE_CURRENT_LIST_DIR}/startup_paths.cpp
 )
