@@ -141,6 +141,10 @@ void EngineModel::step(SimBlockStore& b, const EngineInputs& in, const QByteArra
     const bool running = in.keyOn && in.running;
     const double target = running ? in.rpmTarget : 0.0;
     const double maxStep = in.rpmRamp * static_cast<double>(dtMs) / 1000.0;
+    // The stand-in starts with the engine already at its target.
+    if (!started_)
+        rpm_ = target;
+    started_ = true;
     rpm_ += std::clamp(target - rpm_, -maxStep, maxStep);
     if (!running)
         rpm_ = 0.0;

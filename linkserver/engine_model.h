@@ -72,6 +72,7 @@ private:
     double lastLoad_ = 0.0;
     double lastRpm_ = 0.0;
     bool onGas_ = false;
+    bool started_ = false;
     bool learning_ = false;
     int row_ = 0;
     int column_ = 0;
