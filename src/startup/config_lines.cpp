@@ -227,6 +227,13 @@ void LoadSmoothingFactors(const QStringList& lines, ConfigData& c)
     c.PressureSmoothing = std::clamp(c.PressureSmoothing, 1, 10);
 }
 
+void LoadSmoothingFactors(const QStringList& lines, ConfigData& c, LinkData& link)
+{
+    LoadSmoothingFactors(lines, c);
+    if (link.EcuBlocks.size() > EcuBlockIndex::LiveData)
+        link.FilteredLive = link.EcuBlocks[EcuBlockIndex::LiveData];
+}
+
 qint32 ReadInjectorCorrectionList(const QStringList& configLines, qint32 code, bool cng)
 {
     const auto rows = readTranslationRows(configLines, QStringLiteral("[CorrInjSTART]"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/link_data.h"
 #include "startup/clock.h"
 #include "startup/config_data.h"
 #include "startup/user_prompts.h"
@@ -25,8 +26,11 @@ QStringList LoadConfigurationLines(const QString& path, Clock& clock, UserPrompt
 void LoadConfigurationKeys(const QStringList& lines, ConfigData& config);
 
 // "[K_Lambda]" and "[K_Pressure]": 10 unless the file says otherwise, then
-// clamped to 1..10. (The caller copies the live block into FilteredLive.)
+// clamped to 1..10.
 void LoadSmoothingFactors(const QStringList& lines, ConfigData& config);
+// The same, then FilteredLive = a copy of the live-data block (block 1), the
+// start of the smoothing; the message dictionary must be loaded first.
+void LoadSmoothingFactors(const QStringList& lines, ConfigData& config, LinkData& link);
 
 // The injector-code translation of "[CorrInjSTART]".."[CorrInjEND]": the LPG
 // replacement, or the CNG one when cng is set; the code itself when no row
