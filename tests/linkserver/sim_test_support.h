@@ -6,6 +6,9 @@
 
 #include "link/ecu_frame.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,0 +1,236 @@
+#include "sim_test_support.h"
+
+#include "link_server.h"
+
+#include "link/link_records.h"
+
+namespace {
+
+class LinkServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { makeServer({}); }
+
+    void makeServer(const ServerSettings& settings)
+    {
+        ecu = makeTestEcu(settings);
+        ASSERT_TRUE(ecu);
+        port = std::make_unique<SimEcuPort>(*ecu, 0, 0);
+        opened.clear();
+        server = std::make_unique<LinkServer>(
+            settings, port.get(),
+            [this](const QString& device, QString* error) -> std::unique_ptr<EcuPort> {
+                opened << device;
+                *error = QStringLiteral("no such device");
+                return nullptr;
+            },
+            [this](const QString& line) { log << line; });
+    }
+
+    static QByteArray record(int command, const QByteArray& text = {})
+    {
+        LinkRequest r;
+        r.command = command;
+        r.text = text;
+        return encodeLinkRequest(r);
+    }
+
+    // The one reply record the bytes must produce.
+    LinkReply exchange(const QByteArray& bytes)
+    {
+        const LinkOutput out = server->feed(bytes);
+        EXPECT_EQ(out.pieces.size(), 1);
+        LinkReply reply;
+        if (out.pieces.isEmpty())
+            return reply;
+        EXPECT_EQ(decodeLinkReply(out.pieces[0].bytes, reply), LINK_PARSE_OK);
+        return reply;
+    }
+
+    std::unique_ptr<SimEcu> ecu;
+    std::unique_ptr<SimEcuPort> port;
+    std::unique_ptr<LinkServer> server;
+    QStringList opened;
+    QStringList log;
+};
+
+TEST_F(LinkServerTest, OpenPortZeroEndsWithTheIdentificationTail)
+{
+    const LinkReply r = exchange(record(LINK_OPEN_PORT, linkOpenPortText(0)));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.port, 0);
+    EXPECT_EQ(r.payload, hex("00000000001B"));
+
+    ecu->enterBootLoader();
+    EXPECT_EQ(exchange(record(LINK_OPEN_PORT, linkOpenPortText(0))).payload, hex("420104210167"));
+}
+
+TEST_F(LinkServerTest, ModeAndPortAreReportedInEveryReply)
+{
+    EXPECT_EQ(exchange(record(LINK_SET_MODE, linkSetModeText(2))).mode, 2);
+    const LinkReply frame = exchange(record(LINK_SEND_FRAME, hex("4102030C4C")));
+    EXPECT_EQ(frame.mode, 2);
+    EXPECT_EQ(frame.status, 0); // no port opened yet
+    exchange(record(LINK_OPEN_PORT, linkOpenPortText(0)));
+    const LinkReply live = exchange(record(LINK_SEND_FRAME, hex("4102030C4C")));
+    EXPECT_EQ(live.status, 1);
+    EXPECT_TRUE(live.payload.startsWith(hex("4201630C00")));
+    EXPECT_EQ(exchange(record(LINK_RESET, linkZeroByteText())).mode, 0);
+}
+
+TEST_F(LinkServerTest, PortsWithoutADeviceGiveStatusZero)
+{
+    const LinkReply unmapped = exchange(record(LINK_OPEN_PORT, linkOpenPortText(200)));
+    EXPECT_EQ(unmapped.status, 0);
+    EXPECT_TRUE(unmapped.payload.isEmpty());
+    const LinkReply missing = exchange(record(LINK_OPEN_PORT, linkOpenPortText(33)));
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.port, 33);
+    EXPECT_EQ(opened, QStringList {QStringLiteral("/dev/ttyUSB0")});
+    // After a failed open, frames go nowhere.
+    EXPECT_EQ(exchange(record(LINK_SEND_FRAME, hex("4102032161"))).status, 0);
+}
+
+TEST_F(LinkServerTest, ProfileTimeoutAndCyclicReadAreAcknowledged)
+{
+    EXPECT_EQ(exchange(record(LINK_GET_PROFILE, linkZeroByteText())).payload, hex("00"));
+    exchange(record(LINK_PROFILE_BLUETOOTH, linkZeroByteText()));
+    EXPECT_EQ(exchange(record(LINK_GET_PROFILE, linkZeroByteText())).payload, hex("01"));
+    EXPECT_EQ(exchange(record(LINK_SET_REPLY_TIMEOUT, linkReplyTimeoutText(3000))).status, 1);
+    EXPECT_EQ(server->replyTimeoutMs(), 3000);
+    EXPECT_EQ(exchange(record(LINK_CYCLIC_READ, linkCyclicReadText(12, true))).status, 1);
+}
+
+TEST_F(LinkServerTest, QuitIsAnsweredBeforeTheEnd)
+{
+    const LinkOutput out = server->feed(record(LINK_QUIT));
+    EXPECT_TRUE(out.quit);
+    ASSERT_EQ(out.pieces.size(), 1);
+    LinkReply r;
+    EXPECT_EQ(decodeLinkReply(out.pieces[0].bytes, r), LINK_PARSE_OK);
+}
+
+TEST_F(LinkServerTest, BadInputGetsAParsableRefusalOrIsDropped)
+{
+    // Unknown command, and a known one with a text it cannot use.
+    for (const QByteArray& bad : {record(9), record(42, hex("01")), record(LINK_OPEN_PORT), record(LINK_SET_MODE, hex("0102"))}) {
+        const LinkReply r = exchange(bad);
+        EXPECT_EQ(r.status, 0) << bad.toHex().toStdString();
+        EXPECT_TRUE(r.payload.isEmpty());
+    }
+    // Noise in front of a record is dropped and the record still answered.
+    const LinkReply after = exchange(hex("FFFF0300") + record(LINK_START, linkZeroByteText()));
+    EXPECT_EQ(after.status, 1);
+    EXPECT_TRUE(log.join('\n').contains(QStringLiteral("dropped 4 bytes")));
+    // A record cut short waits, and is given up when the line goes quiet.
+    EXPECT_TRUE(server->feed(record(LINK_START, linkZeroByteText()).left(5)).pieces.isEmpty());
+    server->idle();
+    EXPECT_EQ(exchange(record(LINK_START, linkZeroByteText())).status, 1);
+}
+
+TEST_F(LinkServerTest, TwoRecordsInOneReadGetTwoReplies)
+{
+    const LinkOutput out = server->feed(record(LINK_RESET, linkZeroByteText()) + record(LINK_START, linkZeroByteText()));
+    EXPECT_EQ(out.pieces.size(), 2);
+}
+
+struct FaultCase {
+    const char* name;
+    int LinkFaults::*field;
+};
+
+class LinkServerFaultTest : public LinkServerTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(LinkServerFaultTest, StartsAfterTheGivenNumberOfReplies)
+{
+    ServerSettings settings;
+    settings.faults.*(GetParam().field) = 2;
+    makeServer(settings);
+    const QByteArray open = record(LINK_OPEN_PORT, linkOpenPortText(0));
+    const QByteArray frame = record(LINK_SEND_FRAME, hex("4102030D4D"));
+    EXPECT_EQ(exchange(open).status, 1);
+    EXPECT_EQ(exchange(frame).status, 1);
+    const LinkOutput out = server->feed(frame);
+    const QString name = QString::fromLatin1(GetParam().name);
+    QByteArray all;
+    for (const auto& p : out.pieces)
+        all += p.bytes;
+    LinkReply r;
+    if (name == QLatin1String("silence")) {
+        EXPECT_TRUE(out.pieces.isEmpty());
+        EXPECT_FALSE(out.quit);
+    } else if (name == QLatin1String("exit")) {
+        EXPECT_TRUE(out.pieces.isEmpty());
+        EXPECT_TRUE(out.quit);
+    } else if (name == QLatin1String("status zero")) {
+        EXPECT_EQ(decodeLinkReply(all, r), LINK_PARSE_OK);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.payload.isEmpty());
+    } else if (name == QLatin1String("checksum")) {
+        EXPECT_EQ(decodeLinkReply(all, r), LINK_PARSE_OK);
+        EXPECT_NE(ComputeXorChecksum(r.payload), 0);
+    } else if (name == QLatin1String("short")) {
+        EXPECT_EQ(decodeLinkReply(all, r), LINK_PARSE_BAD_HEADER);
+        EXPECT_EQ(frameLinkReply(all).state, LinkRecordFraming::State::NeedMore);
+    } else if (name == QLatin1String("split")) {
+        ASSERT_EQ(out.pieces.size(), 2);
+        EXPECT_GT(out.pieces[1].pauseBeforeMs, 0);
+        EXPECT_EQ(decodeLinkReply(all, r), LINK_PARSE_OK);
+    } else if (name == QLatin1String("merge")) {
+        ASSERT_EQ(out.pieces.size(), 1);
+        const LinkRecordFraming f = frameLinkReply(all);
+        ASSERT_EQ(f.state, LinkRecordFraming::State::Complete);
+        EXPECT_EQ(all.size(), 2 * f.length);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LinkServerFaultTest,
+    ::testing::Values(FaultCase{"silence", &LinkFaults::silenceAfter}, FaultCase{"exit", &LinkFaults::exitAfter},
+                      FaultCase{"status zero", &LinkFaults::statusZeroAfter},
+                      FaultCase{"checksum", &LinkFaults::corruptChecksumAfter},
+                      FaultCase{"short", &LinkFaults::shortRecordAfter}, FaultCase{"split", &LinkFaults::splitReplyAfter},
+                      FaultCase{"merge", &LinkFaults::mergeRepliesAfter}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (ch == ' ')
+                ch = '_';
+        return n;
+    });
+
+TEST(ServerSettingsFile, ReadsPortsFaultsAndEngineInputs)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("linkserver.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[port0]\nserve = /dev/ttyUSB3\n[ports]\n7 = /dev/pts/9\n300 = /dev/x\n[wire]\nbaud = 19200\n"
+            "[engine]\nrpm = 2500\nbogus = 1\n[faults]\nsplit_reply_after = 4\nsilence_after = x\n");
+    f.close();
+    const ServerSettings s = readServerSettings(f.fileName());
+    EXPECT_EQ(s.port0Device, QStringLiteral("/dev/ttyUSB3"));
+    EXPECT_EQ(s.portDevices.value(7), QStringLiteral("/dev/pts/9"));
+    EXPECT_FALSE(s.portDevices.contains(300));
+    EXPECT_EQ(s.wireBaud, 19200);
+    EXPECT_EQ(s.engine.rpmTarget, 2500);
+    EXPECT_EQ(s.faults.splitReplyAfter, 4);
+    EXPECT_EQ(s.faults.silenceAfter, -1);
+    EXPECT_TRUE(s.problems.contains(QStringLiteral("engine/bogus")));
+    EXPECT_TRUE(s.problems.contains(QStringLiteral("faults/silence_after")));
+    EXPECT_EQ(deviceForPort(s, 7), QStringLiteral("/dev/pts/9"));
+    EXPECT_EQ(deviceForPort(s, 1), QStringLiteral("/dev/ttyS0"));
+}
+
+TEST(ControlLines, DriveTheEngineAndTheCar)
+{
+    auto ecu = makeTestEcu();
+    ASSERT_TRUE(ecu);
+    const QStringList unknown = applyControlLines(
+        QStringLiteral("# comment\nkey = 0\nrpm = 3000\ncar = kline\nidentity = S5old\nwhat = 1\nload\n"), *ecu);
+    EXPECT_FALSE(ecu->inputs().keyOn);
+    EXPECT_EQ(ecu->inputs().rpmTarget, 3000);
+    EXPECT_EQ(ecu->car().kind(), SimCar::Kind::KLine);
+    EXPECT_EQ(static_cast<quint8>(ecu->identity()[1]), 0x04);
+    EXPECT_EQ(unknown, (QStringList {QStringLiteral("what = 1"), QStringLiteral("load")}));
+}
+
+} // namespace
