@@ -27,7 +27,6 @@ struct StartValues {
     bool FirmwareDateDiffers = false;
     bool EcuWrittenSincePageChange = false;
     bool CalibrationPendingRecord = false;
-    std::int32_t InstallerLogEraseIndex = -1;
     std::uint8_t AdaptivityDialogState = 0;
     std::int16_t WizardActive = 0;
     bool ObdMobileBarsMode = false;
@@ -38,7 +37,6 @@ struct StartValues {
     bool WizardDoneFlag = false;
     // The fault identification; the connection replaces it by its generation's.
     QByteArray FaultVersionId;
-    QString PcCode;
     // Raised near the end of the start: a loss of the link before the first
     // complete download loads the default LPG preset offline.
     std::uint8_t OfflineDefaultsPending = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "startup/config_data.h"
+#include "startup/start_values.h"
 #include "startup/startup_paths.h"
 #include "startup/system_info.h"
 
@@ -11,5 +12,6 @@ struct StartupData {
     QString DecimalSeparator = QStringLiteral(".");
     WindowsVersionRecord WindowsVersionInfo;
     StartupPaths paths;
+    StartValues values;
     ConfigData config;
 };
