@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// What the session tick calls on the firmware page during an update.
+class FrmFirmwareOps {
+public:
+    virtual ~FrmFirmwareOps() = default;
+    virtual void SetCmdOldSWEnabled(bool enabled) { (void)enabled; }
+    virtual void SetCmdCancelEnabled(bool enabled) { (void)enabled; }
+    virtual void SetCmdOkEnabled(bool enabled) { (void)enabled; }
+    virtual void SetCmdUpdateEnabled(bool enabled) { (void)enabled; }
+    // Caption of LblMsg.
+    virtual void SetLblMsg(const QString& text) { (void)text; }
+    // The page's first dictionary entry; its texts are entries after it.
+    virtual int OffsetLingua() { return 0; }
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+// What the core calls on the error page.
+class FrmErrorOps {
+public:
+    virtual ~FrmErrorOps() = default;
+    // Shows the error states of block 4 (nothing while block 4 is unchanged).
+    virtual void VisualizzaErrori() {}
+    // Refreshes counters and switches from block 2; all = everything.
+    virtual void AggiornaVisualizzazioni(bool all) { (void)all; }
+};

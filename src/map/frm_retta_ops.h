@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+
+// What the core calls on the correction-line page and its module.
+class FrmRettaOps {
+public:
+    virtual ~FrmRettaOps() = default;
+    // Page refreshes after the map or the line changed.
+    virtual void CalcolaPuntiDaTabellaCorrezioni() {}
+    virtual void Ridisponi_TabMod() {}
+    virtual void DeselezionaPuntiMod() {}
+    // Module routines: rebuild the correction-line table from a map, and the
+    // line's model from that table.
+    virtual void UnpackCorrectionLineFromMap(const QByteArray& fuelMap) { (void)fuelMap; }
+    virtual void ReadCorrectionLineModel() {}
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+// What the core calls on the changeover page.
+class FRM_VEPCommutazioneOps {
+public:
+    virtual ~FRM_VEPCommutazioneOps() = default;
+    // Refreshes the page's selections from the blocks.
+    virtual void AggiornaSelezioni() {}
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+// What the core calls on the injector pop-up.
+class FrmInjSetPopUpOps {
+public:
+    virtual ~FrmInjSetPopUpOps() = default;
+    // Refreshes the pop-up from the blocks; all = every control.
+    virtual void AggiornaSelezioni(bool all) { (void)all; }
+};
