@@ -38,7 +38,8 @@ std::optional<QByteArray> SimEcuPort::exchange(const QByteArray& frame, int time
     if (total > 0)
         QThread::msleep(static_cast<unsigned long>(total));
     // The engine keeps running while the ECU works on a slow request.
-    ecu_.advanceTo(clock_.elapsed());
+    if (a.delayMs > 0)
+        ecu_.advanceTo(clock_.elapsed());
     return a.frame;
 }
 

@@ -53,6 +53,10 @@ public:
     {
         if (!ecu_ || path_.isEmpty())
             return;
+        // A person or a test edits the file by hand: ten looks a second are plenty.
+        if (checked_.isValid() && checked_.elapsed() < 100)
+            return;
+        checked_.start();
         const QFileInfo info(path_);
         if (!info.exists())
             return;
@@ -75,6 +79,7 @@ private:
     SimEcu* ecu_;
     QDateTime stamp_;
     qint64 size_ = -1;
+    QElapsedTimer checked_;
 };
 
 } // namespace

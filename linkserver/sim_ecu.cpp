@@ -334,10 +334,11 @@ void SimEcu::advanceTo(qint64 nowMs)
     if (nowMs_ < 0)
         nowMs_ = nowMs;
     qint64 dt = nowMs - nowMs_;
-    if (dt <= 0) {
-        engine_.step(blocks_, inputs_, rpmVector_, injVector_, 0);
+    // Requests come faster than the engine changes: time is gathered until
+    // a few milliseconds have passed.
+    if (dt < kMinStepMs && liveValid_)
         return;
-    }
+    liveValid_ = true;
     nowMs_ = nowMs;
     if (inputs_.keyOn && !lastKeyOn_)
         engine_.powerCycle();
@@ -345,7 +346,7 @@ void SimEcu::advanceTo(qint64 nowMs)
     // Steps of at most 100 ms keep the timers of the model exact enough;
     // a long gap is crossed in bigger steps rather than thousands of them.
     const qint64 stepMs = std::max<qint64>(100, dt / 600);
-    while (dt > 0) {
+    do {
         const qint64 s = std::min(dt, stepMs);
         dt -= s;
         engine_.step(blocks_, inputs_, rpmVector_, injVector_, s);
@@ -367,7 +368,7 @@ void SimEcu::advanceTo(qint64 nowMs)
                 milTimerMs_ = -1;
             }
         }
-    }
+    } while (dt > 0);
 }
 
 void SimEcu::updateObdBlocks()

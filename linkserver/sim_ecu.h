@@ -134,4 +134,6 @@ private:
     qint64 learnTimerMs_ = 0;
     qint64 milTimerMs_ = -1;
     double delayScale_ = 1.0;
+    bool liveValid_ = false;
+    static constexpr qint64 kMinStepMs = 5;
 };
