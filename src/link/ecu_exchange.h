@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+struct ProgramState;
+
+// The shortest reply frame: 42 01 N command status checksum.
+inline constexpr int EcuMinReplyLength = 6;
+
+// One ECU exchange: builds the request frame (41 02 ...) and sends it with
+// LINK_SEND_FRAME in the PipeTimeout window. It counts as good only when the
+// link transaction returned 0, the link server says the ECU answered
+// (LinkStatus 1), and the reply is at least minReplyLength bytes long and
+// carries the command byte that was sent. Checksums are not verified, since
+// peers may not set them. Result 0 with the reply frame; otherwise the
+// transaction's non-zero result, or LINK_RESULT_FAILED for a bad answer, and
+// an empty reply.
+int exchangeEcuFrame(ProgramState& state, quint8 command, const QByteArray& data, int minReplyLength,
+                     QByteArray& reply);
+int exchangeEcuFrame(ProgramState& state, quint8 command, const QByteArray& data,
+                     int minReplyLength = EcuMinReplyLength);
+
+// A transaction of several frames runs in link mode 2 and gives the mode back
+// on every way out, failures included: restore() sends the saved mode once
+// (later calls return the first result), the destructor sends it when nobody
+// did. Once the link timed out inside the transaction (the exit request
+// rose) the mode is not sent any more.
+class LinkModeSwitch {
+public:
+    explicit LinkModeSwitch(ProgramState& state);
+    ~LinkModeSwitch();
+    LinkModeSwitch(const LinkModeSwitch&) = delete;
+    LinkModeSwitch& operator=(const LinkModeSwitch&) = delete;
+
+    // Sends LINK_SET_MODE 2; the link result.
+    int enter();
+    // Sends LINK_SET_MODE with the mode saved at construction; the link result.
+    int restore();
+
+private:
+    ProgramState& state_;
+    quint8 savedMode_;
+    bool exitWasRequested_;
+    bool restored_ = false;
+    int restoreResult_ = 0;
+};
