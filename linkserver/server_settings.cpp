@@ -41,6 +41,99 @@ bool boolOr(const QSettings& s, const QString& key, bool fallback, QStringList& 
     return fallback;
 }
 
+// "0C, 0D" -> {0x0C, 0x0D}
+bool parseHexList(const QString& value, QList<int>& out)
+{
+    out.clear();
+    for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int v = part.trimmed().toInt(&ok, 16);
+        if (!ok || v < 0 || v > 255)
+            return false;
+        out << v;
+    }
+    return true;
+}
+
+// "key:value" with a hex key and a decimal value, e.g. "0C:60".
+bool parsePair(const QString& value, int& key, int& number)
+{
+    const QStringList parts = value.split(QLatin1Char(':'));
+    bool okKey = false;
+    bool okNumber = false;
+    if (parts.size() != 2)
+        return false;
+    key = parts[0].trimmed().toInt(&okKey, 16);
+    number = parts[1].trimmed().toInt(&okNumber);
+    return okKey && okNumber;
+}
+
+// The ECU's own faults; false when the name is not one of them.
+bool applyEcuFault(SimEcu& ecu, const QString& name, const QString& value, bool& ok)
+{
+    SimEcuFaults& f = ecu.faults();
+    bool number = false;
+    const int n = value.toInt(&number);
+    ok = true;
+    if (name == QLatin1String("silent_commands")) {
+        QList<int> commands;
+        ok = parseHexList(value, commands);
+        if (ok)
+            f.silentCommands = QSet<int>(commands.begin(), commands.end());
+    } else if (name == QLatin1String("silent_after_frames")) {
+        ok = number;
+        f.silentAfterFrames = n;
+    } else if (name == QLatin1String("short_reply")) {
+        int command = 0;
+        int length = 0;
+        ok = parsePair(value, command, length);
+        if (ok)
+            f.shortReply[command] = length;
+    } else if (name == QLatin1String("procedure_result")) {
+        int procedure = 0;
+        int rc = 0;
+        ok = parsePair(value, procedure, rc);
+        if (ok)
+            f.procedureResult[procedure] = rc;
+    } else if (name == QLatin1String("procedure_details")) {
+        // "2:0100000000000000": procedure, then r1..r8 in hex
+        const QStringList parts = value.split(QLatin1Char(':'));
+        ok = parts.size() == 2;
+        if (ok)
+            f.procedureDetails[parts[0].trimmed().toInt()] = QByteArray::fromHex(parts[1].trimmed().toLatin1());
+    } else if (name == QLatin1String("flash_write_silent_at")) {
+        ok = number;
+        f.flashWriteSilentAt = n;
+    } else if (name == QLatin1String("restart_silent_count")) {
+        ok = number;
+        f.restartSilentCount = n;
+    } else if (name == QLatin1String("restart_delay_ms")) {
+        ok = number;
+        ecu.setRestartDelayMs(n);
+    } else {
+        struct Switch {
+            const char* name;
+            bool SimEcuFaults::*field;
+        };
+        static const Switch switches[] = {
+            {"short_tables", &SimEcuFaults::shortTables},
+            {"erase_silent", &SimEcuFaults::eraseSilent},
+            {"restart_into_boot", &SimEcuFaults::restartIntoBoot},
+            {"sequence_impossible", &SimEcuFaults::sequenceImpossible},
+            {"sequence_not_permutation", &SimEcuFaults::sequenceNotPermutation},
+        };
+        for (const Switch& sw : switches) {
+            if (name == QLatin1String(sw.name)) {
+                ok = value == QLatin1String("0") || value == QLatin1String("1");
+                f.*(sw.field) = value == QLatin1String("1");
+                return true;
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 ServerSettings readServerSettings(const QString& path)
@@ -94,6 +187,11 @@ ServerSettings readServerSettings(const QString& path)
     }
     s.endGroup();
 
+    s.beginGroup(QStringLiteral("ecu_faults"));
+    for (const QString& key : s.childKeys())
+        out.ecuLines += key + QStringLiteral(" = ") + s.value(key).toStringList().join(QLatin1Char(',')) + QLatin1Char('\n');
+    s.endGroup();
+
     LinkFaults& f = out.faults;
     f.silenceAfter = intOr(s, QStringLiteral("faults/silence_after"), -1, out.problems);
     f.exitAfter = intOr(s, QStringLiteral("faults/exit_after"), -1, out.problems);
@@ -135,7 +233,7 @@ QStringList applyControlLines(const QString& text, SimEcu& ecu)
                 ecu.raiseSampleErrors();
             else
                 ok = value == QLatin1String("0");
-        } else
+        } else if (!applyEcuFault(ecu, name, value, ok))
             ok = setEngineInput(ecu.inputs(), name, value);
         if (!ok)
             unknown << line;

@@ -38,6 +38,7 @@ struct ServerSettings {
     QString controlFile = QStringLiteral("linkserver.control");
     EngineInputs engine;
     LinkFaults faults;
+    QString ecuLines;              // [ecu_faults] as control-file lines
     QStringList problems;          // keys that could not be used, for the log
 };
 
@@ -46,6 +47,10 @@ struct ServerSettings {
 ServerSettings readServerSettings(const QString& path);
 
 // Applies "name = value" lines of the control file to the simulated ECU:
-// the engine inputs, and car, identity, boot, errors. Unknown names are
-// returned for the log.
+// the engine inputs, car, identity, boot, errors and the ECU's own faults
+// (silent_commands, silent_after_frames, short_reply, procedure_result,
+// procedure_details, short_tables, erase_silent, flash_write_silent_at,
+// restart_into_boot, restart_silent_count, restart_delay_ms,
+// sequence_impossible, sequence_not_permutation). Unknown names and unusable
+// values are returned for the log.
 QStringList applyControlLines(const QString& text, SimEcu& ecu);

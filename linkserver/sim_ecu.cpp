@@ -432,12 +432,14 @@ SimAnswer SimEcu::handle(const QByteArray& requestFrame, qint64 nowMs)
     const auto request = parseSimRequest(requestFrame);
     if (!request)
         return {};
-    if (faults_.silentCommands.contains(request->command))
+    if (faults_.silentCommands.contains(request->command) || nowMs < busyUntilMs_)
         return {};
     if (faults_.silentAfterFrames >= 0 && framesAnswered_ >= faults_.silentAfterFrames)
         return {};
     SimAnswer a = boot_ ? answerBootLoader(request->command, request->data)
                         : answerApplication(request->command, request->data);
+    if (request->command == CMD_RESTART && a.answered && restartDelayMs_ > 0)
+        busyUntilMs_ = nowMs + restartDelayMs_;
     if (a.answered) {
         ++framesAnswered_;
         const auto cut = faults_.shortReply.constFind(request->command);

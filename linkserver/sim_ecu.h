@@ -82,6 +82,8 @@ public:
     // Puts the fault switches of the errors into block 4 (row 1 and row 21
     // naming injector 2), as a running engine with a fault would.
     void raiseSampleErrors();
+    // After a restart the ECU answers nothing for this long (0 = at once).
+    void setRestartDelayMs(int ms) { restartDelayMs_ = std::max(0, ms); }
 
     static constexpr quint32 kFlashBase = 0xFF0000;
     static constexpr int kFlashSize = 0x10000;
@@ -135,5 +137,7 @@ private:
     qint64 milTimerMs_ = -1;
     double delayScale_ = 1.0;
     bool liveValid_ = false;
+    int restartDelayMs_ = 0;
+    qint64 busyUntilMs_ = -1;
     static constexpr qint64 kMinStepMs = 5;
 };

@@ -36,7 +36,9 @@ std::unique_ptr<SimEcu> makeSimulatedEcu(const QString& dictionaryPath, const QS
     ecu->inputs() = settings.engine;
     ecu->car().setKind(settings.car);
     ecu->setDelayScale(settings.delayScale);
+    ecu->setRestartDelayMs(settings.restartDelayMs);
     if (settings.startInBoot)
         ecu->enterBootLoader();
+    applyControlLines(settings.ecuLines, *ecu);
     return ecu;
 }

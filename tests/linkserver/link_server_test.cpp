@@ -234,3 +234,58 @@ TEST(ControlLines, DriveTheEngineAndTheCar)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ControlLines, SwitchTheEcuFaults)
+{
+    auto ecu = makeTestEcu();
+    ASSERT_TRUE(ecu);
+    const QStringList unknown = applyControlLines(
+        QStringLiteral("silent_commands = 0C, 0d\nshort_reply = 0C:60\nprocedure_result = 1:-3\n"
+                       "erase_silent = 1\nrestart_delay_ms = 400\nflash_write_silent_at = x\nshort_tables = 2\n"),
+        *ecu);
+    EXPECT_EQ(ecu->faults().silentCommands, (QSet<int> {0x0C, 0x0D}));
+    EXPECT_EQ(ecu->faults().shortReply.value(0x0C), 60);
+    EXPECT_EQ(ecu->faults().procedureResult.value(1), -3);
+    EXPECT_TRUE(ecu->faults().eraseSilent);
+    EXPECT_EQ(unknown, (QStringList {QStringLiteral("flash_write_silent_at = x"), QStringLiteral("short_tables = 2")}));
+    EXPECT_FALSE(ecu->handle(request(0x0C), 10).answered);
+
+    // A restart leaves the ECU busy for the delay.
+    ecu->handle(request(CMD_ENTER_BOOT), 20);
+    EXPECT_TRUE(ecu->handle(request(CMD_RESTART), 30).answered);
+    EXPECT_FALSE(ecu->handle(request(CMD_READ_MEM1), 200).answered);
+    EXPECT_TRUE(ecu->handle(request(CMD_READ_MEM1), 500).answered);
+}
+
+TEST(StartImage, BlocksMapAndAxesComeFromAConfigurationFile)
+{
+    auto ecu = makeTestEcu();
+    ASSERT_TRUE(ecu);
+    QByteArray block3 = ecu->blocks().replyFrame(3);
+    block3[7] = 44; // data byte 2
+    block3[block3.size() - 1] = static_cast<char>(ComputeXorChecksum(block3.left(block3.size() - 1)));
+    QByteArray text = "[INFO]\r\nsample\r\n[BLK_3]\r\n" + block3.toHex().toUpper() + "\r\n";
+    for (int c = 0; c < 5; ++c) {
+        const int length = c == 4 ? 112 : 110;
+        const QByteArray chunk = BuildEcuFrame(0x42, 0x01, 0x12, QByteArray(1, '\0') + QByteArray(length, char(c + 1)));
+        text += "[MAP_" + QByteArray::number(c) + "]\r\n" + chunk.toHex().toUpper() + "\r\n";
+    }
+    // A line of the wrong length is left out.
+    text += "[BLK_2]\r\n4201040D00XX\r\n[NOTE]\r\n";
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("06 LPG_STL14.xmx")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    const QByteArray block2 = ecu->blocks().data(2);
+    ASSERT_TRUE(ecu->loadStartImage(f.fileName()));
+    EXPECT_EQ(ecu->blocks().intValue(3, 2), 44);
+    EXPECT_EQ(ecu->blocks().data(2), block2);
+    EXPECT_EQ(static_cast<quint8>(ecu->fuelMap()[0]), 1);
+    EXPECT_EQ(static_cast<quint8>(ecu->fuelMap()[551]), 5);
+    EXPECT_FALSE(ecu->loadStartImage(dir.filePath(QStringLiteral("missing.xmx"))));
+}
+
+} // namespace
