@@ -1,0 +1,38 @@
+// Writes the generated files of the sample install tree into <source>/install.
+//   torvin_sample_data <source dir>
+#include "sample_files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: torvin_sample_data <source dir>\n");
+        return 2;
+    }
+    const QString sourceDir = QString::fromLocal8Bit(argv[1]);
+    QString error;
+    const auto files = sample_data::generateSampleFiles(sourceDir, &error);
+    if (!files) {
+        std::fprintf(stderr, "torvin_sample_data: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QDir install(QDir(sourceDir).filePath(QStringLiteral("install")));
+    for (auto it = files->cbegin(); it != files->cend(); ++it) {
+        const QString path = install.filePath(it.key());
+        QDir().mkpath(QFileInfo(path).path());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size() || !file.commit()) {
+            std::fprintf(stderr, "torvin_sample_data: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(it.key()));
+    }
+    return 0;
+}

@@ -1,0 +1,155 @@
+#include "sample_files.h"
+
+#include "sample_dictionary.h"
+#include "sample_presets.h"
+
+#include "link/message_dictionary.h"
+#include "startup/clock.h"
+#include "startup/line_reader.h"
+#include "startup/user_prompts.h"
+
+#include <QDir>
+#include <QtEndian>
+
+#include <array>
+
+namespace sample_data {
+namespace {
+
+quint32 crc32(const QByteArray& data)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t {};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (char b : data)
+        c = table[(c ^ static_cast<quint8>(b)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+QByteArray bigEndian32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray typed = QByteArray(type) + data;
+    return bigEndian32(static_cast<quint32>(data.size())) + typed + bigEndian32(crc32(typed));
+}
+
+// zlib stream of stored (uncompressed) blocks: the same bytes on every platform.
+QByteArray storedZlib(const QByteArray& data)
+{
+    QByteArray out("\x78\x01", 2);
+    qsizetype pos = 0;
+    do {
+        const qsizetype n = std::min<qsizetype>(65535, data.size() - pos);
+        const bool last = pos + n >= data.size();
+        out.append(char(last ? 1 : 0));
+        out.append(char(n & 0xFF));
+        out.append(char(n >> 8));
+        out.append(char(~n & 0xFF));
+        out.append(char((~n >> 8) & 0xFF));
+        out.append(data.mid(pos, n));
+        pos += n;
+    } while (pos < data.size());
+    quint32 a = 1, b = 0;
+    for (char c : data) {
+        a = (a + static_cast<quint8>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    return out + bigEndian32((b << 16) | a);
+}
+
+QByteArray coefficientRows(int (*cell)(int row, int column))
+{
+    QByteArray rows;
+    for (int r = 0; r < 23; ++r) {
+        QStringList row;
+        for (int c = 0; c < 24; ++c)
+            row.append(QString::number(cell(r, c)));
+        rows += row.join(QLatin1Char(',')).toLatin1() + "\r\n";
+    }
+    return rows;
+}
+
+} // namespace
+
+QByteArray stripedPng(int width, int height, const QList<quint32>& stripes)
+{
+    QByteArray header = bigEndian32(width) + bigEndian32(height);
+    header.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB
+    QByteArray pixels;
+    for (int y = 0; y < height; ++y) {
+        const quint32 rgb = stripes.value(static_cast<int>(qint64(y) * stripes.size() / height));
+        pixels.append('\0'); // no filter
+        for (int x = 0; x < width; ++x) {
+            pixels.append(char(rgb >> 16));
+            pixels.append(char(rgb >> 8));
+            pixels.append(char(rgb));
+        }
+    }
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", storedZlib(pixels))
+        + pngChunk("IEND", {});
+}
+
+QByteArray sampleCoefficientFile()
+{
+    QByteArray f;
+    f += "[note]\r\nStandard 4-cylinder LPG coefficients\r\n[id]\r\n6\r\n[div_fact]\r\n100\r\n";
+    f += "[x_max_retta]\r\n156\r\n[x_min_retta]\r\n0\r\n";
+    f += "[m_mappa]\r\n" + coefficientRows([](int r, int c) { return 100 + c - r; });
+    f += "[q_mappa]\r\n" + coefficientRows([](int, int) { return 0; });
+    f += "[m_retta]\r\n100,100,100,100,100,100,100,100,100\r\n[q_retta]\r\n0,0,0,0,0,0,0,0,0\r\n";
+    return f;
+}
+
+std::optional<QMap<QString, QByteArray>> generateSampleFiles(const QString& sourceDir, QString* error)
+{
+    auto failed = [&](const QString& why) -> std::optional<QMap<QString, QByteArray>> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    const QDir source(sourceDir);
+    LinkData link;
+    FakeClock clock;
+    SilentPrompts prompts;
+    const auto dictionary = LoadMessageDictionary(source.filePath(QStringLiteral("install/bin/SetObd.ini")), link, clock, prompts);
+    if (!dictionary)
+        return failed(dictionary.error);
+    const std::optional<QByteArray> table = ReadWholeFile(source.filePath(QStringLiteral("tools/sample_data/dictionary.tsv")));
+    if (!table)
+        return failed(QStringLiteral("tools/sample_data/dictionary.tsv cannot be read"));
+
+    QMap<QString, QByteArray> files;
+    files[QStringLiteral("lng/") + DefaultLpgPresetName + QStringLiteral(".xmx")] = samplePresetFile(link, Fuel::Lpg);
+    files[QStringLiteral("lng/") + DefaultCngPresetName + QStringLiteral(".xmx")] = samplePresetFile(link, Fuel::Cng);
+    const struct {
+        const char* path;
+        const char* program;
+    } dictionaries[] = {{"lng/dmx.diz", "TORVIN OBD"}, {"second/lng/dzn.diz", "TORVIN SX"}};
+    for (const auto& d : dictionaries) {
+        QString why;
+        const auto layout = layoutDictionary(QString::fromUtf8(*table), QString::fromLatin1(d.program), &why);
+        if (!layout)
+            return failed(QStringLiteral("dictionary.tsv: ") + why);
+        files[QString::fromLatin1(d.path)] = formatDictionary(*layout);
+    }
+    files[QStringLiteral("lng/06 std.coe")] = sampleCoefficientFile();
+    files[QStringLiteral("lng/ico/en.png")] = stripedPng(24, 16, {0x012169, 0xFFFFFF, 0xC8102E});
+    files[QStringLiteral("lng/ico/de.png")] = stripedPng(24, 16, {0x000000, 0xDD0000, 0xFFCE00});
+    return files;
+}
+
+} // namespace sample_data
