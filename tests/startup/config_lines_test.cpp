@@ -2,6 +2,8 @@
 
 #include "data_test_files.h"
 
+#include "scramble_writer.h"
+
 namespace {
 
 using ConfigLinesTest = DataFileTest;
@@ -17,6 +19,18 @@ TEST_F(ConfigLinesTest, PresentFileGivesItsLines)
     const QString path = writeLines(QStringLiteral("c.ini"), {QStringLiteral("[K_Lambda]"), QStringLiteral("7")});
     EXPECT_EQ(LoadConfigurationLines(path, clock, prompts),
               (QStringList {QStringLiteral("[K_Lambda]"), QStringLiteral("7"), QString()}));
+}
+
+TEST_F(ConfigLinesTest, ScrambledFileGivesItsPlainLines)
+{
+    ScrambleWriter writer;
+    const auto scrambled = writer.encodeFile("[K_Lambda]\r\n7\r\n");
+    ASSERT_TRUE(scrambled);
+    const QString path = writeBytes(QStringLiteral("s.ini"), *scrambled);
+    const QStringList lines = LoadConfigurationLines(path, clock, prompts);
+    ConfigData c;
+    LoadSmoothingFactors(lines, c);
+    EXPECT_EQ(c.LambdaSmoothing, 7);
 }
 
 struct SmoothingCase {

@@ -147,6 +147,17 @@ TEST_F(TypeTablesTest, InjectorTestFileReplacesTheTable)
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
+TEST_F(TypeTablesTest, InjectorTestFileFixture)
+{
+    load(StdInjector);
+    ASSERT_TRUE(ReadInjectorTestFile(QStringLiteral(TORVIN_SOURCE_DIR "/tests/startup/fixtures/InjTest.txt"), clock,
+                                     prompts, c));
+    ASSERT_EQ(c.InjectorTypes.size(), 1);
+    EXPECT_EQ(c.InjectorTypes[0].Name, QStringLiteral("Bench injector"));
+    EXPECT_EQ(c.InjectorTypes[0].Values[1], 42);
+    EXPECT_EQ(c.InjectorTypes[0].Values[8], 1600);
+}
+
 TEST(InjectorCombo, KindsByAccessLevelAndFuel)
 {
     auto type = [](const char* name, int id, int kind) {
