@@ -8,4 +8,6 @@ public:
     virtual void VisualizzaErrori() {}
     // Refreshes counters and switches from block 2; all = everything.
     virtual void AggiornaVisualizzazioni(bool all) { (void)all; }
+    // Display tick: the page's marked buttons and the errors re-read every 2 s.
+    virtual void RichiediAggiornamentoErrori() {}
 };

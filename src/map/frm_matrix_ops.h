@@ -14,4 +14,13 @@ public:
     }
     // Enables the page's buttons by the session state.
     virtual void AbilitaTasti() {}
+    // Display tick: the cursor to the live cell; a pending click of the
+    // simplified-map box becomes request 58.
+    virtual void AggiornaCursMappa() {}
+    // Marks the live operating point on the grid.
+    virtual void VisualizzaPuntoMatrice(qint32 row, qint32 column)
+    {
+        (void)row;
+        (void)column;
+    }
 };

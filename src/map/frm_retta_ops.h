@@ -14,4 +14,6 @@ public:
     // line's model from that table.
     virtual void UnpackCorrectionLineFromMap(const QByteArray& fuelMap) { (void)fuelMap; }
     virtual void ReadCorrectionLineModel() {}
+    // Display tick: the live petrol and gas times on the line plot.
+    virtual void VisualizzaPuntoInjTimeMod() {}
 };

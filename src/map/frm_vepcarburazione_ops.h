@@ -14,4 +14,17 @@ public:
     }
     // Enables the page's buttons by the session state.
     virtual void AbilitaTasti() {}
+    // Display tick, on every tick: live rpm, injection time and bars.
+    virtual void AggiornaXY() {}
+    // A pending release or full-power button of the map pages: request 15.
+    virtual void GestioneRichieste() {}
+    // The hidden simplified-map toggle follows the descriptor; its pending
+    // click becomes request 58.
+    virtual void AggiornaCursMappaSmall() {}
+    // Marks the live point on the small grid.
+    virtual void VisualizzaPuntoMatrice(qint32 row, qint32 column)
+    {
+        (void)row;
+        (void)column;
+    }
 };

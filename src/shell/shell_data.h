@@ -16,8 +16,15 @@ struct ShellData {
     qint16 ShowHiddenConfigurations = 0;
     // One flag for the hidden service panels of four pages.
     qint32 HiddenPanelToggle = 0;
+    // 1 after the user declined the map editors' adaptivity warning; every
+    // page switch clears it, so the warning comes back on the next page.
+    quint8 AdaptivityWarningDeclined = 0;
     // Label point size 9..12 picked from the main window's width.
     qint32 LabelFontSize = 9;
+
+    // Open tool windows the display tick refreshes; each window sets its own.
+    quint8 MappettaOpen = 0;       // adaptive-map viewer
+    bool ExpertWindowOpen = false; // expert data window
 
     // 1 while a display tick runs; stays 1 once the exit is requested.
     quint8 DisplayTickBusy = 0;

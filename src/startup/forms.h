@@ -2,6 +2,37 @@
 
 #include "logger/frm_logger_ops.h"
 #include "startup/frm_update_ops.h"
+#include "startup/frm_lingua_ops.h"
+#include "startup/frm_prima_ops.h"
+#include "shell/mdi_frm_ops.h"
+#include "shell/frm_vepportsearch_ops.h"
+#include "shell/param_top_bar_ops.h"
+#include "shell/frm_vepmenutop2_ops.h"
+#include "shell/frm_misc_ops.h"
+#include "shell/frm_vepconnected_ops.h"
+#include "shell/frm_vepmenu_ops.h"
+#include "map/frm_matrix_ops.h"
+#include "map/frm_vepcarburazione_ops.h"
+#include "map/frm_retta_ops.h"
+#include "pages/changeover/frm_vepcommutazione_ops.h"
+#include "pages/changeover/frm_vepsensori_ops.h"
+#include "pages/strategy/frm_injsetpopup_ops.h"
+#include "pages/strategy/frm_seqinj_ops.h"
+#include "diagnosis/frm_error_ops.h"
+#include "config/frm_firmware_ops.h"
+#include "diagnosis/frm_vepdiagnosi_ops.h"
+#include "diagnosis/frm_wizard_ops.h"
+#include "calibration/frm_autotuning_ops.h"
+#include "adaptive/frm_vepmap_ops.h"
+#include "obd/frm_obd_ops.h"
+#include "obd/frm_obd_mobile_ops.h"
+#include "obd/frm_mappetta_ops.h"
+#include "pages/compensation/frm_compensa_ops.h"
+#include "pages/compensation/frm_veplambda_ops.h"
+#include "pages/strategy/frm_vepgestione_ops.h"
+#include "logger/frm_expert_ops.h"
+#include "map/frm_abilautoadat_ops.h"
+#include "scantool/frm_tester_ops.h"
 
 // One pointer per form the core calls by operation name. Each starts at a
 // do-nothing default; a form registers itself when the main window creates
@@ -15,8 +46,70 @@ public:
 
     FrmLoggerOps* FrmLogger = &defaultFrmLogger_;
     FrmUpdateOps* FrmUpdate = &defaultFrmUpdate_;
+    FrmPrimaOps* FrmPrima = &defaultFrmPrima_;
+    FrmLinguaOps* FrmLingua = &defaultFrmLingua_;
+    MDIFrmOps* MDIFrm = &defaultMDIFrm_;
+    FRM_VEPPortSearchOps* FRM_VEPPortSearch = &defaultFRM_VEPPortSearch_;
+    ParamTopBarOps* ParamTopBar = &defaultParamTopBar_;
+    FRM_VEPMenuTop2Ops* FRM_VEPMenuTop2 = &defaultFRM_VEPMenuTop2_;
+    FrmMiscOps* FrmMisc = &defaultFrmMisc_;
+    FRM_VEPConnectedOps* FRM_VEPConnected = &defaultFRM_VEPConnected_;
+    FRM_VEPMenuOps* FRM_VEPMenu = &defaultFRM_VEPMenu_;
+    FrmMatrixOps* FrmMatrix = &defaultFrmMatrix_;
+    FRM_VEPCarburazioneOps* FRM_VEPCarburazione = &defaultFRM_VEPCarburazione_;
+    FrmRettaOps* FrmRetta = &defaultFrmRetta_;
+    FRM_VEPCommutazioneOps* FRM_VEPCommutazione = &defaultFRM_VEPCommutazione_;
+    FRM_VEPSensoriOps* FRM_VEPSensori = &defaultFRM_VEPSensori_;
+    FrmInjSetPopUpOps* FrmInjSetPopUp = &defaultFrmInjSetPopUp_;
+    FrmSeqInjOps* FrmSeqInj = &defaultFrmSeqInj_;
+    FrmErrorOps* FrmError = &defaultFrmError_;
+    FrmFirmwareOps* FrmFirmware = &defaultFrmFirmware_;
+    FRM_VEPDiagnosiOps* FRM_VEPDiagnosi = &defaultFRM_VEPDiagnosi_;
+    FrmWizardOps* FrmWizard = &defaultFrmWizard_;
+    FrmAutoTuningOps* FrmAutoTuning = &defaultFrmAutoTuning_;
+    FRM_VEPMapOps* FRM_VEPMap = &defaultFRM_VEPMap_;
+    FrmObdOps* FrmObd = &defaultFrmObd_;
+    Frm_OBD_MobileOps* Frm_OBD_Mobile = &defaultFrm_OBD_Mobile_;
+    FrmMappettaOps* FrmMappetta = &defaultFrmMappetta_;
+    FrmCompensaOps* FrmCompensa = &defaultFrmCompensa_;
+    FRM_VEPLambdaOps* FRM_VEPLambda = &defaultFRM_VEPLambda_;
+    FRM_VEPGestioneOps* FRM_VEPGestione = &defaultFRM_VEPGestione_;
+    FrmExpertOps* FrmExpert = &defaultFrmExpert_;
+    FrmAbilAutoAdatOps* FrmAbilAutoAdat = &defaultFrmAbilAutoAdat_;
+    FrmTesterOps* FrmTester = &defaultFrmTester_;
 
 private:
     FrmLoggerOps defaultFrmLogger_;
     FrmUpdateOps defaultFrmUpdate_;
+    FrmPrimaOps defaultFrmPrima_;
+    FrmLinguaOps defaultFrmLingua_;
+    MDIFrmOps defaultMDIFrm_;
+    FRM_VEPPortSearchOps defaultFRM_VEPPortSearch_;
+    ParamTopBarOps defaultParamTopBar_;
+    FRM_VEPMenuTop2Ops defaultFRM_VEPMenuTop2_;
+    FrmMiscOps defaultFrmMisc_;
+    FRM_VEPConnectedOps defaultFRM_VEPConnected_;
+    FRM_VEPMenuOps defaultFRM_VEPMenu_;
+    FrmMatrixOps defaultFrmMatrix_;
+    FRM_VEPCarburazioneOps defaultFRM_VEPCarburazione_;
+    FrmRettaOps defaultFrmRetta_;
+    FRM_VEPCommutazioneOps defaultFRM_VEPCommutazione_;
+    FRM_VEPSensoriOps defaultFRM_VEPSensori_;
+    FrmInjSetPopUpOps defaultFrmInjSetPopUp_;
+    FrmSeqInjOps defaultFrmSeqInj_;
+    FrmErrorOps defaultFrmError_;
+    FrmFirmwareOps defaultFrmFirmware_;
+    FRM_VEPDiagnosiOps defaultFRM_VEPDiagnosi_;
+    FrmWizardOps defaultFrmWizard_;
+    FrmAutoTuningOps defaultFrmAutoTuning_;
+    FRM_VEPMapOps defaultFRM_VEPMap_;
+    FrmObdOps defaultFrmObd_;
+    Frm_OBD_MobileOps defaultFrm_OBD_Mobile_;
+    FrmMappettaOps defaultFrmMappetta_;
+    FrmCompensaOps defaultFrmCompensa_;
+    FRM_VEPLambdaOps defaultFRM_VEPLambda_;
+    FRM_VEPGestioneOps defaultFRM_VEPGestione_;
+    FrmExpertOps defaultFrmExpert_;
+    FrmAbilAutoAdatOps defaultFrmAbilAutoAdat_;
+    FrmTesterOps defaultFrmTester_;
 };

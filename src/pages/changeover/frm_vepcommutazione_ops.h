@@ -6,4 +6,6 @@ public:
     virtual ~FRM_VEPCommutazioneOps() = default;
     // Refreshes the page's selections from the blocks.
     virtual void AggiornaSelezioni() {}
+    // Display tick: the injector-heating lamp from block 1.
+    virtual void MonitorRiscInj() {}
 };

@@ -6,4 +6,6 @@ public:
     virtual ~FRM_VEPSensoriOps() = default;
     // Refreshes the page's selections from the blocks.
     virtual void AggiornaSelezioni() {}
+    // Display tick: the live level display.
+    virtual void CaricaLivelliAttuale() {}
 };

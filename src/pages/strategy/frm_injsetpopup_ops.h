@@ -6,4 +6,6 @@ public:
     virtual ~FrmInjSetPopUpOps() = default;
     // Refreshes the pop-up from the blocks; all = every control.
     virtual void AggiornaSelezioni(bool all) { (void)all; }
+    // Display tick on page 3: live injection times and trims per row.
+    virtual void AggiornaTempiInj() {}
 };

@@ -1,0 +1,13 @@
+#pragma once
+
+// What the display tick calls on the diagnosis page (pages 22 and 3).
+class FRM_VEPDiagnosiOps {
+public:
+    virtual ~FRM_VEPDiagnosiOps() = default;
+    // The condition icons; posts request 4 for a marked error clear.
+    virtual void AggiornaRealTime() {}
+    // The per-injector test rows; posts request 13 for a pending test.
+    virtual void AggiornaIniettorame() {}
+    // Every 2 s, unless a request is pending or the program is offline, posts request 2.
+    virtual void RichiediAggiornamentoBlocco3() {}
+};

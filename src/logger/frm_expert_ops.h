@@ -1,0 +1,9 @@
+#pragma once
+
+// What the display tick calls on the expert data window while it is open.
+class FrmExpertOps {
+public:
+    virtual ~FrmExpertOps() = default;
+    // Rewrites the window's lines from live block 1 unless its STOP box is ticked.
+    virtual void AggiornaValori() {}
+};

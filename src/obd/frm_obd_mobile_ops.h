@@ -1,0 +1,11 @@
+#pragma once
+
+// What the display tick calls on the OBD mini-window.
+class Frm_OBD_MobileOps {
+public:
+    virtual ~Frm_OBD_MobileOps() = default;
+    virtual bool Visible() { return false; }
+    // Every 2 s when idle posts request 33; 96 after a confirmed stop.
+    virtual void AggiornaOBDMobile() {}
+    virtual void Unload() {}
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+// What the display tick calls on the OBD page (page 7).
+class FrmObdOps {
+public:
+    virtual ~FrmObdOps() = default;
+    // The main OBD settings' marked buttons, then the parameters and bars.
+    virtual void AggiornaVisualizzazione() {}
+    // The advanced panel's marked buttons and timed reads.
+    virtual void AggiornaVisualizzazioni() {}
+    // The information commands, run again when the mini-window has done its task.
+    virtual void CmdInfoMinDiff_Click() {}
+    virtual void CmdInfoTarget_Click() {}
+};

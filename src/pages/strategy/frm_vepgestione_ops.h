@@ -1,0 +1,9 @@
+#pragma once
+
+// What the display tick calls on the strategy page (page 20).
+class FRM_VEPGestioneOps {
+public:
+    virtual ~FRM_VEPGestioneOps() = default;
+    // The live lamps from block 1; posts nothing.
+    virtual void AggiornaStatoEcu_FrmParam() {}
+};

@@ -1,0 +1,93 @@
+#include "shell/page_helpers.h"
+
+#include "link/ecu_block.h"
+#include "link/map_data.h"
+#include "startup/error_message.h"
+#include "startup/program_state.h"
+
+namespace {
+
+QString resultText(const ClsLingue& dictionary, int section, int offset)
+{
+    return dictionary.VoceDizionario(dictionary.IdLingua(), section + offset);
+}
+
+QString twoLines(const ClsLingue& dictionary, int section, int first, int second)
+{
+    return resultText(dictionary, section, first) + QStringLiteral("\r\n") + resultText(dictionary, section, second);
+}
+
+// Block 2 values as the flag tests read them; nullopt when one is missing.
+std::optional<qint32> settingsValue(const ProgramState& state, int index)
+{
+    const QList<EcuBlock>& blocks = state.link.EcuBlocks;
+    if (blocks.size() <= EcuBlockIndex::Settings || !hasBlockValue(blocks[EcuBlockIndex::Settings], index))
+        return std::nullopt;
+    return blocks[EcuBlockIndex::Settings].Values[index];
+}
+
+bool fitsByte(qint32 value) { return value >= 0 && value <= 255; }
+
+}
+
+QString EcuResultMessage(const ClsLingue& dictionary, quint8 code, bool alt3, bool alt4, bool alt6)
+{
+    const int marker = dictionary.findEntry(QStringLiteral("[VEP_Err2]"), 0);
+    if (marker < 0)
+        return QString();
+    const int s = marker + 1;
+    switch (code) {
+    case 0xFF: return resultText(dictionary, s, 0);
+    case 0xFE: return resultText(dictionary, s, 1);
+    case 0xFD: return twoLines(dictionary, s, 2, alt3 ? 4 : 3);
+    case 0xFC: return twoLines(dictionary, s, 5, alt4 ? 7 : 6);
+    case 0xFB: return resultText(dictionary, s, 8);
+    case 0xFA: return twoLines(dictionary, s, 9, alt6 ? 11 : 10);
+    default: return QString();
+    }
+}
+
+bool IsAdaptiveSourceEnabled(const ProgramState& state)
+{
+    const std::optional<qint32> flags = settingsValue(state, 2);
+    if (!flags)
+        return true;
+    return (*flags & 0x08) != 0 || (*flags & 0x04) != 0;
+}
+
+bool IsAdaptivityRunning(const ProgramState& state)
+{
+    const std::optional<qint32> flags = settingsValue(state, 2);
+    const std::optional<qint32> mapFlags = settingsValue(state, 5);
+    if (!flags || !mapFlags)
+        return true;
+    return (*flags & 0x20) != 0 || (*mapFlags & 0x10) != 0;
+}
+
+bool isValidAdaptivePreset(const AdaptivePreset& preset)
+{
+    return fitsByte(preset[16]) && fitsByte(preset[18]);
+}
+
+bool ApplyAdaptivePreset(const AdaptivePreset& preset, const AdaptivePresetTargets& targets, UserPrompts& prompts,
+                         const QString& programTitle)
+{
+    if (!isValidAdaptivePreset(preset)) {
+        ShowErrorMessage(prompts, programTitle, QStringLiteral("ApplyAdaptivePreset_Err"),
+                         QStringLiteral("Config error"));
+        return false;
+    }
+    targets.block3Patches = {{preset[19], 49, 0}, {preset[17], 51, 0}};
+
+    QList<ParamPatch> block14;
+    for (int i = 0; i <= 14; ++i)
+        block14.append({preset[static_cast<std::size_t>(i)], 30 + i, 0});
+    block14.append({preset[15], 1, 0});
+    targets.block14Patches = block14;
+
+    QByteArray edit = targets.mapDescriptor.leftJustified(MapDescriptorLength, '\0', true);
+    edit[12] = static_cast<char>(preset[18]);
+    edit[13] = static_cast<char>(preset[16]);
+    targets.mapDescriptorEdit = edit;
+    return true;
+}
