@@ -3,6 +3,8 @@
 #include "link/ecu_block.h"
 #include "session/session_hooks.h"
 
+class SerialDeviceSource;
+
 #include <QString>
 #include <QtGlobal>
 
@@ -68,6 +70,14 @@ struct SessionData {
 
     // Position of the live polling in its six-tick cycle.
     quint8 PollCounter = 0;
+    // -1 while the scan-tool window is loaded; the polling then reads the
+    // PID values too.
+    qint16 ScanToolOpen = 0;
+
+    // The settings page shows its port-list error once per connection.
+    bool PortListErrorShown = false;
+    // Where the port list comes from; the system's serial devices when null.
+    SerialDeviceSource* SerialDevices = nullptr;
 
     // Set at each connection from the identification.
     qint32 HardwareGeneration = HardwareGenerations::P48;

@@ -1,0 +1,71 @@
+#include "session/live_polling.h"
+
+#include "link/link_client.h"
+#include "session/session_download_step.h"
+#include "startup/hex.h"
+#include "startup/program_state.h"
+
+namespace {
+
+constexpr int ObdManagementValue = 2; // block 2
+constexpr qint32 ObdManagementOn = 0x04;
+
+void readPolledBlock(ProgramState& state, int blockIndex)
+{
+    EcuBlock* block = sessionBlock(state, blockIndex);
+    if (!block)
+        return;
+    QByteArray raw;
+    if (SendLinkCommand(state, LINK_SEND_FRAME, HexToBytes(block->RequestFrame), state.link.PipeTimeout, raw) != 0)
+        return;
+    storeAndDecode(state, blockIndex, state.link.server.LinkReplyPayload);
+}
+
+void switchCyclicRead(ProgramState& state, int blockIndex, bool on)
+{
+    QByteArray text;
+    text.append(char(blockIndex));
+    text.append(char(on ? 1 : 0));
+    if (SendLinkCommand(state, LINK_CYCLIC_READ, text, state.link.PipeTimeout) != 0)
+        return;
+    if (EcuBlock* block = sessionBlock(state, blockIndex))
+        block->CyclicRead = on;
+}
+
+bool cyclicRead(ProgramState& state, int blockIndex)
+{
+    const EcuBlock* block = sessionBlock(state, blockIndex);
+    return block && block->CyclicRead;
+}
+
+// Reads the block while the condition holds, with the link server's cyclic
+// reading switched to follow it.
+void pollWhile(ProgramState& state, int blockIndex, bool condition)
+{
+    if (condition) {
+        if (!cyclicRead(state, blockIndex))
+            switchCyclicRead(state, blockIndex, true);
+        readPolledBlock(state, blockIndex);
+    } else if (cyclicRead(state, blockIndex)) {
+        switchCyclicRead(state, blockIndex, false);
+    }
+}
+
+} // namespace
+
+void PollLiveBlocks(ProgramState& state)
+{
+    quint8& counter = state.session.PollCounter;
+    readPolledBlock(state, EcuBlockIndex::LiveData);
+    if (counter == 6) {
+        counter = 0;
+        readPolledBlock(state, EcuBlockIndex::Settings);
+    }
+    const bool obdOn =
+        (tableValueOr(state.link.EcuBlocks, EcuBlockIndex::Settings, ObdManagementValue) & ObdManagementOn) != 0;
+    if (counter == 2)
+        pollWhile(state, EcuBlockIndex::ObdData, obdOn);
+    if (counter == 4)
+        pollWhile(state, EcuBlockIndex::ObdPidValues, obdOn && state.session.ScanToolOpen == -1);
+    ++counter;
+}

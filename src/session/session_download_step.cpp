@@ -1,0 +1,88 @@
+#include "session/session_download_step.h"
+
+#include "link/link_client.h"
+#include "startup/hex.h"
+#include "startup/program_state.h"
+
+#include <cstdio>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ReplyCommandByte = 3;
+constexpr int RequestCommandByte = 3;
+
+int fieldWidth(const QString& type)
+{
+    if (type == QLatin1String("UW") || type == QLatin1String("SW"))
+        return 2;
+    if (type == QLatin1String("SL"))
+        return 4;
+    return 1;
+}
+
+} // namespace
+
+EcuBlock* sessionBlock(ProgramState& state, int index)
+{
+    if (index < 0 || index >= state.link.EcuBlocks.size())
+        return nullptr;
+    return &state.link.EcuBlocks[index];
+}
+
+BlockDecodeContext sessionDecodeContext(ProgramState& state)
+{
+    LiveDecodeSettings settings;
+    settings.InjectionTimeOffset = state.startup.config.InjectionTimeOffset;
+    settings.LambdaSmoothing = state.startup.config.LambdaSmoothing;
+    settings.PressureSmoothing = state.startup.config.PressureSmoothing;
+    return BlockDecodeContext {state.link, state.logger, state.clock, state.forms, settings, state.shell.CurrentPage};
+}
+
+void storeAndDecode(ProgramState& state, int blockIndex, const QByteArray& reply)
+{
+    EcuBlock* block = sessionBlock(state, blockIndex);
+    if (!block)
+        return;
+    block->LastReply = reply;
+    BlockDecodeContext context = sessionDecodeContext(state);
+    DecodeBlockReply(reply, *block, context);
+}
+
+int replyLengthForFields(const EcuBlock& block)
+{
+    int needed = 0;
+    for (qsizetype i = 0; i < block.FieldPositions.size(); ++i) {
+        const QString type = i < block.FieldTypes.size() ? block.FieldTypes[i] : QString();
+        needed = std::max(needed, block.FieldPositions[i] + fieldWidth(type) - 1);
+    }
+    return needed;
+}
+
+int readBlockReply(ProgramState& state, int blockIndex, QByteArray& reply)
+{
+    reply.clear();
+    const EcuBlock* block = sessionBlock(state, blockIndex);
+    if (!block)
+        return LINK_RESULT_FAILED;
+    const QByteArray request = HexToBytes(block->RequestFrame);
+    QByteArray raw;
+    const int result = SendLinkCommand(state, LINK_SEND_FRAME, request, state.link.PipeTimeout, raw);
+    if (result != LINK_RESULT_OK)
+        return result;
+    const LinkServerState& link = state.link.server;
+    const QByteArray& payload = link.LinkReplyPayload;
+    const bool commandMatches = request.size() > RequestCommandByte && payload.size() > ReplyCommandByte
+                                && payload[ReplyCommandByte] == request[RequestCommandByte];
+    if (link.LinkStatus != 1 || !commandMatches || payload.size() < replyLengthForFields(*block))
+        return LINK_RESULT_FAILED;
+    reply = payload;
+    return LINK_RESULT_OK;
+}
+
+void logDownloadRetry(const ProgramState& state, const QString& step)
+{
+    (void)state;
+    std::fprintf(stderr, "ECU download: %s failed, starting the attempt again\n", qPrintable(step));
+}

@@ -1,0 +1,282 @@
+#include "session/session_tick.h"
+
+#include "link/firmware_feature.h"
+#include "link/link_client.h"
+#include "link/request_gate.h"
+#include "session/connect_ecu.h"
+#include "session/full_download.h"
+#include "session/live_polling.h"
+#include "session/offline_config_load.h"
+#include "startup/program_state.h"
+
+namespace {
+
+constexpr int MousePointerDefault = 0;
+constexpr int MousePointerBusy = 11;
+constexpr int OfflineMarkerEntry = 47;
+constexpr int FirmwareReadyEntry = 27;
+constexpr int FirmwareReadyHintEntry = 28;
+
+constexpr qint32 RequestLoadMap = 17;
+constexpr qint32 RequestLoadConfiguration = 18;
+constexpr qint32 RequestLoadCompensation = 53;
+
+constexpr int LiveClearedFields = 33;
+constexpr int EngineStatusValue = 37;
+constexpr int CylinderCountValue = 1;
+
+QString text(const ProgramState& state, int entry)
+{
+    return state.language.LanguageDictionary.currentText(entry);
+}
+
+EcuBlock* block(ProgramState& state, int index)
+{
+    if (index < 0 || index >= state.link.EcuBlocks.size())
+        return nullptr;
+    return &state.link.EcuBlocks[index];
+}
+
+void refreshBlock3Edit(ProgramState& state)
+{
+    if (const EcuBlock* gas = block(state, EcuBlockIndex::GasParameters))
+        state.session.Block3Edit = *gas;
+}
+
+void connect(ProgramState& state)
+{
+    SessionData& session = state.session;
+    session.ConnectRequested = 0;
+    state.forms.MDIFrm->SetCaption(sessionCaption(state, false));
+    session.SessionState = SessionStates::Connecting;
+    ConnectEcu(state);
+    if (session.LinkLost != 1) {
+        const EcuBlock* id = block(state, EcuBlockIndex::Identification);
+        CheckFirmwareVersion(state, state.firmware.ReferenceFirmwareId, id ? id->LastReply : QByteArray());
+    }
+    if (session.AutoCalInterrupted == -1.0) {
+        session.AutoCalInterrupted = 0.0;
+        if (session.SessionState == SessionStates::Online)
+            session.Hooks->RestoreInterruptedCalibration(state);
+    }
+    state.forms.MDIFrm->AbilitaTastiNautici();
+}
+
+void goOffline(ProgramState& state)
+{
+    SessionData& session = state.session;
+    session.LinkLost = 0;
+    session.SessionState = SessionStates::Offline;
+    // The link server may be gone after a time-out; the answer is not needed.
+    if (session.ExitRequested != 1)
+        SendLinkCommand(state, LINK_SET_MODE, QByteArray(1, char(2)), state.link.PipeTimeout);
+    // The caption is built before the suffix is emptied below.
+    state.forms.MDIFrm->SetCaption(sessionCaption(state, true));
+    ClearLiveBlock(state);
+    if (session.OfflineDefaultsPending == 1) {
+        session.OfflineDefaultsPending = 0;
+        session.ConfigFileToLoad = state.startup.config.DefaultLpgPresetPath;
+        PostRequest(state.link, state.forms, RequestLoadConfiguration, true);
+        session.CaptionSuffix.clear();
+    }
+    refreshBlock3Edit(state);
+    session.AutoCalInterrupted = 0.0;
+    state.forms.MDIFrm->AbilitaTastiNautici();
+}
+
+void startCalibrationWhenDisplayIdle(ProgramState& state)
+{
+    if (state.shell.DisplayTickBusy != 0 || state.session.AutoCalStartRequested != 1)
+        return;
+    state.session.AutoCalStartRequested = 0;
+    state.session.SessionState = SessionStates::Calibration;
+}
+
+void firmwarePhaseStart(ProgramState& state)
+{
+    state.session.FirmwareUpdatePhase = 0;
+    MDIFrmOps& main = *state.forms.MDIFrm;
+    main.SetMousePointer(MousePointerBusy);
+    const EcuBlock* id = block(state, EcuBlockIndex::Identification);
+    const bool noApplication = id && id->LastReply == state.startup.values.FaultVersionId;
+    // Always called: it also switches the link mode for the update.
+    const bool prepared = state.session.Hooks->PrepareFirmwareUpdate(state);
+    if (noApplication || prepared) {
+        state.session.SessionState = SessionStates::FirmwareUpdate;
+        FrmFirmwareOps& page = *state.forms.FrmFirmware;
+        page.SetCmdOldSWEnabled(false);
+        page.SetCmdCancelEnabled(true);
+        page.SetCmdOkEnabled(true);
+        page.SetCmdUpdateEnabled(false);
+        main.SetDisplayTickEnabled(false);
+        const int offset = page.OffsetLingua();
+        page.SetLblMsg(text(state, offset + FirmwareReadyEntry) + QStringLiteral("\r\n\r\n")
+                       + text(state, offset + FirmwareReadyHintEntry));
+    }
+    main.SetMousePointer(MousePointerDefault);
+}
+
+void firmwarePhaseDone(ProgramState& state)
+{
+    state.session.FirmwareUpdatePhase = 0;
+    state.session.ConnectRequested = 1;
+    FrmFirmwareOps& page = *state.forms.FrmFirmware;
+    page.SetCmdCancelEnabled(false);
+    page.SetCmdOkEnabled(false);
+    page.SetCmdUpdateEnabled(true);
+    state.forms.MDIFrm->SetDisplayTickEnabled(true);
+}
+
+void close(ProgramState& state)
+{
+    state.session.SessionState = SessionStates::Closing;
+    state.forms.MDIFrm->Unload();
+}
+
+void runRequestOnline(ProgramState& state)
+{
+    state.session.SessionState = SessionStates::Executing;
+    state.forms.MDIFrm->SetMousePointer(MousePointerBusy);
+    state.session.Hooks->ExecuteRequest(state);
+    state.session.SessionState = SessionStates::Online;
+    state.forms.MDIFrm->SetMousePointer(MousePointerDefault);
+}
+
+void dispatch(ProgramState& state)
+{
+    switch (state.session.SessionState) {
+    case SessionStates::Online:
+        if (state.link.PendingRequest != 0)
+            runRequestOnline(state);
+        else
+            PollLiveBlocks(state);
+        break;
+    case SessionStates::Calibration:
+        state.session.Hooks->RunAutoCalibration(state);
+        break;
+    case SessionStates::Offline:
+        applyPendingRequestOffline(state);
+        break;
+    default:
+        break;
+    }
+}
+
+bool isConfigurationLoad(qint32 request)
+{
+    return request == RequestLoadMap || request == RequestLoadConfiguration || request == RequestLoadCompensation;
+}
+
+void loadConfigurationOffline(ProgramState& state, qint32 request)
+{
+    LoadConfigurationFileOffline(state, request, state.session.ConfigFileToLoad);
+    const EcuBlock* id = block(state, EcuBlockIndex::Identification);
+    const QByteArray ecuId = id ? id->LastReply : QByteArray();
+    state.tables.FirmwareFeatures[FirmwareFeatureEuro6] = CheckFirmwareFeature(state, ecuId, FeatureEuro6);
+    state.forms.FrmMisc->VisualizzaDatiCentralina(ecuId, state.firmware.ReferenceFirmwareId);
+    FrmRettaOps& line = *state.forms.FrmRetta;
+    line.CalcolaPuntiDaTabellaCorrezioni();
+    line.Ridisponi_TabMod();
+    line.DeselezionaPuntiMod();
+    state.forms.FRM_VEPCommutazione->AggiornaSelezioni();
+    state.forms.FRM_VEPSensori->AggiornaSelezioni();
+}
+
+void clearEngineRunningBit(ProgramState& state)
+{
+    EcuBlock* live = block(state, EcuBlockIndex::LiveData);
+    if (live && hasBlockValue(*live, EngineStatusValue) && (live->Values[EngineStatusValue] & 1))
+        live->Values[EngineStatusValue] &= ~1;
+}
+
+} // namespace
+
+QString sessionCaption(const ProgramState& state, bool offline)
+{
+    QString caption = state.edition.windowTitle + state.edition.versionText;
+    if (offline)
+        caption += QStringLiteral(" - [") + text(state, OfflineMarkerEntry) + QStringLiteral("] ");
+    return caption + state.session.CaptionSuffix;
+}
+
+void ClearLiveBlock(ProgramState& state)
+{
+    EcuBlock* live = block(state, EcuBlockIndex::LiveData);
+    if (!live)
+        return;
+    const qsizetype n = std::min<qsizetype>(LiveClearedFields, live->Values.size());
+    for (qsizetype i = 0; i < n; ++i)
+        live->Values[i] = 0;
+}
+
+void DeriveCylinderEnableFlags(ProgramState& state)
+{
+    EcuBlock* gas = block(state, EcuBlockIndex::GasParameters);
+    if (!gas)
+        return;
+    const qint32 cylinders = blockValueOr(*gas, CylinderCountValue);
+    for (int i = 0; i < 8; ++i) {
+        const int index = 16 - i;
+        if (hasBlockValue(*gas, index))
+            gas->Values[index] = i < cylinders ? 1 : 0;
+    }
+}
+
+void ApplyMapDescriptorEdit(ProgramState& state)
+{
+    MapData& map = state.map;
+    for (int j = 0; j < 16 && j < map.MapDescriptorEdit.size() && j < map.MapDescriptor.size(); ++j)
+        map.MapDescriptor[j] = map.MapDescriptorEdit[j];
+}
+
+void applyPendingRequestOffline(ProgramState& state)
+{
+    const qint32 request = state.link.PendingRequest;
+    if (request != 0) {
+        if (isConfigurationLoad(request))
+            loadConfigurationOffline(state, request);
+        state.session.Hooks->ApplyOfflineRequest(state, state.link.PendingRequest);
+        // After the request's own steps, which may read the staged copy.
+        refreshBlock3Edit(state);
+        clearEngineRunningBit(state);
+        ClearLiveBlock(state);
+        const qint32 page = state.shell.CurrentPage;
+        if (page == 12 || page == 19) {
+            state.forms.FrmMatrix->AbilitaTasti();
+            state.forms.FRM_VEPCarburazione->AbilitaTasti();
+        }
+        state.link.PendingRequest = 0;
+        state.forms.MDIFrm->AbilitaTastiNautici();
+    }
+    if (state.session.LoggerOpenRequest == 1) {
+        state.session.Hooks->ApriFileLogger(state);
+        state.session.LoggerOpenRequest = 0;
+    }
+}
+
+void Timer1_Timer(ProgramState& state)
+{
+    SessionData& session = state.session;
+    if (session.Timer1Busy == 1)
+        return;
+    session.Timer1Busy = 1;
+
+    if (session.ConnectRequested == 1)
+        connect(state);
+    // The firmware update runs outside the tick and may still be flashing:
+    // a time-out there must neither switch to offline work nor close the
+    // program under it. The flags wait until the update has ended.
+    const bool updating = session.SessionState == SessionStates::FirmwareUpdate;
+    if (session.LinkLost == 1 && !updating)
+        goOffline(state);
+    startCalibrationWhenDisplayIdle(state);
+    if (session.FirmwareUpdatePhase == 1)
+        firmwarePhaseStart(state);
+    else if (session.FirmwareUpdatePhase == 2)
+        firmwarePhaseDone(state);
+    if (session.ExitRequested == 1 && session.SessionState != SessionStates::FirmwareUpdate)
+        close(state);
+    dispatch(state);
+
+    session.Timer1Busy = 0;
+}

@@ -1,0 +1,305 @@
+#include "session_fakes.h"
+#include "session_test_support.h"
+
+#include "config/config_file.h"
+#include "link/ecu_frame.h"
+#include "session/connect_ecu.h"
+#include "session/full_download.h"
+#include "session/live_polling.h"
+#include "session/session_tick.h"
+#include "startup/hex.h"
+
+#include <QFile>
+
+namespace {
+
+class ConnectDownload : public SimSessionFixture {
+protected:
+    void SetUp() override
+    {
+        SimSessionFixture::SetUp();
+        state->forms.MDIFrm = &mainWindow;
+        state->forms.FRM_VEPPortSearch = &banner;
+        state->session.Hooks = &hooks;
+    }
+
+    void connect()
+    {
+        state->session.ConnectRequested = 1;
+        Timer1_Timer(*state);
+    }
+
+    // The ECU's reply to one block read, as the simulated ECU gives it now.
+    QByteArray ecuReply(int block)
+    {
+        return ecu->handle(HexToBytes(state->link.EcuBlocks[block].RequestFrame), 0).frame;
+    }
+
+    RecordingMainWindow mainWindow;
+    ScriptedPortSearch banner;
+    RecordingHooks hooks;
+};
+
+TEST_F(ConnectDownload, ACompleteDownloadDecodesEveryBlockAndTakesTheMapAxesAndTables)
+{
+    state->session.OfflineDefaultsPending = 1;
+    connect();
+
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_EQ(state->session.OfflineDefaultsPending, 0);
+    EXPECT_EQ(state->link.EcuBlocks[0].LastReply, ecu->identity());
+    for (int b = 1; b < EcuBlockCount; ++b)
+        EXPECT_EQ(state->link.EcuBlocks[b].LastReply.mid(0, 5), ecuReply(b).mid(0, 5)) << b;
+    EXPECT_EQ(state->link.EcuBlocks[3].LastReply, ecuReply(3));
+    EXPECT_EQ(state->map.FuelMap, ecu->fuelMap());
+    EXPECT_EQ(state->map.MapDescriptor, ecu->mapDescriptor());
+    EXPECT_EQ(state->map.RpmAxisVector, ecu->rpmVector());
+    EXPECT_EQ(state->map.InjTimeAxisVector, ecu->injVector());
+    EXPECT_EQ(state->map.RpmAxis[1], 8);
+    EXPECT_EQ(state->tables.AdaptiveLockBits.size(), AdaptiveLockBitsLength);
+    EXPECT_EQ(state->tables.AdaptiveHistogram.size(), AdaptiveTableLength);
+    EXPECT_EQ(state->session.HardwareGeneration, HardwareGenerations::Hw5);
+    EXPECT_TRUE(state->tables.FirmwareFeatures[FirmwareFeatureEuro6]);
+    EXPECT_EQ(state->session.GuidedTestStates[13], 2);
+    EXPECT_EQ(banner.shows, 1);
+    EXPECT_EQ(banner.hides, 1);
+    EXPECT_EQ(banner.toggles, 10);
+    EXPECT_TRUE(banner.visible);
+    EXPECT_EQ(channel->count(LINK_OPEN_PORT), 1);
+    EXPECT_EQ(channel->count(LINK_PROFILE_CABLE), 1);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(mainWindow.pages, QList<int> {16}) << "the start menu is shown again";
+}
+
+// A bad first answer to the pressure-compensation read: the download starts
+// again on the same port, says nothing, and completes.
+TEST_F(ConnectDownload, ABadReplyDuringTheDownloadIsRetriedSilently)
+{
+    struct Case {
+        const char* name;
+        std::function<std::optional<QByteArray>(QByteArray)> spoil;
+    };
+    const QList<Case> cases {
+        {"short", [](QByteArray r) -> std::optional<QByteArray> { return r.left(30); }},
+        {"wrong command", [](QByteArray r) -> std::optional<QByteArray> {
+             r[3] = char(0x37);
+             return r;
+         }},
+        {"ECU silent", [](QByteArray) -> std::optional<QByteArray> { return std::nullopt; }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const QByteArray pressureRead = HexToBytes(state->link.EcuBlocks[9].RequestFrame);
+        int spoiled = 0;
+        channel->port().tamper = [&](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+            if (request == pressureRead && spoiled++ == 0)
+                return c.spoil(reply);
+            return reply;
+        };
+        const QList<qint32> pressureBefore = state->link.EcuBlocks[9].Values;
+
+        testing::internal::CaptureStderr();
+        connect();
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(state->session.SessionState, SessionStates::Online) << c.name;
+        EXPECT_EQ(channel->count(LINK_OPEN_PORT), 2) << c.name << ": one retry on the same port";
+        EXPECT_NE(log.find("block 9"), std::string::npos) << c.name << ": " << log;
+        EXPECT_TRUE(prompts.shown.isEmpty()) << c.name;
+        EXPECT_NE(state->link.EcuBlocks[9].Values, pressureBefore) << c.name;
+        EXPECT_EQ(state->link.EcuBlocks[9].LastReply, ecuReply(9)) << c.name;
+    }
+}
+
+TEST_F(ConnectDownload, AFailedStepSkipsTheRestAndDecodesNothing)
+{
+    const QByteArray pressureRead = HexToBytes(state->link.EcuBlocks[9].RequestFrame);
+    channel->port().tamper = [&](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+        if (request == pressureRead)
+            return std::nullopt;
+        return reply;
+    };
+    // STOP on the second attempt's port message.
+    banner.onMessage = [&](int n) {
+        if (n == 3)
+            state->session.LinkLost = 1;
+    };
+    const QByteArray leanOutRead = HexToBytes(state->link.EcuBlocks[13].RequestFrame);
+    ConnectEcu(*state);
+
+    EXPECT_EQ(state->session.SessionState, SessionStates::Connecting);
+    EXPECT_EQ(state->session.LinkLost, 1);
+    EXPECT_FALSE(channel->frames().contains(leanOutRead)) << "block 13 is never read";
+    EXPECT_TRUE(state->link.EcuBlocks[3].LastReply.isEmpty()) << "nothing decoded";
+    EXPECT_EQ(state->tables.AdaptiveLockBits, QByteArray()) << "fallback from the (absent) preset";
+}
+
+TEST_F(ConnectDownload, StopDuringTheSearchGoesOfflineAndLoadsTheDefaultPresetInTheSameTick)
+{
+    ecu->faults().silentCommands.insert(0x21);
+    QList<ConfigFileSection> preset {hexSection(ConfigKey::ComGas, ecuReply(8))};
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("default.xmx"));
+    ASSERT_TRUE(WriteConfigFile(path, preset));
+    state->startup.config.DefaultLpgPresetPath = path;
+    state->session.OfflineDefaultsPending = 1;
+    banner.onMessage = [&](int n) {
+        if (n == 4)
+            state->session.LinkLost = 1;
+    };
+
+    connect();
+
+    EXPECT_EQ(state->session.SessionState, SessionStates::Offline);
+    EXPECT_EQ(state->link.EcuBlocks[8].LastReply, ecuReply(8));
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_EQ(state->session.OfflineDefaultsPending, 0);
+    EXPECT_EQ(channel->count(LINK_OPEN_PORT), 4);
+    EXPECT_EQ(banner.hides, 1);
+}
+
+TEST_F(ConnectDownload, TheStoredPortIsTriedSixTimesThenEveryPort)
+{
+    class TwoPorts final : public SerialDeviceSource {
+    public:
+        Listing presentDevices() override
+        {
+            Listing l;
+            l.devices.append(serialDeviceFor(QStringLiteral("/dev/ttyS6"), QStringLiteral("Serial"), 1));
+            return l;
+        }
+    } twoPorts;
+    state->session.SerialDevices = &twoPorts;
+    QFile port(state->startup.paths.PortComPath);
+    ASSERT_TRUE(port.open(QIODevice::WriteOnly));
+    port.write(" 7 \r\n");
+    port.close();
+    qint32 stored = 0;
+    ASSERT_TRUE(readStoredPort(state->startup.paths.PortComPath, stored));
+    ASSERT_EQ(stored, 7);
+    ecu->faults().silentCommands.insert(0x21);
+    banner.onMessage = [&](int n) {
+        if (n == 10)
+            state->session.LinkLost = 1;
+    };
+
+    ConnectEcu(*state);
+
+    QList<int> opened;
+    for (const LinkRequest& r : channel->commands) {
+        if (r.command == LINK_OPEN_PORT)
+            opened.append(quint8(r.text[0]));
+    }
+    EXPECT_EQ(opened, (QList<int> {7, 7, 7, 7, 7, 7, 0, 7, 0, 7}));
+    EXPECT_EQ(channel->count(LINK_SET_FIRMWARE_IDS), opened.size());
+}
+
+TEST_F(ConnectDownload, AFaultIdentityEndsTheSearchAndTheFirmwarePageOpens)
+{
+    struct Pages final : FRM_VEPMenuTop2Ops {
+        void BUT_Menu_Click(int i) override { clicked.append(i); }
+        QList<int> clicked;
+    } menu;
+    state->forms.FRM_VEPMenuTop2 = &menu;
+    ecu->enterBootLoader();
+    state->link.EcuBlocks[1].Values[32] = 900;
+
+    connect();
+
+    EXPECT_EQ(state->session.SessionState, SessionStates::Connecting);
+    EXPECT_EQ(state->link.EcuBlocks[0].LastReply, state->startup.values.FaultVersionId);
+    EXPECT_EQ(state->link.EcuBlocks[1].Values[32], 0);
+    EXPECT_EQ(menu.clicked, QList<int> {6});
+    EXPECT_TRUE(state->session.FirmwareDateDiffers);
+    EXPECT_EQ(channel->count(LINK_OPEN_PORT), 1);
+}
+
+TEST(FirmwareNumbers, AreTheFirstTwoBytesHighFirst)
+{
+    EXPECT_EQ(firmwareNumber(QByteArray()), 0);
+    EXPECT_EQ(firmwareNumber(QByteArray::fromHex("07")), 7);
+    EXPECT_EQ(firmwareNumber(QByteArray::fromHex("0103AA")), 0x103);
+}
+
+class VersionCheck : public ConnectDownload {
+protected:
+    struct Pages final : FRM_VEPMenuTop2Ops {
+        void BUT_Menu_Click(int i) override { clicked.append(i); }
+        QList<int> clicked;
+    } menu;
+};
+
+TEST_F(VersionCheck, OlderOpensTheFirmwarePageNewerClosesSameVersionComparesDates)
+{
+    state->forms.FRM_VEPMenuTop2 = &menu;
+    const QByteArray program = QByteArray::fromHex("060509032023");
+    struct Case {
+        const char* ecu;
+        bool page;
+        bool exit;
+        bool differs;
+    };
+    const QList<Case> cases {
+        {"060409032023", true, false, true},
+        {"050909032023", true, false, true},
+        {"060609032023", false, true, true},
+        {"070009032023", false, true, true},
+        {"060510032023", false, false, true},
+        {"060509032023", false, false, false},
+    };
+    for (const Case& c : cases) {
+        menu.clicked.clear();
+        state->session.ExitRequested = 0;
+        prompts.shown.clear();
+        CheckFirmwareVersion(*state, program, QByteArray::fromHex(c.ecu));
+        EXPECT_EQ(!menu.clicked.isEmpty(), c.page) << c.ecu;
+        EXPECT_EQ(state->session.ExitRequested == 1, c.exit) << c.ecu;
+        EXPECT_EQ(prompts.shown.size(), c.exit ? 1 : 0) << c.ecu;
+        EXPECT_EQ(state->session.FirmwareDateDiffers, c.differs) << c.ecu;
+    }
+}
+
+class Polling : public ConnectDownload {
+protected:
+    // The blocks read by one polling step, by their read frames.
+    QList<int> polledBlocks()
+    {
+        const int before = channel->frames().size();
+        PollLiveBlocks(*state);
+        QList<int> blocks;
+        const QList<QByteArray> frames = channel->frames();
+        for (int i = before; i < frames.size(); ++i) {
+            for (int b = 0; b < EcuBlockCount; ++b) {
+                if (HexToBytes(state->link.EcuBlocks[b].RequestFrame) == frames[i])
+                    blocks.append(b);
+            }
+        }
+        return blocks;
+    }
+};
+
+TEST_F(Polling, BlockOneEveryTickAndTheSlowBlocksInTheSixTickOrder)
+{
+    ecu->blocks().setValue(EcuBlockIndex::Settings, 2, 0x04); // OBD management on
+    connect();
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    state->session.ScanToolOpen = -1;
+    state->session.PollCounter = 0;
+    const QList<QList<int>> expected {{1}, {1}, {1, 12}, {1}, {1, 18}, {1}, {1, 2}, {1}, {1, 12}};
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(polledBlocks(), expected[i]) << i;
+    EXPECT_EQ(channel->count(LINK_CYCLIC_READ), 2) << "switched on once each";
+    EXPECT_TRUE(state->link.EcuBlocks[12].CyclicRead);
+    EXPECT_TRUE(state->link.EcuBlocks[18].CyclicRead);
+
+    // OBD switched off in the ECU: seen at the next read of block 2, then each
+    // cyclic reading is switched off once on its turn and no longer read.
+    ecu->blocks().setValue(EcuBlockIndex::Settings, 2, 0);
+    const QList<QList<int>> after {{1}, {1, 18}, {1}, {1, 2}, {1}, {1}, {1}, {1}};
+    for (qsizetype i = 0; i < after.size(); ++i)
+        EXPECT_EQ(polledBlocks(), after[i]) << i;
+    EXPECT_EQ(channel->count(LINK_CYCLIC_READ), 4);
+    EXPECT_FALSE(state->link.EcuBlocks[12].CyclicRead);
+    EXPECT_FALSE(state->link.EcuBlocks[18].CyclicRead);
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "session/session_hooks.h"
+#include "shell/frm_vepportsearch_ops.h"
+#include "shell/mdi_frm_ops.h"
+#include "startup/program_state.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+// The main window, remembering what the core asked of it.
+class RecordingMainWindow final : public MDIFrmOps {
+public:
+    void SetCaption(const QString& caption) override { captions.append(caption); }
+    void SelezioneScheda(int page) override { pages.append(page); }
+    void SetDisplayTickEnabled(bool enabled) override { displayTick.append(enabled); }
+    void Unload() override { ++unloads; }
+
+    QStringList captions;
+    QList<int> pages;
+    QList<bool> displayTick;
+    int unloads = 0;
+};
+
+// The port-search banner; a test can press STOP from inside the search.
+class ScriptedPortSearch final : public FRM_VEPPortSearchOps {
+public:
+    void Show() override { ++shows; }
+    void Hide() override { ++hides; }
+    void SetLabMsg(const QString& text) override
+    {
+        messages.append(text);
+        if (onMessage)
+            onMessage(messages.size());
+    }
+    bool PrgVisible() override { return visible; }
+    void SetPrgVisible(bool v) override
+    {
+        visible = v;
+        ++toggles;
+    }
+
+    int shows = 0;
+    int hides = 0;
+    int toggles = 0;
+    bool visible = true;
+    QStringList messages;
+    std::function<void(int)> onMessage;
+};
+
+// Hooks that record what the tick handed to the other areas.
+class RecordingHooks final : public SessionHooks {
+public:
+    void ExecuteRequest(ProgramState& state) override
+    {
+        executed.append(state.link.PendingRequest);
+        statesDuringRequest.append(state.session.SessionState);
+        state.link.PendingRequest = 0;
+    }
+    void ApplyOfflineRequest(ProgramState& state, qint32 request) override
+    {
+        offline.append(request);
+        if (onOffline)
+            onOffline(state, request);
+    }
+    void RunAutoCalibration(ProgramState& state) override
+    {
+        ++calibrations;
+        state.session.SessionState = SessionStates::Online;
+    }
+    bool PrepareFirmwareUpdate(ProgramState&) override
+    {
+        ++prepares;
+        return firmwareMayStart;
+    }
+
+    QList<qint32> executed;
+    QList<qint32> statesDuringRequest;
+    QList<qint32> offline;
+    std::function<void(ProgramState&, qint32)> onOffline;
+    int calibrations = 0;
+    int prepares = 0;
+    bool firmwareMayStart = false;
+};

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "link_server.h"
+#include "server_settings.h"
+#include "sim_ecu.h"
+#include "stand_in.h"
+
+#include "link/link_channel.h"
+#include "link/link_records.h"
+#include "link/message_dictionary.h"
+#include "startup/dev_lister.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+
+#include <QDir>
+#include <QList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+inline const QString kStagedDictionary = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/SetObd.ini");
+
+// The simulated ECU answering at once, on the test's clock.
+class ClockedSimPort final : public EcuPort {
+public:
+    ClockedSimPort(SimEcu& ecu, Clock& clock) : ecu_(ecu), clock_(clock) {}
+    std::optional<QByteArray> exchange(const QByteArray& frame, int) override
+    {
+        ++frames;
+        const SimAnswer answer = ecu_.handle(frame, static_cast<qint64>(clock_.microseconds() / 1000.0));
+        if (!answer.answered)
+            return std::nullopt;
+        if (tamper)
+            return tamper(frame, answer.frame);
+        return answer.frame;
+    }
+    int frames = 0;
+    // Changes or drops (nothing) the ECU's reply to a request frame.
+    std::function<std::optional<QByteArray>(const QByteArray& request, const QByteArray& reply)> tamper;
+
+private:
+    SimEcu& ecu_;
+    Clock& clock_;
+};
+
+// The stand-in's record loop and its simulated ECU inside the test, behind
+// the link channel: every request is answered before write() returns.
+class SimLinkChannel final : public LinkChannel {
+public:
+    SimLinkChannel(SimEcu& ecu, Clock& clock, const ServerSettings& settings = {})
+        : port_(ecu, clock),
+          server_(settings, &port_, [](const QString&, QString*) { return std::unique_ptr<EcuPort>(); },
+                  [](const QString&) {})
+    {
+    }
+
+    bool write(const QByteArray& bytes, QString&) override
+    {
+        LinkRequest request;
+        if (decodeLinkRequest(bytes, request))
+            commands.append(request);
+        for (const LinkOutput::Piece& piece : server_.feed(bytes).pieces)
+            arrived_ += piece.bytes;
+        return true;
+    }
+    qint64 bytesAvailable() override { return arrived_.size(); }
+    QByteArray readAll() override { return std::exchange(arrived_, {}); }
+    void discardPending() override { arrived_.clear(); }
+    void waitForBytes(Clock& clock, int maxWaitMs) override
+    {
+        if (arrived_.isEmpty())
+            clock.pumpEvents(maxWaitMs);
+    }
+
+    // The ECU frames sent with LINK_SEND_FRAME, in order.
+    QList<QByteArray> frames() const
+    {
+        QList<QByteArray> sent;
+        for (const LinkRequest& r : commands) {
+            if (r.command == LINK_SEND_FRAME)
+                sent.append(r.text);
+        }
+        return sent;
+    }
+    int count(int command) const
+    {
+        int n = 0;
+        for (const LinkRequest& r : commands)
+            n += r.command == command ? 1 : 0;
+        return n;
+    }
+
+    ClockedSimPort& port() { return port_; }
+
+    QList<LinkRequest> commands;
+
+private:
+    ClockedSimPort port_;
+    LinkServer server_;
+    QByteArray arrived_;
+};
+
+// No serial devices: the port list is the link server's own USB entry only.
+class NoSerialDevices final : public SerialDeviceSource {
+public:
+    Listing presentDevices() override { return {}; }
+};
+
+// A program state with the staged dictionary, talking to an in-process
+// simulated ECU (built-in start values), on a fake clock.
+class SimSessionFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        state = std::make_unique<ProgramState>(edition, clock, prompts);
+        SilentPrompts quiet;
+        ASSERT_TRUE(LoadMessageDictionary(kStagedDictionary, state->link, clock, quiet));
+        QString error;
+        ecu = makeSimulatedEcu(kStagedDictionary, QString(), ServerSettings {}, &error);
+        ASSERT_TRUE(ecu) << error.toStdString();
+        auto sim = std::make_unique<SimLinkChannel>(*ecu, clock);
+        channel = sim.get();
+        state->link.server.channel = std::move(sim);
+        state->session.SerialDevices = &devices;
+        state->startup.paths.PortComPath = QDir(dir.path()).filePath(QStringLiteral("PortCom.ini"));
+        state->startup.values.FaultVersionId = QByteArray::fromHex("420104210066");
+        state->startup.paths.MessageDictionaryPath = kStagedDictionary;
+        prompts.shown.clear();
+    }
+
+    QTemporaryDir dir;
+    Edition edition = makeFirstEdition();
+    FakeClock clock {1000.0};
+    RecordingPrompts prompts;
+    NoSerialDevices devices;
+    std::unique_ptr<SimEcu> ecu;
+    std::unique_ptr<ProgramState> state;
+    SimLinkChannel* channel = nullptr;
+};
