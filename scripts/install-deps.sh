@@ -1,7 +1,9 @@
 #!/bin/sh
-# Installs the Debian packages the build needs, when any is missing.
+# Installs the Debian packages the build needs, when any is missing: the
+# compilers (clang and its runtime for the fuzz targets and sanitizers),
+# ccache, Qt, GoogleTest and Google Benchmark.
 set -eu
-packages="cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev libgmock-dev libbenchmark-dev"
+packages="cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev ccache"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

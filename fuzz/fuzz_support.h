@@ -1,0 +1,45 @@
+#pragma once
+
+#include "link/link_data.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+
+// Shared set-up of the fuzz targets: a Qt application object, a scratch
+// folder for readers that only take a path, and the sample message
+// dictionary of the install tree.
+namespace fuzz {
+
+// Creates the application object once; call from LLVMFuzzerInitialize.
+void initialise(int* argc, char*** argv);
+
+inline QByteArray bytesOf(const uint8_t* data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+// A path in this process's scratch folder (created on first use).
+QString scratchPath(const QString& name);
+// Replaces the file's content; returns the path.
+QString writeScratch(const QString& name, const QByteArray& content);
+
+// Fills the block table, timings and identity lists from
+// install/bin/SetObd.ini (read once per process).
+void loadSampleDictionary(LinkData& link);
+
+// The reader's line split: bytes as Latin-1, CR LF line ends.
+QStringList linesOf(const QByteArray& content);
+
+// Stops the run with a message when a property that must hold does not.
+[[noreturn]] void fail(const char* what);
+inline void require(bool condition, const char* what)
+{
+    if (!condition)
+        fail(what);
+}
+
+} // namespace fuzz
