@@ -1,10 +1,22 @@
 #include "editions/edition.h"
+#include "plain_main_window.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
+#include "startup/start_routine.h"
 #include "ui/message_box_prompts.h"
+#include "ui/startup/frm_lingua.h"
+#include "ui/startup/frm_prima.h"
 
 #include <QApplication>
-#include <QMainWindow>
+
+namespace {
+bool systemMessageFont(QString& name, quint8& charset)
+{
+    name = QApplication::font("QMessageBox").family();
+    charset = 0;
+    return !name.isEmpty();
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -14,9 +26,15 @@ int main(int argc, char** argv)
     MessageBoxPrompts prompts;
     ProgramState state(edition, clock, prompts);
 
-    QMainWindow window;
-    window.setWindowTitle(edition.windowTitle + edition.versionText);
-    window.resize(800, 400);
-    window.show();
+    // The forms the start routine calls live as long as the program.
+    FrmPrima splash(edition, state.startup.WindowsVersionInfo);
+    FrmLingua chooser(state);
+    PlainMainWindow mainWindow(state);
+    state.forms.FrmPrima = &splash;
+    state.forms.FrmLingua = &chooser;
+    state.forms.MDIFrm = &mainWindow;
+
+    if (!Main(state, currentStartEnvironment(systemMessageFont)))
+        return 1;
     return app.exec();
 }

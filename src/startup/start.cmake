@@ -8,6 +8,7 @@ target_sources(torvin_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/language_chooser_layout.h ${CMAKE_CURRENT_LIST_DIR}/language_chooser_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/port_list.h ${CMAKE_CURRENT_LIST_DIR}/port_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/splash_fade.h
+  ${CMAKE_CURRENT_LIST_DIR}/start_routine.h ${CMAKE_CURRENT_LIST_DIR}/start_routine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stale_link_server.h ${CMAKE_CURRENT_LIST_DIR}/stale_link_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/start_values.h
   ${CMAKE_CURRENT_LIST_DIR}/startup_paths.h ${CMAKE_CURRENT_LIST_DIR}/startup_paths.cpp

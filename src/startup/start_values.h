@@ -18,13 +18,6 @@ struct ComPort {
 // struct of their own yet, and the start-up subsystem's own shared values.
 // The member defaults are the start values.
 struct StartValues {
-    std::int32_t CurrentPage = 16; // the start menu
-    std::int32_t HardwareGeneration = 2; // 48P until a connection sets it
-    std::int32_t AccessLevel = 4369;
-    bool NewHw3Firmware = true;
-    bool InstallerLogSupported = true;
-    bool SecondGenHw5Firmware = true;
-    bool FirmwareDateDiffers = false;
     bool EcuWrittenSincePageChange = false;
     bool CalibrationPendingRecord = false;
     std::uint8_t AdaptivityDialogState = 0;
@@ -32,14 +25,10 @@ struct StartValues {
     bool ObdMobileBarsMode = false;
     std::uint8_t ObdMobileInfoMode = 0;
     bool ObdMobileCloseRequest = false;
-    std::int16_t ShowHiddenConfigurations = 0;
     std::int16_t StartOlderProgram = 0;
     bool WizardDoneFlag = false;
     // The fault identification; the connection replaces it by its generation's.
     QByteArray FaultVersionId;
-    // Raised near the end of the start: a loss of the link before the first
-    // complete download loads the default LPG preset offline.
-    std::uint8_t OfflineDefaultsPending = 0;
 
     // Rebuilt before every port search.
     QList<ComPort> ComPorts;

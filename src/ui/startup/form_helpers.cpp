@@ -1,0 +1,39 @@
+#include "ui/startup/form_helpers.h"
+
+#include "startup/numbers.h"
+#include "startup/system_info.h"
+
+#include <QWidget>
+
+int twipsToPixels(int twips) { return roundHalfEvenToInt(twips / 15.0); }
+
+void ApplyFontToForm(QWidget& form, int charset, const QString& fontName)
+{
+    if (fontName.isEmpty() || charset < 0 || charset > 255)
+        return;
+    for (QWidget* control : form.findChildren<QWidget*>()) {
+        QFont font = control->font();
+        font.setFamily(fontName);
+        control->setFont(font);
+    }
+}
+
+void SetTopmost(QWidget& window, qint16 flag)
+{
+    const bool onTop = flag == -1;
+    if (window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const QRect place = window.geometry();
+    const bool visible = window.isVisible();
+    // Changing a window flag hides the window; it comes back where it was.
+    window.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    window.setGeometry(place);
+    if (visible)
+        window.show();
+}
+
+void MakeTopmostOnNt(QWidget& form, qint16 flag, const WindowsVersionRecord& system)
+{
+    if (!IsOldWindowsName(system.Name))
+        SetTopmost(form, flag);
+}

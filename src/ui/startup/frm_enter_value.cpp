@@ -1,0 +1,199 @@
+#include "ui/startup/frm_enter_value.h"
+
+#include "startup/program_state.h"
+#include "startup/waits.h"
+#include "ui/startup/form_helpers.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QWindow>
+
+FrmEnterValue::FrmEnterValue(ProgramState& state, QWidget* mainWindow)
+    // Not a child of the main window: its callers disable the main window,
+    // which would disable a child too.
+    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                              | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      state_(state), mainWindow_(mainWindow)
+{
+    setObjectName(QStringLiteral("FrmEnterValue"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC7, 0xD5, 0xFA));
+    setPalette(pal);
+    setFixedSize(twipsToPixels(3990), twipsToPixels(2625));
+    const QFont font(QStringLiteral("Comic Sans MS"), 9.75, QFont::Bold);
+
+    txtValue_ = new QLineEdit(QStringLiteral("0"), this);
+    txtValue_->setObjectName(QStringLiteral("TxtValue"));
+    txtValue_->setFont(font);
+    txtValue_->setGeometry(twipsToPixels(120), twipsToPixels(300), twipsToPixels(3705), twipsToPixels(360));
+    txtValue_->installEventFilter(this);
+    for (int i = 0; i < 3; ++i) {
+        auto* option = new QRadioButton(this);
+        option->setObjectName(QStringLiteral("OptTipoOper_%1").arg(i));
+        option->setFont(font);
+        option->setGeometry(twipsToPixels(120), twipsToPixels(1020 + 540 * i), twipsToPixels(3735),
+                            twipsToPixels(375));
+        option->installEventFilter(this);
+        optTipoOper_.append(option);
+    }
+    optTipoOper_.first()->setChecked(true);
+}
+
+void FrmEnterValue::SistemaSoglie(std::int32_t Max_Add, std::int32_t Min_Add, std::int32_t Max_Perc,
+                                  std::int32_t Min_Perc, std::int32_t Max_Abs, std::int32_t Min_Abs)
+{
+    limits_ = {Max_Add, Min_Add, Max_Perc, Min_Perc, Max_Abs, Min_Abs};
+}
+
+void FrmEnterValue::CaricaLingua()
+{
+    const ClsLingue& dictionary = state_.language.LanguageDictionary;
+    // A missing marker puts k past the last entry: the captions come out empty.
+    int k = dictionary.findEntry(QStringLiteral("[Frm_EnterValue]"), 0);
+    if (k < 0)
+        k = dictionary.UboundVoci() + 1;
+    for (int i = 0; i < 3; ++i)
+        optTipoOper_.at(i)->setText(dictionary.currentText(k + 1 + i));
+    ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
+}
+
+void FrmEnterValue::load()
+{
+    loaded_ = true;
+    if (mainWindow_)
+        setWindowIcon(mainWindow_->windowIcon());
+    setWindowTitle(state_.language.LanguageDictionary.VoceDizionario(0, 0) + state_.edition.versionText);
+    CaricaLingua();
+    state_.startup.values.EnterValueAmount = 0.0f;
+    rememberedText_ = QStringLiteral("0");
+    txtValue_->setText(rememberedText_);
+    state_.startup.values.EnterValueMode = 3;
+    optTipoOper_.first()->setChecked(true);
+}
+
+void FrmEnterValue::ShowDialog()
+{
+    if (!loaded_)
+        load();
+    if (mainWindow_) {
+        winId();
+        if (QWindow* owner = mainWindow_->window()->windowHandle())
+            windowHandle()->setTransientParent(owner);
+        move(mainWindow_->window()->geometry().center() - rect().center());
+    }
+    show();
+    activateWindow();
+}
+
+void FrmEnterValue::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Typing replaces the old value.
+    txtValue_->selectAll();
+    txtValue_->setFocus();
+}
+
+EnterValueOption FrmEnterValue::selectedOption() const
+{
+    if (optTipoOper_.at(1)->isChecked())
+        return EnterValueOption::Percent;
+    if (optTipoOper_.at(2)->isChecked())
+        return EnterValueOption::Absolute;
+    return EnterValueOption::Add;
+}
+
+bool FrmEnterValue::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == txtValue_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            confirm();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape)
+            return true; // handled on the release
+        const QString text = key->text();
+        if (key->key() == Qt::Key_Backspace)
+            return false;
+        // Editing keys without a character (arrows, delete) stay usable.
+        if (text.isEmpty())
+            return false;
+        if (text.size() != 1 || !IsAcceptedEnterValueCharacter(text.front()))
+            return true;
+    }
+    if (event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat())
+            return QDialog::eventFilter(watched, event);
+        if (key->key() == Qt::Key_Escape) {
+            cancel();
+            return true;
+        }
+        const bool onOption = optTipoOper_.contains(qobject_cast<QRadioButton*>(watched));
+        if (onOption && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            confirm();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FrmEnterValue::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
+        cancel();
+        return;
+    }
+    QDialog::keyReleaseEvent(event);
+}
+
+void FrmEnterValue::closeEvent(QCloseEvent* event)
+{
+    // The close box cancels; the caller hides the dialog.
+    cancel();
+    event->ignore();
+}
+
+void FrmEnterValue::cancel()
+{
+    state_.startup.values.EnterValueMode = 0;
+    state_.startup.values.EnterValueAmount = 0.0f;
+    CloseMe = true;
+}
+
+void FrmEnterValue::confirm()
+{
+    const EnterValueOption option = selectedOption();
+    const EnterValueCheck check = CheckEnteredValue(txtValue_->text(), option, limits_, QLocale::system());
+    if (!check.passed) {
+        const QString entry = state_.language.LanguageDictionary.currentText(check.messageEntry);
+        state_.prompts.showMessage(state_.edition.windowTitle, EnterValueMessage(check, entry),
+                                   UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
+        txtValue_->setText(rememberedText_);
+        state_.startup.values.EnterValueMode = 0;
+        state_.startup.values.EnterValueAmount = 0.0f;
+        return;
+    }
+    state_.startup.values.EnterValueMode = EnterValueModeFor(option);
+    state_.startup.values.EnterValueAmount = static_cast<float>(check.value);
+    CloseMe = true;
+}
+
+bool RunEnterValueDialog(FrmEnterValue& dialog, ProgramState& state, QWidget& mainWindow,
+                         const EnterValueLimits& limits)
+{
+    dialog.CloseMe = false;
+    dialog.SistemaSoglie(limits.MaxAdd, limits.MinAdd, limits.MaxPerc, limits.MinPerc, limits.MaxAbs,
+                         limits.MinAbs);
+    mainWindow.setEnabled(false);
+    dialog.ShowDialog();
+    while (!dialog.CloseMe)
+        WaitMicroseconds(100'000, state.clock);
+    mainWindow.setEnabled(true);
+    WaitMicroseconds(200'000, state.clock);
+    dialog.hide();
+    return state.startup.values.EnterValueMode != 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "startup/busy_banner.h"
+#include "startup/frm_update_ops.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+struct ProgramState;
+
+// The busy banner: a blinking "UPDATE" strip in the main window, started by
+// the request gate and hidden a quarter of a second after the request is done.
+class FrmUpdate final : public QWidget, public FrmUpdateOps {
+    Q_OBJECT
+public:
+    FrmUpdate(ProgramState& state, QWidget* mainWindow);
+
+    void StartTimer1() override;
+    // Page selection and the configuration loader's failure path.
+    void BringToFrontAndHide();
+
+    QLabel* Label1() const { return label1_; }
+    bool isBlinking() const { return timer1_.isActive(); }
+    // One tick of the 30 ms blink timer.
+    void Timer1_Timer();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setLabelOpaque(bool opaque);
+
+    ProgramState& state_;
+    BusyBannerTimer banner_;
+    QLabel* label1_ = nullptr;
+    QTimer timer1_;
+};

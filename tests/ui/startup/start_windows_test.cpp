@@ -1,0 +1,278 @@
+#include "editions/edition.h"
+#include "startup/clock.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+#include "ui/startup/form_helpers.h"
+#include "ui/startup/frm_enter_value.h"
+#include "ui/startup/frm_lingua.h"
+#include "ui/startup/frm_prima.h"
+#include "ui/startup/frm_update.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A dictionary of the given languages, each with the entries the small
+// windows read: 0 the program name, 2 to 8 the value-entry messages, then the
+// value-entry marker and its three captions.
+class StartWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    void loadDictionary(const QStringList& languages, const char* current = "0")
+    {
+        QByteArray diz;
+        for (const QString& name : languages) {
+            diz += "###\r\n#" + name.toLatin1() + "&1&" + name.left(2).toUpper().toLatin1() + "\r\n";
+            diz += "TORVIN OBD\r\n~\r\n" + name.toLatin1() + " invalid\r\n";
+            for (int e = 3; e <= 8; ++e)
+                diz += name.toLatin1() + " limit " + QByteArray::number(e) + "\r\n";
+            diz += "[Frm_EnterValue]\r\n" + name.toLatin1() + " add\r\n" + name.toLatin1() + " percent\r\n"
+                + name.toLatin1() + " absolute\r\n";
+        }
+        write(QStringLiteral("dmx.diz"), diz);
+        write(QStringLiteral("dmx.con"), QByteArray(current) + "\r\n");
+        ClsLingue& d = state.language.LanguageDictionary;
+        d.setPathDizionario(dir.filePath(QStringLiteral("dmx.diz")));
+        d.setPathAttualeLingua(dir.filePath(QStringLiteral("dmx.con")));
+        d.LoadDizionario();
+    }
+    void write(const QString& name, const QByteArray& content)
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    QTemporaryDir dir;
+    Edition edition = makeFirstEdition();
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state {edition, clock, prompts};
+};
+
+TEST_F(StartWindowsTest, SplashFadesAfterFademeAndCloses)
+{
+    FrmPrima splash(edition, state.startup.WindowsVersionInfo);
+    splash.Show();
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_DOUBLE_EQ(splash.windowOpacity(), 1.0);
+    splash.Timer1_Timer();
+    EXPECT_TRUE(splash.isVisible()); // nothing until FADEME
+    splash.MakeTopmostOnNt(-1);
+    EXPECT_TRUE(splash.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    splash.SetFADEME(true);
+    splash.Timer1_Timer();
+    EXPECT_FALSE(splash.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_NEAR(splash.windowOpacity(), 200 / 255.0, 0.01);
+    int ticks = 1;
+    while (splash.isVisible() && ticks < 20) {
+        splash.Timer1_Timer();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 10);
+    EXPECT_FALSE(splash.isTimer1Running());
+}
+
+TEST_F(StartWindowsTest, SplashClosesAtOnceOnAClick)
+{
+    FrmPrima splash(edition, state.startup.WindowsVersionInfo);
+    splash.Show();
+    QTest::mouseClick(splash.Image1(), Qt::LeftButton);
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_FALSE(splash.isTimer1Running());
+}
+
+TEST_F(StartWindowsTest, BusyBannerBlinksWhilePendingAndHidesAfter)
+{
+    QWidget main;
+    main.resize(800, 600);
+    main.show();
+    FrmUpdate banner(state, &main);
+    EXPECT_FALSE(banner.isVisible());
+    state.link.PendingRequest = 7;
+    banner.StartTimer1();
+    banner.Timer1_Timer();
+    EXPECT_TRUE(banner.isVisible());
+    EXPECT_TRUE(banner.Label1()->isVisible());
+    const bool first = banner.Label1()->autoFillBackground();
+    banner.Timer1_Timer();
+    EXPECT_NE(banner.Label1()->autoFillBackground(), first);
+    state.link.PendingRequest = 0;
+    clock.advance(100'000);
+    banner.Timer1_Timer();
+    EXPECT_TRUE(banner.isBlinking());
+    clock.advance(200'000);
+    banner.Timer1_Timer();
+    EXPECT_FALSE(banner.isVisible());
+    EXPECT_FALSE(banner.isBlinking());
+    EXPECT_EQ(banner.Label1()->text(), "UPDATE");
+}
+
+TEST_F(StartWindowsTest, BusyBannerForAServedRequestHidesInItsFirstTick)
+{
+    QWidget main;
+    FrmUpdate banner(state, &main);
+    banner.StartTimer1();
+    banner.Timer1_Timer();
+    EXPECT_FALSE(banner.isVisible());
+    EXPECT_FALSE(banner.isBlinking());
+}
+
+TEST_F(StartWindowsTest, LanguageChooserLaysOutTwoColumns)
+{
+    loadDictionary({QStringLiteral("English"), QStringLiteral("Deutsch"), QStringLiteral("Italiano")}, "-1");
+    FrmLingua chooser(state);
+    chooser.load();
+    ASSERT_EQ(chooser.Option1().size(), 3);
+    EXPECT_EQ(chooser.Option1()[1]->text(), "Deutsch");
+    EXPECT_EQ(chooser.windowTitle(), "TORVIN OBD 6.05.02 - 09/03/2023");
+    EXPECT_EQ(chooser.Option1()[0]->y(), chooser.Option1()[1]->y());
+    EXPECT_GT(chooser.Option1()[1]->x(), chooser.Option1()[0]->x());
+    EXPECT_EQ(chooser.Option1()[2]->x(), chooser.Option1()[0]->x());
+    EXPECT_GT(chooser.Option1()[2]->y(), chooser.Option1()[0]->y());
+    for (QRadioButton* o : chooser.Option1())
+        EXPECT_FALSE(o->isChecked());
+    EXPECT_EQ(chooser.height(), twipsToPixels(360 + 540 + 420 + 750));
+}
+
+TEST_F(StartWindowsTest, LanguageChooserClosesOnlyThroughAChoice)
+{
+    loadDictionary({QStringLiteral("English"), QStringLiteral("Deutsch")}, "-1");
+    FrmLingua chooser(state);
+    QTimer::singleShot(0, &chooser, [&] {
+        EXPECT_FALSE(chooser.close()); // the close box
+        EXPECT_TRUE(chooser.isVisible());
+        QTest::keyClick(&chooser, Qt::Key_Escape);
+        EXPECT_TRUE(chooser.isVisible());
+        // Selecting with the keyboard does not choose.
+        chooser.Option1()[1]->setFocus();
+        QTest::keyClick(chooser.Option1()[1], Qt::Key_Space);
+        EXPECT_TRUE(chooser.isVisible());
+        QTest::mouseRelease(chooser.Option1()[1], Qt::LeftButton);
+    });
+    chooser.ShowModal();
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_EQ(state.language.LanguageDictionary.IdLingua(), 1);
+}
+
+class EnterValueTest : public StartWindowsTest {
+protected:
+    void SetUp() override
+    {
+        StartWindowsTest::SetUp();
+        loadDictionary({QStringLiteral("English"), QStringLiteral("Deutsch")}, "1");
+        main.show();
+        dialog = std::make_unique<FrmEnterValue>(state, &main);
+        dialog->CloseMe = false;
+        dialog->SistemaSoglie(100, -100, 50, -50, 254, 0);
+        dialog->ShowDialog();
+    }
+    void type(const QString& text)
+    {
+        dialog->TxtValue()->selectAll();
+        QTest::keyClicks(dialog->TxtValue(), text);
+    }
+    void enter() { QTest::keyClick(dialog->TxtValue(), Qt::Key_Return); }
+
+    QWidget main;
+    std::unique_ptr<FrmEnterValue> dialog;
+};
+
+TEST_F(EnterValueTest, LoadSetsCaptionsOfTheCurrentLanguage)
+{
+    EXPECT_EQ(dialog->OptTipoOper(1)->text(), "Deutsch percent");
+    EXPECT_EQ(dialog->windowTitle(), "TORVIN OBD 6.05.02 - 09/03/2023");
+    EXPECT_EQ(dialog->TxtValue()->text(), "0");
+    EXPECT_TRUE(dialog->OptTipoOper(0)->isChecked());
+    EXPECT_EQ(state.startup.values.EnterValueMode, 3);
+}
+
+TEST_F(EnterValueTest, TextBoxTakesOnlyNumberCharacters)
+{
+    type(QStringLiteral("1a2b-,.x"));
+    EXPECT_EQ(dialog->TxtValue()->text(), "12-,.");
+}
+
+TEST_F(EnterValueTest, ValidEntryClosesWithModeAndAmount)
+{
+    dialog->OptTipoOper(1)->setChecked(true);
+    type(QStringLiteral("12"));
+    enter();
+    EXPECT_TRUE(dialog->CloseMe);
+    EXPECT_EQ(state.startup.values.EnterValueMode, 2);
+    EXPECT_FLOAT_EQ(state.startup.values.EnterValueAmount, 12.0f);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    // Hidden and shown again: the text and the option stay.
+    dialog->hide();
+    dialog->CloseMe = false;
+    dialog->ShowDialog();
+    EXPECT_EQ(dialog->TxtValue()->text(), "12");
+    EXPECT_TRUE(dialog->OptTipoOper(1)->isChecked());
+    EXPECT_EQ(dialog->TxtValue()->selectedText(), "12");
+}
+
+TEST_F(EnterValueTest, RefusedEntryShowsTheMessageAndStaysOpen)
+{
+    dialog->OptTipoOper(2)->setChecked(true);
+    type(QStringLiteral("-1"));
+    enter();
+    EXPECT_FALSE(dialog->CloseMe);
+    EXPECT_EQ(state.startup.values.EnterValueMode, 0);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, "Deutsch limit 8 0");
+    EXPECT_EQ(prompts.shown[0].title, "TORVIN OBD");
+    EXPECT_EQ(prompts.shown[0].icon, UserPrompts::Icon::None);
+    EXPECT_EQ(dialog->TxtValue()->text(), "0");
+    type(QStringLiteral("-"));
+    enter();
+    EXPECT_EQ(prompts.shown.last().text, "Deutsch invalid");
+}
+
+TEST_F(EnterValueTest, EnterOnAnOptionConfirmsToo)
+{
+    type(QStringLiteral("5"));
+    QTest::keyRelease(dialog->OptTipoOper(0), Qt::Key_Return);
+    EXPECT_TRUE(dialog->CloseMe);
+    EXPECT_EQ(state.startup.values.EnterValueMode, 1);
+}
+
+TEST_F(EnterValueTest, EscapeAndTheCloseBoxCancel)
+{
+    type(QStringLiteral("5"));
+    QTest::keyClick(dialog->TxtValue(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog->CloseMe);
+    EXPECT_EQ(state.startup.values.EnterValueMode, 0);
+    EXPECT_EQ(state.startup.values.EnterValueAmount, 0.0f);
+    EXPECT_TRUE(dialog->isVisible()); // the caller hides it
+    dialog->CloseMe = false;
+    EXPECT_FALSE(dialog->close());
+    EXPECT_TRUE(dialog->CloseMe);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(EnterValueTest, CallerProtocolWaitsForTheDialogAndHidesIt)
+{
+    dialog->hide();
+    QTimer::singleShot(0, dialog.get(), [&] {
+        EXPECT_FALSE(main.isEnabled());
+        EXPECT_TRUE(dialog->isEnabled());
+        type(QStringLiteral("30"));
+        enter();
+    });
+    EXPECT_TRUE(RunEnterValueDialog(*dialog, state, main, FuelMapGridLimits));
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(state.startup.values.EnterValueMode, 1);
+    EXPECT_FLOAT_EQ(state.startup.values.EnterValueAmount, 30.0f);
+}
+
+} // namespace
