@@ -1,0 +1,296 @@
+#include "session_fakes.h"
+
+#include "config/config_sections.h"
+#include "link/adaptive_tables.h"
+#include "link/ecu_frame.h"
+#include "link/fuel_map.h"
+#include "link/link_client.h"
+#include "link/link_records.h"
+#include "link/message_dictionary.h"
+#include "session/session_tick.h"
+#include "startup/dev_lister.h"
+#include "startup/hex.h"
+#include "support/recording_prompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Remembers every request on its way to the real stand-in.
+class RecordingChannel final : public LinkChannel {
+public:
+    explicit RecordingChannel(std::unique_ptr<LinkChannel> inner) : inner_(std::move(inner)) {}
+    bool write(const QByteArray& bytes, QString& error) override
+    {
+        LinkRequest request;
+        if (decodeLinkRequest(bytes, request))
+            commands.append(request);
+        return inner_->write(bytes, error);
+    }
+    qint64 bytesAvailable() override { return inner_->bytesAvailable(); }
+    QByteArray readAll() override { return inner_->readAll(); }
+    void discardPending() override { inner_->discardPending(); }
+    void waitForBytes(Clock& clock, int maxWaitMs) override { inner_->waitForBytes(clock, maxWaitMs); }
+
+    int count(int command) const
+    {
+        int n = 0;
+        for (const LinkRequest& r : commands)
+            n += r.command == command ? 1 : 0;
+        return n;
+    }
+
+    QList<LinkRequest> commands;
+
+private:
+    std::unique_ptr<LinkChannel> inner_;
+};
+
+class NoSerialDevices final : public SerialDeviceSource {
+public:
+    Listing presentDevices() override { return {}; }
+};
+
+// A private install tree (bin with the staged stand-in and dictionary, lng
+// with the sample presets) and a program state driving the real stand-in
+// through the session tick.
+class SessionWithStandIn : public ::testing::Test {
+protected:
+    void start(const QByteArray& settings)
+    {
+        ASSERT_TRUE(dir.isValid());
+        // Each start gets a tree of its own.
+        const QString rootPath = QDir(dir.path()).filePath(QStringLiteral("run%1").arg(++runs));
+        ASSERT_TRUE(QDir().mkpath(rootPath));
+        const QDir root(rootPath);
+        ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("lng")));
+        bin = root.filePath(QStringLiteral("bin"));
+        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/");
+        ASSERT_TRUE(QFile::copy(stage + QStringLiteral("bin/Nostrel"), QDir(bin).filePath(QStringLiteral("Nostrel"))));
+        preset = root.filePath(QStringLiteral("lng/06 LPG_STL14.xmx"));
+        ASSERT_TRUE(QFile::copy(stage + QStringLiteral("lng/06 LPG_STL14.xmx"), preset));
+        writeFastDictionary(stage + QStringLiteral("bin/SetObd.ini"), QDir(bin).filePath(QStringLiteral("SetObd.ini")));
+        QFile ini(QDir(bin).filePath(QStringLiteral("linkserver.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(settings);
+        ini.close();
+
+        state = std::make_unique<ProgramState>(edition, clock, prompts);
+        SilentPrompts quiet;
+        ASSERT_TRUE(LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, quiet));
+        StartLinkServer(*state, bin);
+        auto recording = std::make_unique<RecordingChannel>(std::move(state->link.server.channel));
+        channel = recording.get();
+        state->link.server.channel = std::move(recording);
+
+        state->startup.paths.MessageDictionaryPath = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
+        state->startup.paths.PortComPath = QDir(bin).filePath(QStringLiteral("PortCom.ini"));
+        state->startup.config.DefaultLpgPresetPath = preset;
+        state->startup.values.FaultVersionId = QByteArray::fromHex("420104210066");
+        state->session.SerialDevices = &devices;
+        state->session.OfflineDefaultsPending = 1;
+        state->forms.MDIFrm = &mainWindow;
+        state->forms.FRM_VEPPortSearch = &banner;
+        state->session.ConnectRequested = 1;
+    }
+
+    void TearDown() override
+    {
+        if (state && state->link.server.channel && state->session.ExitRequested == 0)
+            SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
+    }
+
+    // The sample dictionary with short link windows, so that three silent
+    // windows pass in well under a second.
+    static void writeFastDictionary(const QString& from, const QString& to)
+    {
+        QFile in(from);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = in.readAll().split('\n');
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            if (lines[i].trimmed() == "[AttesaPipe_usec]")
+                lines[i + 1] = "300000\r";
+        }
+        QFile out(to);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(lines.join('\n'));
+    }
+
+    int linkRequests() const { return channel->commands.size(); }
+
+    // The block as the stand-in sends it now.
+    QByteArray readNow(int block)
+    {
+        QByteArray raw;
+        EXPECT_EQ(SendLinkCommand(*state, LINK_SEND_FRAME, HexToBytes(state->link.EcuBlocks[block].RequestFrame),
+                                  state->link.PipeTimeout, raw),
+                  0);
+        return state->link.server.LinkReplyPayload;
+    }
+
+    QTemporaryDir dir;
+    int runs = 0;
+    QString bin;
+    QString preset;
+    Edition edition = makeFirstEdition();
+    RealClock clock;
+    RecordingPrompts prompts;
+    NoSerialDevices devices;
+    RecordingMainWindow mainWindow;
+    ScriptedPortSearch banner;
+    std::unique_ptr<ProgramState> state;
+    RecordingChannel* channel = nullptr;
+};
+
+TEST_F(SessionWithStandIn, AConnectionDownloadsWhatTheSimulatedEcuHolds)
+{
+    start({});
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(state->session.OfflineDefaultsPending, 0);
+
+    // Blocks the engine and the car do not move.
+    for (int b : {0, 2, 3, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 19, 20}) {
+        const QByteArray now = readNow(b);
+        const QByteArray expected = b == 0 ? now.mid(5, now.size() - 6) : now;
+        EXPECT_EQ(state->link.EcuBlocks[b].LastReply, expected) << b;
+    }
+    QByteArray map(FuelMapLength, '\0');
+    QByteArray descriptor(MapDescriptorLength, '\0');
+    ASSERT_EQ(ReadFuelMap(*state, map, descriptor), 0);
+    EXPECT_EQ(state->map.FuelMap, map);
+    EXPECT_EQ(state->map.MapDescriptor, descriptor);
+    QByteArray rpm(RpmAxisVectorLength, '\0');
+    QByteArray inj(InjTimeAxisVectorLength, '\0');
+    ASSERT_EQ(WriteMapAxes(*state, rpm, inj, 0), 0);
+    EXPECT_EQ(state->map.RpmAxisVector, rpm);
+    EXPECT_EQ(state->map.InjTimeAxisVector, inj);
+    QByteArray lock;
+    ASSERT_EQ(TransferAdaptiveLockBits(*state, lock, 0), 0);
+    EXPECT_EQ(state->tables.AdaptiveLockBits, lock);
+    QByteArray result;
+    ASSERT_EQ(TransferAdaptiveResultMap(*state, result, 0, 0), 0);
+    EXPECT_EQ(state->tables.AdaptiveResultMap, result);
+    EXPECT_EQ(state->map.RpmAxis.size(), RpmAxisLength);
+}
+
+TEST_F(SessionWithStandIn, PollingReadsBlockOneEveryTickAndTheSlowBlocksInTurn)
+{
+    start({});
+    // OBD management on in the ECU before the connection reads block 2.
+    {
+        QByteArray raw;
+        ASSERT_EQ(SendLinkCommand(*state, LINK_OPEN_PORT, QByteArray(1, '\0'), state->link.PipeTimeout, raw), 0);
+        QByteArray reply = readNow(EcuBlockIndex::Settings);
+        QByteArray data = reply.mid(5, reply.size() - 6);
+        data[2] = char(quint8(data[2]) | 0x04);
+        ASSERT_EQ(SendLinkCommand(*state, LINK_SEND_FRAME, buildEcuRequest(CMD_WRITE_BLK2, data),
+                                  state->link.PipeTimeout, raw),
+                  0);
+    }
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    state->session.ScanToolOpen = -1;
+    state->session.PollCounter = 0;
+
+    const int before = channel->commands.size();
+    for (int i = 0; i < 13; ++i)
+        Timer1_Timer(*state);
+    QList<int> read;
+    for (qsizetype i = before; i < channel->commands.size(); ++i) {
+        const LinkRequest& r = channel->commands[i];
+        if (r.command != LINK_SEND_FRAME)
+            continue;
+        for (int b = 0; b < EcuBlockCount; ++b) {
+            if (HexToBytes(state->link.EcuBlocks[b].RequestFrame) == r.text)
+                read.append(b);
+        }
+    }
+    EXPECT_EQ(read, (QList<int> {1, 1, 1, 12, 1, 1, 18, 1, 1, 2, 1, 1, 12, 1, 1, 18, 1, 1, 2}));
+    EXPECT_EQ(channel->count(LINK_CYCLIC_READ), 2);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(SessionWithStandIn, SilenceGivesErrorSevenAndTheExitPath)
+{
+    // Count the requests of one connection first.
+    start({});
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    const int connection = linkRequests();
+    SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
+
+    start("[faults]\nsilence_after = " + QByteArray::number(connection + 3) + "\n");
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    for (int i = 0; i < 10 && state->session.SessionState != SessionStates::Closing; ++i)
+        Timer1_Timer(*state);
+
+    EXPECT_EQ(state->session.SessionState, SessionStates::Closing);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.first().text, QStringLiteral("Error 007 - Time Out"));
+    EXPECT_EQ(mainWindow.unloads, 1);
+    EXPECT_EQ(state->session.ExitRequested, 1);
+}
+
+TEST_F(SessionWithStandIn, StatusZeroRaisesAConnectRequestAndTheNextTickReconnects)
+{
+    start({});
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    const int connection = linkRequests();
+    SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
+
+    start("[faults]\nstatus_zero_after = " + QByteArray::number(connection + 2) + "\n");
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    const int opens = channel->count(LINK_OPEN_PORT);
+    for (int i = 0; i < 5 && state->session.ConnectRequested == 0; ++i)
+        Timer1_Timer(*state);
+    ASSERT_EQ(state->session.ConnectRequested, 1);
+
+    // The ECU keeps answering with status 0: STOP the new search.
+    const int messages = banner.messages.size();
+    banner.onMessage = [&](int n) {
+        if (n >= messages + 3)
+            state->session.LinkLost = 1;
+    };
+    Timer1_Timer(*state);
+    EXPECT_GT(channel->count(LINK_OPEN_PORT), opens) << "the next tick searched again";
+    EXPECT_EQ(state->session.ConnectRequested, 0);
+    EXPECT_EQ(state->session.SessionState, SessionStates::Offline);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(SessionWithStandIn, StopDuringTheSearchGoesOfflineWithTheDefaultLpgPreset)
+{
+    start("[port0]\nserve = /nonexistent/device\n");
+    banner.onMessage = [&](int n) {
+        if (n == 3)
+            state->session.LinkLost = 1;
+    };
+    Timer1_Timer(*state);
+
+    EXPECT_EQ(state->session.SessionState, SessionStates::Offline);
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_EQ(state->session.OfflineDefaultsPending, 0);
+    for (const QString& key : {QStringLiteral("[BLK_3]"), QStringLiteral("[COM_PRESS]"), QStringLiteral("[OBD_ERR]")}) {
+        QString line;
+        ASSERT_TRUE(ReadLineAfterKey(preset, key, line)) << key.toStdString();
+        const int block = key == QStringLiteral("[BLK_3]") ? 3 : key == QStringLiteral("[COM_PRESS]") ? 9 : 20;
+        EXPECT_EQ(state->link.EcuBlocks[block].LastReply, HexToBytes(line)) << key.toStdString();
+    }
+    QString mapChunk;
+    ASSERT_TRUE(ReadLineAfterKey(preset, QStringLiteral("[MAP_0]"), mapChunk));
+    EXPECT_EQ(state->map.FuelMap.left(110), HexToBytes(mapChunk).mid(5, 110));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+} // namespace
