@@ -1,0 +1,227 @@
+// The full download of a connection against the real stand-in, timed from
+// the first block read to the last reply (the identification pause and the
+// banner blink are left out). With a simulated wire speed it is printed as
+// the ratio to the wire-time bound (bytes on the wire x 10 bits / baud);
+// without one as the ratio to the number of frames x one raw pipe round
+// trip. There is no pass or fail on time.
+
+#include "link/link_channel.h"
+#include "link/link_client.h"
+#include "link/link_records.h"
+#include "link/message_dictionary.h"
+#include "session/full_download.h"
+#include "startup/hex.h"
+#include "startup/program_state.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kBaud = 115200;
+constexpr std::int64_t kWindowUs = 1'500'000;
+
+// Times the first request and the last reply of a download, and counts the
+// ECU frames and their bytes both ways.
+class TimingChannel final : public LinkChannel {
+public:
+    explicit TimingChannel(std::unique_ptr<LinkChannel> inner) : inner_(std::move(inner)) { timer_.start(); }
+
+    void reset()
+    {
+        firstWriteNs = -1;
+        lastReadNs = -1;
+        frames = 0;
+        wireBytes = 0;
+        waitingForFrame_ = false;
+    }
+
+    bool write(const QByteArray& bytes, QString& error) override
+    {
+        LinkRequest request;
+        waitingForFrame_ = decodeLinkRequest(bytes, request) && request.command == LINK_SEND_FRAME;
+        if (waitingForFrame_) {
+            ++frames;
+            wireBytes += request.text.size();
+            if (firstWriteNs < 0)
+                firstWriteNs = timer_.nsecsElapsed();
+        }
+        return inner_->write(bytes, error);
+    }
+    qint64 bytesAvailable() override { return inner_->bytesAvailable(); }
+    QByteArray readAll() override
+    {
+        const QByteArray bytes = inner_->readAll();
+        if (!bytes.isEmpty() && waitingForFrame_) {
+            lastReadNs = timer_.nsecsElapsed();
+            // The reply record: 8 header bytes, then the ECU's frame.
+            wireBytes += std::max<qsizetype>(0, bytes.size() - LINK_HEADER_SIZE);
+        }
+        return bytes;
+    }
+    void discardPending() override { inner_->discardPending(); }
+    void waitForBytes(Clock& clock, int maxWaitMs) override { inner_->waitForBytes(clock, maxWaitMs); }
+
+    qint64 firstWriteNs = -1;
+    qint64 lastReadNs = -1;
+    int frames = 0;
+    qint64 wireBytes = 0;
+
+private:
+    std::unique_ptr<LinkChannel> inner_;
+    QElapsedTimer timer_;
+    bool waitingForFrame_ = false;
+};
+
+// The program side, identified with the stand-in's simulated ECU.
+struct IdentifiedSession {
+    explicit IdentifiedSession(int baud)
+    {
+        bin = dir.filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        const QString staged = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/");
+        for (const QString& name : {QStringLiteral("Nostrel"), QStringLiteral("SetObd.ini")})
+            QFile::copy(staged + name, QDir(bin).filePath(name));
+        QFile ini(QDir(bin).filePath(QStringLiteral("linkserver.ini")));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[ecu]\nstart_image = none\n[wire]\nbaud = " + QByteArray::number(baud) + "\n");
+        ini.close();
+        state = std::make_unique<ProgramState>(edition, clock, prompts);
+        ok = LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, prompts).ok;
+        state->startup.paths.MessageDictionaryPath = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
+        StartLinkServer(*state, bin);
+        auto timing = std::make_unique<TimingChannel>(std::move(state->link.server.channel));
+        channel = timing.get();
+        state->link.server.channel = std::move(timing);
+        SendLinkCommand(*state, LINK_RESET, linkZeroByteText(), kWindowUs);
+        ok = ok && SendLinkCommand(*state, LINK_OPEN_PORT, linkOpenPortText(0), kWindowUs) == LINK_RESULT_OK
+             && state->link.server.LinkStatus == 1;
+        QByteArray raw;
+        ok = ok && SendLinkCommand(*state, LINK_SEND_FRAME, HexToBytes(state->link.EcuBlocks[0].RequestFrame), kWindowUs,
+                                   raw) == LINK_RESULT_OK;
+        const QByteArray reply = state->link.server.LinkReplyPayload;
+        state->link.EcuBlocks[0].LastReply = reply.mid(5, reply.size() - 6);
+    }
+    ~IdentifiedSession() { SendLinkCommand(*state, LINK_QUIT, {}, kWindowUs); }
+
+    QTemporaryDir dir;
+    QString bin;
+    Edition edition = makeFirstEdition();
+    RealClock clock;
+    SilentPrompts prompts;
+    std::unique_ptr<ProgramState> state;
+    TimingChannel* channel = nullptr;
+    bool ok = false;
+};
+
+double g_wireRatio = 0.0;
+double g_frameRatio = 0.0;
+double g_downloadSecondsNoWire = 0.0;
+int g_framesNoWire = 0;
+
+// Runs downloads and reports the time from the first read to the last reply.
+void runDownloads(benchmark::State& s, IdentifiedSession& session, double& ratioOut, double boundPerByteS,
+                  bool perFrame)
+{
+    if (!session.ok) {
+        s.SkipWithError("the stand-in did not answer");
+        return;
+    }
+    double sum = 0.0;
+    double bound = 0.0;
+    for (auto _ : s) {
+        session.channel->reset();
+        session.state->session.SessionState = SessionStates::Connecting;
+        if (RunFullDownload(*session.state) != DownloadOutcome::Complete) {
+            s.SkipWithError("the download did not complete");
+            return;
+        }
+        const double seconds = double(session.channel->lastReadNs - session.channel->firstWriteNs) / 1e9;
+        s.SetIterationTime(seconds);
+        sum += seconds;
+        bound += perFrame ? 0.0 : double(session.channel->wireBytes) * boundPerByteS;
+        if (perFrame) {
+            g_framesNoWire = session.channel->frames;
+            g_downloadSecondsNoWire = seconds;
+        }
+    }
+    s.counters["frames"] = session.channel->frames;
+    s.counters["wire_bytes"] = double(session.channel->wireBytes);
+    if (!perFrame && bound > 0.0)
+        ratioOut = sum / bound;
+    if (perFrame)
+        g_downloadSecondsNoWire = sum / double(s.iterations());
+}
+
+void BM_FullDownloadSimulatedWire(benchmark::State& s)
+{
+    IdentifiedSession session(kBaud);
+    runDownloads(s, session, g_wireRatio, 10.0 / kBaud, false);
+}
+BENCHMARK(BM_FullDownloadSimulatedWire)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_FullDownloadNoWire(benchmark::State& s)
+{
+    IdentifiedSession session(0);
+    runDownloads(s, session, g_frameRatio, 0.0, true);
+}
+BENCHMARK(BM_FullDownloadNoWire)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+double g_rawRoundTripS = 0.0;
+
+void BM_RawPipeRoundTrip(benchmark::State& s)
+{
+    QProcess echo;
+    echo.start(QStringLiteral("cat"), {});
+    if (!echo.waitForStarted(5000)) {
+        s.SkipWithError("no echo process");
+        return;
+    }
+    LinkRequest r;
+    r.command = LINK_SEND_FRAME;
+    r.text = QByteArray::fromHex("4102030E4E");
+    const QByteArray record = encodeLinkRequest(r);
+    QElapsedTimer timer;
+    timer.start();
+    qint64 rounds = 0;
+    for (auto _ : s) {
+        echo.write(record);
+        QByteArray back;
+        while (back.size() < record.size()) {
+            if (echo.bytesAvailable() == 0 && !echo.waitForReadyRead(1000))
+                break;
+            back += echo.readAllStandardOutput();
+        }
+        benchmark::DoNotOptimize(back);
+        ++rounds;
+    }
+    g_rawRoundTripS = rounds > 0 ? double(timer.nsecsElapsed()) / 1e9 / double(rounds) : 0.0;
+    echo.closeWriteChannel();
+    echo.waitForFinished(2000);
+}
+BENCHMARK(BM_RawPipeRoundTrip)->UseRealTime()->MinTime(0.5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (g_wireRatio > 0.0)
+        std::printf("full download at %d baud / wire-time bound: %.2fx (target within 1.2x)\n", kBaud, g_wireRatio);
+    if (g_framesNoWire > 0 && g_rawRoundTripS > 0.0)
+        std::printf("full download without wire / (%d frames x raw pipe round trip): %.2fx\n", g_framesNoWire,
+                    g_downloadSecondsNoWire / (g_framesNoWire * g_rawRoundTripS));
+    benchmark::Shutdown();
+    return 0;
+}
