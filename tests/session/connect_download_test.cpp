@@ -213,6 +213,95 @@ TEST_F(ConnectDownload, AFaultIdentityEndsTheSearchAndTheFirmwarePageOpens)
     EXPECT_EQ(channel->count(LINK_OPEN_PORT), 1);
 }
 
+// An HW3 ECU below both thresholds keeps no installer log and no MultiAir
+// vector: those come from the preset read during the download (LPG, as
+// block 3 stood before it), and after decoding the old-firmware defaults
+// come from the fuel's preset of the new block 3 (here CNG).
+TEST_F(ConnectDownload, AnOldHw3EcuTakesWhatItLacksFromThePresets)
+{
+    ASSERT_TRUE(ecu->setSampleIdentity(QStringLiteral("S3")));
+    QByteArray identity = ecu->identity();
+    identity[0] = char(0x01);
+    identity[1] = char(0x02);
+    ecu->setIdentity(identity);
+
+    SimBlockStore& sim = ecu->blocks();
+    constexpr int ext = EcuBlockIndex::ExtendedSettings;
+    constexpr int gas = EcuBlockIndex::GasParameters;
+    sim.setValue(ext, 5, 0xC9);
+    for (int p = 70; p <= 73; ++p)
+        sim.setValue(ext, p, p - 60);
+    sim.setValue(gas, 50, 0x08);
+    const QByteArray presetExt = ecuReply(ext);
+    const QByteArray presetGas = ecuReply(gas);
+    sim.setValue(EcuBlockIndex::InstallerLog, 0, 0x41);
+    const QByteArray presetLog = ecuReply(EcuBlockIndex::InstallerLog);
+    sim.setValue(EcuBlockIndex::MultiAirCompensation, 0, 1234);
+    const QByteArray presetMultiAir = ecuReply(EcuBlockIndex::MultiAirCompensation);
+    // The ECU itself: other values, CNG.
+    sim.setValue(ext, 5, 0x37);
+    for (int p = 70; p <= 73; ++p)
+        sim.setValue(ext, p, 1);
+    sim.setValue(gas, 50, 0x01);
+    sim.setValue(gas, 33, 0x20);
+    sim.setValue(EcuBlockIndex::InstallerLog, 0, 0xFF);
+    sim.setValue(EcuBlockIndex::MultiAirCompensation, 0, 200);
+
+    const QString lpg = QDir(dir.path()).filePath(QStringLiteral("lpg.xmx"));
+    ASSERT_TRUE(WriteConfigFile(lpg, {hexSection(ConfigKey::BlkDinst, presetLog),
+                                      hexSection(ConfigKey::ComMultiAir, presetMultiAir)}));
+    const QString cng = QDir(dir.path()).filePath(QStringLiteral("cng.xmx"));
+    ASSERT_TRUE(WriteConfigFile(cng, {hexSection(ConfigKey::Blk6, presetExt), hexSection(ConfigKey::Blk3, presetGas)}));
+    state->startup.config.DefaultLpgPresetPath = lpg;
+    state->startup.config.DefaultCngPresetPath = cng;
+
+    connect();
+
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_EQ(state->session.HardwareGeneration, HardwareGenerations::Hw3);
+    EXPECT_FALSE(state->session.NewHw3Firmware);
+    EXPECT_FALSE(state->session.InstallerLogSupported);
+    const QList<QByteArray> frames = channel->frames();
+    EXPECT_FALSE(frames.contains(HexToBytes(state->link.EcuBlocks[17].RequestFrame)));
+    EXPECT_FALSE(frames.contains(HexToBytes(state->link.EcuBlocks[16].RequestFrame)));
+    EXPECT_EQ(state->link.EcuBlocks[17].LastReply, presetLog);
+    EXPECT_EQ(state->link.EcuBlocks[16].LastReply, presetMultiAir);
+    const QList<qint32>& e = state->link.EcuBlocks[ext].Values;
+    EXPECT_EQ(e[5], 0x37 | 0xC8) << "0xC8 from the preset, 0x37 kept";
+    EXPECT_EQ(e.mid(70, 4), (QList<qint32> {10, 11, 12, 13}));
+    EXPECT_EQ(state->link.EcuBlocks[gas].Values[50], 0x09);
+}
+
+// An HW5 ECU below the second-generation threshold and without features:
+// the adaptive tables from the fuel's preset, blocks 18 to 21 from the LPG
+// preset; a section the preset lacks leaves its block as it was.
+TEST_F(ConnectDownload, AFirstGenerationHw5EcuTakesTheTablesAndObdBlocksFromThePreset)
+{
+    ASSERT_TRUE(ecu->setSampleIdentity(QStringLiteral("S5N")));
+    const QByteArray obdErr = ecuReply(EcuBlockIndex::ObdErrors);
+    const QString lpg = QDir(dir.path()).filePath(QStringLiteral("lpg.xmx"));
+    ASSERT_TRUE(WriteConfigFile(lpg, {hexSection(ConfigKey::BitBloccaMappa, QByteArray(30, char(0x0F))),
+                                      hexSection(ConfigKey::TIstoExt, QByteArray(240, char(3))),
+                                      hexSection(ConfigKey::ObdErr, obdErr)}));
+    state->startup.config.DefaultLpgPresetPath = lpg;
+    state->link.EcuBlocks[19].Values[0] = 77;
+
+    connect();
+
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_FALSE(state->session.SecondGenHw5Firmware);
+    EXPECT_FALSE(state->tables.FirmwareFeatures[FirmwareFeatureEuro6]);
+    EXPECT_EQ(state->tables.AdaptiveLockBits, QByteArray(30, char(0x0F)));
+    EXPECT_EQ(state->tables.AdaptiveHistogram, QByteArray(240, char(3)));
+    EXPECT_TRUE(state->tables.AdaptiveResultMap.isEmpty());
+    EXPECT_EQ(state->link.EcuBlocks[20].LastReply, obdErr);
+    EXPECT_TRUE(state->link.EcuBlocks[19].LastReply.isEmpty());
+    EXPECT_EQ(state->link.EcuBlocks[19].Values[0], 77);
+    const QList<QByteArray> frames = channel->frames();
+    for (int b : {18, 19, 20, 21})
+        EXPECT_FALSE(frames.contains(HexToBytes(state->link.EcuBlocks[b].RequestFrame))) << b;
+}
+
 TEST(FirmwareNumbers, AreTheFirstTwoBytesHighFirst)
 {
     EXPECT_EQ(firmwareNumber(QByteArray()), 0);
