@@ -30,6 +30,8 @@ bool Main(ProgramState& state, const StartEnvironment& environment);
 
 // The start values of the program-wide state, in every area that holds one.
 void SetStartValues(ProgramState& state);
+// The shared key-up hook of the forms' key-up events; it does nothing.
+inline void HandleGlobalKeyUp(int /*keyCode*/) {}
 // Tells the link server the program's own file name (link command 14), or
 // the empty text when the process list does not hold that name.
 void SendOwnFileNameToLinkServer(ProgramState& state, const QString& ownFileName);
