@@ -2,7 +2,6 @@
 
 #include "link/link_client.h"
 #include "session/session_download_step.h"
-#include "startup/hex.h"
 #include "startup/program_state.h"
 
 namespace {
@@ -10,15 +9,14 @@ namespace {
 constexpr int ObdManagementValue = 2; // block 2
 constexpr qint32 ObdManagementOn = 0x04;
 
+// A reply the ECU did not give (status not 1), or one for another command
+// or too short for the block's fields, would put junk into the live values
+// the pages and the logger show: it leaves the block as it was.
 void readPolledBlock(ProgramState& state, int blockIndex)
 {
-    EcuBlock* block = sessionBlock(state, blockIndex);
-    if (!block)
-        return;
-    QByteArray raw;
-    if (SendLinkCommand(state, LINK_SEND_FRAME, HexToBytes(block->RequestFrame), state.link.PipeTimeout, raw) != 0)
-        return;
-    storeAndDecode(state, blockIndex, state.link.server.LinkReplyPayload);
+    QByteArray reply;
+    if (readBlockReply(state, blockIndex, reply) == 0)
+        storeAndDecode(state, blockIndex, reply);
 }
 
 void switchCyclicRead(ProgramState& state, int blockIndex, bool on)

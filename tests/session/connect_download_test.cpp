@@ -391,4 +391,36 @@ TEST_F(Polling, BlockOneEveryTickAndTheSlowBlocksInTheSixTickOrder)
     EXPECT_FALSE(state->link.EcuBlocks[18].CyclicRead);
 }
 
+TEST_F(Polling, AReplyTheEcuDidNotGiveOrForAnotherCommandLeavesTheLiveBlock)
+{
+    connect();
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    const QByteArray liveRead = HexToBytes(state->link.EcuBlocks[1].RequestFrame);
+    struct Case {
+        const char* name;
+        std::function<std::optional<QByteArray>(QByteArray)> spoil;
+        bool reconnect;
+    };
+    const QList<Case> cases {
+        {"silent", [](QByteArray) -> std::optional<QByteArray> { return std::nullopt; }, true},
+        {"wrong command", [](QByteArray r) -> std::optional<QByteArray> {
+             r[3] = char(0x0D);
+             return r;
+         }, false},
+        {"short", [](QByteArray r) -> std::optional<QByteArray> { return r.left(40); }, false},
+    };
+    for (const Case& c : cases) {
+        state->session.ConnectRequested = 0;
+        const EcuBlock before = state->link.EcuBlocks[1];
+        channel->port().tamper = [&](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+            return request == liveRead ? c.spoil(reply) : reply;
+        };
+        state->session.PollCounter = 1;
+        PollLiveBlocks(*state);
+        EXPECT_EQ(state->link.EcuBlocks[1].Values, before.Values) << c.name;
+        EXPECT_EQ(state->link.EcuBlocks[1].LastReply, before.LastReply) << c.name;
+        EXPECT_EQ(state->session.ConnectRequested == 1, c.reconnect) << c.name;
+    }
+}
+
 } // namespace
