@@ -62,8 +62,7 @@ StripTexts dashboardStripTexts(const ClsLingue& dictionary)
     return t;
 }
 
-StripView dashboardStripView(const ProgramState& s, const StripTexts& texts, const StripCaptions& shown,
-                             qint32 adaptiveCorrection)
+StripView dashboardStripView(const ProgramState& s, const StripTexts& texts, const StripCaptions& shown)
 {
     // The strip reads the blocks whole, as the message dictionary lays them
     // out; a parameter a short block lacks reads as 0.
@@ -184,7 +183,9 @@ StripView dashboardStripView(const ProgramState& s, const StripTexts& texts, con
         trim(22, 42, bank2, view.LABDXL[6], view.colourDXL6);
     }
 
-    view.LABDXH[7] = (b2(5) & MapAdaptivityBit) ? QString::number(adaptiveCorrection) : Dash;
+    view.LABDXH[7] = (b2(5) & MapAdaptivityBit)
+                         ? QString::number(s.forms.AdaptiveCorrection->GetCurrentAdaptiveCorrection())
+                         : Dash;
     if (!correctionLine) {
         const int column = std::clamp(b1(50), 0, FuelMapColumns - 1);
         const int row = std::clamp(b1(51), 0, FuelMapRows - 1);

@@ -57,6 +57,7 @@ struct StripCaptions {
 };
 
 // One refresh. The live map cell is limited to the map on both sides, so a
-// negative column or row from the live data cannot index outside it.
-StripView dashboardStripView(const ProgramState& state, const StripTexts& texts, const StripCaptions& shown,
-                             qint32 adaptiveCorrection);
+// negative column or row from the live data cannot index outside it. The
+// adaptive correction is asked of the forms registry only while map
+// adaptivity is on.
+StripView dashboardStripView(const ProgramState& state, const StripTexts& texts, const StripCaptions& shown);

@@ -33,6 +33,10 @@
 #include "logger/frm_expert_ops.h"
 #include "map/frm_abilautoadat_ops.h"
 #include "scantool/frm_tester_ops.h"
+#include "dashboard/frm_vepmain_ops.h"
+#include "dashboard/frm_vepdashboard_ops.h"
+#include "dashboard/frm_commutatore_ops.h"
+#include "dashboard/adaptive_correction_ops.h"
 
 // One pointer per form the core calls by operation name. Each starts at a
 // do-nothing default; a form registers itself when the main window creates
@@ -77,6 +81,10 @@ public:
     FrmExpertOps* FrmExpert = &defaultFrmExpert_;
     FrmAbilAutoAdatOps* FrmAbilAutoAdat = &defaultFrmAbilAutoAdat_;
     FrmTesterOps* FrmTester = &defaultFrmTester_;
+    FRM_VEPMainOps* FRM_VEPMain = &defaultFRM_VEPMain_;
+    FRM_VEPDashBoardOps* FRM_VEPDashBoard = &defaultFRM_VEPDashBoard_;
+    FrmCommutatoreOps* FrmCommutatore = &defaultFrmCommutatore_;
+    AdaptiveCorrectionOps* AdaptiveCorrection = &defaultAdaptiveCorrection_;
 
 private:
     FrmLoggerOps defaultFrmLogger_;
@@ -112,4 +120,8 @@ private:
     FrmExpertOps defaultFrmExpert_;
     FrmAbilAutoAdatOps defaultFrmAbilAutoAdat_;
     FrmTesterOps defaultFrmTester_;
+    FRM_VEPMainOps defaultFRM_VEPMain_;
+    FRM_VEPDashBoardOps defaultFRM_VEPDashBoard_;
+    FrmCommutatoreOps defaultFrmCommutatore_;
+    AdaptiveCorrectionOps defaultAdaptiveCorrection_;
 };

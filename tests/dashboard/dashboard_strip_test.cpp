@@ -7,6 +7,17 @@ namespace {
 
 const QString Dash = QStringLiteral(" - - ");
 
+class FixedCorrection final : public AdaptiveCorrectionOps {
+public:
+    qint32 GetCurrentAdaptiveCorrection() override
+    {
+        ++calls;
+        return value;
+    }
+    qint32 value = 0;
+    int calls = 0;
+};
+
 class StripTest : public DashboardTest {
 protected:
     StripTest()
@@ -22,7 +33,12 @@ protected:
         shown = {texts.Lambda1Tag, texts.Lambda2Tag};
     }
 
-    StripView view(qint32 adaptive = 0) { return dashboardStripView(state, texts, shown, adaptive); }
+    StripView view(qint32 adaptive = 0)
+    {
+        correction.value = adaptive;
+        state.forms.AdaptiveCorrection = &correction;
+        return dashboardStripView(state, texts, shown);
+    }
     void keyOn() { b(B::LiveData, 37) |= 0x01; }
     void obdWorking()
     {
@@ -32,6 +48,7 @@ protected:
 
     StripTexts texts;
     StripCaptions shown;
+    FixedCorrection correction;
 };
 
 TEST_F(StripTest, NothingReadYet)
@@ -215,6 +232,7 @@ TEST_F(StripTest, AdaptiveAndMapCorrections)
 {
     keyOn();
     EXPECT_EQ(view(-7).LABDXH[7], Dash);
+    EXPECT_EQ(correction.calls, 0);
     b(B::Settings, 5) = 0x04;
     EXPECT_EQ(view(-7).LABDXH[7], QStringLiteral("-7"));
 
@@ -243,11 +261,11 @@ protected:
 
 TEST_F(SecondEditionStripTest, AlwaysShowsTheInstantCorrections)
 {
-    const StripView v = dashboardStripView(state, StripTexts {}, StripCaptions {}, 5);
+    const StripView v = dashboardStripView(state, StripTexts {}, StripCaptions {});
     EXPECT_FALSE(v.frame5Visible);
     EXPECT_TRUE(v.frame6Visible);
     b(B::LiveData, 37) = 1;
-    EXPECT_EQ(dashboardStripView(state, StripTexts {}, StripCaptions {}, 5).LABDXH[7], QStringLiteral(" - - "));
+    EXPECT_EQ(dashboardStripView(state, StripTexts {}, StripCaptions {}).LABDXH[7], QStringLiteral(" - - "));
 }
 
 TEST_F(StripTest, TextsFromTheDashboardSection)
