@@ -105,14 +105,18 @@ QByteArray firmwareIdText(const LinkData& link)
 // The switch panel and the dashboard strip share the banner's place.
 void showSwitchPanel(ProgramState& state, bool visible)
 {
-    (void)state;
-    (void)visible;
+    if (visible)
+        state.forms.FrmCommutatore->Show();
+    else
+        state.forms.FrmCommutatore->Hide();
 }
 
 void showDashboardStrip(ProgramState& state, bool visible)
 {
-    (void)state;
-    (void)visible;
+    if (visible)
+        state.forms.FRM_VEPDashBoard->Show();
+    else
+        state.forms.FRM_VEPDashBoard->Hide();
 }
 
 void prepareWindows(ProgramState& state)

@@ -71,6 +71,37 @@ TEST_F(ConnectDownload, ACompleteDownloadDecodesEveryBlockAndTakesTheMapAxesAndT
     EXPECT_EQ(mainWindow.pages, QList<int> {16}) << "the start menu is shown again";
 }
 
+// The banner takes the place of the switch panel and the dashboard strip
+// while it is shown.
+TEST_F(ConnectDownload, TheBannerReplacesTheSwitchPanelAndTheStripWhileItSearches)
+{
+    QStringList order;
+    struct Strip final : FRM_VEPDashBoardOps {
+        QStringList* order = nullptr;
+        void Show() override { order->append(QStringLiteral("strip shown")); }
+        void Hide() override { order->append(QStringLiteral("strip hidden")); }
+    } strip;
+    struct Panel final : FrmCommutatoreOps {
+        QStringList* order = nullptr;
+        void Show() override { order->append(QStringLiteral("panel shown")); }
+        void Hide() override { order->append(QStringLiteral("panel hidden")); }
+    } panel;
+    strip.order = &order;
+    panel.order = &order;
+    state->forms.FRM_VEPDashBoard = &strip;
+    state->forms.FrmCommutatore = &panel;
+    banner.onMessage = [&](int n) {
+        if (n == 1)
+            order.append(QStringLiteral("searching"));
+    };
+
+    connect();
+
+    EXPECT_EQ(order, (QStringList {QStringLiteral("panel hidden"), QStringLiteral("strip hidden"),
+                                   QStringLiteral("searching"), QStringLiteral("strip shown"),
+                                   QStringLiteral("panel shown")}));
+}
+
 // A bad first answer to the pressure-compensation read: the download starts
 // again on the same port, says nothing, and completes.
 TEST_F(ConnectDownload, ABadReplyDuringTheDownloadIsRetriedSilently)
