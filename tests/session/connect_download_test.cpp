@@ -333,6 +333,70 @@ TEST_F(ConnectDownload, AFirstGenerationHw5EcuTakesTheTablesAndObdBlocksFromTheP
         EXPECT_FALSE(frames.contains(HexToBytes(state->link.EcuBlocks[b].RequestFrame))) << b;
 }
 
+TEST_F(ConnectDownload, StopDuringTheIdentificationPauseReadsNoIdentification)
+{
+    banner.onMessage = [&](int n) {
+        if (n == 2) // the identification text, just before the pause
+            state->session.LinkLost = 1;
+    };
+    ConnectEcu(*state);
+    const QByteArray idRead = HexToBytes(state->link.EcuBlocks[0].RequestFrame);
+    EXPECT_FALSE(channel->frames().contains(idRead));
+    EXPECT_EQ(channel->count(LINK_PROFILE_CABLE), 1);
+    EXPECT_EQ(state->session.SessionState, SessionStates::Connecting);
+    EXPECT_EQ(banner.hides, 1);
+    EXPECT_EQ(mainWindow.pages, QList<int> {16});
+}
+
+TEST_F(ConnectDownload, AnIdentityOfAnotherVersionShowsAMessageAndTheProgramCloses)
+{
+    QByteArray identity = ecu->identity();
+    identity.replace(33, 5, QByteArray::fromHex("4201042177"));
+    ecu->setIdentity(identity);
+
+    connect();
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(state->session.ExitRequested, 1);
+    EXPECT_EQ(channel->count(LINK_OPEN_PORT), 1);
+    EXPECT_EQ(state->session.SessionState, SessionStates::Closing) << "the same tick closes";
+    EXPECT_EQ(mainWindow.unloads, 1);
+}
+
+TEST_F(ConnectDownload, TheFirmwareFlagsFollowTheGenerationAndTheThresholds)
+{
+    struct Case {
+        const char* identity;
+        int number; // firmware number, 0 keeps the sample's
+        qint32 generation;
+        bool newHw3, installerLog, secondGen;
+    };
+    const QList<Case> cases {
+        {"S5", 0, HardwareGenerations::Hw5, true, true, true},
+        {"S5N", 0, HardwareGenerations::Hw5, true, true, false},
+        {"S8", 0, HardwareGenerations::P48, true, true, true},
+        {"S3", 0x103, HardwareGenerations::Hw3, true, false, true},
+        {"S3", 0x104, HardwareGenerations::Hw3, true, true, true},
+        {"S3", 0x102, HardwareGenerations::Hw3, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ASSERT_TRUE(ecu->setSampleIdentity(QString::fromLatin1(c.identity)));
+        if (c.number != 0) {
+            QByteArray identity = ecu->identity();
+            identity[0] = char(c.number >> 8);
+            identity[1] = char(c.number & 0xFF);
+            ecu->setIdentity(identity);
+        }
+        connect();
+        const SessionData& s = state->session;
+        EXPECT_EQ(s.SessionState, SessionStates::Online) << c.identity << c.number;
+        EXPECT_EQ(s.HardwareGeneration, c.generation) << c.identity << c.number;
+        EXPECT_EQ(s.NewHw3Firmware, c.newHw3) << c.identity << c.number;
+        EXPECT_EQ(s.InstallerLogSupported, c.installerLog) << c.identity << c.number;
+        EXPECT_EQ(s.SecondGenHw5Firmware, c.secondGen) << c.identity << c.number;
+    }
+}
+
 TEST(FirmwareNumbers, AreTheFirstTwoBytesHighFirst)
 {
     EXPECT_EQ(firmwareNumber(QByteArray()), 0);

@@ -166,6 +166,7 @@ TEST_F(SessionTick, ExitClosesAndNeverLowersTheFlag)
     EXPECT_EQ(state->session.ExitRequested, 1);
     EXPECT_EQ(mainWindow.unloads, 1);
     EXPECT_TRUE(channel->commands.isEmpty()) << "ConnectEcu does nothing once the exit is requested";
+    EXPECT_EQ(banner.shows, 0);
 }
 
 TEST_F(SessionTick, GoingOfflineKeepsTheSuffixInTheCaptionAndPostsTheDefaultPreset)
