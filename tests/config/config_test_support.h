@@ -4,6 +4,7 @@
 #include "link/message_dictionary.h"
 #include "startup/clock.h"
 #include "support/recording_prompts.h"
+#include "support/scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,24 +24,10 @@ inline LinkData sampleLink()
 
 class ConfigFileTest : public ::testing::Test {
 protected:
-    QString writeBytes(const QString& name, const QByteArray& content)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
-    QString writeLines(const QString& name, const QStringList& lines)
-    {
-        return writeBytes(name, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
-    }
-    QByteArray read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QString writeBytes(const QString& name, const QByteArray& content) { return dir.writeBytes(name, content); }
+    QString writeLines(const QString& name, const QStringList& lines) { return dir.writeLines(name, lines); }
+    QByteArray read(const QString& path) { return ScratchFolder::readBytes(path); }
 
-    QTemporaryDir dir;
+    ScratchFolder dir;
     RecordingPrompts prompts;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/scratch_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,20 +9,8 @@
 
 class LangFileTest : public ::testing::Test {
 protected:
-    QString write(const QString& name, const QByteArray& content)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
+    QString write(const QString& name, const QByteArray& content) { return dir.writeBytes(name, content); }
+    QByteArray read(const QString& name) { return ScratchFolder::readBytes(dir.filePath(name), "<missing>"); }
 
-    QByteArray read(const QString& name)
-    {
-        QFile file(dir.filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    QTemporaryDir dir;
+    ScratchFolder dir;
 };

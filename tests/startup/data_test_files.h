@@ -2,6 +2,7 @@
 
 #include "startup/clock.h"
 #include "support/recording_prompts.h"
+#include "support/scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,23 +14,11 @@
 // as lines joined by CR LF with a final CR LF.
 class DataFileTest : public ::testing::Test {
 protected:
-    QString writeBytes(const QString& name, const QByteArray& content)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
-
-    QString writeLines(const QString& name, const QStringList& lines)
-    {
-        return writeBytes(name, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
-    }
-
+    QString writeBytes(const QString& name, const QByteArray& content) { return dir.writeBytes(name, content); }
+    QString writeLines(const QString& name, const QStringList& lines) { return dir.writeLines(name, lines); }
     QString missing() const { return dir.filePath(QStringLiteral("missing.txt")); }
 
-    QTemporaryDir dir;
+    ScratchFolder dir;
     FakeClock clock;
     RecordingPrompts prompts;
 };

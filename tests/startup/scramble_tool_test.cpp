@@ -1,6 +1,7 @@
 #include "startup/text_file.h"
 
 #include "support/recording_prompts.h"
+#include "support/scratch_folder.h"
 
 #include <QFile>
 #include <QProcess>
@@ -11,20 +12,8 @@ namespace {
 
 class ScrambleToolTest : public ::testing::Test {
 protected:
-    QString write(const QString& name, const QByteArray& content)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
-
-    static QByteArray readBack(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QString write(const QString& name, const QByteArray& content) { return dir.writeBytes(name, content); }
+    static QByteArray readBack(const QString& path) { return ScratchFolder::readBytes(path); }
 
     static int runTool(const QStringList& arguments)
     {
@@ -35,7 +24,7 @@ protected:
         return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
     }
 
-    QTemporaryDir dir;
+    ScratchFolder dir;
     FakeClock clock;
     RecordingPrompts prompts;
 };

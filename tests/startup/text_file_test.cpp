@@ -3,6 +3,7 @@
 
 #include "scramble_writer.h"
 #include "support/recording_prompts.h"
+#include "support/scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +16,7 @@ class TextFileTest : public ::testing::Test {
 protected:
     QString write(const QByteArray& content, const QString& name = QStringLiteral("data.txt"))
     {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
+        return dir.writeBytes(name, content);
     }
 
     // Stored lines joined by CR LF, the first being the encoded marker.
@@ -33,7 +30,7 @@ protected:
 
     QString missing() const { return dir.filePath(QStringLiteral("missing.txt")); }
 
-    QTemporaryDir dir;
+    ScratchFolder dir;
     FakeClock clock;
     RecordingPrompts prompts;
 };
