@@ -224,6 +224,38 @@ TEST_F(ConnectDownload, TheStoredPortIsTriedSixTimesThenEveryPort)
     EXPECT_EQ(channel->count(LINK_SET_FIRMWARE_IDS), opened.size());
 }
 
+TEST_F(ConnectDownload, AStoredPortThatIsNotListedSearchesEveryPortFromTheLowest)
+{
+    class OnePort final : public SerialDeviceSource {
+    public:
+        Listing presentDevices() override
+        {
+            Listing l;
+            l.devices.append(serialDeviceFor(QStringLiteral("/dev/ttyS6"), QStringLiteral("Serial"), 1));
+            return l;
+        }
+    } onePort;
+    state->session.SerialDevices = &onePort;
+    QFile port(state->startup.paths.PortComPath);
+    ASSERT_TRUE(port.open(QIODevice::WriteOnly));
+    port.write("9\r\n");
+    port.close();
+    ecu->faults().silentCommands.insert(0x21);
+    banner.onMessage = [&](int n) {
+        if (n == 5)
+            state->session.LinkLost = 1;
+    };
+
+    ConnectEcu(*state);
+
+    QList<int> opened;
+    for (const LinkRequest& r : channel->commands) {
+        if (r.command == LINK_OPEN_PORT)
+            opened.append(quint8(r.text[0]));
+    }
+    EXPECT_EQ(opened, (QList<int> {0, 7, 0, 7, 0}));
+}
+
 TEST_F(ConnectDownload, AFaultIdentityEndsTheSearchAndTheFirmwarePageOpens)
 {
     struct Pages final : FRM_VEPMenuTop2Ops {
