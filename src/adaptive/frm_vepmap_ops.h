@@ -4,6 +4,8 @@
 class FRM_VEPMapOps {
 public:
     virtual ~FRM_VEPMapOps() = default;
+    // The page's one-time selections from the blocks.
+    virtual void AggiornaSelezioniUnaTantum() {}
     // Serves one marked button and the periodic reads of the adaptive tables.
     virtual void GestioneMAP() {}
 };

@@ -4,6 +4,8 @@
 class FrmErrorOps {
 public:
     virtual ~FrmErrorOps() = default;
+    // Which error rows may be switched, from block 15.
+    virtual void AggiornaAbilitazioni() {}
     // Shows the error states of block 4 (nothing while block 4 is unchanged).
     virtual void VisualizzaErrori() {}
     // Refreshes counters and switches from block 2; all = everything.

@@ -4,6 +4,9 @@
 class FrmAbilAutoAdatOps {
 public:
     virtual ~FrmAbilAutoAdatOps() = default;
+    // Shows the adaptivity question without waiting; false when there is
+    // no dialog to show.
+    virtual bool Show() { return false; }
     // Toggles the reminder's background between yellow and the button face.
     virtual void Lampeggio() {}
 };

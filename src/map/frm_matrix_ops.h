@@ -1,11 +1,25 @@
 #pragma once
 
+#include "dashboard/rgb_color.h"
+
 #include <QByteArray>
 
 // What the core calls on the full-map page.
 class FrmMatrixOps {
 public:
     virtual ~FrmMatrixOps() = default;
+    // Fills the page's grid from the map, each cell times the factor.
+    virtual void CaricaMatriceInGriglia(const QByteArray& map, qint32 factor)
+    {
+        (void)map;
+        (void)factor;
+    }
+    // Paints every cell of the grid in the two colours (the adaptivity check).
+    virtual void ColoraMatriceVuota(RgbColor foreground, RgbColor background)
+    {
+        (void)foreground;
+        (void)background;
+    }
     // Puts the breakpoint axes into the headings of the page's grid GrdInj.
     virtual void CaricaAssiInMatrice(const QByteArray& rpmAxis, const QByteArray& injTimeAxis)
     {

@@ -6,6 +6,10 @@
 class FrmRettaOps {
 public:
     virtual ~FrmRettaOps() = default;
+    // CorrectionLineTable from CorrectionLineModel.
+    virtual void BuildCorrectionLineTable() {}
+    // Writes CorrectionLineTable into the map's cells.
+    virtual void PackCorrectionLineIntoMap(QByteArray& fuelMap) { (void)fuelMap; }
     // Page refreshes after the map or the line changed.
     virtual void CalcolaPuntiDaTabellaCorrezioni() {}
     virtual void Ridisponi_TabMod() {}

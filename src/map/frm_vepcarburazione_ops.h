@@ -6,6 +6,20 @@
 class FRM_VEPCarburazioneOps {
 public:
     virtual ~FRM_VEPCarburazioneOps() = default;
+    // Fills the page's grid from the map, each cell times the factor.
+    virtual void CaricaMatriceInGriglia(const QByteArray& map, qint32 factor)
+    {
+        (void)map;
+        (void)factor;
+    }
+    // The easy-view text box from the map's first cell.
+    virtual void CaricaMatriceInTextEasy(quint8 cell, qint32 factor)
+    {
+        (void)cell;
+        (void)factor;
+    }
+    // The release and power settings after the compensation was written.
+    virtual void CaricaRilascioePotenza() {}
     // Puts the breakpoint axes into the headings of the page's grid GrdSmall.
     virtual void CaricaAssiInMatrice(const QByteArray& rpmAxis, const QByteArray& injTimeAxis)
     {

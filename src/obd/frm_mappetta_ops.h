@@ -4,6 +4,8 @@
 class FrmMappettaOps {
 public:
     virtual ~FrmMappettaOps() = default;
+    // The viewer's load regions after the map or the line was written.
+    virtual void DisponiRegioniCarico() {}
     // Posts request 33 every 2 s.
     virtual void AggiornaVariabiliMappettaSatellite() {}
 };

@@ -4,6 +4,14 @@
 class FrmObdOps {
 public:
     virtual ~FrmObdOps() = default;
+    // After a request changed the OBD settings: the page's selections.
+    virtual void AggiornaSelezioniObd() {}
+    // Forgets the references of the learned-correction displays.
+    virtual void AzzeraRiferimenti() {}
+    virtual void AggiornaParametriObd() {}
+    virtual void Form_Resize() {}
+    // The selective-error lists from block 20.
+    virtual void AggiornaElencoErroriSelettiviOBD() {}
     // The main OBD settings' marked buttons, then the parameters and bars.
     virtual void AggiornaVisualizzazione() {}
     // The advanced panel's marked buttons and timed reads.

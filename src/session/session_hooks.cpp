@@ -1,15 +1,12 @@
 #include "session/session_hooks.h"
 
+#include "session/offline_requests.h"
+#include "session/request_executor.h"
 #include "startup/program_state.h"
 
-void SessionHooks::ExecuteRequest(ProgramState& state)
-{
-    // Nothing can serve it yet; a request left in the mailbox would stop the
-    // polling for good.
-    state.link.PendingRequest = 0;
-}
+void SessionHooks::ExecuteRequest(ProgramState& state) { ::ExecuteRequest(state); }
 
-void SessionHooks::ApplyOfflineRequest(ProgramState&, qint32) {}
+void SessionHooks::ApplyOfflineRequest(ProgramState& state, qint32 request) { ::ApplyOfflineRequest(state, request); }
 
 void SessionHooks::RunAutoCalibration(ProgramState& state)
 {

@@ -33,6 +33,7 @@
 #include "logger/frm_expert_ops.h"
 #include "map/frm_abilautoadat_ops.h"
 #include "scantool/frm_tester_ops.h"
+#include "diagnosis/frm_archiviodatiinstallatore_ops.h"
 #include "dashboard/frm_vepmain_ops.h"
 #include "dashboard/frm_vepdashboard_ops.h"
 #include "dashboard/frm_commutatore_ops.h"
@@ -81,6 +82,7 @@ public:
     FrmExpertOps* FrmExpert = &defaultFrmExpert_;
     FrmAbilAutoAdatOps* FrmAbilAutoAdat = &defaultFrmAbilAutoAdat_;
     FrmTesterOps* FrmTester = &defaultFrmTester_;
+    FrmArchivioDatiInstallatoreOps* FrmArchivioDatiInstallatore = &defaultFrmArchivioDatiInstallatore_;
     FRM_VEPMainOps* FRM_VEPMain = &defaultFRM_VEPMain_;
     FRM_VEPDashBoardOps* FRM_VEPDashBoard = &defaultFRM_VEPDashBoard_;
     FrmCommutatoreOps* FrmCommutatore = &defaultFrmCommutatore_;
@@ -120,6 +122,7 @@ private:
     FrmExpertOps defaultFrmExpert_;
     FrmAbilAutoAdatOps defaultFrmAbilAutoAdat_;
     FrmTesterOps defaultFrmTester_;
+    FrmArchivioDatiInstallatoreOps defaultFrmArchivioDatiInstallatore_;
     FRM_VEPMainOps defaultFRM_VEPMain_;
     FRM_VEPDashBoardOps defaultFRM_VEPDashBoard_;
     FrmCommutatoreOps defaultFrmCommutatore_;

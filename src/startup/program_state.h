@@ -8,6 +8,7 @@
 #include "link/link_data.h"
 #include "link/map_data.h"
 #include "logger/logger_data.h"
+#include "session/request_data.h"
 #include "session/session_data.h"
 #include "shell/shell_data.h"
 #include "startup/clock.h"
@@ -33,6 +34,7 @@ struct ProgramState {
     StartupData startup;
     LinkData link;
     SessionData session;
+    RequestData requests;
     LoggerData logger;
     LanguageData language;
     FirmwareData firmware;

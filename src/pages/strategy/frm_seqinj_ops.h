@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QString>
+
 // What the core calls on the injection-sequence page.
 class FrmSeqInjOps {
 public:
     virtual ~FrmSeqInjOps() = default;
+    // The page's text for an acquisition the ECU could not make.
+    virtual QString STR_IMPOSSIBILE() { return QString(); }
     // Refreshes the page from the blocks; all = every control.
     virtual void AggiornaSelezioni(bool all) { (void)all; }
 };

@@ -4,6 +4,8 @@
 class FRM_VEPGestioneOps {
 public:
     virtual ~FRM_VEPGestioneOps() = default;
+    // The page's selections from the blocks.
+    virtual void AggiornaSelezioni() {}
     // The live lamps from block 1; posts nothing.
     virtual void AggiornaStatoEcu_FrmParam() {}
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtGlobal>
+
+struct ProgramState;
+
+// Figures the pages and the calibration take from the live data as the last
+// decode left them; none of these talks to the ECU.
+
+// Mean petrol injection time of the cylinders in use (block 3 enable above
+// 0), halves to even; 0 when none is in use.
+qint32 GetAverageInjectionTime(const ProgramState& state);
+
+// Column 0..7 of the adaptive tables for the engine's rpm (512 rpm per
+// column, minus one); with the rpm reading missing while the engine runs, the
+// rpm of the fuel-map column in use.
+qint32 GetOperatingPointColumn(const ProgramState& state);
+
+// Row 0..14 for the engine's load (LoadBandWidth per row, minus one), from
+// the OBD calculated load where the ECU takes the row from it; 0 while the
+// engine does not run.
+qint32 GetOperatingPointRow(const ProgramState& state);
+
+// Asks before a manual edit while an adaptation is on, when the
+// configuration wants that. 0: apply the edit. -1: drop it; after a Yes both
+// adaptation bits are staged for clearing and request 27 is posted. A check
+// asked while one is waiting for its answer drops its edit at once.
+qint32 CheckAdaptivityBeforeEdit(ProgramState& state);

@@ -1,0 +1,253 @@
+#include "session/block_writers.h"
+
+#include "link/block_codec.h"
+#include "link/ecu_exchange.h"
+#include "link/ecu_frame.h"
+#include "link/link_client.h"
+#include "session/session_download_step.h"
+#include "startup/numbers.h"
+#include "startup/program_state.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct WriterSpec {
+    int block;
+    quint8 writeCommand;
+    PatchRule rule;
+    // The block that shares the PID slots, read when the list touched them.
+    int mirrorBlock = -1;
+    qint32 mirrorFirst = 0;
+    qint32 mirrorLast = -1;
+};
+
+constexpr int PidSlotsInBlock12First = 18;
+constexpr int PidSlotsInBlock12Last = 25;
+constexpr int PidSlotsInBlock19First = 0;
+constexpr int PidSlotsInBlock19Last = 7;
+
+bool inRange(double v, double low, double high) { return v >= low && v <= high; }
+
+void refreshPagesAfterBlock3(ProgramState& state)
+{
+    Forms& forms = state.forms;
+    const qint32 page = state.shell.CurrentPage;
+    if (page == 3)
+        forms.FrmInjSetPopUp->AggiornaSelezioni(true);
+    if (page == 18) {
+        forms.FRM_VEPSensori->CaricaSoglieLivello();
+        forms.FRM_VEPSensori->AggiornaSelezioni();
+    }
+    if (page == 17 || page == 3)
+        forms.FRM_VEPCommutazione->AggiornaSelezioni();
+    if (page == 20)
+        forms.FRM_VEPGestione->AggiornaSelezioni();
+    if (page == 7)
+        forms.FrmObd->AggiornaSelezioniObd();
+}
+
+// The ECU must have answered the write frame; what it answered is not looked at.
+bool sendWriteFrame(ProgramState& state, const QByteArray& frame)
+{
+    if (frame.isEmpty())
+        return false;
+    return SendLinkCommand(state, LINK_SEND_FRAME, frame, state.link.PipeTimeout) == LINK_RESULT_OK
+           && state.link.server.LinkStatus == 1;
+}
+
+bool readAndStore(ProgramState& state, int block)
+{
+    QByteArray reply;
+    if (readBlockReply(state, block, reply) != LINK_RESULT_OK)
+        return false;
+    storeAndDecode(state, block, reply);
+    return true;
+}
+
+// The failure step after a failed restore sends the saved mode once more,
+// unless the link has timed out meanwhile and the program is closing.
+void restoreAgain(ProgramState& state, quint8 savedMode, bool exitWasRequested)
+{
+    if (!exitWasRequested && state.session.ExitRequested != 0)
+        return;
+    SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(savedMode), state.link.PipeTimeout);
+}
+
+bool writeAndReadBack(ProgramState& state, const WriterSpec& spec, QList<ParamPatch>& patches)
+{
+    EcuBlock* block = sessionBlock(state, spec.block);
+    if (!block)
+        return false;
+    QByteArray reply;
+    if (readBlockReply(state, spec.block, reply) != LINK_RESULT_OK)
+        return false;
+    // The first read refreshes the values only; LastReply stays the last real read.
+    BlockDecodeContext context = sessionDecodeContext(state);
+    DecodeBlockReply(reply, *block, context);
+    EcuBlock patched = *block;
+    if (!applyPatchesChecked(patched, patches, spec.rule))
+        return false;
+    if (!sendWriteFrame(state, buildEcuRequest(spec.writeCommand, EncodeBlockValues(patched))))
+        return false;
+    if (!readAndStore(state, spec.block))
+        return false;
+    if (spec.mirrorBlock >= 0 && patchesTouch(patches, spec.mirrorFirst, spec.mirrorLast))
+        return readAndStore(state, spec.mirrorBlock);
+    return true;
+}
+
+bool runBlockWriter(ProgramState& state, const WriterSpec& spec)
+{
+    QList<ParamPatch>* patches = blockPatchList(state, spec.block);
+    if (!patches)
+        return false;
+    const quint8 savedMode = state.link.server.LinkMode;
+    const bool exitWasRequested = state.session.ExitRequested != 0;
+    LinkModeSwitch mode(state);
+    if (mode.enter() != LINK_RESULT_OK || !writeAndReadBack(state, spec, *patches))
+        return false; // the switch gives the saved mode back
+    if (mode.restore() != LINK_RESULT_OK) {
+        restoreAgain(state, savedMode, exitWasRequested);
+        return false;
+    }
+    if (spec.block == EcuBlockIndex::GasParameters) {
+        const QList<EcuBlock>& blocks = state.link.EcuBlocks;
+        state.link.RpmFactor = ComputeRpmFactor(tableValueOr(blocks, spec.block, 1), tableValueOr(blocks, spec.block, 0));
+    }
+    *patches = emptyPatchList();
+    return true;
+}
+
+} // namespace
+
+qint32 patchedValue(qint32 current, const ParamPatch& patch, PatchRule rule)
+{
+    if (patch.mask < 1)
+        return patch.value;
+    if (rule == PatchRule::Block20)
+        return (current & ~patch.mask) | patch.value;
+    return patch.value != 0 ? (current | patch.mask) : (current & ~patch.mask);
+}
+
+bool fieldHoldsValue(const EcuBlock& block, qsizetype index, qint32 value)
+{
+    if (index < 0 || index >= block.FieldTypes.size() || index >= block.FieldScales.size())
+        return false;
+    const QString& type = block.FieldTypes[index];
+    const qint32 scale = block.FieldScales[index];
+    if (scale == 0)
+        return true; // the encoder writes such a field as 0 whatever it holds
+    const double q = double(value) / double(scale);
+    if (type == QLatin1String("UB"))
+        return inRange(roundHalfEven(q), 0, 255);
+    if (type == QLatin1String("SB"))
+        return inRange(std::floor(q), -128, 127);
+    if (type == QLatin1String("UW"))
+        return inRange(roundHalfEven(q), 0, 65535);
+    if (type == QLatin1String("SW"))
+        return inRange(roundHalfEven(q), -32768, 32767);
+    if (type == QLatin1String("SL"))
+        return inRange(roundHalfEven(q), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    return true; // a field the encoder does not write
+}
+
+bool applyPatchesChecked(EcuBlock& block, const QList<ParamPatch>& patches, PatchRule rule)
+{
+    QList<qint32> values = block.Values;
+    for (const ParamPatch& patch : patches) {
+        if (patch.index < 0)
+            continue;
+        if (patch.index >= values.size())
+            return false;
+        values[patch.index] = patchedValue(values[patch.index], patch, rule);
+    }
+    for (const ParamPatch& patch : patches) {
+        if (patch.index >= 0 && !fieldHoldsValue(block, patch.index, values[patch.index]))
+            return false;
+    }
+    block.Values = values;
+    return true;
+}
+
+bool patchesTouch(const QList<ParamPatch>& patches, qint32 first, qint32 last)
+{
+    for (const ParamPatch& patch : patches) {
+        if (patch.index >= 0 && patch.index >= first && patch.index <= last)
+            return true;
+    }
+    return false;
+}
+
+QList<ParamPatch>* blockPatchList(ProgramState& state, int block)
+{
+    RequestData& r = state.requests;
+    switch (block) {
+    case EcuBlockIndex::Settings:
+        return &r.Block2Patches;
+    case EcuBlockIndex::GasParameters:
+        return &r.Block3Patches;
+    case EcuBlockIndex::LambdaEmulation:
+        return &r.Block11Patches;
+    case EcuBlockIndex::ObdData:
+        return &r.Block12Patches;
+    case EcuBlockIndex::ObdSettings2:
+        return &r.Block14Patches;
+    case EcuBlockIndex::ExtendedSettings:
+        return &r.Block15Patches;
+    case EcuBlockIndex::InstallerLog:
+        return &state.installerLog.Block17Patches;
+    case EcuBlockIndex::ObdSettings3:
+        return &r.Block19Patches;
+    case EcuBlockIndex::ObdErrors:
+        return &r.Block20Patches;
+    default:
+        return nullptr;
+    }
+}
+
+bool WriteBlock2(ProgramState& state)
+{
+    return runBlockWriter(state, {EcuBlockIndex::Settings, CMD_WRITE_BLK2, PatchRule::Standard});
+}
+
+bool WriteBlock3(ProgramState& state)
+{
+    if (!runBlockWriter(state, {EcuBlockIndex::GasParameters, CMD_WRITE_BLK3, PatchRule::Standard}))
+        return false;
+    refreshPagesAfterBlock3(state);
+    return true;
+}
+
+bool WriteBlock12(ProgramState& state)
+{
+    return runBlockWriter(state, {EcuBlockIndex::ObdData, CMD_WRITE_OBD_DATA, PatchRule::Standard,
+                                  EcuBlockIndex::ObdSettings3, PidSlotsInBlock12First, PidSlotsInBlock12Last});
+}
+
+bool WriteBlock14(ProgramState& state)
+{
+    return runBlockWriter(state, {EcuBlockIndex::ObdSettings2, CMD_WRITE_BLK14, PatchRule::Standard});
+}
+
+bool WriteBlock15(ProgramState& state)
+{
+    return runBlockWriter(state, {EcuBlockIndex::ExtendedSettings, CMD_WRITE_BLK15, PatchRule::Standard});
+}
+
+bool WriteBlock17(ProgramState& state)
+{
+    return runBlockWriter(state, {EcuBlockIndex::InstallerLog, CMD_WRITE_BLK17, PatchRule::Standard});
+}
+
+bool WriteBlock19(ProgramState& state)
+{
+    return runBlockWriter(state, {EcuBlockIndex::ObdSettings3, CMD_WRITE_BLK19, PatchRule::Standard,
+                                  EcuBlockIndex::ObdData, PidSlotsInBlock19First, PidSlotsInBlock19Last});
+}
+
+bool WriteBlock20(ProgramState& state)
+{
+    return runBlockWriter(state, {EcuBlockIndex::ObdErrors, CMD_WRITE_BLK20, PatchRule::Block20});
+}

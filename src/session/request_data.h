@@ -1,0 +1,84 @@
+#pragma once
+
+#include "link/param_patch.h"
+#include "session/request_services.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+
+// Entries of CompensationFrames, numbered as the pages number them.
+namespace CompensationEntry {
+inline constexpr int All = 0; // CompensationSelector: every entry
+inline constexpr int GasTemperature = 1;
+inline constexpr int ReducerTemperature = 2;
+inline constexpr int Pressure = 3;
+inline constexpr int LeanOut = 4;
+inline constexpr int MultiAir = 5;
+}
+
+// CylinderSetupMode values.
+namespace CylinderSetupModes {
+inline constexpr quint8 Idle = 0;
+inline constexpr quint8 OneInjector = 1;
+inline constexpr quint8 CylinderCount = 2;
+}
+
+// What the pages stage for the request executor before they post a request,
+// and what the executor leaves for them.
+struct RequestData {
+    RequestData() = default;
+    RequestData(const RequestData&) = delete;
+    RequestData& operator=(const RequestData&) = delete;
+
+    // One list per writable block; a good write leaves the empty list. Block
+    // 17's list is the installer log's (InstallerLogData).
+    QList<ParamPatch> Block2Patches = emptyPatchList();
+    QList<ParamPatch> Block3Patches = emptyPatchList();
+    QList<ParamPatch> Block11Patches = emptyPatchList();
+    QList<ParamPatch> Block12Patches = emptyPatchList();
+    QList<ParamPatch> Block14Patches = emptyPatchList();
+    QList<ParamPatch> Block15Patches = emptyPatchList();
+    QList<ParamPatch> Block19Patches = emptyPatchList();
+    QList<ParamPatch> Block20Patches = emptyPatchList();
+
+    // The ECU's reply to the last guided test or sequence acquisition; the
+    // diagnosis wizard reads and empties it.
+    QByteArray DiagnosisReplyText;
+    // The whole reply frame of the last ECU procedure.
+    QByteArray ProcedureReply;
+    // The file request 8 writes; emptied after the request.
+    QString ConfigFileToSave;
+
+    // The step-by-step set-up of request 13: mode 1 one injector (index
+    // 0..7), mode 2 a new cylinder count (index = the count); kind 0 or 3
+    // while pending, -1 after it.
+    quint8 CylinderSetupMode = CylinderSetupModes::Idle;
+    quint8 CylinderSetupIndex = 0;
+    qint16 CylinderSetupKind = 0;
+
+    // Complete write frames the pages prepare: block 5 (request 19), block 6
+    // (request 14) and the five compensation vectors (index 1..5, see
+    // CompensationEntry; index 0 is not used).
+    QByteArray ProductionDataFrame;
+    QByteArray ChangeoverDelayFrame;
+    std::array<QByteArray, 6> CompensationFrames {};
+    // Which compensation entry requests 15 and 16 send: 0 all, else 1..5.
+    qint32 CompensationSelector = CompensationEntry::All;
+
+    // 4 when the OBD adaptation is the one the edit check asks about, 32 for
+    // the MAP adaptation; the adaptivity dialog reads it.
+    qint32 ActiveAdaptivityKind = 0;
+    // True while the edit check waits for the adaptivity dialog, so an edit
+    // made meanwhile neither opens the dialog again nor posts twice.
+    bool AdaptivityCheckRunning = false;
+
+    // Where the areas without a form plug their operations in.
+    RequestServices* Services = &defaultServices_;
+
+private:
+    RequestServices defaultServices_;
+};

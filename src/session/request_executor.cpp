@@ -1,0 +1,761 @@
+#include "session/request_executor.h"
+
+#include "diagnosis/installer_log.h"
+#include "link/adaptive_tables.h"
+#include "link/block_codec.h"
+#include "link/ecu_frame.h"
+#include "link/ecu_procedures.h"
+#include "link/fuel_map.h"
+#include "link/link_client.h"
+#include "link/obd_tables.h"
+#include "session/block_writers.h"
+#include "session/request_codes.h"
+#include "session/session_download_step.h"
+#include "session/stored_frame_requests.h"
+#include "shell/page_helpers.h"
+#include "startup/program_state.h"
+
+#include <exception>
+
+namespace {
+
+constexpr int ObdFlags = 2;
+constexpr qint32 LambdaEmulationOn = 0x10;
+constexpr int LambdaProbeType = 38;
+constexpr int PressureAxisSource = 2;
+constexpr quint8 ProcedureCommand = CMD_RUN_PROCEDURE;
+constexpr quint8 SequenceAcquisition = 4;
+constexpr int CorrectionLinePage = 2;
+constexpr int FullMapPage = 12;
+constexpr int SimplifiedMapPage = 19;
+
+// What one run of the executor carries from branch to branch.
+struct Run {
+    ProgramState& state;
+    qint32 code;
+    bool followUp = false;
+    // Set by the branches that leave their own code in the mailbox.
+    bool mailboxSet = false;
+
+    Forms& forms() { return state.forms; }
+    qint32 page() const { return state.shell.CurrentPage; }
+    bool firstEdition() const { return state.edition.isFirst(); }
+    void check(bool ok, int entry = RequestFailedEntry)
+    {
+        if (!ok)
+            showRequestFailure(state, entry);
+    }
+    void checkResult(int result, int entry = RequestFailedEntry) { check(result == 0, entry); }
+    void markLog() { state.startup.values.EcuWrittenSincePageChange = true; }
+    void leave(qint32 next)
+    {
+        state.link.PendingRequest = next;
+        mailboxSet = true;
+    }
+};
+
+qint32 value(const ProgramState& state, int block, int index)
+{
+    return tableValueOr(state.link.EcuBlocks, block, index);
+}
+
+bool writeEditedDescriptor(ProgramState& state)
+{
+    return WriteMapDescriptor(state, state.map.MapDescriptorEdit, state.map.MapDescriptor);
+}
+
+bool writeDescriptor(ProgramState& state)
+{
+    return WriteMapDescriptor(state, state.map.MapDescriptor, state.map.MapDescriptor);
+}
+
+bool writeFuelMap(ProgramState& state, int force)
+{
+    MapData& map = state.map;
+    return WriteFuelMap(state, map.FuelMap, map.MapDescriptor, map.MapDescriptorUndo, force);
+}
+
+void refreshVepMapOnPage6(Run& run)
+{
+    if (run.page() == 6)
+        run.forms().FRM_VEPMap->AggiornaSelezioniUnaTantum();
+}
+
+void commonRefresh(Run& run)
+{
+    Forms& forms = run.forms();
+    switch (run.page()) {
+    case 7:
+        forms.FrmObd->AggiornaSelezioniObd();
+        break;
+    case 14:
+        forms.FRM_VEPLambda->AggiornaSelezioni();
+        break;
+    case 20:
+        forms.FRM_VEPGestione->AggiornaSelezioni();
+        break;
+    case 10: {
+        const EcuBlock* id = sessionBlock(run.state, EcuBlockIndex::Identification);
+        forms.FrmMisc->VisualizzaDatiCentralina(id ? id->LastReply : QByteArray(),
+                                                run.state.firmware.ReferenceFirmwareId);
+        break;
+    }
+    case 11:
+        forms.FrmError->AggiornaVisualizzazioni(true);
+        break;
+    case 6:
+        forms.FRM_VEPMap->AggiornaSelezioniUnaTantum();
+        break;
+    default:
+        break;
+    }
+}
+
+void refreshFuelMapPages(Run& run)
+{
+    Forms& forms = run.forms();
+    const QByteArray& map = run.state.map.FuelMap;
+    forms.FrmMatrix->CaricaMatriceInGriglia(map, 1);
+    forms.FRM_VEPCarburazione->CaricaMatriceInGriglia(map, 1);
+    forms.FRM_VEPCarburazione->CaricaMatriceInTextEasy(map.isEmpty() ? 0 : static_cast<quint8>(map[0]), 1);
+    forms.FrmMatrix->AbilitaTasti();
+    forms.FRM_VEPCarburazione->AbilitaTasti();
+    if (run.state.shell.MappettaOpen == 1)
+        forms.FrmMappetta->DisponiRegioniCarico();
+}
+
+void writeObdSetup(Run& run)
+{
+    ProgramState& state = run.state;
+    run.markLog();
+    run.check(WriteBlock2(state));
+    if (run.firstEdition()) {
+        run.check(writeEditedDescriptor(state));
+        run.check(WriteBlock14(state));
+        run.check(WriteBlock3(state));
+        if (run.page() == 7) {
+            FrmObdOps& obd = *run.forms().FrmObd;
+            obd.AzzeraRiferimenti();
+            obd.AggiornaVisualizzazioni();
+            obd.AggiornaParametriObd();
+            obd.AggiornaSelezioniObd();
+            obd.Form_Resize();
+        }
+    }
+    refreshVepMapOnPage6(run);
+}
+
+void readBlock3(Run& run)
+{
+    QByteArray reply;
+    if (readBlockReply(run.state, EcuBlockIndex::GasParameters, reply) == LINK_RESULT_OK)
+        storeAndDecode(run.state, EcuBlockIndex::GasParameters, reply);
+}
+
+void writeBlock3(Run& run)
+{
+    run.markLog();
+    run.check(WriteBlock3(run.state));
+    refreshVepMapOnPage6(run);
+    if (run.page() == 18)
+        run.forms().FRM_VEPSensori->VisualizzaDiscrepanza();
+}
+
+void saveConfigFile(Run& run)
+{
+    RequestData& r = run.state.requests;
+    run.check(r.Services->SaveEcuToConfigurationFile(run.state, r.ConfigFileToSave));
+    r.ConfigFileToSave.clear();
+}
+
+void writeFuelMapRequest(Run& run, int force)
+{
+    run.markLog();
+    run.check(writeFuelMap(run.state, force));
+    refreshFuelMapPages(run);
+}
+
+void cylinderSetup(Run& run)
+{
+    ProgramState& state = run.state;
+    run.markLog();
+    if (ApplyCylinderSetup(state)) {
+        if (state.map.MapDescriptor.size() > MapDescriptorCylinderMaskByte)
+            state.map.MapDescriptor[MapDescriptorCylinderMaskByte] = 0;
+        run.check(writeDescriptor(state));
+        state.link.RpmFactor = ComputeRpmFactor(value(state, EcuBlockIndex::GasParameters, 1),
+                                                value(state, EcuBlockIndex::GasParameters, 0));
+    } else {
+        run.check(false);
+    }
+    run.forms().FrmInjSetPopUp->AggiornaSelezioni(true);
+    run.forms().FRM_VEPCommutazione->AggiornaSelezioni();
+}
+
+void writeCompensation(Run& run)
+{
+    run.markLog();
+    run.check(SendCompensationFrames(run.state));
+    if (run.page() == 7)
+        run.forms().FrmObd->AggiornaSelezioniObd();
+    refreshVepMapOnPage6(run);
+    if (run.page() == 19)
+        run.forms().FRM_VEPCarburazione->CaricaRilascioePotenza();
+}
+
+void writeBlock3AndPressure(Run& run)
+{
+    ProgramState& state = run.state;
+    run.markLog();
+    run.check(WriteBlock3(state));
+    BuildPressureVectorFrame(state, value(state, EcuBlockIndex::GasParameters, PressureAxisSource) + 1);
+    state.requests.CompensationSelector = CompensationEntry::Pressure;
+    // The frame goes out under request 15, as the pages expect while it runs.
+    state.link.PendingRequest = REQ_WRITE_COMPENSATION;
+    run.check(SendCompensationFrames(state));
+}
+
+void loadConfigFile(Run& run)
+{
+    ProgramState& state = run.state;
+    run.markLog();
+    QString& path = state.session.ConfigFileToLoad;
+    if (state.requests.Services->LoadConfigurationFileToEcu(state, path, 0))
+        state.session.ConnectRequested = 1;
+    else
+        run.check(false);
+    path.clear();
+}
+
+void obdInit(Run& run)
+{
+    ProgramState& state = run.state;
+    state.requests.Services->RunObdInitialisation(state);
+    if (!run.firstEdition())
+        return;
+    RequestData& r = state.requests;
+    r.Block2Patches = emptyPatchList();
+    ApplyAdaptivePreset(state.startup.config.ObdAdaptivePreset,
+                        {r.Block3Patches, r.Block14Patches, state.map.MapDescriptor, state.map.MapDescriptorEdit},
+                        state.prompts, state.edition.windowTitle);
+    run.followUp = true;
+}
+
+void writeMapAxes(Run& run)
+{
+    ProgramState& state = run.state;
+    MapData& map = state.map;
+    run.markLog();
+    ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, 0);
+    if (WriteMapAxes(state, map.RpmAxisVector, map.InjTimeAxisVector, -1) == LINK_RESULT_FAILED)
+        showRequestFailure(state, InstallerLogFailedEntry);
+    else
+        ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, -1);
+    run.forms().FrmMatrix->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
+    run.forms().FRM_VEPCarburazione->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
+    run.leave(REQ_WRITE_FUEL_MAP);
+}
+
+void writeCorrectionLine(Run& run)
+{
+    ProgramState& state = run.state;
+    FrmRettaOps& line = *run.forms().FrmRetta;
+    run.markLog();
+    line.BuildCorrectionLineTable();
+    line.PackCorrectionLineIntoMap(state.map.FuelMap);
+    run.check(writeFuelMap(state, -1));
+    run.check(WriteBlock15(state));
+    line.UnpackCorrectionLineFromMap(state.map.FuelMap);
+    if (state.shell.MappettaOpen == 1)
+        run.forms().FrmMappetta->DisponiRegioniCarico();
+    line.CalcolaPuntiDaTabellaCorrezioni();
+    line.Ridisponi_TabMod();
+    if (run.code == REQ_SWITCH_TO_CORRECTION_LINE) {
+        run.check(writeEditedDescriptor(state));
+        run.forms().MDIFrm->SelezioneScheda(CorrectionLinePage);
+    }
+}
+
+void writeServices(Run& run)
+{
+    ProgramState& state = run.state;
+    run.markLog();
+    // One message at the first failure, which stops the chain.
+    run.check(WriteBlock2(state) && WriteBlock3(state) && WriteBlock15(state));
+    if (run.page() == 17)
+        run.forms().FRM_VEPCommutazione->AggiornaSelezioni();
+    commonRefresh(run);
+}
+
+void writeBlock2(Run& run)
+{
+    run.markLog();
+    run.check(WriteBlock2(run.state));
+    commonRefresh(run);
+}
+
+void writeMapDescriptorRequest(Run& run)
+{
+    run.markLog();
+    run.check(writeEditedDescriptor(run.state));
+    Forms& forms = run.forms();
+    forms.FrmObd->AzzeraRiferimenti();
+    forms.FrmObd->AggiornaVisualizzazioni();
+    switch (run.page()) {
+    case 6:
+        forms.FRM_VEPMap->AggiornaSelezioniUnaTantum();
+        break;
+    case 7:
+        forms.FrmObd->AggiornaSelezioniObd();
+        break;
+    case 17:
+        forms.FRM_VEPCommutazione->AggiornaSelezioni();
+        break;
+    case 20:
+        forms.FRM_VEPGestione->AggiornaSelezioni();
+        break;
+    default:
+        break;
+    }
+    if (run.code == REQ_WRITE_MAP_DESC_58)
+        forms.MDIFrm->SelezioneScheda(descriptorMapPage(run.state));
+}
+
+void readObdTables(Run& run)
+{
+    EcuTablesData& t = run.state.tables;
+    run.checkResult(ReadObdTables(run.state, t.ObdPetrolSamples, t.ObdGasSamples, t.ObdResultMap, t.ObdHistogram));
+}
+
+void resetObdTables(Run& run)
+{
+    run.markLog();
+    if (!run.firstEdition())
+        return;
+    run.checkResult(ResetObdGasSamples(run.state));
+    run.checkResult(ResetObdResultMap(run.state));
+    run.checkResult(ResetObdHistogram(run.state));
+    readObdTables(run);
+}
+
+void writeBlock3Block2Obd(Run& run)
+{
+    ProgramState& state = run.state;
+    run.markLog();
+    run.check(WriteBlock3(state));
+    run.check(writeDescriptor(state));
+    run.check(WriteBlock2(state));
+    if (run.page() == 7) {
+        run.forms().FrmObd->AggiornaSelezioniObd();
+        run.forms().FrmObd->AggiornaVisualizzazioni();
+    }
+}
+
+void sendResultTable(Run& run)
+{
+    ProgramState& state = run.state;
+    run.markLog();
+    if (run.firstEdition())
+        run.checkResult(LeggiMappeVcmRpmDafileEScarica(state, state.tables.ObdResultMap, state.session.ConfigFileToLoad));
+    run.forms().FrmObd->AggiornaSelezioniObd();
+}
+
+void writeBankMask(Run& run)
+{
+    run.markLog();
+    run.check(writeDescriptor(run.state));
+    run.forms().FrmInjSetPopUp->AggiornaSelezioni(true);
+}
+
+void writeEmulation(Run& run)
+{
+    run.markLog();
+    run.check(run.forms().FRM_VEPLambda->WriteEmulationBlock());
+    run.forms().FRM_VEPLambda->AggiornaSelezioni();
+}
+
+void writeBlock3Emulation(Run& run)
+{
+    ProgramState& state = run.state;
+    run.markLog();
+    run.check(WriteBlock3(state));
+    run.check(run.forms().FRM_VEPLambda->WriteEmulationBlock());
+    const bool emulationFlag = (value(state, EcuBlockIndex::Settings, ObdFlags) & LambdaEmulationOn) != 0;
+    if (emulationFlag && value(state, EcuBlockIndex::GasParameters, LambdaProbeType) == 0) {
+        state.requests.Block2Patches = {{0, ObdFlags, LambdaEmulationOn}};
+        run.check(WriteBlock2(state));
+    }
+    run.forms().FRM_VEPLambda->AggiornaSelezioni();
+}
+
+// An ECU without the installer log would only answer with failure boxes.
+bool installerLogSupported(const Run& run) { return run.state.session.InstallerLogSupported; }
+
+void eraseInstallerLog(Run& run)
+{
+    ProgramState& state = run.state;
+    if (!installerLogSupported(run) || !EraseInstallerLogRecord(state, state.installerLog.InstallerLogEraseIndex))
+        return;
+    if (!WriteBlock17(state)) {
+        showRequestFailure(state, InstallerLogFailedEntry);
+        return;
+    }
+    ConvertInstallerLog(state, true);
+    run.forms().FrmArchivioDatiInstallatore->AggiornaInfo();
+}
+
+void appendInstallerLog(Run& run)
+{
+    ProgramState& state = run.state;
+    if (!installerLogSupported(run))
+        return;
+    bool& calibration = state.startup.values.CalibrationPendingRecord;
+    const std::int32_t type = calibration ? InstallerLogTypeCalibration : InstallerLogTypeSettings;
+    calibration = false;
+    if (!AppendInstallerLogRecord(state, type))
+        return;
+    if (!WriteBlock17(state)) {
+        showRequestFailure(state, InstallerLogFailedEntry);
+        return;
+    }
+    ConvertInstallerLog(state, true);
+}
+
+void writeBlock14Twice(Run& run)
+{
+    ProgramState& state = run.state;
+    run.markLog();
+    WriteBlock14(state);
+    const bool second = WriteBlock14(state);
+    if (run.code == REQ_WRITE_BLK14_THEN_BLK3)
+        run.followUp = second;
+    run.forms().FrmObd->AggiornaSelezioniObd();
+    run.forms().FrmObd->Form_Resize();
+    refreshVepMapOnPage6(run);
+}
+
+void writeFuelMapBlock15(Run& run)
+{
+    ProgramState& state = run.state;
+    writeFuelMapRequest(run, -1);
+    run.check(WriteBlock15(state));
+    run.check(writeEditedDescriptor(state));
+    run.forms().MDIFrm->SelezioneScheda(descriptorMapPage(state));
+}
+
+void writeBlock15(Run& run)
+{
+    Forms& forms = run.forms();
+    run.markLog();
+    run.check(WriteBlock15(run.state));
+    switch (run.page()) {
+    case 11:
+        forms.FrmError->AggiornaAbilitazioni();
+        forms.FrmError->AggiornaVisualizzazioni(true);
+        break;
+    case 15:
+        forms.FrmSeqInj->AggiornaSelezioni(true);
+        break;
+    case 17:
+        forms.FRM_VEPCommutazione->AggiornaSelezioni();
+        break;
+    case 18:
+        forms.FRM_VEPSensori->AggiornaSelezioni();
+        break;
+    case 20:
+        forms.FRM_VEPGestione->AggiornaSelezioni();
+        break;
+    default:
+        break;
+    }
+}
+
+bool runProcedure(ProgramState& state, quint8 data)
+{
+    RequestData& r = state.requests;
+    QByteArray reply;
+    const bool ok = RunEcuProcedure(state, ProcedureCommand, data, reply);
+    r.ProcedureReply = reply;
+    r.DiagnosisReplyText = reply;
+    return ok;
+}
+
+void acquireSequence(Run& run)
+{
+    if (!runProcedure(run.state, SequenceAcquisition)) {
+        run.check(false);
+        return;
+    }
+    // An acquired order that is no permutation ends the run like a fault.
+    run.leave(BuildInjectionSequencePatches(run.state) ? REQ_WRITE_BLK15 : 0);
+}
+
+void writeBlock3Block15(Run& run)
+{
+    run.markLog();
+    run.check(WriteBlock3(run.state), InstallerLogFailedEntry);
+    run.check(WriteBlock15(run.state), InstallerLogFailedEntry);
+    if (run.page() == 17)
+        run.forms().FRM_VEPCommutazione->AggiornaSelezioni();
+}
+
+void adaptiveTables(Run& run)
+{
+    ProgramState& state = run.state;
+    EcuTablesData& t = state.tables;
+    switch (run.code) {
+    case REQ_READ_ADAPT_PETROL:
+        run.checkResult(TransferAdaptivePetrolSamples(state, t.AdaptivePetrolSamples, 0, 0));
+        break;
+    case REQ_READ_ADAPT_GAS:
+        run.checkResult(ReadAdaptiveGasSamples(state, t.AdaptiveGasSamples));
+        break;
+    case REQ_READ_ADAPT_RESULT:
+        run.checkResult(TransferAdaptiveResultMap(state, t.AdaptiveResultMap, 0, 0));
+        break;
+    case REQ_READ_ADAPT_HISTO:
+        run.checkResult(ReadAdaptiveHistogram(state, t.AdaptiveHistogram));
+        break;
+    case REQ_RESET_ADAPT_PETROL:
+        run.checkResult(ResetAdaptivePetrolSamples(state));
+        break;
+    case REQ_RESET_ADAPT_GAS:
+        run.checkResult(ResetAdaptiveGasSamples(state));
+        break;
+    case REQ_RESET_ADAPT_HISTO:
+        run.checkResult(ResetAdaptiveHistogram(state));
+        break;
+    case REQ_WRITE_ADAPT_LOCK:
+        run.checkResult(TransferAdaptiveLockBits(state, t.AdaptiveLockBits, -1));
+        refreshVepMapOnPage6(run);
+        break;
+    case REQ_WRITE_ADAPT_RESULT:
+        run.checkResult(TransferAdaptiveResultMap(state, t.AdaptiveResultMap, -1, 0));
+        break;
+    case REQ_ZERO_ADAPT_RESULT:
+        run.checkResult(TransferAdaptiveResultMap(state, t.AdaptiveResultMap, -1, -1));
+        break;
+    case REQ_WRITE_ADAPT_PETROL:
+        run.checkResult(TransferAdaptivePetrolSamples(state, t.AdaptivePetrolSamples, -1, 0));
+        break;
+    default:
+        break;
+    }
+}
+
+void scanTool(Run& run)
+{
+    FrmTesterOps& tester = *run.forms().FrmTester;
+    switch (run.code) {
+    case REQ_SCAN_FREEZE_FRAME:
+        tester.ReadFreezeFrame();
+        break;
+    case REQ_SCAN_STORED_DTCS:
+    case REQ_SCAN_PENDING_DTCS:
+        tester.MarkSupportedPids();
+        tester.FillSupportedPidGrid();
+        tester.ReadObdDtcs(run.code);
+        break;
+    case REQ_SCAN_VEHICLE_INFO:
+        tester.ReadVehicleInfo();
+        break;
+    case REQ_SCAN_CLEAR_DTCS:
+        tester.ClearObdDtcs();
+        break;
+    default:
+        break;
+    }
+    tester.SetEnabled(true);
+    if (run.code == REQ_SCAN_CLEAR_DTCS)
+        run.forms().FrmObd->AggiornaElencoErroriSelettiviOBD();
+}
+
+void writeBlock20Requests(Run& run)
+{
+    ProgramState& state = run.state;
+    run.markLog();
+    if (run.code == REQ_WRITE_BLK15_BLK20)
+        run.check(WriteBlock15(state));
+    if (run.code == REQ_WRITE_BLK12_BLK20)
+        WriteBlock12(state);
+    run.check(WriteBlock20(state), SelectiveErrorsFailedEntry);
+    run.forms().FrmObd->AggiornaElencoErroriSelettiviOBD();
+    if (run.code == REQ_WRITE_BLK15_BLK20 && run.page() == 17)
+        run.forms().FRM_VEPCommutazione->AggiornaSelezioni();
+}
+
+void dispatch(Run& run)
+{
+    ProgramState& state = run.state;
+    switch (run.code) {
+    case REQ_WRITE_OBD_SETUP:
+        return writeObdSetup(run);
+    case REQ_READ_BLK3:
+        return readBlock3(run);
+    case REQ_CLEAR_ERRORS:
+        run.check(ClearEcuErrors(state));
+        run.forms().FrmError->VisualizzaErrori();
+        return;
+    case REQ_WRITE_BLK3:
+        return writeBlock3(run);
+    case REQ_SAVE_CONFIG_FILE:
+        return saveConfigFile(run);
+    case REQ_WRITE_FUEL_MAP:
+        return writeFuelMapRequest(run, 0);
+    case REQ_TOGGLE_SWITCH:
+        return run.check(ToggleSwitchState(state));
+    case REQ_CYLINDER_SETUP:
+        return cylinderSetup(run);
+    case REQ_WRITE_CHANGEOVER_DELAY:
+        run.markLog();
+        return run.check(WriteChangeoverDelayTable(state));
+    case REQ_WRITE_COMPENSATION:
+        return writeCompensation(run);
+    case REQ_WRITE_BLK3_AND_PRESSURE:
+        return writeBlock3AndPressure(run);
+    case REQ_LOAD_CONFIG_FILE_17:
+    case REQ_LOAD_CONFIG_FILE:
+    case REQ_LOAD_CONFIG_FILE_53:
+        return loadConfigFile(run);
+    case REQ_WRITE_PRODUCTION_DATA:
+        run.markLog();
+        return run.check(SendFrameAndStore(state, state.requests.ProductionDataFrame));
+    case REQ_OBD_INIT:
+        return obdInit(run);
+    case REQ_WRITE_BLK12:
+        run.markLog();
+        WriteBlock12(state);
+        run.forms().FrmObd->AggiornaSelezioniObd();
+        return;
+    case REQ_READ_ERRORS:
+        ReadEcuErrors(state);
+        run.forms().FrmError->VisualizzaErrori();
+        return;
+    case REQ_WRITE_MAP_AXES:
+        return writeMapAxes(run);
+    case REQ_WRITE_CORRECTION_LINE:
+    case REQ_SWITCH_TO_CORRECTION_LINE:
+        return writeCorrectionLine(run);
+    case REQ_WRITE_SERVICES:
+        return writeServices(run);
+    case REQ_WRITE_BLK2:
+        return writeBlock2(run);
+    case REQ_WRITE_MAP_DESC:
+    case REQ_WRITE_MAP_DESC_58:
+        return writeMapDescriptorRequest(run);
+    case REQ_READ_BLK10:
+        ReadBlock10(state);
+        return;
+    case REQ_RESET_OBD_TABLES:
+        return resetObdTables(run);
+    case REQ_READ_OBD_TABLES:
+        if (run.firstEdition())
+            readObdTables(run);
+        return;
+    case REQ_WRITE_BLK3_BLK2_OBD:
+        return writeBlock3Block2Obd(run);
+    case REQ_SEND_RESULT_TABLE:
+        return sendResultTable(run);
+    case REQ_WRITE_BANK_MASK:
+        return writeBankMask(run);
+    case REQ_WRITE_EMULATION:
+        return writeEmulation(run);
+    case REQ_WRITE_BLK3_EMULATION:
+        return writeBlock3Emulation(run);
+    case REQ_ERASE_INSTALLER_LOG:
+        return eraseInstallerLog(run);
+    case REQ_WRITE_BLK14:
+    case REQ_WRITE_BLK14_THEN_BLK3:
+        return writeBlock14Twice(run);
+    case REQ_WRITE_FUEL_MAP_BLK15:
+        return writeFuelMapBlock15(run);
+    case REQ_WRITE_BLK15:
+        return writeBlock15(run);
+    case REQ_ACQUIRE_SEQUENCE:
+        return acquireSequence(run);
+    case REQ_WRITE_BLK3_BLK15:
+        return writeBlock3Block15(run);
+    case REQ_GUIDED_TEST_1:
+    case REQ_GUIDED_TEST_2:
+    case REQ_GUIDED_TEST_3:
+        return run.check(runProcedure(state, static_cast<quint8>(run.code - REQ_GUIDED_TEST_1 + 1)));
+    case REQ_APPEND_INSTALLER_LOG:
+        return appendInstallerLog(run);
+    case REQ_READ_ADAPT_PETROL:
+    case REQ_READ_ADAPT_GAS:
+    case REQ_READ_ADAPT_RESULT:
+    case REQ_READ_ADAPT_HISTO:
+    case REQ_RESET_ADAPT_PETROL:
+    case REQ_RESET_ADAPT_GAS:
+    case REQ_RESET_ADAPT_HISTO:
+    case REQ_WRITE_ADAPT_LOCK:
+    case REQ_WRITE_ADAPT_RESULT:
+    case REQ_ZERO_ADAPT_RESULT:
+    case REQ_WRITE_ADAPT_PETROL:
+        return adaptiveTables(run);
+    case REQ_WRITE_BLK19:
+        run.markLog();
+        return run.check(WriteBlock19(state));
+    case REQ_READ_BLK18:
+        return run.check(state.requests.Services->ReadBlock18(state));
+    case REQ_WRITE_BLK19_89:
+        return run.check(WriteBlock19(state));
+    case REQ_SCAN_FREEZE_FRAME:
+    case REQ_SCAN_STORED_DTCS:
+    case REQ_SCAN_VEHICLE_INFO:
+    case REQ_SCAN_CLEAR_DTCS:
+    case REQ_SCAN_PENDING_DTCS:
+        return scanTool(run);
+    case REQ_RESET_OBD_PETROL:
+        run.markLog();
+        if (run.firstEdition())
+            run.checkResult(ResetObdPetrolSamples(state));
+        return;
+    case REQ_WRITE_BLK20:
+    case REQ_WRITE_BLK15_BLK20:
+    case REQ_WRITE_BLK12_BLK20:
+        return writeBlock20Requests(run);
+    case REQ_READ_OBD_INFO_ERRORS:
+        if (state.tables.FirmwareFeatures[FirmwareFeatureCancErrSel])
+            run.check(state.requests.Services->LeggiOBDInfoError(state), SelectiveErrorsFailedEntry);
+        return;
+    case REQ_NONE_104:
+        return;
+    default:
+        return run.check(false);
+    }
+}
+
+} // namespace
+
+void showRequestFailure(ProgramState& state, int entry)
+{
+    state.prompts.showMessage(state.edition.windowTitle, state.language.LanguageDictionary.currentText(entry),
+                              UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
+}
+
+qint32 descriptorMapPage(const ProgramState& state)
+{
+    const QByteArray& descriptor = state.map.MapDescriptor;
+    const bool simplified = descriptor.size() > MapDescriptorFlagsByte
+                            && (static_cast<quint8>(descriptor[MapDescriptorFlagsByte]) & MapFlagSimplifiedMap);
+    return simplified ? SimplifiedMapPage : FullMapPage;
+}
+
+void ExecuteRequest(ProgramState& state)
+{
+    Run run {state, state.link.PendingRequest};
+    try {
+        dispatch(run);
+    } catch (const std::exception&) {
+        // A fault inside a run ends it at once, silently, with no follow-up.
+        state.link.PendingRequest = 0;
+        return;
+    }
+    if (run.mailboxSet)
+        return;
+    if (run.followUp)
+        state.link.PendingRequest = state.link.PendingRequest == REQ_WRITE_BLK14_THEN_BLK3 ? REQ_WRITE_BLK3 : REQ_WRITE_OBD_SETUP;
+    else
+        state.link.PendingRequest = 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QtGlobal>
+
+struct ProgramState;
+
+// Dictionary entries of the executor's failure boxes.
+inline constexpr int RequestFailedEntry = 29;
+inline constexpr int SelectiveErrorsFailedEntry = 41;
+inline constexpr int InstallerLogFailedEntry = 9;
+
+// Runs the pending request against the ECU: its operations in order, one
+// failure box (title = program title, OK) for each operation that failed, the
+// refreshes of the pages that show the changed data, the installer-log mark
+// after writes. Leaves PendingRequest at 0 or at the chained follow-up code
+// (20 -> 1, 23 -> 11, 56 -> 54 after a good acquisition, 86 -> 7 after a good
+// block-14 write). A code it does not know shows entry 29 and is dropped.
+void ExecuteRequest(ProgramState& state);
+
+// The failure box of a request: the dictionary entry in the current language.
+void showRequestFailure(ProgramState& state, int entry);
+
+// The map page of the descriptor after requests 50 and 58: page 19
+// (simplified map) when byte 15 has bit 0x08, else page 12 (full map).
+qint32 descriptorMapPage(const ProgramState& state);

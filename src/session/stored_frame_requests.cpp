@@ -1,0 +1,106 @@
+#include "session/stored_frame_requests.h"
+
+#include "config/config_file.h"
+#include "link/ecu_exchange.h"
+#include "link/ecu_frame.h"
+#include "link/ecu_procedures.h"
+#include "link/ecu_tables_data.h"
+#include "link/link_client.h"
+#include "link/obd_tables.h"
+#include "session/block_writers.h"
+#include "session/session_download_step.h"
+#include "startup/hex.h"
+#include "startup/program_state.h"
+
+namespace {
+
+// The table frame drops the reply's 6-byte head and its checksum.
+constexpr int ResultTableHeadBytes = 6;
+constexpr int ObdFlags = 2;
+
+bool readAndStore(ProgramState& state, int block, int& result)
+{
+    QByteArray reply;
+    result = readBlockReply(state, block, reply);
+    if (result != LINK_RESULT_OK)
+        return false;
+    storeAndDecode(state, block, reply);
+    return true;
+}
+
+bool sendAnswered(ProgramState& state, const QByteArray& frame)
+{
+    if (frame.isEmpty())
+        return false;
+    return SendLinkCommand(state, LINK_SEND_FRAME, frame, state.link.PipeTimeout) == LINK_RESULT_OK
+           && state.link.server.LinkStatus == 1;
+}
+
+bool storeSteps(ProgramState& state, const QByteArray& frame)
+{
+    int read = 0;
+    return sendAnswered(state, frame) && sendReplyTimeout(state, longReplyTimeoutMs(state)) == LINK_RESULT_OK
+           && sendAnswered(state, buildEcuRequest(CMD_STORE))
+           && sendReplyTimeout(state, normalReplyTimeoutMs(state)) == LINK_RESULT_OK
+           && readAndStore(state, EcuBlockIndex::ProductionData, read);
+}
+
+qint32 sendResultTable(ProgramState& state, const QByteArray& cells)
+{
+    state.requests.Block2Patches = {{1, ObdFlags, 0x08}, {0, ObdFlags, 0x20}};
+    if (!WriteBlock2(state))
+        return ResultTableBlock2Failed;
+    if (const int reset = ResetObdGasSamples(state); reset != LINK_RESULT_OK)
+        return reset;
+    QByteArray reply;
+    if (const int sent = exchangeEcuFrame(state, CMD_WRITE_OBD_RESULT, cells, EcuMinReplyLength, reply);
+        sent != LINK_RESULT_OK)
+        return sent;
+    return ResetObdHistogram(state);
+}
+
+} // namespace
+
+bool SendFrameAndStore(ProgramState& state, const QByteArray& frame)
+{
+    const quint8 savedMode = state.link.server.LinkMode;
+    const bool exitWasRequested = state.session.ExitRequested != 0;
+    LinkModeSwitch mode(state);
+    if (mode.enter() != LINK_RESULT_OK || !storeSteps(state, frame))
+        return false;
+    if (mode.restore() != LINK_RESULT_OK) {
+        if (exitWasRequested || state.session.ExitRequested == 0)
+            SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(savedMode), state.link.PipeTimeout);
+        return false;
+    }
+    return true;
+}
+
+qint32 ReadBlock10(ProgramState& state)
+{
+    int result = 0;
+    readAndStore(state, EcuBlockIndex::FreezeFrame, result);
+    return result;
+}
+
+bool isUsableResultTable(const QString& hexLine)
+{
+    const QByteArray bytes = HexToBytes(hexLine);
+    return bytes.size() == EcuTableReplyLength && bytes.startsWith(QByteArray::fromHex("42017D20"));
+}
+
+qint32 LeggiMappeVcmRpmDafileEScarica(ProgramState& state, const QByteArray& table, const QString& path)
+{
+    (void)table;
+    const std::optional<QStringList> lines = ReadConfigFileLines(path);
+    const std::optional<QString> text = lines ? firstValueAfterKey(*lines, ConfigKey::TRisult) : std::nullopt;
+    // Checked before anything is sent: a bad table would otherwise follow a
+    // block-2 change and a reset of the gas samples.
+    if (!text || !isUsableResultTable(*text))
+        return ResultTableUnusable;
+    const QByteArray cells = HexToBytes(*text).mid(ResultTableHeadBytes, EcuTableReplyLength - ResultTableHeadBytes - 1);
+    LinkModeSwitch mode(state);
+    if (const int entered = mode.enter(); entered != LINK_RESULT_OK)
+        return entered;
+    return sendResultTable(state, cells);
+}

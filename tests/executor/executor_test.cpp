@@ -1,0 +1,375 @@
+#include "executor_fixture.h"
+
+#include "session/request_codes.h"
+#include "session/request_executor.h"
+#include "startup/hex.h"
+
+namespace {
+
+using simblk::GasParam;
+using simblk::Settings;
+
+class Executor : public ExecutorFixture {
+protected:
+    void run(qint32 code)
+    {
+        state->link.PendingRequest = code;
+        ExecuteRequest(*state);
+    }
+    bool logMarked() const { return state->startup.values.EcuWrittenSincePageChange; }
+    const CallLog& calls() const { return forms->log; }
+    bool called(const char* call) const { return forms->log.has(QString::fromLatin1(call)); }
+};
+
+TEST_F(Executor, Request7WritesTheOnePatchRefreshesAndMarksTheLog)
+{
+    state->shell.CurrentPage = 18;
+    state->requests.Block3Patches = {{41, 2, 0}};
+    run(REQ_WRITE_BLK3);
+    EXPECT_EQ(simValue(GasParam, 2), 41);
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_TRUE(logMarked());
+    EXPECT_TRUE(called("FRM_VEPSensori.VisualizzaDiscrepanza"));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(Executor, Request25StopsAtTheFirstFailureWithOneMessage)
+{
+    silence(CMD_READ_BLK2);
+    state->shell.CurrentPage = 17;
+    run(REQ_WRITE_SERVICES);
+    EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("E29")});
+    EXPECT_EQ(prompts.shown.first().title, QStringLiteral("TORVIN OBD"));
+    EXPECT_EQ(framesWith(CMD_WRITE_BLK3), 0);
+    EXPECT_EQ(framesWith(CMD_WRITE_BLK15), 0);
+    EXPECT_TRUE(called("FRM_VEPCommutazione.AggiornaSelezioni"));
+    EXPECT_TRUE(logMarked());
+}
+
+TEST_F(Executor, Request1GoesOnAfterAFailedBlock2WriteEachWithItsMessage)
+{
+    silence(CMD_READ_BLK2);
+    run(REQ_WRITE_OBD_SETUP);
+    EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("E29")});
+    EXPECT_EQ(framesWith(CMD_WRITE_MAP_DESC), 1);
+    EXPECT_EQ(framesWith(CMD_WRITE_BLK14), 1);
+    EXPECT_EQ(framesWith(CMD_WRITE_BLK3), 1);
+}
+
+TEST_F(Executor, Request20StagesThePresetAndChainsRequest1EvenWhenTheInitFails)
+{
+    forms->services.result = false;
+    state->requests.Block2Patches = {{1, 2, 4}};
+    run(REQ_OBD_INIT);
+    EXPECT_TRUE(called("RunObdInitialisation"));
+    EXPECT_EQ(state->link.PendingRequest, REQ_WRITE_OBD_SETUP);
+    EXPECT_EQ(state->requests.Block2Patches, emptyPatchList());
+    const AdaptivePreset& preset = state->startup.config.ObdAdaptivePreset;
+    EXPECT_EQ(state->requests.Block3Patches, (QList<ParamPatch> {{preset[19], 49, 0}, {preset[17], 51, 0}}));
+    EXPECT_EQ(state->requests.Block14Patches.size(), 16);
+    EXPECT_EQ(static_cast<quint8>(state->map.MapDescriptorEdit[12]), preset[18]);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_FALSE(logMarked());
+}
+
+TEST_F(Executor, Request86ChainsRequest7OnlyAfterAGoodBlock14Write)
+{
+    run(REQ_WRITE_BLK14_THEN_BLK3);
+    EXPECT_EQ(state->link.PendingRequest, REQ_WRITE_BLK3);
+    EXPECT_EQ(framesWith(CMD_WRITE_BLK14), 2);
+    silence(CMD_WRITE_BLK14);
+    run(REQ_WRITE_BLK14_THEN_BLK3);
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(Executor, Request23WritesTheAxesAndChains11EvenAfterAFailure)
+{
+    MapData& map = state->map;
+    for (int i = 0; i < RpmAxisLength; ++i)
+        map.RpmAxis[i] = static_cast<char>(i * 5);
+    for (int i = 0; i < InjTimeAxisLength; ++i)
+        map.InjTimeAxis[i] = static_cast<char>(i * 7);
+    run(REQ_WRITE_MAP_AXES);
+    EXPECT_EQ(state->link.PendingRequest, REQ_WRITE_FUEL_MAP);
+    EXPECT_EQ(static_cast<quint8>(ecu->rpmVector()[10]), 2); // 10 x 64 rpm lies in column 2 (5..9 is 1)
+    EXPECT_TRUE(called("FrmMatrix.CaricaAssiInMatrice"));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    silence(CMD_WRITE_RPM_AXIS);
+    map.RpmAxis[1] = 6;
+    run(REQ_WRITE_MAP_AXES);
+    EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("E9")});
+    EXPECT_EQ(state->link.PendingRequest, REQ_WRITE_FUEL_MAP);
+    EXPECT_EQ(static_cast<quint8>(map.RpmAxis[1]), 6); // not converted back from the old vectors
+}
+
+TEST_F(Executor, Request56StagesTheAcquiredSequenceAndChains54)
+{
+    run(REQ_ACQUIRE_SEQUENCE);
+    ASSERT_EQ(state->link.PendingRequest, REQ_WRITE_BLK15);
+    EXPECT_FALSE(state->requests.DiagnosisReplyText.isEmpty());
+    ExecuteRequest(*state);
+    QList<qint32> channels;
+    for (int k = 0; k < 8; ++k)
+        channels.append(simValue(simblk::ExtSettings, 6 + k));
+    EXPECT_EQ(channels, (QList<qint32> {2, 0, 3, 1, 4, 5, 6, 7}));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(Executor, Request56EndsWithoutAFollowUpWhenTheProcedureFails)
+{
+    silence(CMD_RUN_PROCEDURE);
+    run(REQ_ACQUIRE_SEQUENCE);
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("E29")});
+}
+
+TEST_F(Executor, Request16HoldsCode15WhileThePressureVectorGoesOut)
+{
+    qint32 pendingWhileSent = 0;
+    channel->port().tamper = [&](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+        if (static_cast<quint8>(request[3]) == CMD_WRITE_COM_PRESS)
+            pendingWhileSent = state->link.PendingRequest;
+        return reply;
+    };
+    run(REQ_WRITE_BLK3_AND_PRESSURE);
+    EXPECT_EQ(pendingWhileSent, REQ_WRITE_COMPENSATION);
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_EQ(simValue(simblk::CompPressure, 31), simValue(GasParam, 2) + 1);
+    EXPECT_EQ(framesWith(CMD_WRITE_COM_PRESS), 1);
+}
+
+TEST_F(Executor, ConfigurationFilesGoThroughTheirService)
+{
+    state->requests.ConfigFileToSave = QStringLiteral("saved.cmx");
+    run(REQ_SAVE_CONFIG_FILE);
+    EXPECT_TRUE(called("Save(saved.cmx)"));
+    EXPECT_TRUE(state->requests.ConfigFileToSave.isEmpty());
+    for (qint32 code : {REQ_LOAD_CONFIG_FILE_17, REQ_LOAD_CONFIG_FILE, REQ_LOAD_CONFIG_FILE_53}) {
+        forms->log.calls.clear();
+        state->session.ConnectRequested = 0;
+        state->session.ConfigFileToLoad = QStringLiteral("preset.xmx");
+        run(code);
+        EXPECT_EQ(forms->log.calls, QStringList {QStringLiteral("Load(preset.xmx,0)")}) << code;
+        EXPECT_EQ(state->session.ConnectRequested, 1) << code;
+        EXPECT_TRUE(state->session.ConfigFileToLoad.isEmpty()) << code;
+    }
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    forms->services.result = false;
+    state->session.ConnectRequested = 0;
+    run(REQ_LOAD_CONFIG_FILE);
+    run(REQ_SAVE_CONFIG_FILE);
+    EXPECT_EQ(state->session.ConnectRequested, 0);
+    EXPECT_EQ(shownTexts(), (QStringList {QStringLiteral("E29"), QStringLiteral("E29")}));
+}
+
+TEST_F(Executor, LambdaEmulationGoesThroughTheLambdaPage)
+{
+    run(REQ_WRITE_EMULATION);
+    EXPECT_EQ(forms->log.calls, (QStringList {QStringLiteral("FRM_VEPLambda.WriteEmulationBlock"),
+                                              QStringLiteral("FRM_VEPLambda.AggiornaSelezioni")}));
+    forms->lambda.emulationWritten = false;
+    ecu->blocks().setValue(Settings, 2, 0x14);
+    ecu->blocks().setValue(GasParam, 38, 0);
+    value(Settings, 2) = 0x14; // as the last poll of block 2 left it
+    run(REQ_WRITE_BLK3_EMULATION);
+    EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("E29")});
+    EXPECT_EQ(simValue(Settings, 2), 0x04); // emulation bit cleared without a probe
+    EXPECT_TRUE(logMarked());
+}
+
+TEST_F(Executor, CorrectionLineGoesThroughTheLinePageAndRequest51OpensIt)
+{
+    state->shell.MappettaOpen = 1;
+    run(REQ_SWITCH_TO_CORRECTION_LINE);
+    EXPECT_EQ(forms->log.calls,
+              (QStringList {QStringLiteral("FrmRetta.BuildCorrectionLineTable"), QStringLiteral("FrmRetta.PackCorrectionLineIntoMap"),
+                            QStringLiteral("FrmRetta.UnpackCorrectionLineFromMap"), QStringLiteral("FrmMappetta.DisponiRegioniCarico"),
+                            QStringLiteral("FrmRetta.CalcolaPuntiDaTabellaCorrezioni"), QStringLiteral("FrmRetta.Ridisponi_TabMod"),
+                            QStringLiteral("MDIFrm.SelezioneScheda(2)")}));
+    EXPECT_EQ(static_cast<quint8>(ecu->fuelMap()[0]), 77); // the packed line went out
+    EXPECT_EQ(framesWith(CMD_WRITE_BLK15), 1);
+    state->map.MapDescriptorEdit[3] = 9;
+    EXPECT_GE(framesWith(CMD_WRITE_MAP_DESC), 1);
+    forms->log.calls.clear();
+    run(REQ_WRITE_CORRECTION_LINE);
+    EXPECT_FALSE(called("MDIFrm.SelezioneScheda(2)"));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+struct ScanCase {
+    qint32 code;
+    QStringList calls;
+};
+
+TEST_F(Executor, ScanToolRequestsRunTheirServiceAndEnableTheWindow)
+{
+    const QList<ScanCase> cases = {
+        {REQ_SCAN_FREEZE_FRAME, {"FrmTester.ReadFreezeFrame", "FrmTester.Enabled=1"}},
+        {REQ_SCAN_STORED_DTCS,
+         {"FrmTester.MarkSupportedPids", "FrmTester.FillSupportedPidGrid", "FrmTester.ReadObdDtcs(91)", "FrmTester.Enabled=1"}},
+        {REQ_SCAN_PENDING_DTCS,
+         {"FrmTester.MarkSupportedPids", "FrmTester.FillSupportedPidGrid", "FrmTester.ReadObdDtcs(95)", "FrmTester.Enabled=1"}},
+        {REQ_SCAN_VEHICLE_INFO, {"FrmTester.ReadVehicleInfo", "FrmTester.Enabled=1"}},
+        {REQ_SCAN_CLEAR_DTCS, {"FrmTester.ClearObdDtcs", "FrmTester.Enabled=1", "FrmObd.AggiornaElencoErroriSelettiviOBD"}},
+    };
+    for (const ScanCase& c : cases) {
+        forms->log.calls.clear();
+        run(c.code);
+        EXPECT_EQ(forms->log.calls, c.calls) << c.code;
+        EXPECT_EQ(state->link.PendingRequest, 0);
+    }
+    EXPECT_TRUE(channel->frames().isEmpty());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(Executor, Request63RecordsACalibrationOnceAndWritesBlock17)
+{
+    state->installerLog.PcCode = QStringLiteral("ABC12345");
+    state->startup.values.CalibrationPendingRecord = true;
+    run(REQ_APPEND_INSTALLER_LOG);
+    EXPECT_FALSE(state->startup.values.CalibrationPendingRecord);
+    EXPECT_EQ(framesWith(CMD_WRITE_BLK17), 1);
+    EXPECT_EQ(simValue(simblk::InstallerLog, 13), InstallerLogTypeCalibration);
+    EXPECT_EQ(state->installerLog.InstallerLog[0].Type, InstallerLogTypeCalibration);
+    EXPECT_FALSE(logMarked());
+
+    state->startup.values.CalibrationPendingRecord = true;
+    silence(CMD_WRITE_BLK17);
+    run(REQ_APPEND_INSTALLER_LOG);
+    EXPECT_FALSE(state->startup.values.CalibrationPendingRecord);
+    EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("E9")});
+}
+
+TEST_F(Executor, WithoutAnInstallerLogRequests63And48WriteNothingAndSayNothing)
+{
+    state->session.InstallerLogSupported = false;
+    silence(CMD_WRITE_BLK17);
+    run(REQ_APPEND_INSTALLER_LOG);
+    run(REQ_ERASE_INSTALLER_LOG);
+    EXPECT_TRUE(channel->frames().isEmpty());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(state->link.PendingRequest, 0);
+}
+
+TEST_F(Executor, Request48ErasesAndRefreshesTheViewer)
+{
+    state->installerLog.InstallerLogEraseIndex = 3;
+    run(REQ_ERASE_INSTALLER_LOG);
+    EXPECT_EQ(framesWith(CMD_WRITE_BLK17), 1);
+    EXPECT_TRUE(called("FrmArchivioDatiInstallatore.AggiornaInfo"));
+    EXPECT_EQ(simValue(simblk::InstallerLog, 3 * 15 + 13), InstallerLogTypeEmpty);
+}
+
+TEST_F(Executor, MessagesByRequest)
+{
+    struct Case {
+        qint32 code;
+        int silentCommand;
+        QStringList texts;
+    };
+    const QList<Case> cases = {
+        {REQ_WRITE_BLK20, CMD_WRITE_BLK20, {"E41"}},
+        {REQ_WRITE_BLK15_BLK20, CMD_WRITE_BLK20, {"E41"}},
+        {REQ_WRITE_BLK12_BLK20, CMD_WRITE_OBD_DATA, {}}, // block 12's result is not tested
+        {REQ_WRITE_BLK3_BLK15, CMD_WRITE_BLK3, {"E9"}},
+        {REQ_WRITE_BLK12, CMD_WRITE_OBD_DATA, {}},
+        {REQ_READ_ERRORS, 0x16, {}},
+        {REQ_CLEAR_ERRORS, CMD_CLEAR_ERRORS, {"E29"}},
+        {REQ_WRITE_BLK19, CMD_WRITE_BLK19, {"E29"}},
+        {REQ_NONE_104, -1, {}},
+        {3, -1, {"E29"}},
+    };
+    for (const Case& c : cases) {
+        prompts.shown.clear();
+        silence(c.silentCommand);
+        run(c.code);
+        EXPECT_EQ(shownTexts(), c.texts) << c.code;
+        EXPECT_EQ(state->link.PendingRequest, 0) << c.code;
+    }
+}
+
+TEST_F(Executor, Request103AsksForInfoErrorsOnlyWithTheFeature)
+{
+    run(REQ_READ_OBD_INFO_ERRORS);
+    EXPECT_FALSE(called("LeggiOBDInfoError"));
+    state->tables.FirmwareFeatures[FirmwareFeatureCancErrSel] = true;
+    forms->services.result = false;
+    run(REQ_READ_OBD_INFO_ERRORS);
+    EXPECT_TRUE(called("LeggiOBDInfoError"));
+    EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("E41")});
+    run(REQ_READ_BLK18);
+    EXPECT_TRUE(called("ReadBlock18"));
+}
+
+TEST_F(Executor, TheSecondEditionsRequests1And20AreShort)
+{
+    const Edition second = makeSecondEdition();
+    ProgramState secondState(second, clock, prompts);
+    secondState.link.EcuBlocks = state->link.EcuBlocks;
+    secondState.link.server.channel = std::move(state->link.server.channel);
+    secondState.link.PipeTimeout = state->link.PipeTimeout;
+    RecordingForms secondForms(secondState);
+    secondState.link.PendingRequest = REQ_OBD_INIT;
+    ExecuteRequest(secondState);
+    EXPECT_EQ(secondState.link.PendingRequest, 0);
+    EXPECT_EQ(secondState.requests.Block3Patches, emptyPatchList());
+    secondState.link.PendingRequest = REQ_WRITE_OBD_SETUP;
+    ExecuteRequest(secondState);
+    EXPECT_EQ(framesWith(CMD_WRITE_BLK2), 1);
+    EXPECT_EQ(framesWith(CMD_WRITE_MAP_DESC), 0);
+    EXPECT_EQ(framesWith(CMD_WRITE_BLK3), 0);
+    state->link.server.channel = std::move(secondState.link.server.channel);
+}
+
+TEST_F(Executor, Request38SendsOnlyAWholeResultTable)
+{
+    const QString path = dir.filePath(QStringLiteral("table.cmx"));
+    auto writeTable = [&path](const QByteArray& line) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[INFO]\r\nx\r\n[TRisult]\r\n" + line + "\r\n[TIsto]\r\n00\r\n");
+    };
+    state->session.ConfigFileToLoad = path;
+    QByteArray cells(120, '\x05');
+    QByteArray good = BuildEcuFrame(0x42, 0x01, CMD_READ_OBD_RESULT, QByteArray(2, '\0') + cells);
+    ASSERT_EQ(good.size(), 127);
+    const QList<QByteArray> bad = {good.toHex().left(252), good.toHex().replace(6, 2, "1F"), "zz" + good.toHex().mid(2)};
+    for (const QByteArray& line : bad) {
+        writeTable(line);
+        prompts.shown.clear();
+        run(REQ_SEND_RESULT_TABLE);
+        EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("E29")}) << line.toStdString();
+        EXPECT_TRUE(channel->frames().isEmpty());
+    }
+    writeTable(good.toHex().toUpper());
+    prompts.shown.clear();
+    run(REQ_SEND_RESULT_TABLE);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    const QList<QByteArray> frames = channel->frames();
+    ASSERT_EQ(framesWith(CMD_WRITE_OBD_RESULT), 1);
+    for (const QByteArray& f : frames) {
+        if (static_cast<quint8>(f[3]) == CMD_WRITE_OBD_RESULT) {
+            EXPECT_EQ(static_cast<quint8>(f[2]), 123);
+            EXPECT_EQ(f.mid(4, 120), good.mid(6, 120));
+        }
+    }
+    EXPECT_EQ(simValue(Settings, 2) & 0x28, 0x08);
+    EXPECT_TRUE(called("FrmObd.AggiornaSelezioniObd"));
+    EXPECT_TRUE(logMarked());
+}
+
+TEST_F(Executor, Request12EndsWithTheFuelStateAtTheTarget)
+{
+    ASSERT_EQ(simValue(Settings, 1), 0);
+    run(REQ_TOGGLE_SWITCH);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(simValue(Settings, 0), 3);
+    EXPECT_EQ(simValue(Settings, 1), 3);
+    EXPECT_EQ(simValue(Settings, 2) & 1, 0); // the change flag is cleared again
+    run(REQ_TOGGLE_SWITCH);
+    EXPECT_EQ(simValue(Settings, 1), 0);
+}
+
+} // namespace
