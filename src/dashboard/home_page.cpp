@@ -16,9 +16,6 @@ const QString ParamMarker = QStringLiteral("[Frm_Param]");
 const QString MatrixMarker = QStringLiteral("[Frm_Matrix]");
 const QString DashboardMarker = QStringLiteral("[Start_VEP_DASHBOARD]");
 
-constexpr int KeyCodeDigit2 = 50;
-constexpr int KeyCodeDigit3 = 51;
-
 // Texts at fixed offsets after a marker, in the current language; a marker
 // that is missing gives the index past the last entry, so empty texts.
 class MarkerTexts {
@@ -122,14 +119,14 @@ LambdaScale homeLambdaScale(const QList<TypeRecord>& lambdaTypes, std::optional<
 HomeKeyAction homeKeyUp(int keyCode, int shift)
 {
     HomeKeyAction action;
-    if (shift == HomeHiddenShift) {
-        action.openExpertWindow = keyCode == KeyCodeX;
+    if (shift == HomeKeys::HiddenShift) {
+        action.openExpertWindow = keyCode == HomeKeys::X;
         // The digits once raised the level with no password at all; now they
         // leave it alone and only the login dialog raises it.
-        if (keyCode != KeyCodeDigit2 && keyCode != KeyCodeDigit3)
+        if (keyCode != HomeKeys::Digit2 && keyCode != HomeKeys::Digit3)
             action.accessLevel = AccessLevelStandard;
         action.relayoutAndReloadTexts = true;
     }
-    action.goToStartMenu = keyCode == KeyCodeEscape;
+    action.goToStartMenu = keyCode == HomeKeys::Escape;
     return action;
 }

@@ -56,10 +56,14 @@ inline constexpr int InvertedLambdaTypeIndex = 3;
 LambdaScale homeLambdaScale(const QList<TypeRecord>& lambdaTypes, std::optional<qint32> probeTypeId,
                             const QString& decimalSeparator);
 
-// Ctrl+Shift+Alt held together.
-inline constexpr int HomeHiddenShift = 7;
-inline constexpr int KeyCodeEscape = 27;
-inline constexpr int KeyCodeX = 88;
+// Key codes of the home page's key-up, as the original numbers them.
+namespace HomeKeys {
+inline constexpr int HiddenShift = 7; // Ctrl+Shift+Alt held together
+inline constexpr int Escape = 27;
+inline constexpr int Digit2 = 50;
+inline constexpr int Digit3 = 51;
+inline constexpr int X = 88;
+}
 
 struct HomeKeyAction {
     bool openExpertWindow = false;
