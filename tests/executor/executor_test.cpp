@@ -2,6 +2,7 @@
 
 #include "session/request_codes.h"
 #include "session/request_executor.h"
+#include "session/session_tick.h"
 #include "startup/hex.h"
 
 namespace {
@@ -31,6 +32,16 @@ TEST_F(Executor, Request7WritesTheOnePatchRefreshesAndMarksTheLog)
     EXPECT_TRUE(logMarked());
     EXPECT_TRUE(called("FRM_VEPSensori.VisualizzaDiscrepanza"));
     EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(Executor, TheSessionTickRunsTheExecutorThroughItsDefaultHooks)
+{
+    state->requests.Block3Patches = {{39, 2, 0}};
+    state->link.PendingRequest = REQ_WRITE_BLK3;
+    Timer1_Timer(*state);
+    EXPECT_EQ(simValue(GasParam, 2), 39);
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_EQ(state->session.SessionState, SessionStates::Online);
 }
 
 TEST_F(Executor, Request25StopsAtTheFirstFailureWithOneMessage)

@@ -169,6 +169,30 @@ TEST_F(Offline, Request25PatchesBlocks3Then2Then15AndRefreshes)
     EXPECT_FALSE(isDiscardedOffline(REQ_WRITE_SERVICES));
 }
 
+TEST(OfflineDiscards, EveryCodeWithoutALocalImageIsDropped)
+{
+    const QList<qint32> dropped = {2,  4,  8,  12, 19, 20, 22, 29, 32, 33, 36, 48, 56, 59, 60, 61, 63, 64, 65, 66, 67,
+                                   68, 69, 70, 72, 73, 74, 88, 89, 90, 91, 92, 93, 95, 96, 103, 104};
+    for (qint32 code = 0; code <= 110; ++code) {
+        const bool listed = dropped.contains(code);
+        const bool served = QList<qint32> {1,  7,  11, 13, 14, 15, 16, 17, 18, 21, 23, 24, 25, 27, 28, 38,
+                                           39, 40, 41, 49, 50, 51, 53, 54, 57, 58, 71, 86, 87, 99, 101, 102}
+                                .contains(code);
+        EXPECT_EQ(isDiscardedOffline(code), !served) << code;
+        EXPECT_FALSE(listed && served) << code;
+    }
+}
+
+TEST_F(Offline, TheSessionTickRunsTheOfflineStepsThroughItsDefaultHooks)
+{
+    state->requests.Block3Patches = {{38, 2, 0}};
+    state->link.PendingRequest = REQ_WRITE_BLK3;
+    Timer1_Timer(*state);
+    EXPECT_EQ(value(GasParam, 2), 38);
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_TRUE(channel->frames().isEmpty());
+}
+
 TEST(OfflineImages, AnEmptyBlockGivesTheShortestReplyImage)
 {
     EcuBlock empty;
