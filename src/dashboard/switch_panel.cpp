@@ -61,8 +61,7 @@ std::array<RgbColor, SwitchLedCount> switchLedColours(std::optional<qint32> ledB
     return colours;
 }
 
-SwitchClickOutcome switchPanelClick(ProgramState& state, bool shiftHeld,
-                                    const std::function<void(const QList<ParamPatch>&)>& stageBlock15)
+SwitchClickOutcome switchPanelClick(ProgramState& state, bool shiftHeld)
 {
     SwitchClickOutcome outcome;
     if (state.link.PendingRequest != 0) {
@@ -70,10 +69,8 @@ SwitchClickOutcome switchPanelClick(ProgramState& state, bool shiftHeld,
         return outcome;
     }
     if (shiftHeld) {
-        const bool taken = stageAndPost(state.link, state.forms, RequestWriteBlock15, true, [&] {
-            if (stageBlock15)
-                stageBlock15({switchShiftClickPatch()});
-        });
+        const bool taken = stageAndPost(state.link, state.forms, RequestWriteBlock15, true,
+                                        [&] { state.requests.Block15Patches = {switchShiftClickPatch()}; });
         outcome.postedRequest = taken ? RequestWriteBlock15 : 0;
     } else {
         outcome.pressedLook = true;

@@ -6,7 +6,6 @@
 #include <QList>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 class Clock;
@@ -46,8 +45,6 @@ struct SwitchClickOutcome {
 inline ParamPatch switchShiftClickPatch() { return {16, 5, 16}; }
 
 // A click on the switch picture (any button). A plain click asks for the
-// fuel change while the key is on; a Shift-click stages the block-15 patch
-// through stageBlock15 and posts its write. Staging happens only when the
-// mailbox takes the request.
-SwitchClickOutcome switchPanelClick(ProgramState& state, bool shiftHeld,
-                                    const std::function<void(const QList<ParamPatch>&)>& stageBlock15);
+// fuel change while the key is on; a Shift-click makes Block15Patches the
+// one patch and posts its write, staging only when the mailbox is free.
+SwitchClickOutcome switchPanelClick(ProgramState& state, bool shiftHeld);

@@ -72,11 +72,8 @@ TEST(SwitchBlink, AClockThatReadsZeroNeverSteps)
 
 class SwitchClickTest : public DashboardTest {
 protected:
-    SwitchClickOutcome click(bool shift)
-    {
-        return switchPanelClick(state, shift, [this](const QList<ParamPatch>& p) { staged.append(p); });
-    }
-    QList<QList<ParamPatch>> staged;
+    SwitchClickOutcome click(bool shift) { return switchPanelClick(state, shift); }
+    QList<ParamPatch>& staged() { return state.requests.Block15Patches; }
 };
 
 TEST_F(SwitchClickTest, PlainClickTogglesOnlyWithTheKeyOn)
@@ -91,21 +88,20 @@ TEST_F(SwitchClickTest, PlainClickTogglesOnlyWithTheKeyOn)
     EXPECT_TRUE(o.pressedLook);
     EXPECT_EQ(o.postedRequest, RequestToggleSwitch);
     EXPECT_EQ(state.link.PendingRequest, 12);
-    EXPECT_TRUE(staged.isEmpty());
+    EXPECT_EQ(staged(), emptyPatchList());
 }
 
 TEST_F(SwitchClickTest, ShiftClickStagesTheBlock15BitWhateverTheKey)
 {
     for (qint32 key : {0, 1}) {
         state.link.PendingRequest = 0;
-        staged.clear();
+        staged() = emptyPatchList();
         b(B::LiveData, 37) = key;
         const SwitchClickOutcome o = click(true);
         EXPECT_FALSE(o.pressedLook);
         EXPECT_EQ(o.postedRequest, RequestWriteBlock15);
         EXPECT_EQ(state.link.PendingRequest, 54);
-        ASSERT_EQ(staged.size(), 1);
-        EXPECT_EQ(staged[0], (QList<ParamPatch> {ParamPatch {16, 5, 16}}));
+        EXPECT_EQ(staged(), (QList<ParamPatch> {ParamPatch {16, 5, 16}}));
     }
 }
 
@@ -121,7 +117,7 @@ TEST_F(SwitchClickTest, ClickWhileARequestIsPendingChangesNothing)
         EXPECT_FALSE(o.focusSimplifiedMap);
         EXPECT_EQ(state.link.PendingRequest, 7);
     }
-    EXPECT_TRUE(staged.isEmpty());
+    EXPECT_EQ(staged(), emptyPatchList());
 }
 
 TEST_F(SwitchClickTest, FocusGoesToTheSimplifiedMapPage)
