@@ -8,4 +8,5 @@ public:
     virtual void AggiornaSelezioniUnaTantum() {}
     // Serves one marked button and the periodic reads of the adaptive tables.
     virtual void GestioneMAP() {}
+    virtual void CaricaLingua() {} // texts and font, also after a language change
 };

@@ -6,4 +6,5 @@ public:
     virtual ~FrmAutoTuningOps() = default;
     // The live gauges from block 1; posts nothing.
     virtual void VisualizzaDatiTune() {}
+    virtual void CaricaLingua() {} // texts and font, also after a language change
 };

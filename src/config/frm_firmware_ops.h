@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // What the session tick calls on the firmware page during an update.
@@ -14,4 +15,8 @@ public:
     virtual void SetLblMsg(const QString& text) { (void)text; }
     // The page's first dictionary entry; its texts are entries after it.
     virtual int OffsetLingua() { return 0; }
+    virtual void CaricaLingua() {} // texts and font, also after a language change
+    virtual void CaricaVersioneCentralina(const QByteArray& ecuId, const QByteArray& imageId) { (void)ecuId; (void)imageId; }
+    virtual void SetFrmInfoCaption(const QString& text) { (void)text; } // the information title
+    virtual void SetLblInfoCaption(const QString& text) { (void)text; } // the ECU information text
 };

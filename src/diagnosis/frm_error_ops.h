@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 // What the core calls on the error page.
 class FrmErrorOps {
 public:
@@ -12,4 +14,6 @@ public:
     virtual void AggiornaVisualizzazioni(bool all) { (void)all; }
     // Display tick: the page's marked buttons and the errors re-read every 2 s.
     virtual void RichiediAggiornamentoErrori() {}
+    virtual void CaricaLingua() {} // texts and font, also after a language change
+    virtual void RiempiCmbSwtch(const QStringList& FileArr) { (void)FileArr; } // lists from ConfigLines
 };

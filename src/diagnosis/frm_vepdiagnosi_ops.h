@@ -10,4 +10,6 @@ public:
     virtual void AggiornaIniettorame() {}
     // Every 2 s, unless a request is pending or the program is offline, posts request 2.
     virtual void RichiediAggiornamentoBlocco3() {}
+    virtual void CaricaLingua() {} // texts and font, also after a language change
+    virtual void PredisponiDiagnosi() {} // pictures, thresholds and pressure table from ConfigLines
 };

@@ -6,4 +6,5 @@ public:
     virtual ~FrmLoggerOps() = default;
     // Draws the newest recorded sample on the live plot (page 1 only).
     virtual void DrawLineeRunMode() {}
+    virtual void CaricaLingua() {} // texts and font, also after a language change
 };

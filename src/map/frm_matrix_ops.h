@@ -37,4 +37,5 @@ public:
         (void)row;
         (void)column;
     }
+    virtual void CaricaLingua() {} // texts and font, also after a language change
 };

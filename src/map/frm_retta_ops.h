@@ -20,4 +20,5 @@ public:
     virtual void ReadCorrectionLineModel() {}
     // Display tick: the live petrol and gas times on the line plot.
     virtual void VisualizzaPuntoInjTimeMod() {}
+    virtual void CaricaLingua() {} // texts and font, also after a language change
 };

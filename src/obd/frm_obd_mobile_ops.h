@@ -8,4 +8,5 @@ public:
     // Every 2 s when idle posts request 33; 96 after a confirmed stop.
     virtual void AggiornaOBDMobile() {}
     virtual void Unload() {}
+    virtual void CaricaLingua() {} // texts and font, also after a language change
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 // What the display tick calls on the OBD page (page 7).
 class FrmObdOps {
 public:
@@ -19,4 +21,6 @@ public:
     // The information commands, run again when the mini-window has done its task.
     virtual void CmdInfoMinDiff_Click() {}
     virtual void CmdInfoTarget_Click() {}
+    virtual void CaricaLingua() {} // texts and font, also after a language change
+    virtual void RiempiCmbSwtch(const QStringList& FileArr) { (void)FileArr; } // lists from ConfigLines
 };

@@ -17,4 +17,6 @@ public:
         (void)index;
         (void)visible;
     }
+    virtual void CaricaLingua() {} // titles and font, also after a language change
+    virtual void UpdateDiscrepanza() {} // the parameters picture, each time page 16 is shown
 };

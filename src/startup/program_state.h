@@ -10,6 +10,7 @@
 #include "logger/logger_data.h"
 #include "session/request_data.h"
 #include "session/session_data.h"
+#include "settings/replay_data.h"
 #include "shell/shell_data.h"
 #include "startup/clock.h"
 #include "startup/forms.h"
@@ -36,6 +37,7 @@ struct ProgramState {
     SessionData session;
     RequestData requests;
     LoggerData logger;
+    ReplayData replay;
     LanguageData language;
     FirmwareData firmware;
     MapData map;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 // What the core calls on the changeover page.
 class FRM_VEPCommutazioneOps {
 public:
@@ -8,4 +10,6 @@ public:
     virtual void AggiornaSelezioni() {}
     // Display tick: the injector-heating lamp from block 1.
     virtual void MonitorRiscInj() {}
+    virtual void CaricaLingua() {} // texts and font, also after a language change
+    virtual void RiempiCmbSwtch(const QStringList& FileArr) { (void)FileArr; } // lists from ConfigLines
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 // What the core calls on the sensor page.
 class FRM_VEPSensoriOps {
 public:
@@ -12,4 +14,6 @@ public:
     virtual void AggiornaSelezioni() {}
     // Display tick: the live level display.
     virtual void CaricaLivelliAttuale() {}
+    virtual void CaricaLingua() {} // texts and font, also after a language change
+    virtual void RiempiCmbSwtch(const QStringList& FileArr) { (void)FileArr; } // lists from ConfigLines
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 // What the display tick calls on the lambda page (page 14).
 class FRM_VEPLambdaOps {
 public:
@@ -10,4 +12,6 @@ public:
     virtual bool WriteEmulationBlock() { return false; }
     // The live probe values; posts nothing.
     virtual void AggiornaVisualizzazioniLambda() {}
+    virtual void CaricaLingua() {} // texts and font, also after a language change
+    virtual void RiempiCmbSwtch(const QStringList& FileArr) { (void)FileArr; } // lists from ConfigLines
 };

@@ -8,4 +8,5 @@ public:
     virtual void AggiornaSelezioni(bool all) { (void)all; }
     // Display tick on page 3: live injection times and trims per row.
     virtual void AggiornaTempiInj() {}
+    virtual void CaricaLingua() {} // texts and font, also after a language change
 };

@@ -10,4 +10,5 @@ public:
     virtual QString STR_IMPOSSIBILE() { return QString(); }
     // Refreshes the page from the blocks; all = every control.
     virtual void AggiornaSelezioni(bool all) { (void)all; }
+    virtual void CaricaLingua() {} // texts and font, also after a language change
 };

@@ -8,4 +8,5 @@ public:
     virtual void AggiornaSelezioni() {}
     // The live lamps from block 1; posts nothing.
     virtual void AggiornaStatoEcu_FrmParam() {}
+    virtual void CaricaLingua() {} // texts and font, also after a language change
 };

@@ -1,0 +1,51 @@
+#include "access/login.h"
+
+#include "shell/shell_data.h"
+#include "startup/program_state.h"
+
+namespace {
+
+LoginOutcome matchEntry(const AccessPasswordStore& passwords, const QString& entry)
+{
+    if (passwords.matches(AccessPassword::FullAccessPassword, entry))
+        return LoginOutcome::Full;
+    if (passwords.matches(AccessPassword::ExtendedAccessPassword, entry))
+        return LoginOutcome::Extended;
+    if (passwords.matches(AccessPassword::HiddenConfigurationsPassword, entry))
+        return LoginOutcome::HiddenConfigurations;
+    return LoginOutcome::Standard;
+}
+
+}
+
+LoginOutcome ApplyLoginEntry(ShellData& shell, const AccessPasswordStore& passwords, const QString& entry)
+{
+    const LoginOutcome outcome = matchEntry(passwords, entry);
+    switch (outcome) {
+    case LoginOutcome::Full:
+        shell.ShowHiddenConfigurations = -1;
+        shell.AccessLevel = AccessLevelFull;
+        break;
+    case LoginOutcome::Extended:
+        shell.ShowHiddenConfigurations = -1;
+        shell.AccessLevel = AccessLevelAdvanced;
+        break;
+    case LoginOutcome::HiddenConfigurations:
+        shell.ShowHiddenConfigurations = -1;
+        break;
+    case LoginOutcome::Standard:
+        shell.ShowHiddenConfigurations = 0;
+        shell.AccessLevel = AccessLevelStandard;
+        break;
+    }
+    return outcome;
+}
+
+LoginOutcome LoginWithEntry(ProgramState& state, const QString& entry)
+{
+    const AccessPasswordStore passwords =
+        loadAccessPasswords(accessPasswordsPath(state.startup.paths.RootFolder));
+    const LoginOutcome outcome = ApplyLoginEntry(state.shell, passwords, entry);
+    state.forms.FRM_VEPCommutazione->RiempiCmbSwtch(state.startup.config.ConfigLines);
+    return outcome;
+}

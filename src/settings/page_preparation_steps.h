@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QtGlobal>
+
+struct ProgramState;
+
+// The access-level gates of page entry: a control "from 4386" shows from
+// that level up.
+inline bool fromAccessLevel(qint32 accessLevel, qint32 gate) { return accessLevel >= gate; }
+// The Euro-6 gate: the full level, or the given level with an ECU that
+// offers the "[EURO6]" feature.
+bool euro6Gate(const ProgramState& state, qint32 fromLevel);
+
+// Replay only for the full access level.
+bool replayButtonVisible(qint32 accessLevel);
+
+// What page entry does on each page's forms once they are shown (the page
+// switch shows and hides the forms themselves).
+void PrepareStartMenuPage(ProgramState& state); // page 16
+void PrepareHomePage(ProgramState& state);      // page 0
+void PrepareSettingsPage(ProgramState& state);  // page 10
+// Page 13, before its form is shown: the ECU information and both versions.
+void PrepareFirmwarePage(ProgramState& state);

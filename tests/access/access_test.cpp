@@ -1,0 +1,217 @@
+#include "access/access_passwords.h"
+#include "access/login.h"
+#include "editions/edition.h"
+#include "shell/shell_data.h"
+#include "startup/clock.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Few iterations keep the tests quick; the rule is the same.
+constexpr int TestIterations = 64;
+
+// Passwords the tests set for their own installation only.
+const QString FullWord = QStringLiteral("WRENCHY");
+const QString ExtendedWord = QStringLiteral("GASKT");
+const QString HiddenWord = QStringLiteral("SPROCKT");
+
+AccessPasswordStore testStore()
+{
+    AccessPasswordStore store;
+    store.setHash(AccessPassword::FullAccessPassword, hashPassword(FullWord, TestIterations));
+    store.setHash(AccessPassword::ExtendedAccessPassword, hashPassword(ExtendedWord, TestIterations));
+    store.setHash(AccessPassword::HiddenConfigurationsPassword, hashPassword(HiddenWord, TestIterations));
+    return store;
+}
+
+struct LoginStep {
+    QString entry;
+    qint32 level;
+    qint16 hidden;
+};
+
+class LoginTest : public ::testing::Test {
+protected:
+    LoginTest() : store(testStore()) {}
+
+    void enter(const QString& entry) { ApplyLoginEntry(shell, store, entry); }
+
+    AccessPasswordStore store;
+    ShellData shell;
+};
+
+}
+
+TEST_F(LoginTest, SequencesOfEntriesGiveTheLevelsOfTheRule)
+{
+    struct Case {
+        const char* name;
+        QList<LoginStep> steps;
+    };
+    const QList<Case> cases {
+        {"full password in lower case", {{FullWord.toLower(), 4420, -1}}},
+        {"extended password in mixed case", {{QStringLiteral("GaSkT"), 4386, -1}}},
+        {"hidden configurations after a full login keep 4420",
+         {{FullWord, 4420, -1}, {HiddenWord, 4420, -1}}},
+        {"hidden configurations alone keep the standard level", {{HiddenWord, 4369, -1}}},
+        {"empty entry logs out", {{FullWord, 4420, -1}, {QString(), 4369, 0}}},
+        {"wrong entry logs out", {{ExtendedWord, 4386, -1}, {QStringLiteral("WRONG"), 4369, 0}}},
+        {"blanks are not trimmed", {{FullWord + QLatin1Char(' '), 4369, 0}}},
+        {"extended after full lowers to 4386", {{FullWord, 4420, -1}, {ExtendedWord, 4386, -1}}},
+    };
+    for (const Case& c : cases) {
+        ShellData fresh;
+        for (const LoginStep& step : c.steps) {
+            ApplyLoginEntry(fresh, store, step.entry);
+            EXPECT_EQ(fresh.AccessLevel, step.level) << c.name << " / " << step.entry.toStdString();
+            EXPECT_EQ(fresh.ShowHiddenConfigurations, step.hidden) << c.name;
+        }
+    }
+}
+
+TEST_F(LoginTest, TheFirstMatchingPasswordWinsWhenTwoAreEqual)
+{
+    store.setHash(AccessPassword::ExtendedAccessPassword, hashPassword(FullWord, TestIterations));
+    EXPECT_EQ(ApplyLoginEntry(shell, store, FullWord), LoginOutcome::Full);
+    EXPECT_EQ(shell.AccessLevel, AccessLevelFull);
+}
+
+TEST(LoginWithoutPasswords, OnlyTheStandardLevelIsReachable)
+{
+    const AccessPasswordStore none;
+    ShellData shell;
+    shell.AccessLevel = AccessLevelFull;
+    shell.ShowHiddenConfigurations = -1;
+    for (const QString& entry : {QString(), QStringLiteral("ANYTHING"), QStringLiteral(" ")}) {
+        EXPECT_EQ(ApplyLoginEntry(shell, none, entry), LoginOutcome::Standard);
+        EXPECT_EQ(shell.AccessLevel, AccessLevelStandard);
+        EXPECT_EQ(shell.ShowHiddenConfigurations, 0);
+    }
+}
+
+TEST(PasswordHashes, SaltedHashesDifferAndMatchOnlyTheirWord)
+{
+    const PasswordHash a = hashPassword(FullWord, TestIterations);
+    const PasswordHash b = hashPassword(FullWord, TestIterations);
+    EXPECT_NE(a.salt, b.salt);
+    EXPECT_NE(a.hash, b.hash);
+    EXPECT_TRUE(passwordMatches(a, FullWord.toLower()));
+    EXPECT_FALSE(passwordMatches(a, FullWord.left(6)));
+    EXPECT_FALSE(passwordMatches(a, QString()));
+}
+
+TEST(PasswordHashes, MalformedStoredTextsAreRejected)
+{
+    const QString good = hashPassword(FullWord, TestIterations).toText();
+    ASSERT_TRUE(PasswordHash::fromText(good));
+    const QStringList parts = good.split(':');
+    for (const QString& bad : {
+             QString(),
+             QStringLiteral("plain:WRENCHY"),
+             QStringLiteral("md5:10:") + parts[2] + ':' + parts[3],
+             parts[0] + QStringLiteral(":0:") + parts[2] + ':' + parts[3],
+             parts[0] + QStringLiteral(":99999999:") + parts[2] + ':' + parts[3],
+             parts[0] + ':' + parts[1] + QStringLiteral(":!!:") + parts[3],
+             parts[0] + ':' + parts[1] + ':' + parts[2] + QStringLiteral(":AAAA"),
+         })
+        EXPECT_FALSE(PasswordHash::fromText(bad)) << bad.toStdString();
+}
+
+TEST(PasswordHashes, ConstantTimeCompareNeedsEqualLengthAndBytes)
+{
+    EXPECT_TRUE(constantTimeEquals("abc", "abc"));
+    EXPECT_FALSE(constantTimeEquals("abc", "abd"));
+    EXPECT_FALSE(constantTimeEquals("abc", "ab"));
+    EXPECT_TRUE(constantTimeEquals(QByteArray(), QByteArray()));
+}
+
+TEST(PasswordFile, HoldsNoPasswordInTheClearAndOnlyItsOwnerMayReadIt)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
+    const QString path = accessPasswordsPath(root.path());
+    EXPECT_EQ(path, root.filePath("bin/access.ini"));
+    ASSERT_TRUE(saveAccessPasswords(path, testStore()));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (const QString& word : {FullWord, ExtendedWord, HiddenWord}) {
+        EXPECT_FALSE(text.contains(word.toLatin1()));
+        EXPECT_FALSE(text.contains(word.toLower().toLatin1()));
+        EXPECT_FALSE(text.contains(word.toLatin1().toBase64()));
+    }
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+              QFileDevice::Permissions());
+
+    const AccessPasswordStore loaded = loadAccessPasswords(path);
+    ShellData shell;
+    ApplyLoginEntry(shell, loaded, ExtendedWord.toLower());
+    EXPECT_EQ(shell.AccessLevel, AccessLevelAdvanced);
+}
+
+TEST(PasswordFile, RewritingALooserFileTightensIt)
+{
+    QTemporaryDir root;
+    const QString path = root.filePath("access.ini");
+    QFile loose(path);
+    ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
+    loose.write("# old\n");
+    loose.close();
+    ASSERT_TRUE(loose.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                     | QFileDevice::ReadGroup));
+    ASSERT_TRUE(saveAccessPasswords(path, testStore()));
+    EXPECT_FALSE(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+}
+
+TEST(PasswordFile, UnknownKeysAndBrokenLinesAreSkipped)
+{
+    const QByteArray full = hashPassword(FullWord, TestIterations).toText().toLatin1();
+    const AccessPasswordStore store = AccessPasswordStore::fromFileText(
+        "# comment\nFullAccessPassword=" + full + "\r\nExtendedAccessPassword=garbage\nOtherPassword=" + full
+        + "\n=x\n");
+    EXPECT_TRUE(store.hash(AccessPassword::FullAccessPassword));
+    EXPECT_FALSE(store.hash(AccessPassword::ExtendedAccessPassword));
+    EXPECT_FALSE(store.hash(AccessPassword::HiddenConfigurationsPassword));
+    EXPECT_TRUE(loadAccessPasswords(QStringLiteral("/nonexistent/access.ini")).isEmpty());
+}
+
+namespace {
+
+class RecordingChangeover final : public FRM_VEPCommutazioneOps {
+public:
+    void RiempiCmbSwtch(const QStringList& lines) override { refills.append(lines); }
+    QList<QStringList> refills;
+};
+
+}
+
+TEST(LoginDialog, EnterAppliesTheHashFileAndRefillsTheChangeoverLists)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
+    ASSERT_TRUE(saveAccessPasswords(accessPasswordsPath(root.path()), testStore()));
+    const Edition edition = makeFirstEdition();
+    FakeClock clock(0.0);
+    RecordingPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    state.startup.paths.RootFolder = root.path();
+    state.startup.config.ConfigLines = {QStringLiteral("[Key]"), QStringLiteral("value")};
+    RecordingChangeover changeover;
+    state.forms.FRM_VEPCommutazione = &changeover;
+
+    EXPECT_EQ(LoginWithEntry(state, FullWord.toLower()), LoginOutcome::Full);
+    EXPECT_EQ(state.shell.AccessLevel, AccessLevelFull);
+    EXPECT_EQ(state.shell.ShowHiddenConfigurations, -1);
+    EXPECT_EQ(LoginWithEntry(state, QString()), LoginOutcome::Standard);
+    EXPECT_EQ(state.shell.ShowHiddenConfigurations, 0);
+    ASSERT_EQ(changeover.refills.size(), 2);
+    EXPECT_EQ(changeover.refills[0], state.startup.config.ConfigLines);
+}
