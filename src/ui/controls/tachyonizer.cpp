@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace {
 
 QColor toQColor(RgbColor c) { return QColor(c.r, c.g, c.b); }
@@ -109,7 +111,10 @@ void Tachyonizer::paintEvent(QPaintEvent*)
     if (look.circleVisible) {
         painter.setPen(QPen(toQColor(look.circleBorderColour), look.circleBorderWidth));
         painter.setBrush(look.circleTransparent ? QBrush(Qt::NoBrush) : QBrush(toQColor(look.circleFill)));
-        painter.drawEllipse(px(model_.circleRect()));
+        // A circle shape stays round in a box that is not square.
+        const QRectF box = px(model_.circleRect());
+        const double d = std::min(box.width(), box.height());
+        painter.drawEllipse(QRectF(box.center().x() - d / 2, box.center().y() - d / 2, d, d));
     }
 
     if (model_.ticksPlaced()) {
