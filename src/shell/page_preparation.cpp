@@ -1,6 +1,7 @@
 #include "shell/page_preparation.h"
 
 #include "shell/shell_window.h"
+#include "startup/program_state.h"
 
 namespace {
 
@@ -11,8 +12,10 @@ bool isPopUp(ShellForm form)
 
 }
 
-void PreparePageGroup(ProgramState& /*state*/, ShellWindow& window, PageGroup group, qint32 id)
+void PreparePageGroup(ProgramState& state, ShellWindow& window, PageGroup group, qint32 id)
 {
+    if (state.forms.PagePreparation->EnterPageGroup(group, id, window))
+        return;
     if (group == PageGroup::MapPages) {
         if (const std::optional<ShellForm> form = mapFormShown(id))
             window.showForm(*form);

@@ -18,5 +18,3 @@ struct TwipsSize {
     double height = 0.0;
     bool operator==(const TwipsSize&) const = default;
 };
-
-inline constexpr double TwipsPerPixel = 15.0;

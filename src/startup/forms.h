@@ -11,6 +11,7 @@
 #include "shell/frm_misc_ops.h"
 #include "shell/frm_vepconnected_ops.h"
 #include "shell/frm_vepmenu_ops.h"
+#include "shell/page_preparation_ops.h"
 #include "map/frm_matrix_ops.h"
 #include "map/frm_vepcarburazione_ops.h"
 #include "map/frm_retta_ops.h"
@@ -33,8 +34,6 @@
 #include "logger/frm_expert_ops.h"
 #include "map/frm_abilautoadat_ops.h"
 #include "scantool/frm_tester_ops.h"
-#include "settings/frm_veplanguage_ops.h"
-#include "settings/frm_replay_ops.h"
 #include "diagnosis/frm_archiviodatiinstallatore_ops.h"
 #include "dashboard/frm_vepmain_ops.h"
 #include "dashboard/frm_vepdashboard_ops.h"
@@ -62,6 +61,8 @@ public:
     FrmMiscOps* FrmMisc = &defaultFrmMisc_;
     FRM_VEPConnectedOps* FRM_VEPConnected = &defaultFRM_VEPConnected_;
     FRM_VEPMenuOps* FRM_VEPMenu = &defaultFRM_VEPMenu_;
+    // Not a form: the page preparation that page switching runs on entry.
+    PagePreparationOps* PagePreparation = &defaultPagePreparation_;
     FrmMatrixOps* FrmMatrix = &defaultFrmMatrix_;
     FRM_VEPCarburazioneOps* FRM_VEPCarburazione = &defaultFRM_VEPCarburazione_;
     FrmRettaOps* FrmRetta = &defaultFrmRetta_;
@@ -84,8 +85,6 @@ public:
     FrmExpertOps* FrmExpert = &defaultFrmExpert_;
     FrmAbilAutoAdatOps* FrmAbilAutoAdat = &defaultFrmAbilAutoAdat_;
     FrmTesterOps* FrmTester = &defaultFrmTester_;
-    FRM_VEPLanguageOps* FRM_VEPLanguage = &defaultFRM_VEPLanguage_;
-    FrmReplayOps* FrmReplay = &defaultFrmReplay_;
     FrmArchivioDatiInstallatoreOps* FrmArchivioDatiInstallatore = &defaultFrmArchivioDatiInstallatore_;
     FRM_VEPMainOps* FRM_VEPMain = &defaultFRM_VEPMain_;
     FRM_VEPDashBoardOps* FRM_VEPDashBoard = &defaultFRM_VEPDashBoard_;
@@ -104,6 +103,7 @@ private:
     FrmMiscOps defaultFrmMisc_;
     FRM_VEPConnectedOps defaultFRM_VEPConnected_;
     FRM_VEPMenuOps defaultFRM_VEPMenu_;
+    PagePreparationOps defaultPagePreparation_;
     FrmMatrixOps defaultFrmMatrix_;
     FRM_VEPCarburazioneOps defaultFRM_VEPCarburazione_;
     FrmRettaOps defaultFrmRetta_;
@@ -126,8 +126,6 @@ private:
     FrmExpertOps defaultFrmExpert_;
     FrmAbilAutoAdatOps defaultFrmAbilAutoAdat_;
     FrmTesterOps defaultFrmTester_;
-    FRM_VEPLanguageOps defaultFRM_VEPLanguage_;
-    FrmReplayOps defaultFrmReplay_;
     FrmArchivioDatiInstallatoreOps defaultFrmArchivioDatiInstallatore_;
     FRM_VEPMainOps defaultFRM_VEPMain_;
     FRM_VEPDashBoardOps defaultFRM_VEPDashBoard_;

@@ -1,0 +1,266 @@
+#include "ui/shell/mdi_frm.h"
+
+#include "session/session_tick.h"
+#include "shell/connection_icon.h"
+#include "shell/display_tick.h"
+#include "shell/main_layout.h"
+#include "shell/page_switch.h"
+#include "startup/program_state.h"
+#include "ui/controls/center_form.h"
+#include "ui/controls/twips_geometry.h"
+#include "ui/controls/windows_color.h"
+#include "ui/shell/child_forms.h"
+#include "ui/shell/frm_vepmenutop2.h"
+#include "ui/shell/frm_vepportsearch.h"
+#include "ui/startup/form_helpers.h"
+#include "ui/startup/frm_bivalente.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+namespace {
+
+// The order in which the load hides, and thereby loads, the child forms.
+constexpr ShellForm LoadOrder[] {
+    ShellForm::FRM_VEPMain, ShellForm::FRM_VEPMap, ShellForm::FRM_VEPMenu, ShellForm::ParamTopBar,
+    ShellForm::FRM_VEPMenuTop2, ShellForm::FRM_VEPDashBoard, ShellForm::FRM_VEPPortSearch,
+    ShellForm::FRM_VEPLanguage, ShellForm::FRM_VEPConnected, ShellForm::FRM_VEPCommutazione,
+    ShellForm::FRM_VEPCarburazione, ShellForm::FRM_VEPDiagnosi, ShellForm::FRM_VEPSensori,
+    ShellForm::FRM_VEPGestione, ShellForm::FRM_VEPLoadSave, ShellForm::FrmCommutatore, ShellForm::FrmMisc,
+    ShellForm::FrmLogger, ShellForm::FrmInjSetPopUp, ShellForm::FrmRetta, ShellForm::FrmError,
+    ShellForm::FrmFirmware, ShellForm::FrmCompensa, ShellForm::FrmAutoTuning, ShellForm::FRM_VEPLambda,
+    ShellForm::FrmObd, ShellForm::FrmMatrix, ShellForm::FrmSeqInj,
+};
+
+constexpr quint32 ClientBackColor = 0x777777;
+constexpr int BusyPointer = 11;
+
+}
+
+MDIFrm::MDIFrm(ProgramState& state) : state_(state), closeServices_(systemCloseServices(state))
+{
+    setObjectName(QStringLiteral("MDIFrm"));
+    setWindowTitle(state.edition.windowTitle + state.edition.versionText);
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("MDIClient"));
+    client_->setAutoFillBackground(true);
+    QPalette background = client_->palette();
+    background.setColor(QPalette::Window, fromWindowsColor(ClientBackColor));
+    client_->setPalette(background);
+    setCentralWidget(client_);
+
+    timer1_.setInterval(50);
+    timer2_.setInterval(100);
+    connect(&timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(state_); });
+    connect(&timer2_, &QTimer::timeout, this, [this] { Timer2_Timer(state_); });
+}
+
+MDIFrm::~MDIFrm()
+{
+    timer1_.stop();
+    timer2_.stop();
+    if (busyPointer_)
+        QApplication::restoreOverrideCursor();
+}
+
+void MDIFrm::Load()
+{
+    setWindowIcon(FrmBivalenteIcon(state_.edition));
+    state_.shell.IconTickCount = 0;
+    state_.shell.IconFrameIndex = 0;
+    showMaximized();
+    QCoreApplication::processEvents();
+
+    createChildForms();
+    loadChildForms();
+    loaded_ = true;
+    MDIForm_Resize();
+    for (ShellForm f : {ShellForm::FrmUpdate, ShellForm::FRM_VEPMenu, ShellForm::FRM_VEPConnected})
+        showForm(f);
+    state_.forms.FRM_VEPConnected->ShowStatePicture(OfflinePicture);
+
+    presetStartValues(state_);
+    SelezioneScheda(16);
+    state_.forms.FrmMisc->ElencaSelezionaLingue();
+    if (ticksOnTimers_) {
+        timer1_.start();
+        timer2_.start();
+    }
+    state_.forms.FrmPrima->SetFADEME(true);
+    state_.session.Hooks->FillInjectorTypeLists(state_);
+}
+
+void MDIFrm::createChildForms()
+{
+    for (ShellForm f : childFormsInCreationOrder())
+        forms_[std::size_t(f)] = createChildForm(f, state_, client_);
+}
+
+void MDIFrm::loadChildForms()
+{
+    for (ShellForm f : LoadOrder)
+        hideForm(f);
+}
+
+void MDIFrm::SetMousePointer(int pointer)
+{
+    const bool busy = pointer == BusyPointer;
+    if (busy == busyPointer_)
+        return;
+    busyPointer_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void MDIFrm::SelezioneScheda(int page)
+{
+    ::SelezioneScheda(state_, *this, page);
+}
+
+void MDIFrm::AbilitaDisabilitaForm(bool enabled)
+{
+    ::AbilitaDisabilitaForm(state_, *this, enabled);
+}
+
+void MDIFrm::AbilitaTastiNautici()
+{
+    ::AbilitaTastiNautici(state_);
+}
+
+void MDIFrm::AggiornaIconaConnessione()
+{
+    ::AggiornaIconaConnessione(state_);
+}
+
+void MDIFrm::MDIForm_Resize()
+{
+    ::MDIForm_Resize(state_.shell, *this);
+}
+
+void MDIFrm::ResizaFormPese()
+{
+    ::ResizaFormPese(state_.shell, *this);
+}
+
+int MDIFrm::MDIForm_QueryUnload(int unloadMode)
+{
+    return ::MDIForm_QueryUnload(state_, *this, unloadMode, closeServices_);
+}
+
+void MDIFrm::Unload()
+{
+    // Called from inside the session tick: the forms are only hidden here and
+    // destroyed with the window once the event loop has ended.
+    closingByProgram_ = true;
+    close();
+}
+
+void MDIFrm::closeEvent(QCloseEvent* event)
+{
+    const int mode = closingByProgram_ ? UnloadByProgram : UnloadByUser;
+    closingByProgram_ = false;
+    if (MDIForm_QueryUnload(mode) != 0) {
+        event->ignore();
+        return;
+    }
+    timer1_.stop();
+    timer2_.stop();
+    event->accept();
+}
+
+void MDIFrm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (loaded_)
+        MDIForm_Resize();
+}
+
+TwipsSize MDIFrm::outerSize() const
+{
+    return pixelSizeToTwips(frameGeometry().size());
+}
+
+QWidget* MDIFrm::form(ShellForm f) const
+{
+    const int i = static_cast<int>(f);
+    return i >= 0 && i < ShellFormCount ? forms_[std::size_t(i)] : nullptr;
+}
+
+void MDIFrm::showForm(ShellForm f)
+{
+    if (QWidget* w = form(f))
+        w->show();
+}
+
+void MDIFrm::hideForm(ShellForm f)
+{
+    if (QWidget* w = form(f))
+        w->hide();
+}
+
+void MDIFrm::bringToFront(ShellForm f)
+{
+    if (QWidget* w = form(f))
+        w->raise();
+}
+
+void MDIFrm::moveForm(ShellForm f, const TwipsRect& rect)
+{
+    if (QWidget* w = form(f))
+        w->setGeometry(twipsToPixelRect(rect));
+}
+
+TwipsRect MDIFrm::formRect(ShellForm f) const
+{
+    if (QWidget* w = form(f))
+        return pixelRectToTwips(w->geometry());
+    return {};
+}
+
+void MDIFrm::setFormEnabled(ShellForm f, bool enabled)
+{
+    if (QWidget* w = form(f))
+        w->setEnabled(enabled);
+}
+
+void MDIFrm::centerOverWindow(ShellForm f)
+{
+    if (QWidget* w = form(f))
+        CenterFormOnForm(*w, *this);
+}
+
+void MDIFrm::unloadForm(ShellForm f)
+{
+    QWidget* w = form(f);
+    if (!w)
+        return;
+    if (auto* bar = qobject_cast<MenuBarForm*>(w))
+        bar->Unload();
+    else if (auto* banner = qobject_cast<FRM_VEPPortSearch*>(w))
+        banner->Unload();
+    else
+        w->hide();
+}
+
+void MDIFrm::setDisplayTickEnabled(bool enabled)
+{
+    if (enabled && ticksOnTimers_)
+        timer2_.start();
+    else
+        timer2_.stop();
+}
+
+void MDIFrm::applyFontToWindow()
+{
+    // The window itself holds no control with a font; its child forms apply
+    // the program font themselves and must not inherit a change from here.
+}
+
+std::unique_ptr<MDIFrm> CreateMainWindow(ProgramState& state)
+{
+    auto window = std::make_unique<MDIFrm>(state);
+    state.forms.MDIFrm = window.get();
+    return window;
+}

@@ -1,0 +1,11 @@
+#include "ui/shell/open_with_default_program.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+bool OpenWithDefaultProgram(const QString& fullPath)
+{
+    if (fullPath.isEmpty())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fullPath));
+}

@@ -1,0 +1,264 @@
+#include "editions/edition.h"
+#include "link/ecu_block.h"
+#include "shell/main_window_lifecycle.h"
+#include "startup/clock.h"
+#include "startup/program_state.h"
+#include "startup/start_routine.h"
+#include "support/recording_prompts.h"
+#include "ui/controls/lv_button.h"
+#include "ui/controls/twips_geometry.h"
+#include "ui/shell/frm_vepconnected.h"
+#include "ui/shell/frm_vepmenutop2.h"
+#include "ui/shell/frm_vepportsearch.h"
+#include "ui/shell/mdi_frm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A picture counts as not blank when it holds many different colours.
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// The screenshots land in the test's working folder for review.
+QImage saveScreenshot(QWidget& window, const QString& name)
+{
+    const QImage image = window.grab().toImage();
+    image.save(QDir::current().filePath(name));
+    return image;
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class MainWindowLoad : public ::testing::Test {
+protected:
+    MainWindowLoad() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    {
+        for (int b = 0; b < EcuBlockCount; ++b) {
+            EcuBlock block;
+            resizeBlockFields(block, 100);
+            state.link.EcuBlocks.append(block);
+        }
+        window = CreateMainWindow(state);
+        window->setTicksRunOnTimers(false);
+        window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
+        window->Load();
+    }
+
+    bool shown(ShellForm f) const { return window->form(f)->isVisible(); }
+
+    Edition edition;
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state;
+    std::unique_ptr<MDIFrm> window;
+};
+
+}
+
+TEST_F(MainWindowLoad, ShowsTheStartMenuAndTheConnectionBoxOnly)
+{
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_EQ(state.shell.CurrentPage, 16);
+    QSet<ShellForm> visible;
+    for (ShellForm f : childFormsInCreationOrder())
+        if (shown(f))
+            visible.insert(f);
+    EXPECT_EQ(visible, (QSet<ShellForm> {ShellForm::FRM_VEPMenu, ShellForm::FRM_VEPLanguage,
+                                         ShellForm::FRM_VEPConnected}));
+    EXPECT_EQ(static_cast<FRM_VEPConnected*>(window->form(ShellForm::FRM_VEPConnected))->shownPicture(), 5);
+    EXPECT_EQ(state.session.ConnectRequested, 1);
+    EXPECT_EQ(state.link.EcuBlocks[3].Values[1], 8);
+}
+
+TEST_F(MainWindowLoad, PlacesTheChildFormsByTheLayoutRule)
+{
+    EXPECT_EQ(window->form(ShellForm::FRM_VEPConnected)->geometry(), twipsToPixelRect({120, 120, 1350, 750}));
+    const TwipsSize size = window->outerSize();
+    EXPECT_EQ(window->form(ShellForm::FRM_VEPMain)->geometry(),
+              twipsToPixelRect({120, 990, size.width - 345, size.height - 3225}));
+    EXPECT_EQ(window->form(ShellForm::FRM_VEPMenu)->geometry(), window->form(ShellForm::FRM_VEPMain)->geometry());
+}
+
+TEST_F(MainWindowLoad, BarsLeadFromPageToPage)
+{
+    auto* mainBar = static_cast<FRM_VEPMenuTop2*>(window->form(ShellForm::FRM_VEPMenuTop2));
+    mainBar->BUT_Menu_Click(1);
+    EXPECT_EQ(state.shell.CurrentPage, 0);
+    EXPECT_TRUE(shown(ShellForm::FRM_VEPMenuTop2));
+    EXPECT_TRUE(shown(ShellForm::FRM_VEPMain));
+    mainBar->button(0)->click();
+    EXPECT_EQ(state.shell.CurrentPage, 17);
+    EXPECT_FALSE(shown(ShellForm::FRM_VEPMenuTop2));
+    EXPECT_TRUE(shown(ShellForm::ParamTopBar));
+    EXPECT_TRUE(shown(ShellForm::FRM_VEPCommutazione));
+    window->SelezioneScheda(16);
+    EXPECT_FALSE(shown(ShellForm::ParamTopBar));
+    EXPECT_TRUE(shown(ShellForm::FRM_VEPMenu));
+}
+
+TEST_F(MainWindowLoad, PopUpLocksThePagesAndBars)
+{
+    window->AbilitaDisabilitaForm(false);
+    EXPECT_FALSE(window->form(ShellForm::FRM_VEPMenuTop2)->isEnabled());
+    EXPECT_FALSE(window->form(ShellForm::ParamTopBar)->isEnabled());
+    EXPECT_TRUE(window->form(ShellForm::FRM_VEPConnected)->isEnabled());
+    window->AbilitaDisabilitaForm(true);
+    EXPECT_TRUE(window->form(ShellForm::FRM_VEPMenuTop2)->isEnabled());
+}
+
+TEST_F(MainWindowLoad, ClosingTakesTwoStages)
+{
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(state.session.ExitRequested, 1);
+    EXPECT_FALSE(window->displayTickEnabled());
+    // The session tick's unload closes the window for good.
+    window->Unload();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->form(ShellForm::FRM_VEPConnected)->isVisible());
+}
+
+TEST_F(MainWindowLoad, NoCloseDuringAFirmwareUpdate)
+{
+    state.session.SessionState = 6;
+    window->close();
+    window->Unload();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(state.session.ExitRequested, 0);
+}
+
+TEST_F(MainWindowLoad, RendersTheHomePageWithItsBar)
+{
+    window->SelezioneScheda(0);
+    const QImage image = saveScreenshot(*window, QStringLiteral("main_window_loaded.png"));
+    EXPECT_GE(image.width(), 780);
+    EXPECT_GT(distinctColours(image), 20);
+}
+
+namespace {
+
+// The staged install tree of an edition, copied so that the run writes only
+// into a folder of its own; then the real start routine on the stand-in.
+class MainWindowOnStandIn : public ::testing::Test {
+protected:
+    void start(const Edition& e, const QByteArray& port0)
+    {
+        edition = e;
+        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/") + edition.programName;
+        QDirIterator it(stage, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString relative = QDir(stage).relativeFilePath(file);
+            if (relative == QStringLiteral("bin/") + edition.programName)
+                continue; // the program is this test
+            const QString target = QDir(dir.path()).filePath(relative);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+            ASSERT_TRUE(QFile::copy(file, target)) << relative.toStdString();
+        }
+        if (!port0.isEmpty()) {
+            QFile ini(QDir(dir.path()).filePath(QStringLiteral("bin/linkserver.ini")));
+            ASSERT_TRUE(ini.open(QIODevice::Append));
+            ini.write("\n[port0]\nserve = " + port0 + "\n");
+        }
+        state = std::make_unique<ProgramState>(edition, clock, prompts);
+        window = CreateMainWindow(*state);
+        StartEnvironment environment;
+        environment.programFolder = QDir(dir.path()).filePath(QStringLiteral("bin"));
+        environment.ownFileName = edition.programName;
+        environment.systemFont = [](QString& name, quint8& charset) {
+            name = QStringLiteral("DejaVu Sans");
+            charset = 0;
+            return true;
+        };
+        ASSERT_TRUE(Main(*state, environment));
+    }
+
+    void TearDown() override
+    {
+        if (!window)
+            return;
+        // The user's close; the session tick then unloads the window, which
+        // quits the link server.
+        window->close();
+        EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }, 20000));
+        window.reset();
+    }
+
+    QTemporaryDir dir;
+    Edition edition;
+    RealClock clock;
+    RecordingPrompts prompts;
+    std::unique_ptr<ProgramState> state;
+    std::unique_ptr<MDIFrm> window;
+};
+
+}
+
+TEST_F(MainWindowOnStandIn, FirstEditionGoesOnlineWithTheSimulatedEcu)
+{
+    start(makeFirstEdition(), {});
+    ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 2; }, 60000));
+    EXPECT_EQ(window->windowTitle(), "TORVIN OBD 6.05.02 - 09/03/2023");
+    window->SelezioneScheda(0);
+    waitFor([] { return false; }, 1500); // the display tick refreshes the page
+    const QImage image = saveScreenshot(*window, QStringLiteral("main_window_online.png"));
+    EXPECT_GT(distinctColours(image), 20);
+    auto* box = static_cast<FRM_VEPConnected*>(window->form(ShellForm::FRM_VEPConnected));
+    EXPECT_EQ(box->shownPicture(), 6);
+}
+
+TEST_F(MainWindowOnStandIn, SecondEditionCaption)
+{
+    start(makeSecondEdition(), {});
+    ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 2; }, 60000));
+    EXPECT_EQ(window->windowTitle(), "TORVIN SX 6.05.02 - 09/03/2023");
+}
+
+TEST_F(MainWindowOnStandIn, WithoutAnEcuTheSearchRunsUntilStop)
+{
+    start(makeFirstEdition(), "no-ecu-here");
+    auto* banner = static_cast<FRM_VEPPortSearch*>(window->form(ShellForm::FRM_VEPPortSearch));
+    // The search runs inside a session tick that pumps events until it
+    // ends, so the user's STOP comes from a timer like a click would.
+    bool searching = false;
+    QTimer::singleShot(3000, window.get(), [&] {
+        searching = banner->isVisible() && banner->tmrEnabled() && state->session.SessionState == 0;
+        saveScreenshot(*window, QStringLiteral("main_window_port_search.png"));
+        banner->BUT_STOP()->click();
+    });
+    ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 4; }, 30000));
+    EXPECT_TRUE(searching);
+    EXPECT_TRUE(waitFor([&] { return !banner->isVisible(); }, 5000));
+    EXPECT_FALSE(banner->tmrEnabled());
+    const QString marker = state->language.LanguageDictionary.currentText(47);
+    EXPECT_FALSE(marker.isEmpty());
+    waitFor([] { return false; }, 200); // the next session tick writes the caption
+    EXPECT_TRUE(window->windowTitle().startsWith("TORVIN OBD 6.05.02 - 09/03/2023 - [" + marker + "] "))
+        << window->windowTitle().toStdString();
+}
