@@ -1,9 +1,9 @@
 #include "editions/edition.h"
-#include "plain_main_window.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
 #include "ui/message_box_prompts.h"
+#include "ui/shell/mdi_frm.h"
 #include "ui/startup/frm_lingua.h"
 #include "ui/startup/frm_prima.h"
 
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     // The forms the start routine calls live as long as the program.
     FrmPrima splash(edition, state.startup.WindowsVersionInfo);
     FrmLingua chooser(state);
-    PlainMainWindow mainWindow(state);
+    MDIFrm mainWindow(state);
     state.forms.FrmPrima = &splash;
     state.forms.FrmLingua = &chooser;
     state.forms.MDIFrm = &mainWindow;
