@@ -281,3 +281,37 @@ TEST(LvButtonModes, PointerEnteringAndLeavingIsReported)
     QCoreApplication::sendEvent(&button, &leave);
     EXPECT_EQ(reports, (QList<bool> {true, false}));
 }
+
+TEST(TwipsGeometry, PixelsAndPointsRoundHalfToEven)
+{
+    // 337.5 twips is 22.5 px, 112.5 twips 7.5 px.
+    EXPECT_EQ(twipsToPixelRect({337.5, 112.5, 1500, 15}), QRect(22, 8, 100, 1));
+    EXPECT_EQ(pixelRectToTwips(QRect(8, 8, 90, 50)), (TwipsRect {120, 120, 1350, 750}));
+    const struct {
+        double design;
+        double ratio;
+        double points;
+    } cases[] {{9.75, 1.0, 10}, {14.25, 1.0, 14}, {10.5, 1.0, 10}, {11.5, 1.0, 12}, {9.75, 2.0, 20}, {18, 0.75, 14}};
+    for (const auto& c : cases)
+        EXPECT_EQ(scaledFontPoints(c.design, c.ratio), c.points) << c.design << " x " << c.ratio;
+}
+
+TEST(TwipsGeometry, DesignLayoutPlacesFromTheDesignEveryTime)
+{
+    QWidget form;
+    QLabel label(&form);
+    QFont font = label.font();
+    font.setPointSizeF(9.75);
+    label.setFont(font);
+    DesignLayout layout({3000, 1500});
+    layout.add(&label, {300, 150, 1500, 300}, 9.75);
+    for (int pass = 0; pass < 3; ++pass) {
+        layout.apply(QSize(133, 67)); // an odd size that would drift if scaled step by step
+        layout.apply(QSize(200, 100));
+    }
+    EXPECT_EQ(label.geometry(), QRect(20, 10, 100, 20));
+    EXPECT_EQ(label.font().pointSizeF(), 10.0);
+    layout.apply(QSize(400, 200), false); // places only
+    EXPECT_EQ(label.geometry(), QRect(40, 20, 200, 40));
+    EXPECT_EQ(label.font().pointSizeF(), 9.75);
+}
