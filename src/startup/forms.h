@@ -34,6 +34,8 @@
 #include "logger/frm_expert_ops.h"
 #include "map/frm_abilautoadat_ops.h"
 #include "scantool/frm_tester_ops.h"
+#include "settings/frm_veplanguage_ops.h"
+#include "settings/frm_replay_ops.h"
 #include "diagnosis/frm_archiviodatiinstallatore_ops.h"
 #include "dashboard/frm_vepmain_ops.h"
 #include "dashboard/frm_vepdashboard_ops.h"
@@ -85,6 +87,8 @@ public:
     FrmExpertOps* FrmExpert = &defaultFrmExpert_;
     FrmAbilAutoAdatOps* FrmAbilAutoAdat = &defaultFrmAbilAutoAdat_;
     FrmTesterOps* FrmTester = &defaultFrmTester_;
+    FRM_VEPLanguageOps* FRM_VEPLanguage = &defaultFRM_VEPLanguage_;
+    FrmReplayOps* FrmReplay = &defaultFrmReplay_;
     FrmArchivioDatiInstallatoreOps* FrmArchivioDatiInstallatore = &defaultFrmArchivioDatiInstallatore_;
     FRM_VEPMainOps* FRM_VEPMain = &defaultFRM_VEPMain_;
     FRM_VEPDashBoardOps* FRM_VEPDashBoard = &defaultFRM_VEPDashBoard_;
@@ -126,6 +130,8 @@ private:
     FrmExpertOps defaultFrmExpert_;
     FrmAbilAutoAdatOps defaultFrmAbilAutoAdat_;
     FrmTesterOps defaultFrmTester_;
+    FRM_VEPLanguageOps defaultFRM_VEPLanguage_;
+    FrmReplayOps defaultFrmReplay_;
     FrmArchivioDatiInstallatoreOps defaultFrmArchivioDatiInstallatore_;
     FRM_VEPMainOps defaultFRM_VEPMain_;
     FRM_VEPDashBoardOps defaultFRM_VEPDashBoard_;
