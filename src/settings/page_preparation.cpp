@@ -1,0 +1,30 @@
+#include "settings/page_preparation.h"
+
+#include "settings/page_preparation_steps.h"
+#include "shell/shell_window.h"
+
+bool PagePreparation::EnterPageGroup(PageGroup group, qint32 /*id*/, ShellWindow& window)
+{
+    switch (group) {
+    case PageGroup::StartMenu:
+        window.showForm(ShellForm::FRM_VEPMenu);
+        window.showForm(ShellForm::FRM_VEPLanguage);
+        PrepareStartMenuPage(state_);
+        return true;
+    case PageGroup::Home:
+        window.showForm(ShellForm::FRM_VEPMain);
+        PrepareHomePage(state_);
+        return true;
+    case PageGroup::Settings:
+        window.showForm(ShellForm::FrmMisc);
+        PrepareSettingsPage(state_);
+        return true;
+    case PageGroup::Firmware:
+        // The firmware page gets its texts before it shows.
+        PrepareFirmwarePage(state_);
+        window.showForm(ShellForm::FrmFirmware);
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,135 @@
+#include "ui/menu/frm_veplanguage.h"
+
+#include "lang/font_settings.h"
+#include "settings/language_change.h"
+#include "shell/page_table.h"
+#include "startup/program_state.h"
+#include "ui/controls/lv_button.h"
+#include "ui/controls/windows_color.h"
+#include "ui/menu/menu_pictures.h"
+#include "ui/startup/form_helpers.h"
+
+#include <QApplication>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr double FlagFontPoints = 9.75;
+constexpr quint32 FontButtonColour = 0xFFC0C0;
+
+std::optional<QFont> systemFontDialog(QWidget* parent)
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, parent);
+    return ok ? std::optional<QFont>(font) : std::nullopt;
+}
+
+// The hourglass while every form reloads its texts.
+struct BusyPointer {
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+};
+
+}
+
+FRM_VEPLanguage::FRM_VEPLanguage(ProgramState& state, QWidget* parent)
+    : QWidget(parent), state_(state), layout_({13095.0, 750.0}), chooseFont_(systemFontDialog)
+{
+    setObjectName(QStringLiteral("FRM_VEPLanguage"));
+    setFocusPolicy(Qt::ClickFocus);
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, fromWindowsColor(ShellFormBackColor));
+    setPalette(background);
+
+    QFont flagFont(QStringLiteral("Comic Sans MS"));
+    flagFont.setPointSizeF(FlagFontPoints);
+    for (int i = 0; i < ButtonCount; ++i) {
+        auto* button = new LvButton(this, LvButton::Mode::Option);
+        button->setObjectName(QStringLiteral("BUT_Lang_%1").arg(i));
+        button->setFont(flagFont);
+        button->setPictureSize(32);
+        button->useButtonFaceBackColor();
+        button->hide();
+        layout_.add(button, {120.0 + 1020.0 * i, 120.0, 930.0, 555.0});
+        connect(button, &LvButton::clicked, this, [this, i] { BUT_Lang_Click(i); });
+        BUT_Lang[std::size_t(i)] = button;
+    }
+    BUT_Font = new LvButton(this, LvButton::Mode::Command);
+    BUT_Font->setObjectName(QStringLiteral("BUT_Font"));
+    BUT_Font->setPictureSize(24);
+    BUT_Font->setBackColor(FontButtonColour);
+    BUT_Font->setPicture(actionPicture(QStringLiteral("F")));
+    BUT_Font->setToolTip(QStringLiteral("Font"));
+    layout_.add(BUT_Font, {12360.0, 45.0, 690.0, 645.0});
+    connect(BUT_Font, &LvButton::clicked, this, &FRM_VEPLanguage::BUT_Font_Click);
+
+    resize(twipsToPixelRect({0, 0, 13095.0, 750.0}).size());
+    CaricaLingua();
+}
+
+void FRM_VEPLanguage::CaricaLingua()
+{
+    const ClsLingue& dictionary = state_.language.LanguageDictionary;
+    for (LvButton* button : BUT_Lang)
+        button->hide();
+    const qint16 current = dictionary.IdLingua();
+    const int last = std::min<int>(dictionary.UboundLingue(), ButtonCount - 1);
+    for (int i = 0; i <= last; ++i) {
+        LvButton* button = BUT_Lang[std::size_t(i)];
+        const QString icon = GetLanguageIconPath(dictionary, i, state_.startup.paths.LanguageIconFolder);
+        const QPixmap picture = icon.isEmpty() ? QPixmap() : QPixmap(icon);
+        button->setPicture(picture);
+        button->setCaption(picture.isNull() ? dictionary.NomeLingua(i) : QString());
+        button->setToolTip(dictionary.NomeLingua(i));
+        button->show();
+        if (i == current) {
+            LoadingFlag = -1;
+            button->setValue(true);
+            LoadingFlag = 0;
+        }
+    }
+    ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
+}
+
+void FRM_VEPLanguage::BUT_Lang_Click(int index)
+{
+    if (LoadingFlag == -1)
+        return;
+    BusyPointer busy;
+    RunLanguageChange(state_, qint16(index), LanguageChangeOrigin::LanguageBar);
+}
+
+void FRM_VEPLanguage::BUT_Font_Click()
+{
+    std::optional<ChosenFont> chosen;
+    if (const std::optional<QFont> font = chooseFont_(nullptr)) {
+        // Qt fonts carry no character set: the program's one stays.
+        chosen = ChosenFont {font->family(), state_.language.FontCharset};
+    }
+    BusyPointer busy;
+    ApplyFontChoice(state_, chosen);
+}
+
+void FRM_VEPLanguage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layout_.apply(size(), false);
+}
+
+void FRM_VEPLanguage::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
+    QWidget::keyReleaseEvent(event);
+}
+
+void FRM_VEPLanguage::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QPen(fromWindowsColor(ShellFormBorderColor), 3));
+    p.drawRect(rect().adjusted(1, 1, -2, -2));
+}

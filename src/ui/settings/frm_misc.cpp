@@ -1,0 +1,474 @@
+#include "ui/settings/frm_misc.h"
+
+#include "lang/font_settings.h"
+#include "settings/ecu_information.h"
+#include "settings/language_change.h"
+#include "settings/manual_list.h"
+#include "settings/port_memory.h"
+#include "settings/production_data.h"
+#include "settings/replay_trace.h"
+#include "shell/page_table.h"
+#include "startup/file_helpers.h"
+#include "startup/program_state.h"
+#include "startup/start_routine.h"
+#include "ui/controls/lv_button.h"
+#include "ui/controls/windows_color.h"
+#include "ui/menu/menu_pictures.h"
+#include "ui/menu/shift_state.h"
+#include "ui/settings/frm_lotto.h"
+#include "ui/startup/form_helpers.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QRadioButton>
+#include <QUrl>
+
+namespace {
+
+constexpr TwipsSize DesignSize {12000.0, 7005.0};
+constexpr double TitleFontPoints = 9.75;
+constexpr quint32 ManualListColour = 0xFAD5C7;
+constexpr quint32 PdfButtonColour = 0xCAA597;
+
+const QString ReplayFilter = QStringLiteral("View Files  (*.vfl);;Text Files  (*.txt)");
+
+QFont designFont(const char* family, double points, bool bold = false)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QString systemReplayChooser(QWidget* parent, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+}
+
+bool openWithDesktop(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QLabel* titleLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(designFont("Comic Sans MS", TitleFontPoints));
+    return label;
+}
+
+void whiteBackground(QWidget* widget)
+{
+    widget->setAutoFillBackground(true);
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    widget->setPalette(colours);
+}
+
+// The hourglass while a language change reloads every form.
+struct BusyPointer {
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+};
+
+}
+
+FrmMisc::FrmMisc(ProgramState& state, QWidget* parent)
+    : QWidget(parent), state_(state), layout_(DesignSize), languageLayout_({4755.0, 5835.0}),
+      portLayout_({5940.0, 2535.0}), chooseReplayFile_(systemReplayChooser), openDocument_(openWithDesktop)
+{
+    setObjectName(QStringLiteral("FrmMisc"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, fromWindowsColor(ShellFormBackColor));
+    setPalette(background);
+
+    buildLanguageArea();
+    buildPortArea();
+    buildManualArea();
+    Lotto = new FrmLotto(state_, this);
+    layout_.add(Lotto, {9420.0, 120.0, 2505.0, 2595.0});
+
+    resize(twipsToPixelRect({0, 0, DesignSize.width, DesignSize.height}).size());
+    Form_Load();
+}
+
+void FrmMisc::buildLanguageArea()
+{
+    LblLingua = titleLabel(this);
+    layout_.add(LblLingua, {840.0, 240.0, 3795.0, 435.0}, TitleFontPoints);
+    FrmLingua = new QWidget(this);
+    FrmLingua->setObjectName(QStringLiteral("FrmLingua"));
+    whiteBackground(FrmLingua);
+    FrmLingua->installEventFilter(this);
+    layout_.add(FrmLingua, {360.0, 780.0, 4755.0, 5835.0});
+    languageOptions_ = new QButtonGroup(this);
+    languageFlags_ = new QButtonGroup(this);
+
+    const std::array<double, 6> flagTops {120, 1050, 1965, 2895, 3810, 4740};
+    const std::array<double, 6> optionTops {105, 1035, 1950, 2880, 3795, 4725};
+    for (int i = 0; i < LanguageCount; ++i) {
+        const bool right = i >= 6;
+        const int row = i % 6;
+        auto* flag = new LvButton(FrmLingua, LvButton::Mode::Option);
+        flag->setAutoExclusive(false);
+        flag->setObjectName(QStringLiteral("BUT_Lang_%1").arg(i));
+        flag->setFont(designFont("Comic Sans MS", TitleFontPoints));
+        flag->setPictureSize(32);
+        flag->useButtonFaceBackColor();
+        flag->hide();
+        const double flagTop = i == 11 ? 4695.0 : flagTops[std::size_t(row)];
+        languageLayout_.add(flag, {right ? 2520.0 : 60.0, flagTop, 690.0, 495.0}, TitleFontPoints);
+        languageFlags_->addButton(flag, i);
+        connect(flag, &LvButton::clicked, this, [this, i] { BUT_Lang_Click(i); });
+        BUT_Lang[std::size_t(i)] = flag;
+
+        auto* option = new QRadioButton(FrmLingua);
+        option->setAutoExclusive(false);
+        option->setObjectName(QStringLiteral("OptLng_%1").arg(i));
+        option->setFont(designFont("Comic Sans MS", 9.0, true));
+        option->hide();
+        const double optionLeft = right ? 3300.0 : (i == 5 ? 780.0 : 870.0);
+        const double optionTop = i == 11 ? 4680.0 : optionTops[std::size_t(row)];
+        languageLayout_.add(option, {optionLeft, optionTop, 1425.0, 525.0}, 9.0);
+        languageOptions_->addButton(option, i);
+        connect(option, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                OptLng_Click(i);
+        });
+        OptLng[std::size_t(i)] = option;
+    }
+    auto* separator = new QFrame(FrmLingua);
+    separator->setFrameShape(QFrame::VLine);
+    languageLayout_.add(separator, {2415.0, 0.0, 15.0, 5895.0});
+}
+
+void FrmMisc::buildPortArea()
+{
+    lblPorta = titleLabel(this);
+    layout_.add(lblPorta, {5820.0, 240.0, 5655.0, 435.0}, TitleFontPoints);
+    FrmCom = new QWidget(this);
+    FrmCom->setObjectName(QStringLiteral("FrmCom"));
+    whiteBackground(FrmCom);
+    FrmCom->installEventFilter(this);
+    layout_.add(FrmCom, {5640.0, 600.0, 5940.0, 2535.0});
+    portGroup_ = new QButtonGroup(this);
+
+    const std::array<double, 4> tops {300, 840, 1380, 1920};
+    for (int i = 0; i < PortOptionCount; ++i) {
+        auto* option = new QRadioButton(FrmCom);
+        option->setAutoExclusive(false);
+        option->setObjectName(QStringLiteral("OptCom_%1").arg(i));
+        option->setFont(designFont("Comic Sans MS", TitleFontPoints, true));
+        option->installEventFilter(this);
+        option->hide();
+        portLayout_.add(option, {i < 4 ? -30.0 : 1710.0, tops[std::size_t(i % 4)], 1500.0, 285.0}, TitleFontPoints);
+        portGroup_->addButton(option, i);
+        OptCom[std::size_t(i)] = option;
+        OptComTag[std::size_t(i)] = QStringLiteral("-1");
+    }
+    const auto actionButton = [this](const char* name, double top, const char* symbol) {
+        auto* button = new LvButton(FrmCom, LvButton::Mode::Command);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFont(designFont("Times New Roman", 9.0));
+        button->setPictureSize(32);
+        button->setPicture(actionPicture(QString::fromLatin1(symbol)));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        portLayout_.add(button, {3240.0, top, 2715.0, 810.0}, 9.0);
+        return button;
+    };
+    CmdSearchCom = actionButton("CmdSearchCom", 60.0, "?");
+    CmdRun = actionButton("CmdRun", 900.0, "O");
+    CmdReplay = actionButton("CmdReplay", 1740.0, "R");
+    connect(CmdSearchCom, &LvButton::clicked, this, &FrmMisc::CmdSearchCom_Click);
+    connect(CmdRun, &LvButton::clicked, this, &FrmMisc::CmdRun_Click);
+    connect(CmdReplay, &LvButton::clicked, this, &FrmMisc::CmdReplay_Click);
+}
+
+void FrmMisc::buildManualArea()
+{
+    lblpdf = titleLabel(this);
+    layout_.add(lblpdf, {5640.0, 3540.0, 5115.0, 375.0}, TitleFontPoints);
+    LST_PDF = new QListWidget(this);
+    LST_PDF->setObjectName(QStringLiteral("LST_PDF"));
+    LST_PDF->setFont(designFont("MS Sans Serif", TitleFontPoints, true));
+    QPalette colours = LST_PDF->palette();
+    colours.setColor(QPalette::Base, fromWindowsColor(ManualListColour));
+    LST_PDF->setPalette(colours);
+    layout_.add(LST_PDF, {5700.0, 3960.0, 5055.0, 2700.0}, TitleFontPoints);
+    OtpSelLng = new QCheckBox(this);
+    OtpSelLng->setObjectName(QStringLiteral("OtpSelLng"));
+    layout_.add(OtpSelLng, {10860.0, 3990.0, 195.0, 480.0});
+    connect(OtpSelLng, &QCheckBox::toggled, this, [this] { OtpSelLng_Click(); });
+    ImgSelLng = new QLabel(this);
+    ImgSelLng->setObjectName(QStringLiteral("ImgSelLng"));
+    ImgSelLng->setScaledContents(true);
+    ImgSelLng->installEventFilter(this);
+    layout_.add(ImgSelLng, {11100.0, 3990.0, 480.0, 480.0});
+    BUT_PDF = new LvButton(this, LvButton::Mode::Command);
+    BUT_PDF->setObjectName(QStringLiteral("BUT_PDF"));
+    BUT_PDF->setPictureSize(48);
+    BUT_PDF->setBackColor(PdfButtonColour);
+    BUT_PDF->setPicture(actionPicture(QStringLiteral("M")));
+    layout_.add(BUT_PDF, {10845.0, 5460.0, 810.0, 780.0});
+    connect(BUT_PDF, &LvButton::clicked, this, &FrmMisc::BUT_PDF_Click);
+}
+
+void FrmMisc::Form_Load()
+{
+    CaricaLingua();
+    fillManualList(FillManualList(state_.startup.paths.ManualsFolder, QString(), QString()));
+}
+
+void FrmMisc::CaricaLingua()
+{
+    const ClsLingue& dictionary = state_.language.LanguageDictionary;
+    const int marker = dictionary.findEntry(QStringLiteral("[FrmMisc]"), 0);
+    if (marker >= 0)
+        OffsetDizionario = marker;
+    const int k = marker >= 0 ? marker : dictionary.UboundVoci() + 1;
+    const qint16 language = dictionary.IdLingua();
+    const auto text = [&](int offset) { return dictionary.VoceDizionario(language, k + offset); };
+    LblLingua->setText(text(1));
+    lblPorta->setText(text(2));
+    CmdSearchCom->setCaption(text(7));
+    CmdRun->setCaption(text(8));
+    CmdReplay->setCaption(text(9));
+    lblpdf->setText(text(11));
+    ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
+}
+
+void FrmMisc::ElencaSelezionaLingue()
+{
+    const ClsLingue& dictionary = state_.language.LanguageDictionary;
+    for (int i = 0; i < LanguageCount; ++i) {
+        OptLng[std::size_t(i)]->hide();
+        BUT_Lang[std::size_t(i)]->hide();
+    }
+    const qint16 current = dictionary.IdLingua();
+    const int last = std::min<int>(dictionary.UboundLingue(), LanguageCount - 1);
+    for (int i = 0; i <= last; ++i) {
+        LvButton* flag = BUT_Lang[std::size_t(i)];
+        QRadioButton* option = OptLng[std::size_t(i)];
+        const QString icon = GetLanguageIconPath(dictionary, i, state_.startup.paths.LanguageIconFolder);
+        const QPixmap picture = icon.isEmpty() ? QPixmap() : QPixmap(icon);
+        flag->setPicture(picture);
+        flag->setCaption(picture.isNull() ? dictionary.NomeLingua(i) : QString());
+        flag->setToolTip(dictionary.NomeLingua(i));
+        option->setText(dictionary.NomeLingua(i));
+        option->show();
+        flag->show();
+        if (i == current) {
+            LoadingFlag = 1;
+            for (int j = 0; j < LanguageCount; ++j) {
+                OptLng[std::size_t(j)]->setChecked(j == i);
+                BUT_Lang[std::size_t(j)]->setValue(j == i);
+            }
+            ImgSelLng->setPixmap(picture);
+            LoadingFlag = 0;
+        }
+    }
+}
+
+void FrmMisc::BUT_Lang_Click(int index)
+{
+    QRadioButton* option = OptLng[std::size_t(index)];
+    if (!option->isChecked())
+        option->setChecked(true);
+}
+
+void FrmMisc::OptLng_Click(int index)
+{
+    if (LoadingFlag == 1)
+        return;
+    for (int j = 0; j < LanguageCount; ++j) {
+        if (j != index)
+            OptLng[std::size_t(j)]->setChecked(false);
+        BUT_Lang[std::size_t(j)]->setValue(j == index);
+    }
+    BusyPointer busy;
+    RunLanguageChange(state_, qint16(index), LanguageChangeOrigin::SettingsPage);
+}
+
+void FrmMisc::ElencaPorteDisponibili(const QList<ComPort>& ports)
+{
+    QList<ComPort> sorted = ports;
+    sortComPorts(sorted);
+    const std::array<PortOption, PortOptionCount> options = portOptions(sorted, state_.link.PortTypeSetting);
+    for (int i = 0; i < PortOptionCount; ++i) {
+        const PortOption& option = options[std::size_t(i)];
+        OptCom[std::size_t(i)]->setText(option.caption);
+        OptCom[std::size_t(i)]->setVisible(option.visible);
+        OptComTag[std::size_t(i)] = option.tag;
+    }
+}
+
+void FrmMisc::SettaPortaDiComunicazione(qint32 QualeCom)
+{
+    LoadingFlag = 1;
+    std::array<PortOption, PortOptionCount> options;
+    for (int i = 0; i < PortOptionCount; ++i)
+        options[std::size_t(i)].tag = OptComTag[std::size_t(i)];
+    if (const auto selected = portSelection(options, QualeCom)) {
+        for (int i = 0; i < PortOptionCount; ++i)
+            OptCom[std::size_t(i)]->setChecked((*selected)[std::size_t(i)]);
+    }
+    LoadingFlag = 0;
+}
+
+void FrmMisc::writePortMemory(const QString& tag)
+{
+    QString error;
+    if (WritePortMemory(state_.startup.paths.PortComPath, tag, &error)) {
+        state_.session.ConnectRequested = 1;
+        return;
+    }
+    // Without the stored choice the reconnection would search the old port.
+    state_.prompts.showMessage(state_.edition.windowTitle, QStringLiteral("PortCom.ini: ") + error,
+                               UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
+}
+
+void FrmMisc::OptCom_MouseDown(int index)
+{
+    for (int i = 0; i < PortOptionCount; ++i)
+        OptCom[std::size_t(i)]->setChecked(i == index);
+    writePortMemory(OptComTag[std::size_t(index)]);
+}
+
+void FrmMisc::CmdSearchCom_Click()
+{
+    writePortMemory(QString());
+}
+
+void FrmMisc::CmdRun_Click()
+{
+    state_.session.LinkLost = 1;
+}
+
+void FrmMisc::CmdReplay_Click()
+{
+    const QString path = chooseReplayFile_(this, state_.startup.paths.DataFolder, ReplayFilter);
+    if (path.isEmpty())
+        return;
+    BusyPointer busy;
+    if (LoadReplayTrace(path, state_.replay, state_.session.LinkLost))
+        state_.forms.FrmReplay->Show();
+}
+
+void FrmMisc::fillManualList(const QStringList& names)
+{
+    LST_PDF->clear();
+    LST_PDF->addItems(names);
+}
+
+void FrmMisc::OtpSelLng_Click()
+{
+    fillManualList(manualListFor(state_.startup.paths.ManualsFolder, OtpSelLng->isChecked(),
+                                 state_.language.LanguageDictionary, state_.edition));
+}
+
+void FrmMisc::ImgSelLng_Click()
+{
+    OtpSelLng->setChecked(!OtpSelLng->isChecked());
+}
+
+void FrmMisc::BUT_PDF_Click()
+{
+    const QListWidgetItem* selected = LST_PDF->currentItem();
+    const QString path = state_.startup.paths.ManualsFolder + (selected ? selected->text() : QString());
+    if (selected && FileExists(path))
+        openDocument_(path);
+}
+
+void FrmMisc::SetCmdReplayVisible(bool visible)
+{
+    CmdReplay->setVisible(visible);
+}
+
+void FrmMisc::EnableSearchAndManuals()
+{
+    CmdSearchCom->setEnabled(true);
+    LST_PDF->setEnabled(true);
+    BUT_PDF->setEnabled(true);
+}
+
+void FrmMisc::VisualizzaDatiCentralina(const QByteArray& ecuId, const QByteArray& imageId)
+{
+    LoadingFlag = 255;
+    const EcuInformation info = buildEcuInformation(state_.link.EcuBlocks, state_.language.LanguageDictionary,
+                                                    ecuId, imageId, state_.edition.versionText);
+    state_.forms.FrmFirmware->SetFrmInfoCaption(info.title);
+    state_.forms.FrmFirmware->SetLblInfoCaption(info.text);
+    Lotto->showValues(info.productionValues);
+    LoadingFlag = 0;
+}
+
+void FrmMisc::Form_KeyUp(int keyCode, int shiftState)
+{
+    if (shiftState == 7)
+        Lotto->setVisible(toggleHiddenPanel(state_.shell.HiddenPanelToggle, keyCode));
+    HandleGlobalKeyUp(keyCode);
+    if (keyCode == Qt::Key_Escape)
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
+}
+
+bool FrmMisc::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == FrmLingua)
+            languageLayout_.apply(FrmLingua->size());
+        else if (watched == FrmCom)
+            portLayout_.apply(FrmCom->size());
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == ImgSelLng) {
+            ImgSelLng_Click();
+            return true;
+        }
+        for (int i = 0; i < PortOptionCount; ++i) {
+            if (watched == OptCom[std::size_t(i)]) {
+                OptCom_MouseDown(i);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmMisc::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat())
+        Form_KeyUp(event->key(), shiftStateOf(event->modifiers()));
+    QWidget::keyReleaseEvent(event);
+}
+
+void FrmMisc::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layout_.apply(size());
+}
+
+void FrmMisc::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = double(width()) / 800.0;
+    const double h = double(height()) / 467.0;
+    p.setBrush(Qt::white);
+    p.setPen(QPen(fromWindowsColor(ShellFormBorderColor), 2));
+    for (const TwipsRect& area : {TwipsRect {180, 180, 5115, 6675}, TwipsRect {5460, 180, 6375, 3075},
+                                  TwipsRect {5460, 3360, 6375, 3495}})
+        p.drawRoundedRect(twipsToPixelRect(scaledRect(area, w, h)), 10, 10);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(fromWindowsColor(ShellFormBorderColor), 3));
+    p.drawRect(rect().adjusted(1, 1, -2, -2));
+}

@@ -1,0 +1,106 @@
+#include "settings/page_preparation.h"
+#include "settings_test_support.h"
+#include "shell/shell_window.h"
+
+namespace {
+
+class LoggingWindow final : public ShellWindow {
+public:
+    explicit LoggingWindow(QStringList& log) : log_(log) {}
+    TwipsSize outerSize() const override { return {16000.0, 9000.0}; }
+    void showForm(ShellForm form) override { log_ << "show " + name(form); }
+    void hideForm(ShellForm form) override { log_ << "hide " + name(form); }
+    void bringToFront(ShellForm) override {}
+    void moveForm(ShellForm, const TwipsRect&) override {}
+    TwipsRect formRect(ShellForm) const override { return {}; }
+    void setFormEnabled(ShellForm, bool) override {}
+    void centerOverWindow(ShellForm) override {}
+    void unloadForm(ShellForm) override {}
+    void setDisplayTickEnabled(bool) override {}
+    void applyFontToWindow() override {}
+
+private:
+    static QString name(ShellForm form)
+    {
+        const std::string_view n = shellFormName(form);
+        return QString::fromLatin1(n.data(), qsizetype(n.size()));
+    }
+    QStringList& log_;
+};
+
+struct LoggingMenu final : FRM_VEPMenuOps {
+    explicit LoggingMenu(QStringList& log) : log(log) {}
+    void UpdateDiscrepanza() override { log << "FRM_VEPMenu.UpdateDiscrepanza"; }
+    QStringList& log;
+};
+struct LoggingHome final : FRM_VEPMainOps {
+    explicit LoggingHome(QStringList& log) : log(log) {}
+    void CaricaLingua_Gen() override { log << "FRM_VEPMain.CaricaLingua_Gen"; }
+    void AggiornaScalaSonda() override { log << "FRM_VEPMain.AggiornaScalaSonda"; }
+    QStringList& log;
+};
+struct LoggingSettings final : FrmMiscOps {
+    explicit LoggingSettings(QStringList& log) : log(log) {}
+    void SetCmdReplayVisible(bool visible) override { log << QStringLiteral("FrmMisc.CmdReplay %1").arg(visible); }
+    void VisualizzaDatiCentralina(const QByteArray&, const QByteArray&) override
+    {
+        log << "FrmMisc.VisualizzaDatiCentralina";
+    }
+    QStringList& log;
+};
+struct LoggingFirmware final : FrmFirmwareOps {
+    explicit LoggingFirmware(QStringList& log) : log(log) {}
+    void CaricaVersioneCentralina(const QByteArray&, const QByteArray&) override
+    {
+        log << "FrmFirmware.CaricaVersioneCentralina";
+    }
+    QStringList& log;
+};
+
+}
+
+class PageEntryTest : public SettingsTest {
+protected:
+    PageEntryTest() : window(log), menu(log), home(log), settings(log), firmware(log), preparation(state)
+    {
+        state.forms.FRM_VEPMenu = &menu;
+        state.forms.FRM_VEPMain = &home;
+        state.forms.FrmMisc = &settings;
+        state.forms.FrmFirmware = &firmware;
+    }
+
+    QStringList log;
+    LoggingWindow window;
+    LoggingMenu menu;
+    LoggingHome home;
+    LoggingSettings settings;
+    LoggingFirmware firmware;
+    PagePreparation preparation;
+};
+
+TEST_F(PageEntryTest, EachBuiltPageShowsItsFormsAndRunsItsStepsInOrder)
+{
+    const struct {
+        PageGroup group;
+        qint32 id;
+        QStringList calls;
+    } cases[] {
+        {PageGroup::StartMenu, 16, {"show FRM_VEPMenu", "show FRM_VEPLanguage", "FRM_VEPMenu.UpdateDiscrepanza"}},
+        {PageGroup::Home, 0, {"show FRM_VEPMain", "FRM_VEPMain.CaricaLingua_Gen", "FRM_VEPMain.AggiornaScalaSonda"}},
+        {PageGroup::Settings, 10, {"show FrmMisc", "FrmMisc.CmdReplay 0", "FrmMisc.VisualizzaDatiCentralina"}},
+        {PageGroup::Firmware, 13,
+         {"FrmMisc.VisualizzaDatiCentralina", "FrmFirmware.CaricaVersioneCentralina", "show FrmFirmware"}},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        EXPECT_TRUE(preparation.EnterPageGroup(c.group, c.id, window));
+        EXPECT_EQ(log, c.calls) << c.id;
+    }
+}
+
+TEST_F(PageEntryTest, PagesNotBuiltYetKeepTheMainWindowsOwnRule)
+{
+    EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::Errors, 11, window));
+    EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::MapPages, 12, window));
+    EXPECT_TRUE(log.isEmpty());
+}

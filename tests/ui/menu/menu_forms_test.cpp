@@ -1,0 +1,234 @@
+#include "access/access_passwords.h"
+#include "settings/settings_test_support.h"
+#include "ui/controls/lv_button.h"
+#include "ui/menu/frm_pw.h"
+#include "ui/menu/frm_veplanguage.h"
+#include "ui/menu/frm_vepmenu.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSet>
+
+namespace {
+
+struct RecordingBar final : ParamTopBarOps {
+    void BUT_Menu_Click(int index) override { clicks << index; }
+    QList<int> clicks;
+};
+struct RecordingMainBar final : FRM_VEPMenuTop2Ops {
+    void BUT_Menu_Click(int index) override { clicks << index; }
+    QList<int> clicks;
+};
+struct RecordingWindow final : MDIFrmOps {
+    void SelezioneScheda(int page) override { pages << page; }
+    void AbilitaTastiNautici() override { ++marineRules; }
+    QList<int> pages;
+    int marineRules = 0;
+};
+struct RecordingMisc final : FrmMiscOps {
+    void CaricaLingua() override { ++loads; }
+    void OtpSelLng_Click() override { ++refilters; }
+    int loads = 0;
+    int refilters = 0;
+};
+
+const QList<QStringList> MenuDictionary {
+    {"{program}"},
+    {"[Start_VEP_FRM_MENU]"},
+    {"Parameters", "Parameter"},
+    {"Monitor"},
+    {"Autotuning", "Autokalibrierung"},
+    {"Diagnosis", "Diagnose"},
+    {"Advanced", "Erweitert"},
+    {"Configurations", "Konfigurationen"},
+    {"ECU", "Steuergerät"},
+    {"Exit", "Beenden"},
+};
+
+void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &release);
+}
+
+}
+
+class MenuFormsTest : public SettingsTest {
+protected:
+    MenuFormsTest()
+    {
+        state.forms.ParamTopBar = &paramBar;
+        state.forms.FRM_VEPMenuTop2 = &mainBar;
+        state.forms.MDIFrm = &mainWindow;
+        state.forms.FrmMisc = &misc;
+        loadDictionary(MenuDictionary);
+    }
+
+    RecordingBar paramBar;
+    RecordingMainBar mainBar;
+    RecordingWindow mainWindow;
+    RecordingMisc misc;
+};
+
+TEST_F(MenuFormsTest, StartMenuLoadsItsTitlesAndRunsTheMarineRule)
+{
+    FRM_VEPMenu menu(state);
+    EXPECT_EQ(menu.LAB_Title[0]->text(), "Parameters");
+    EXPECT_EQ(menu.LAB_Title[7]->text(), "Exit");
+    EXPECT_EQ(mainWindow.marineRules, 1);
+    state.language.LanguageDictionary.setIdLingua(1);
+    menu.CaricaLingua();
+    EXPECT_EQ(menu.LAB_Title[7]->text(), "Beenden");
+}
+
+TEST_F(MenuFormsTest, StartMenuButtonsPressTheirBarButtons)
+{
+    FRM_VEPMenu menu(state);
+    for (int i = 0; i < 7; ++i)
+        menu.BUT_Round[std::size_t(i)]->click();
+    EXPECT_EQ(paramBar.clicks, QList<int> {0});
+    EXPECT_EQ(mainBar.clicks, (QList<int> {1, 2, 3, 4, 5, 6}));
+    menu.setSensorDiscrepancyCheck([] { return true; });
+    menu.BUT_Round_Click(0);
+    EXPECT_EQ(paramBar.clicks, (QList<int> {0, 1}));
+}
+
+TEST_F(MenuFormsTest, AlertPicturesChangeOnlyWhenAnAlertStartsOrEnds)
+{
+    FRM_VEPMenu menu(state);
+    EXPECT_EQ(menu.pictureShown(3), 6);
+    value(EcuBlockIndex::LiveData, 37) = 0x10;
+    menu.AggiornaIcone();
+    EXPECT_TRUE(menu.alertMark(3));
+    EXPECT_EQ(menu.pictureShown(3), 8);
+    // The pointer on the button shows the hover picture; leaving shows the alert.
+    menu.BUT_Round_MouseOnButton(3, true);
+    EXPECT_EQ(menu.pictureShown(3), 7);
+    menu.AggiornaIcone();
+    EXPECT_EQ(menu.pictureShown(3), 7);
+    menu.BUT_Round_MouseOnButton(3, false);
+    EXPECT_EQ(menu.pictureShown(3), 8);
+
+    state.session.FirmwareDateDiffers = true;
+    value(EcuBlockIndex::LiveData, 37) = 0;
+    menu.AggiornaIcone();
+    EXPECT_EQ(menu.pictureShown(3), 6);
+    EXPECT_EQ(menu.pictureShown(6), 15);
+}
+
+TEST_F(MenuFormsTest, TheDiscrepancyPictureFollowsThePageEntry)
+{
+    FRM_VEPMenu menu(state);
+    bool discrepancy = true;
+    menu.setSensorDiscrepancyCheck([&] { return discrepancy; });
+    menu.UpdateDiscrepanza();
+    EXPECT_EQ(menu.pictureShown(0), 18);
+    menu.BUT_Round_MouseOnButton(0, true);
+    EXPECT_EQ(menu.pictureShown(0), 18);
+    discrepancy = false;
+    menu.UpdateDiscrepanza();
+    EXPECT_EQ(menu.pictureShown(0), 0);
+}
+
+TEST_F(MenuFormsTest, TheLoginOpensOnlyWithShiftCtrlAltAndLogsIn)
+{
+    ASSERT_TRUE(saveAccessPasswords(accessPasswordsPath(root.path()), [] {
+        AccessPasswordStore store;
+        store.setHash(AccessPassword::FullAccessPassword, hashPassword("WRENCHY", 64));
+        return store;
+    }()));
+    QWidget owner;
+    owner.resize(1000, 700);
+    auto* menu = new FRM_VEPMenu(state, &owner);
+    menu->Image1_MouseUp(3);
+    EXPECT_EQ(menu->loginDialog(), nullptr);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
+                        Qt::NoButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(menu, &release);
+    QPointer<FrmPw> dialog = menu->loginDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(dialog->windowTitle(), "{program}");
+
+    dialog->Text1->setText("wrenchy");
+    sendKey(dialog->Text1, Qt::Key_Escape);
+    sendKey(dialog->Text1, Qt::Key_A);
+    EXPECT_TRUE(dialog->isVisible());
+    // Opening it again keeps the entry.
+    menu->Image1_MouseUp(7);
+    EXPECT_EQ(menu->loginDialog(), dialog.data());
+    EXPECT_EQ(dialog->Text1->text(), "wrenchy");
+
+    sendKey(dialog->Text1, Qt::Key_Return);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog);
+    EXPECT_EQ(state.shell.AccessLevel, AccessLevelFull);
+    EXPECT_EQ(state.shell.ShowHiddenConfigurations, -1);
+}
+
+TEST_F(MenuFormsTest, EscOnTheMenuSelectsTheStartMenu)
+{
+    FRM_VEPMenu menu(state);
+    sendKey(&menu, Qt::Key_Escape);
+    EXPECT_EQ(mainWindow.pages, QList<int> {16});
+}
+
+TEST_F(MenuFormsTest, LanguageBarShowsOneFlagPerLanguageAndChangesLanguage)
+{
+    state.shell.CurrentPage = 16;
+    FRM_VEPLanguage bar(state);
+    state.forms.FRM_VEPLanguage = &bar;
+    EXPECT_FALSE(bar.BUT_Lang[0]->isHidden());
+    EXPECT_FALSE(bar.BUT_Lang[1]->isHidden());
+    EXPECT_TRUE(bar.BUT_Lang[2]->isHidden());
+    EXPECT_TRUE(bar.BUT_Lang[0]->value());
+    // No icon folder: the names stand on the buttons.
+    EXPECT_EQ(bar.BUT_Lang[1]->caption(), "Deutsch");
+
+    bar.BUT_Lang[1]->click();
+    EXPECT_EQ(state.language.LanguageDictionary.IdLingua(), 1);
+    EXPECT_EQ(read(root.filePath("lng/dmx.con")), "1\r\n");
+    EXPECT_TRUE(bar.BUT_Lang[1]->value());
+    EXPECT_FALSE(bar.BUT_Lang[0]->value());
+    EXPECT_EQ(mainWindow.pages, QList<int> {16});
+    EXPECT_EQ(misc.loads, 1);
+    EXPECT_EQ(misc.refilters, 1);
+}
+
+TEST_F(MenuFormsTest, TheFontButtonStoresTheChosenFaceOrJustReloads)
+{
+    FRM_VEPLanguage bar(state);
+    state.forms.FRM_VEPLanguage = &bar;
+    bar.setFontChooser([](QWidget*) { return std::optional<QFont>(QFont("DejaVu Serif")); });
+    bar.BUT_Font->click();
+    EXPECT_EQ(state.language.FontName, "DejaVu Serif");
+    EXPECT_TRUE(read(state.startup.paths.FontSettingsPath).startsWith("DejaVu Serif"));
+    EXPECT_EQ(bar.BUT_Lang[0]->font().family(), "DejaVu Serif");
+
+    bar.setFontChooser([](QWidget*) { return std::nullopt; });
+    bar.BUT_Font->click();
+    EXPECT_EQ(state.language.FontName, "DejaVu Serif");
+    EXPECT_EQ(misc.loads, 2);
+}
+
+TEST_F(MenuFormsTest, TheStartMenuAndTheLanguageBarDrawTheirControls)
+{
+    FRM_VEPMenu menu(state);
+    FRM_VEPLanguage bar(state);
+    for (QWidget* form : {static_cast<QWidget*>(&menu), static_cast<QWidget*>(&bar)}) {
+        form->show();
+        const QImage image = form->grab().toImage();
+        image.save(form->objectName() + QStringLiteral(".png"));
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                colours.insert(image.pixel(x, y));
+        EXPECT_GT(colours.size(), 10) << form->objectName().toStdString();
+    }
+}
