@@ -1,0 +1,55 @@
+#pragma once
+
+#include "dashboard/dashboard_strip.h"
+#include "dashboard/frm_vepdashboard_ops.h"
+#include "ui/controls/twips_geometry.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+struct ProgramState;
+
+// The dashboard strip along the bottom of the main window: state and engine
+// speed, injection times, temperatures, pressures and load, lambda, and the
+// OBD fuel trims or the instant corrections, in seven small panels.
+class FRM_VEPDashBoard : public QWidget, public FRM_VEPDashBoardOps {
+    Q_OBJECT
+public:
+    static constexpr int DesignWidth = 11835;
+    static constexpr int DesignHeight = 1755;
+
+    FRM_VEPDashBoard(ProgramState& state, QWidget* parent = nullptr);
+    ~FRM_VEPDashBoard() override;
+
+    void VisulizzaBarraVariabili() override;
+    void CaricaLingua() override;
+    void Show() override { show(); }
+    void Hide() override { hide(); }
+    QString LABSXL_Caption(int index) const override;
+    qint32 Left() const override { return x() * 15; }
+    qint32 Top() const override { return y() * 15; }
+
+    std::array<QWidget*, 7> FRM {};
+    std::array<QLabel*, 7> LABSXH {};
+    std::array<QLabel*, 7> LABSXL {};
+    std::array<QLabel*, 8> LABDXH {};
+    std::array<QLabel*, 9> LABDXL {};
+    QLabel* LABDIDA = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* addLabel(QWidget* frame, const QString& text, const TwipsRect& place, double points, bool value,
+                     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+    void addPanelBackground(const TwipsRect& place);
+    void addDivider(QWidget* frame, const TwipsRect& place);
+    void buildPanels();
+
+    ProgramState& state_;
+    DesignLayout layout_;
+    StripTexts texts_;
+};

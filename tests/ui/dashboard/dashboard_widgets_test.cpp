@@ -1,0 +1,250 @@
+#include "dashboard/home_live.h"
+#include "editions/edition.h"
+#include "startup/clock.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+#include "ui/controls/slide_indicatore.h"
+#include "ui/controls/tachyonizer.h"
+#include "ui/dashboard/dashboard_shape.h"
+#include "ui/dashboard/frm_commutatore.h"
+#include "ui/dashboard/frm_vepdashboard.h"
+#include "ui/dashboard/frm_vepmain.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSet>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace B = EcuBlockIndex;
+
+namespace {
+
+constexpr std::array<int, EcuBlockCount> FieldCounts {38, 54, 12, 57, 64, 8,   16, 32, 32, 32, 17,
+                                                     71, 88, 32, 45, 88, 32, 120, 67, 62, 27, 16};
+
+// Renders a widget and keeps the picture in the test's working folder.
+QImage render(QWidget& widget, const QString& name)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    image.save(name + QStringLiteral(".png"));
+    return image;
+}
+
+void keyUp(QWidget& w, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(&w, &release);
+}
+
+void mouse(QWidget& w, QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at)
+{
+    QMouseEvent event(type, QPointF(at), w.mapToGlobal(QPointF(at)), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, modifiers);
+    QApplication::sendEvent(&w, &event);
+}
+
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return colours.size();
+}
+
+class DashboardWidgets : public ::testing::Test {
+protected:
+    DashboardWidgets() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    {
+        for (int b = 0; b < EcuBlockCount; ++b) {
+            EcuBlock block;
+            resizeBlockFields(block, FieldCounts[b]);
+            state.link.EcuBlocks.append(block);
+        }
+        state.link.FilteredLive = state.link.EcuBlocks[B::LiveData];
+    }
+    qint32& b(int block, int index) { return state.link.EcuBlocks[block].Values[index]; }
+
+    Edition edition;
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state;
+};
+
+TEST(DashboardControls, GaugeAndLedBarPaintThemselves)
+{
+    Tachyonizer gauge;
+    gauge.resize(200, 200);
+    gauge.properties().TK_Cerchio_ColoreInterno = {51, 51, 51};
+    gauge.properties().TK_ValMax = 60;
+    gauge.properties().TK_Colore1 = Rgb::Green;
+    gauge.Aggiorna_Parametri_Visuali();
+    gauge.RiposizionaScala();
+    gauge.setTK_ValOre(35);
+    gauge.show();
+    QApplication::processEvents();
+    const QImage dial = render(gauge, QStringLiteral("tachyonizer"));
+    EXPECT_GT(distinctColours(dial), 10);
+    EXPECT_EQ(dial.pixelColor(100, 100).rgb(), QColor(Qt::green).rgb()); // the hub
+    EXPECT_EQ(gauge.model().width(), 3000);
+
+    SlideIndicatore bar;
+    bar.resize(280, 81);
+    bar.setSL_ValMax(5);
+    bar.setSL_ValOre(0.5f);
+    bar.setSL_STRTit(QStringLiteral("Lambda"));
+    bar.show();
+    QApplication::processEvents();
+    const QImage leds = render(bar, QStringLiteral("slide_indicatore"));
+    EXPECT_GT(distinctColours(leds), 8);
+    EXPECT_TRUE(bar.model().isLedLit(1));
+}
+
+TEST_F(DashboardWidgets, HomePageAfterLoadAndLiveRefresh)
+{
+    FRM_VEPMain home(state);
+    EXPECT_EQ(state.forms.FRM_VEPMain, &home);
+    home.show();
+    QApplication::processEvents();
+    // Load shows the fixed gauge captions until the page is first selected.
+    EXPECT_EQ(home.TK_RPM->model().caption1Text(), QStringLiteral("RPM"));
+    EXPECT_EQ(home.TK_RPM->model().caption2Text(), QStringLiteral("(x100)"));
+    EXPECT_EQ(home.TK_TRID->model().caption1Text(), QStringLiteral("\u00b0C"));
+    EXPECT_EQ(home.TK_Press->model().caption2Text(), QStringLiteral("Gas Press."));
+    EXPECT_FLOAT_EQ(home.TK_RPM->TK_ValOre(), 35);
+    EXPECT_EQ(home.TK_RPM->TK_ValCha(), QStringLiteral("3500"));
+    const QImage loaded = render(home, QStringLiteral("home_page_load"));
+    EXPECT_GT(distinctColours(loaded), 50);
+
+    b(B::GasParameters, 1) = 4;
+    b(B::Settings, 1) = 3;
+    b(B::LiveData, 32) = 3550;
+    b(B::LiveData, 33) = 1254;
+    b(B::LiveData, 42) = 80;
+    b(B::LiveData, 15) = 30000;
+    b(B::LiveData, 7) = 4000;
+    b(B::PressureCompensation, 30) = 1;
+    state.forms.FRM_VEPMain->VisualizzazioneBarreTempoInj();
+    state.forms.FRM_VEPMain->AggiornaStatoEcu();
+    state.forms.FRM_VEPMain->AggiornaParametriObd();
+    state.forms.FRM_VEPMain->AggiornaCorrezioniVarie();
+    EXPECT_FLOAT_EQ(home.TK_RPM->TK_ValOre(), 35.5f);
+    EXPECT_EQ(home.TK_RPM->TK_ValCha(), QStringLiteral("3550"));
+    EXPECT_EQ(home.TK_Press->TK_ValCha(), QStringLiteral("1.25"));
+    EXPECT_EQ(home.PRG_Ben[0]->value(), 250);
+    EXPECT_EQ(home.PRG_Gas[0]->value(), 40);
+    EXPECT_EQ(home.LBL_Fast_1_Val->text(), QStringLiteral(" - - "));
+    EXPECT_FALSE(home.SLD_Lambda1->isVisible());
+    EXPECT_EQ(home.lamps[PGas]->fill(), QColor(128, 255, 128));
+    const QImage live = render(home, QStringLiteral("home_page_live"));
+    EXPECT_NE(live, loaded);
+}
+
+TEST_F(DashboardWidgets, HomePageHiddenKeysNeverRaiseTheLevel)
+{
+    FRM_VEPMain home(state);
+    state.shell.AccessLevel = AccessLevelAdvanced;
+    keyUp(home, Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(state.shell.AccessLevel, AccessLevelAdvanced);
+    keyUp(home, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(state.shell.AccessLevel, AccessLevelStandard);
+    EXPECT_TRUE(state.shell.ExpertWindowOpen);
+}
+
+TEST_F(DashboardWidgets, HomePageRescalesWithTheWindow)
+{
+    FRM_VEPMain home(state);
+    home.resize(1200, 700);
+    home.show();
+    QApplication::processEvents();
+    EXPECT_NEAR(home.TK_RPM->width(), 4095 * 1200.0 / 12000 / 15 * 15, 2);
+    render(home, QStringLiteral("home_page_large"));
+}
+
+TEST_F(DashboardWidgets, StripShowsTheLiveValues)
+{
+    FRM_VEPDashBoard strip(state);
+    strip.show();
+    QApplication::processEvents();
+    b(B::LiveData, 37) = 1;
+    b(B::LiveData, 32) = 850;
+    b(B::LiveData, 43) = -55;
+    state.forms.FRM_VEPDashBoard->VisulizzaBarraVariabili();
+    EXPECT_EQ(strip.LABDXL[4]->text(), QStringLiteral("850"));
+    EXPECT_EQ(strip.LABDXL[1]->text(), QStringLiteral(" - - "));
+    EXPECT_TRUE(strip.FRM[5]->isVisible());
+    EXPECT_FALSE(strip.FRM[6]->isVisible());
+    const QImage image = render(strip, QStringLiteral("dashboard_strip"));
+    EXPECT_GT(distinctColours(image), 20);
+}
+
+TEST_F(DashboardWidgets, SwitchPanelBlinksAndTakesClicks)
+{
+    FrmCommutatore panel(state);
+    panel.show();
+    QApplication::processEvents();
+    b(B::LiveData, 37) = 1;
+    b(B::LiveData, 49) = 0x0400 | 0x0300; // LED 6 fast, LED 0 steady
+    state.forms.FrmCommutatore->VisualizzaStatoCommutatore();
+    EXPECT_EQ(panel.blink().BlinkPhase, 1);
+    EXPECT_EQ(panel.ledColours()[0], Rgb::Green);
+    EXPECT_EQ(panel.ledColours()[6], (RgbColor {255, 128, 0}));
+    const QImage image = render(panel, QStringLiteral("switch_panel"));
+    EXPECT_GT(distinctColours(image), 10);
+
+    mouse(panel, QEvent::MouseButtonPress, Qt::LeftButton, Qt::NoModifier, panel.pictureRect().center());
+    EXPECT_TRUE(panel.pressed());
+    EXPECT_EQ(state.link.PendingRequest, 12);
+    mouse(panel, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoModifier, panel.pictureRect().center());
+    EXPECT_FALSE(panel.pressed());
+
+    state.link.PendingRequest = 0;
+    mouse(panel, QEvent::MouseButtonPress, Qt::RightButton, Qt::ShiftModifier, panel.pictureRect().center());
+    EXPECT_FALSE(panel.pressed());
+    EXPECT_EQ(state.link.PendingRequest, 54);
+    EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {ParamPatch {16, 5, 16}}));
+}
+
+TEST_F(DashboardWidgets, SwitchPanelShowsTheInstalledPictureOrItsOwn)
+{
+    state.startup.paths.RootFolder = QStringLiteral(TORVIN_SOURCE_DIR "/install");
+    FrmCommutatore installed(state);
+    const QImage shipped = render(installed, QStringLiteral("switch_panel_installed"));
+    const QPoint corner = installed.pictureRect().topLeft();
+    EXPECT_GT(QColor(shipped.pixel(corner)).green(), 100); // the shipped picture's green rim
+
+    state.startup.paths.RootFolder = QStringLiteral("/nonexistent");
+    FrmCommutatore builtIn(state);
+    const QImage own = render(builtIn, QStringLiteral("switch_panel_builtin"));
+    EXPECT_LT(QColor(own.pixel(builtIn.pictureRect().topLeft())).green(), 100);
+    EXPECT_EQ(builtIn.pictureRect().size(), QSize(77, 73));
+}
+
+class RecordingMainWindow final : public MDIFrmOps {
+public:
+    void SelezioneScheda(int page) override { pages.append(page); }
+    QList<int> pages;
+};
+
+TEST_F(DashboardWidgets, EscapeOpensTheStartMenu)
+{
+    RecordingMainWindow window;
+    state.forms.MDIFrm = &window;
+    FRM_VEPMain home(state);
+    FrmCommutatore panel(state);
+    keyUp(home, Qt::Key_Escape, Qt::NoModifier);
+    keyUp(panel, Qt::Key_Escape, Qt::NoModifier);
+    keyUp(panel, Qt::Key_A, Qt::NoModifier);
+    EXPECT_EQ(window.pages, (QList<int> {16, 16}));
+    EXPECT_EQ(state.shell.AccessLevel, AccessLevelStandard);
+}
+
+} // namespace
