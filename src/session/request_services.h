@@ -1,5 +1,8 @@
 #pragma once
 
+#include "obd/obd_info_errors.h"
+#include "obd/obd_initialisation.h"
+
 #include <QString>
 
 struct ProgramState;
@@ -30,21 +33,10 @@ public:
     }
 
     // The OBD protocol search and set-up (request 20); its result is not used.
-    virtual bool RunObdInitialisation(ProgramState& state)
-    {
-        (void)state;
-        return false;
-    }
+    // The OBD area is built: these three run its operations.
+    virtual bool RunObdInitialisation(ProgramState& state) { return ::RunObdInitialisation(state); }
     // Reads block 21, the OBD error information (request 103).
-    virtual bool LeggiOBDInfoError(ProgramState& state)
-    {
-        (void)state;
-        return false;
-    }
+    virtual bool LeggiOBDInfoError(ProgramState& state) { return ::LeggiOBDInfoError(state); }
     // Reads block 18, the PID values, once (request 88).
-    virtual bool ReadBlock18(ProgramState& state)
-    {
-        (void)state;
-        return false;
-    }
+    virtual bool ReadBlock18(ProgramState& state) { return ::ReadBlock18(state); }
 };

@@ -8,6 +8,7 @@
 #include "link/link_data.h"
 #include "link/map_data.h"
 #include "logger/logger_data.h"
+#include "obd/obd_data.h"
 #include "session/request_data.h"
 #include "session/session_data.h"
 #include "settings/replay_data.h"
@@ -44,4 +45,5 @@ struct ProgramState {
     EcuTablesData tables;
     InstallerLogData installerLog;
     ShellData shell;
+    ObdData obd;
 };
