@@ -1,0 +1,163 @@
+#include "link/link_client.h"
+#include "link/link_records.h"
+#include "link/message_dictionary.h"
+#include "session/session_tick.h"
+#include "startup/dev_lister.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+#include "ui/controls/slide_indicatore.h"
+#include "ui/controls/tachyonizer.h"
+#include "ui/dashboard/frm_commutatore.h"
+#include "ui/dashboard/frm_vepdashboard.h"
+#include "ui/dashboard/frm_vepmain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class NoSerialDevices final : public SerialDeviceSource {
+public:
+    Listing presentDevices() override { return {}; }
+};
+
+// The three live forms in one window, driven by the session tick against the
+// real stand-in and its simulated engine, as the display tick drives them.
+class DashboardWithStandIn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QDir root(dir.path());
+        ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("lng")));
+        bin = root.filePath(QStringLiteral("bin"));
+        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/");
+        for (const char* file : {"bin/Nostrel", "bin/SetObd.ini", "lng/06 LPG_STL14.xmx"})
+            ASSERT_TRUE(QFile::copy(stage + QLatin1String(file), root.filePath(QLatin1String(file)))) << file;
+        writeFile(QStringLiteral("linkserver.ini"),
+                  "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 800\r\nrpm_ramp = 20000\r\nchangeover_delay_ms = 300\r\n");
+
+        state = std::make_unique<ProgramState>(edition, clock, prompts);
+        SilentPrompts quiet;
+        ASSERT_TRUE(LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, quiet));
+        StartLinkServer(*state, bin);
+        state->startup.paths.RootFolder = dir.path();
+        state->startup.paths.MessageDictionaryPath = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
+        state->startup.paths.PortComPath = QDir(bin).filePath(QStringLiteral("PortCom.ini"));
+        state->startup.config.DefaultLpgPresetPath = root.filePath(QStringLiteral("lng/06 LPG_STL14.xmx"));
+        state->startup.values.FaultVersionId = QByteArray::fromHex("420104210066");
+        state->session.SerialDevices = &devices;
+        state->session.ConnectRequested = 1;
+        Timer1_Timer(*state);
+        ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+
+        window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+        home = new FRM_VEPMain(*state, window.get());
+        home->setGeometry(0, 0, 800, 467);
+        strip = new FRM_VEPDashBoard(*state, window.get());
+        strip->setGeometry(96, 480, 704, 110);
+        panel = new FrmCommutatore(*state, window.get());
+        panel->move(0, 480);
+        window->show();
+        home->AggiornaScalaSonda();
+    }
+
+    void TearDown() override
+    {
+        if (state && state->link.server.channel && state->session.ExitRequested == 0)
+            SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
+    }
+
+    void writeFile(const QString& name, const QByteArray& text)
+    {
+        QFile f(QDir(bin).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    // Session ticks with the display tick's refreshes until the condition
+    // holds; false when it never did within the bound.
+    bool runUntil(const std::function<bool()>& done, int maxTicks = 200)
+    {
+        for (int tick = 0; tick < maxTicks; ++tick) {
+            Timer1_Timer(*state);
+            state->forms.FRM_VEPMain->VisualizzazioneBarreTempoInj();
+            state->forms.FRM_VEPMain->AggiornaStatoEcu();
+            state->forms.FRM_VEPMain->AggiornaParametriObd();
+            state->forms.FRM_VEPMain->AggiornaCorrezioniVarie();
+            state->forms.FRM_VEPDashBoard->VisulizzaBarraVariabili();
+            state->forms.FrmCommutatore->VisualizzaStatoCommutatore();
+            if (done())
+                return true;
+            clock.pumpEvents(50);
+        }
+        return false;
+    }
+
+    void clickSwitch()
+    {
+        const QPointF at = panel->pictureRect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(panel, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(panel, &release);
+    }
+
+    qint32 fuelInUse() const { return state->link.EcuBlocks[EcuBlockIndex::Settings].Values[1]; }
+
+    QTemporaryDir dir;
+    QString bin;
+    Edition edition = makeFirstEdition();
+    RealClock clock;
+    RecordingPrompts prompts;
+    NoSerialDevices devices;
+    std::unique_ptr<ProgramState> state;
+    std::unique_ptr<QWidget> window;
+    FRM_VEPMain* home = nullptr;
+    FRM_VEPDashBoard* strip = nullptr;
+    FrmCommutatore* panel = nullptr;
+};
+
+TEST_F(DashboardWithStandIn, GaugesFollowTheEngineAndTheSwitchChangesTheFuel)
+{
+    ASSERT_TRUE(runUntil([&] { return home->TK_RPM->TK_ValCha() == QStringLiteral("800"); }));
+    EXPECT_FLOAT_EQ(home->TK_RPM->TK_ValOre(), 8);
+    EXPECT_GT(home->PRG_Ben[0]->value(), 0);
+    EXPECT_EQ(home->PRG_Gas[0]->value(), 0);
+    EXPECT_EQ(strip->LABDXL[4]->text(), QStringLiteral("800"));
+    const TwipPoint centre = home->TK_RPM->model().centre();
+    EXPECT_LT(home->TK_RPM->model().needleEnd().x, centre.x); // left of the top at 800 rpm
+
+    writeFile(QStringLiteral("linkserver.control"), "rpm = 3000\r\nload = 600\r\n");
+    ASSERT_TRUE(runUntil([&] { return home->TK_RPM->TK_ValOre() >= 29.5f; }));
+    // Half the dial: the needle stands straight up.
+    EXPECT_NEAR(home->TK_RPM->model().needleEnd().x, centre.x, 30);
+    EXPECT_LT(home->TK_RPM->model().needleEnd().y, centre.y);
+
+    ASSERT_EQ(fuelInUse(), 0);
+    clickSwitch();
+    EXPECT_EQ(state->link.PendingRequest, 12);
+    ASSERT_TRUE(runUntil([&] { return fuelInUse() == 3 && home->PRG_Gas[0]->value() > 0; }));
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_NE(strip->LABDXL[0]->text(), QStringLiteral(" - - ")); // the gas time shows
+
+    QImage shot(window->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::black);
+    window->render(&shot);
+    EXPECT_TRUE(shot.save(QStringLiteral("home_page_online.png")));
+}
+
+} // namespace
