@@ -247,4 +247,23 @@ TEST_F(DashboardWidgets, EscapeOpensTheStartMenu)
     EXPECT_EQ(state.shell.AccessLevel, AccessLevelStandard);
 }
 
+TEST(DashboardSecondEdition, HomePageNeverShowsTheObdArea)
+{
+    const Edition second = makeSecondEdition();
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state(second, clock, prompts);
+    FRM_VEPMain home(state);
+    home.resize(900, 525);
+    home.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(home.LBL_OBDStatus->isVisible());
+    EXPECT_FALSE(home.LBL_Fast_1_Val->isVisible());
+    EXPECT_FALSE(home.lamps[OBDAd]->isVisible());
+    EXPECT_TRUE(home.lamps[PGas]->isVisible());
+    // The refresh still fills the hidden texts.
+    home.AggiornaParametriObd();
+    EXPECT_EQ(home.LBL_Fast_1_Val->text(), QStringLiteral(" - - "));
+}
+
 } // namespace
