@@ -1,6 +1,13 @@
 #include "ui/shell/child_forms.h"
 
 #include "startup/program_state.h"
+#include "ui/dashboard/frm_commutatore.h"
+#include "ui/dashboard/frm_vepdashboard.h"
+#include "ui/dashboard/frm_vepmain.h"
+#include "ui/menu/frm_pw.h" // frm_vepmenu.h needs the whole dialog type
+#include "ui/menu/frm_veplanguage.h"
+#include "ui/menu/frm_vepmenu.h"
+#include "ui/settings/frm_misc.h"
 #include "ui/shell/frm_vepconnected.h"
 #include "ui/shell/frm_vepmenutop.h"
 #include "ui/shell/frm_vepmenutop2.h"
@@ -12,33 +19,45 @@
 namespace {
 
 template <typename Form, typename Ops>
-QWidget* registered(Form* form, Ops*& slot)
+QWidget* registered(Form* form, Ops*& slot, RegistryUndo& undo)
 {
+    Ops* const previous = slot;
     slot = form;
+    undo.append([&slot, previous, form] {
+        if (slot == form)
+            slot = previous;
+    });
     return form;
 }
 
-QWidget* createParamTopBar(ProgramState& state, QWidget* client)
+QWidget* createParamTopBar(ProgramState& state, QWidget* client, RegistryUndo& undo)
 {
     // The edition decides which parameters bar stands behind ParamTopBar.
     if (state.edition.isFirst())
-        return registered(new FRM_VEPMenuTopEx(state, client), state.forms.ParamTopBar);
-    return registered(new FRM_VEPMenuTop(state, client), state.forms.ParamTopBar);
+        return registered(new FRM_VEPMenuTopEx(state, client), state.forms.ParamTopBar, undo);
+    return registered(new FRM_VEPMenuTop(state, client), state.forms.ParamTopBar, undo);
 }
 
 }
 
-QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client)
+QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, RegistryUndo& undo)
 {
     Forms& forms = state.forms;
     switch (form) {
-    case ShellForm::ParamTopBar: return createParamTopBar(state, client);
-    case ShellForm::FRM_VEPMenuTop2: return registered(new FRM_VEPMenuTop2(state, client), forms.FRM_VEPMenuTop2);
+    case ShellForm::ParamTopBar: return createParamTopBar(state, client, undo);
+    case ShellForm::FRM_VEPMenuTop2: return registered(new FRM_VEPMenuTop2(state, client), forms.FRM_VEPMenuTop2, undo);
     case ShellForm::FRM_VEPPortSearch:
-        return registered(new FRM_VEPPortSearch(state, client), forms.FRM_VEPPortSearch);
+        return registered(new FRM_VEPPortSearch(state, client), forms.FRM_VEPPortSearch, undo);
     case ShellForm::FRM_VEPConnected:
-        return registered(new FRM_VEPConnected(state, client), forms.FRM_VEPConnected);
-    case ShellForm::FrmUpdate: return registered(new FrmUpdate(state, client), forms.FrmUpdate);
+        return registered(new FRM_VEPConnected(state, client), forms.FRM_VEPConnected, undo);
+    case ShellForm::FrmUpdate: return registered(new FrmUpdate(state, client), forms.FrmUpdate, undo);
+    // These register themselves.
+    case ShellForm::FRM_VEPMain: return new FRM_VEPMain(state, client);
+    case ShellForm::FRM_VEPDashBoard: return new FRM_VEPDashBoard(state, client);
+    case ShellForm::FrmCommutatore: return new FrmCommutatore(state, client);
+    case ShellForm::FRM_VEPMenu: return registered(new FRM_VEPMenu(state, client), forms.FRM_VEPMenu, undo);
+    case ShellForm::FRM_VEPLanguage: return registered(new FRM_VEPLanguage(state, client), forms.FRM_VEPLanguage, undo);
+    case ShellForm::FrmMisc: return registered(new FrmMisc(state, client), forms.FrmMisc, undo);
     default: break;
     }
     const std::string_view name = shellFormName(form);

@@ -1,6 +1,7 @@
 #include "ui/shell/mdi_frm.h"
 
 #include "session/session_tick.h"
+#include "settings/page_preparation.h"
 #include "shell/connection_icon.h"
 #include "shell/display_tick.h"
 #include "shell/main_layout.h"
@@ -61,6 +62,9 @@ MDIFrm::~MDIFrm()
     timer2_.stop();
     if (busyPointer_)
         QApplication::restoreOverrideCursor();
+    // The child forms go with the window; the registry must not keep them.
+    for (auto undo = registryUndo_.crbegin(); undo != registryUndo_.crend(); ++undo)
+        (*undo)();
 }
 
 void MDIFrm::Load()
@@ -73,6 +77,10 @@ void MDIFrm::Load()
 
     createChildForms();
     loadChildForms();
+    pagePreparation_ = std::make_unique<PagePreparation>(state_);
+    PagePreparationOps* const previousPreparation = state_.forms.PagePreparation;
+    state_.forms.PagePreparation = pagePreparation_.get();
+    registryUndo_.append([this, previousPreparation] { state_.forms.PagePreparation = previousPreparation; });
     loaded_ = true;
     MDIForm_Resize();
     for (ShellForm f : {ShellForm::FrmUpdate, ShellForm::FRM_VEPMenu, ShellForm::FRM_VEPConnected})
@@ -93,7 +101,7 @@ void MDIFrm::Load()
 void MDIFrm::createChildForms()
 {
     for (ShellForm f : childFormsInCreationOrder())
-        forms_[std::size_t(f)] = createChildForm(f, state_, client_);
+        forms_[std::size_t(f)] = createChildForm(f, state_, client_, registryUndo_);
 }
 
 void MDIFrm::loadChildForms()

@@ -8,8 +8,10 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
+class PagePreparationOps;
 struct ProgramState;
 
 // The program's one top-level window. Its client area holds every page and
@@ -76,6 +78,9 @@ private:
     QTimer timer1_;
     QTimer timer2_;
     CloseServices closeServices_;
+    std::unique_ptr<PagePreparationOps> pagePreparation_;
+    // Undoes the forms' registrations when the window goes.
+    QList<std::function<void()>> registryUndo_;
     bool loaded_ = false;
     bool closingByProgram_ = false;
     bool ticksOnTimers_ = true;
