@@ -1,7 +1,8 @@
 // Start-up of the program up to its main window shown (offscreen, the
 // stand-in serving the simulated ECU) beside a bare Qt program that shows one
-// window. Each run is a fresh process; the ratio of the two is printed at the
-// end. There is no pass or fail on time.
+// window. Each run is a fresh process, timed from its start to the window
+// shown; the ratio of the two is printed at the end. There is no pass or
+// fail on time.
 
 #include "editions/edition.h"
 #include "startup/clock.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
@@ -32,12 +34,22 @@ namespace {
 const char* const BareMode = "--bare-window";
 const char* const ProgramMode = "--program-window";
 
+// Tells the parent that the window is on screen; the parent's clock stops
+// here, so the process's own exit is not timed.
+void reportShown()
+{
+    std::fputs("shown\n", stdout);
+    std::fflush(stdout);
+}
+
 // Runs the event loop until the window is on screen, then ends the process.
 int exitWhenShown(QApplication& app, QWidget& window)
 {
     QTimer::singleShot(0, &window, [&] {
-        if (window.isVisible())
+        if (window.isVisible()) {
+            reportShown();
             app.quit();
+        }
     });
     return app.exec();
 }
@@ -78,9 +90,12 @@ int programWindow(int argc, char** argv, const QString& bin)
     };
     if (!Main(state, environment))
         return 1;
-    const int result = mainWindow.isVisible() ? 0 : 2;
+    QCoreApplication::processEvents();
+    const bool shown = mainWindow.isVisible();
+    if (shown)
+        reportShown();
     mainWindow.Unload();
-    return result;
+    return shown ? 0 : 2;
 }
 
 // The staged first-edition tree without the program, once per bench run.
@@ -105,40 +120,50 @@ QString installCopy()
     return QDir(dir.path()).filePath(QStringLiteral("bin"));
 }
 
-bool runChild(const QStringList& arguments)
+// Seconds from the start of a child process to its window shown; negative
+// when the window never showed.
+double timeToShown(const QStringList& arguments)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    return child.waitForFinished(120000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    QByteArray out;
+    while (!out.contains("shown\n") && child.waitForReadyRead(120000))
+        out += child.readAllStandardOutput();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const bool finished = child.waitForFinished(120000) && child.exitStatus() == QProcess::NormalExit
+        && child.exitCode() == 0;
+    return out.contains("shown\n") && finished ? seconds : -1.0;
+}
+
+void timeChild(benchmark::State& s, const QStringList& arguments, const char* failure)
+{
+    for (auto _ : s) {
+        const double seconds = timeToShown(arguments);
+        if (seconds < 0.0) {
+            s.SkipWithError(failure);
+            break;
+        }
+        s.SetIterationTime(seconds);
+    }
 }
 
 void BM_BareQtWindowShown(benchmark::State& s)
 {
-    for (auto _ : s) {
-        if (!runChild({QString::fromLatin1(BareMode)})) {
-            s.SkipWithError("the bare window did not show");
-            break;
-        }
-    }
+    timeChild(s, {QString::fromLatin1(BareMode)}, "the bare window did not show");
 }
-BENCHMARK(BM_BareQtWindowShown)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BareQtWindowShown)->UseManualTime()->Iterations(5);
 
 void BM_MainWindowShown(benchmark::State& s)
 {
-    const QString bin = installCopy();
-    for (auto _ : s) {
-        if (!runChild({QString::fromLatin1(ProgramMode), bin})) {
-            s.SkipWithError("the main window did not show");
-            break;
-        }
-    }
+    timeChild(s, {QString::fromLatin1(ProgramMode), installCopy()}, "the main window did not show");
 }
-BENCHMARK(BM_MainWindowShown)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_MainWindowShown)->UseManualTime()->Iterations(5);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
