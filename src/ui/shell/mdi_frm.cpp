@@ -10,6 +10,7 @@
 #include "ui/controls/center_form.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/controls/windows_color.h"
+#include "ui/obd/frm_initobd.h"
 #include "ui/shell/child_forms.h"
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/frm_vepportsearch.h"
@@ -81,6 +82,10 @@ void MDIFrm::Load()
     PagePreparationOps* const previousPreparation = state_.forms.PagePreparation;
     state_.forms.PagePreparation = pagePreparation_.get();
     registryUndo_.append([this, previousPreparation] { state_.forms.PagePreparation = previousPreparation; });
+    // The OBD search dialog is a tool window of this window and goes with it.
+    FrmInitObdOps* const previousInitObd = state_.forms.FrmInitObd;
+    state_.forms.FrmInitObd = new FrmInitObd(state_, this);
+    registryUndo_.append([this, previousInitObd] { state_.forms.FrmInitObd = previousInitObd; });
     loaded_ = true;
     MDIForm_Resize();
     for (ShellForm f : {ShellForm::FrmUpdate, ShellForm::FRM_VEPMenu, ShellForm::FRM_VEPConnected})
