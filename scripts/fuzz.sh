@@ -30,7 +30,7 @@ fi
 out="$build/fuzz"
 mkdir -p "$out/logs" "$out/findings" "$out/corpus"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:allocator_may_return_null=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$(pwd)/.ci/ubsan.supp"
 export QT_QPA_PLATFORM=offscreen
 
 # One target: its own growing corpus first (libFuzzer writes new inputs
