@@ -1,0 +1,30 @@
+#!/bin/sh
+# Builds the benchmarks with optimisation and prints one short report of the
+# ratios they measure in this one run: a link transaction against a raw pipe
+# round trip, the full download against its wire-time bound, and an idle
+# online session's CPU share and peak memory. The benchmarks' own tables go
+# to <build>/bench-report.log. There is no pass or fail on the figures.
+set -eu
+cd "$(dirname "$0")/.."
+build="${TORVIN_BENCH_BUILD:-build-bench}"
+
+./scripts/install-deps.sh
+launcher=""
+command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release $launcher -DTORVIN_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target all >/dev/null
+
+log="$build/bench-report.log"
+: >"$log"
+figures=""
+for bench in link_bench session_download_bench session_idle_bench; do
+  echo "== $bench" >>"$log"
+  out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
+  echo "$out" >>"$log"
+  # The lines each benchmark prints after its table.
+  figures="$figures$(echo "$out" | awk '/^-+$/ { dashes++; next } dashes >= 2 && !/^BM_/ { print "  " $0 }')
+"
+done
+
+echo "Benchmark report, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
+printf '%s' "$figures" | sed '/^$/d'
