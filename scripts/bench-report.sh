@@ -21,8 +21,10 @@ for bench in link_bench session_download_bench session_idle_bench; do
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
   echo "$out" >>"$log"
-  # The lines each benchmark prints after its table.
-  figures="$figures$(echo "$out" | awk '/^-+$/ { dashes++; next } dashes >= 2 && !/^BM_/ { print "  " $0 }')
+  # The lines each benchmark prints after its table (without the colours a
+  # benchmark's own reporter may use).
+  figures="$figures$(echo "$out" | sed 's/\x1b\[[0-9;]*m//g' |
+    awk '/^-+$/ { dashes++; next } dashes >= 2 && !/^BM_/ && NF > 0 { print "  " $0 }')
 "
 done
 
