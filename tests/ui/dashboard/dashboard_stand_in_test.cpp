@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -142,9 +143,12 @@ TEST_F(DashboardWithStandIn, GaugesFollowTheEngineAndTheSwitchChangesTheFuel)
     EXPECT_LT(home->TK_RPM->model().needleEnd().x, centre.x); // left of the top at 800 rpm
 
     writeFile(QStringLiteral("linkserver.control"), "rpm = 3000\r\nload = 600\r\n");
-    ASSERT_TRUE(runUntil([&] { return home->TK_RPM->TK_ValOre() >= 29.5f; }));
-    // Half the dial: the needle stands straight up.
-    EXPECT_NEAR(home->TK_RPM->model().needleEnd().x, centre.x, 30);
+    // Half the dial: the needle comes to stand straight up (the engine model
+    // ramps, so wait for it rather than for the first reading past 2950).
+    ASSERT_TRUE(runUntil([&] {
+        return home->TK_RPM->TK_ValOre() >= 29.5f
+            && std::abs(home->TK_RPM->model().needleEnd().x - centre.x) <= 30;
+    }));
     EXPECT_LT(home->TK_RPM->model().needleEnd().y, centre.y);
 
     ASSERT_EQ(fuelInUse(), 0);
