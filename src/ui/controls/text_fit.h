@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFont>
+#include <QSize>
+#include <QString>
+
+class QWidget;
+
+// A text at the font it is drawn with in its box.
+struct FittedText {
+    QFont font;
+    QString text;
+};
+
+// The smallest font size a shrunk text may take.
+inline constexpr double MinimumFittedPoints = 6.0;
+
+// Keeps the font where the text fits its box; else steps the size down by
+// half points, to no less than 6 points, and elides the text at its end when
+// even that is too wide. A word-wrapped text must fit the box's height at the
+// box's width, breaking only between words. An empty text or an empty box is
+// given back as it is.
+FittedText fitTextToBox(const QFont& font, const QString& text, const QSize& box, bool wordWrap);
+
+// The room a control leaves its text: its rectangle less frame and margins.
+QSize textRoomOf(const QWidget* control);
+
+// Applies the rule to a label, button, check or option box in place, from the
+// text and design font it was given (kept as properties, so a second call
+// after a resize starts again from the design).
+void fitControlText(QWidget* control);
+
+// Sets a control's design text and font, then fits them.
+void setFittedText(QWidget* control, const QString& text);

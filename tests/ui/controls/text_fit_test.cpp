@@ -1,0 +1,99 @@
+#include "ui/controls/text_fit.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QFont designFont(double points)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    return font;
+}
+
+double widthAt(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
+
+}
+
+TEST(TextFit, KeepsShrinksOrElides)
+{
+    const QString text = QStringLiteral("Low rpm strategy (Petrol above the limit)");
+    const QFont font = designFont(10);
+    const int wide = int(widthAt(font, text)) + 4;
+
+    const FittedText kept = fitTextToBox(font, text, QSize(wide, 20), false);
+    EXPECT_EQ(kept.font.pointSizeF(), 10.0);
+    EXPECT_EQ(kept.text, text);
+
+    const FittedText shrunk = fitTextToBox(font, text, QSize(wide * 3 / 4, 20), false);
+    EXPECT_LT(shrunk.font.pointSizeF(), 10.0);
+    EXPECT_GE(shrunk.font.pointSizeF(), MinimumFittedPoints);
+    EXPECT_EQ(shrunk.text, text);
+    EXPECT_LE(widthAt(shrunk.font, text), wide * 3 / 4);
+    // Half-point steps: one step larger would not have fitted.
+    QFont larger = shrunk.font;
+    larger.setPointSizeF(shrunk.font.pointSizeF() + 0.5);
+    EXPECT_GT(widthAt(larger, text), wide * 3 / 4);
+
+    const FittedText cut = fitTextToBox(font, text, QSize(40, 20), false);
+    EXPECT_EQ(cut.font.pointSizeF(), MinimumFittedPoints);
+    EXPECT_NE(cut.text, text);
+    EXPECT_LE(widthAt(cut.font, cut.text), 40);
+}
+
+TEST(TextFit, WrappedTextStaysInItsBoxAndBreaksBetweenWords)
+{
+    const QString text = QStringLiteral("Short term - Long term correction of the mixture");
+    const QFont font = designFont(12);
+    const QSize box(120, 40);
+    const FittedText fitted = fitTextToBox(font, text, box, true);
+    const QRectF needed = QFontMetricsF(fitted.font).boundingRect(QRectF(0, 0, box.width(), 1e6), Qt::TextWordWrap, fitted.text);
+    if (fitted.text == text) {
+        EXPECT_LE(needed.height(), box.height());
+        for (const QString& word : text.split(u' '))
+            EXPECT_LE(widthAt(fitted.font, word), box.width()) << word.toStdString();
+    }
+    EXPECT_LT(fitted.font.pointSizeF(), 12.0);
+}
+
+TEST(TextFit, EmptyTextOrBoxIsLeftAlone)
+{
+    const QFont font = designFont(9);
+    EXPECT_EQ(fitTextToBox(font, QString(), QSize(10, 10), false).font.pointSizeF(), 9.0);
+    const FittedText zero = fitTextToBox(font, QStringLiteral("Configurations"), QSize(0, 0), false);
+    EXPECT_EQ(zero.font.pointSizeF(), 9.0);
+    EXPECT_EQ(zero.text, QStringLiteral("Configurations"));
+}
+
+TEST(TextFit, ControlRefitsFromItsDesignAfterAResize)
+{
+    QLabel label;
+    label.setFont(designFont(10));
+    label.setText(QStringLiteral("Autokalibrierung"));
+    label.resize(40, 20);
+    fitControlText(&label);
+    EXPECT_LT(label.font().pointSizeF(), 10.0);
+
+    label.resize(400, 20);
+    fitControlText(&label);
+    EXPECT_EQ(label.font().pointSizeF(), 10.0);
+    EXPECT_EQ(label.text(), QStringLiteral("Autokalibrierung"));
+
+    label.setText(QStringLiteral("Konfigurationen"));
+    fitControlText(&label);
+    EXPECT_EQ(label.text(), QStringLiteral("Konfigurationen"));
+}
+
+TEST(TextFit, ButtonShortcutMarkIsNotMeasured)
+{
+    QPushButton button;
+    button.setFont(designFont(10));
+    button.setText(QStringLiteral("&Save"));
+    button.resize(300, 30);
+    fitControlText(&button);
+    EXPECT_EQ(button.text(), QStringLiteral("&Save"));
+    EXPECT_EQ(button.font().pointSizeF(), 10.0);
+}
