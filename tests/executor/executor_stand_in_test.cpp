@@ -43,10 +43,7 @@ protected:
     }
     void control(const QByteArray& lines)
     {
-        QFile file(QDir(bin).filePath(QStringLiteral("linkserver.control")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(lines);
-        file.close();
+        ASSERT_TRUE(standIn.writeControl(lines));
         // The stand-in looks at the file at most ten times a second.
         QElapsedTimer waited;
         waited.start();

@@ -11,61 +11,12 @@
 #include "startup/hex.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "support/stand_in.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-
-// Every request on its way to the stand-in, decoded.
-class RequestLog final : public LinkChannel {
-public:
-    explicit RequestLog(std::unique_ptr<LinkChannel> inner) : inner_(std::move(inner)) {}
-    bool write(const QByteArray& bytes, QString& error) override
-    {
-        LinkRequest request;
-        if (decodeLinkRequest(bytes, request))
-            requests.append(request);
-        return inner_->write(bytes, error);
-    }
-    qint64 bytesAvailable() override { return inner_->bytesAvailable(); }
-    QByteArray readAll() override { return inner_->readAll(); }
-    void discardPending() override { inner_->discardPending(); }
-    void waitForBytes(Clock& clock, int maxWaitMs) override { inner_->waitForBytes(clock, maxWaitMs); }
-
-    // ECU frames with this command byte sent from request `from` on.
-    int framesWithCommand(quint8 command, qsizetype from = 0) const
-    {
-        int n = 0;
-        for (qsizetype i = from; i < requests.size(); ++i) {
-            const LinkRequest& r = requests[i];
-            n += r.command == LINK_SEND_FRAME && r.text.size() > 3 && quint8(r.text[3]) == command ? 1 : 0;
-        }
-        return n;
-    }
-    int commands(int command, qsizetype from = 0) const
-    {
-        int n = 0;
-        for (qsizetype i = from; i < requests.size(); ++i)
-            n += requests[i].command == command ? 1 : 0;
-        return n;
-    }
-
-    QList<LinkRequest> requests;
-    LinkChannel& inner() { return *inner_; }
-
-private:
-    std::unique_ptr<LinkChannel> inner_;
-};
-
-class NoSerialDevices final : public SerialDeviceSource {
-public:
-    Listing presentDevices() override { return {}; }
-};
 
 class MainWindowStub final : public MDIFrmOps {
 public:
@@ -86,10 +37,9 @@ public:
     std::function<void(int)> onMessage;
 };
 
-// A private install tree with the staged stand-in, the sample dictionary
-// with short link windows and the default preset, and a program state that
-// drives the stand-in through the session tick.
-class FaultSession : public ::testing::Test {
+// The staged stand-in with short link windows and the default preset, and a
+// program state that drives it through the session tick.
+class FaultSession : public StandInTest {
 protected:
     // Three silent windows of this length end a transaction.
     static constexpr int kWindowUs = 300'000;
@@ -98,31 +48,9 @@ protected:
 
     void start(const QByteArray& settings = {})
     {
-        ASSERT_TRUE(dir.isValid());
-        const QDir root(QDir(dir.path()).filePath(QStringLiteral("run%1").arg(++runs)));
-        ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("lng")));
-        bin = root.filePath(QStringLiteral("bin"));
-        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/");
-        ASSERT_TRUE(QFile::copy(stage + QStringLiteral("bin/Nostrel"), inBin(QStringLiteral("Nostrel"))));
-        preset = root.filePath(QStringLiteral("lng/06 LPG_STL14.xmx"));
-        ASSERT_TRUE(QFile::copy(stage + QStringLiteral("lng/06 LPG_STL14.xmx"), preset));
-        copyWithShortWindow(stage + QStringLiteral("bin/SetObd.ini"), inBin(QStringLiteral("SetObd.ini")));
-        writeFile(inBin(QStringLiteral("linkserver.ini")), settings);
-
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        SilentPrompts quiet;
-        ASSERT_TRUE(LoadMessageDictionary(inBin(QStringLiteral("SetObd.ini")), state->link, clock, quiet));
+        ASSERT_NO_FATAL_FAILURE(startStandIn({.settings = settings, .linkWindowUs = kWindowUs}));
         ASSERT_EQ(state->link.PipeTimeout, kWindowUs);
-        StartLinkServer(*state, bin);
-        auto logged = std::make_unique<RequestLog>(std::move(state->link.server.channel));
-        log = logged.get();
-        state->link.server.channel = std::move(logged);
-
-        state->startup.paths.MessageDictionaryPath = inBin(QStringLiteral("SetObd.ini"));
-        state->startup.paths.PortComPath = inBin(QStringLiteral("PortCom.ini"));
-        state->startup.config.DefaultLpgPresetPath = preset;
-        state->startup.values.FaultVersionId = QByteArray::fromHex("420104210066");
-        state->session.SerialDevices = &devices;
+        log = &standIn.requests();
         state->session.OfflineDefaultsPending = 1;
         state->forms.MDIFrm = &mainWindow;
         state->forms.FRM_VEPPortSearch = &banner;
@@ -131,11 +59,7 @@ protected:
 
     void TearDown() override { quitStandIn(); }
 
-    void quitStandIn()
-    {
-        if (state && state->session.ExitRequested == 0 && standInRuns())
-            SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
-    }
+    void quitStandIn() { standIn.stop(); }
 
     // Requests one clean connection takes, and where its download starts,
     // from a run without faults.
@@ -164,19 +88,9 @@ protected:
         ASSERT_TRUE(prompts.shown.isEmpty());
     }
 
-    // Ticks until the condition holds, at most kMaxTicks times.
-    bool tickUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < kMaxTicks && !done(); ++i)
-            Timer1_Timer(*state);
-        return done();
-    }
+    bool tickUntil(const std::function<bool()>& done) { return standIn.tickUntil(done, kMaxTicks); }
 
-    bool standInRuns()
-    {
-        auto* process = dynamic_cast<ProcessLinkChannel*>(&log->inner());
-        return process && process->isRunning();
-    }
+    bool standInRuns() const { return standIn.isRunning(); }
 
     // The block as the stand-in sends it now, through the link client.
     QByteArray readNow(int block)
@@ -197,37 +111,7 @@ protected:
         return texts;
     }
 
-    QString inBin(const QString& name) const { return QDir(bin).filePath(name); }
-
-    static void writeFile(const QString& path, const QByteArray& content)
-    {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(content);
-    }
-
-    static void copyWithShortWindow(const QString& from, const QString& to)
-    {
-        QFile in(from);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        QList<QByteArray> lines = in.readAll().split('\n');
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-            if (lines[i].trimmed().compare("[AttesaPipe_usec]", Qt::CaseInsensitive) == 0)
-                lines[i + 1] = QByteArray::number(kWindowUs) + "\r";
-        }
-        writeFile(to, lines.join('\n'));
-    }
-
-    QTemporaryDir dir;
-    int runs = 0;
-    QString bin;
-    QString preset;
-    Edition edition = makeFirstEdition();
-    RealClock clock;
-    RecordingPrompts prompts;
-    NoSerialDevices devices;
     MainWindowStub mainWindow;
     PortSearchStub banner;
-    std::unique_ptr<ProgramState> state;
-    RequestLog* log = nullptr;
+    RecordingLinkChannel* log = nullptr;
 };

@@ -147,7 +147,7 @@ TEST_P(ReadModifyWriteFault, WritesNothingAndKeepsTheBlockImage)
     start(QByteArray(fault.settings).replace("%1", QByteArray::number(clean.requests + 1)));
     connectOnline();
     if (!fault.controlLines.isEmpty()) {
-        writeFile(inBin(QStringLiteral("linkserver.control")), fault.controlLines);
+        ASSERT_TRUE(standIn.writeControl(fault.controlLines));
         // The stand-in reads its control file between requests.
         bool applied = false;
         for (int i = 0; i < 50 && !applied; ++i) {

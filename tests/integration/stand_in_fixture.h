@@ -7,40 +7,22 @@
 #include "startup/hex.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "support/stand_in.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-// A private bin folder holding the staged stand-in, the sample dictionary and
-// a linkserver.ini of the test's own, and the program side talking to it
-// through the real link client.
-class StandInFixture : public ::testing::Test {
+// The staged stand-in with built-in start values and a linkserver.ini of the
+// test's own, and the program side talking to it through the real link client.
+class StandInFixture : public StandInTest {
 protected:
     static constexpr std::int64_t kWindowUs = 300'000;
 
     void startStandIn(const QByteArray& settings)
     {
-        ASSERT_TRUE(dir.isValid());
-        bin = dir.filePath(QStringLiteral("bin"));
-        ASSERT_TRUE(QDir().mkpath(bin));
-        const QString staged = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/");
-        for (const QString& name : {QStringLiteral("Nostrel"), QStringLiteral("SetObd.ini")})
-            ASSERT_TRUE(QFile::copy(staged + name, QDir(bin).filePath(name))) << name.toStdString();
-        QFile ini(QDir(bin).filePath(QStringLiteral("linkserver.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[ecu]\nstart_image = none\n");
-        ini.write(settings);
-        ini.close();
-
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        SilentPrompts quiet;
-        ASSERT_TRUE(LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, quiet));
-        StartLinkServer(*state, bin);
+        ASSERT_NO_FATAL_FAILURE(StandInTest::startStandIn({.settings = "[ecu]\nstart_image = none\n" + settings}));
+        bin = standIn.bin();
         ASSERT_TRUE(state->link.server.channel);
     }
 
@@ -66,19 +48,9 @@ protected:
 
     bool standInEnds(int ms)
     {
-        auto* process = dynamic_cast<ProcessLinkChannel*>(state->link.server.channel.get());
-        if (!process)
-            return false;
-        for (int waited = 0; waited < ms && process->isRunning(); waited += 20)
-            clock.pumpEvents(20);
-        return !process->isRunning();
+        return StandIn::waitFor([&] { return !standIn.isRunning(); }, ms);
     }
 
-    QTemporaryDir dir;
     QString bin;
-    Edition edition = makeFirstEdition();
-    RealClock clock;
-    RecordingPrompts prompts;
-    std::unique_ptr<ProgramState> state;
     QByteArray raw;
 };

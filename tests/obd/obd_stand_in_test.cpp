@@ -7,10 +7,10 @@
 #include "obd/obd_info_errors.h"
 #include "obd/obd_initialisation.h"
 #include "session/session_tick.h"
+#include "support/stand_in.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,38 +18,14 @@ namespace {
 
 using namespace simblk;
 
-class NoSerialPorts final : public SerialDeviceSource {
-public:
-    Listing presentDevices() override { return {}; }
-};
-
-// A private bin folder with the staged stand-in and the sample dictionary
-// (short link windows), and a program state that connects to it through the
-// session tick and runs requests through the request executor.
-class ObdWithStandIn : public ::testing::Test {
+// The staged stand-in with short link windows and built-in start values,
+// and a program state that connects to it through the session tick and runs
+// requests through the request executor.
+class ObdWithStandIn : public StandInTest {
 protected:
     void start(const QByteArray& settings)
     {
-        ASSERT_TRUE(dir.isValid());
-        const QDir root(dir.path());
-        ASSERT_TRUE(root.mkpath(QStringLiteral("bin")));
-        bin = root.filePath(QStringLiteral("bin"));
-        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/");
-        ASSERT_TRUE(QFile::copy(stage + QStringLiteral("Nostrel"), QDir(bin).filePath(QStringLiteral("Nostrel"))));
-        writeFastDictionary(stage + QStringLiteral("SetObd.ini"), QDir(bin).filePath(QStringLiteral("SetObd.ini")));
-        QFile ini(QDir(bin).filePath(QStringLiteral("linkserver.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[ecu]\nstart_image = none\n" + settings);
-        ini.close();
-
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        SilentPrompts quiet;
-        ASSERT_TRUE(LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, quiet));
-        StartLinkServer(*state, bin);
-        state->startup.paths.MessageDictionaryPath = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
-        state->startup.paths.PortComPath = QDir(bin).filePath(QStringLiteral("PortCom.ini"));
-        state->startup.values.FaultVersionId = QByteArray::fromHex("420104210066");
-        state->session.SerialDevices = &ports;
+        ASSERT_NO_FATAL_FAILURE(startStandIn({.settings = "[ecu]\nstart_image = none\n" + settings, .linkWindowUs = 300'000}));
         state->forms.MDIFrm = &mainWindow;
         state->forms.FRM_VEPPortSearch = &banner;
         state->forms.FrmInitObd = &dialog;
@@ -57,12 +33,6 @@ protected:
         loadLanguage();
         QByteArray raw;
         ASSERT_EQ(SendLinkCommand(*state, LINK_OPEN_PORT, QByteArray(1, '\0'), state->link.PipeTimeout, raw), 0);
-    }
-
-    void TearDown() override
-    {
-        if (state && state->link.server.channel && state->session.ExitRequested == 0)
-            SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
     }
 
     void connect()
@@ -103,27 +73,13 @@ protected:
         Timer1_Timer(*state);
     }
 
-    static void writeFastDictionary(const QString& from, const QString& to)
-    {
-        QFile in(from);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        QList<QByteArray> lines = in.readAll().split('\n');
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-            if (lines[i].trimmed() == "[AttesaPipe_usec]")
-                lines[i + 1] = "300000\r";
-        }
-        QFile out(to);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(lines.join('\n'));
-    }
-
     void loadLanguage()
     {
         QByteArray text = "###\r\n#English&1&EN\r\n";
         for (int k = 0; k <= 400; ++k)
             text += "E" + QByteArray::number(k) + "\r\n";
-        const QString diz = QDir(dir.path()).filePath(QStringLiteral("dmx.diz"));
-        const QString con = QDir(dir.path()).filePath(QStringLiteral("dmx.con"));
+        const QString diz = QDir(standIn.root()).filePath(QStringLiteral("dmx.diz"));
+        const QString con = QDir(standIn.root()).filePath(QStringLiteral("dmx.con"));
         for (const auto& [path, content] : {std::pair {diz, text}, std::pair {con, QByteArray("0\r\n")}}) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -144,16 +100,9 @@ protected:
         return preset;
     }
 
-    QTemporaryDir dir;
-    QString bin;
-    Edition edition = makeFirstEdition();
-    RealClock clock;
-    RecordingPrompts prompts;
-    NoSerialPorts ports;
     RecordingMainWindow mainWindow;
     ScriptedPortSearch banner;
     RecordingInitObd dialog;
-    std::unique_ptr<ProgramState> state;
     qint32 followUp = -1;
 };
 

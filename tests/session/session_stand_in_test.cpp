@@ -11,6 +11,7 @@
 #include "startup/dev_lister.h"
 #include "startup/hex.h"
 #include "support/recording_prompts.h"
+#include "support/stand_in.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,107 +23,22 @@
 
 namespace {
 
-// Remembers every request on its way to the real stand-in.
-class RecordingChannel final : public LinkChannel {
-public:
-    explicit RecordingChannel(std::unique_ptr<LinkChannel> inner) : inner_(std::move(inner)) {}
-    bool write(const QByteArray& bytes, QString& error) override
-    {
-        LinkRequest request;
-        if (decodeLinkRequest(bytes, request))
-            commands.append(request);
-        return inner_->write(bytes, error);
-    }
-    qint64 bytesAvailable() override { return inner_->bytesAvailable(); }
-    QByteArray readAll() override { return inner_->readAll(); }
-    void discardPending() override { inner_->discardPending(); }
-    void waitForBytes(Clock& clock, int maxWaitMs) override { inner_->waitForBytes(clock, maxWaitMs); }
-
-    int count(int command) const
-    {
-        int n = 0;
-        for (const LinkRequest& r : commands)
-            n += r.command == command ? 1 : 0;
-        return n;
-    }
-
-    QList<LinkRequest> commands;
-
-private:
-    std::unique_ptr<LinkChannel> inner_;
-};
-
-class NoSerialDevices final : public SerialDeviceSource {
-public:
-    Listing presentDevices() override { return {}; }
-};
-
-// A private install tree (bin with the staged stand-in and dictionary, lng
-// with the sample presets) and a program state driving the real stand-in
-// through the session tick.
-class SessionWithStandIn : public ::testing::Test {
+// A program state driving the real stand-in through the session tick, with
+// short link windows.
+class SessionWithStandIn : public StandInTest {
 protected:
     void start(const QByteArray& settings)
     {
-        ASSERT_TRUE(dir.isValid());
-        // Each start gets a tree of its own.
-        const QString rootPath = QDir(dir.path()).filePath(QStringLiteral("run%1").arg(++runs));
-        ASSERT_TRUE(QDir().mkpath(rootPath));
-        const QDir root(rootPath);
-        ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("lng")));
-        bin = root.filePath(QStringLiteral("bin"));
-        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/");
-        ASSERT_TRUE(QFile::copy(stage + QStringLiteral("bin/Nostrel"), QDir(bin).filePath(QStringLiteral("Nostrel"))));
-        preset = root.filePath(QStringLiteral("lng/06 LPG_STL14.xmx"));
-        ASSERT_TRUE(QFile::copy(stage + QStringLiteral("lng/06 LPG_STL14.xmx"), preset));
-        writeFastDictionary(stage + QStringLiteral("bin/SetObd.ini"), QDir(bin).filePath(QStringLiteral("SetObd.ini")));
-        QFile ini(QDir(bin).filePath(QStringLiteral("linkserver.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(settings);
-        ini.close();
-
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        SilentPrompts quiet;
-        ASSERT_TRUE(LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, quiet));
-        StartLinkServer(*state, bin);
-        auto recording = std::make_unique<RecordingChannel>(std::move(state->link.server.channel));
-        channel = recording.get();
-        state->link.server.channel = std::move(recording);
-
-        state->startup.paths.MessageDictionaryPath = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
-        state->startup.paths.PortComPath = QDir(bin).filePath(QStringLiteral("PortCom.ini"));
-        state->startup.config.DefaultLpgPresetPath = preset;
-        state->startup.values.FaultVersionId = QByteArray::fromHex("420104210066");
-        state->session.SerialDevices = &devices;
+        ASSERT_NO_FATAL_FAILURE(startStandIn({.settings = settings, .linkWindowUs = 300'000}));
+        channel = &standIn.requests();
+        preset = standIn.preset();
         state->session.OfflineDefaultsPending = 1;
         state->forms.MDIFrm = &mainWindow;
         state->forms.FRM_VEPPortSearch = &banner;
         state->session.ConnectRequested = 1;
     }
 
-    void TearDown() override
-    {
-        if (state && state->link.server.channel && state->session.ExitRequested == 0)
-            SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
-    }
-
-    // The sample dictionary with short link windows, so that three silent
-    // windows pass in well under a second.
-    static void writeFastDictionary(const QString& from, const QString& to)
-    {
-        QFile in(from);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        QList<QByteArray> lines = in.readAll().split('\n');
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-            if (lines[i].trimmed() == "[AttesaPipe_usec]")
-                lines[i + 1] = "300000\r";
-        }
-        QFile out(to);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(lines.join('\n'));
-    }
-
-    int linkRequests() const { return channel->commands.size(); }
+    int linkRequests() const { return channel->requests.size(); }
 
     // The block as the stand-in sends it now.
     QByteArray readNow(int block)
@@ -134,18 +50,10 @@ protected:
         return state->link.server.LinkReplyPayload;
     }
 
-    QTemporaryDir dir;
-    int runs = 0;
-    QString bin;
-    QString preset;
-    Edition edition = makeFirstEdition();
-    RealClock clock;
-    RecordingPrompts prompts;
-    NoSerialDevices devices;
     RecordingMainWindow mainWindow;
     ScriptedPortSearch banner;
-    std::unique_ptr<ProgramState> state;
-    RecordingChannel* channel = nullptr;
+    RecordingLinkChannel* channel = nullptr;
+    QString preset;
 };
 
 TEST_F(SessionWithStandIn, AConnectionDownloadsWhatTheSimulatedEcuHolds)
@@ -200,12 +108,12 @@ TEST_F(SessionWithStandIn, PollingReadsBlockOneEveryTickAndTheSlowBlocksInTurn)
     state->session.ScanToolOpen = -1;
     state->session.PollCounter = 0;
 
-    const int before = channel->commands.size();
+    const int before = channel->requests.size();
     for (int i = 0; i < 13; ++i)
         Timer1_Timer(*state);
     QList<int> read;
-    for (qsizetype i = before; i < channel->commands.size(); ++i) {
-        const LinkRequest& r = channel->commands[i];
+    for (qsizetype i = before; i < channel->requests.size(); ++i) {
+        const LinkRequest& r = channel->requests[i];
         if (r.command != LINK_SEND_FRAME)
             continue;
         for (int b = 0; b < EcuBlockCount; ++b) {
@@ -214,7 +122,7 @@ TEST_F(SessionWithStandIn, PollingReadsBlockOneEveryTickAndTheSlowBlocksInTurn)
         }
     }
     EXPECT_EQ(read, (QList<int> {1, 1, 1, 12, 1, 1, 18, 1, 1, 2, 1, 1, 12, 1, 1, 18, 1, 1, 2}));
-    EXPECT_EQ(channel->count(LINK_CYCLIC_READ), 2);
+    EXPECT_EQ(channel->commands(LINK_CYCLIC_READ), 2);
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
@@ -251,7 +159,7 @@ TEST_F(SessionWithStandIn, StatusZeroRaisesAConnectRequestAndTheNextTickReconnec
     start("[faults]\nstatus_zero_after = " + QByteArray::number(connection + 2) + "\n");
     Timer1_Timer(*state);
     ASSERT_EQ(state->session.SessionState, SessionStates::Online);
-    const int opens = channel->count(LINK_OPEN_PORT);
+    const int opens = channel->commands(LINK_OPEN_PORT);
     for (int i = 0; i < 5 && state->session.ConnectRequested == 0; ++i)
         Timer1_Timer(*state);
     ASSERT_EQ(state->session.ConnectRequested, 1);
@@ -263,7 +171,7 @@ TEST_F(SessionWithStandIn, StatusZeroRaisesAConnectRequestAndTheNextTickReconnec
             state->session.LinkLost = 1;
     };
     Timer1_Timer(*state);
-    EXPECT_GT(channel->count(LINK_OPEN_PORT), opens) << "the next tick searched again";
+    EXPECT_GT(channel->commands(LINK_OPEN_PORT), opens) << "the next tick searched again";
     EXPECT_EQ(state->session.ConnectRequested, 0);
     EXPECT_EQ(state->session.SessionState, SessionStates::Offline);
     EXPECT_TRUE(prompts.shown.isEmpty());

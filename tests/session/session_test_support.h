@@ -10,6 +10,7 @@
 #include "link/message_dictionary.h"
 #include "startup/dev_lister.h"
 #include "startup/program_state.h"
+#include "support/no_serial_devices.h"
 #include "support/recording_prompts.h"
 
 #include <QDir>
@@ -102,12 +103,6 @@ private:
     ClockedSimPort port_;
     LinkServer server_;
     QByteArray arrived_;
-};
-
-// No serial devices: the port list is the link server's own USB entry only.
-class NoSerialDevices final : public SerialDeviceSource {
-public:
-    Listing presentDevices() override { return {}; }
 };
 
 // A program state with the staged dictionary, talking to an in-process

@@ -5,6 +5,7 @@
 #include "startup/dev_lister.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
+#include "support/stand_in.h"
 #include "ui/controls/slide_indicatore.h"
 #include "ui/controls/tachyonizer.h"
 #include "ui/dashboard/frm_commutatore.h"
@@ -27,37 +28,14 @@
 
 namespace {
 
-class NoSerialDevices final : public SerialDeviceSource {
-public:
-    Listing presentDevices() override { return {}; }
-};
-
 // The three live forms in one window, driven by the session tick against the
 // real stand-in and its simulated engine, as the display tick drives them.
-class DashboardWithStandIn : public ::testing::Test {
+class DashboardWithStandIn : public StandInTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        const QDir root(dir.path());
-        ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("lng")));
-        bin = root.filePath(QStringLiteral("bin"));
-        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/");
-        for (const char* file : {"bin/Nostrel", "bin/SetObd.ini", "lng/06 LPG_STL14.xmx"})
-            ASSERT_TRUE(QFile::copy(stage + QLatin1String(file), root.filePath(QLatin1String(file)))) << file;
-        writeFile(QStringLiteral("linkserver.ini"),
-                  "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 800\r\nrpm_ramp = 20000\r\nchangeover_delay_ms = 300\r\n");
-
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        SilentPrompts quiet;
-        ASSERT_TRUE(LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, quiet));
-        StartLinkServer(*state, bin);
-        state->startup.paths.RootFolder = dir.path();
-        state->startup.paths.MessageDictionaryPath = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
-        state->startup.paths.PortComPath = QDir(bin).filePath(QStringLiteral("PortCom.ini"));
-        state->startup.config.DefaultLpgPresetPath = root.filePath(QStringLiteral("lng/06 LPG_STL14.xmx"));
-        state->startup.values.FaultVersionId = QByteArray::fromHex("420104210066");
-        state->session.SerialDevices = &devices;
+        ASSERT_NO_FATAL_FAILURE(startStandIn({.settings = "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 800\r\nrpm_ramp = 20000\r\n"
+                                                         "changeover_delay_ms = 300\r\n"}));
         state->session.ConnectRequested = 1;
         Timer1_Timer(*state);
         ASSERT_EQ(state->session.SessionState, SessionStates::Online);
@@ -72,19 +50,6 @@ protected:
         panel->move(0, 480);
         window->show();
         home->AggiornaScalaSonda();
-    }
-
-    void TearDown() override
-    {
-        if (state && state->link.server.channel && state->session.ExitRequested == 0)
-            SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
-    }
-
-    void writeFile(const QString& name, const QByteArray& text)
-    {
-        QFile f(QDir(bin).filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
     }
 
     // Session ticks with the display tick's refreshes until the condition
@@ -119,13 +84,6 @@ protected:
 
     qint32 fuelInUse() const { return state->link.EcuBlocks[EcuBlockIndex::Settings].Values[1]; }
 
-    QTemporaryDir dir;
-    QString bin;
-    Edition edition = makeFirstEdition();
-    RealClock clock;
-    RecordingPrompts prompts;
-    NoSerialDevices devices;
-    std::unique_ptr<ProgramState> state;
     std::unique_ptr<QWidget> window;
     FRM_VEPMain* home = nullptr;
     FRM_VEPDashBoard* strip = nullptr;
@@ -142,7 +100,7 @@ TEST_F(DashboardWithStandIn, GaugesFollowTheEngineAndTheSwitchChangesTheFuel)
     const TwipPoint centre = home->TK_RPM->model().centre();
     EXPECT_LT(home->TK_RPM->model().needleEnd().x, centre.x); // left of the top at 800 rpm
 
-    writeFile(QStringLiteral("linkserver.control"), "rpm = 3000\r\nload = 600\r\n");
+    ASSERT_TRUE(standIn.writeControl("rpm = 3000\r\nload = 600\r\n"));
     // Half the dial: the needle comes to stand straight up (the engine model
     // ramps, so wait for it rather than for the first reading past 2950).
     ASSERT_TRUE(runUntil([&] {

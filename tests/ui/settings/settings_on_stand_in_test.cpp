@@ -10,6 +10,7 @@
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
 #include "support/recording_prompts.h"
+#include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
 #include "ui/menu/frm_pw.h"
 #include "ui/menu/frm_veplanguage.h"
@@ -36,47 +37,18 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool waitFor(const std::function<bool()>& done, int timeoutMs) { return StandIn::waitFor(done, timeoutMs); }
 
 struct RecordingFirmwarePage final : FrmFirmwareOps {
     void SetLblInfoCaption(const QString& text) override { info = text; }
     QString info;
 };
 
-class SettingsOnStandIn : public ::testing::Test {
+class SettingsOnStandIn : public StandInWindowTest {
 protected:
     void SetUp() override
     {
-        edition = makeFirstEdition();
-        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/") + edition.programName;
-        QDirIterator it(stage, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString relative = QDir(stage).relativeFilePath(file);
-            if (relative == QStringLiteral("bin/") + edition.programName)
-                continue;
-            const QString target = QDir(dir.path()).filePath(relative);
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
-            ASSERT_TRUE(QFile::copy(file, target)) << relative.toStdString();
-        }
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        window = CreateMainWindow(*state);
-        StartEnvironment environment;
-        environment.programFolder = QDir(dir.path()).filePath(QStringLiteral("bin"));
-        environment.ownFileName = edition.programName;
-        environment.systemFont = [](QString& name, quint8& charset) {
-            name = QStringLiteral("DejaVu Sans");
-            charset = 0;
-            return true;
-        };
-        ASSERT_TRUE(Main(*state, environment));
+        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition()));
         // Registered before the first session tick runs.
         settings = std::make_unique<FrmMisc>(*state);
         menu = std::make_unique<FRM_VEPMenu>(*state);
@@ -91,29 +63,14 @@ protected:
         ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 2; }, 60000));
     }
 
-    void TearDown() override
-    {
-        if (!window)
-            return;
-        window->close();
-        EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }, 20000));
-        window.reset();
-    }
-
-    QString root() const { return dir.path(); }
+    QString root() const { return program.standIn.root(); }
     QByteArray read(const QString& relative) const
     {
-        QFile file(QDir(dir.path()).filePath(relative));
+        QFile file(QDir(root()).filePath(relative));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
 
-    QTemporaryDir dir;
-    Edition edition;
-    RealClock clock;
-    RecordingPrompts prompts;
     RecordingFirmwarePage firmware;
-    std::unique_ptr<ProgramState> state;
-    std::unique_ptr<MDIFrm> window;
     std::unique_ptr<FrmMisc> settings;
     std::unique_ptr<FRM_VEPMenu> menu;
     std::unique_ptr<FRM_VEPLanguage> bar;

@@ -5,6 +5,7 @@
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
 #include "support/recording_prompts.h"
+#include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/shell/frm_vepconnected.h"
@@ -46,14 +47,7 @@ QImage saveScreenshot(QWidget& window, const QString& name)
     return image;
 }
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool waitFor(const std::function<bool()>& done, int timeoutMs) { return StandIn::waitFor(done, timeoutMs); }
 
 class MainWindowLoad : public ::testing::Test {
 protected:
@@ -165,57 +159,12 @@ namespace {
 
 // The staged install tree of an edition, copied so that the run writes only
 // into a folder of its own; then the real start routine on the stand-in.
-class MainWindowOnStandIn : public ::testing::Test {
+class MainWindowOnStandIn : public StandInWindowTest {
 protected:
     void start(const Edition& e, const QByteArray& port0)
     {
-        edition = e;
-        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/") + edition.programName;
-        QDirIterator it(stage, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString relative = QDir(stage).relativeFilePath(file);
-            if (relative == QStringLiteral("bin/") + edition.programName)
-                continue; // the program is this test
-            const QString target = QDir(dir.path()).filePath(relative);
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
-            ASSERT_TRUE(QFile::copy(file, target)) << relative.toStdString();
-        }
-        if (!port0.isEmpty()) {
-            QFile ini(QDir(dir.path()).filePath(QStringLiteral("bin/linkserver.ini")));
-            ASSERT_TRUE(ini.open(QIODevice::Append));
-            ini.write("\n[port0]\nserve = " + port0 + "\n");
-        }
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        window = CreateMainWindow(*state);
-        StartEnvironment environment;
-        environment.programFolder = QDir(dir.path()).filePath(QStringLiteral("bin"));
-        environment.ownFileName = edition.programName;
-        environment.systemFont = [](QString& name, quint8& charset) {
-            name = QStringLiteral("DejaVu Sans");
-            charset = 0;
-            return true;
-        };
-        ASSERT_TRUE(Main(*state, environment));
+        startProgram(e, port0.isEmpty() ? QByteArray() : "[port0]\nserve = " + port0 + "\n");
     }
-
-    void TearDown() override
-    {
-        if (!window)
-            return;
-        // The user's close; the session tick then unloads the window, which
-        // quits the link server.
-        window->close();
-        EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }, 20000));
-        window.reset();
-    }
-
-    QTemporaryDir dir;
-    Edition edition;
-    RealClock clock;
-    RecordingPrompts prompts;
-    std::unique_ptr<ProgramState> state;
-    std::unique_ptr<MDIFrm> window;
 };
 
 }
@@ -247,7 +196,7 @@ TEST_F(MainWindowOnStandIn, WithoutAnEcuTheSearchRunsUntilStop)
     // The search runs inside a session tick that pumps events until it
     // ends, so the user's STOP comes from a timer like a click would.
     bool searching = false;
-    QTimer::singleShot(3000, window.get(), [&] {
+    QTimer::singleShot(3000, window, [&] {
         searching = banner->isVisible() && banner->tmrEnabled() && state->session.SessionState == 0;
         saveScreenshot(*window, QStringLiteral("main_window_port_search.png"));
         banner->BUT_STOP()->click();

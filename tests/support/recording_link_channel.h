@@ -1,0 +1,49 @@
+#pragma once
+
+#include "link/link_channel.h"
+#include "link/link_records.h"
+
+#include <QList>
+
+#include <memory>
+
+// Passes every request on to the real channel and keeps it, decoded.
+class RecordingLinkChannel final : public LinkChannel {
+public:
+    explicit RecordingLinkChannel(std::unique_ptr<LinkChannel> inner) : inner_(std::move(inner)) {}
+    bool write(const QByteArray& bytes, QString& error) override
+    {
+        LinkRequest request;
+        if (decodeLinkRequest(bytes, request))
+            requests.append(request);
+        return inner_->write(bytes, error);
+    }
+    qint64 bytesAvailable() override { return inner_->bytesAvailable(); }
+    QByteArray readAll() override { return inner_->readAll(); }
+    void discardPending() override { inner_->discardPending(); }
+    void waitForBytes(Clock& clock, int maxWaitMs) override { inner_->waitForBytes(clock, maxWaitMs); }
+
+    // ECU frames with this command byte sent from request `from` on.
+    int framesWithCommand(quint8 command, qsizetype from = 0) const
+    {
+        int n = 0;
+        for (qsizetype i = from; i < requests.size(); ++i) {
+            const LinkRequest& r = requests[i];
+            n += r.command == LINK_SEND_FRAME && r.text.size() > 3 && quint8(r.text[3]) == command ? 1 : 0;
+        }
+        return n;
+    }
+    int commands(int command, qsizetype from = 0) const
+    {
+        int n = 0;
+        for (qsizetype i = from; i < requests.size(); ++i)
+            n += requests[i].command == command ? 1 : 0;
+        return n;
+    }
+
+    QList<LinkRequest> requests;
+    LinkChannel& inner() { return *inner_; }
+
+private:
+    std::unique_ptr<LinkChannel> inner_;
+};
