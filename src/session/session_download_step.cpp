@@ -13,13 +13,15 @@ namespace {
 constexpr int ReplyCommandByte = 3;
 constexpr int RequestCommandByte = 3;
 
-int fieldWidth(const QString& type)
+// The last reply byte the decoder reads for a field at 1-based position P;
+// a long field is read from P + 1 to P + 4.
+int lastFieldByte(const QString& type, int position)
 {
     if (type == QLatin1String("UW") || type == QLatin1String("SW"))
-        return 2;
+        return position + 1;
     if (type == QLatin1String("SL"))
-        return 4;
-    return 1;
+        return position + 4;
+    return position;
 }
 
 } // namespace
@@ -55,7 +57,7 @@ int replyLengthForFields(const EcuBlock& block)
     int needed = 0;
     for (qsizetype i = 0; i < block.FieldPositions.size(); ++i) {
         const QString type = i < block.FieldTypes.size() ? block.FieldTypes[i] : QString();
-        needed = std::max(needed, block.FieldPositions[i] + fieldWidth(type) - 1);
+        needed = std::max(needed, lastFieldByte(type, block.FieldPositions[i]));
     }
     return needed;
 }

@@ -35,6 +35,18 @@ protected:
         return ecu->handle(HexToBytes(state->link.EcuBlocks[block].RequestFrame), 0).frame;
     }
 
+    // Gives the block a long field whose last byte is the reply's last byte,
+    // so that a reply one byte short cannot supply it.
+    void endWithLongField(int block)
+    {
+        EcuBlock& b = state->link.EcuBlocks[block];
+        const qsizetype fields = b.FieldTypes.size();
+        resizeBlockFields(b, fields + 1);
+        b.FieldTypes[fields] = QStringLiteral("SL");
+        b.FieldPositions[fields] = static_cast<qint32>(ecuReply(block).size()) - 4;
+        b.FieldScales[fields] = 1;
+    }
+
     RecordingMainWindow mainWindow;
     ScriptedPortSearch banner;
     RecordingHooks hooks;
@@ -140,6 +152,24 @@ TEST_F(ConnectDownload, ABadReplyDuringTheDownloadIsRetriedSilently)
         EXPECT_NE(state->link.EcuBlocks[9].Values, pressureBefore) << c.name;
         EXPECT_EQ(state->link.EcuBlocks[9].LastReply, ecuReply(9)) << c.name;
     }
+}
+
+TEST_F(ConnectDownload, AReplyOneByteShortOfALongFieldIsRetried)
+{
+    endWithLongField(9);
+    const QByteArray pressureRead = HexToBytes(state->link.EcuBlocks[9].RequestFrame);
+    int spoiled = 0;
+    channel->port().tamper = [&](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+        if (request == pressureRead && spoiled++ == 0)
+            return reply.left(reply.size() - 1);
+        return reply;
+    };
+    testing::internal::CaptureStderr();
+    connect();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_EQ(channel->count(LINK_OPEN_PORT), 2) << "one retry on the same port";
+    EXPECT_EQ(state->link.EcuBlocks[9].LastReply, ecuReply(9));
 }
 
 TEST_F(ConnectDownload, AFailedStepSkipsTheRestAndDecodesNothing)
@@ -548,6 +578,23 @@ TEST_F(Polling, AReplyTheEcuDidNotGiveOrForAnotherCommandLeavesTheLiveBlock)
         EXPECT_EQ(state->link.EcuBlocks[1].LastReply, before.LastReply) << c.name;
         EXPECT_EQ(state->session.ConnectRequested == 1, c.reconnect) << c.name;
     }
+}
+
+TEST_F(Polling, AReplyOneByteShortOfALongFieldLeavesTheLiveBlock)
+{
+    connect();
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    endWithLongField(1);
+    const QByteArray liveRead = HexToBytes(state->link.EcuBlocks[1].RequestFrame);
+    channel->port().tamper = [&](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+        return request == liveRead ? reply.left(reply.size() - 1) : reply;
+    };
+    const EcuBlock before = state->link.EcuBlocks[1];
+    state->session.PollCounter = 1;
+    PollLiveBlocks(*state);
+    EXPECT_EQ(state->link.EcuBlocks[1].Values, before.Values);
+    EXPECT_EQ(state->link.EcuBlocks[1].LastReply, before.LastReply);
+    EXPECT_EQ(state->session.ConnectRequested, 0);
 }
 
 } // namespace
