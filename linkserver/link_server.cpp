@@ -113,7 +113,8 @@ QByteArray LinkServer::reply(quint8 status, const QByteArray& payload) const
 void LinkServer::handleRecord(const LinkRequest& request, LinkOutput& out)
 {
     const QByteArray& text = request.text;
-    log_(QStringLiteral("command %1 %2, %3 text bytes").arg(request.command).arg(commandName(request.command)).arg(text.size()));
+    if (settings_.logCommands)
+        log_(QStringLiteral("command %1 %2, %3 text bytes").arg(request.command).arg(commandName(request.command)).arg(text.size()));
 
     if (silenced_ || faultActive(settings_.faults.silenceAfter)) {
         silenced_ = true;

@@ -44,10 +44,20 @@ bool writeAll(const QByteArray& bytes)
     return true;
 }
 
-// Re-reads the control file whenever it changes.
+// Re-reads the control file whenever it changes after the start. A file left
+// from an earlier run is not applied: the start is what linkserver.ini says.
 class ControlFile {
 public:
-    ControlFile(QString path, SimEcu* ecu) : path_(std::move(path)), ecu_(ecu) {}
+    ControlFile(QString path, bool logReadings) : path_(std::move(path)), logReadings_(logReadings)
+    {
+        const QFileInfo info(path_);
+        if (info.exists()) {
+            stamp_ = info.lastModified();
+            size_ = info.size();
+        }
+    }
+
+    void serve(SimEcu* ecu) { ecu_ = ecu; }
 
     void check()
     {
@@ -71,12 +81,14 @@ public:
         const QStringList unknown = applyControlLines(QString::fromUtf8(f.readAll()), *ecu_);
         for (const QString& line : unknown)
             logLine(QStringLiteral("control file: cannot use \"%1\"").arg(line));
-        logLine(QStringLiteral("control file read"));
+        if (logReadings_)
+            logLine(QStringLiteral("control file read"));
     }
 
 private:
     QString path_;
-    SimEcu* ecu_;
+    SimEcu* ecu_ = nullptr;
+    bool logReadings_;
     QDateTime stamp_;
     qint64 size_ = -1;
     QElapsedTimer checked_;
@@ -94,6 +106,8 @@ int main(int argc, char** argv)
     const ServerSettings settings = readServerSettings(bin.filePath(QStringLiteral("linkserver.ini")));
     for (const QString& key : settings.problems)
         logLine(QStringLiteral("linkserver.ini: cannot use %1").arg(key));
+    // Taken first, so that only what is written after the start applies.
+    ControlFile control(settings.controlFile, settings.logCommands);
 
     const QString dictionary = settings.dictionaryFile.isEmpty() ? bin.filePath(edition.messageDictionaryFile)
                                                                  : settings.dictionaryFile;
@@ -111,14 +125,14 @@ int main(int argc, char** argv)
     if (ecu)
         simPort = std::make_unique<SimEcuPort>(*ecu, settings.wireBaud, settings.latencyMs);
 
-    ControlFile control(settings.controlFile, ecu.get());
-    control.check();
+    control.serve(ecu.get());
 
     LinkServer server(
         settings, simPort.get(),
         [](const QString& device, QString* why) -> std::unique_ptr<EcuPort> { return SerialEcuPort::open(device, why); },
         logLine);
 
+    logLine(ecu ? QStringLiteral("started, simulated ECU on port 0") : QStringLiteral("started"));
     QElapsedTimer sinceLastByte;
     sinceLastByte.start();
     QByteArray chunk(65536, '\0');

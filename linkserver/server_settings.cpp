@@ -180,6 +180,8 @@ ServerSettings readServerSettings(const QString& path)
     out.car = s.value(QStringLiteral("ecu/car"), out.car).toString().trimmed();
     out.controlFile = absoluteFrom(folder, s.value(QStringLiteral("ecu/control_file"), out.controlFile).toString().trimmed());
 
+    out.logCommands = boolOr(s, QStringLiteral("log/commands"), false, out.problems);
+
     s.beginGroup(QStringLiteral("engine"));
     for (const QString& key : s.childKeys()) {
         if (!setEngineInput(out.engine, key, s.value(key).toString()))

@@ -36,6 +36,7 @@ struct ServerSettings {
     int restartDelayMs = 0;
     QString car = QStringLiteral("can");
     QString controlFile = QStringLiteral("linkserver.control");
+    bool logCommands = false;      // one log line per link command and control-file reading
     EngineInputs engine;
     LinkFaults faults;
     QString ecuLines;              // [ecu_faults] as control-file lines

@@ -62,11 +62,16 @@ TEST(StandInProcess, EndsWhenItsInputCloses)
     EXPECT_EQ(p.exitCode(), 0);
 }
 
-TEST(StandInProcess, LogsEveryCommandAndSurvivesNoise)
+// The stand-in's standard error after a set-parent, noise, a reset and an
+// unknown command, with the given linkserver.ini.
+QString standInLog(const QByteArray& settings)
 {
+    StandIn standIn;
+    if (!standIn.stage({.settings = settings}))
+        return {};
     QProcess p;
-    p.start(QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/Nostrel"), {});
-    ASSERT_TRUE(p.waitForStarted(5000));
+    p.start(standIn.inBin(QStringLiteral("Nostrel")), {});
+    EXPECT_TRUE(p.waitForStarted(5000));
     LinkRequest parent;
     parent.command = LINK_SET_PARENT_NAME;
     LinkRequest reset;
@@ -80,17 +85,50 @@ TEST(StandInProcess, LogsEveryCommandAndSurvivesNoise)
         p.waitForReadyRead(50);
         out += p.readAllStandardOutput();
     }
-    ASSERT_EQ(out.size(), 24);
+    EXPECT_EQ(out.size(), 24);
     LinkReply last;
     EXPECT_EQ(decodeLinkReply(out.mid(16), last), LINK_PARSE_OK);
     EXPECT_EQ(last.status, 0);
     p.closeWriteChannel();
-    ASSERT_TRUE(p.waitForFinished(5000));
-    const QString log = QString::fromLatin1(p.readAllStandardError());
+    EXPECT_TRUE(p.waitForFinished(5000));
+    return QString::fromLatin1(p.readAllStandardError());
+}
+
+TEST(StandInProcess, LogsEveryCommandWhenAskedAndSurvivesNoise)
+{
+    const QString log = standInLog("[log]\ncommands = 1\n");
     EXPECT_TRUE(log.contains(QStringLiteral("command 14"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("command 2"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("dropped"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("unknown link command 12"))) << log.toStdString();
+}
+
+TEST(StandInProcess, ByDefaultLogsItsStartItsErrorsAndItsEndOnly)
+{
+    const QString log = standInLog({});
+    const QStringList lines = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("started"))) << log.toStdString();
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("ending"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("dropped"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("unknown link command 12"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("command 14"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("command 2 "))) << log.toStdString();
+}
+
+TEST_F(StandInSession, AControlFileFromAnEarlierRunIsNotAppliedOnlyLinesWrittenAfterTheStart)
+{
+    ASSERT_TRUE(standIn.stage({.settings = "[ecu]\nstart_image = none\nidentity = S5\n"}));
+    ASSERT_TRUE(standIn.writeControl("identity = S8\n"));
+    state = &standIn.connect(clock, prompts);
+    openSession();
+    ASSERT_EQ(readBlock(EcuBlockIndex::Identification), LINK_RESULT_OK);
+    const QByteArray atStart = payload();
+
+    // The same line written now is taken: the S8 identity was not there.
+    ASSERT_TRUE(standIn.writeControl("identity = S8\n"));
+    EXPECT_TRUE(StandIn::waitFor(
+        [&] { return readBlock(EcuBlockIndex::Identification) == LINK_RESULT_OK && payload() != atStart; }, 3000));
 }
 
 // The stand-in with a fault that starts after the four set-up commands.
