@@ -29,9 +29,6 @@ constexpr quint8 LongVectorLength = 0x44;  // 64 data bytes
 constexpr int ChangeoverFrameMinimum = 6;
 constexpr int CompensationFrameMinimum = 5;
 
-constexpr int CorrectionLinePage = 2;
-constexpr int FullMapPage = 12;
-constexpr int SimplifiedMapPage = 19;
 
 struct CompensationImage {
     int entry;
@@ -181,23 +178,10 @@ void descriptorPagesStep(ProgramState& state, qint32 request)
     // taken over too, or the edit would be lost.
     if (request == REQ_WRITE_MAP_DESC_58 || fullObdSetup(state, request))
         ApplyMapDescriptorEdit(state);
-    Forms& forms = state.forms;
-    switch (state.shell.CurrentPage) {
-    case 17:
-        forms.FRM_VEPCommutazione->AggiornaSelezioni();
-        break;
-    case 18:
-        forms.FRM_VEPSensori->AggiornaSelezioni();
-        break;
-    case 20:
-        forms.FRM_VEPGestione->AggiornaSelezioni();
-        break;
-    case 6:
-        forms.FRM_VEPMap->AggiornaSelezioniUnaTantum();
-        break;
-    default:
-        break;
-    }
+    if (state.shell.CurrentPage == 6)
+        state.forms.FRM_VEPMap->AggiornaSelezioniUnaTantum();
+    else
+        refreshGasPageSelections(state);
 }
 
 void obdStepsAndTables(ProgramState& state, qint32 request)
@@ -237,10 +221,9 @@ QByteArray convertWriteFrameToReply(const QByteArray& frame, quint8 lengthByte, 
 qint32 offlineDescriptorMapPage(const ProgramState& state)
 {
     const QByteArray& descriptor = state.map.MapDescriptor;
-    const quint8 flags = descriptor.size() > MapDescriptorFlagsByte ? static_cast<quint8>(descriptor[MapDescriptorFlagsByte]) : 0;
-    if (flags & MapFlagCorrectionLine)
-        return CorrectionLinePage;
-    return (flags & MapFlagSimplifiedMap) ? SimplifiedMapPage : FullMapPage;
+    const bool correctionLine = descriptor.size() > MapDescriptorFlagsByte
+                                && (static_cast<quint8>(descriptor[MapDescriptorFlagsByte]) & MapFlagCorrectionLine);
+    return correctionLine ? CorrectionLinePage : descriptorMapPage(state);
 }
 
 bool isDiscardedOffline(qint32 request)

@@ -25,7 +25,6 @@ constexpr int LambdaProbeType = 38;
 constexpr int PressureAxisSource = 2;
 constexpr quint8 ProcedureCommand = CMD_RUN_PROCEDURE;
 constexpr quint8 SequenceAcquisition = 4;
-constexpr int CorrectionLinePage = 2;
 constexpr int FullMapPage = 12;
 constexpr int SimplifiedMapPage = 19;
 
@@ -456,16 +455,8 @@ void writeBlock15(Run& run)
     case 15:
         forms.FrmSeqInj->AggiornaSelezioni(true);
         break;
-    case 17:
-        forms.FRM_VEPCommutazione->AggiornaSelezioni();
-        break;
-    case 18:
-        forms.FRM_VEPSensori->AggiornaSelezioni();
-        break;
-    case 20:
-        forms.FRM_VEPGestione->AggiornaSelezioni();
-        break;
     default:
+        refreshGasPageSelections(run.state);
         break;
     }
 }
@@ -732,6 +723,24 @@ void showRequestFailure(ProgramState& state, int entry)
 {
     state.prompts.showMessage(state.edition.windowTitle, state.language.LanguageDictionary.currentText(entry),
                               UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
+}
+
+void refreshGasPageSelections(ProgramState& state)
+{
+    Forms& forms = state.forms;
+    switch (state.shell.CurrentPage) {
+    case 17:
+        forms.FRM_VEPCommutazione->AggiornaSelezioni();
+        break;
+    case 18:
+        forms.FRM_VEPSensori->AggiornaSelezioni();
+        break;
+    case 20:
+        forms.FRM_VEPGestione->AggiornaSelezioni();
+        break;
+    default:
+        break;
+    }
 }
 
 qint32 descriptorMapPage(const ProgramState& state)
