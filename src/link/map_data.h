@@ -32,8 +32,9 @@ using CorrectionLineTableArray = std::array<float, CorrectionLineTableLength>;
 // arrays keep their fixed sizes and start zero.
 struct MapData {
     QByteArray FuelMap = QByteArray(FuelMapLength, '\0');
-    // The map page's single-level undo copy.
+    // The map page's single-level undo copy, and 1 once an edit has taken it.
     QByteArray FuelMapUndo = QByteArray(FuelMapLength, '\0');
+    quint8 FuelMapUndoValid = 0;
     // What the ECU holds as far as we know: the map of the last successful
     // read or read-back. A normal map write sends the chunks that differ from
     // it, so a chunk an earlier failed write left unsent still goes out.

@@ -1,6 +1,7 @@
 #include "link/operating_point.h"
 
 #include "link/request_gate.h"
+#include "map/adaptivity_warning.h"
 #include "startup/numbers.h"
 #include "startup/program_state.h"
 #include "startup/waits.h"
@@ -32,7 +33,6 @@ constexpr int ObdLoadSlot = 24;
 constexpr int ObdLoad = 50;
 
 constexpr int FullMapPage = 12;
-constexpr qint32 RequestWriteBlock2 = 27;
 constexpr double DialogPollUs = 150'000;
 constexpr quint8 DialogWaiting = 0;
 constexpr quint8 DialogStopAdaptation = 2;
@@ -104,12 +104,16 @@ qint32 CheckAdaptivityBeforeEdit(ProgramState& state)
     if (state.shell.AdaptivityWarningDeclined == 1 || !state.startup.config.AdaptivityWarningEnabled)
         return 0;
     const qint32 flags = value(state, EcuBlockIndex::Settings, ObdFlags);
-    if (!(flags & (ObdAdaptation | MapAdaptation)) || (value(state, EcuBlockIndex::GasParameters, NoWarningFlags) & NoWarning))
+    // Without block 3 nothing says whether the ECU wants the warning.
+    const qint32 warningFlags = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::GasParameters, NoWarningFlags,
+                                             NoWarning);
+    if (!(flags & (ObdAdaptation | MapAdaptation)) || (warningFlags & NoWarning))
         return 0;
     RequestData& requests = state.requests;
     // The wait below pumps events: an edit made meanwhile must not open the
-    // dialog a second time nor post the request twice.
-    if (requests.AdaptivityCheckRunning)
+    // dialog a second time nor post the request twice; nor may one made
+    // while the answer's clearing still waits for the mailbox.
+    if (requests.AdaptivityCheckRunning || requests.AdaptivityPostWaiting == AdaptivityPost::Clear)
         return -1;
     if (state.shell.CurrentPage == FullMapPage)
         state.forms.FrmMatrix->ColoraMatriceVuota(Rgb::Black, RgbColor {192, 255, 192});
@@ -123,10 +127,7 @@ qint32 CheckAdaptivityBeforeEdit(ProgramState& state)
     while (answer == DialogWaiting && state.session.ExitRequested == 0)
         WaitMicroseconds(DialogPollUs, state.clock);
     requests.AdaptivityCheckRunning = false;
-    if (answer != DialogStopAdaptation)
-        return -1;
-    stageAndPost(state.link, state.forms, RequestWriteBlock2, true, [&requests] {
-        requests.Block2Patches = {{0, ObdFlags, ObdAdaptation}, {0, ObdFlags, MapAdaptation}};
-    });
+    if (answer == DialogStopAdaptation)
+        postAdaptivityClearing(state);
     return -1;
 }

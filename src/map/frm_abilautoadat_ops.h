@@ -9,4 +9,8 @@ public:
     virtual bool Show() { return false; }
     // Toggles the reminder's background between yellow and the button face.
     virtual void Lampeggio() {}
+    // Shrinks the answered question to the blinking reminder.
+    virtual void ShowReminder() {}
+    // Closes the dialog.
+    virtual void Unload() {}
 };

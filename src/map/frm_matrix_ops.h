@@ -38,4 +38,15 @@ public:
         (void)column;
     }
     virtual void CaricaLingua() {} // texts and font, also after a language change
+    // The grid type (page entry passes 12): plain colours, the grid reloaded
+    // from the map, the keys enabled.
+    virtual void CambiaTipoGriglia(qint32 gridType) { (void)gridType; }
+    // The grid's texts into the map (factor 1).
+    virtual void CaricaGrigliaInMatrice() {}
+    // The access-level gates of page entry.
+    virtual void SetCmdSwictMapVisible(bool visible) { (void)visible; }
+    virtual void SetCmdChgAxisVisible(bool visible) { (void)visible; }
+    virtual void SetChkSIMVisible(bool visible) { (void)visible; }
+    // GrdInj, CmdDw, CmdUp, CmdUndo and CmdTableComp.
+    virtual void SetEditingEnabled(bool enabled) { (void)enabled; }
 };

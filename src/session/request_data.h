@@ -75,6 +75,9 @@ struct RequestData {
     // True while the edit check waits for the adaptivity dialog, so an edit
     // made meanwhile neither opens the dialog again nor posts twice.
     bool AdaptivityCheckRunning = false;
+    // The adaptivity dialog's request 27 that the mailbox refused, posted
+    // again by the display tick: AdaptivityPost::None, Clear or Restore.
+    quint8 AdaptivityPostWaiting = 0;
 
     // Where the areas without a form plug their operations in.
     RequestServices* Services = &defaultServices_;

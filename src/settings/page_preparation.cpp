@@ -3,7 +3,7 @@
 #include "settings/page_preparation_steps.h"
 #include "shell/shell_window.h"
 
-bool PagePreparation::EnterPageGroup(PageGroup group, qint32 /*id*/, ShellWindow& window)
+bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& window)
 {
     switch (group) {
     case PageGroup::StartMenu:
@@ -18,6 +18,11 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 /*id*/, ShellWindow
     case PageGroup::Settings:
         window.showForm(ShellForm::FrmMisc);
         PrepareSettingsPage(state_);
+        return true;
+    case PageGroup::MapPages:
+        if (id != FullMatrixPage)
+            return false;
+        PrepareFullMatrixPage(state_, window);
         return true;
     case PageGroup::Firmware:
         // The firmware page gets its texts before it shows.

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 struct ProgramState;
+class ShellWindow;
 
 // The access-level gates of page entry: a control "from 4386" shows from
 // that level up.
@@ -21,3 +22,7 @@ void PrepareHomePage(ProgramState& state);      // page 0
 void PrepareSettingsPage(ProgramState& state);  // page 10
 // Page 13, before its form is shown: the ECU information and both versions.
 void PrepareFirmwarePage(ProgramState& state);
+// Page 12: the full map page's headings and grid, shown, the other map
+// pages hidden, then its gates.
+inline constexpr qint32 FullMatrixPage = 12;
+void PrepareFullMatrixPage(ProgramState& state, ShellWindow& window);

@@ -1,6 +1,7 @@
 #include "shell/display_tick.h"
 
 #include "link/ecu_block.h"
+#include "map/adaptivity_warning.h"
 #include "shell/connection_icon.h"
 #include "startup/program_state.h"
 
@@ -124,6 +125,7 @@ void Timer2_Timer(ProgramState& state)
         state.forms.FrmMappetta->AggiornaVariabiliMappettaSatellite();
     if (state.startup.values.WizardActive != 0)
         state.forms.FrmWizard->TMR_Wizard_Proc();
+    ServeAdaptivityRequest(state);
     if (state.startup.values.AdaptivityDialogState == 2)
         state.forms.FrmAbilAutoAdat->Lampeggio();
 

@@ -101,6 +101,41 @@ TEST_F(PageEntryTest, EachBuiltPageShowsItsFormsAndRunsItsStepsInOrder)
 TEST_F(PageEntryTest, PagesNotBuiltYetKeepTheMainWindowsOwnRule)
 {
     EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::Errors, 11, window));
-    EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::MapPages, 12, window));
+    EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::MapPages, 19, window));
+    EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::MapPages, 2, window));
     EXPECT_TRUE(log.isEmpty());
+}
+
+struct LoggingMatrix final : FrmMatrixOps {
+    explicit LoggingMatrix(QStringList& log) : log(log) {}
+    void CaricaAssiInMatrice(const QByteArray&, const QByteArray&) override { log << "FrmMatrix.CaricaAssiInMatrice"; }
+    void CambiaTipoGriglia(qint32 type) override { log << QStringLiteral("FrmMatrix.CambiaTipoGriglia %1").arg(type); }
+    void SetCmdSwictMapVisible(bool on) override { log << QStringLiteral("CmdSwictMap %1").arg(on); }
+    void SetCmdChgAxisVisible(bool on) override { log << QStringLiteral("CmdChgAxis %1").arg(on); }
+    void SetEditingEnabled(bool on) override { log << QStringLiteral("editing %1").arg(on); }
+    void SetChkSIMVisible(bool on) override { log << QStringLiteral("ChkSIM %1").arg(on); }
+    QStringList& log;
+};
+
+TEST_F(PageEntryTest, FullMatrixPageLoadsItsGridBeforeItShowsAndThenSetsItsGates)
+{
+    LoggingMatrix matrix(log);
+    state.forms.FrmMatrix = &matrix;
+    const QStringList prefix {"FrmMatrix.CaricaAssiInMatrice", "FrmMatrix.CambiaTipoGriglia 12", "show FrmMatrix",
+                              "hide FRM_VEPCarburazione", "hide FrmRetta"};
+    const struct {
+        qint32 level;
+        QStringList gates;
+    } cases[] {
+        {AccessLevelStandard, {"CmdSwictMap 0", "CmdChgAxis 1", "editing 1", "ChkSIM 0"}},
+        {AccessLevelAdvanced, {"CmdSwictMap 0", "CmdChgAxis 1", "editing 1", "ChkSIM 1"}},
+        {AccessLevelFull, {"CmdSwictMap 1", "CmdChgAxis 1", "editing 1", "ChkSIM 1"}},
+        {0, {"CmdSwictMap 0", "CmdChgAxis 0", "editing 0", "ChkSIM 0"}},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        state.shell.AccessLevel = c.level;
+        EXPECT_TRUE(preparation.EnterPageGroup(PageGroup::MapPages, 12, window));
+        EXPECT_EQ(log, prefix + c.gates) << c.level;
+    }
 }

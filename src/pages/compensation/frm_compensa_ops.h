@@ -11,5 +11,13 @@ public:
     // A marked bad-bit slider becomes request 7.
     virtual void RichiediAggiornamentoBlocco3() {}
     // The map page (2, 12 or 19) that opened the pop-up.
-    virtual qint32 Parito() { return 0; }
+    virtual qint32 Parito() { return parito_; }
+    virtual void SetParito(qint32 page) { parito_ = page; }
+    // The tables shown on entry: 0 all of them.
+    virtual qint32 Visualizza() { return visualizza_; }
+    virtual void SetVisualizza(qint32 view) { visualizza_ = view; }
+
+private:
+    qint32 parito_ = 0;
+    qint32 visualizza_ = 0;
 };

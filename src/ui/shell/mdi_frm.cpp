@@ -10,6 +10,7 @@
 #include "ui/controls/center_form.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/controls/windows_color.h"
+#include "ui/map/frm_abilautoadat.h"
 #include "ui/obd/frm_initobd.h"
 #include "ui/shell/child_forms.h"
 #include "ui/shell/frm_vepmenutop2.h"
@@ -86,6 +87,13 @@ void MDIFrm::Load()
     FrmInitObdOps* const previousInitObd = state_.forms.FrmInitObd;
     state_.forms.FrmInitObd = new FrmInitObd(state_, this);
     registryUndo_.append([this, previousInitObd] { state_.forms.FrmInitObd = previousInitObd; });
+    // So is the adaptivity warning, whose reminder sits by the live-values strip.
+    FrmAbilAutoAdatOps* const previousAbilAutoAdat = state_.forms.FrmAbilAutoAdat;
+    state_.forms.FrmAbilAutoAdat = new FrmAbilAutoAdat(state_, this, [this] {
+        const QWidget* strip = form(ShellForm::FRM_VEPDashBoard);
+        return strip ? strip->mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
+    });
+    registryUndo_.append([this, previousAbilAutoAdat] { state_.forms.FrmAbilAutoAdat = previousAbilAutoAdat; });
     loaded_ = true;
     MDIForm_Resize();
     for (ShellForm f : {ShellForm::FrmUpdate, ShellForm::FRM_VEPMenu, ShellForm::FRM_VEPConnected})

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtGlobal>
+
+struct ProgramState;
+
+// The adaptivity dialog's answers and its request 27. The dialog changes
+// only once its request has been taken: after Yes it becomes the reminder
+// when the clearing is posted, after Replace (or closing the reminder) it
+// closes when the setting is posted; a refused post is tried again by the
+// display tick.
+
+namespace AdaptivityPost {
+inline constexpr quint8 None = 0;
+inline constexpr quint8 Clear = 1;   // both adaptation bits off, after Yes
+inline constexpr quint8 Restore = 2; // the suspended bit on again
+}
+
+// Yes: the check's wait ends and the check posts the clearing.
+void AdaptivityAnswerYes(ProgramState& state);
+// No: no further question until the page changes.
+void AdaptivityAnswerNo(ProgramState& state);
+// The check after Yes: stages both bits for clearing and posts 27; the
+// dialog becomes the reminder once taken, else the tick retries.
+void postAdaptivityClearing(ProgramState& state);
+// Replace, or closing the reminder: true when the setting was posted and
+// the dialog may close.
+bool RestoreAdaptivity(ProgramState& state);
+// The question closed without an answer, or while its clearing waited.
+void AdaptivityQuestionClosed(ProgramState& state);
+// Display tick: posts a refused request 27 of the dialog again.
+void ServeAdaptivityRequest(ProgramState& state);

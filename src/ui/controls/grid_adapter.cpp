@@ -1,0 +1,219 @@
+#include "ui/controls/grid_adapter.h"
+
+#include "ui/controls/text_fit.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int FullTextRole = Qt::UserRole + 1;
+constexpr int PictureRole = Qt::UserRole + 2;
+// Room the cell's frame and margins take from its text.
+constexpr int CellMargin = 4;
+
+QColor toQColor(RgbColor c) { return QColor(c.r, c.g, c.b); }
+RgbColor toRgb(const QColor& c) { return {quint8(c.red()), quint8(c.green()), quint8(c.blue())}; }
+
+} // namespace
+
+GridAdapter::GridAdapter(QTableWidget* table) : table_(table), font_(table->font())
+{
+    table_->horizontalHeader()->hide();
+    table_->verticalHeader()->hide();
+    table_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setWordWrap(false);
+}
+
+void GridAdapter::setPicture(const QPixmap& picture) { picture_ = picture; }
+
+void GridAdapter::setGridFont(const QFont& font)
+{
+    font_ = font;
+    table_->setFont(font);
+    refitTexts();
+}
+
+void GridAdapter::setCellSizes(int columnWidth, int rowHeight)
+{
+    for (int c = 0; c < table_->columnCount(); ++c)
+        table_->setColumnWidth(c, columnWidth);
+    for (int r = 0; r < table_->rowCount(); ++r)
+        table_->setRowHeight(r, rowHeight);
+    refitTexts();
+}
+
+void GridAdapter::refitTexts()
+{
+    const bool updates = table_->updatesEnabled();
+    table_->setUpdatesEnabled(false);
+    for (int r = 0; r < Rows(); ++r)
+        for (int c = 0; c < Cols(); ++c)
+            fit(item(r, c), r, c);
+    table_->setUpdatesEnabled(updates);
+}
+
+int GridAdapter::Rows() const { return table_->rowCount(); }
+int GridAdapter::Cols() const { return table_->columnCount(); }
+
+void GridAdapter::setSize(int rows, int cols)
+{
+    table_->clear();
+    table_->setRowCount(std::max(rows, 0));
+    table_->setColumnCount(std::max(cols, 0));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            auto* cell = new QTableWidgetItem;
+            cell->setData(FullTextRole, QString());
+            cell->setForeground(QColor(Qt::black));
+            cell->setBackground(QColor(Qt::white));
+            cell->setTextAlignment(Qt::AlignCenter);
+            table_->setItem(r, c, cell);
+        }
+    }
+    setFixed(fixedRows_, fixedCols_);
+}
+
+void GridAdapter::setFixed(int rows, int cols)
+{
+    fixedRows_ = std::clamp(rows, 0, std::max(Rows() - 1, 0));
+    fixedCols_ = std::clamp(cols, 0, std::max(Cols() - 1, 0));
+    markFixedCells();
+}
+
+void GridAdapter::markFixedCells()
+{
+    for (int r = 0; r < Rows(); ++r) {
+        for (int c = 0; c < Cols(); ++c) {
+            const bool heading = r < fixedRows_ || c < fixedCols_;
+            item(r, c)->setFlags(heading ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        }
+    }
+}
+
+QTableWidgetItem* GridAdapter::item(int row, int col) const
+{
+    if (row < 0 || col < 0 || row >= Rows() || col >= Cols())
+        return nullptr;
+    return table_->item(row, col);
+}
+
+void GridAdapter::fit(QTableWidgetItem* cell, int row, int col) const
+{
+    if (!cell)
+        return;
+    int room = table_->columnWidth(col) - CellMargin;
+    if (cell->data(PictureRole).toBool())
+        room -= picture_.width();
+    const QSize box(std::max(room, 1), std::max(table_->rowHeight(row) - 2, 1));
+    const FittedText fitted = fitTextToBox(font_, cell->data(FullTextRole).toString(), box, false);
+    cell->setFont(fitted.font);
+    cell->setText(fitted.text);
+}
+
+QString GridAdapter::TextMatrix(int row, int col) const
+{
+    const QTableWidgetItem* cell = item(row, col);
+    return cell ? cell->data(FullTextRole).toString() : QString();
+}
+
+void GridAdapter::setTextMatrix(int row, int col, const QString& text)
+{
+    QTableWidgetItem* cell = item(row, col);
+    if (!cell || cell->data(FullTextRole).toString() == text)
+        return;
+    cell->setData(FullTextRole, text);
+    fit(cell, row, col);
+}
+
+int GridAdapter::Row() const { return std::max(table_->currentRow(), fixedRows_); }
+int GridAdapter::Col() const { return std::max(table_->currentColumn(), fixedCols_); }
+
+int GridAdapter::RowSel() const
+{
+    const int row = Row();
+    const int col = Col();
+    for (const QTableWidgetSelectionRange& range : table_->selectedRanges()) {
+        if (row >= range.topRow() && row <= range.bottomRow() && col >= range.leftColumn()
+            && col <= range.rightColumn())
+            return row == range.topRow() ? range.bottomRow() : range.topRow();
+    }
+    return row;
+}
+
+int GridAdapter::ColSel() const
+{
+    const int row = Row();
+    const int col = Col();
+    for (const QTableWidgetSelectionRange& range : table_->selectedRanges()) {
+        if (row >= range.topRow() && row <= range.bottomRow() && col >= range.leftColumn()
+            && col <= range.rightColumn())
+            return col == range.leftColumn() ? range.rightColumn() : range.leftColumn();
+    }
+    return col;
+}
+
+void GridAdapter::setSelection(int row, int col, int rowSel, int colSel)
+{
+    if (Rows() <= fixedRows_ || Cols() <= fixedCols_)
+        return;
+    const auto rowIn = [this](int r) { return std::clamp(r, fixedRows_, Rows() - 1); };
+    const auto colIn = [this](int c) { return std::clamp(c, fixedCols_, Cols() - 1); };
+    row = rowIn(row);
+    col = colIn(col);
+    rowSel = rowIn(rowSel);
+    colSel = colIn(colSel);
+    table_->clearSelection();
+    table_->setCurrentCell(row, col, QItemSelectionModel::NoUpdate);
+    table_->setRangeSelected(QTableWidgetSelectionRange(std::min(row, rowSel), std::min(col, colSel),
+                                                        std::max(row, rowSel), std::max(col, colSel)),
+                             true);
+}
+
+RgbColor GridAdapter::cellForeColor(int row, int col) const
+{
+    const QTableWidgetItem* cell = item(row, col);
+    return cell ? toRgb(cell->foreground().color()) : Rgb::Black;
+}
+
+RgbColor GridAdapter::cellBackColor(int row, int col) const
+{
+    const QTableWidgetItem* cell = item(row, col);
+    return cell ? toRgb(cell->background().color()) : Rgb::White;
+}
+
+void GridAdapter::setCellColors(int row, int col, RgbColor fore, RgbColor back)
+{
+    if (QTableWidgetItem* cell = item(row, col)) {
+        cell->setForeground(toQColor(fore));
+        cell->setBackground(toQColor(back));
+    }
+}
+
+bool GridAdapter::cellPicture(int row, int col) const
+{
+    const QTableWidgetItem* cell = item(row, col);
+    return cell && cell->data(PictureRole).toBool();
+}
+
+void GridAdapter::setCellPicture(int row, int col, bool shown)
+{
+    QTableWidgetItem* cell = item(row, col);
+    if (!cell || cell->data(PictureRole).toBool() == shown)
+        return;
+    cell->setData(PictureRole, shown);
+    cell->setData(Qt::DecorationRole, shown ? QVariant(picture_) : QVariant());
+    fit(cell, row, col);
+}
+
+void GridAdapter::setRedraw(bool on)
+{
+    table_->setUpdatesEnabled(on);
+    if (on)
+        table_->viewport()->update();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "map/frm_abilautoadat_ops.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+struct ProgramState;
+
+// The adaptivity warning: a question (Yes switches the ECU's adaptive
+// learning off for the time being, No edits with it on) that after Yes
+// shrinks to a blinking reminder whose Replace switches it on again. Not
+// modal: the main window stays usable while it is open.
+class FrmAbilAutoAdat final : public QDialog, public FrmAbilAutoAdatOps {
+    Q_OBJECT
+public:
+    // stripCorner: the live-values strip's top-left corner on the screen,
+    // where the reminder goes.
+    FrmAbilAutoAdat(ProgramState& state, QWidget* mainWindow, std::function<QPoint()> stripCorner);
+    ~FrmAbilAutoAdat() override;
+
+    bool Show() override;
+    void Lampeggio() override;
+    void ShowReminder() override;
+    void Unload() override;
+
+    QLabel* TxtMsg = nullptr;
+    QPushButton* CmdSi = nullptr;
+    QPushButton* CmdNo = nullptr;
+    QPushButton* CmdReplace = nullptr;
+    bool reminderShown() const { return reminder_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override {}
+
+private:
+    void load();
+    void setBackground(const QColor& colour);
+    void answerYes();
+    void answerNo();
+    void replace();
+
+    ProgramState& state_;
+    QWidget* mainWindow_;
+    std::function<QPoint()> stripCorner_;
+    bool reminder_ = false;
+    bool yellow_ = false;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "map/frm_matrix_ops.h"
+#include "map/full_matrix.h"
+#include "ui/controls/grid_adapter.h"
+
+#include <QWidget>
+
+class CorrectionBarPicture;
+class FrmEnterValue;
+class LvButton;
+class QLabel;
+class QTableWidget;
+struct ProgramState;
+
+// The full map page (page 12): the whole map in GrdInj with its axes, the
+// live operating point's cursor, the correction bar and the editing keys.
+// It never talks to the ECU: edits change the map and post request 11.
+class FrmMatrix final : public QWidget, public FrmMatrixOps {
+    Q_OBJECT
+public:
+    explicit FrmMatrix(ProgramState& state, QWidget* parent = nullptr);
+    ~FrmMatrix() override;
+
+    void CaricaMatriceInGriglia(const QByteArray& map, qint32 factor) override;
+    void ColoraMatriceVuota(RgbColor foreground, RgbColor background) override;
+    void CaricaAssiInMatrice(const QByteArray& rpmAxis, const QByteArray& injTimeAxis) override;
+    void AbilitaTasti() override;
+    void AggiornaCursMappa() override;
+    void VisualizzaPuntoMatrice(qint32 row, qint32 column) override;
+    void CaricaLingua() override;
+    void CambiaTipoGriglia(qint32 gridType) override;
+    void CaricaGrigliaInMatrice() override;
+    void SetCmdSwictMapVisible(bool visible) override;
+    void SetCmdChgAxisVisible(bool visible) override;
+    void SetChkSIMVisible(bool visible) override;
+    void SetEditingEnabled(bool enabled) override;
+
+    QTableWidget* GrdInj = nullptr;
+    LvButton* CmdSwictMap = nullptr;
+    LvButton* CmdTableComp = nullptr;
+    LvButton* CmdUp = nullptr;
+    LvButton* CmdDw = nullptr;
+    LvButton* CmdUndo = nullptr;
+    LvButton* CmdChgAxis = nullptr;
+    LvButton* ChkSIM = nullptr;
+    CorrectionBarPicture* PctCorr = nullptr;
+    QLabel* Lblms = nullptr;
+    QLabel* LblRpm = nullptr;
+
+    // 0 until the page is first shown, then 1 (free matrix).
+    quint8 TipoMat = 0;
+    GridAdapter& grid() { return grid_; }
+    const CorrectionBarFilter& barFilter() const { return bar_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    LvButton* addButton(const QPixmap& picture);
+    void layoutPage();
+    void setKeysEnabled(bool enabled);
+    void stepEdit(LvButton* pressed, float delta);
+    void undo();
+    void enterValue();
+    void copySelection();
+    void pasteClipboard();
+    void openCompensation();
+    bool gridKeyReleased(const QKeyEvent& key);
+
+    ProgramState& state_;
+    GridAdapter grid_;
+    FrmEnterValue* enterValue_ = nullptr;
+    MatrixCursor cursor_;
+    CorrectionBarFilter bar_;
+    bool simClickMarked_ = false;
+    bool layingOut_ = false;
+    // The key that started a write gets the focus back when it is done.
+    LvButton* pressedKey_ = nullptr;
+};
