@@ -28,6 +28,25 @@ inline int fuelMapIndex(int row, int column) { return column * FuelMapRows + row
 
 using CorrectionLineTableArray = std::array<float, CorrectionLineTableLength>;
 
+// The correction line as the installer edits it: nine breakpoints over the
+// petrol-time index (0..156, 0.128 ms each), their corrections in 1/128, the
+// reference slope alpha and the offset in microseconds.
+inline constexpr int CorrectionLinePointCount = 9;
+struct CorrectionLinePoint {
+    qint32 position = 0;
+    qint32 correction = 0;
+    bool operator==(const CorrectionLinePoint&) const = default;
+};
+struct CorrectionLineModelData {
+    std::array<CorrectionLinePoint, CorrectionLinePointCount> points {};
+    qint32 alpha = 0;
+    qint32 offset = 0;
+    bool operator==(const CorrectionLineModelData&) const = default;
+};
+
+// The map-editing module's unpack (map/correction_line.cpp).
+void UnpackCorrectionLineFromMap(const QByteArray& map, CorrectionLineTableArray& table);
+
 // The fuel map, its axes and the map descriptor, as last read or edited. All
 // arrays keep their fixed sizes and start zero.
 struct MapData {
@@ -54,8 +73,10 @@ struct MapData {
 
     // The correction-line table of the map pages, refilled by a map read.
     CorrectionLineTableArray CorrectionLineTable {};
+    CorrectionLineModelData CorrectionLineModel {};
 
-    // Rebuilds the correction-line table from map bytes. The map-editing
-    // subsystem installs its routine; until then nothing is rebuilt.
-    std::function<void(const QByteArray& map, CorrectionLineTableArray& table)> UnpackCorrectionLineFromMap;
+    // Rebuilds the correction-line table from map bytes; a test may put its
+    // own routine in or leave it empty.
+    std::function<void(const QByteArray& map, CorrectionLineTableArray& table)> UnpackCorrectionLineFromMap =
+        ::UnpackCorrectionLineFromMap;
 };

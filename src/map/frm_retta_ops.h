@@ -1,24 +1,22 @@
 #pragma once
 
-#include <QByteArray>
-
-// What the core calls on the correction-line page and its module.
+// What the core calls on the correction-line page. The line's model rules
+// and its packing live in map/correction_line.h and run without the page.
 class FrmRettaOps {
 public:
     virtual ~FrmRettaOps() = default;
-    // CorrectionLineTable from CorrectionLineModel.
-    virtual void BuildCorrectionLineTable() {}
-    // Writes CorrectionLineTable into the map's cells.
-    virtual void PackCorrectionLineIntoMap(QByteArray& fuelMap) { (void)fuelMap; }
-    // Page refreshes after the map or the line changed.
-    virtual void CalcolaPuntiDaTabellaCorrezioni() {}
+    // Full relayout and redraw from the model; enables the control frame
+    // again after a posted line write.
     virtual void Ridisponi_TabMod() {}
     virtual void DeselezionaPuntiMod() {}
-    // Module routines: rebuild the correction-line table from a map, and the
-    // line's model from that table.
-    virtual void UnpackCorrectionLineFromMap(const QByteArray& fuelMap) { (void)fuelMap; }
-    virtual void ReadCorrectionLineModel() {}
+    // The point table and the alpha and offset boxes from the model.
+    virtual void AggiornaStatoPuntoMod() {}
+    // Dots, breakpoints and segments from table and model; animated lets
+    // them appear one after another.
+    virtual void PlottaMatricePuntiMod(bool animated) { (void)animated; }
     // Display tick: the live petrol and gas times on the line plot.
     virtual void VisualizzaPuntoInjTimeMod() {}
     virtual void CaricaLingua() {} // texts and font, also after a language change
+    // Page entry: the switch to the ordinary map from access level 4420.
+    virtual void SetCmdSwitch2MappaVisible(bool visible) { (void)visible; }
 };

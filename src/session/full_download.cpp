@@ -1,5 +1,6 @@
 #include "session/full_download.h"
 
+#include "map/correction_line.h"
 #include "config/config_file.h"
 #include "config/config_sections.h"
 #include "config/firmware_id.h"
@@ -283,7 +284,7 @@ void takeMapAndAxes(ProgramState& state, const DownloadAttempt& attempt)
         map.MapDescriptor[j] = attempt.descriptor[j];
     if (map.UnpackCorrectionLineFromMap)
         map.UnpackCorrectionLineFromMap(attempt.map, map.CorrectionLineTable);
-    state.forms.FrmRetta->ReadCorrectionLineModel();
+    ReadCorrectionLineModel(state);
     for (int i = 0; i < RpmAxisVectorLength && i < attempt.rpmVector.size(); ++i)
         map.RpmAxisVector[i] = attempt.rpmVector[i];
     for (int i = 0; i < InjTimeAxisVectorLength && i < attempt.injTimeVector.size(); ++i)

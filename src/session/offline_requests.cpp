@@ -1,5 +1,6 @@
 #include "session/offline_requests.h"
 
+#include "map/correction_line.h"
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
 #include "link/offline_block_images.h"
@@ -158,14 +159,13 @@ void correctionLineStep(ProgramState& state, qint32 request)
     if (map.MapDescriptor.size() > MapDescriptorFlagsByte)
         map.MapDescriptor[MapDescriptorFlagsByte] =
             static_cast<char>(static_cast<quint8>(map.MapDescriptor[MapDescriptorFlagsByte]) | MapFlagCorrectionLine);
-    FrmRettaOps& line = *state.forms.FrmRetta;
-    line.BuildCorrectionLineTable();
-    line.PackCorrectionLineIntoMap(map.FuelMap);
-    line.UnpackCorrectionLineFromMap(map.FuelMap);
+    BuildCorrectionLineTable(state);
+    PackCorrectionLineIntoMap(map.FuelMap, map.CorrectionLineTable);
+    UnpackCorrectionLineFromMap(map.FuelMap, map.CorrectionLineTable);
     if (state.shell.MappettaOpen == 1)
         state.forms.FrmMappetta->DisponiRegioniCarico();
-    line.CalcolaPuntiDaTabellaCorrezioni();
-    line.Ridisponi_TabMod();
+    CalcolaPuntiDaTabellaCorrezioni(state);
+    state.forms.FrmRetta->Ridisponi_TabMod();
     if (request == REQ_SWITCH_TO_CORRECTION_LINE)
         state.forms.MDIFrm->SelezioneScheda(offlineDescriptorMapPage(state));
 }

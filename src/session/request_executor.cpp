@@ -1,5 +1,6 @@
 #include "session/request_executor.h"
 
+#include "map/correction_line.h"
 #include "diagnosis/installer_log.h"
 #include "link/adaptive_tables.h"
 #include "link/block_codec.h"
@@ -258,17 +259,17 @@ void writeMapAxes(Run& run)
 void writeCorrectionLine(Run& run)
 {
     ProgramState& state = run.state;
-    FrmRettaOps& line = *run.forms().FrmRetta;
+    MapData& map = state.map;
     run.markLog();
-    line.BuildCorrectionLineTable();
-    line.PackCorrectionLineIntoMap(state.map.FuelMap);
+    BuildCorrectionLineTable(state);
+    PackCorrectionLineIntoMap(map.FuelMap, map.CorrectionLineTable);
     run.check(writeFuelMap(state, -1));
     run.check(WriteBlock15(state));
-    line.UnpackCorrectionLineFromMap(state.map.FuelMap);
+    UnpackCorrectionLineFromMap(map.FuelMap, map.CorrectionLineTable);
     if (state.shell.MappettaOpen == 1)
         run.forms().FrmMappetta->DisponiRegioniCarico();
-    line.CalcolaPuntiDaTabellaCorrezioni();
-    line.Ridisponi_TabMod();
+    CalcolaPuntiDaTabellaCorrezioni(state);
+    run.forms().FrmRetta->Ridisponi_TabMod();
     if (run.code == REQ_SWITCH_TO_CORRECTION_LINE) {
         run.check(writeEditedDescriptor(state));
         run.forms().MDIFrm->SelezioneScheda(CorrectionLinePage);

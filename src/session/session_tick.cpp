@@ -1,5 +1,6 @@
 #include "session/session_tick.h"
 
+#include "map/correction_line.h"
 #include "link/firmware_feature.h"
 #include "link/link_client.h"
 #include "link/request_gate.h"
@@ -175,7 +176,7 @@ void loadConfigurationOffline(ProgramState& state, qint32 request)
     state.tables.FirmwareFeatures[FirmwareFeatureEuro6] = CheckFirmwareFeature(state, ecuId, FeatureEuro6);
     state.forms.FrmMisc->VisualizzaDatiCentralina(ecuId, state.firmware.ReferenceFirmwareId);
     FrmRettaOps& line = *state.forms.FrmRetta;
-    line.CalcolaPuntiDaTabellaCorrezioni();
+    CalcolaPuntiDaTabellaCorrezioni(state);
     line.Ridisponi_TabMod();
     line.DeselezionaPuntiMod();
     state.forms.FRM_VEPCommutazione->AggiornaSelezioni();

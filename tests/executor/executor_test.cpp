@@ -1,5 +1,6 @@
 #include "executor_fixture.h"
 
+#include "map/correction_line.h"
 #include "session/request_codes.h"
 #include "session/request_executor.h"
 #include "session/session_tick.h"
@@ -193,13 +194,17 @@ TEST_F(Executor, LambdaEmulationGoesThroughTheLambdaPage)
 TEST_F(Executor, CorrectionLineGoesThroughTheLinePageAndRequest51OpensIt)
 {
     state->shell.MappettaOpen = 1;
+    CorrectionLineModelData& model = state->map.CorrectionLineModel;
+    DisponiMatriceModDefault(model);
+    for (CorrectionLinePoint& point : model.points)
+        point.correction = 77;
     run(REQ_SWITCH_TO_CORRECTION_LINE);
     EXPECT_EQ(forms->log.calls,
-              (QStringList {QStringLiteral("FrmRetta.BuildCorrectionLineTable"), QStringLiteral("FrmRetta.PackCorrectionLineIntoMap"),
-                            QStringLiteral("FrmRetta.UnpackCorrectionLineFromMap"), QStringLiteral("FrmMappetta.DisponiRegioniCarico"),
-                            QStringLiteral("FrmRetta.CalcolaPuntiDaTabellaCorrezioni"), QStringLiteral("FrmRetta.Ridisponi_TabMod"),
+              (QStringList {QStringLiteral("FrmMappetta.DisponiRegioniCarico"), QStringLiteral("FrmRetta.Ridisponi_TabMod"),
                             QStringLiteral("MDIFrm.SelezioneScheda(2)")}));
     EXPECT_EQ(static_cast<quint8>(ecu->fuelMap()[0]), 77); // the packed line went out
+    EXPECT_EQ(static_cast<quint8>(ecu->fuelMap()[2 * LineAlphaEntry]), 128);
+    EXPECT_EQ(model.points[4].correction, 77); // the model as read back from the packed bytes
     EXPECT_EQ(framesWith(CMD_WRITE_BLK15), 1);
     state->map.MapDescriptorEdit[3] = 9;
     EXPECT_GE(framesWith(CMD_WRITE_MAP_DESC), 1);

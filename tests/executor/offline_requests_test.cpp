@@ -1,6 +1,7 @@
 #include "executor_fixture.h"
 
 #include "link/offline_block_images.h"
+#include "map/correction_line.h"
 #include "session/offline_requests.h"
 #include "session/request_codes.h"
 #include "session/session_tick.h"
@@ -49,9 +50,12 @@ TEST_F(Offline, Request87PatchesBlock19OnceAndBlock12Follows)
 TEST_F(Offline, Request51OpensTheCorrectionLinePage)
 {
     state->map.MapDescriptor[15] = 0x08;
+    DisponiMatriceModDefault(state->map.CorrectionLineModel);
+    state->map.FuelMap.fill('\x33');
     apply(REQ_SWITCH_TO_CORRECTION_LINE);
     EXPECT_EQ(static_cast<quint8>(state->map.MapDescriptor[15]), 0x0C);
-    EXPECT_TRUE(forms->log.has(QStringLiteral("FrmRetta.PackCorrectionLineIntoMap")));
+    EXPECT_EQ(static_cast<quint8>(state->map.FuelMap[0]), 128); // the line packed into the local map
+    EXPECT_EQ(static_cast<quint8>(state->map.FuelMap[400]), 0);
     EXPECT_EQ(forms->log.calls.last(), QStringLiteral("MDIFrm.SelezioneScheda(2)"));
 }
 

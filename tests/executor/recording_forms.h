@@ -114,18 +114,8 @@ public:
 class RecRetta final : public FrmRettaOps {
 public:
     explicit RecRetta(CallLog& l) : log(l) {}
-    void BuildCorrectionLineTable() override { NOTE("FrmRetta.BuildCorrectionLineTable"); }
-    void PackCorrectionLineIntoMap(QByteArray& map) override
-    {
-        NOTE("FrmRetta.PackCorrectionLineIntoMap");
-        if (!map.isEmpty())
-            map[0] = static_cast<char>(packedFirstCell);
-    }
-    void UnpackCorrectionLineFromMap(const QByteArray&) override { NOTE("FrmRetta.UnpackCorrectionLineFromMap"); }
-    void CalcolaPuntiDaTabellaCorrezioni() override { NOTE("FrmRetta.CalcolaPuntiDaTabellaCorrezioni"); }
     void Ridisponi_TabMod() override { NOTE("FrmRetta.Ridisponi_TabMod"); }
     CallLog& log;
-    quint8 packedFirstCell = 77;
 };
 
 class RecLambda final : public FRM_VEPLambdaOps {
