@@ -225,7 +225,10 @@ TEST_P(StartRoutineTest, MissingMessageDictionaryEndsTheStartWithAMessage)
     EXPECT_FALSE(log.calls.contains(QStringLiteral("main window loaded")));
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown.last().icon, UserPrompts::Icon::Critical);
-    EXPECT_TRUE(prompts.shown.last().text.contains(edition.messageDictionaryFile));
+    const QString& text = prompts.shown.last().text;
+    EXPECT_TRUE(text.contains(edition.messageDictionaryFile));
+    // The path stands once.
+    EXPECT_EQ(text.count(edition.messageDictionaryFile), 1) << text.toStdString();
 }
 
 TEST_P(StartRoutineTest, StaleLinkServerOfThisInstallIsEndedAndTheStartPauses)
