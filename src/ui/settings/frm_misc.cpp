@@ -266,7 +266,7 @@ void FrmMisc::ElencaSelezionaLingue()
         flag->setPicture(picture);
         flag->setCaption(picture.isNull() ? dictionary.NomeLingua(i) : QString());
         flag->setToolTip(dictionary.NomeLingua(i));
-        option->setText(dictionary.NomeLingua(i));
+        setFittedText(option, dictionary.NomeLingua(i));
         option->show();
         flag->show();
         if (i == current) {

@@ -1,7 +1,9 @@
 #include "ui/controls/design_fonts.h"
+#include "ui/controls/text_fit.h"
 
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -24,7 +26,13 @@ TEST(DesignFonts, WindowsFacesDrawWithTheirFreeStandIns)
 TEST(DesignFonts, AMissingFaceFallsBackToADrawableOne)
 {
     QLabel label(QStringLiteral("Engine running"));
-    label.setFont(QFont(QStringLiteral("No Such Face 1234")));
+    QFont missing(QStringLiteral("No Such Face 1234"));
+    missing.setPointSizeF(10);
+    label.setFont(missing);
     EXPECT_FALSE(QFontInfo(label.font()).family().isEmpty());
-    EXPECT_GT(label.sizeHint().width(), 0);
+    // The fitting rule measures the face that is drawn.
+    label.resize(label.sizeHint().width() / 2, 20);
+    fitControlText(&label);
+    EXPECT_LT(label.font().pointSizeF(), 10.0);
+    EXPECT_LE(QFontMetrics(label.font()).horizontalAdvance(label.text()), textRoomOf(&label).width());
 }
