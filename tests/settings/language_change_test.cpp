@@ -147,9 +147,8 @@ TEST_F(LanguageChangeTest, TheBarReloadsEveryFormInItsFixedOrderThenReselectsAnd
     EXPECT_EQ(state.language.LanguageDictionary.IdLingua(), 1);
     EXPECT_EQ(read(root.filePath("lng/dmx.con")), "1\r\n");
     // Qt's own dialogs follow the dictionary's language.
-    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
-    if (state.language.LanguageDictionary.Sigla(1).compare(QLatin1String("DE"), Qt::CaseInsensitive) == 0)
-        EXPECT_EQ(cancel, QStringLiteral("Abbrechen"));
+    ASSERT_EQ(state.language.LanguageDictionary.Sigla(1), QStringLiteral("DE"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
     RunLanguageChange(state, 0, LanguageChangeOrigin::LanguageBar);
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }

@@ -6,6 +6,7 @@
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -209,6 +210,8 @@ TEST_P(StartRoutineTest, ChooserIsShownBeforeTheMessageDictionaryWhenNoLanguageI
     ASSERT_TRUE(Main(*state, environment()));
     EXPECT_EQ(log.calls.value(1), "chooser shown, 0 blocks");
     EXPECT_EQ(state->language.LanguageDictionary.IdLingua(), 1);
+    // Qt's own dialogs speak the chosen language.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
 }
 
 TEST_P(StartRoutineTest, ChooserIsShownOnFirstUseWithoutSelectionFile)
