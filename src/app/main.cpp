@@ -2,6 +2,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
+#include "ui/controls/design_fonts.h"
 #include "ui/message_box_prompts.h"
 #include "ui/shell/mdi_frm.h"
 #include "ui/startup/frm_lingua.h"
@@ -21,6 +22,7 @@ bool systemMessageFont(QString& name, quint8& charset)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    useDesignFontSubstitutes();
     const Edition& edition = builtEdition();
     RealClock clock;
     MessageBoxPrompts prompts;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lang/cls_lingue.h"
+#include "lang/qt_translations.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -11,4 +12,6 @@ struct LanguageData {
     // The font every form uses; nothing is applied while the name is empty.
     QString FontName;
     quint8 FontCharset = 0;
+    // Qt's own texts in the current language.
+    QtTranslations QtTexts;
 };

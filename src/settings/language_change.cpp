@@ -58,6 +58,7 @@ void ReloadFormTexts(ProgramState& state, LanguageChangeOrigin origin)
 void RunLanguageChange(ProgramState& state, qint16 language, LanguageChangeOrigin origin)
 {
     state.language.LanguageDictionary.setIdLingua(language);
+    state.language.QtTexts.useCurrentLanguage(state.language.LanguageDictionary);
     ReloadFormTexts(state, origin);
     state.forms.MDIFrm->SelezioneScheda(state.shell.CurrentPage);
     state.forms.FrmMisc->OtpSelLng_Click();

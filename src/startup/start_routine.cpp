@@ -47,9 +47,8 @@ bool loadMessageDictionary(ProgramState& state)
         LoadMessageDictionary(state.startup.paths.MessageDictionaryPath, state.link, state.clock, state.prompts);
     if (result)
         return true;
-    state.prompts.showMessage(state.edition.windowTitle + QStringLiteral(": Error"),
-                              QStringLiteral("The message dictionary %1 cannot be used: %2")
-                                  .arg(state.startup.paths.MessageDictionaryPath, result.error),
+    // The loader's reason already names the file.
+    state.prompts.showMessage(state.edition.windowTitle + QStringLiteral(": Error"), result.error,
                               UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
     // No link timing is known here; the link server ends with the program,
     // when its input closes.
@@ -141,6 +140,7 @@ bool Main(ProgramState& state, const StartEnvironment& environment)
     loadLanguage(state, environment);
     if (state.language.LanguageDictionary.IdLingua() == -1)
         state.forms.FrmLingua->ShowModal();
+    state.language.QtTexts.useCurrentLanguage(state.language.LanguageDictionary);
     if (!loadMessageDictionary(state))
         return false;
     resetLinkServer(state, environment.ownFileName);

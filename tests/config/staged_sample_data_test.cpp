@@ -146,7 +146,7 @@ TEST_P(StagedSampleData, LanguageIconsAndFont)
         EXPECT_FALSE(GetLanguageIconPath(d, lang, lng(QStringLiteral("ico"))).isEmpty()) << lang;
     LanguageData language;
     LoadFontSettings(lng(QStringLiteral("font.con")), language, {});
-    EXPECT_EQ(language.FontName, QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(language.FontName, QStringLiteral("MS Sans Serif"));
     EXPECT_EQ(language.FontCharset, 0);
 }
 

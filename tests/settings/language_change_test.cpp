@@ -2,6 +2,8 @@
 #include "settings/language_change.h"
 #include "settings_test_support.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // Every form of the language change writes its calls into one log.
@@ -144,6 +146,11 @@ TEST_F(LanguageChangeTest, TheBarReloadsEveryFormInItsFixedOrderThenReselectsAnd
     EXPECT_EQ(log, expected);
     EXPECT_EQ(state.language.LanguageDictionary.IdLingua(), 1);
     EXPECT_EQ(read(root.filePath("lng/dmx.con")), "1\r\n");
+    // Qt's own dialogs follow the dictionary's language.
+    ASSERT_EQ(state.language.LanguageDictionary.Sigla(1), QStringLiteral("DE"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    RunLanguageChange(state, 0, LanguageChangeOrigin::LanguageBar);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 TEST_F(LanguageChangeTest, TheSettingsPageRunsItsOwnLoaderFirstAndTheBarsInItsPlace)

@@ -6,6 +6,7 @@
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -209,6 +210,8 @@ TEST_P(StartRoutineTest, ChooserIsShownBeforeTheMessageDictionaryWhenNoLanguageI
     ASSERT_TRUE(Main(*state, environment()));
     EXPECT_EQ(log.calls.value(1), "chooser shown, 0 blocks");
     EXPECT_EQ(state->language.LanguageDictionary.IdLingua(), 1);
+    // Qt's own dialogs speak the chosen language.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
 }
 
 TEST_P(StartRoutineTest, ChooserIsShownOnFirstUseWithoutSelectionFile)
@@ -225,7 +228,10 @@ TEST_P(StartRoutineTest, MissingMessageDictionaryEndsTheStartWithAMessage)
     EXPECT_FALSE(log.calls.contains(QStringLiteral("main window loaded")));
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown.last().icon, UserPrompts::Icon::Critical);
-    EXPECT_TRUE(prompts.shown.last().text.contains(edition.messageDictionaryFile));
+    const QString& text = prompts.shown.last().text;
+    EXPECT_TRUE(text.contains(edition.messageDictionaryFile));
+    // The path stands once.
+    EXPECT_EQ(text.count(edition.messageDictionaryFile), 1) << text.toStdString();
 }
 
 TEST_P(StartRoutineTest, StaleLinkServerOfThisInstallIsEndedAndTheStartPauses)

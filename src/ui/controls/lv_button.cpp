@@ -99,13 +99,43 @@ void LvButton::leaveEvent(QEvent* event)
     emit mouseOnButton(false);
 }
 
+bool LvButton::sunken() const
+{
+    return isDown() || (isCheckable() && isChecked());
+}
+
+QRect LvButton::innerArea() const
+{
+    const int shift = sunken() ? 1 : 0;
+    return rect().adjusted(3, 3, -3, -3).translated(shift, shift);
+}
+
+int LvButton::pictureSide() const
+{
+    const QRect inner = innerArea();
+    return qMin(pictureSize_, qMin(inner.width(), inner.height()));
+}
+
+QRect LvButton::captionArea() const
+{
+    QRect area = innerArea();
+    if (!picture_.isNull())
+        area.setLeft(area.left() + pictureSide() + 5);
+    return area;
+}
+
+FittedText LvButton::shownCaption() const
+{
+    return fitTextToBox(font(), text(), captionArea().size(), true);
+}
+
 void LvButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool sunken = isDown() || (isCheckable() && isChecked());
+    const bool down = sunken();
     QColor face = backColor_ ? fromWindowsColor(*backColor_) : palette().color(QPalette::Button);
-    if (sunken)
+    if (down)
         face = face.darker(115);
     else if (hovered_ && isEnabled())
         face = face.lighter(108);
@@ -115,28 +145,26 @@ void LvButton::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(frame, radius, radius);
     p.fillPath(shape, face);
-    p.setPen(QPen(sunken ? face.darker(160) : face.darker(135), sunken ? 2.0 : 1.0));
+    p.setPen(QPen(down ? face.darker(160) : face.darker(135), down ? 2.0 : 1.0));
     p.drawPath(shape);
 
-    const QRect inner = rect().adjusted(3, 3, -3, -3).translated(sunken ? 1 : 0, sunken ? 1 : 0);
-    QRect textArea = inner;
+    const QRect inner = innerArea();
     if (!picture_.isNull()) {
-        const int side = qMin(pictureSize_, qMin(inner.width(), inner.height()));
+        const int side = pictureSide();
         const QPixmap scaled = picture_.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QRect place(QPoint(0, 0), scaled.size());
-        if (text().isEmpty()) {
+        if (text().isEmpty())
             place.moveCenter(inner.center());
-        } else {
+        else
             place.moveCenter(QPoint(inner.left() + side / 2 + 2, inner.center().y()));
-            textArea.setLeft(place.right() + 4);
-        }
         p.setOpacity(isEnabled() ? 1.0 : 0.4);
         p.drawPixmap(place, scaled);
         p.setOpacity(1.0);
     }
     if (!text().isEmpty()) {
-        p.setFont(font());
+        const FittedText caption = shownCaption();
+        p.setFont(caption.font);
         p.setPen(isEnabled() ? fromWindowsColor(foreColor_) : palette().color(QPalette::Disabled, QPalette::ButtonText));
-        p.drawText(textArea, Qt::AlignCenter | Qt::TextWordWrap, text());
+        p.drawText(captionArea(), Qt::AlignCenter | Qt::TextWordWrap, caption.text);
     }
 }

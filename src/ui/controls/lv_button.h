@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/text_fit.h"
+
 #include <QPixmap>
 #include <QString>
 #include <QToolButton>
@@ -38,6 +40,12 @@ public:
     // True suspends redrawing; False ends it with one redraw.
     void setDelayDrawing(bool delay);
 
+    // Where the caption is drawn (beside the picture, if any), and the caption
+    // at the font it is drawn with there: shrunk or cut to fit, broken only
+    // between words.
+    QRect captionArea() const;
+    FittedText shownCaption() const;
+
 signals:
     // True when the pointer moves onto the button, false once it has left.
     void mouseOnButton(bool onButton);
@@ -49,6 +57,10 @@ protected:
     void nextCheckState() override;
 
 private:
+    bool sunken() const;
+    QRect innerArea() const;
+    int pictureSide() const;
+
     Mode mode_;
     quint32 foreColor_ = 0;
     std::optional<quint32> backColor_;

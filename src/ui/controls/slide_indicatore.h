@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/slide_indicatore_model.h"
+#include "ui/controls/gauge_paint.h"
 
 #include <QWidget>
 
@@ -20,13 +21,13 @@ public:
     void setSL_ValMax(qint32 value) { model_.setValMax(value); }
 
     QString SL_STRTit() const { return model_.SL_STRTit; }
-    void setSL_STRTit(const QString& text);
+    void setSL_STRTit(const QString& text) { repaintIfChanged(*this, model_.setTitle(text)); }
     QString SL_STRLef() const { return model_.SL_STRLef; }
-    void setSL_STRLef(const QString& text);
+    void setSL_STRLef(const QString& text) { repaintIfChanged(*this, model_.setLeft(text)); }
     QString SL_STRRig() const { return model_.SL_STRRig; }
-    void setSL_STRRig(const QString& text);
+    void setSL_STRRig(const QString& text) { repaintIfChanged(*this, model_.setRight(text)); }
     QString SL_STRVal() const { return model_.SL_STRVal; }
-    void setSL_STRVal(const QString& text);
+    void setSL_STRVal(const QString& text) { repaintIfChanged(*this, model_.setValueText(text)); }
 
     void setSL_TITLEFont_Colore(RgbColor c) { model_.SL_TITLEFont_Colore = c; ApplyAppearance(); }
     void setSL_TITLEFont_Nome(const QString& name) { model_.SL_TITLEFont_Nome = name; ApplyAppearance(); }

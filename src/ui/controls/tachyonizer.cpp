@@ -1,5 +1,7 @@
 #include "ui/controls/tachyonizer.h"
 
+#include "ui/controls/gauge_paint.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QResizeEvent>
@@ -8,20 +10,7 @@
 
 namespace {
 
-QColor toQColor(RgbColor c) { return QColor(c.r, c.g, c.b); }
 QPointF px(TwipPoint p) { return {p.x / double(TwipsPerPixel), p.y / double(TwipsPerPixel)}; }
-QRectF px(const TwipRect& r)
-{
-    return {r.left / TwipsPerPixel, r.top / TwipsPerPixel, r.width / TwipsPerPixel, r.height / TwipsPerPixel};
-}
-
-QFont makeFont(const QString& family, double points, bool bold)
-{
-    QFont f(family);
-    f.setPointSizeF(points > 0 ? points : 1);
-    f.setBold(bold);
-    return f;
-}
 
 } // namespace
 
@@ -33,17 +22,17 @@ Tachyonizer::Tachyonizer(QWidget* parent)
 
 QFont Tachyonizer::scaleFont() const
 {
-    return makeFont(model_.look().scaleFont, model_.scaleFontPoints(), model_.look().scaleBold);
+    return gaugeFont(model_.look().scaleFont, model_.scaleFontPoints(), model_.look().scaleBold);
 }
 
 QFont Tachyonizer::captionFont() const
 {
-    return makeFont(model_.look().captionFont, model_.captionFontPoints(), model_.look().captionBold);
+    return gaugeFont(model_.look().captionFont, model_.captionFontPoints(), model_.look().captionBold);
 }
 
 QFont Tachyonizer::valueFont() const
 {
-    return makeFont(model_.look().valueFont, model_.valueFontPoints(), model_.look().valueBold);
+    return gaugeFont(model_.look().valueFont, model_.valueFontPoints(), model_.look().valueBold);
 }
 
 void Tachyonizer::Aggiorna_Parametri_Visuali()
@@ -74,23 +63,8 @@ void Tachyonizer::setTK_ValOre(float value)
     update();
 }
 
-void Tachyonizer::setTK_ValCha(const QString& text)
-{
-    if (model_.setValCha(text))
-        update();
-}
 
-void Tachyonizer::setTK_Dida1(const QString& text)
-{
-    if (model_.setDida1(text))
-        update();
-}
 
-void Tachyonizer::setTK_Dida2(const QString& text)
-{
-    if (model_.setDida2(text))
-        update();
-}
 
 void Tachyonizer::resizeEvent(QResizeEvent* event)
 {
@@ -106,34 +80,33 @@ void Tachyonizer::paintEvent(QPaintEvent*)
     const TachyonizerLook& look = model_.look();
 
     if (!look.backgroundTransparent)
-        painter.fillRect(rect(), toQColor(look.background));
+        painter.fillRect(rect(), gaugeColour(look.background));
 
     if (look.circleVisible) {
-        painter.setPen(QPen(toQColor(look.circleBorderColour), look.circleBorderWidth));
-        painter.setBrush(look.circleTransparent ? QBrush(Qt::NoBrush) : QBrush(toQColor(look.circleFill)));
+        painter.setPen(QPen(gaugeColour(look.circleBorderColour), look.circleBorderWidth));
+        painter.setBrush(look.circleTransparent ? QBrush(Qt::NoBrush) : QBrush(gaugeColour(look.circleFill)));
         // A circle shape stays round in a box that is not square.
-        const QRectF box = px(model_.circleRect());
+        const QRectF box = gaugePixelRect(model_.circleRect());
         const double d = std::min(box.width(), box.height());
         painter.drawEllipse(QRectF(box.center().x() - d / 2, box.center().y() - d / 2, d, d));
     }
 
     if (model_.ticksPlaced()) {
-        painter.setPen(QPen(toQColor(look.tickColour), look.tickWidth, Qt::SolidLine, Qt::FlatCap));
+        painter.setPen(QPen(gaugeColour(look.tickColour), look.tickWidth, Qt::SolidLine, Qt::FlatCap));
         for (const GaugeTick& tick : model_.ticks())
             painter.drawLine(px(tick.inner), px(tick.outer));
     }
 
-    painter.setPen(toQColor(look.captionColour));
-    painter.setFont(captionFont());
-    painter.drawText(px(model_.caption1Rect()), Qt::AlignHCenter | Qt::AlignTop, model_.caption1Text());
-    painter.drawText(px(model_.caption2Rect()), Qt::AlignHCenter | Qt::AlignTop, model_.caption2Text());
+    const Qt::Alignment topCentre = Qt::AlignHCenter | Qt::AlignTop;
+    painter.setPen(gaugeColour(look.captionColour));
+    drawGaugeText(painter, gaugePixelRect(model_.caption1Rect()), topCentre, captionFont(), model_.caption1Text());
+    drawGaugeText(painter, gaugePixelRect(model_.caption2Rect()), topCentre, captionFont(), model_.caption2Text());
 
-    painter.setPen(toQColor(look.valueColour));
-    painter.setFont(valueFont());
-    painter.drawText(px(model_.valueRect()), Qt::AlignHCenter | Qt::AlignTop, model_.valueText());
+    painter.setPen(gaugeColour(look.valueColour));
+    drawGaugeText(painter, gaugePixelRect(model_.valueRect()), topCentre, valueFont(), model_.valueText());
 
     if (model_.ticksPlaced()) {
-        painter.setPen(toQColor(look.scaleColour));
+        painter.setPen(gaugeColour(look.scaleColour));
         painter.setFont(scaleFont());
         const QFontMetricsF metrics(painter.font());
         for (int k = 0; k < 7; ++k) {
@@ -142,7 +115,7 @@ void Tachyonizer::paintEvent(QPaintEvent*)
                              Qt::AlignCenter, model_.scaleLabels()[k]);
         }
 
-        const QColor needle = toQColor(model_.needleColour());
+        const QColor needle = gaugeColour(model_.needleColour());
         painter.setPen(QPen(needle, look.needleWidth, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(px(model_.centre()), px(model_.needleEnd()));
         painter.setPen(Qt::NoPen);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/tachyonizer_model.h"
+#include "ui/controls/gauge_paint.h"
 
 #include <QWidget>
 
@@ -27,11 +28,11 @@ public:
     float TK_ValOre() const { return model_.props.TK_ValOre; }
     void setTK_ValOre(float value);
     QString TK_ValCha() const { return model_.props.TK_ValCha; }
-    void setTK_ValCha(const QString& text);
+    void setTK_ValCha(const QString& text) { repaintIfChanged(*this, model_.setValCha(text)); }
     QString TK_Dida1() const { return model_.props.TK_Dida1; }
-    void setTK_Dida1(const QString& text);
+    void setTK_Dida1(const QString& text) { repaintIfChanged(*this, model_.setDida1(text)); }
     QString TK_Dida2() const { return model_.props.TK_Dida2; }
-    void setTK_Dida2(const QString& text);
+    void setTK_Dida2(const QString& text) { repaintIfChanged(*this, model_.setDida2(text)); }
 
     const TachyonizerModel& model() const { return model_; }
     // Where the scale labels stand, twips (for tests).

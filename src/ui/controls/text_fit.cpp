@@ -1,5 +1,7 @@
 #include "ui/controls/text_fit.h"
 
+#include "ui/controls/lv_button.h"
+
 #include <QAbstractButton>
 #include <algorithm>
 #include <QCheckBox>
@@ -152,8 +154,12 @@ QSize textRoomOf(const QWidget* control)
         QRect room = label->contentsRect();
         const int margin = label->margin();
         room.adjust(margin, margin, -margin, -margin);
-        if (label->indent() > 0)
-            room.setLeft(room.left() + label->indent());
+        // Without an own indent a framed label keeps half an "x" clear.
+        int indent = label->indent();
+        if (indent < 0 && label->frameWidth() > 0)
+            indent = QFontMetrics(label->font()).horizontalAdvance(u'x') / 2;
+        if (indent > 0)
+            room.setLeft(room.left() + indent);
         return room.size();
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(control))
@@ -161,20 +167,44 @@ QSize textRoomOf(const QWidget* control)
     return control->size();
 }
 
-void fitControlText(QWidget* control)
+namespace {
+
+bool fitsItself(const QWidget* control)
 {
-    if (!control)
-        return;
+    if (qobject_cast<const LvButton*>(control))
+        return true;
+    const auto* label = qobject_cast<const QLabel*>(control);
+    return label && label->textFormat() == Qt::RichText;
+}
+
+void rememberDesignText(QWidget* control)
+{
     const QString shown = currentText(control);
-    // A text or font set since the last fitting is the new design.
+    // A text set since the last fitting is the new design.
     if (shown != control->property(ShownTextKey).toString() || !control->property(DesignTextKey).isValid())
         control->setProperty(DesignTextKey, shown);
-    if (control->font() != control->property(ShownFontKey).value<QFont>() || !control->property(DesignFontKey).isValid())
-        control->setProperty(DesignFontKey, control->font());
+}
+
+QFont designFontOf(const QWidget* control)
+{
+    const QVariant design = control->property(DesignFontKey);
+    const QVariant shown = control->property(ShownFontKey);
+    if (!design.isValid() || !shown.isValid())
+        return control->font();
+    const QFont shownFont = shown.value<QFont>();
+    if (control->font() == shownFont)
+        return design.value<QFont>();
+    QFont font = control->font();
+    // A new face on the shrunk font keeps the size of the design.
+    if (font.pointSizeF() == shownFont.pointSizeF())
+        font.setPointSizeF(design.value<QFont>().pointSizeF());
+    return font;
+}
+
+void fitFrom(QWidget* control, const QFont& designFont)
+{
+    control->setProperty(DesignFontKey, designFont);
     const QString design = control->property(DesignTextKey).toString();
-    const QFont designFont = control->property(DesignFontKey).value<QFont>();
-    if (const auto* label = qobject_cast<const QLabel*>(control); label && label->textFormat() == Qt::RichText)
-        return;
     const bool isButton = qobject_cast<const QAbstractButton*>(control) != nullptr;
     const QString measured = isButton ? drawnButtonText(design) : design;
     const FittedText fitted = fitTextToBox(designFont, measured, textRoomOf(control), isWordWrapped(control));
@@ -185,8 +215,46 @@ void fitControlText(QWidget* control)
     control->setProperty(ShownFontKey, control->font());
 }
 
+}
+
+void fitControlText(QWidget* control)
+{
+    if (!control || fitsItself(control))
+        return;
+    rememberDesignText(control);
+    fitFrom(control, designFontOf(control));
+}
+
+void fitControlText(QWidget* control, const QFont& designFont)
+{
+    if (!control)
+        return;
+    if (fitsItself(control)) {
+        control->setFont(designFont);
+        return;
+    }
+    rememberDesignText(control);
+    fitFrom(control, designFont);
+}
+
+QString designTextOf(const QWidget* control)
+{
+    const QString shown = currentText(control);
+    if (shown == control->property(ShownTextKey).toString() && control->property(DesignTextKey).isValid())
+        return control->property(DesignTextKey).toString();
+    return shown;
+}
+
 void setFittedText(QWidget* control, const QString& text)
 {
     showText(control, text);
     fitControlText(control);
+}
+
+void refitFormTexts(QWidget& form)
+{
+    for (QWidget* control : form.findChildren<QWidget*>()) {
+        if (control->property(DesignTextKey).isValid())
+            fitControlText(control);
+    }
 }

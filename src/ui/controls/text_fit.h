@@ -27,8 +27,20 @@ QSize textRoomOf(const QWidget* control);
 
 // Applies the rule to a label, button, check or option box in place, from the
 // text and design font it was given (kept as properties, so a second call
-// after a resize starts again from the design).
+// after a resize starts again from the design). A font set since the last
+// fitting is the new design; one that keeps the shrunk size only changes the
+// face, and the design size stays. The owner-drawn button fits its caption
+// where it draws it and is left alone.
 void fitControlText(QWidget* control);
+// The same from a design font the caller knows (a layout that scales fonts).
+void fitControlText(QWidget* control, const QFont& designFont);
+
+// Fits again every label and button below the form that has been fitted
+// before, once the form has set new texts or fonts (a language change).
+void refitFormTexts(QWidget& form);
+
+// The text a control was given before fitting (it may show it elided).
+QString designTextOf(const QWidget* control);
 
 // Sets a control's design text and font, then fits them.
 void setFittedText(QWidget* control, const QString& text);

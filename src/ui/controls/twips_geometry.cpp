@@ -1,7 +1,10 @@
 #include "ui/controls/twips_geometry.h"
 
 #include "startup/numbers.h"
+#include "ui/controls/text_fit.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QWidget>
 
 namespace {
@@ -9,6 +12,11 @@ namespace {
 constexpr double TwipsPerPx = 15.0; // at 96 dpi
 
 int toPixels(double twips) { return roundHalfEvenToInt(twips / TwipsPerPx); }
+
+bool showsText(const QWidget* control)
+{
+    return qobject_cast<const QLabel*>(control) || qobject_cast<const QAbstractButton*>(control);
+}
 
 }
 
@@ -53,14 +61,18 @@ void DesignLayout::apply(const QSize& formPixels, bool scaleFonts) const
     const double rh = current.height / design_.height;
     for (const Control& c : controls_) {
         c.widget->setGeometry(twipsToPixelRect(scaledRect(c.rect, rw, rh)));
-        if (!c.fontPoints)
-            continue;
+        const double points = !c.fontPoints ? 0.0 : scaleFonts ? scaledFontPoints(*c.fontPoints, rw) : *c.fontPoints;
         QFont font = c.widget->font();
-        const double points = scaleFonts ? scaledFontPoints(*c.fontPoints, rw) : *c.fontPoints;
         // A font of no size would raise an error in the original; it is skipped.
-        if (points > 0.0) {
+        if (points > 0.0)
             font.setPointSizeF(points);
-            c.widget->setFont(font);
+        if (!showsText(c.widget)) {
+            if (points > 0.0)
+                c.widget->setFont(font);
+        } else if (points > 0.0) {
+            fitControlText(c.widget, font);
+        } else {
+            fitControlText(c.widget);
         }
     }
 }

@@ -22,7 +22,8 @@ double scaledFontPoints(double designPoints, double widthRatio);
 
 // Keeps each control's design rectangle and font size and places the
 // controls for the form's current size: always from the design, so
-// repeated resizes never drift.
+// repeated resizes never drift. The texts of labels and buttons are then
+// fitted to their boxes (text_fit.h).
 class DesignLayout {
 public:
     explicit DesignLayout(const TwipsSize& designSize) : design_(designSize) {}

@@ -1,6 +1,7 @@
 #include "ui/dashboard/frm_vepdashboard.h"
 
 #include "startup/program_state.h"
+#include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_pictures.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
@@ -17,8 +18,8 @@ const QString ComicSans = QStringLiteral("Comic Sans MS");
 
 void setIfDifferent(QLabel& label, const QString& text)
 {
-    if (label.text() != text)
-        label.setText(text);
+    if (designTextOf(&label) != text)
+        setFittedText(&label, text);
 }
 
 void setColourIfDifferent(QLabel& label, const RgbColor& c)
@@ -109,7 +110,10 @@ void FRM_VEPDashBoard::buildPanels()
 
     // Frame 0: state and speed.
     LABSXH[4] = addLabel(FRM[0], QStringLiteral("Stato"), {0, 0, 675, 675}, 9, false);
-    LABDXH[4] = addLabel(FRM[0], QStringLiteral("---"), {540, 0, 1335, 675}, 9, true);
+    // The state words ("ENGINE RUNNING") take two lines sooner than a tiny
+    // font, between the caption's end and the panel's edge.
+    LABDXH[4] = addLabel(FRM[0], QStringLiteral("---"), {690, 0, 1065, 675}, 9, true);
+    LABDXH[4]->setWordWrap(true);
     LABSXL[4] = addLabel(FRM[0], QStringLiteral("RPM"), {0, 720, 675, 675}, 9, false);
     LABDXL[4] = addLabel(FRM[0], QStringLiteral("88888"), {660, 720, 1095, 675}, 11.25, true);
     addDivider(FRM[0], {0, 690, 1755, 15});
@@ -140,7 +144,8 @@ void FRM_VEPDashBoard::buildPanels()
     LABSXL[5] = addLabel(FRM[5], QStringLiteral("Bank #2(%)"), {0, 780, 915, 615}, 8.25, false, centred);
     LABDXL[5] = addLabel(FRM[5], QStringLiteral("-2,3"), {900, 780, 615, 615}, 9, true);
     LABDXL[6] = addLabel(FRM[5], QStringLiteral("4,2"), {1500, 780, 615, 615}, 9, true);
-    LABDIDA = addLabel(FRM[5], QStringLiteral("Veloce% / Lento%"), {720, 510, 1455, 315}, 6.75, false, centred);
+    // Ends at the panel's edge: beyond it a longer text would be cut.
+    LABDIDA = addLabel(FRM[5], QStringLiteral("Veloce% / Lento%"), {720, 510, 1335, 315}, 6.75, false, centred);
     QFont underlined = LABDIDA->font();
     underlined.setUnderline(true);
     LABDIDA->setFont(underlined);
@@ -170,12 +175,12 @@ void FRM_VEPDashBoard::CaricaLingua()
 
 QString FRM_VEPDashBoard::LABSXL_Caption(int index) const
 {
-    return index >= 0 && index < static_cast<int>(LABSXL.size()) ? LABSXL[index]->text() : QString();
+    return index >= 0 && index < static_cast<int>(LABSXL.size()) ? designTextOf(LABSXL[index]) : QString();
 }
 
 void FRM_VEPDashBoard::VisulizzaBarraVariabili()
 {
-    const StripView v = dashboardStripView(state_, texts_, {LABSXH[3]->text(), LABSXL[3]->text()});
+    const StripView v = dashboardStripView(state_, texts_, {designTextOf(LABSXH[3]), designTextOf(LABSXL[3])});
     const auto setVisible = [](QWidget* w, bool visible) {
         if (w->isVisibleTo(w->parentWidget()) != visible)
             w->setVisible(visible);

@@ -7,6 +7,7 @@
 #include "ui/controls/progress_colors.h"
 #include "ui/controls/slide_indicatore.h"
 #include "ui/controls/tachyonizer.h"
+#include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_pictures.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
@@ -67,8 +68,8 @@ int vbShiftMask(Qt::KeyboardModifiers modifiers)
 
 void setTextIfDifferent(QLabel& label, const QString& text)
 {
-    if (label.text() != text)
-        label.setText(text);
+    if (designTextOf(&label) != text)
+        setFittedText(&label, text);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/text_fit.h"
 #include "ui/controls/windows_color.h"
 #include "ui/menu/menu_pictures.h"
 #include "ui/menu/shift_state.h"
@@ -171,7 +172,8 @@ void FrmMisc::buildPortArea()
         option->setFont(designFont("Comic Sans MS", TitleFontPoints, true));
         option->installEventFilter(this);
         option->hide();
-        portLayout_.add(option, {i < 4 ? -30.0 : 1710.0, tops[std::size_t(i % 4)], 1500.0, 285.0}, TitleFontPoints);
+        // Clear of the frame's edge, so the option circles show whole.
+        portLayout_.add(option, {i < 4 ? 120.0 : 1710.0, tops[std::size_t(i % 4)], 1500.0, 285.0}, TitleFontPoints);
         portGroup_->addButton(option, i);
         OptCom[std::size_t(i)] = option;
         OptComTag[std::size_t(i)] = QStringLiteral("-1");
@@ -264,7 +266,7 @@ void FrmMisc::ElencaSelezionaLingue()
         flag->setPicture(picture);
         flag->setCaption(picture.isNull() ? dictionary.NomeLingua(i) : QString());
         flag->setToolTip(dictionary.NomeLingua(i));
-        option->setText(dictionary.NomeLingua(i));
+        setFittedText(option, dictionary.NomeLingua(i));
         option->show();
         flag->show();
         if (i == current) {
@@ -306,7 +308,7 @@ void FrmMisc::ElencaPorteDisponibili(const QList<ComPort>& ports)
     const std::array<PortOption, PortOptionCount> options = portOptions(sorted, state_.link.PortTypeSetting);
     for (int i = 0; i < PortOptionCount; ++i) {
         const PortOption& option = options[std::size_t(i)];
-        OptCom[std::size_t(i)]->setText(option.caption);
+        setFittedText(OptCom[std::size_t(i)], option.caption);
         OptCom[std::size_t(i)]->setVisible(option.visible);
         OptComTag[std::size_t(i)] = option.tag;
     }

@@ -4,6 +4,7 @@
 #include "startup/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/progress_colors.h"
+#include "ui/controls/text_fit.h"
 #include "ui/controls/windows_color.h"
 #include "ui/shell/shell_pictures.h"
 #include "ui/startup/form_helpers.h"
@@ -91,7 +92,7 @@ void FRM_VEPPortSearch::SetTmrEnabled(bool enabled)
 
 void FRM_VEPPortSearch::SetLabMsg(const QString& text)
 {
-    labMsg_->setText(text);
+    setFittedText(labMsg_, text);
 }
 
 void FRM_VEPPortSearch::FillPrg()

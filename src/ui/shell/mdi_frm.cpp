@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QScreen>
 
 namespace {
 
@@ -74,6 +75,10 @@ void MDIFrm::Load()
     setWindowIcon(FrmBivalenteIcon(state_.edition));
     state_.shell.IconTickCount = 0;
     state_.shell.IconFrameIndex = 0;
+    // Without a window manager (a kiosk session, a bare X server) nobody
+    // maximises the window: it takes the screen's room itself first.
+    if (const QScreen* place = screen())
+        setGeometry(place->availableGeometry());
     showMaximized();
     QCoreApplication::processEvents();
 

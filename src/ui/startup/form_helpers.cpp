@@ -2,13 +2,17 @@
 
 #include "startup/numbers.h"
 #include "startup/system_info.h"
+#include "ui/controls/text_fit.h"
 
+#include <QScopeGuard>
 #include <QWidget>
 
 int twipsToPixels(int twips) { return roundHalfEvenToInt(twips / 15.0); }
 
 void ApplyFontToForm(QWidget& form, int charset, const QString& fontName)
 {
+    // The form has set its texts just before: they fit again whatever the font.
+    const auto refit = qScopeGuard([&form] { refitFormTexts(form); });
     if (fontName.isEmpty() || charset < 0 || charset > 255)
         return;
     for (QWidget* control : form.findChildren<QWidget*>()) {

@@ -2,6 +2,7 @@
 
 #include "startup/program_state.h"
 #include "startup/waits.h"
+#include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
 
 #include <QCloseEvent>
@@ -56,7 +57,7 @@ void FrmEnterValue::CaricaLingua()
     if (k < 0)
         k = dictionary.UboundVoci() + 1;
     for (int i = 0; i < 3; ++i)
-        optTipoOper_.at(i)->setText(dictionary.currentText(k + 1 + i));
+        setFittedText(optTipoOper_.at(i), dictionary.currentText(k + 1 + i));
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 

@@ -2,6 +2,7 @@
 
 #include "startup/language_chooser_layout.h"
 #include "startup/program_state.h"
+#include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
 
 #include <QCloseEvent>
@@ -45,6 +46,7 @@ void FrmLingua::load()
         option->setAutoExclusive(false);
         option->setChecked(false);
         option->setGeometry(pixels(layout.options.at(i)));
+        fitControlText(option);
         option->installEventFilter(this);
         option->show();
         option1_.append(option);

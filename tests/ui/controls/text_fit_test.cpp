@@ -1,6 +1,11 @@
 #include "ui/controls/text_fit.h"
 
+#include "ui/controls/lv_button.h"
+#include "ui/controls/twips_geometry.h"
+
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -96,4 +101,76 @@ TEST(TextFit, ButtonShortcutMarkIsNotMeasured)
     fitControlText(&button);
     EXPECT_EQ(button.text(), QStringLiteral("&Save"));
     EXPECT_EQ(button.font().pointSizeF(), 10.0);
+}
+
+TEST(TextFit, TheLayoutFitsWhatItPlacesAndGrowsBackToTheDesign)
+{
+    QWidget form;
+    auto* label = new QLabel(QStringLiteral("Configurations"), &form);
+    label->setFont(designFont(10));
+    DesignLayout layout({3000, 600});
+    layout.add(label, {0, 0, 1500, 300}, 10);
+
+    const bool designPoints = false;
+    layout.apply({300, 40}, designPoints);
+    EXPECT_EQ(label->font().pointSizeF(), 10.0);
+    layout.apply({100, 40}, designPoints);
+    EXPECT_LT(label->font().pointSizeF(), 10.0);
+    EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), textRoomOf(label).width());
+    layout.apply({300, 40}, designPoints);
+    EXPECT_EQ(label->font().pointSizeF(), 10.0);
+    EXPECT_EQ(label->text(), QStringLiteral("Configurations"));
+}
+
+TEST(TextFit, ANewFaceOnAShrunkTextKeepsTheDesignSize)
+{
+    QWidget form;
+    auto* label = new QLabel(QStringLiteral("Konfigurationen"), &form);
+    label->setFont(designFont(10));
+    label->resize(50, 20);
+    fitControlText(label);
+    const double shrunk = label->font().pointSizeF();
+    ASSERT_LT(shrunk, 10.0);
+    // The program font arrives as a face change at the shown size.
+    QFont face = label->font();
+    face.setFamily(QStringLiteral("Liberation Sans Narrow"));
+    label->setFont(face);
+    label->resize(400, 20);
+    refitFormTexts(form);
+    EXPECT_EQ(label->font().pointSizeF(), 10.0);
+    EXPECT_EQ(QFontInfo(label->font()).family(), QStringLiteral("Liberation Sans Narrow"));
+}
+
+TEST(TextFit, ACutTextKeepsItsDesignForItsReaders)
+{
+    QLabel label;
+    label.setFont(designFont(10));
+    label.resize(30, 20);
+    setFittedText(&label, QStringLiteral("Verdampfertemperaturkompensation"));
+    EXPECT_NE(label.text(), QStringLiteral("Verdampfertemperaturkompensation"));
+    EXPECT_EQ(designTextOf(&label), QStringLiteral("Verdampfertemperaturkompensation"));
+    EXPECT_EQ(label.font().pointSizeF(), MinimumFittedPoints);
+}
+
+TEST(TextFit, TheOwnerDrawnButtonFitsItsCaptionBesideItsPicture)
+{
+    LvButton button;
+    button.setFont(designFont(12));
+    button.resize(90, 36);
+    button.setCaption(QStringLiteral("Adaptive map"));
+    const FittedText plain = button.shownCaption();
+    EXPECT_EQ(plain.text, QStringLiteral("Adaptive map"));
+    const QRectF needed = QFontMetricsF(plain.font).boundingRect(QRectF(button.captionArea()), Qt::TextWordWrap, plain.text);
+    EXPECT_LE(needed.height(), button.captionArea().height());
+
+    QPixmap picture(32, 32);
+    picture.fill(Qt::red);
+    button.setPicture(picture);
+    EXPECT_GT(button.captionArea().left(), 30);
+    EXPECT_LT(button.shownCaption().font.pointSizeF(), plain.font.pointSizeF());
+    // The layout's design font reaches the button, which fits at drawing.
+    DesignLayout layout({1350, 540});
+    layout.add(&button, {0, 0, 1350, 540}, 9);
+    layout.apply({90, 36});
+    EXPECT_EQ(button.font().pointSizeF(), 9.0);
 }

@@ -1,0 +1,322 @@
+// Every built form in each language of the sample dictionary and in both
+// editions: no label's or button's text may be wider (or, wrapped, taller)
+// than its box, nor cut. A picture of each form is kept in the test's folder.
+#include "editions/edition.h"
+#include "lang/font_settings.h"
+#include "link/ecu_block.h"
+#include "settings/language_change.h"
+#include "shell/page_table.h"
+#include "startup/clock.h"
+#include "startup/program_state.h"
+#include "startup/startup_paths.h"
+#include "support/recording_prompts.h"
+#include "ui/controls/lv_button.h"
+#include "ui/controls/text_fit.h"
+#include "ui/settings/frm_lotto.h"
+#include "ui/shell/mdi_frm.h"
+#include "ui/startup/frm_enter_value.h"
+#include "ui/startup/frm_lingua.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace B = EcuBlockIndex;
+
+namespace {
+
+QString describe(const QWidget* control)
+{
+    return QStringLiteral("%1 \"%2\" in %3").arg(control->metaObject()->className(), designTextOf(control),
+                                                    control->window()->objectName());
+}
+
+// What is wrong with a text in its box at its font: "" when it shows whole.
+QString misfit(const QFont& font, const QString& shown, const QString& design, const QSize& room, bool wrapped)
+{
+    if (shown.isEmpty())
+        return {};
+    if (shown != design)
+        return QStringLiteral("cut to \"%1\" at %2 pt in %3 x %4 px").arg(shown).arg(font.pointSizeF()).arg(room.width()).arg(room.height());
+    const QFontMetricsF metrics(font);
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    const QStringList pieces = wrapped ? shown.split(spaces, Qt::SkipEmptyParts) : shown.split(u'\n');
+    for (const QString& piece : pieces) {
+        if (metrics.horizontalAdvance(piece) > room.width())
+            return QStringLiteral("\"%1\" is %2 px wide in %3 px").arg(piece).arg(metrics.horizontalAdvance(piece)).arg(room.width());
+    }
+    if (wrapped) {
+        const double height = metrics.boundingRect(QRectF(0, 0, room.width(), 1e6), Qt::TextWordWrap, shown).height();
+        if (height > room.height())
+            return QStringLiteral("%1 px high in %2 px").arg(height).arg(room.height());
+    }
+    return {};
+}
+
+QString buttonText(const QString& text)
+{
+    return QString(text).replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+}
+
+QRect drawnTextRect(const QLabel* label);
+
+// A container shows nothing of its children beyond its edges: a label's text
+// or an option's circle there is cut.
+QString cutByContainer(const QWidget* control)
+{
+    const QWidget* container = control->parentWidget();
+    const QRect inside(QPoint(0, 0), container->size());
+    if (const auto* label = qobject_cast<const QLabel*>(control); label && !label->text().isEmpty()) {
+        const QRect text = drawnTextRect(label);
+        const QRect inContainer(container->mapFrom(label->window(), text.topLeft()), text.size());
+        if (!inside.adjusted(-1, -1, 1, 1).contains(inContainer))
+            return QStringLiteral("text runs out of its container");
+    }
+    if ((qobject_cast<const QRadioButton*>(control) || qobject_cast<const QCheckBox*>(control)) && control->x() < 0)
+        return QStringLiteral("starts left of its container");
+    return {};
+}
+
+// The shown controls below the root whose text does not fit.
+QStringList misfits(QWidget& root)
+{
+    QStringList found;
+    QList<QWidget*> controls = root.findChildren<QWidget*>();
+    controls.prepend(&root);
+    for (QWidget* w : controls) {
+        if (!w->isVisible())
+            continue;
+        QString problem;
+        if (const auto* button = qobject_cast<const LvButton*>(w)) {
+            const FittedText caption = button->shownCaption();
+            problem = misfit(caption.font, caption.text, button->text(), button->captionArea().size(), true);
+        } else if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            if (label->textFormat() != Qt::RichText)
+                problem = misfit(label->font(), label->text(), designTextOf(label), textRoomOf(label), label->wordWrap());
+        } else if (const auto* other = qobject_cast<const QAbstractButton*>(w)) {
+            problem = misfit(other->font(), buttonText(other->text()), buttonText(designTextOf(other)), textRoomOf(other),
+                             false);
+        }
+        if (problem.isEmpty() && w != &root)
+            problem = cutByContainer(w);
+        if (!problem.isEmpty())
+            found << describe(w) + QStringLiteral(": ") + problem;
+    }
+    return found;
+}
+
+// Where a label draws its text, in its window's frame.
+QRect drawnTextRect(const QLabel* label)
+{
+    QRect room = label->contentsRect();
+    room.setSize(textRoomOf(label));
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect text = QFontMetrics(label->font()).boundingRect(room, flags, label->text());
+    return {label->mapTo(label->window(), text.topLeft()), text.size()};
+}
+
+// Shown labels whose texts run into each other.
+QStringList overlaps(QWidget& root)
+{
+    QList<const QLabel*> labels;
+    for (const QLabel* label : root.findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty() && label->textFormat() != Qt::RichText)
+            labels << label;
+    }
+    QStringList found;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        // A pixel of anti-aliasing at the edges is not an overlap.
+        const QRect a = drawnTextRect(labels[i]).adjusted(1, 1, -1, -1);
+        for (qsizetype j = i + 1; j < labels.size(); ++j) {
+            if (a.intersects(drawnTextRect(labels[j]).adjusted(1, 1, -1, -1)))
+                found << describe(labels[i]) + QStringLiteral(" runs into ") + describe(labels[j]);
+        }
+    }
+    return found;
+}
+
+void savePicture(QWidget& form, const QString& name)
+{
+    form.grab().toImage().save(QDir::current().filePath(name + QStringLiteral(".png")));
+}
+
+struct Walk {
+    const char* name;
+    Edition (*edition)();
+    int language;
+};
+
+// The staged install tree of the edition, copied so the run writes into a
+// folder of its own, and the main window built on it without a link.
+class FormsTextFit : public ::testing::TestWithParam<Walk> {
+protected:
+    void SetUp() override
+    {
+        edition = GetParam().edition();
+        copyStagedTree();
+        state = std::make_unique<ProgramState>(edition, clock, prompts);
+        state->startup.paths = BuildStartupPaths(edition, QDir(dir.path()).filePath(QStringLiteral("bin")));
+        ClsLingue& dictionary = state->language.LanguageDictionary;
+        dictionary.setPathDizionario(state->startup.paths.LanguageDictionaryPath);
+        dictionary.setPathAttualeLingua(state->startup.paths.LanguageSelectionPath);
+        dictionary.LoadDizionario();
+        ASSERT_GE(dictionary.UboundLingue(), 1);
+        LoadFontSettings(state->startup.paths.FontSettingsPath, state->language, {});
+        // Start in another language: the forms then change to the walked one.
+        dictionary.setIdLingua(qint16(GetParam().language == 0 ? 1 : 0));
+        for (int b = 0; b < EcuBlockCount; ++b) {
+            EcuBlock block;
+            resizeBlockFields(block, 130);
+            state->link.EcuBlocks.append(block);
+        }
+        state->link.FilteredLive = state->link.EcuBlocks[B::LiveData];
+        window = CreateMainWindow(*state);
+        window->setTicksRunOnTimers(false);
+        window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
+        window->Load();
+        RunLanguageChange(*state, qint16(GetParam().language), LanguageChangeOrigin::LanguageBar);
+        QApplication::processEvents();
+    }
+
+    void copyStagedTree()
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/") + edition.programName;
+        QDirIterator it(stage, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString relative = QDir(stage).relativeFilePath(file);
+            if (relative.startsWith(QStringLiteral("bin/")) && !relative.contains(u'.'))
+                continue; // the programs
+            const QString target = QDir(dir.path()).filePath(relative);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+            ASSERT_TRUE(QFile::copy(file, target)) << relative.toStdString();
+        }
+    }
+
+    QString pictureName(const QString& form) const
+    {
+        return QStringLiteral("fit_%1_%2").arg(QString::fromLatin1(GetParam().name), form);
+    }
+
+    void expectAllFit(QWidget& root, const QString& form)
+    {
+        QApplication::processEvents();
+        savePicture(root, pictureName(form));
+        const QStringList found = misfits(root) + overlaps(root);
+        EXPECT_TRUE(found.isEmpty()) << form.toStdString() << ":\n  " << found.join(QStringLiteral("\n  ")).toStdString();
+    }
+
+    void showPage(int page, const QString& form)
+    {
+        window->SelezioneScheda(page);
+        expectAllFit(*window, form);
+    }
+
+    qint32& value(int block, int index) { return state->link.EcuBlocks[block].Values[index]; }
+
+    // Live values as the display tick shows them.
+    void refreshLive()
+    {
+        state->link.FilteredLive = state->link.EcuBlocks[B::LiveData];
+        Forms& f = state->forms;
+        f.FRM_VEPMain->VisualizzazioneBarreTempoInj();
+        f.FRM_VEPMain->AggiornaStatoEcu();
+        f.FRM_VEPMain->AggiornaParametriObd();
+        f.FRM_VEPMain->AggiornaCorrezioniVarie();
+        f.FRM_VEPDashBoard->VisulizzaBarraVariabili();
+    }
+
+    QTemporaryDir dir;
+    Edition edition;
+    FakeClock clock;
+    RecordingPrompts prompts;
+    std::unique_ptr<ProgramState> state;
+    std::unique_ptr<MDIFrm> window;
+};
+
+} // namespace
+
+TEST_P(FormsTextFit, StartMenuSettingsAndBars)
+{
+    showPage(Pages::StartMenu, QStringLiteral("start_menu"));
+    window->SelezioneScheda(Pages::Settings);
+    state->forms.FrmMisc->ElencaPorteDisponibili({{3, 1}, {12, 1}, {0, 0}});
+    // The production data show after a key gesture.
+    auto* productionData = window->findChild<FrmLotto*>();
+    ASSERT_NE(productionData, nullptr);
+    productionData->show();
+    expectAllFit(*window, QStringLiteral("settings_page"));
+    showPage(Pages::Changeover, QStringLiteral("changeover_bars"));
+}
+
+TEST_P(FormsTextFit, HomePageAndStripInEveryEngineState)
+{
+    window->SelezioneScheda(Pages::Home);
+    // Online, the strip and the switch panel join the page.
+    state->forms.FRM_VEPDashBoard->Show();
+    state->forms.FrmCommutatore->Show();
+    struct Engine {
+        const char* name;
+        qint32 status37, status44, rpm, fuelKind;
+    };
+    const Engine engines[] = {
+        {"key_off", 0x00, 0x00, 0, 3},
+        {"petrol", 0x01, 0x10, 900, 0},
+        {"contribution", 0x01, 0x50, 2100, 3},
+        {"gas", 0x01, 0x00, 2100, 3},
+        {"running", 0x09, 0x00, 3550, 3},
+    };
+    for (const Engine& e : engines) {
+        value(B::LiveData, 37) = e.status37;
+        value(B::LiveData, 44) = e.status44;
+        value(B::LiveData, 32) = e.rpm;
+        value(B::Settings, 1) = e.fuelKind;
+        value(B::ObdData, 0) = 1;
+        value(B::ObdData, 24) = 1;
+        refreshLive();
+        expectAllFit(*window, QStringLiteral("home_page_") + QString::fromLatin1(e.name));
+    }
+}
+
+TEST_P(FormsTextFit, PortSearchBannerAndConnectionBox)
+{
+    window->showForm(ShellForm::FRM_VEPPortSearch);
+    const ClsLingue& dictionary = state->language.LanguageDictionary;
+    for (int entry : {48, 49, 56}) {
+        state->forms.FRM_VEPPortSearch->SetLabMsg(dictionary.currentText(entry) + dictionary.currentText(45) + QStringLiteral("12"));
+        expectAllFit(*window->form(ShellForm::FRM_VEPPortSearch), QStringLiteral("port_search_%1").arg(entry));
+    }
+    expectAllFit(*window->form(ShellForm::FRM_VEPConnected), QStringLiteral("connection_box"));
+}
+
+TEST_P(FormsTextFit, LanguageChooserAndValueEntry)
+{
+    FrmLingua chooser(*state);
+    chooser.load();
+    chooser.show();
+    expectAllFit(chooser, QStringLiteral("language_chooser"));
+
+    FrmEnterValue entry(*state, window.get());
+    entry.ShowDialog();
+    expectAllFit(entry, QStringLiteral("value_entry"));
+    entry.CloseMe = true;
+    entry.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(EditionsAndLanguages, FormsTextFit,
+                         ::testing::Values(Walk {"first_en", makeFirstEdition, 0}, Walk {"first_de", makeFirstEdition, 1},
+                                           Walk {"second_en", makeSecondEdition, 0},
+                                           Walk {"second_de", makeSecondEdition, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
