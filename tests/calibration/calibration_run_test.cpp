@@ -231,4 +231,80 @@ TEST_F(CalibrationRun, AFailedWriteBackEndsAsALostLinkAndIsRetried)
     EXPECT_EQ(ecuImage(), before);
 }
 
+class RecordingTopBar final : public ParamTopBarOps {
+public:
+    void BUT_Menu_Click(int index) override { clicks.append(index); }
+    QList<int> clicks;
+};
+
+class RecordingMatrix final : public FrmMatrixOps {
+public:
+    void CaricaMatriceInGriglia(const QByteArray& map, qint32) override { maps.append(map); }
+    QList<QByteArray> maps;
+};
+
+class CalibrationReadBack : public CalibrationRun {
+protected:
+    void SetUp() override
+    {
+        CalibrationRun::SetUp();
+        state->forms.ParamTopBar = &topBar;
+        state->forms.FrmMatrix = &matrix;
+        state->map.UnpackCorrectionLineFromMap = [this](const QByteArray&, CorrectionLineTableArray&) { ++unpacks; };
+        raiseSpeedFromPhaseFour();
+        state->calibration.CalibrateIdle = [this](ProgramState&) {
+            ecu->inputs().rpmTarget = 800;
+            return CalibrationResults::Done;
+        };
+    }
+    RecordingTopBar topBar;
+    RecordingMatrix matrix;
+    int unpacks = 0;
+};
+
+TEST_F(CalibrationReadBack, ASuccessfulRunRefreshesTheMapPagesAndOpensTheMapPage)
+{
+    scriptPhaseOne(1);
+    runCalibration();
+    ASSERT_EQ(matrix.maps.size(), 1);
+    EXPECT_EQ(matrix.maps.first(), ecu->fuelMap());
+    EXPECT_EQ(unpacks, 0);
+    EXPECT_EQ(topBar.clicks, QList<int>({2}));
+    EXPECT_EQ(toggles(), 0);
+    EXPECT_TRUE(state->startup.values.CalibrationPendingRecord);
+    EXPECT_EQ(state->link.PendingRequest, REQ_APPEND_INSTALLER_LOG);
+    EXPECT_EQ(ecu->blocks().intValue(Settings, 0), 3); // the calibration stays
+}
+
+TEST_F(CalibrationReadBack, InLineModeOnlyTheLineTableIsRebuilt)
+{
+    scriptPhaseOne(0);
+    runCalibration();
+    EXPECT_TRUE(matrix.maps.isEmpty());
+    EXPECT_EQ(unpacks, 1);
+    EXPECT_EQ(topBar.clicks, QList<int>({2}));
+}
+
+TEST_F(CalibrationReadBack, AFailedMapReadBackIsALinkFailureAndUndoesTheRun)
+{
+    scriptPhaseOne(1);
+    const EcuImage before = ecuImage();
+    state->calibration.CalibrateIdle = [this](ProgramState&) {
+        ecu->inputs().rpmTarget = 800;
+        channel->port().tamper = [](const QByteArray& request, const QByteArray& reply) {
+            return static_cast<quint8>(request[3]) == CMD_READ_MAP ? reply.left(4) : reply;
+        };
+        return CalibrationResults::Done;
+    };
+    runCalibration();
+    EXPECT_TRUE(page.messages.contains(QStringLiteral("E112\r\n\r\nE117 < E138 >")));
+    EXPECT_TRUE(topBar.clicks.isEmpty());
+    // The map reads still fail, so the write-back's read-back fails too.
+    EXPECT_EQ(state->session.AutoCalInterrupted, -1.0);
+    channel->port().tamper = nullptr;
+    Timer1_Timer(*state);
+    WaitMicroseconds(1'000'000, clock);
+    EXPECT_EQ(ecuImage(), before);
+}
+
 } // namespace
