@@ -72,6 +72,8 @@ void openCalibrationLog(ProgramState& state)
 qint32 runPhases(ProgramState& state)
 {
     CalibrationData& cal = state.calibration;
+    // A backup left by an earlier run must never be written over this one's ECU.
+    cal.CalibrationBackup.clear();
     const CalibrationPhase phases[] = {cal.WaitCalibrationConditions, SaveAndPrepareForCalibration, SampleIdle,
                                        SampleHighRpm, CalibrateInjectors, cal.CalibrateIdle};
     for (int n = 1; n <= 6; ++n) {

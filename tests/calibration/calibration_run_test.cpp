@@ -41,7 +41,6 @@ protected:
     void phaseOneReturns(qint32 result)
     {
         state->calibration.WaitCalibrationConditions = [result](ProgramState& s) {
-            s.calibration.CalibrationBackup.clear();
             if (result == CalibrationResults::Cancelled)
                 s.calibration.AutoCalCancel = true;
             return result;
@@ -88,6 +87,17 @@ TEST_F(CalibrationRun, ALogThatCannotBeOpenedWarnsOnceAndTheRunGoesOn)
 
 TEST_F(CalibrationRun, CancelInPhaseOneWritesNothingAndRecordsNothing)
 {
+    // What an earlier run saved is not this run's to write back.
+    CalibrationBackupData& old = state->calibration.CalibrationBackup;
+    old.Block2 = state->link.EcuBlocks[Settings];
+    old.Block3 = state->link.EcuBlocks[GasParameters];
+    old.Block9 = state->link.EcuBlocks[PressureCompensation];
+    old.Block15 = state->link.EcuBlocks[ExtendedSettings];
+    old.MapDescriptor = state->map.MapDescriptor;
+    old.FuelMap = state->map.FuelMap;
+    old.RpmAxisVector = state->map.RpmAxisVector;
+    old.InjTimeAxisVector = state->map.InjTimeAxisVector;
+    ASSERT_TRUE(old.complete());
     phaseOneReturns(CalibrationResults::Cancelled);
     runCalibration();
     EXPECT_EQ(writesSent(), 0);

@@ -138,7 +138,6 @@ TEST_F(CalibrationStandIn, RunThroughTheInjectorPhaseThenTheBackupGoesBack)
     const QByteArray descriptor = readCalibrationDescriptor(*state);
 
     state->calibration.WaitCalibrationConditions = [](ProgramState& s) {
-        s.calibration.CalibrationBackup.clear();
         s.calibration.SelectedInjectorType = 0;
         s.calibration.CalibrationType = 1;
         return CalibrationResults::Done;

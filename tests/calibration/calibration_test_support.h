@@ -191,7 +191,6 @@ protected:
     void scriptPhaseOne(qint32 calibrationType)
     {
         state->calibration.WaitCalibrationConditions = [calibrationType](ProgramState& s) {
-            s.calibration.CalibrationBackup.clear();
             s.calibration.SelectedInjectorType = 1;
             s.calibration.CalibrationType = calibrationType;
             return CalibrationResults::Done;
