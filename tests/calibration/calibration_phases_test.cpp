@@ -112,6 +112,18 @@ TEST_F(PreparationPhase, AFailedSaveWritesNothing)
     }
 }
 
+TEST_F(PreparationPhase, AWriteTheEcuDoesNotAnswerGoesOnAWrongAnswerFails)
+{
+    ecu->faults().silentCommands = {CMD_WRITE_BLK3};
+    EXPECT_EQ(SaveAndPrepareForCalibration(*state), CalibrationResults::Done);
+    ecu->faults().silentCommands.clear();
+    channel->port().tamper = [](const QByteArray& request, const QByteArray& reply) {
+        return static_cast<quint8>(request[3]) == CMD_WRITE_BLK3 ? reply.left(4) : reply;
+    };
+    EXPECT_EQ(SaveAndPrepareForCalibration(*state), CalibrationResults::LinkFailure);
+    EXPECT_EQ(sentCount({CMD_WRITE_MAP_DESC}), 1); // only the first run's
+}
+
 // Puts a scripted petrol time into every block-1 reply: the next value of
 // the list for each sample the phase takes.
 class SamplingPhase : public CalibrationFixture {

@@ -101,6 +101,7 @@ TEST_F(CalibrationRun, CancelInPhaseOneWritesNothingAndRecordsNothing)
     phaseOneReturns(CalibrationResults::Cancelled);
     runCalibration();
     EXPECT_EQ(writesSent(), 0);
+    EXPECT_TRUE(QFile::exists(state->startup.paths.CalibrationLogPaths[0])); // the Tune folder was made
     EXPECT_EQ(state->session.SessionState, SessionStates::Online);
     EXPECT_NE(state->link.PendingRequest, REQ_APPEND_INSTALLER_LOG);
     EXPECT_EQ(page.messages.last(), QStringLiteral("E104 <Start>"));
