@@ -43,7 +43,8 @@ struct StandInSession {
             ini.write("[ecu]\nstart_image = none\n");
         ini.close();
         state = std::make_unique<ProgramState>(edition, clock, prompts);
-        loaded = LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, prompts).ok;
+        const QString dictionary = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
+        loaded = LoadMessageDictionary(dictionary, state->link, clock, prompts).ok;
         StartLinkServer(*state, bin);
         SendLinkCommand(*state, LINK_RESET, linkZeroByteText(), kWindowUs);
         SendLinkCommand(*state, LINK_OPEN_PORT, linkOpenPortText(0), kWindowUs);

@@ -125,79 +125,120 @@ qint32 passCondition(ProgramState& state)
     return Done;
 }
 
+// Where one cylinder's calibration stands.
+struct CylinderProgress {
+    int cylinder = 0;
+    qint32 cycles = 0;      // finished cycles that did not end the cylinder
+    qint32 inTolerance = 0; // consecutive cycles in tolerance
+    qint32 samples = 0;     // in the current cycle
+    qint32 sample = 0;      // the last one
+    qint32 rpm = 0;         // of the current pass
+    double deadline = 0.0;
+};
+
+// A phase result, or this while the cylinder goes on.
+constexpr qint32 GoOn = -1;
+
+// One pass: the live blocks and the conditions, then a sample once the
+// deadline has passed, then the wait.
+qint32 injectorPass(ProgramState& state, CylinderProgress& p)
+{
+    CalibrationData& cal = state.calibration;
+    FrmAutoTuningOps& page = *state.forms.FrmAutoTuning;
+    if (cal.AutoCalCancel)
+        return Cancelled;
+    if (!readCalibrationBlock(state, LiveData) || !readCalibrationBlock(state, Settings))
+        return LinkFailure;
+    showUgelli(state, cal.IdlePetrolTime, cal.HighRpmPetrolTime);
+    if (const qint32 condition = passCondition(state))
+        return condition;
+    p.rpm = blockValue(state, LiveData, LiveSpeed);
+    const double now = GetMicrosecondClock(state.clock);
+    double wait = PendingWaitUs;
+    page.LampeggioInTaratura(true);
+    if (now > p.deadline) {
+        p.sample = GetAverageInjectionTime(state);
+        cal.MeasuredPetrolTime += p.sample;
+        ++p.samples;
+        page.VisualizzaTempiCampionamentoGas(p.sample, true);
+        page.SetLblCalMsg(samplingText(state, p.cylinder));
+        writeCalibrationLog(state, calibrationSampleLine(state, p.samples, p.sample, p.rpm,
+                                                         blockValue(state, Settings, GasOffset)));
+        wait = cal.Settings.FreqCampioniCorrInjMs * 1000.0;
+    } else {
+        page.SetLblCalMsg(pendingText(state, (p.deadline - now) / 1'000'000.0));
+    }
+    WaitMicroseconds(wait, state.clock);
+    return GoOn;
+}
+
+// Corrects the offset after a cycle out of tolerance and writes it.
+qint32 correctOffset(ProgramState& state, CylinderProgress& p)
+{
+    CalibrationData& cal = state.calibration;
+    const CalibrationSettings& s = cal.Settings;
+    if (p.cycles > s.MaxCicliNonInTolleranzaInj)
+        return NoConvergence;
+    p.inTolerance = 0;
+    const qint32 offset = blockValue(state, Settings, GasOffset);
+    const bool lineMode = (byteAt(state.map.MapDescriptor, MapDescriptorFlagsByte) & MapFlagCorrectionLine) != 0;
+    qint32 correction = injectorCorrection(cal.MeasuredPetrolTime, cal.HighRpmPetrolTime, s.StepDiCorrezioneInjPct,
+                                           s.MassimaCorrezioneInjUs, offset, lineMode);
+    bool ok = true;
+    CheckCylinderInjectionTimes(state, correction, ok);
+    // A refused correction is no failure: the cylinder ends with this cycle.
+    if (!ok)
+        p.inTolerance = s.CicliInTolleranzaInj;
+    setBlockValue(state, Settings, GasOffset, offset + correction);
+    if (!writeCalibrationBlock(state, Settings, CMD_WRITE_BLK2))
+        return LinkFailure;
+    writeCalibrationLog(state, calibrationSampleLine(state, p.samples, p.sample, p.rpm, offset + correction));
+    return p.inTolerance == s.CicliInTolleranzaInj ? Done : GoOn;
+}
+
+// The cycle's average against the reference: Done when the cylinder is
+// done, a failure, or GoOn with the next cycle started.
+qint32 endOfCycle(ProgramState& state, CylinderProgress& p)
+{
+    CalibrationData& cal = state.calibration;
+    const CalibrationSettings& s = cal.Settings;
+    p.deadline = GetMicrosecondClock(state.clock) + s.AttesaCorrInjMs * 1000.0;
+    cal.MeasuredPetrolTime = roundHalfEvenToInt(static_cast<double>(cal.MeasuredPetrolTime) / p.samples);
+    state.forms.FrmAutoTuning->VisualizzaTempiCampionamentoGas(cal.MeasuredPetrolTime, false);
+    if (!pressureInsideCompensation(state))
+        return PressureOutOfRange;
+    // The tolerance is a share of the cycle's average, not of the reference.
+    const double difference = std::abs(static_cast<double>(cal.MeasuredPetrolTime) - cal.HighRpmPetrolTime);
+    if (difference <= s.TolleranzaInCorrezioneInjPct / 100.0 * cal.MeasuredPetrolTime) {
+        if (++p.inTolerance >= s.CicliInTolleranzaInj)
+            return Done;
+    } else if (const qint32 result = correctOffset(state, p); result != GoOn) {
+        return result;
+    }
+    ++p.cycles;
+    cal.MeasuredPetrolTime = 0;
+    p.samples = 0;
+    return GoOn;
+}
+
 qint32 calibrateCylinder(ProgramState& state, int cylinder)
 {
     CalibrationData& cal = state.calibration;
     const CalibrationSettings& s = cal.Settings;
-    FrmAutoTuningOps& page = *state.forms.FrmAutoTuning;
+    // A cycle takes one sample more than the setting.
     const qint32 samplesPerCycle = sampleCountSetting(s.NumCampioniCorrInj);
-    qint32 cycles = 0;
-    qint32 inTolerance = 0;
-    qint32 samples = 0;
-    qint32 sample = 0;
+    CylinderProgress p;
+    p.cylinder = cylinder;
+    p.deadline = GetMicrosecondClock(state.clock) + (s.PrimaAttesaMs + s.AttesaCorrInjMs) * 1000.0;
     cal.MeasuredPetrolTime = 0;
-    double deadline = GetMicrosecondClock(state.clock) + (s.PrimaAttesaMs + s.AttesaCorrInjMs) * 1000.0;
     writeCalibrationLog(state, QStringLiteral("Cilindro n. ") + QString::number(cylinder));
     for (;;) {
-        if (cal.AutoCalCancel)
-            return Cancelled;
-        if (!readCalibrationBlock(state, LiveData) || !readCalibrationBlock(state, Settings))
-            return LinkFailure;
-        showUgelli(state, cal.IdlePetrolTime, cal.HighRpmPetrolTime);
-        if (const qint32 condition = passCondition(state))
-            return condition;
-        const qint32 rpm = blockValue(state, LiveData, LiveSpeed);
-        const double now = GetMicrosecondClock(state.clock);
-        double wait = PendingWaitUs;
-        page.LampeggioInTaratura(true);
-        if (now > deadline) {
-            sample = GetAverageInjectionTime(state);
-            cal.MeasuredPetrolTime += sample;
-            ++samples;
-            page.VisualizzaTempiCampionamentoGas(sample, true);
-            page.SetLblCalMsg(samplingText(state, cylinder));
-            writeCalibrationLog(state,
-                                calibrationSampleLine(state, samples, sample, rpm, blockValue(state, Settings, GasOffset)));
-            wait = s.FreqCampioniCorrInjMs * 1000.0;
-        } else {
-            page.SetLblCalMsg(pendingText(state, (deadline - now) / 1'000'000.0));
-        }
-        WaitMicroseconds(wait, state.clock);
-        if (samples <= samplesPerCycle)
+        if (const qint32 result = injectorPass(state, p); result != GoOn)
+            return result;
+        if (p.samples <= samplesPerCycle)
             continue;
-
-        deadline = GetMicrosecondClock(state.clock) + s.AttesaCorrInjMs * 1000.0;
-        cal.MeasuredPetrolTime = roundHalfEvenToInt(static_cast<double>(cal.MeasuredPetrolTime) / samples);
-        page.VisualizzaTempiCampionamentoGas(cal.MeasuredPetrolTime, false);
-        if (!pressureInsideCompensation(state))
-            return PressureOutOfRange;
-        const double difference = std::abs(static_cast<double>(cal.MeasuredPetrolTime) - cal.HighRpmPetrolTime);
-        if (difference <= s.TolleranzaInCorrezioneInjPct / 100.0 * cal.MeasuredPetrolTime) {
-            if (++inTolerance >= s.CicliInTolleranzaInj)
-                return Done;
-        } else {
-            if (cycles > s.MaxCicliNonInTolleranzaInj)
-                return NoConvergence;
-            inTolerance = 0;
-            const qint32 offset = blockValue(state, Settings, GasOffset);
-            const bool lineMode =
-                (byteAt(state.map.MapDescriptor, MapDescriptorFlagsByte) & MapFlagCorrectionLine) != 0;
-            qint32 correction = injectorCorrection(cal.MeasuredPetrolTime, cal.HighRpmPetrolTime,
-                                                   s.StepDiCorrezioneInjPct, s.MassimaCorrezioneInjUs, offset, lineMode);
-            bool ok = true;
-            CheckCylinderInjectionTimes(state, correction, ok);
-            if (!ok)
-                inTolerance = s.CicliInTolleranzaInj;
-            setBlockValue(state, Settings, GasOffset, offset + correction);
-            if (!writeCalibrationBlock(state, Settings, CMD_WRITE_BLK2))
-                return LinkFailure;
-            writeCalibrationLog(state, calibrationSampleLine(state, samples, sample, rpm, offset + correction));
-            if (inTolerance == s.CicliInTolleranzaInj)
-                return Done;
-        }
-        ++cycles;
-        cal.MeasuredPetrolTime = 0;
-        samples = 0;
+        if (const qint32 result = endOfCycle(state, p); result != GoOn)
+            return result;
     }
 }
 

@@ -71,7 +71,8 @@ qint32 samplePetrolTime(ProgramState& state, SamplingPlan& plan)
     plan.result = 0;
     double deadline = GetMicrosecondClock(state.clock) + plan.firstWaitMs * 1000.0;
     while (!cal.AutoCalCancel) {
-        if (!readCalibrationBlock(state, EcuBlockIndex::LiveData) || !readCalibrationBlock(state, EcuBlockIndex::Settings))
+        if (!readCalibrationBlock(state, EcuBlockIndex::LiveData)
+            || !readCalibrationBlock(state, EcuBlockIndex::Settings))
             return LinkFailure;
         if (const qint32 condition = engineCondition(state))
             return condition;
