@@ -209,7 +209,6 @@ bool writeBackBlocks(ProgramState& state)
 {
     using namespace EcuBlockIndex;
     const CalibrationBackupData& backup = state.calibration.CalibrationBackup;
-    WaitMicroseconds(WriteBackSettleUs, state.clock);
     if (!readCalibrationBlock(state, Settings))
         return false;
     if (blockValue(state, Settings, 1) == 3)
@@ -262,6 +261,11 @@ bool readBackRestored(ProgramState& state)
     return true;
 }
 
+bool writeBackSavedConfiguration(ProgramState& state)
+{
+    return writeBackBlocks(state) && writeBackMap(state) && readBackRestored(state);
+}
+
 } // namespace
 
 void rotateCalibrationLogs(const std::array<QString, 5>& paths)
@@ -278,7 +282,8 @@ void rotateCalibrationLogs(const std::array<QString, 5>& paths)
 bool writeBackCalibrationBackup(ProgramState& state)
 {
     state.startup.values.CalibrationPendingRecord = false;
-    return writeBackBlocks(state) && writeBackMap(state) && readBackRestored(state);
+    WaitMicroseconds(WriteBackSettleUs, state.clock);
+    return writeBackSavedConfiguration(state);
 }
 
 void RestoreInterruptedCalibration(ProgramState& state)
@@ -286,7 +291,7 @@ void RestoreInterruptedCalibration(ProgramState& state)
     if (!state.calibration.CalibrationBackup.complete())
         return;
     if (SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(2), state.link.PipeTimeout) != LINK_RESULT_OK
-        || !writeBackCalibrationBackup(state)) {
+        || !writeBackSavedConfiguration(state)) {
         // Tried again at the next connection; asking for one here could
         // reconnect for ever against an ECU that refuses one write.
         state.session.AutoCalInterrupted = -1.0;

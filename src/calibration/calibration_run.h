@@ -12,9 +12,10 @@ struct ProgramState;
 // returns with SessionState 2.
 void RunAutoCalibration(ProgramState& state);
 
-// Writes the saved configuration back (blocks 2, 3, 9, 15, the descriptor,
-// the axis vectors and the map) and reads it again, checking every exchange.
-// False at the first failure; what was written stays written.
+// The run's write-back: the installer-log mark is dropped, the engine gets
+// 750 ms, then the saved configuration goes back (blocks 2, 3, 9, 15, the
+// descriptor, the axis vectors and the map) and is read again, every
+// exchange checked. False at the first failure; what was written stays.
 bool writeBackCalibrationBackup(ProgramState& state);
 
 // After a reconnection: the same write-back when the whole backup is there,

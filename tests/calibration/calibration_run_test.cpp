@@ -215,6 +215,8 @@ TEST_F(CalibrationRun, ALinkLostInTheInjectorPhaseLeavesTheWriteBackToTheNextCon
     ecu->inputs().rpmTarget = 800;
     Timer1_Timer(*state);
     EXPECT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_EQ(state->session.AutoCalInterrupted, 0.0);
+    EXPECT_EQ(state->link.server.LinkMode, 0);
     WaitMicroseconds(1'000'000, clock);
     EXPECT_EQ(ecuImage(), before);
 }
