@@ -32,6 +32,14 @@ constexpr int kLedShift[7] = {8, 6, 4, 2, 0, 12, 10};
 int ledSteady(int led) { return 0x3 << kLedShift[led]; }
 int ledFastBlink(int led) { return 0x1 << kLedShift[led]; }
 
+// The petrol time the car's own injection commands: rising with load and,
+// above idle, with speed, so idle and raised-speed samples differ.
+double referencePetrolTime(double load, double rpm)
+{
+    constexpr double IdleRpm = 800.0;
+    return 2500.0 + 6.0 * (load - 300.0) + 0.25 * std::max(0.0, rpm - IdleRpm);
+}
+
 double lambdaVolts(qint64 clockMs, bool running)
 {
     if (!running)
@@ -255,7 +263,7 @@ void EngineModel::writeLiveBlock(SimBlockStore& b, const EngineInputs& in, const
     }
 
     const int c = cylinders(b);
-    const double tRef = running ? 2500.0 + 6.0 * (in.load - 300.0) : 0.0;
+    const double tRef = running ? referencePetrolTime(in.load, rpm_) : 0.0;
     const double offset = b.value(Settings, 6);
     const double deadTime = b.value(ExtSettings, 0);
     for (int cyl = 1; cyl <= 8; ++cyl) {

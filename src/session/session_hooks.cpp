@@ -1,5 +1,6 @@
 #include "session/session_hooks.h"
 
+#include "calibration/calibration_run.h"
 #include "session/offline_requests.h"
 #include "session/request_executor.h"
 #include "startup/program_state.h"
@@ -8,12 +9,9 @@ void SessionHooks::ExecuteRequest(ProgramState& state) { ::ExecuteRequest(state)
 
 void SessionHooks::ApplyOfflineRequest(ProgramState& state, qint32 request) { ::ApplyOfflineRequest(state, request); }
 
-void SessionHooks::RunAutoCalibration(ProgramState& state)
-{
-    state.session.SessionState = SessionStates::Online;
-}
+void SessionHooks::RunAutoCalibration(ProgramState& state) { ::RunAutoCalibration(state); }
 
-void SessionHooks::RestoreInterruptedCalibration(ProgramState&) {}
+void SessionHooks::RestoreInterruptedCalibration(ProgramState& state) { ::RestoreInterruptedCalibration(state); }
 
 bool SessionHooks::PrepareFirmwareUpdate(ProgramState&)
 {

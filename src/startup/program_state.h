@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration/calibration_data.h"
 #include "config/firmware_data.h"
 #include "diagnosis/installer_log_data.h"
 #include "editions/edition.h"
@@ -46,4 +47,5 @@ struct ProgramState {
     InstallerLogData installerLog;
     ShellData shell;
     ObdData obd;
+    CalibrationData calibration;
 };

@@ -44,6 +44,14 @@ TEST_F(SimEngineTest, IdleEngineShowsKeyRpmAndPetrolTimes)
     EXPECT_EQ(live(50), static_cast<quint8>(ecu->rpmVector()[800 / 64]));
 }
 
+TEST_F(SimEngineTest, PetrolTimeRisesWithSpeedAboveIdle)
+{
+    ecu->inputs().rpmTarget = 2800;
+    advance(3000);
+    // A quarter of a microsecond per rpm above 800.
+    EXPECT_EQ(live(15), 2500 + 6 * (350 - 300) + 500);
+}
+
 TEST_F(SimEngineTest, KeyOffStopsEverythingAndForcesPetrol)
 {
     requestFuel(3);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtGlobal>
+
+struct ProgramState;
+
+// The phases of the calibration run between waiting for the conditions and
+// the idle calibration. Each returns a CalibrationResult code.
+
+// Phase 2: saves what the run changes (blocks 2, 3, 9, 15, the descriptor,
+// the map and both axis vectors), then zeroes the injector trims, writes the
+// chosen injector type and the map mode, acquires the injection sequence and
+// switches the adaptive functions off. 0, or 4 at the first failed step.
+qint32 SaveAndPrepareForCalibration(ProgramState& state);
+
+// Phases 3 and 4: the mean petrol injection time at idle (IdlePetrolTime)
+// and at raised speed (HighRpmPetrolTime).
+qint32 SampleIdle(ProgramState& state);
+qint32 SampleHighRpm(ProgramState& state);
+
+// Phase 5: switches to gas and trims the gas-time offset (block 2 value 6)
+// cylinder by cylinder until the petrol time on gas meets HighRpmPetrolTime.
+qint32 CalibrateInjectors(ProgramState& state);
+
+// The offset phase 5 starts from for the injector type (the larger of its
+// base offset and its lowest gas time minus the high-rpm petrol time, never
+// below 0); 0 without a valid type.
+qint32 injectorStartingOffset(const ProgramState& state);
+
+// One correction of phase 5: the step share of the difference, rounded,
+// limited to the largest correction with its sign kept; in correction-line
+// mode it never takes the offset below 0.
+qint32 injectorCorrection(qint32 measured, qint32 reference, qint32 stepPercent, qint32 maxCorrection,
+                          qint32 offset, bool lineMode);

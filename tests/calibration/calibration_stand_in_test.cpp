@@ -1,0 +1,180 @@
+#include "calibration/calibration_data.h"
+#include "calibration/calibration_run.h"
+#include "calibration/calibration_steps.h"
+#include "calibration/frm_autotuning_ops.h"
+#include "link/link_client.h"
+#include "link/link_records.h"
+#include "link/message_dictionary.h"
+#include "session/session_data.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace EcuBlockIndex;
+
+// The real clock; every pump also lets the installer act.
+class OperatorRealClock final : public Clock {
+public:
+    double microseconds() override { return real_.microseconds(); }
+    void pumpEvents(int maxWaitMs) override
+    {
+        real_.pumpEvents(maxWaitMs);
+        if (onPump)
+            onPump();
+    }
+    std::function<void()> onPump;
+
+private:
+    RealClock real_;
+};
+
+// The calibration run against the real stand-in process: a private bin
+// folder with the staged stand-in, the sample dictionary, fast engine
+// settings and the control file through which the installer raises the
+// engine speed.
+class CalibrationStandIn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        bin = dir.filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        const QString staged = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/");
+        for (const QString& name : {QStringLiteral("Nostrel"), QStringLiteral("SetObd.ini")})
+            ASSERT_TRUE(QFile::copy(staged + name, QDir(bin).filePath(name))) << name.toStdString();
+        QFile ini(QDir(bin).filePath(QStringLiteral("linkserver.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[ecu]\nstart_image = none\n[engine]\nrpm_ramp = 100000\nideal_offset = 1000\n"
+                  "changeover_delay_ms = 300\n");
+        ini.close();
+
+        state = std::make_unique<ProgramState>(edition, clock, prompts);
+        SilentPrompts quiet;
+        ASSERT_TRUE(LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, quiet));
+        StartLinkServer(*state, bin);
+        ASSERT_TRUE(state->link.server.channel);
+        const qint64 window = state->link.PipeTimeout;
+        ASSERT_EQ(SendLinkCommand(*state, LINK_RESET, linkZeroByteText(), window), LINK_RESULT_OK);
+        ASSERT_EQ(SendLinkCommand(*state, LINK_START, linkZeroByteText(), window), LINK_RESULT_OK);
+        ASSERT_EQ(SendLinkCommand(*state, LINK_OPEN_PORT, linkOpenPortText(0), window), LINK_RESULT_OK);
+        for (int b = 0; b < state->link.EcuBlocks.size(); ++b)
+            readCalibrationBlock(*state, b);
+        state->session.SessionState = SessionStates::Calibration;
+
+        const QString tune = dir.filePath(QStringLiteral("Tune/"));
+        state->startup.paths.CalibrationLogPaths = {tune + "StatoTun.Txt", tune + "StatoTun1.Txt",
+                                                    tune + "StatoTun2.Txt", tune + "StatoTun3.Txt",
+                                                    tune + "StatoTun4.Txt"};
+        TypeRecord type;
+        type.Values = {0, 7, 2100, 1600, 3100, 2500, 9000, 1000, 300, 0};
+        state->startup.config.InjectorTypes = {type};
+        state->forms.FrmAutoTuning = &page;
+        CalibrationSettings& s = state->calibration.Settings;
+        s.RpmMinimi = 500;
+        s.AttesaMinimoMs = 50;
+        s.NumCampioniMinimo = 2;
+        s.FreqCampioniMinimoMs = 20;
+        s.RpmMassimo = 2500;
+        s.AttesaMassimoMs = 50;
+        s.NumCampioniMassimo = 2;
+        s.FreqCampioniMassimoMs = 20;
+        s.PrimaAttesaMs = 100;
+        s.AttesaCorrInjMs = 100;
+        s.NumCampioniCorrInj = 2;
+        s.FreqCampioniCorrInjMs = 20;
+        s.CicliInTolleranzaInj = 2;
+        s.MaxCicliNonInTolleranzaInj = 15;
+        s.TolleranzaInCorrezioneInjPct = 3;
+        s.StepDiCorrezioneInjPct = 50;
+        s.MassimaCorrezioneInjUs = 500;
+        s.DisabilitaCentraggioCompensazione = 1;
+    }
+
+    void TearDown() override
+    {
+        if (state && state->link.server.channel)
+            SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
+    }
+
+    void control(const QByteArray& lines)
+    {
+        QFile file(QDir(bin).filePath(QStringLiteral("linkserver.control")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+    }
+
+    // The values of the block as the ECU holds them now.
+    QList<qint32> ecuValues(int block)
+    {
+        EXPECT_TRUE(readCalibrationBlock(*state, block)) << block;
+        return state->link.EcuBlocks[block].Values;
+    }
+
+    QTemporaryDir dir;
+    QString bin;
+    Edition edition = makeFirstEdition();
+    OperatorRealClock clock;
+    RecordingPrompts prompts;
+    FrmAutoTuningOps page;
+    std::unique_ptr<ProgramState> state;
+};
+
+TEST_F(CalibrationStandIn, RunThroughTheInjectorPhaseThenTheBackupGoesBack)
+{
+    QList<qint32> block2 = ecuValues(Settings);
+    const QList<qint32> block3 = ecuValues(GasParameters);
+    const QList<qint32> block9 = ecuValues(PressureCompensation);
+    const QList<qint32> block15 = ecuValues(ExtendedSettings);
+    const QByteArray descriptor = readCalibrationDescriptor(*state);
+
+    state->calibration.WaitCalibrationConditions = [](ProgramState& s) {
+        s.calibration.SelectedInjectorType = 0;
+        s.calibration.CalibrationType = 1;
+        return CalibrationResults::Done;
+    };
+    bool raised = false;
+    clock.onPump = [this, &raised] {
+        if (!raised && state->calibration.AutoCalPhase == 4) {
+            raised = true;
+            control("rpm = 2600\n");
+        }
+    };
+    qint32 offset = 0;
+    state->calibration.CalibrateIdle = [this, &offset](ProgramState&) {
+        offset = ecuValues(Settings)[6];
+        control("rpm = 800\n");
+        return CalibrationResults::Cancelled; // the write-back follows
+    };
+
+    RunAutoCalibration(*state);
+
+    EXPECT_TRUE(raised);
+    EXPECT_NEAR(offset, 1000, 150);
+    EXPECT_GT(state->calibration.HighRpmPetrolTime, state->calibration.IdlePetrolTime);
+    EXPECT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_EQ(state->session.AutoCalInterrupted, 0.0);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    QList<qint32> after = ecuValues(Settings);
+    for (int counter : {1, 3, 4, 7, 10, 11}) { // fuel in use and the running counters
+        after[counter] = 0;
+        block2[counter] = 0;
+    }
+    EXPECT_EQ(after, block2);
+    EXPECT_EQ(ecuValues(GasParameters), block3);
+    EXPECT_EQ(ecuValues(PressureCompensation), block9);
+    EXPECT_EQ(ecuValues(ExtendedSettings), block15);
+    EXPECT_EQ(readCalibrationDescriptor(*state), descriptor);
+}
+
+} // namespace
