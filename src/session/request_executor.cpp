@@ -729,19 +729,13 @@ void showRequestFailure(ProgramState& state, int entry)
 void refreshGasPageSelections(ProgramState& state)
 {
     Forms& forms = state.forms;
-    switch (state.shell.CurrentPage) {
-    case 17:
+    const qint32 page = state.shell.CurrentPage;
+    if (page == 17)
         forms.FRM_VEPCommutazione->AggiornaSelezioni();
-        break;
-    case 18:
+    else if (page == 18)
         forms.FRM_VEPSensori->AggiornaSelezioni();
-        break;
-    case 20:
+    else if (page == 20)
         forms.FRM_VEPGestione->AggiornaSelezioni();
-        break;
-    default:
-        break;
-    }
 }
 
 qint32 descriptorMapPage(const ProgramState& state)

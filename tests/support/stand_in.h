@@ -4,7 +4,7 @@
 // scratch install tree of its own, with a program state driving it.
 //
 //   StandIn standIn;
-//   standIn.stage({.settings = "[engine]\nrpm = 900\n", .linkWindowUs = 300'000});
+//   ASSERT_TRUE(standIn.stage({.settings = "[engine]\nrpm = 900\n", .linkWindowUs = 300'000}));
 //   ProgramState& state = standIn.connect(clock, prompts);
 //   state.session.ConnectRequested = 1;              // the test's forms, requests...
 //   ASSERT_TRUE(standIn.tickUntil([&] { return state.session.SessionState == SessionStates::Online; }));

@@ -25,7 +25,9 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -157,4 +159,29 @@ TEST_F(SettingsOnStandIn, TheLanguageChangeReachesTheMainWindowsBarsAndPersists)
     auto* mainBar = static_cast<FRM_VEPMenuTop2*>(window->form(ShellForm::FRM_VEPMenuTop2));
     EXPECT_EQ(mainBar->button(3)->caption(), dictionary.VoceDizionario(1, menuSection + 4));
     EXPECT_NE(dictionary.VoceDizionario(1, menuSection + 4), dictionary.VoceDizionario(0, menuSection + 4));
+}
+
+TEST_F(SettingsOnStandIn, TheShippedSampleManualsAreListedFilteredAndOpened)
+{
+    window->SelezioneScheda(10);
+    QStringList listed;
+    for (int i = 0; i < settings->LST_PDF->count(); ++i)
+        listed << settings->LST_PDF->item(i)->text();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList {"Handbuch_Deutsch.pdf", "Manual_English.pdf"}));
+
+    settings->ImgSelLng_Click();
+    ASSERT_TRUE(settings->OtpSelLng->isChecked());
+    ASSERT_EQ(settings->LST_PDF->count(), 1);
+    EXPECT_EQ(settings->LST_PDF->item(0)->text(), "Manual_English.pdf");
+
+    QString opened;
+    settings->setDocumentOpener([&](const QString& path) {
+        opened = path;
+        return true;
+    });
+    settings->LST_PDF->setCurrentRow(0);
+    settings->BUT_PDF_Click();
+    EXPECT_EQ(opened, QDir(root()).filePath("pdf/Manual_English.pdf"));
+    EXPECT_TRUE(QFileInfo(opened).isFile());
 }
