@@ -38,4 +38,5 @@ public:
         (void)column;
     }
     virtual void CaricaLingua() {} // texts and font, also after a language change
+    virtual void CaricaGrigliaInMatrice() {}
 };

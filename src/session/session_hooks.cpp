@@ -1,5 +1,6 @@
 #include "session/session_hooks.h"
 
+#include "config/load_checks.h"
 #include "session/offline_requests.h"
 #include "session/request_executor.h"
 #include "startup/program_state.h"
@@ -20,9 +21,9 @@ bool SessionHooks::PrepareFirmwareUpdate(ProgramState&)
     return false;
 }
 
-bool SessionHooks::CanLoadConfigurationFile(ProgramState&, const QString&)
+bool SessionHooks::CanLoadConfigurationFile(ProgramState& state, const QString& path)
 {
-    return true;
+    return ::CanLoadConfigurationFile(state, path);
 }
 
 void SessionHooks::FillInjectorTypeLists(ProgramState&) {}

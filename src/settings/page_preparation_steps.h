@@ -21,3 +21,5 @@ void PrepareHomePage(ProgramState& state);      // page 0
 void PrepareSettingsPage(ProgramState& state);  // page 10
 // Page 13, before its form is shown: the ECU information and both versions.
 void PrepareFirmwarePage(ProgramState& state);
+// Page 21: every mode of the load/save page off.
+void PrepareLoadSavePage(ProgramState& state);

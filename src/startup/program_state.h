@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/config_files_data.h"
 #include "config/firmware_data.h"
 #include "diagnosis/installer_log_data.h"
 #include "editions/edition.h"
@@ -41,6 +42,7 @@ struct ProgramState {
     ReplayData replay;
     LanguageData language;
     FirmwareData firmware;
+    ConfigFilesData configFiles;
     MapData map;
     EcuTablesData tables;
     InstallerLogData installerLog;
