@@ -129,6 +129,20 @@ QByteArray heldReply(const ProgramState& state, int block)
     return state.link.EcuBlocks[block].LastReply;
 }
 
+// The OBD and adaptive tables as held in memory.
+void putHeldTables(const EcuTablesData& t, SectionBytes& values)
+{
+    values[ConfigKey::TBenz] = t.ObdPetrolSamples;
+    values[ConfigKey::TGas] = t.ObdGasSamples;
+    values[ConfigKey::TRisult] = t.ObdResultMap;
+    values[ConfigKey::TIsto] = t.ObdHistogram;
+    values[ConfigKey::TBenzExt] = t.AdaptivePetrolSamples;
+    values[ConfigKey::TGasExt] = t.AdaptiveGasSamples;
+    values[ConfigKey::TRisultExt] = t.AdaptiveResultMap;
+    values[ConfigKey::TIstoExt] = t.AdaptiveHistogram;
+    values[ConfigKey::BitBloccaMappa] = t.AdaptiveLockBits;
+}
+
 // The reads of a save from the ECU, stopping at the first that fails.
 class EcuReads {
 public:
@@ -243,16 +257,7 @@ void completeFromMemoryAndPreset(ProgramState& state, SectionBytes& values, bool
     for (int block : {ObdPidValues, ObdSettings3, ObdErrors, ObdInfoErrors})
         values[BlockSectionKey(block)] = heldReply(state, block);
 
-    const EcuTablesData& t = state.tables;
-    values[ConfigKey::TBenz] = t.ObdPetrolSamples;
-    values[ConfigKey::TGas] = t.ObdGasSamples;
-    values[ConfigKey::TRisult] = t.ObdResultMap;
-    values[ConfigKey::TIsto] = t.ObdHistogram;
-    values[ConfigKey::TBenzExt] = t.AdaptivePetrolSamples;
-    values[ConfigKey::TGasExt] = t.AdaptiveGasSamples;
-    values[ConfigKey::TRisultExt] = t.AdaptiveResultMap;
-    values[ConfigKey::TIstoExt] = t.AdaptiveHistogram;
-    values[ConfigKey::BitBloccaMappa] = t.AdaptiveLockBits;
+    putHeldTables(state.tables, values);
 }
 
 QByteArray chunkOf(const QByteArray& bytes, int from, int length)
@@ -280,16 +285,7 @@ SectionBytes sectionsFromMemory(ProgramState& state)
         const QByteArray& vector = h.command == CMD_READ_RPM_AXIS ? map.RpmAxisVector : map.InjTimeAxisVector;
         values[*h.key] = BuildConfigFrame(h.command, chunkOf(vector, h.offset, h.length));
     }
-    const EcuTablesData& t = state.tables;
-    values[ConfigKey::TBenz] = t.ObdPetrolSamples;
-    values[ConfigKey::TGas] = t.ObdGasSamples;
-    values[ConfigKey::TRisult] = t.ObdResultMap;
-    values[ConfigKey::TIsto] = t.ObdHistogram;
-    values[ConfigKey::TBenzExt] = t.AdaptivePetrolSamples;
-    values[ConfigKey::TGasExt] = t.AdaptiveGasSamples;
-    values[ConfigKey::TRisultExt] = t.AdaptiveResultMap;
-    values[ConfigKey::TIstoExt] = t.AdaptiveHistogram;
-    values[ConfigKey::BitBloccaMappa] = t.AdaptiveLockBits;
+    putHeldTables(state.tables, values);
     return values;
 }
 

@@ -282,3 +282,26 @@ TEST_F(LoadTest, AFailingFrameStopsBeforeTheStoreAndGivesTheLinkBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoadTest, AnEcuOnGasRunsOnPetrolForTheLoadAndStaysThereWhenAFrameFails)
+{
+    state.link.EcuBlocks[2].Values[1] = 1; // last reported on gas
+    ASSERT_TRUE(load(LoadMapRequest, presetWithAdaptiveBit(false)));
+    QList<int> sent = sim->commands();
+    const qsizetype firstChunk = sent.indexOf(CMD_WRITE_MAP);
+    const qsizetype store = sent.indexOf(CMD_STORE);
+    ASSERT_GT(firstChunk, 0);
+    EXPECT_TRUE(sent.mid(0, firstChunk).contains(CMD_WRITE_BLK2)); // to petrol
+    EXPECT_TRUE(sent.mid(store + 1).contains(CMD_WRITE_BLK2));     // back to gas
+
+    sim->silentCommands = {CMD_WRITE_MAP};
+    EXPECT_FALSE(load(LoadMapRequest, presetWithAdaptiveBit(false)));
+    sent = sim->commands();
+    EXPECT_TRUE(sent.mid(0, sent.indexOf(CMD_WRITE_MAP)).contains(CMD_WRITE_BLK2));
+    EXPECT_EQ(sent.last(), CMD_WRITE_MAP);
+    EXPECT_EQ(sim->setModes.last(), 1);
+}
+
+} // namespace
