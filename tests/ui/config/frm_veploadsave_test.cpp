@@ -414,3 +414,27 @@ TEST(LoadSavePageInTheMainWindow, TheMainBarOpensItWithEveryModeOffAndEscLeadsTo
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoadSavePage, AMissingManufacturerListIsCreatedEmptyAndAVanishedFileIsNeitherOpenedNorDeleted)
+{
+    QFile::remove(state.startup.paths.ManufacturerListPath);
+    page->CmdApriTutto_Click();
+    EXPECT_TRUE(QFile::exists(state.startup.paths.ManufacturerListPath));
+    EXPECT_EQ(page->CmbCostr2->count(), 1); // the one empty line of an empty file
+
+    const QString path = saved(QStringLiteral("ACME_Gone.cmx"));
+    page->CmdApriTutto_Click();
+    ASSERT_EQ(listed(), QStringList {"ACME_Gone.cmx"});
+    page->LstFile->setCurrentRow(0);
+    QFile::remove(path);
+    page->CmdCancelFile_Click();
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    page->CmdOk_Click();
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_TRUE(state.session.ConfigFileToLoad.isEmpty());
+    EXPECT_TRUE(page->CmdApriTutto->isVisible());
+}
+
+} // namespace
