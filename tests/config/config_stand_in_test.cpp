@@ -17,6 +17,7 @@
 #include "support/recording_prompts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -145,6 +146,12 @@ protected:
         QFile file(QDir(bin).filePath(QStringLiteral("linkserver.control")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(lines);
+        file.close();
+        // The stand-in looks at the file at most ten times a second.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 400)
+            clock.pumpEvents(50);
     }
 
     QTemporaryDir dir;
