@@ -305,3 +305,36 @@ TEST_F(LoadTest, AnEcuOnGasRunsOnPetrolForTheLoadAndStaysThereWhenAFrameFails)
 }
 
 } // namespace
+
+namespace {
+
+class SecondEditionLoadTest : public ConfigIoTest {
+protected:
+    SecondEditionLoadTest() : ConfigIoTest(makeSecondEdition()) {}
+};
+
+TEST_F(LoadTest, AWholeLoadResetsTheObdTablesClearsTheErrorsAndReadsThemBack)
+{
+    ASSERT_TRUE(load(LoadWholeRequest, state.startup.config.DefaultLpgPresetPath));
+    const QList<int> sent = sim->commands();
+    const qsizetype clear = sent.indexOf(CMD_CLEAR_ERRORS);
+    ASSERT_GT(clear, 4);
+    // The petrol samples too, since the file is a preset.
+    EXPECT_EQ(sent.mid(clear - 4, 6), (QList<int> {0x1E, 0x1D, 0x3F, 0x40, CMD_CLEAR_ERRORS, 0x16}));
+    EXPECT_EQ(sent[clear + 2], CMD_STORE);
+}
+
+TEST_F(SecondEditionLoadTest, AWholeLoadSendsNoObdReset)
+{
+    state.link.PendingRequest = LoadWholeRequest;
+    sim->forget();
+    ASSERT_TRUE(LoadConfigurationFileToEcu(state, state.startup.config.DefaultLpgPresetPath, false));
+    const QList<int> sent = sim->commands();
+    const qsizetype clear = sent.indexOf(CMD_CLEAR_ERRORS);
+    ASSERT_GT(clear, 0);
+    EXPECT_EQ(sent[clear - 1], CMD_WRITE_BLK20); // the last OBD frame, then at once the clear
+    for (int reset : {0x1E, 0x1D, 0x3F, 0x40})
+        EXPECT_FALSE(sent.contains(reset)) << reset;
+}
+
+} // namespace
