@@ -649,10 +649,12 @@ void FRM_VEPLoadSave::Form_KeyUp(int keyCode, int shiftState)
 bool FRM_VEPLoadSave::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease) {
+        // Taken here, so a release the control leaves does not reach the
+        // frame and the page a second and third time.
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat())
             Form_KeyUp(key->key(), shiftStateOf(key->modifiers()));
-        return false;
+        return true;
     }
     if (event->type() == QEvent::KeyPress) {
         const bool nameField = watched == CmbCostruttori || watched == CmbCostruttori->lineEdit()

@@ -337,6 +337,13 @@ TEST_F(LoadSavePage, TheHiddenExportWritesEveryBlock)
     // The same keys again, on any control, hide it.
     QTest::keyRelease(page->LstFile, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(page->CmdExport->isVisible());
+    for (QWidget* control : {static_cast<QWidget*>(page->LstFile), static_cast<QWidget*>(page->CmbAlim),
+                             static_cast<QWidget*>(page->CmdOk)}) {
+        QTest::keyRelease(control, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_TRUE(page->CmdExport->isVisible());
+        QTest::keyRelease(control, Qt::Key_Y, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_FALSE(page->CmdExport->isVisible());
+    }
     QTest::keyRelease(page->TxtModello, Qt::Key_Escape);
     EXPECT_EQ(main.pages, QList<int> {16});
 }
