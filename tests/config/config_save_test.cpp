@@ -95,6 +95,23 @@ TEST_F(SaveEcuTest, AnEcuWithoutTheTesterFeatureTakesThePresetsObdBlocks)
     EXPECT_EQ(*firstValueAfterKey(*ReadConfigFileLines(target), ConfigKey::ObdDataVar), presetLine);
 }
 
+TEST_F(SaveEcuTest, AnEcuWithoutTheInstallerLogOrMultiAirTakesThePresetsLines)
+{
+    state.session.InstallerLogSupported = false;
+    state.session.NewHw3Firmware = false;
+    state.link.EcuBlocks[3].Values[33] |= 0x20; // CNG: the CNG preset fills
+    ASSERT_TRUE(SaveEcuToConfigurationFile(state, target));
+    const QStringList lines = *ReadConfigFileLines(target);
+    for (const QString& key : {ConfigKey::BlkDinst, ConfigKey::ComMultiAir}) {
+        QString presetLine;
+        ReadLineAfterKey(state.startup.config.DefaultCngPresetPath, key, presetLine);
+        EXPECT_EQ(*firstValueAfterKey(lines, key), BytesToHex(HexToBytes(presetLine))) << key.toStdString();
+    }
+    // Neither block was read.
+    for (int block : {16, 17})
+        EXPECT_FALSE(sim->frames.contains(HexToBytes(state.link.EcuBlocks[block].RequestFrame))) << block;
+}
+
 class SecondEditionSaveTest : public SaveEcuTest {
 protected:
     SecondEditionSaveTest() : SaveEcuTest(makeSecondEdition()) {}

@@ -3,6 +3,8 @@
 #include "link/message_dictionary.h"
 #include "startup/clock.h"
 #include "startup/config_lines.h"
+#include "session/session_tick.h"
+#include "startup/hex.h"
 #include "startup/presets.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
@@ -442,6 +444,28 @@ TEST_F(LoadSavePage, AMissingManufacturerListIsCreatedEmptyAndAVanishedFileIsNei
     EXPECT_EQ(state.link.PendingRequest, 0);
     EXPECT_TRUE(state.session.ConfigFileToLoad.isEmpty());
     EXPECT_TRUE(page->CmdApriTutto->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoadSavePage, OfflineAnOpenedFileChangesTheLocalImages)
+{
+    state.session.SessionState = SessionStates::Offline;
+    state.shell.AccessLevel = AccessLevelFull;
+    QStringList lines = *ReadConfigFileLines(Stage + QStringLiteral("lng/06 LPG_STL14.xmx"));
+    QByteArray chunk = HexToBytes(lines[lines.indexOf(ConfigKey::Map0) + 1]);
+    chunk[5 + 3] = char(123);
+    lines[lines.indexOf(ConfigKey::Map0) + 1] = BytesToHex(chunk);
+    dir.writeLines(QStringLiteral("ACME_Map.cmx"), lines);
+    page->CmdApriTutto_Click();
+    page->LstFile->setCurrentRow(0);
+    page->CmdOk_Click();
+    ASSERT_EQ(state.link.PendingRequest, 18);
+    Timer1_Timer(state);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_EQ(quint8(state.map.FuelMap[3]), 123);
 }
 
 } // namespace
