@@ -4,6 +4,8 @@
 // the 250 ms it waits after clearing the errors. There is no pass or fail on
 // time.
 
+#include "timing_channel.h"
+
 #include "config/config_load.h"
 #include "config/config_save.h"
 #include "link/link_channel.h"
@@ -30,52 +32,6 @@ namespace {
 constexpr int kBaud = 115200;
 constexpr std::int64_t kWindowUs = 1'500'000;
 constexpr double kClearErrorsWaitS = 0.25;
-
-// Times the first request and the last reply, and counts the ECU frames'
-// bytes both ways.
-class TimingChannel final : public LinkChannel {
-public:
-    explicit TimingChannel(std::unique_ptr<LinkChannel> inner) : inner_(std::move(inner)) { timer_.start(); }
-
-    void reset()
-    {
-        firstWriteNs = -1;
-        lastReadNs = -1;
-        wireBytes = 0;
-    }
-    bool write(const QByteArray& bytes, QString& error) override
-    {
-        LinkRequest request;
-        waitingForFrame_ = decodeLinkRequest(bytes, request) && request.command == LINK_SEND_FRAME;
-        if (waitingForFrame_) {
-            wireBytes += request.text.size();
-            if (firstWriteNs < 0)
-                firstWriteNs = timer_.nsecsElapsed();
-        }
-        return inner_->write(bytes, error);
-    }
-    qint64 bytesAvailable() override { return inner_->bytesAvailable(); }
-    QByteArray readAll() override
-    {
-        const QByteArray bytes = inner_->readAll();
-        if (!bytes.isEmpty() && waitingForFrame_) {
-            lastReadNs = timer_.nsecsElapsed();
-            wireBytes += std::max<qsizetype>(0, bytes.size() - LINK_HEADER_SIZE);
-        }
-        return bytes;
-    }
-    void discardPending() override { inner_->discardPending(); }
-    void waitForBytes(Clock& clock, int maxWaitMs) override { inner_->waitForBytes(clock, maxWaitMs); }
-
-    qint64 firstWriteNs = -1;
-    qint64 lastReadNs = -1;
-    qint64 wireBytes = 0;
-
-private:
-    std::unique_ptr<LinkChannel> inner_;
-    QElapsedTimer timer_;
-    bool waitingForFrame_ = false;
-};
 
 // The program side connected to the stand-in, every block read once.
 struct ConnectedSession {
