@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/config_load.h"
+#include "config/config_save.h"
 #include "obd/obd_info_errors.h"
 #include "obd/obd_initialisation.h"
 
@@ -9,9 +11,8 @@ struct ProgramState;
 
 // Operations of other areas that the request executor runs and that belong to
 // no form: the configuration files, the OBD initialisation and the two OBD
-// block reads. Each default is what the program does while that area is not
-// built: nothing, reported as a failure so no request claims a success it did
-// not have. The areas install their own; tests install fakes.
+// block reads. The defaults run the areas' own operations; tests install
+// fakes.
 class RequestServices {
 public:
     virtual ~RequestServices() = default;
@@ -19,17 +20,13 @@ public:
     // Saves the whole ECU configuration to the file (request 8).
     virtual bool SaveEcuToConfigurationFile(ProgramState& state, const QString& path)
     {
-        (void)state;
-        (void)path;
-        return false;
+        return ::SaveEcuToConfigurationFile(state, path);
     }
-    // Loads the configuration file into the ECU (requests 17, 18, 53).
+    // Loads the configuration file into the ECU (requests 17, 18, 53); mode
+    // is the installer-log flag (non-zero only for the firmware update).
     virtual bool LoadConfigurationFileToEcu(ProgramState& state, const QString& path, int mode)
     {
-        (void)state;
-        (void)path;
-        (void)mode;
-        return false;
+        return ::LoadConfigurationFileToEcu(state, path, mode != 0);
     }
 
     // The OBD protocol search and set-up (request 20); its result is not used.

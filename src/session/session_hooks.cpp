@@ -1,6 +1,7 @@
 #include "session/session_hooks.h"
 
 #include "calibration/calibration_run.h"
+#include "config/load_checks.h"
 #include "session/offline_requests.h"
 #include "session/request_executor.h"
 #include "startup/program_state.h"
@@ -18,9 +19,9 @@ bool SessionHooks::PrepareFirmwareUpdate(ProgramState&)
     return false;
 }
 
-bool SessionHooks::CanLoadConfigurationFile(ProgramState&, const QString&)
+bool SessionHooks::CanLoadConfigurationFile(ProgramState& state, const QString& path)
 {
-    return true;
+    return ::CanLoadConfigurationFile(state, path);
 }
 
 void SessionHooks::FillInjectorTypeLists(ProgramState&) {}

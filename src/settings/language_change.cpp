@@ -32,7 +32,8 @@ void reloadAfterFirst(ProgramState& state, LanguageChangeOrigin origin)
     f.FrmMatrix->CaricaLingua();
     f.FrmSeqInj->CaricaLingua();
     f.FRM_VEPCarburazione->CaricaLingua();
-    // The load/save page's texts and reset list join here once that page exists.
+    f.FRM_VEPLoadSave->CaricaLingua();
+    f.FRM_VEPLoadSave->RiempiCmbSwtchReset();
     f.FrmRetta->CaricaLingua();
     if (origin == LanguageChangeOrigin::SettingsPage)
         f.FRM_VEPLanguage->CaricaLingua();

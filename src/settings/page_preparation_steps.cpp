@@ -57,3 +57,9 @@ void PrepareFirmwarePage(ProgramState& state)
     state.forms.FrmFirmware->CaricaVersioneCentralina(ecuIdentification(state),
                                                       state.firmware.ReferenceFirmwareId);
 }
+
+void PrepareLoadSavePage(ProgramState& state)
+{
+    for (qint32 mode : {2, 0, 4})
+        state.forms.FRM_VEPLoadSave->AggiornaStatoPulsanti(mode);
+}

@@ -26,3 +26,5 @@ void PrepareFirmwarePage(ProgramState& state);
 // pages hidden, then its gates.
 inline constexpr qint32 FullMatrixPage = 12;
 void PrepareFullMatrixPage(ProgramState& state, ShellWindow& window);
+// Page 21: every mode of the load/save page off.
+void PrepareLoadSavePage(ProgramState& state);

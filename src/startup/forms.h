@@ -21,6 +21,7 @@
 #include "pages/strategy/frm_seqinj_ops.h"
 #include "diagnosis/frm_error_ops.h"
 #include "config/frm_firmware_ops.h"
+#include "config/frm_veploadsave_ops.h"
 #include "diagnosis/frm_vepdiagnosi_ops.h"
 #include "diagnosis/frm_wizard_ops.h"
 #include "calibration/frm_autotuning_ops.h"
@@ -96,6 +97,7 @@ public:
     FRM_VEPDashBoardOps* FRM_VEPDashBoard = &defaultFRM_VEPDashBoard_;
     FrmCommutatoreOps* FrmCommutatore = &defaultFrmCommutatore_;
     AdaptiveCorrectionOps* AdaptiveCorrection = &defaultAdaptiveCorrection_;
+    FRM_VEPLoadSaveOps* FRM_VEPLoadSave = &defaultFRM_VEPLoadSave_;
 
 private:
     FrmLoggerOps defaultFrmLogger_;
@@ -140,4 +142,5 @@ private:
     FRM_VEPDashBoardOps defaultFRM_VEPDashBoard_;
     FrmCommutatoreOps defaultFrmCommutatore_;
     AdaptiveCorrectionOps defaultAdaptiveCorrection_;
+    FRM_VEPLoadSaveOps defaultFRM_VEPLoadSave_;
 };

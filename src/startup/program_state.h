@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/calibration_data.h"
+#include "config/config_files_data.h"
 #include "config/firmware_data.h"
 #include "diagnosis/installer_log_data.h"
 #include "editions/edition.h"
@@ -42,6 +43,7 @@ struct ProgramState {
     ReplayData replay;
     LanguageData language;
     FirmwareData firmware;
+    ConfigFilesData configFiles;
     MapData map;
     EcuTablesData tables;
     InstallerLogData installerLog;

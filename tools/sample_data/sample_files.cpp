@@ -135,6 +135,9 @@ std::optional<QMap<QString, QByteArray>> generateSampleFiles(const QString& sour
     QMap<QString, QByteArray> files;
     files[QStringLiteral("lng/") + DefaultLpgPresetName + QStringLiteral(".xmx")] = samplePresetFile(link, Fuel::Lpg);
     files[QStringLiteral("lng/") + DefaultCngPresetName + QStringLiteral(".xmx")] = samplePresetFile(link, Fuel::Cng);
+    for (const ProductPreset& preset : productPresets())
+        files[QStringLiteral("lng/") + preset.name + QStringLiteral(".xmx")] = productPresetFile(link, preset);
+    files[QStringLiteral("Data/Costruttori.txt")] = sampleManufacturerList();
     const struct {
         const char* path;
         const char* program;

@@ -13,10 +13,14 @@ constexpr int AdaptiveLockBytes = 30;
 const QString SampleInfo = QStringLiteral(
     "TORVIN OBD 6.05.02 - 09/03/2023 , file created 09/03/2023 12:00:00 OS: sample data of the program");
 
-QByteArray blockImage(const EcuBlock& layout, int block, Fuel fuel)
+constexpr int ConfigurationIdValue = 47;
+
+QByteArray blockImage(const EcuBlock& layout, int block, Fuel fuel, qint32 configurationId = -1)
 {
     EcuBlock b = layout;
     b.Values = sampleBlockValues(block, b.FieldTypes.size(), fuel);
+    if (block == 15 && configurationId >= 0 && b.Values.size() > ConfigurationIdValue)
+        b.Values[ConfigurationIdValue] = configurationId;
     const QByteArray request = HexToBytes(b.RequestFrame);
     // The reply carries the command of the request.
     const quint8 command = request.size() > 3 ? static_cast<quint8>(request[3]) : 0;
@@ -35,19 +39,31 @@ QString noteOf(Fuel fuel)
                              : QStringLiteral("Default LPG configuration, 4 cylinders");
 }
 
-} // namespace
 
-QList<QByteArray> sampleBlockImages(const LinkData& link, Fuel fuel)
+QList<QByteArray> blockImages(const LinkData& link, Fuel fuel, qint32 configurationId)
 {
     QList<QByteArray> images;
     for (int b = 0; b < link.EcuBlocks.size(); ++b)
-        images.append(blockImage(link.EcuBlocks[b], b, fuel));
+        images.append(blockImage(link.EcuBlocks[b], b, fuel, configurationId));
     return images;
 }
 
+QList<ConfigFileSection> presetSections(const LinkData& link, Fuel fuel, qint32 configurationId, const QString& note);
+
+} // namespace
+
+QList<QByteArray> sampleBlockImages(const LinkData& link, Fuel fuel) { return blockImages(link, fuel, -1); }
+
 QList<ConfigFileSection> samplePresetSections(const LinkData& link, Fuel fuel)
 {
-    const QList<QByteArray> blocks = sampleBlockImages(link, fuel);
+    return presetSections(link, fuel, -1, noteOf(fuel));
+}
+
+namespace {
+
+QList<ConfigFileSection> presetSections(const LinkData& link, Fuel fuel, qint32 configurationId, const QString& note)
+{
+    const QList<QByteArray> blocks = blockImages(link, fuel, configurationId);
     const QByteArray map = sampleFuelMap();
     const QByteArray rpmVector = axisToVector(sampleRpmAxis(), 128);
     const QByteArray injVector = axisToVector(sampleInjTimeAxis(), 180);
@@ -58,7 +74,7 @@ QList<ConfigFileSection> samplePresetSections(const LinkData& link, Fuel fuel)
         if (key == ConfigKey::Info) {
             sections.append(infoSection(SampleInfo));
         } else if (key == ConfigKey::Note) {
-            sections.append(noteSection(noteOf(fuel)));
+            sections.append(noteSection(note));
         } else if (block >= 0) {
             sections.append(hexSection(key, blocks.value(block)));
         } else if (key == ConfigKey::Blk5) {
@@ -93,9 +109,29 @@ QList<ConfigFileSection> samplePresetSections(const LinkData& link, Fuel fuel)
     return sections;
 }
 
+} // namespace
+
 QByteArray samplePresetFile(const LinkData& link, Fuel fuel)
 {
     return FormatConfigFile(samplePresetSections(link, fuel));
 }
+
+const QList<ProductPreset>& productPresets()
+{
+    static const QList<ProductPreset> presets = {
+        {QStringLiteral("06 TORVIN LPG"), Fuel::Lpg, 6, QStringLiteral("TORVIN LPG, standard pressure sensor")},
+        {QStringLiteral("02 TORVIN CNG"), Fuel::Cng, 2, QStringLiteral("TORVIN CNG")},
+        {QStringLiteral("07 TORVIN BOAT LPG"), Fuel::Lpg, 7, QStringLiteral("TORVIN LPG for boat engines")},
+        {QStringLiteral("10 TORVIN LPG LOWPR"), Fuel::Lpg, 10, QStringLiteral("TORVIN LPG, low-pressure sensor")},
+    };
+    return presets;
+}
+
+QByteArray productPresetFile(const LinkData& link, const ProductPreset& preset)
+{
+    return FormatConfigFile(presetSections(link, preset.fuel, preset.configurationId, preset.note));
+}
+
+QByteArray sampleManufacturerList() { return QByteArrayLiteral("ACME\r\nBRAVOCAR\r\nCITYMOTORS\r\n"); }
 
 } // namespace sample_data

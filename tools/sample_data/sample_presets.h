@@ -24,4 +24,18 @@ QList<ConfigFileSection> samplePresetSections(const LinkData& link, Fuel fuel);
 // The preset file as written.
 QByteArray samplePresetFile(const LinkData& link, Fuel fuel);
 
+// A preset of the product family: its name (the first two digits are its
+// configuration id, block 15 value 47), its fuel and its note.
+struct ProductPreset {
+    QString name;
+    Fuel fuel;
+    qint32 configurationId;
+    QString note;
+};
+const QList<ProductPreset>& productPresets();
+QByteArray productPresetFile(const LinkData& link, const ProductPreset& preset);
+
+// The manufacturer list of the load/save page.
+QByteArray sampleManufacturerList();
+
 } // namespace sample_data

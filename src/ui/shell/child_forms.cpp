@@ -1,6 +1,8 @@
 #include "ui/shell/child_forms.h"
 
+#include "config/load_checks.h"
 #include "startup/program_state.h"
+#include "ui/config/frm_veploadsave.h"
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/dashboard/frm_vepdashboard.h"
 #include "ui/dashboard/frm_vepmain.h"
@@ -39,6 +41,13 @@ QWidget* createParamTopBar(ProgramState& state, QWidget* client, RegistryUndo& u
     return registered(new FRM_VEPMenuTop(state, client), state.forms.ParamTopBar, undo);
 }
 
+FRM_VEPMenu* createStartMenu(ProgramState& state, QWidget* client)
+{
+    auto* menu = new FRM_VEPMenu(state, client);
+    menu->setSensorDiscrepancyCheck([&state] { return HasSensorDiscrepancy(state); });
+    return menu;
+}
+
 }
 
 QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, RegistryUndo& undo)
@@ -57,9 +66,11 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
     case ShellForm::FRM_VEPDashBoard: return new FRM_VEPDashBoard(state, client);
     case ShellForm::FrmCommutatore: return new FrmCommutatore(state, client);
     case ShellForm::FrmMatrix: return new FrmMatrix(state, client);
-    case ShellForm::FRM_VEPMenu: return registered(new FRM_VEPMenu(state, client), forms.FRM_VEPMenu, undo);
+    case ShellForm::FRM_VEPMenu: return registered(createStartMenu(state, client), forms.FRM_VEPMenu, undo);
     case ShellForm::FRM_VEPLanguage: return registered(new FRM_VEPLanguage(state, client), forms.FRM_VEPLanguage, undo);
     case ShellForm::FrmMisc: return registered(new FrmMisc(state, client), forms.FrmMisc, undo);
+    case ShellForm::FRM_VEPLoadSave:
+        return registered(new FRM_VEPLoadSave(state, client), forms.FRM_VEPLoadSave, undo);
     default: break;
     }
     const std::string_view name = shellFormName(form);

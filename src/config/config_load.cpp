@@ -1,0 +1,281 @@
+#include "config/config_load.h"
+
+#include "config/config_file.h"
+#include "link/adaptive_tables.h"
+#include "link/block_codec.h"
+#include "link/ecu_exchange.h"
+#include "link/ecu_frame.h"
+#include "link/ecu_procedures.h"
+#include "link/firmware_feature.h"
+#include "link/link_client.h"
+#include "link/obd_tables.h"
+#include "session/session_download_step.h"
+#include "startup/hex.h"
+#include "startup/program_state.h"
+#include "startup/waits.h"
+
+namespace {
+
+constexpr int RefusedFileEntry = 74;
+constexpr double ClearErrorsWaitUs = 250000.0;
+constexpr quint8 AdaptiveBit = 0x04;
+
+QByteArray bytesOf(std::initializer_list<quint8> list)
+{
+    QByteArray out;
+    for (quint8 b : list)
+        out.append(char(b));
+    return out;
+}
+
+// Builds the load's steps, refusing a frame whose data do not fit.
+class StepList {
+public:
+    void frame(quint8 command, const QByteArray& data)
+    {
+        if (data.size() > EcuFrameMaxData)
+            tooLong = true;
+        steps.append({command, data, nullptr});
+    }
+    // A framed section, when the file holds it.
+    void section(const LoadSections& sections, const QString& key, quint8 command, const QByteArray& prefix = {})
+    {
+        const QString line = sections.value(key);
+        if (line.isEmpty())
+            return;
+        frame(command, prefix + sectionFrameData(line).value_or(QByteArray()));
+    }
+    // A table of bare bytes sent in two halves of its hex text.
+    void halves(const LoadSections& sections, const QString& key, quint8 command)
+    {
+        const QString line = sections.value(key);
+        if (line.isEmpty())
+            return;
+        const qsizetype half = line.size() / 2;
+        frame(command, QByteArray(1, '\x00') + HexToBytes(line.left(half)));
+        frame(command, QByteArray(1, '\x01') + HexToBytes(line.mid(half)));
+    }
+    void reset(int (*transaction)(ProgramState&)) { steps.append({0, {}, transaction}); }
+
+    QList<LoadStep> steps;
+    bool tooLong = false;
+};
+
+struct Chunk {
+    const QString* key;
+    QByteArray address;
+};
+
+void wholeConfigurationHead(StepList& s, const LoadSections& sections, const AdaptedSections& a, bool temp,
+                            bool installerLog)
+{
+    s.frame(CMD_WRITE_BLK2, a.block2Data);
+    s.frame(CMD_WRITE_BLK3, a.block3Data);
+    if (a.block15Data)
+        s.frame(CMD_WRITE_BLK15, *a.block15Data);
+    if (installerLog)
+        s.section(sections, ConfigKey::BlkDinst, CMD_WRITE_BLK17);
+    s.halves(sections, ConfigKey::TRisultExt, CMD_WRITE_ADAPT_RESULT);
+    if (temp)
+        s.halves(sections, ConfigKey::TBenzExt, CMD_WRITE_ADAPT_PETROL);
+    else
+        s.reset(ResetAdaptivePetrolSamples);
+    const QString lockBits = sections.value(ConfigKey::BitBloccaMappa);
+    if (!lockBits.isEmpty())
+        s.frame(CMD_WRITE_ADAPT_LOCK, HexToBytes(lockBits));
+    s.reset(ResetAdaptiveGasSamples);
+    s.reset(ResetAdaptiveHistogram);
+    s.section(sections, ConfigKey::Blk5, CMD_WRITE_MAP_DESC);
+}
+
+void mapChunks(StepList& s, const LoadSections& sections)
+{
+    const Chunk chunks[] = {
+        {&ConfigKey::Map0, bytesOf({0x00, 0x00, 0x6E})}, {&ConfigKey::Map1, bytesOf({0x6E, 0x00, 0x6E})},
+        {&ConfigKey::Map2, bytesOf({0xDC, 0x00, 0x6E})}, {&ConfigKey::Map3, bytesOf({0x4A, 0x01, 0x6E})},
+        {&ConfigKey::Map4, bytesOf({0xB8, 0x01, 0x70})},
+    };
+    for (const Chunk& c : chunks)
+        s.section(sections, *c.key, CMD_WRITE_MAP, c.address);
+}
+
+void compensationVectors(StepList& s, const LoadSections& sections, const AdaptedSections& a)
+{
+    s.section(sections, ConfigKey::ComGas, CMD_WRITE_COM_GAS);
+    s.section(sections, ConfigKey::ComRid, CMD_WRITE_COM_RID);
+    s.section(sections, ConfigKey::ComPress, CMD_WRITE_COM_PRESS);
+    s.section(sections, ConfigKey::ComSmag, CMD_WRITE_COM_SMAG);
+    if (a.sendMultiAir)
+        s.section(sections, ConfigKey::ComMultiAir, CMD_WRITE_COM_MULTIAIR);
+}
+
+void axisVectors(StepList& s, const LoadSections& sections)
+{
+    s.section(sections, ConfigKey::VetRpm0, CMD_WRITE_RPM_AXIS, bytesOf({0x00, 0x00, 0x40}));
+    s.section(sections, ConfigKey::VetRpm1, CMD_WRITE_RPM_AXIS, bytesOf({0x40, 0x00, 0x40}));
+    s.section(sections, ConfigKey::VetTinj0, CMD_WRITE_TINJ_AXIS, bytesOf({0x00, 0x00, 0x5A}));
+    s.section(sections, ConfigKey::VetTinj1, CMD_WRITE_TINJ_AXIS, bytesOf({0x5A, 0x00, 0x5A}));
+}
+
+QList<LoadStep> frameTable(ProgramState& state, const QString& path, qint32 request, bool installerLog,
+                           const LoadSections& sections, const AdaptedSections& a, bool& tooLong)
+{
+    const bool whole = request == LoadWholeRequest;
+    StepList s;
+    if (whole)
+        wholeConfigurationHead(s, sections, a, path == state.startup.paths.TempConfigPath, installerLog);
+    if (whole || request == LoadMapRequest)
+        mapChunks(s, sections);
+    if (whole)
+        s.section(sections, ConfigKey::RitCom, CMD_WRITE_RIT_COM);
+    if (whole || request == LoadCompensationRequest)
+        compensationVectors(s, sections, a);
+    if (whole) {
+        s.section(sections, ConfigKey::EmulaLambda, CMD_WRITE_EMULA);
+        if (a.obdData)
+            s.frame(CMD_WRITE_OBD_DATA, *a.obdData);
+        s.section(sections, ConfigKey::ObdDataDat2, CMD_WRITE_BLK14);
+    }
+    if (whole || request == LoadMapRequest)
+        axisVectors(s, sections);
+    if (whole) {
+        const QByteArray id = state.link.EcuBlocks.value(EcuBlockIndex::Identification).LastReply;
+        if (CheckFirmwareFeature(state, id, FeatureTester))
+            s.section(sections, ConfigKey::ObdDataDat3, CMD_WRITE_BLK19);
+        if (CheckFirmwareFeature(state, id, FeatureCancErrSel))
+            s.section(sections, ConfigKey::ObdErr, CMD_WRITE_BLK20);
+    }
+    tooLong = s.tooLong;
+    return s.steps;
+}
+
+int runStep(ProgramState& state, const LoadStep& step)
+{
+    if (step.reset)
+        return step.reset(state);
+    return exchangeEcuFrame(state, step.command, step.data);
+}
+
+int readBlockInto(ProgramState& state, int block)
+{
+    QByteArray reply;
+    const int result = readBlockReply(state, block, reply);
+    if (result == LINK_RESULT_OK)
+        storeAndDecode(state, block, reply);
+    return result;
+}
+
+// The OBD resets, the error clear and the fresh error list of a whole load.
+int clearAfterWholeLoad(ProgramState& state, const QString& path)
+{
+    int failure = LINK_RESULT_OK;
+    auto then = [&](auto&& step) {
+        if (failure == LINK_RESULT_OK)
+            failure = step();
+    };
+    if (state.edition.isFirst()) {
+        then([&] { return ResetObdGasSamples(state); });
+        const QString suffix = state.startup.paths.PresetSuffix;
+        if (!suffix.isEmpty() && path.endsWith(suffix))
+            then([&] { return ResetObdPetrolSamples(state); });
+        then([&] { return ResetObdHistogram(state); });
+        then([&] { return ResetObdResultMap(state); });
+    }
+    then([&] { return exchangeEcuFrame(state, CMD_CLEAR_ERRORS, {}); });
+    then([&] {
+        WaitMicroseconds(ClearErrorsWaitUs, state.clock);
+        return readBlockInto(state, EcuBlockIndex::ErrorList);
+    });
+    return failure;
+}
+
+// The store under the long reply time-out; the normal one comes back
+// whatever the store did.
+int storeConfiguration(ProgramState& state)
+{
+    int failure = sendReplyTimeout(state, longReplyTimeoutMs(state));
+    if (failure != LINK_RESULT_OK)
+        return failure;
+    failure = exchangeEcuFrame(state, CMD_STORE, {});
+    const int normal = sendReplyTimeout(state, normalReplyTimeoutMs(state));
+    return failure != LINK_RESULT_OK ? failure : normal;
+}
+
+int restoreAdaptiveBit(ProgramState& state)
+{
+    const int result = readBlockInto(state, EcuBlockIndex::Settings);
+    if (result != LINK_RESULT_OK)
+        return result;
+    EcuBlock* b2 = sessionBlock(state, EcuBlockIndex::Settings);
+    if (!b2 || !hasBlockValue(*b2, 2))
+        return LINK_RESULT_FAILED;
+    b2->Values[2] |= AdaptiveBit;
+    return exchangeEcuFrame(state, CMD_WRITE_BLK2, EncodeBlockValues(*b2));
+}
+
+int sendPreparedLoad(ProgramState& state, const QString& path, qint32 request, const PreparedLoad& load)
+{
+    LinkModeSwitch mode(state);
+    int failure = mode.enter();
+    for (const LoadStep& step : load.steps)
+        if (failure == LINK_RESULT_OK)
+            failure = runStep(state, step);
+    if (failure == LINK_RESULT_OK && request == LoadWholeRequest)
+        failure = clearAfterWholeLoad(state, path);
+    if (failure == LINK_RESULT_OK)
+        failure = storeConfiguration(state);
+    if (failure == LINK_RESULT_OK && load.adapted.adaptiveBit)
+        failure = restoreAdaptiveBit(state);
+    const int restored = mode.restore();
+    return failure != LINK_RESULT_OK ? failure : restored;
+}
+
+} // namespace
+
+std::optional<PreparedLoad> PrepareConfigurationLoad(ProgramState& state, const QString& path, qint32 request,
+                                                     bool installerLog, QString* error)
+{
+    std::optional<LoadSections> sections = ReadLoadSections(path, error);
+    if (!sections)
+        return std::nullopt;
+    std::optional<AdaptedSections> adapted = AdaptSectionsToEcu(state, path, *sections, error);
+    if (!adapted)
+        return std::nullopt;
+    bool tooLong = false;
+    PreparedLoad load {frameTable(state, path, request, installerLog, *sections, *adapted, tooLong), *adapted};
+    if (tooLong) {
+        if (error)
+            *error = QStringLiteral("a section of %1 is too long for its frame").arg(path);
+        return std::nullopt;
+    }
+    return load;
+}
+
+bool LoadConfigurationFileToEcu(ProgramState& state, const QString& pathToLoad, bool installerLog)
+{
+    // The caller's text may change while the load's waits run other events.
+    const QString path = pathToLoad;
+    const qint32 request = state.link.PendingRequest;
+    if (request == LoadWholeRequest && !state.session.Hooks->CanLoadConfigurationFile(state, path)) {
+        state.prompts.showMessage(state.edition.windowTitle,
+                                  state.language.LanguageDictionary.currentText(RefusedFileEntry),
+                                  UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
+        return true;
+    }
+    QString error;
+    const std::optional<PreparedLoad> load = PrepareConfigurationLoad(state, path, request, installerLog, &error);
+    if (!load)
+        return false;
+    if (load->adapted.block12)
+        if (EcuBlock* b12 = sessionBlock(state, EcuBlockIndex::ObdData))
+            *b12 = *load->adapted.block12;
+
+    const bool onGas = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::Settings, 1) != 0;
+    if (onGas && !ToggleSwitchState(state))
+        return false;
+    if (sendPreparedLoad(state, path, request, *load) != LINK_RESULT_OK)
+        return false;
+    if (onGas)
+        ToggleSwitchState(state);
+    return true;
+}

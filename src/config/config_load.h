@@ -1,0 +1,47 @@
+#pragma once
+
+#include "config/config_adapt.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+struct ProgramState;
+
+// One step of a load: an ECU frame, or one of the reset transactions.
+struct LoadStep {
+    quint8 command = 0;
+    QByteArray data;
+    int (*reset)(ProgramState&) = nullptr;
+};
+
+// Request codes the load serves.
+inline constexpr qint32 LoadMapRequest = 17;
+inline constexpr qint32 LoadWholeRequest = 18;
+inline constexpr qint32 LoadCompensationRequest = 53;
+
+// Reads, adapts and frames the whole file for the request code: the steps
+// of the load in sending order, before the ECU is touched. Nothing, with the
+// reason, when the file cannot be read, a key stands on its last line, a
+// section the adaptation needs is missing or malformed, or a frame would not
+// fit. Memory is not changed (the load itself puts block 12 in place).
+struct PreparedLoad {
+    QList<LoadStep> steps;
+    AdaptedSections adapted;
+};
+std::optional<PreparedLoad> PrepareConfigurationLoad(ProgramState& state, const QString& path, qint32 request,
+                                                     bool installerLog, QString* error = nullptr);
+
+// Writes the configuration file into the connected ECU for the request
+// pending (17 map and axes, 18 everything, 53 compensation vectors), then
+// stores it. The file is read and adapted before anything is sent; an ECU on
+// gas runs on petrol for the load and goes back to gas after it. True when
+// everything succeeded, and also when the family check refused the file
+// (after its message); false when the file could not be used (nothing sent)
+// or an exchange failed (the ECU then stays on petrol, nothing is stored).
+// The link mode and the normal reply time-out are given back on every way
+// out.
+bool LoadConfigurationFileToEcu(ProgramState& state, const QString& path, bool installerLog);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "config/config_files_data.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct ProgramState;
+
+// Whether a whole configuration (request 18) may go into the connected ECU:
+// from access level 4420 on, for the temporary file and for presets always;
+// otherwise only when the file's firmware name and the ECU's fall in the same
+// group of the firmware-name table. A file or ECU whose name is not known is
+// refused.
+bool CanLoadConfigurationFile(ProgramState& state, const QString& path);
+
+// Whether the ECU's pressure-sensor type (block 3 value 47) disagrees with
+// what the sensor-discrepancy mode asks: mode 1 the ECU's preset, mode 2 the
+// listed sensor types. False while not online, executing or offline.
+bool HasSensorDiscrepancy(ProgramState& state);
+
+// The pressure-sensor types of the three lines after "[Tipo sensore
+// pressione]" (the last occurrence counts); {"no", 0, "x"} when the names or
+// codes line lists nothing.
+QList<PressureSensorType> ReadPressureSensorTypes(const QStringList& configLines);
+// Builds PressureSensorTypes from the configuration lines.
+void FillPressureSensorTypes(ProgramState& state);

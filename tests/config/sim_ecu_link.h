@@ -1,0 +1,95 @@
+#pragma once
+
+#include "sim_ecu.h"
+#include "stand_in.h"
+
+#include "link/link_channel.h"
+#include "link/link_records.h"
+#include "startup/clock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+
+// The simulated ECU of the stand-in, in memory behind a link server that
+// answers every record at once: frames go to the ECU, set-mode and reply
+// time-out commands are remembered. Chosen frames get a reply with link
+// status 0 (the ECU did not answer).
+class SimEcuLink final : public LinkChannel {
+public:
+    explicit SimEcuLink(Clock& clock) : clock_(clock)
+    {
+        QString error;
+        ecu = makeSimulatedEcu(QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/SetObd.ini"),
+                               QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/lng/06 LPG_STL14.xmx"), {}, &error);
+        EXPECT_TRUE(ecu) << error.toStdString();
+    }
+
+    std::unique_ptr<SimEcu> ecu;
+    quint8 mode = 1;
+    QList<int> setModes;
+    QList<int> replyTimeouts;
+    QList<QByteArray> frames; // every ECU frame sent, in order
+    // 0-based numbers (among the frames) and commands the ECU leaves unanswered.
+    QSet<int> silentFrames;
+    QSet<int> silentCommands;
+
+    QList<int> commands() const
+    {
+        QList<int> out;
+        for (const QByteArray& f : frames)
+            out.append(f.size() > 3 ? quint8(f[3]) : -1);
+        return out;
+    }
+    int count(int command) const { return int(commands().count(command)); }
+    void forget()
+    {
+        frames.clear();
+        setModes.clear();
+        replyTimeouts.clear();
+    }
+
+    bool write(const QByteArray& bytes, QString&) override
+    {
+        LinkRequest request;
+        if (!decodeLinkRequest(bytes, request))
+            return true;
+        LinkReply reply;
+        reply.status = 1;
+        if (request.command == LINK_SET_MODE && !request.text.isEmpty()) {
+            mode = quint8(request.text[0]);
+            setModes.append(mode);
+        } else if (request.command == LINK_SET_REPLY_TIMEOUT && request.text.size() >= 2) {
+            replyTimeouts.append(quint8(request.text[0]) | (quint8(request.text[1]) << 8));
+        } else if (request.command == LINK_SEND_FRAME) {
+            const int index = int(frames.size());
+            frames.append(request.text);
+            const int command = request.text.size() > 3 ? quint8(request.text[3]) : -1;
+            const SimAnswer answer = ecu->handle(request.text, qint64(clock_.microseconds() / 1000.0));
+            if (silentFrames.contains(index) || silentCommands.contains(command) || !answer.answered)
+                reply.status = 0;
+            else
+                reply.payload = answer.frame;
+        }
+        reply.mode = mode;
+        arrived_.append(encodeLinkReply(reply));
+        return true;
+    }
+    qint64 bytesAvailable() override { return arrived_.size(); }
+    QByteArray readAll() override { return std::exchange(arrived_, {}); }
+    void discardPending() override { arrived_.clear(); }
+    void waitForBytes(Clock& clock, int maxWaitMs) override
+    {
+        if (arrived_.isEmpty())
+            clock.pumpEvents(maxWaitMs);
+    }
+
+private:
+    Clock& clock_;
+    QByteArray arrived_;
+};

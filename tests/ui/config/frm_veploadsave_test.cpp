@@ -1,0 +1,471 @@
+#include "config/config_file.h"
+#include "editions/edition.h"
+#include "link/message_dictionary.h"
+#include "startup/clock.h"
+#include "startup/config_lines.h"
+#include "session/session_tick.h"
+#include "startup/hex.h"
+#include "startup/presets.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+#include "support/scratch_folder.h"
+#include "ui/config/frm_veploadsave.h"
+#include "ui/controls/lv_button.h"
+#include "ui/shell/frm_vepmenutop2.h"
+#include "ui/shell/mdi_frm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString Stage = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/");
+
+// The main window as the page sees it.
+class RecordingMainWindow final : public MDIFrmOps {
+public:
+    void SetCaption(const QString& caption) override { captions.append(caption); }
+    void SelezioneScheda(int page) override { pages.append(page); }
+    QStringList captions;
+    QList<int> pages;
+};
+
+// The sample install data of the first edition, the user's files in a
+// folder of the test's own.
+void prepareSampleState(ProgramState& state, ScratchFolder& dir)
+{
+    SilentPrompts quiet;
+    EXPECT_TRUE(LoadMessageDictionary(Stage + QStringLiteral("bin/SetObd.ini"), state.link, state.clock, quiet));
+    StartupPaths& p = state.startup.paths;
+    p.LanguageFolder = Stage + QStringLiteral("lng/");
+    p.PresetSuffix = QStringLiteral(".xmx");
+    p.DataFolder = dir.path() + QStringLiteral("/");
+    p.ManufacturerListPath = dir.filePath(QStringLiteral("Costruttori.txt"));
+    QFile::copy(Stage + QStringLiteral("Data/Costruttori.txt"), p.ManufacturerListPath);
+    ConfigData& c = state.startup.config;
+    c.ConfigLines = LoadConfigurationLines(Stage + QStringLiteral("lng/ConfigScObd.ini"), state.clock, quiet);
+    LoadPresetList(p.LanguageFolder, p.PresetSuffix, state.link, c);
+    ClsLingue& d = state.language.LanguageDictionary;
+    d.setPathDizionario(Stage + QStringLiteral("lng/dmx.diz"));
+    d.setPathAttualeLingua(dir.writeBytes(QStringLiteral("dmx.con"), "0\r\n"));
+    d.LoadDizionario();
+}
+
+class LoadSavePage : public ::testing::Test {
+protected:
+    LoadSavePage() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    {
+        prepareSampleState(state, dir);
+        state.forms.MDIFrm = &main;
+        state.session.SessionState = SessionStates::Online;
+        page = std::make_unique<FRM_VEPLoadSave>(state);
+        page->resize(800, 467);
+        page->show();
+        page->setFileChooser([this](FRM_VEPLoadSave::Dialog d, QWidget*, const QString& folder, const QString& filter) {
+            dialogs.append({d, folder, filter});
+            return chosen;
+        });
+    }
+
+    QString text(const char* marker, int offset) const
+    {
+        const ClsLingue& d = state.language.LanguageDictionary;
+        return d.currentText(d.findEntry(QString::fromLatin1(marker), 0) + offset);
+    }
+    QStringList shownTexts() const
+    {
+        QStringList t;
+        for (const auto& s : prompts.shown)
+            t.append(s.text);
+        return t;
+    }
+    QStringList listed() const
+    {
+        QStringList names;
+        for (int k = 0; k < page->LstFile->count(); ++k)
+            names.append(page->LstFile->item(k)->text());
+        return names;
+    }
+    QStringList presetEntries() const
+    {
+        QStringList names;
+        for (int k = 0; k < page->CmbAlim->count(); ++k)
+            names.append(page->CmbAlim->itemText(k));
+        return names;
+    }
+    void fill(const QString& maker, const QString& model, const QString& cylinders = {}, const QString& id = {})
+    {
+        page->CmbCostruttori->setEditText(maker);
+        page->TxtModello->setText(model);
+        page->TxtCil->setText(cylinders);
+        page->TxtId->setText(id);
+    }
+    QString saved(const QString& name, const QString& note = QStringLiteral("a note"))
+    {
+        return dir.writeLines(name, {ConfigKey::Info, QStringLiteral("x"), ConfigKey::Note, note, ConfigKey::Fw, QString()});
+    }
+
+    struct DialogCall {
+        FRM_VEPLoadSave::Dialog dialog;
+        QString folder;
+        QString filter;
+    };
+
+    ScratchFolder dir;
+    Edition edition;
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state;
+    RecordingMainWindow main;
+    std::unique_ptr<FRM_VEPLoadSave> page;
+    QList<DialogCall> dialogs;
+    QString chosen;
+};
+
+TEST_F(LoadSavePage, OpensWithEveryModeOffAndEachButtonSwitchesItsFrames)
+{
+    EXPECT_TRUE(page->CmdSave->isVisible());
+    EXPECT_FALSE(page->CmdSave_ON->isVisible());
+    EXPECT_FALSE(page->FrmConfigVeicolo->isVisible());
+    EXPECT_FALSE(page->FrmReset->isVisible());
+    EXPECT_EQ(page->LblCmdSave->text(), text("[FrmMisc]", 4));
+
+    page->CmdSave_Click();
+    EXPECT_TRUE(page->CmdSave_ON->isVisible());
+    EXPECT_TRUE(page->FrmConfigVeicolo->isVisible());
+    EXPECT_TRUE(page->FrmArchivio->isVisible());
+    EXPECT_TRUE(page->CmbCostruttori->isVisible());
+    EXPECT_FALSE(page->CmbCostr2->isVisible());
+    EXPECT_TRUE(page->TxtModello->isEnabled());
+    // The manufacturers upper-cased, the closing line end adding one empty item.
+    QStringList makers;
+    for (int k = 0; k < page->CmbCostruttori->count(); ++k)
+        makers.append(page->CmbCostruttori->itemText(k));
+    EXPECT_EQ(makers, (QStringList {"ACME", "BRAVOCAR", "CITYMOTORS", ""}));
+
+    page->CmdRipristinaTutto_Click();
+    EXPECT_TRUE(page->CmdSave->isVisible());
+    EXPECT_FALSE(page->FrmConfigVeicolo->isVisible());
+    EXPECT_TRUE(page->FrmReset->isVisible());
+    page->CmdRipristinaTutto_ON_Click();
+    EXPECT_FALSE(page->FrmReset->isVisible());
+
+    page->CmdApriTutto_Click();
+    EXPECT_TRUE(page->CmbCostr2->isVisible());
+    EXPECT_FALSE(page->TxtModello->isEnabled());
+    EXPECT_FALSE(page->LblStar[0]->isVisible());
+}
+
+TEST_F(LoadSavePage, ANamedSaveNeedsMakerAndModel)
+{
+    page->CmdSave_Click();
+    fill(QStringLiteral("ACME"), QString());
+    page->CmdOk_Click();
+    EXPECT_EQ(shownTexts(), QStringList {text("[FrmSalvaAprifile]", 2)});
+    fill(QString(), QString());
+    page->CmdOk_Click();
+    EXPECT_EQ(shownTexts().last(), text("[FrmSalvaAprifile]", 1));
+    EXPECT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_TRUE(page->CmdSave_ON->isVisible()); // the mode stays on
+}
+
+TEST_F(LoadSavePage, OnlineASaveIsPostedWithItsNameNoteAndCaption)
+{
+    page->CmdSave_Click();
+    fill(QStringLiteral("acme"), QStringLiteral("Road"));
+    page->TXTNote->setPlainText(QStringLiteral("two\nlines"));
+    page->CmdOk_Click();
+    EXPECT_EQ(state.link.PendingRequest, 8);
+    EXPECT_EQ(state.requests.ConfigFileToSave, dir.path() + QStringLiteral("/acme_Road__.cmx"));
+    EXPECT_EQ(state.configFiles.ConfigSaveNote, QStringLiteral("two\nlines"));
+    EXPECT_EQ(state.session.CaptionSuffix, QStringLiteral(" - [acme_Road__.cmx] "));
+    EXPECT_EQ(main.captions.last(), QStringLiteral("TORVIN OBD 6.05.02 - 09/03/2023 - [acme_Road__.cmx] "));
+    EXPECT_TRUE(page->CmdSave->isVisible());
+}
+
+TEST_F(LoadSavePage, ASaveWhileAnotherRequestRunsSaysSoAndChangesNothing)
+{
+    state.link.PendingRequest = 8;
+    state.requests.ConfigFileToSave = QStringLiteral("/running.cmx");
+    state.session.CaptionSuffix = QStringLiteral(" - [running.cmx] ");
+    page->CmdSave_Click();
+    fill(QStringLiteral("ACME"), QStringLiteral("Road"));
+    page->CmdOk_Click();
+    EXPECT_EQ(shownTexts(), QStringList {text("[FrmSalvaAprifile]", 21)});
+    EXPECT_EQ(state.requests.ConfigFileToSave, QStringLiteral("/running.cmx"));
+    EXPECT_EQ(state.session.CaptionSuffix, QStringLiteral(" - [running.cmx] "));
+    EXPECT_TRUE(main.captions.isEmpty());
+    EXPECT_TRUE(page->CmdSave_ON->isVisible());
+}
+
+TEST_F(LoadSavePage, OfflineASaveWritesAtOnceFromMemory)
+{
+    state.session.SessionState = SessionStates::Offline;
+    page->CmdSave_Click();
+    fill(QStringLiteral("ACME"), QStringLiteral("Road"), QStringLiteral("4"), QStringLiteral("7"));
+    page->CmdOk_Click();
+    const QString path = dir.filePath(QStringLiteral("ACME_Road_4_7.cmx"));
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(ReadConfigFileLines(path)->size(), 2 * 43);
+    EXPECT_EQ(main.captions.last(),
+              QStringLiteral("TORVIN OBD 6.05.02 - 09/03/2023 - [OFFLINE]  - [ACME_Road_4_7.cmx] "));
+
+    // The same name again asks; Cancel keeps the file and the mode.
+    prompts.answers = {UserPrompts::Answer::Cancel};
+    page->CmdSave_Click();
+    fill(QStringLiteral("ACME"), QStringLiteral("Road"), QStringLiteral("4"), QStringLiteral("7"));
+    const QByteArray before = ScratchFolder::readBytes(path);
+    page->TXTNote->setPlainText(QStringLiteral("changed"));
+    page->CmdOk_Click();
+    EXPECT_EQ(shownTexts().last(), text("[FrmSalvaAprifile]", 3));
+    EXPECT_EQ(ScratchFolder::readBytes(path), before);
+    EXPECT_TRUE(page->CmdSave_ON->isVisible());
+}
+
+TEST_F(LoadSavePage, NameFieldsTakeOnlyNameCharactersAndPastedNamesAreChecked)
+{
+    page->CmdSave_Click();
+    page->TxtModello->setFocus();
+    QTest::keyClicks(page->TxtModello, QStringLiteral("a_b.c-d`e"));
+    EXPECT_EQ(page->TxtModello->text(), QStringLiteral("abcd`e"));
+    page->TXTNote->setFocus();
+    QTest::keyClicks(page->TXTNote, QStringLiteral("x_y"));
+    EXPECT_EQ(page->TXTNote->toPlainText(), QStringLiteral("x_y"));
+
+    // Text put in without typing still has to be a plain name.
+    fill(QStringLiteral("../up"), QStringLiteral("Road"));
+    page->CmdOk_Click();
+    EXPECT_EQ(shownTexts(), QStringList {text("[FrmSalvaAprifile]", 22)});
+    EXPECT_EQ(state.link.PendingRequest, 0);
+}
+
+TEST_F(LoadSavePage, TheArchiveListsFiltersShowsAndOpensSavedFiles)
+{
+    saved(QStringLiteral("ACME_Road_4_77_extra.cmx"), QStringLiteral("first"));
+    saved(QStringLiteral("bravo_Van.cmx"));
+    saved(QStringLiteral("acme_Other_6_1.CMX"));
+    dir.writeBytes(QStringLiteral("ACME_notes.txt"), "x");
+    page->CmdApriTutto_Click();
+    EXPECT_EQ(listed(), (QStringList {"acme_Other_6_1.CMX", "ACME_Road_4_77_extra.cmx", "bravo_Van.cmx"}));
+    page->CmbCostr2->setEditText(QStringLiteral("acme"));
+    EXPECT_EQ(listed(), (QStringList {"acme_Other_6_1.CMX", "ACME_Road_4_77_extra.cmx"}));
+
+    page->LstFile->setCurrentRow(1);
+    page->LstFile_Click();
+    EXPECT_EQ(page->TxtCostrut->text(), QStringLiteral("ACME"));
+    EXPECT_EQ(page->TxtModello->text(), QStringLiteral("Road"));
+    EXPECT_EQ(page->TxtCil->text(), QStringLiteral("4"));
+    EXPECT_EQ(page->TxtId->text(), QStringLiteral("77"));
+    EXPECT_EQ(page->TXTNote->toPlainText(), QStringLiteral("first"));
+    EXPECT_EQ(listed().size(), 2); // showing the file did not refill the list
+
+    page->CmdOk_Click();
+    EXPECT_EQ(state.link.PendingRequest, 18);
+    EXPECT_EQ(state.session.ConfigFileToLoad, dir.path() + QStringLiteral("/ACME_Road_4_77_extra.cmx"));
+    EXPECT_EQ(state.session.CaptionSuffix, QStringLiteral(" - [ACME_Road_4_77_extra.cmx] "));
+    EXPECT_TRUE(page->CmdApriTutto->isVisible());
+}
+
+TEST_F(LoadSavePage, DeletingAsksWithTheNameAndShowsTheFirstFileLeft)
+{
+    saved(QStringLiteral("A_1.cmx"));
+    saved(QStringLiteral("B_2_3.cmx"));
+    page->CmdApriTutto_Click();
+    page->LstFile->setCurrentRow(0);
+    prompts.answers = {UserPrompts::Answer::No, UserPrompts::Answer::Yes};
+    page->CmdCancelFile_Click();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("A_1.cmx"))));
+    page->CmdCancelFile_Click();
+    EXPECT_EQ(shownTexts().last(), text("[FrmSalvaAprifile]", 17) + QStringLiteral("A_1.cmx?"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("A_1.cmx"))));
+    EXPECT_EQ(listed(), QStringList {"B_2_3.cmx"});
+    EXPECT_EQ(page->TxtModello->text(), QStringLiteral("2"));
+}
+
+TEST_F(LoadSavePage, TheResetListOffersTheProductsPresetsAndPreselectsTheEcus)
+{
+    state.link.EcuBlocks[15].Values[47] = 10;
+    page->CmdRipristinaTutto_Click();
+    EXPECT_EQ(presetEntries(), (QStringList {"02 TORVIN CNG", "06 TORVIN LPG", "10 TORVIN LPG LOWPR"}));
+    EXPECT_EQ(page->CmbAlim->currentText(), QStringLiteral("10 TORVIN LPG LOWPR"));
+    EXPECT_EQ(page->TuTNote2->text(), QStringLiteral("TORVIN LPG, low-pressure sensor"));
+
+    state.shell.ShowHiddenConfigurations = -1;
+    state.link.EcuBlocks[15].Values[47] = 5;
+    page->VisualizzaReset();
+    EXPECT_EQ(presetEntries(), (QStringList {"02 TORVIN CNG", "06 TORVIN LPG", "07 TORVIN BOAT LPG", "10 TORVIN LPG LOWPR"}));
+    EXPECT_EQ(page->CmbAlim->currentIndex(), -1);
+    EXPECT_TRUE(page->TuTNote2->text().isEmpty());
+
+    // A sensor chosen keeps the presets its tag names.
+    page->cmbSensPress->setCurrentIndex(3);
+    EXPECT_EQ(presetEntries(), QStringList {"02 TORVIN CNG"});
+    page->CmbAlim->setCurrentIndex(0);
+    page->CmdReset_Click();
+    EXPECT_EQ(state.link.PendingRequest, 18);
+    EXPECT_EQ(state.session.ConfigFileToLoad, Stage + QStringLiteral("lng/02 TORVIN CNG.xmx"));
+    EXPECT_TRUE(state.session.CaptionSuffix.isEmpty());
+    EXPECT_FALSE(page->FrmReset->isVisible());
+}
+
+TEST_F(LoadSavePage, TheHiddenExportWritesEveryBlock)
+{
+    EXPECT_FALSE(page->CmdExport->isVisible());
+    QTest::keyRelease(page.get(), Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(page->CmdExport->isVisible());
+    chosen = dir.filePath(QStringLiteral("dump.txt"));
+    page->CmdExport->click();
+    int expected = 19;
+    for (const EcuBlock& b : state.link.EcuBlocks)
+        expected += 3 + int(b.Values.size());
+    EXPECT_EQ(ReadConfigFileLines(chosen)->size(), expected);
+    EXPECT_EQ(dialogs.last().filter, QStringLiteral("Text Files  (*.txt)|*.txt|All Files  (*.*)|*.*"));
+    // The same keys again, on any control, hide it.
+    QTest::keyRelease(page->LstFile, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(page->CmdExport->isVisible());
+    for (QWidget* control : {static_cast<QWidget*>(page->LstFile), static_cast<QWidget*>(page->CmbAlim),
+                             static_cast<QWidget*>(page->CmdOk)}) {
+        QTest::keyRelease(control, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_TRUE(page->CmdExport->isVisible());
+        QTest::keyRelease(control, Qt::Key_Y, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_FALSE(page->CmdExport->isVisible());
+    }
+    QTest::keyRelease(page->TxtModello, Qt::Key_Escape);
+    EXPECT_EQ(main.pages, QList<int> {16});
+}
+
+TEST_F(LoadSavePage, TheSearchDialogsSaveAndOpenWhereTheUserChose)
+{
+    state.session.SessionState = SessionStates::Offline;
+    page->CmdSave_Click();
+    chosen = QString();
+    page->CmdCerca_Click();
+    EXPECT_TRUE(page->CmdSave_ON->isVisible()); // cancelled
+    chosen = dir.filePath(QStringLiteral("sub.cmx"));
+    page->CmdCerca_Click();
+    EXPECT_TRUE(QFile::exists(chosen));
+    EXPECT_EQ(dialogs.last().filter, QStringLiteral("Config Files  (*.cmx)|*.cmx|All Files  (*.*)|*.*"));
+    EXPECT_EQ(dialogs.last().folder, state.startup.paths.DataFolder);
+    EXPECT_TRUE(page->CmdSave->isVisible());
+    EXPECT_EQ(state.link.PendingRequest, 8);
+    state.link.PendingRequest = 0; // the offline tick drops the save request
+
+    page->CmdApriTutto_Click();
+    page->CmdCerca_Click();
+    EXPECT_EQ(state.link.PendingRequest, 18);
+    EXPECT_EQ(state.session.ConfigFileToLoad, chosen);
+}
+
+TEST_F(LoadSavePage, PictureOfTheSaveModeOnline)
+{
+    saved(QStringLiteral("ACME_Road_4_77.cmx"));
+    saved(QStringLiteral("BRAVOCAR_Van_6_12.cmx"));
+    page->CmdSave_Click();
+    fill(QStringLiteral("ACME"), QStringLiteral("Town"), QStringLiteral("4"), QStringLiteral("3"));
+    page->TXTNote->setPlainText(QStringLiteral("Installed 12/2026, reducer B"));
+    QApplication::processEvents();
+    const QImage image = page->grab().toImage();
+    EXPECT_TRUE(image.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/config/load_save_page_save_mode.png")));
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 10);
+}
+
+// Page 21 from the main window's bar, with the real forms.
+TEST(LoadSavePageInTheMainWindow, TheMainBarOpensItWithEveryModeOffAndEscLeadsToTheStartMenu)
+{
+    ScratchFolder dir;
+    const Edition edition = makeFirstEdition();
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    prepareSampleState(state, dir);
+    std::unique_ptr<MDIFrm> window = CreateMainWindow(state);
+    window->setTicksRunOnTimers(false);
+    window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
+    window->Load();
+    auto* page = dynamic_cast<FRM_VEPLoadSave*>(window->form(ShellForm::FRM_VEPLoadSave));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(state.forms.FRM_VEPLoadSave, page);
+
+    auto* mainBar = static_cast<FRM_VEPMenuTop2*>(window->form(ShellForm::FRM_VEPMenuTop2));
+    mainBar->BUT_Menu_Click(1);
+    page->CmdSave_Click(); // a mode left on is off again when the page comes back
+    mainBar->BUT_Menu_Click(5);
+    EXPECT_EQ(state.shell.CurrentPage, 21);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(page->CmdSave->isVisible());
+    EXPECT_FALSE(page->FrmConfigVeicolo->isVisible());
+    EXPECT_FALSE(page->FrmReset->isVisible());
+
+    QTest::keyRelease(page, Qt::Key_Escape);
+    EXPECT_EQ(state.shell.CurrentPage, 16);
+    EXPECT_FALSE(page->isVisible());
+    window->Unload();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoadSavePage, AMissingManufacturerListIsCreatedEmptyAndAVanishedFileIsNeitherOpenedNorDeleted)
+{
+    QFile::remove(state.startup.paths.ManufacturerListPath);
+    page->CmdApriTutto_Click();
+    EXPECT_TRUE(QFile::exists(state.startup.paths.ManufacturerListPath));
+    EXPECT_EQ(page->CmbCostr2->count(), 1); // the one empty line of an empty file
+
+    const QString path = saved(QStringLiteral("ACME_Gone.cmx"));
+    page->CmdApriTutto_Click();
+    ASSERT_EQ(listed(), QStringList {"ACME_Gone.cmx"});
+    page->LstFile->setCurrentRow(0);
+    QFile::remove(path);
+    page->CmdCancelFile_Click();
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    page->CmdOk_Click();
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_TRUE(state.session.ConfigFileToLoad.isEmpty());
+    EXPECT_TRUE(page->CmdApriTutto->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoadSavePage, OfflineAnOpenedFileChangesTheLocalImages)
+{
+    state.session.SessionState = SessionStates::Offline;
+    state.shell.AccessLevel = AccessLevelFull;
+    QStringList lines = *ReadConfigFileLines(Stage + QStringLiteral("lng/06 LPG_STL14.xmx"));
+    QByteArray chunk = HexToBytes(lines[lines.indexOf(ConfigKey::Map0) + 1]);
+    chunk[5 + 3] = char(123);
+    lines[lines.indexOf(ConfigKey::Map0) + 1] = BytesToHex(chunk);
+    dir.writeLines(QStringLiteral("ACME_Map.cmx"), lines);
+    page->CmdApriTutto_Click();
+    page->LstFile->setCurrentRow(0);
+    page->CmdOk_Click();
+    ASSERT_EQ(state.link.PendingRequest, 18);
+    Timer1_Timer(state);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_EQ(quint8(state.map.FuelMap[3]), 123);
+}
+
+} // namespace
