@@ -81,13 +81,13 @@ QPixmap keyPicture(Glyph glyph)
 
 QPixmap cursorPicture()
 {
-    QPixmap pixmap(10, 10);
+    QPixmap pixmap(8, 8);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::darkRed, 1));
     p.setBrush(Qt::red);
-    p.drawEllipse(1, 1, 8, 8);
+    p.drawEllipse(QRectF(0.5, 0.5, 7, 7));
     return pixmap;
 }
 
