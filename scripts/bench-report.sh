@@ -2,7 +2,8 @@
 # Builds the benchmarks with optimisation and prints one short report of the
 # ratios they measure in this one run: a link transaction against a raw pipe
 # round trip, the full download against its wire-time bound, and an idle
-# online session's CPU share and peak memory. The benchmarks' own tables go
+# online session's CPU share and peak memory, the full map page's refresh
+# and grid reload against the display tick. The benchmarks' own tables go
 # to <build>/bench-report.log. There is no pass or fail on the figures.
 set -eu
 cd "$(dirname "$0")/.."
@@ -17,7 +18,7 @@ cmake --build "$build" --target all >/dev/null
 log="$build/bench-report.log"
 : >"$log"
 figures=""
-for bench in link_bench session_download_bench session_idle_bench; do
+for bench in link_bench session_download_bench session_idle_bench matrix_bench; do
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
   echo "$out" >>"$log"

@@ -15,6 +15,8 @@ constexpr int FullTextRole = Qt::UserRole + 1;
 constexpr int PictureRole = Qt::UserRole + 2;
 // Room the cell's frame and margins take from its text.
 constexpr int CellMargin = 8;
+// Changes made with redrawing off beyond which the grid is repainted whole.
+constexpr int BulkChanges = 16;
 
 // Draws the grid's picture over a cell's top-left corner, so the cell's
 // text keeps its whole room.
@@ -143,6 +145,7 @@ void GridAdapter::setTextMatrix(int row, int col, const QString& text)
     QTableWidgetItem* cell = item(row, col);
     if (!cell || cell->data(FullTextRole).toString() == text)
         return;
+    cellChanging();
     cell->setData(FullTextRole, text);
     fit(cell, row, col);
 }
@@ -206,6 +209,7 @@ RgbColor GridAdapter::cellBackColor(int row, int col) const
 void GridAdapter::setCellColors(int row, int col, RgbColor fore, RgbColor back)
 {
     if (QTableWidgetItem* cell = item(row, col)) {
+        cellChanging();
         cell->setForeground(toQColor(fore));
         cell->setBackground(toQColor(back));
     }
@@ -222,12 +226,22 @@ void GridAdapter::setCellPicture(int row, int col, bool shown)
     QTableWidgetItem* cell = item(row, col);
     if (!cell || cell->data(PictureRole).toBool() == shown)
         return;
+    cellChanging();
     cell->setData(PictureRole, shown);
 }
 
 void GridAdapter::setRedraw(bool on)
 {
-    table_->setUpdatesEnabled(on);
-    if (on)
-        table_->viewport()->update();
+    redraw_ = on;
+    changesWhileOff_ = 0;
+    if (on && !table_->updatesEnabled())
+        table_->setUpdatesEnabled(true); // one repaint of the whole grid
+}
+
+void GridAdapter::cellChanging()
+{
+    // Qt paints once per pass of the event loop and only the cells that
+    // changed, which suits a few changes; many are cheaper as one repaint.
+    if (!redraw_ && ++changesWhileOff_ == BulkChanges)
+        table_->setUpdatesEnabled(false);
 }

@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -286,6 +288,15 @@ protected:
         state.forms.FrmAbilAutoAdat = &dialog;
         state.startup.config.AdaptivityWarningEnabled = true;
         state.link.EcuBlocks[EcuBlockIndex::Settings].Values[2] = 0x24;
+        // The sample dictionary of the install tree, first language.
+        QFile current(languageDir.filePath(QStringLiteral("dmx.con")));
+        EXPECT_TRUE(current.open(QIODevice::WriteOnly));
+        current.write("0\r\n");
+        current.close();
+        ClsLingue& dictionary = state.language.LanguageDictionary;
+        dictionary.setPathDizionario(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.diz"));
+        dictionary.setPathAttualeLingua(current.fileName());
+        dictionary.LoadDizionario();
         owner.setWindowTitle(QStringLiteral("Main"));
         owner.resize(800, 600);
         owner.show();
@@ -295,6 +306,7 @@ protected:
     RealClock clock;
     RecordingPrompts prompts;
     ProgramState state;
+    QTemporaryDir languageDir;
     QWidget owner;
     QPoint corner {40, 500};
     FrmAbilAutoAdat dialog;
@@ -310,6 +322,8 @@ TEST_F(AdaptivityDialog, YesShrinksToTheBlinkingReminderAndReplaceClosesIt)
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Main"));
         EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(0xC7, 0xD5, 0xFA));
         EXPECT_TRUE(dialog.font().bold());
+        EXPECT_EQ(dialog.CmdSi->text(), QStringLiteral("Yes"));
+        EXPECT_TRUE(dialog.TxtMsg->text().endsWith(QStringLiteral("\n\nSwitch the adaptivity off before editing?")));
         render(dialog, QStringLiteral("adaptivity_question"));
         dialog.CmdSi->click();
     });
