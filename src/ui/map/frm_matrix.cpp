@@ -256,6 +256,15 @@ void FrmMatrix::SetEditingEnabled(bool enabled)
         CmdUndo->setEnabled(state_.map.FuelMapUndoValid == 1);
 }
 
+void FrmMatrix::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // Shape1, the frame round the whole page.
+    QPainter painter(this);
+    painter.setPen(QColor(153, 153, 153));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 void FrmMatrix::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -285,7 +294,7 @@ void FrmMatrix::layoutPage()
     GrdInj->setGeometry(px(GridLeft), px(GridTop), px(columnWidth) * MatrixGridCols + 2,
                         px(rowHeight) * MatrixGridRows + 2);
     const int labelHeight = 285;
-    Lblms->setGeometry(px(KeysLeft), px(GridTop + rowHeight * 24 - labelHeight), px(KeyWidth), px(labelHeight));
+    Lblms->setGeometry(px(KeysLeft), px(GridTop + rowHeight * 24), px(KeyWidth), px(labelHeight));
     LblRpm->setGeometry(px(GridLeft + columnWidth * 23), px(GridTop - labelHeight - 30), px(columnWidth * 2),
                         px(labelHeight));
     fitControlText(Lblms);
