@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = fuzz::bytesOf(data, size);
     for (const QString& text : {QString::fromUtf8(bytes), QString::fromLatin1(bytes)})
-        for (const auto [row, col] : {std::pair {1, 1}, std::pair {22, 24}, std::pair {23, 1}})
+        for (const auto& [row, col] : {std::pair {1, 1}, std::pair {22, 24}, std::pair {23, 1}})
             pasteAt(text, row, col);
     return 0;
 }
