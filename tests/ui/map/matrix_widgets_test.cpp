@@ -111,6 +111,24 @@ TEST_F(MatrixPage, CreationMarksTheBandEdgesAndOffersNoUndo)
     EXPECT_EQ(cell(1, 1), QString::number(mapCell(1, 1)));
 }
 
+TEST_F(MatrixPage, TooltipsComeFromTheDictionary)
+{
+    QTemporaryDir languageDir;
+    QFile current(languageDir.filePath(QStringLiteral("dmx.con")));
+    ASSERT_TRUE(current.open(QIODevice::WriteOnly));
+    current.write("1\r\n");
+    current.close();
+    ClsLingue& dictionary = state.language.LanguageDictionary;
+    dictionary.setPathDizionario(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.diz"));
+    dictionary.setPathAttualeLingua(current.fileName());
+    dictionary.LoadDizionario();
+    page->CaricaLingua();
+    EXPECT_EQ(page->CmdChgAxis->toolTip(), QStringLiteral("Achsen"));
+    EXPECT_EQ(page->CmdSwictMap->toolTip(), QStringLiteral("Kennfeldansicht wechseln"));
+    EXPECT_EQ(page->ChkSIM->toolTip(), QStringLiteral("SIM"));
+    EXPECT_EQ(page->CmdTableComp->toolTip(), QStringLiteral("Kompensationstabellen"));
+}
+
 TEST_F(MatrixPage, StepKeysWaitForTheWriteAndUndoComesWithTheFirstEdit)
 {
     page->grid().setSelection(2, 3, 2, 3);
@@ -278,6 +296,7 @@ TEST(MatrixInMainWindow, ParameterBarMapButtonShowsTheFullMatrixPage)
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(state.forms.FrmMatrix, page);
     EXPECT_EQ(page->TipoMat, 1);
+    window->grab().toImage().save(QStringLiteral("main_window_full_matrix.png"));
 }
 
 class AdaptivityDialog : public ::testing::Test {
