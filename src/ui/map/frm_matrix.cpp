@@ -327,12 +327,12 @@ void FrmMatrix::undo()
 
 void FrmMatrix::enterValue()
 {
-    if (CheckAdaptivityBeforeEdit(state_) != 0)
-        return;
     if (state_.link.PendingRequest != 0) {
         QApplication::beep();
         return;
     }
+    if (CheckAdaptivityBeforeEdit(state_) != 0)
+        return;
     AggiornaUndo(state_.map);
     const GridRange selected = selectedRange(grid_);
     if (!enterValue_)

@@ -225,6 +225,27 @@ TEST_F(MatrixPage, EnterThenEscapeWritesNothing)
     EXPECT_TRUE(page->CmdUndo->isEnabled());
 }
 
+TEST_F(MatrixPage, EnterWhileARequestRunsOpensNoDialog)
+{
+    state.link.PendingRequest = 27;
+    bool opened = false;
+    QTimer::singleShot(50, [&opened] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<FrmEnterValue*>(w); dialog && dialog->isVisible()) {
+                opened = true;
+                keyUp(*dialog, Qt::Key_Escape);
+            }
+    });
+    const QByteArray map = state.map.FuelMap;
+    keyUp(*page->GrdInj, Qt::Key_Return);
+    clock.pumpEvents(100);
+    QApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(state.map.FuelMap, map);
+    EXPECT_EQ(state.map.FuelMapUndoValid, 0);
+    EXPECT_EQ(state.link.PendingRequest, 27);
+}
+
 TEST_F(MatrixPage, EnteredValueIsAppliedToTheCellsSelectedBeforeTheDialog)
 {
     page->grid().setSelection(4, 4, 4, 4);
