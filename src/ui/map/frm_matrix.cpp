@@ -336,7 +336,7 @@ void FrmMatrix::enterValue()
     AggiornaUndo(state_.map);
     const GridRange selected = selectedRange(grid_);
     if (!enterValue_)
-        enterValue_ = new FrmEnterValue(state_, window());
+        enterValue_ = std::make_unique<FrmEnterValue>(state_, window());
     const bool confirmed = RunEnterValueDialog(*enterValue_, state_, *window(), FuelMapGridLimits);
     if (!confirmed) {
         QApplication::beep();
