@@ -213,7 +213,7 @@ TEST_F(MatrixPage, EnterThenEscapeWritesNothing)
 {
     page->grid().setSelection(3, 3, 3, 3);
     const QByteArray map = state.map.FuelMap;
-    QTimer::singleShot(50, [this] {
+    QTimer::singleShot(50, page.get(), [this] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<FrmEnterValue*>(w); dialog && dialog->isVisible())
                 keyUp(*dialog, Qt::Key_Escape);
@@ -229,7 +229,7 @@ TEST_F(MatrixPage, EnterWhileARequestRunsOpensNoDialog)
 {
     state.link.PendingRequest = 27;
     bool opened = false;
-    QTimer::singleShot(50, [&opened] {
+    QTimer::singleShot(50, page.get(), [&opened] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<FrmEnterValue*>(w); dialog && dialog->isVisible()) {
                 opened = true;
@@ -249,7 +249,7 @@ TEST_F(MatrixPage, EnterWhileARequestRunsOpensNoDialog)
 TEST_F(MatrixPage, EnteredValueIsAppliedToTheCellsSelectedBeforeTheDialog)
 {
     page->grid().setSelection(4, 4, 4, 4);
-    QTimer::singleShot(50, [this] {
+    QTimer::singleShot(50, page.get(), [this] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<FrmEnterValue*>(w);
             if (!dialog || !dialog->isVisible())
@@ -354,7 +354,7 @@ protected:
 
 TEST_F(AdaptivityDialog, YesShrinksToTheBlinkingReminderAndReplaceClosesIt)
 {
-    QTimer::singleShot(50, [this] {
+    QTimer::singleShot(50, &dialog, [this] {
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.CmdSi->isVisible());
         EXPECT_FALSE(dialog.CmdReplace->isVisible());
@@ -394,12 +394,12 @@ TEST_F(AdaptivityDialog, YesShrinksToTheBlinkingReminderAndReplaceClosesIt)
 
 TEST_F(AdaptivityDialog, NoAndTheCloseBoxEndTheQuestionWithoutWriting)
 {
-    QTimer::singleShot(50, [this] { dialog.CmdNo->click(); });
+    QTimer::singleShot(50, &dialog, [this] { dialog.CmdNo->click(); });
     EXPECT_EQ(CheckAdaptivityBeforeEdit(state), -1);
     EXPECT_EQ(state.shell.AdaptivityWarningDeclined, 1);
     EXPECT_FALSE(dialog.isVisible());
     state.shell.AdaptivityWarningDeclined = 0;
-    QTimer::singleShot(50, [this] { dialog.close(); });
+    QTimer::singleShot(50, &dialog, [this] { dialog.close(); });
     EXPECT_EQ(CheckAdaptivityBeforeEdit(state), -1);
     EXPECT_EQ(state.shell.AdaptivityWarningDeclined, 0);
     EXPECT_EQ(state.link.PendingRequest, 0);
