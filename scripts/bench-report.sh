@@ -2,8 +2,9 @@
 # Builds the benchmarks with optimisation and prints one short report of the
 # ratios they measure in this one run: a link transaction against a raw pipe
 # round trip, the full download against its wire-time bound, and an idle
-# online session's CPU share and peak memory, and the configuration save and
-# load against their wire-time bounds. The benchmarks' own tables go
+# online session's CPU share and peak memory, the configuration save and
+# load against their wire-time bounds, the full map page's refresh and grid
+# reload against the display tick. The benchmarks' own tables go
 # to <build>/bench-report.log. There is no pass or fail on the figures.
 # The calibration_bench line sets one injector-phase pass against two round trips.
 set -eu
@@ -19,7 +20,7 @@ cmake --build "$build" --target all >/dev/null
 log="$build/bench-report.log"
 : >"$log"
 figures=""
-for bench in link_bench session_download_bench session_idle_bench calibration_bench config_files_bench; do
+for bench in link_bench session_download_bench session_idle_bench calibration_bench config_files_bench matrix_bench; do
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
   echo "$out" >>"$log"

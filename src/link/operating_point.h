@@ -22,7 +22,9 @@ qint32 GetOperatingPointColumn(const ProgramState& state);
 qint32 GetOperatingPointRow(const ProgramState& state);
 
 // Asks before a manual edit while an adaptation is on, when the
-// configuration wants that. 0: apply the edit. -1: drop it; after a Yes both
-// adaptation bits are staged for clearing and request 27 is posted. A check
-// asked while one is waiting for its answer drops its edit at once.
+// configuration wants that and block 3 does not forbid it. 0: apply the
+// edit. -1: drop it; after a Yes both adaptation bits are staged for clearing
+// and request 27 is posted (by the display tick when the mailbox is busy).
+// A check asked while one waits for its answer, or while that clearing waits
+// for the mailbox, drops its edit at once.
 qint32 CheckAdaptivityBeforeEdit(ProgramState& state);

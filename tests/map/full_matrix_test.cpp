@@ -2,6 +2,7 @@
 
 #include "link/map_data.h"
 #include "map_state.h"
+#include "shell/display_tick.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,36 @@ TEST_F(MapState, SimBoxFollowsTheDescriptorAndAWaitingClickPostsOnce)
     EXPECT_FALSE(marked);
     EXPECT_EQ(state.link.PendingRequest, 58);
     EXPECT_EQ(static_cast<quint8>(state.map.MapDescriptorEdit[MapDescriptorFlagsByte]), 0x00);
+}
+
+} // namespace
+
+namespace {
+
+class TickedMatrix final : public FrmMatrixOps {
+public:
+    void AggiornaCursMappa() override { ++cursorTicks; }
+    void VisualizzaPuntoMatrice(qint32 row, qint32 column) override { points.append({row, column}); }
+    int cursorTicks = 0;
+    QList<std::pair<qint32, qint32>> points;
+};
+
+TEST_F(MapState, DisplayTickKeepsThePageLiveBeneathTheCompensationTablesItOpened)
+{
+    TickedMatrix matrix;
+    state.forms.FrmMatrix = &matrix;
+    value(EcuBlockIndex::LiveData, 51) = 7;
+    value(EcuBlockIndex::LiveData, 50) = 3;
+    state.shell.CurrentPage = 8;
+    Timer2_Timer(state);
+    EXPECT_EQ(matrix.cursorTicks, 0);
+    // The page's tables key leaves its id with the pop-up, which has no form yet.
+    state.forms.FrmCompensa->SetParito(12);
+    Timer2_Timer(state);
+    state.shell.CurrentPage = 12;
+    Timer2_Timer(state);
+    EXPECT_EQ(matrix.cursorTicks, 2);
+    EXPECT_EQ(matrix.points, (QList<std::pair<qint32, qint32>> {{7, 3}, {7, 3}}));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "ui/controls/text_fit.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -12,7 +14,25 @@ namespace {
 constexpr int FullTextRole = Qt::UserRole + 1;
 constexpr int PictureRole = Qt::UserRole + 2;
 // Room the cell's frame and margins take from its text.
-constexpr int CellMargin = 4;
+constexpr int CellMargin = 8;
+// Changes made with redrawing off beyond which the grid is repainted whole.
+constexpr int BulkChanges = 16;
+
+// Draws the grid's picture over a cell's top-left corner, so the cell's
+// text keeps its whole room.
+class PictureDelegate final : public QStyledItemDelegate {
+public:
+    PictureDelegate(QObject* parent, const QPixmap& picture) : QStyledItemDelegate(parent), picture_(picture) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.data(PictureRole).toBool() && !picture_.isNull())
+            painter->drawPixmap(option.rect.topLeft() + QPoint(1, 1), picture_);
+    }
+
+private:
+    const QPixmap& picture_;
+};
 
 QColor toQColor(RgbColor c) { return QColor(c.r, c.g, c.b); }
 RgbColor toRgb(const QColor& c) { return {quint8(c.red()), quint8(c.green()), quint8(c.blue())}; }
@@ -28,6 +48,7 @@ GridAdapter::GridAdapter(QTableWidget* table) : table_(table), font_(table->font
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->setWordWrap(false);
+    table_->setItemDelegate(new PictureDelegate(table_, picture_));
 }
 
 void GridAdapter::setPicture(const QPixmap& picture) { picture_ = picture; }
@@ -107,10 +128,7 @@ void GridAdapter::fit(QTableWidgetItem* cell, int row, int col) const
 {
     if (!cell)
         return;
-    int room = table_->columnWidth(col) - CellMargin;
-    if (cell->data(PictureRole).toBool())
-        room -= picture_.width();
-    const QSize box(std::max(room, 1), std::max(table_->rowHeight(row) - 2, 1));
+    const QSize box(std::max(table_->columnWidth(col) - CellMargin, 1), std::max(table_->rowHeight(row) - 2, 1));
     const FittedText fitted = fitTextToBox(font_, cell->data(FullTextRole).toString(), box, false);
     cell->setFont(fitted.font);
     cell->setText(fitted.text);
@@ -127,6 +145,7 @@ void GridAdapter::setTextMatrix(int row, int col, const QString& text)
     QTableWidgetItem* cell = item(row, col);
     if (!cell || cell->data(FullTextRole).toString() == text)
         return;
+    cellChanging();
     cell->setData(FullTextRole, text);
     fit(cell, row, col);
 }
@@ -190,6 +209,7 @@ RgbColor GridAdapter::cellBackColor(int row, int col) const
 void GridAdapter::setCellColors(int row, int col, RgbColor fore, RgbColor back)
 {
     if (QTableWidgetItem* cell = item(row, col)) {
+        cellChanging();
         cell->setForeground(toQColor(fore));
         cell->setBackground(toQColor(back));
     }
@@ -206,14 +226,22 @@ void GridAdapter::setCellPicture(int row, int col, bool shown)
     QTableWidgetItem* cell = item(row, col);
     if (!cell || cell->data(PictureRole).toBool() == shown)
         return;
+    cellChanging();
     cell->setData(PictureRole, shown);
-    cell->setData(Qt::DecorationRole, shown ? QVariant(picture_) : QVariant());
-    fit(cell, row, col);
 }
 
 void GridAdapter::setRedraw(bool on)
 {
-    table_->setUpdatesEnabled(on);
-    if (on)
-        table_->viewport()->update();
+    redraw_ = on;
+    changesWhileOff_ = 0;
+    if (on && !table_->updatesEnabled())
+        table_->setUpdatesEnabled(true); // one repaint of the whole grid
+}
+
+void GridAdapter::cellChanging()
+{
+    // Qt paints once per pass of the event loop and only the cells that
+    // changed, which suits a few changes; many are cheaper as one repaint.
+    if (!redraw_ && ++changesWhileOff_ == BulkChanges)
+        table_->setUpdatesEnabled(false);
 }

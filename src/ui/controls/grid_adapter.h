@@ -48,15 +48,19 @@ public:
     void setCellPicture(int row, int col, bool shown) override;
 
     void setRedraw(bool on) override;
+    bool redraw() const { return redraw_; }
 
 private:
     QTableWidgetItem* item(int row, int col) const;
     void fit(QTableWidgetItem* item, int row, int col) const;
     void markFixedCells();
+    void cellChanging();
 
     QTableWidget* table_;
     QPixmap picture_;
     QFont font_;
     int fixedRows_ = 0;
     int fixedCols_ = 0;
+    bool redraw_ = true;
+    int changesWhileOff_ = 0;
 };

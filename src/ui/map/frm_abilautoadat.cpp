@@ -77,7 +77,7 @@ void FrmAbilAutoAdat::load()
     const int k = dictionary.findEntry(QStringLiteral("[Frm_AbilAutoAdat]"), 0);
     const qint16 language = dictionary.IdLingua();
     const auto text = [&](int offset) { return k < 0 ? QString() : dictionary.VoceDizionario(language, k + offset); };
-    TxtMsg->setText(text(1) + QStringLiteral("\n\n") + text(2));
+    setFittedText(TxtMsg, text(1) + QStringLiteral("\n\n") + text(2));
     setFittedText(CmdSi, text(3));
     setFittedText(CmdNo, text(4));
     setFittedText(CmdReplace, text(5));

@@ -81,13 +81,13 @@ QPixmap keyPicture(Glyph glyph)
 
 QPixmap cursorPicture()
 {
-    QPixmap pixmap(10, 10);
+    QPixmap pixmap(8, 8);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::darkRed, 1));
     p.setBrush(Qt::red);
-    p.drawEllipse(1, 1, 8, 8);
+    p.drawEllipse(QRectF(0.5, 0.5, 7, 7));
     return pixmap;
 }
 
@@ -256,6 +256,15 @@ void FrmMatrix::SetEditingEnabled(bool enabled)
         CmdUndo->setEnabled(state_.map.FuelMapUndoValid == 1);
 }
 
+void FrmMatrix::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // Shape1, the frame round the whole page.
+    QPainter painter(this);
+    painter.setPen(QColor(153, 153, 153));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 void FrmMatrix::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -285,7 +294,7 @@ void FrmMatrix::layoutPage()
     GrdInj->setGeometry(px(GridLeft), px(GridTop), px(columnWidth) * MatrixGridCols + 2,
                         px(rowHeight) * MatrixGridRows + 2);
     const int labelHeight = 285;
-    Lblms->setGeometry(px(KeysLeft), px(GridTop + rowHeight * 24 - labelHeight), px(KeyWidth), px(labelHeight));
+    Lblms->setGeometry(px(KeysLeft), px(GridTop + rowHeight * 24), px(KeyWidth), px(labelHeight));
     LblRpm->setGeometry(px(GridLeft + columnWidth * 23), px(GridTop - labelHeight - 30), px(columnWidth * 2),
                         px(labelHeight));
     fitControlText(Lblms);
@@ -318,16 +327,16 @@ void FrmMatrix::undo()
 
 void FrmMatrix::enterValue()
 {
-    if (CheckAdaptivityBeforeEdit(state_) != 0)
-        return;
     if (state_.link.PendingRequest != 0) {
         QApplication::beep();
         return;
     }
+    if (CheckAdaptivityBeforeEdit(state_) != 0)
+        return;
     AggiornaUndo(state_.map);
     const GridRange selected = selectedRange(grid_);
     if (!enterValue_)
-        enterValue_ = new FrmEnterValue(state_, window());
+        enterValue_ = std::make_unique<FrmEnterValue>(state_, window());
     const bool confirmed = RunEnterValueDialog(*enterValue_, state_, *window(), FuelMapGridLimits);
     if (!confirmed) {
         QApplication::beep();

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class CorrectionBarPicture;
 class FrmEnterValue;
 class LvButton;
@@ -54,6 +56,7 @@ public:
     const CorrectionBarFilter& barFilter() const { return bar_; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,7 +75,8 @@ private:
 
     ProgramState& state_;
     GridAdapter grid_;
-    FrmEnterValue* enterValue_ = nullptr;
+    // Not a child of this page (the entry disables the main window): owned here.
+    std::unique_ptr<FrmEnterValue> enterValue_;
     MatrixCursor cursor_;
     CorrectionBarFilter bar_;
     bool simClickMarked_ = false;

@@ -1,0 +1,58 @@
+// The clipboard text pasted into the full map grid: any bytes, read as UTF-8
+// and as Latin-1, at a few current cells. The map stays whole, every cell
+// written holds 0..255 inside the grid, and a paste either posts the map or
+// leaves it as it was.
+#include "fuzz_support.h"
+
+#include "editions/edition.h"
+#include "link/ecu_block.h"
+#include "link/map_data.h"
+#include "map/full_matrix.h"
+#include "map/map_cell_edit.h"
+#include "startup/program_state.h"
+
+namespace {
+
+void pasteAt(const QString& text, int row, int col)
+{
+    const PasteParse parse = ParsePasteText(text, row, col, MatrixGridRows, MatrixGridCols, QLocale::c());
+    for (const PastedCell& cell : parse.cells) {
+        fuzz::require(cell.row >= row && cell.row < MatrixGridRows && cell.col >= col && cell.col < MatrixGridCols,
+                      "a pasted cell outside the grid");
+        fuzz::require(cell.value >= 0 && cell.value <= 255, "a pasted value outside 0..255");
+    }
+
+    const Edition edition = makeFirstEdition();
+    FakeClock clock(1000.0);
+    SilentPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    GridModel grid(MatrixGridRows, MatrixGridCols);
+    grid.setFixed(1, 1);
+    CaricaMatriceInGriglia(grid, state.map.FuelMap, 1);
+    grid.setSelection(row, col, row, col);
+    const QByteArray before = state.map.FuelMap;
+    const EditOutcome outcome = pasteIntoGrid(state, grid, text);
+    fuzz::require(state.map.FuelMap.size() == FuelMapLength, "the map changed its size");
+    if (outcome == EditOutcome::Posted)
+        fuzz::require(state.link.PendingRequest == 11, "a paste posted nothing");
+    else
+        fuzz::require(state.map.FuelMap == before && state.link.PendingRequest == 0,
+                      "a stopped paste changed the map");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz::initialise(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes = fuzz::bytesOf(data, size);
+    for (const QString& text : {QString::fromUtf8(bytes), QString::fromLatin1(bytes)})
+        for (const auto& [row, col] : {std::pair {1, 1}, std::pair {22, 24}, std::pair {23, 1}})
+            pasteAt(text, row, col);
+    return 0;
+}

@@ -1,0 +1,169 @@
+#include "link/link_client.h"
+#include "link/link_records.h"
+#include "link/map_data.h"
+#include "link/message_dictionary.h"
+#include "session/session_tick.h"
+#include "startup/dev_lister.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+#include "ui/controls/lv_button.h"
+#include "ui/map/correction_bar_picture.h"
+#include "ui/map/frm_matrix.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class NoSerialDevices final : public SerialDeviceSource {
+public:
+    Listing presentDevices() override { return {}; }
+};
+
+// The full map page driven by the session tick against the real stand-in,
+// with the display tick's calls into the page.
+class MatrixWithStandIn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QDir root(dir.path());
+        ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("lng")));
+        bin = root.filePath(QStringLiteral("bin"));
+        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/");
+        for (const char* file : {"bin/Nostrel", "bin/SetObd.ini", "lng/06 LPG_STL14.xmx"})
+            ASSERT_TRUE(QFile::copy(stage + QLatin1String(file), root.filePath(QLatin1String(file)))) << file;
+        writeFile(QStringLiteral("linkserver.ini"),
+                  "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 800\r\nrpm_ramp = 20000\r\n");
+
+        state = std::make_unique<ProgramState>(edition, clock, prompts);
+        SilentPrompts quiet;
+        ASSERT_TRUE(LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, quiet));
+        StartLinkServer(*state, bin);
+        state->startup.paths.RootFolder = dir.path();
+        state->startup.paths.MessageDictionaryPath = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
+        state->startup.paths.PortComPath = QDir(bin).filePath(QStringLiteral("PortCom.ini"));
+        state->startup.config.DefaultLpgPresetPath = root.filePath(QStringLiteral("lng/06 LPG_STL14.xmx"));
+        state->startup.values.FaultVersionId = QByteArray::fromHex("420104210066");
+        state->session.SerialDevices = &devices;
+
+        page = std::make_unique<FrmMatrix>(*state);
+        page->resize(1000, 560);
+        page->show();
+        state->session.ConnectRequested = 1;
+        Timer1_Timer(*state);
+        ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+        state->shell.CurrentPage = 12;
+        page->CaricaAssiInMatrice(state->map.RpmAxis, state->map.InjTimeAxis);
+        page->CambiaTipoGriglia(12);
+    }
+
+    void TearDown() override
+    {
+        if (state && state->link.server.channel && state->session.ExitRequested == 0)
+            SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
+    }
+
+    void writeFile(const QString& name, const QByteArray& text)
+    {
+        QFile f(QDir(bin).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    // Session ticks with the page's display-tick calls until the condition holds.
+    bool runUntil(const std::function<bool()>& done, int maxTicks = 200)
+    {
+        for (int tick = 0; tick < maxTicks; ++tick) {
+            Timer1_Timer(*state);
+            page->AggiornaCursMappa();
+            page->VisualizzaPuntoMatrice(0, 0);
+            if (done())
+                return true;
+            clock.pumpEvents(50);
+        }
+        return false;
+    }
+
+    quint8 mapByte(int r, int c) const
+    {
+        return static_cast<quint8>(state->map.FuelMap[fuelMapIndex(r - 1, c - 1)]);
+    }
+    bool gridShowsTheMap() const
+    {
+        for (int r = 1; r <= FuelMapRows; ++r)
+            for (int c = 1; c <= FuelMapColumns; ++c)
+                if (page->grid().TextMatrix(r, c) != QString::number(mapByte(r, c)))
+                    return false;
+        return true;
+    }
+    // The live cell carries the cursor.
+    bool cursorOnLiveCell() const
+    {
+        const auto& live = state->link.EcuBlocks[EcuBlockIndex::LiveData].Values;
+        const int row = std::clamp(live[51], 0, 22);
+        const int col = std::clamp(live[50], 0, 23);
+        return page->grid().cellPicture(row + 1, col + 1);
+    }
+
+    QTemporaryDir dir;
+    QString bin;
+    Edition edition = makeFirstEdition();
+    RealClock clock;
+    RecordingPrompts prompts;
+    NoSerialDevices devices;
+    std::unique_ptr<ProgramState> state;
+    std::unique_ptr<FrmMatrix> page;
+};
+
+TEST_F(MatrixWithStandIn, EditReachesTheSimulatedEcuAndTheCursorFollowsTheEngine)
+{
+    EXPECT_TRUE(gridShowsTheMap());
+    EXPECT_NE(state->map.FuelMap, QByteArray(FuelMapLength, '\0'));
+    EXPECT_FALSE(page->grid().TextMatrix(0, 24).isEmpty());
+
+    // Up on one cell: request 11, and the byte read back from the ECU is the new one.
+    page->grid().setSelection(5, 6, 5, 6);
+    const quint8 before = mapByte(5, 6);
+    ASSERT_LT(before, 255);
+    page->CmdUp->click();
+    EXPECT_EQ(state->link.PendingRequest, 11);
+    ASSERT_TRUE(runUntil([&] { return state->link.PendingRequest == 0; }));
+    EXPECT_EQ(mapByte(5, 6), before + 1);
+    EXPECT_EQ(static_cast<quint8>(state->map.LastEcuMap[fuelMapIndex(4, 5)]), before + 1);
+    EXPECT_EQ(page->grid().TextMatrix(5, 6), QString::number(before + 1));
+    EXPECT_TRUE(page->CmdUp->isEnabled());
+    EXPECT_TRUE(page->CmdUndo->isEnabled());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    writeFile(QStringLiteral("linkserver.control"), "rpm = 3000\r\nload = 600\r\n");
+    ASSERT_TRUE(runUntil([&] {
+        return state->link.EcuBlocks[EcuBlockIndex::LiveData].Values[50] >= 3 && cursorOnLiveCell();
+    }));
+    page->grid().setSelection(5, 6, 5, 6);
+    QImage shot(page->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::black);
+    page->render(&shot);
+    EXPECT_TRUE(shot.save(QStringLiteral("full_matrix_page_online.png")));
+
+    // Offline the same edit changes the map and the keys come back.
+    state->session.LinkLost = 1;
+    ASSERT_TRUE(runUntil([&] { return state->session.SessionState == SessionStates::Offline; }));
+    const quint8 offlineBefore = mapByte(5, 6);
+    page->CmdUp->click();
+    EXPECT_EQ(mapByte(5, 6), offlineBefore + 1);
+    ASSERT_TRUE(runUntil([&] { return state->link.PendingRequest == 0; }));
+    EXPECT_EQ(mapByte(5, 6), offlineBefore + 1);
+    EXPECT_TRUE(page->CmdUp->isEnabled());
+    EXPECT_TRUE(page->GrdInj->isEnabled());
+}
+
+} // namespace
