@@ -3,7 +3,7 @@
 #include "settings/page_preparation_steps.h"
 #include "shell/shell_window.h"
 
-bool PagePreparation::EnterPageGroup(PageGroup group, qint32 /*id*/, ShellWindow& window)
+bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& window)
 {
     switch (group) {
     case PageGroup::StartMenu:
@@ -23,6 +23,12 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 /*id*/, ShellWindow
         // The firmware page gets its texts before it shows.
         PrepareFirmwarePage(state_);
         window.showForm(ShellForm::FrmFirmware);
+        return true;
+    case PageGroup::MapPages:
+        if (id != Pages::CorrectionLine)
+            return false;
+        window.showForm(ShellForm::FrmRetta);
+        PrepareCorrectionLinePage(state_);
         return true;
     default:
         return false;

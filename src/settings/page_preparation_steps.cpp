@@ -57,3 +57,8 @@ void PrepareFirmwarePage(ProgramState& state)
     state.forms.FrmFirmware->CaricaVersioneCentralina(ecuIdentification(state),
                                                       state.firmware.ReferenceFirmwareId);
 }
+
+void PrepareCorrectionLinePage(ProgramState& state)
+{
+    state.forms.FrmRetta->SetCmdSwitch2MappaVisible(fromAccessLevel(state.shell.AccessLevel, AccessLevelFull));
+}

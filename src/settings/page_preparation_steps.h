@@ -21,3 +21,5 @@ void PrepareHomePage(ProgramState& state);      // page 0
 void PrepareSettingsPage(ProgramState& state);  // page 10
 // Page 13, before its form is shown: the ECU information and both versions.
 void PrepareFirmwarePage(ProgramState& state);
+// Page 2: the switch to the ordinary map from the full access level.
+void PrepareCorrectionLinePage(ProgramState& state);
