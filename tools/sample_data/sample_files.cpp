@@ -135,6 +135,11 @@ std::optional<QMap<QString, QByteArray>> generateSampleFiles(const QString& sour
     QMap<QString, QByteArray> files;
     files[QStringLiteral("lng/") + DefaultLpgPresetName + QStringLiteral(".xmx")] = samplePresetFile(link, Fuel::Lpg);
     files[QStringLiteral("lng/") + DefaultCngPresetName + QStringLiteral(".xmx")] = samplePresetFile(link, Fuel::Cng);
+    // Line presets are read as ".xzq" by both editions.
+    files[QStringLiteral("lng/") + DefaultLpgPresetName + LinePresetSuffix + QStringLiteral(".xzq")] =
+        sampleLinePresetFile(link, Fuel::Lpg);
+    files[QStringLiteral("lng/") + DefaultCngPresetName + LinePresetSuffix + QStringLiteral(".xzq")] =
+        sampleLinePresetFile(link, Fuel::Cng);
     const struct {
         const char* path;
         const char* program;

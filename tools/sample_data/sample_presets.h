@@ -24,4 +24,10 @@ QList<ConfigFileSection> samplePresetSections(const LinkData& link, Fuel fuel);
 // The preset file as written.
 QByteArray samplePresetFile(const LinkData& link, Fuel fuel);
 
+// The line preset of a default preset ("<preset>_RETTA"): the same complete
+// preset with a correction line packed into the map and a line offset.
+inline const QString LinePresetSuffix = QStringLiteral("_RETTA");
+inline constexpr qint32 SampleLineOffset = 320;
+QByteArray sampleLinePresetFile(const LinkData& link, Fuel fuel);
+
 } // namespace sample_data
