@@ -234,7 +234,10 @@ QString FrmRetta::decimal(double value, int decimals) const
 void FrmRetta::Ridisponi_TabMod()
 {
     FrmMod->InizVarMod();
-    TxtPetrolMod->setGeometry(FrmMod->width() - 4 - 140, FrmMod->height() - 22, 140, 20);
+    // Right edge 60 twips inside the frame; just above the petrol axis, so the
+    // scale labels under the axis stay readable.
+    const int axisY = FrmMod->plotGeometry().y0 / 15;
+    TxtPetrolMod->setGeometry(FrmMod->width() - 4 - 160, axisY - 22, 160, 20);
     TxtPetrolMod->setAlignment(Qt::AlignRight);
     TxtGasMod->setGeometry(FrmMod->plotGeometry().x0 / 15 + 4, 2, 200, 20);
     PlottaMatricePuntiMod(false);

@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
 #include "map/correction_line.h"
 #include "session/request_codes.h"
@@ -264,6 +265,11 @@ TEST_F(LinePage, TheResetReadsTheLinePresetAndWritesIt)
 
 TEST_F(LinePage, RendersOnlineWithTheLiveMarkerAndItsTrail)
 {
+    ClsLingue& dictionary = state.language.LanguageDictionary;
+    dictionary.setPathDizionario(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.diz"));
+    dictionary.setPathAttualeLingua(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.con"));
+    dictionary.LoadDizionario();
+    page->CaricaLingua();
     page->resize(FrmRetta::DesignWidth / 15, FrmRetta::DesignHeight / 15);
     b(EcuBlockIndex::ExtendedSettings, 0) = 1200;  // dead time
     b(EcuBlockIndex::GasParameters, 36) = 2500;    // minimum opening
@@ -284,6 +290,7 @@ TEST_F(LinePage, RendersOnlineWithTheLiveMarkerAndItsTrail)
     page->render(&image);
     image.save(QDir::current().filePath(QStringLiteral("FrmRetta_online.png")));
     EXPECT_EQ(page->FrmMod->markerColour(), 0xC00000u);
+    EXPECT_EQ(page->LblAlfa->text(), QStringLiteral("Alpha"));
     EXPECT_FALSE(image.isNull());
 }
 
