@@ -191,6 +191,34 @@ TEST_F(LinePage, AHoldEndsAsAReleaseWhenTheButtonLosesThePress)
     EXPECT_GT(page->LineWriteDeadline(), 0.0);
 }
 
+TEST(LinePageHold, AHoldEndsAsAReleaseWhenTheWindowIsDeactivatedOrThePointerLeaves)
+{
+    const Edition edition = makeFirstEdition();
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    fillBlocks(state);
+    QWidget window;
+    auto* page = new FrmRetta(state, &window);
+    window.show();
+    press(*page->CmdOffsetUp);
+    ASSERT_TRUE(page->LinePointButtonHeld());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&window, &deactivate);
+    EXPECT_FALSE(page->LinePointButtonHeld());
+    EXPECT_FALSE(page->repeatRunning());
+    EXPECT_GT(page->LineWriteDeadline(), 0.0);
+
+    press(*page->CmdOffsetUp);
+    ASSERT_TRUE(page->LinePointButtonHeld());
+    const QPointF away(-50, -50);
+    QMouseEvent move(QEvent::MouseMove, away, page->CmdOffsetUp->mapToGlobal(away), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(page->CmdOffsetUp, &move);
+    EXPECT_FALSE(page->LinePointButtonHeld());
+    EXPECT_EQ(state.map.CorrectionLineModel.offset, 64);
+}
+
 TEST_F(LinePage, TheSwitchToTheMapWithTheKeyOnOnlyTellsSo)
 {
     b(EcuBlockIndex::LiveData, 37) = 1;
