@@ -59,6 +59,31 @@ void fillBlocks(ProgramState& state)
     }
 }
 
+// A line preset beside the default LPG preset, its table at alpha 150.
+void writeLinePreset(ProgramState& state, const QTemporaryDir& dir)
+{
+    state.startup.paths.LanguageFolder = dir.path() + QLatin1Char('/');
+    state.startup.paths.PresetSuffix = QStringLiteral(".xmx");
+    state.startup.config.DefaultLpgPresetPath = dir.filePath(QStringLiteral("06 LPG_STL14.xmx"));
+    QByteArray map(FuelMapLength, '\0');
+    for (int k = 0; k <= LineLastIndex; ++k)
+        map[2 * k] = char(150);
+    map[2 * LineAlphaEntry] = char(150);
+    const int positions[] {0, 19, 38, 57, 76, 95, 114, 133, 156};
+    for (int i = 0; i < 9; ++i)
+        map[2 * (LinePositionEntry + i)] = char(positions[i]);
+    QByteArray text;
+    for (int part = 0; part < 5; ++part) {
+        const int length = part < 4 ? 110 : 112;
+        const QByteArray frame =
+            QByteArray("\x42\x01") + char(length + 4) + char(0x12) + char(0) + map.mid(part * 110, length) + char(0);
+        text += "[MAP_" + QByteArray::number(part) + "]\r\n" + frame.toHex().toUpper() + "\r\n";
+    }
+    QFile file(dir.filePath(QStringLiteral("06 LPG_STL14_RETTA.xzq")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
 class LinePage : public ::testing::Test {
 protected:
     LinePage() : edition(makeFirstEdition()), state(edition, clock, prompts)
@@ -262,33 +287,40 @@ TEST_F(LinePage, KeysToggleTheDotsAndLeaveForTheStartMenu)
 TEST_F(LinePage, TheResetReadsTheLinePresetAndWritesIt)
 {
     QTemporaryDir dir;
-    state.startup.paths.LanguageFolder = dir.path() + QLatin1Char('/');
-    state.startup.paths.PresetSuffix = QStringLiteral(".xmx");
-    state.startup.config.DefaultLpgPresetPath = dir.filePath(QStringLiteral("06 LPG_STL14.xmx"));
-    // A map whose table has alpha 150.
-    QByteArray map(FuelMapLength, '\0');
-    for (int k = 0; k <= LineLastIndex; ++k)
-        map[2 * k] = char(150);
-    map[2 * LineAlphaEntry] = char(150);
-    const int positions[] {0, 19, 38, 57, 76, 95, 114, 133, 156};
-    for (int i = 0; i < 9; ++i)
-        map[2 * (LinePositionEntry + i)] = char(positions[i]);
-    QByteArray text;
-    for (int part = 0; part < 5; ++part) {
-        const int length = part < 4 ? 110 : 112;
-        const QByteArray frame = QByteArray("\x42\x01") + char(length + 4) + char(0x12) + char(0) + map.mid(part * 110, length) + char(0);
-        text += "[MAP_" + QByteArray::number(part) + "]\r\n" + frame.toHex().toUpper() + "\r\n";
-    }
-    QFile file(dir.filePath(QStringLiteral("06 LPG_STL14_RETTA.xzq")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    file.close();
-    state.startup.config.PresetNames.clear();
-
+    writeLinePreset(state, dir);
     page->CmdReset_Click();
     EXPECT_EQ(model().alpha, 150);
     EXPECT_EQ(model().points[3].correction, 150);
     EXPECT_EQ(state.link.PendingRequest, REQ_WRITE_CORRECTION_LINE);
+}
+
+// Says yes after a request has been posted meanwhile, as the session tick
+// may do inside the question's event loop.
+class PostingPrompts final : public UserPrompts {
+public:
+    Answer showMessage(const QString&, const QString&, Icon, Buttons) override
+    {
+        if (link)
+            link->PendingRequest = 11;
+        return Answer::Yes;
+    }
+    LinkData* link = nullptr;
+};
+
+TEST(LinePageReset, ARequestPostedDuringTheQuestionStopsTheReset)
+{
+    const Edition edition = makeFirstEdition();
+    FakeClock clock;
+    PostingPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    prompts.link = &state.link;
+    fillBlocks(state);
+    FrmRetta page(state);
+    QTemporaryDir dir;
+    writeLinePreset(state, dir);
+    page.CmdReset_Click();
+    EXPECT_EQ(state.map.CorrectionLineModel.alpha, 128); // the map was not read
+    EXPECT_EQ(state.link.PendingRequest, 11);
 }
 
 TEST_F(LinePage, RendersOnlineWithTheLiveMarkerAndItsTrail)
