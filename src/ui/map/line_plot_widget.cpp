@@ -185,12 +185,6 @@ void LinePlotWidget::paintEvent(QPaintEvent*)
         if (segmentVisible_[i])
             p.drawLine(at(placement_.labels[i]), at(placement_.labels[i + 1]));
     }
-    if (dotsVisible_) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::blue);
-        for (const TwipsPoint& dot : placement_.dots)
-            p.drawEllipse(centred(dot, 45));
-    }
     QFont labelFont = p.font();
     labelFont.setPixelSize(int(10 * TwipsPerPixel));
     labelFont.setBold(true);
@@ -203,6 +197,13 @@ void LinePlotWidget::paintEvent(QPaintEvent*)
         p.setBrush(fromWindowsColor(labelSelected_[i] ? SelectedColour : PointColour));
         p.drawRect(box);
         p.drawText(box, Qt::AlignCenter, QString::number(i));
+    }
+    // The table dots were brought in front of the labels.
+    if (dotsVisible_) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::blue);
+        for (const TwipsPoint& dot : placement_.dots)
+            p.drawEllipse(centred(dot, 45));
     }
     p.setPen(Qt::NoPen);
     for (int k = LinePlotTrailLength - 1; k >= 1; --k) {

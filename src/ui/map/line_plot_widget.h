@@ -10,7 +10,7 @@
 
 // The correction-line plot (FrmMod), painted in twips: background, alpha
 // reference line, grid and scales, borders, the minimum-opening band (see-
-// through), segments, table dots, breakpoint labels, the live trail and
+// through), segments, breakpoint labels, table dots, the live trail and
 // marker, and the see-through petrol reference line, back to front.
 class LinePlotWidget : public QWidget {
     Q_OBJECT
