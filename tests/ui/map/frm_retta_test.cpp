@@ -2,6 +2,7 @@
 #include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
 #include "map/correction_line.h"
+#include "pages/compensation/frm_compensa_ops.h"
 #include "session/request_codes.h"
 #include "shell/main_window_lifecycle.h"
 #include "shell/shell_data.h"
@@ -272,6 +273,53 @@ TEST_F(LinePage, TheAnimatedRedrawWaitsFortyMillisecondsPerLabelAndSegment)
     EXPECT_LT(clock.microseconds() - before, 680000.0 + 17 * 2000.0);
     EXPECT_TRUE(page->FrmMod->labelVisible(8));
     EXPECT_TRUE(page->FrmMod->segmentVisible(7));
+}
+
+class RecordingCompensa final : public FrmCompensaOps {
+public:
+    void SetVisualizza(qint32 view) override { this->view = view; }
+    void SetParito(qint32 page) override { parito = page; }
+    qint32 view = -1;
+    qint32 parito = -1;
+};
+
+TEST_F(LinePage, CompensationButtonsOpenTheirViewAndComeBackHere)
+{
+    RecordingCompensa compensa;
+    FrmCompensaOps* const previous = state.forms.FrmCompensa;
+    state.forms.FrmCompensa = &compensa;
+    const std::pair<LvButton*, qint32> cases[] {{page->CmdTableComp, 0}, {page->CmdAccelera, 2}, {page->CmdExtraInj, 3}};
+    for (auto [button, view] : cases) {
+        button->click();
+        EXPECT_EQ(compensa.view, view);
+        EXPECT_EQ(compensa.parito, 2);
+    }
+    EXPECT_EQ(mdi.pages, (QList<int> {8, 8, 8}));
+    state.forms.FrmCompensa = previous;
+}
+
+TEST_F(LinePage, AClickOnTheAlphaBoxSelectsAllPointsAndTheArrowsDoNothing)
+{
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), page->TxtALfaPos->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page->TxtALfaPos, &click);
+    EXPECT_EQ(page->GetSelPunto(), 0);
+    page->Timer1_Timer();
+    EXPECT_TRUE(page->CmdUp->isEnabled());
+    const CorrectionLineModelData before = model();
+    press(*page->CmdUp);
+    release(*page->CmdUp);
+    EXPECT_EQ(model(), before);
+    EXPECT_GT(page->LineWriteDeadline(), 0.0); // the release still schedules the write
+}
+
+TEST_F(LinePage, AResizeScalesTheFramesAndLaysThePlotOutAgain)
+{
+    page->resize(FrmRetta::DesignWidth / 15 * 2, FrmRetta::DesignHeight / 15 * 2);
+    QApplication::processEvents();
+    EXPECT_NEAR(page->FrmMod->width(), 8055 / 15 * 2, 2);
+    EXPECT_EQ(page->FrmMod->plotGeometry().width, page->FrmMod->width() * 15);
+    EXPECT_GT(page->FRM_RetCtrl->x(), page->FrmMod->x() + page->FrmMod->width());
 }
 
 TEST_F(LinePage, KeysToggleTheDotsAndLeaveForTheStartMenu)
