@@ -6,6 +6,7 @@
 #include "map/correction_line.h"
 #include "map/line_plot_geometry.h"
 #include "session/request_codes.h"
+#include "session/session_tick.h"
 #include "startup/file_helpers.h"
 #include "startup/number_format.h"
 #include "startup/numbers.h"
@@ -463,7 +464,7 @@ void FrmRetta::CmdSwitch2Mappa_Click()
 {
     if (state_.link.PendingRequest != 0)
         return;
-    const QString title = state_.edition.windowTitle;
+    const QString title = sessionCaption(state_, state_.session.SessionState == SessionStates::Offline);
     if (ignitionKeyOn(state_)) {
         state_.prompts.showMessage(title, text(KeyOnMessageEntry), UserPrompts::Icon::Information,
                                    UserPrompts::Buttons::Ok);
