@@ -21,6 +21,7 @@ log="$build/bench-report.log"
 : >"$log"
 figures=""
 for bench in link_bench session_download_bench session_idle_bench calibration_bench config_files_bench matrix_bench; do
+for bench in link_bench session_download_bench session_idle_bench line_page_bench; do
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
   echo "$out" >>"$log"

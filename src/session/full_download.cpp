@@ -1,6 +1,5 @@
 #include "session/full_download.h"
 
-#include "map/correction_line.h"
 #include "config/config_file.h"
 #include "config/config_sections.h"
 #include "config/firmware_id.h"
@@ -8,6 +7,7 @@
 #include "link/adaptive_tables.h"
 #include "link/firmware_feature.h"
 #include "link/fuel_map.h"
+#include "map/correction_line.h"
 #include "session/session_download_step.h"
 #include "startup/config_lines.h"
 #include "startup/hex.h"

@@ -1,9 +1,9 @@
 #include "session/offline_requests.h"
 
-#include "map/correction_line.h"
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
 #include "link/offline_block_images.h"
+#include "map/correction_line.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
 #include "session/request_executor.h"

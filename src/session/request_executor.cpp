@@ -1,6 +1,5 @@
 #include "session/request_executor.h"
 
-#include "map/correction_line.h"
 #include "diagnosis/installer_log.h"
 #include "link/adaptive_tables.h"
 #include "link/block_codec.h"
@@ -9,6 +8,7 @@
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "link/obd_tables.h"
+#include "map/correction_line.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
 #include "session/session_download_step.h"

@@ -1,9 +1,9 @@
 #include "session/session_tick.h"
 
-#include "map/correction_line.h"
 #include "link/firmware_feature.h"
 #include "link/link_client.h"
 #include "link/request_gate.h"
+#include "map/correction_line.h"
 #include "session/connect_ecu.h"
 #include "session/full_download.h"
 #include "session/live_polling.h"

@@ -20,10 +20,17 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
         PrepareSettingsPage(state_);
         return true;
     case PageGroup::MapPages:
-        if (id != FullMatrixPage)
-            return false;
-        PrepareFullMatrixPage(state_, window);
-        return true;
+        if (id == FullMatrixPage) {
+            PrepareFullMatrixPage(state_, window);
+            return true;
+        }
+        if (id == Pages::CorrectionLine) {
+            window.showForm(ShellForm::FrmRetta);
+            window.hideForm(ShellForm::FrmMatrix);
+            PrepareCorrectionLinePage(state_);
+            return true;
+        }
+        return false;
     case PageGroup::Firmware:
         // The firmware page gets its texts before it shows.
         PrepareFirmwarePage(state_);

@@ -63,3 +63,8 @@ void PrepareLoadSavePage(ProgramState& state)
     for (qint32 mode : {2, 0, 4})
         state.forms.FRM_VEPLoadSave->AggiornaStatoPulsanti(mode);
 }
+
+void PrepareCorrectionLinePage(ProgramState& state)
+{
+    state.forms.FrmRetta->SetCmdSwitch2MappaVisible(fromAccessLevel(state.shell.AccessLevel, AccessLevelFull));
+}

@@ -28,3 +28,5 @@ inline constexpr qint32 FullMatrixPage = 12;
 void PrepareFullMatrixPage(ProgramState& state, ShellWindow& window);
 // Page 21: every mode of the load/save page off.
 void PrepareLoadSavePage(ProgramState& state);
+// Page 2: the switch to the ordinary map from the full access level.
+void PrepareCorrectionLinePage(ProgramState& state);

@@ -214,6 +214,16 @@ TEST_F(Executor, CorrectionLineGoesThroughTheLinePageAndRequest51OpensIt)
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
+TEST_F(Executor, AFailedLineWriteShowsItsMessageAndStillRefreshesTheLinePage)
+{
+    silence(CMD_WRITE_BLK15);
+    DisponiMatriceModDefault(state->map.CorrectionLineModel);
+    run(REQ_WRITE_CORRECTION_LINE);
+    EXPECT_FALSE(shownTexts().isEmpty());
+    EXPECT_TRUE(called("FrmRetta.Ridisponi_TabMod"));
+    EXPECT_EQ(state->link.PendingRequest, 0);
+}
+
 struct ScanCase {
     qint32 code;
     QStringList calls;

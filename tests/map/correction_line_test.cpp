@@ -1,5 +1,8 @@
 #include "map_fixture.h"
 
+#include "config/config_sections.h"
+#include "config/map_file_readers.h"
+#include "link/message_dictionary.h"
 #include "map/correction_line.h"
 #include "session/request_codes.h"
 
@@ -353,4 +356,26 @@ TEST_F(CorrectionLineState, EveryProgramStateUnpacksWithTheLineRoutine)
     map[2 * LineAlphaEntry] = '\x90';
     state.map.UnpackCorrectionLineFromMap(map, state.map.CorrectionLineTable);
     EXPECT_EQ(state.map.CorrectionLineTable[LineAlphaEntry], 144.0f);
+}
+
+TEST_F(CorrectionLineState, TheSampleLinePresetsHoldAPackedLineAndAnOffset)
+{
+    SilentPrompts quiet;
+    ASSERT_TRUE(LoadMessageDictionary(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"), state.link, clock,
+                                      quiet));
+    for (const char* name : {"06 LPG_STL14_RETTA.xzq", "02 CNG_STM14_RETTA.xzq"}) {
+        const QString path = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/") + QLatin1String(name);
+        ReadMapFromFile(state, path, state.map.FuelMap, state.map.CorrectionLineTable);
+        CorrectionLineModelData model;
+        ReadCorrectionLineModel(state.map.CorrectionLineTable, model, 0);
+        EXPECT_EQ(model.alpha, 128) << name;
+        EXPECT_EQ(model.points[8].position, 156) << name;
+        EXPECT_GT(model.points[3].correction, 128) << name;
+        qint32 offset = 0;
+        qint32 deadTime = 0;
+        EXPECT_TRUE(ReadFileBlockParameter(state.link, 15, path, QStringLiteral("[BLK_6]"), 73, offset));
+        EXPECT_TRUE(ReadFileBlockParameter(state.link, 15, path, QStringLiteral("[BLK_6]"), 0, deadTime));
+        EXPECT_GT(offset, 0) << name;
+        EXPECT_GT(deadTime, 0) << name;
+    }
 }

@@ -138,6 +138,11 @@ std::optional<QMap<QString, QByteArray>> generateSampleFiles(const QString& sour
     for (const ProductPreset& preset : productPresets())
         files[QStringLiteral("lng/") + preset.name + QStringLiteral(".xmx")] = productPresetFile(link, preset);
     files[QStringLiteral("Data/Costruttori.txt")] = sampleManufacturerList();
+    // Line presets are read as ".xzq" by both editions.
+    files[QStringLiteral("lng/") + DefaultLpgPresetName + LinePresetSuffix + QStringLiteral(".xzq")] =
+        sampleLinePresetFile(link, Fuel::Lpg);
+    files[QStringLiteral("lng/") + DefaultCngPresetName + LinePresetSuffix + QStringLiteral(".xzq")] =
+        sampleLinePresetFile(link, Fuel::Cng);
     const struct {
         const char* path;
         const char* program;

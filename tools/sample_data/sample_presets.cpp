@@ -1,6 +1,8 @@
 #include "sample_presets.h"
 
 #include "link/block_codec.h"
+#include "link/ecu_block.h"
+#include "map/correction_line.h"
 #include "startup/hex.h"
 
 namespace sample_data {
@@ -133,5 +135,49 @@ QByteArray productPresetFile(const LinkData& link, const ProductPreset& preset)
 }
 
 QByteArray sampleManufacturerList() { return QByteArrayLiteral("ACME\r\nBRAVOCAR\r\nCITYMOTORS\r\n"); }
+
+namespace {
+
+// A line a little richer in the middle of the petrol times.
+QByteArray sampleLineMap(Fuel fuel)
+{
+    CorrectionLineModelData model;
+    DisponiMatriceModDefault(model);
+    const qint32 lpg[CorrectionLinePointCount] {128, 128, 134, 138, 136, 131, 127, 124, 122};
+    const qint32 cng[CorrectionLinePointCount] {130, 130, 138, 142, 139, 134, 129, 126, 124};
+    for (int i = 0; i < CorrectionLinePointCount; ++i)
+        model.points[i].correction = fuel == Fuel::Cng ? cng[i] : lpg[i];
+    model.offset = SampleLineOffset;
+    CorrectionLineTableArray table {};
+    QList<ParamPatch> patches;
+    BuildCorrectionLineTable(table, model, patches);
+    QByteArray map(FuelMapLength, '\0');
+    PackCorrectionLineIntoMap(map, table);
+    return map;
+}
+
+} // namespace
+
+QByteArray sampleLinePresetFile(const LinkData& link, Fuel fuel)
+{
+    QList<ConfigFileSection> sections = samplePresetSections(link, fuel);
+    const QByteArray map = sampleLineMap(fuel);
+    EcuBlock block15 = link.EcuBlocks[EcuBlockIndex::ExtendedSettings];
+    block15.Values = sampleBlockValues(EcuBlockIndex::ExtendedSettings, block15.FieldTypes.size(), fuel);
+    if (hasBlockValue(block15, LineOffsetParameter))
+        block15.Values[LineOffsetParameter] = SampleLineOffset;
+    const QByteArray request = HexToBytes(block15.RequestFrame);
+    const quint8 command = request.size() > 3 ? static_cast<quint8>(request[3]) : 0;
+    for (ConfigFileSection& section : sections) {
+        if (section.key == ConfigKey::Blk6) {
+            section = hexSection(section.key, BuildConfigFrame(command, EncodeBlockValues(block15)));
+        } else if (section.key.startsWith(QLatin1String("[MAP_"))) {
+            const int chunk = section.key.mid(5, 1).toInt();
+            const int size = chunk == 4 ? LastMapChunkSize : MapChunkSize;
+            section = hexSection(section.key, BuildConfigFrame(0x12, map.mid(chunk * MapChunkSize, size)));
+        }
+    }
+    return FormatConfigFile(sections);
+}
 
 } // namespace sample_data

@@ -37,5 +37,10 @@ QByteArray productPresetFile(const LinkData& link, const ProductPreset& preset);
 
 // The manufacturer list of the load/save page.
 QByteArray sampleManufacturerList();
+// The line preset of a default preset ("<preset>_RETTA"): the same complete
+// preset with a correction line packed into the map and a line offset.
+inline const QString LinePresetSuffix = QStringLiteral("_RETTA");
+inline constexpr qint32 SampleLineOffset = 320;
+QByteArray sampleLinePresetFile(const LinkData& link, Fuel fuel);
 
 } // namespace sample_data
