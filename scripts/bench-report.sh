@@ -4,7 +4,8 @@
 # round trip, the full download against its wire-time bound, and an idle
 # online session's CPU share and peak memory, the configuration save and
 # load against their wire-time bounds, the full map page's refresh and grid
-# reload against the display tick. The benchmarks' own tables go
+# reload against the display tick, the line page's redraw against its
+# shortest repeat step. The benchmarks' own tables go
 # to <build>/bench-report.log. There is no pass or fail on the figures.
 # The calibration_bench line sets one injector-phase pass against two round trips.
 set -eu
@@ -20,8 +21,7 @@ cmake --build "$build" --target all >/dev/null
 log="$build/bench-report.log"
 : >"$log"
 figures=""
-for bench in link_bench session_download_bench session_idle_bench calibration_bench config_files_bench matrix_bench; do
-for bench in link_bench session_download_bench session_idle_bench line_page_bench; do
+for bench in link_bench session_download_bench session_idle_bench calibration_bench config_files_bench matrix_bench line_page_bench; do
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
   echo "$out" >>"$log"
