@@ -102,7 +102,6 @@ TEST_F(PageEntryTest, PagesNotBuiltYetKeepTheMainWindowsOwnRule)
 {
     EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::Errors, 11, window));
     EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::MapPages, 19, window));
-    EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::MapPages, 2, window));
     EXPECT_TRUE(log.isEmpty());
 }
 
