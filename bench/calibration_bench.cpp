@@ -4,63 +4,33 @@
 // an echo process. The ratio is printed at the end; there is no pass or fail
 // on time.
 
+#include "ratio_reporter.h"
+#include "stand_in_bench.h"
+
 #include "calibration/calibration_steps.h"
-#include "link/link_client.h"
-#include "link/link_records.h"
-#include "link/message_dictionary.h"
 #include "link/operating_point.h"
-#include "startup/program_state.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <memory>
-#include <string>
 
 namespace {
 
-constexpr std::int64_t kWindowUs = 1'500'000;
-
-// The program side, with the sample dictionary, talking to the stand-in in a
-// private bin folder.
-struct StandInSession {
-    StandInSession()
+// The program side, with the sample dictionary, talking to the stand-in.
+struct StandInSession : BenchStandIn {
+    StandInSession() : BenchStandIn("[ecu]\nstart_image = none\n")
     {
-        bin = dir.filePath(QStringLiteral("bin"));
-        QDir().mkpath(bin);
-        const QString staged = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/");
-        for (const QString& name : {QStringLiteral("Nostrel"), QStringLiteral("SetObd.ini")})
-            QFile::copy(staged + name, QDir(bin).filePath(name));
-        QFile ini(QDir(bin).filePath(QStringLiteral("linkserver.ini")));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[ecu]\nstart_image = none\n");
-        ini.close();
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        const QString dictionary = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
-        loaded = LoadMessageDictionary(dictionary, state->link, clock, prompts).ok;
-        StartLinkServer(*state, bin);
-        SendLinkCommand(*state, LINK_RESET, linkZeroByteText(), kWindowUs);
-        SendLinkCommand(*state, LINK_OPEN_PORT, linkOpenPortText(0), kWindowUs);
-        SendLinkCommand(*state, LINK_SET_MODE, linkSetModeText(2), kWindowUs);
+        loaded = loadDictionary();
+        start();
+        openPort();
+        setMode(2);
         state->calibration.CalibrationType = 1;
         state->calibration.IdlePetrolTime = 2800;
         state->calibration.HighRpmPetrolTime = 3200;
     }
-    ~StandInSession() { SendLinkCommand(*state, LINK_QUIT, {}, kWindowUs); }
 
-    QTemporaryDir dir;
-    QString bin;
-    Edition edition = makeFirstEdition();
-    RealClock clock;
-    SilentPrompts prompts;
-    std::unique_ptr<ProgramState> state;
     bool loaded = false;
 };
 
@@ -86,44 +56,18 @@ BENCHMARK(BM_InjectorPhasePass)->UseRealTime()->MinTime(1.0);
 
 void BM_TwoRawPipeRoundTrips(benchmark::State& s)
 {
-    QProcess echo;
-    echo.start(QStringLiteral("cat"), {});
-    if (!echo.waitForStarted(5000)) {
-        s.SkipWithError("no echo process");
+    EchoPipe echo;
+    if (!echo.ready(s))
         return;
-    }
-    LinkRequest r;
-    r.command = LINK_SEND_FRAME;
-    r.text = QByteArray::fromHex("4102030C4F");
-    const QByteArray record = encodeLinkRequest(r);
+    const QByteArray record = sendFrameRecord(QByteArray::fromHex("4102030C4F"));
     for (auto _ : s) {
         for (int trip = 0; trip < 2; ++trip) {
-            echo.write(record);
-            QByteArray back;
-            while (back.size() < record.size()) {
-                if (echo.bytesAvailable() == 0 && !echo.waitForReadyRead(1000))
-                    break;
-                back += echo.readAllStandardOutput();
-            }
+            QByteArray back = echo.roundTrip(record);
             benchmark::DoNotOptimize(back);
         }
     }
-    echo.closeWriteChannel();
-    echo.waitForFinished(2000);
 }
 BENCHMARK(BM_TwoRawPipeRoundTrips)->UseRealTime()->MinTime(1.0);
-
-// Keeps the times of the runs so the ratio can be printed after them.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
@@ -133,11 +77,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto pass = reporter.times.find("BM_InjectorPhasePass/min_time:1.000/real_time");
-    const auto raw = reporter.times.find("BM_TwoRawPipeRoundTrips/min_time:1.000/real_time");
-    if (pass != reporter.times.end() && raw != reporter.times.end() && raw->second > 0.0)
-        std::printf("Injector-phase pass (two block reads) / two raw pipe round trips: %.2fx\n",
-                    pass->second / raw->second);
+    const double ratio = reporter.ratio("BM_InjectorPhasePass", "BM_TwoRawPipeRoundTrips");
+    if (ratio > 0.0)
+        std::printf("Injector-phase pass (two block reads) / two raw pipe round trips: %.2fx\n", ratio);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,59 +4,35 @@
 // the 250 ms it waits after clearing the errors. There is no pass or fail on
 // time.
 
-#include "timing_channel.h"
+#include "stand_in_bench.h"
 
 #include "config/config_load.h"
 #include "config/config_save.h"
-#include "link/link_channel.h"
-#include "link/link_client.h"
-#include "link/link_records.h"
-#include "link/message_dictionary.h"
 #include "session/session_download_step.h"
-#include "startup/hex.h"
-#include "startup/program_state.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
 constexpr int kBaud = 115200;
-constexpr std::int64_t kWindowUs = 1'500'000;
 constexpr double kClearErrorsWaitS = 0.25;
 
 // The program side connected to the stand-in, every block read once.
-struct ConnectedSession {
+struct ConnectedSession : BenchStandIn {
     ConnectedSession()
+        : BenchStandIn("[ecu]\nstart_image = none\ndelay_scale = 0.01\n[wire]\nbaud = " + QByteArray::number(kBaud) + "\n")
     {
-        bin = dir.filePath(QStringLiteral("bin"));
-        QDir().mkpath(bin);
-        const QString staged = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/");
-        for (const QString& name : {QStringLiteral("Nostrel"), QStringLiteral("SetObd.ini")})
-            QFile::copy(staged + name, QDir(bin).filePath(name));
-        QFile ini(QDir(bin).filePath(QStringLiteral("linkserver.ini")));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[ecu]\nstart_image = none\ndelay_scale = 0.01\n[wire]\nbaud = " + QByteArray::number(kBaud) + "\n");
-        ini.close();
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        ok = LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, prompts).ok;
-        state->startup.paths.MessageDictionaryPath = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
+        ok = loadDictionary();
+        state->startup.paths.MessageDictionaryPath = dictionary();
         state->shell.AccessLevel = AccessLevelFull;
-        StartLinkServer(*state, bin);
-        auto timing = std::make_unique<TimingChannel>(std::move(state->link.server.channel));
-        channel = timing.get();
-        state->link.server.channel = std::move(timing);
-        SendLinkCommand(*state, LINK_RESET, linkZeroByteText(), kWindowUs);
-        ok = ok && SendLinkCommand(*state, LINK_OPEN_PORT, linkOpenPortText(0), kWindowUs) == LINK_RESULT_OK
-             && state->link.server.LinkStatus == 1;
+        start();
+        channel = timeRequests();
+        ok = ok && openPort();
         for (int b = 0; ok && b < state->link.EcuBlocks.size(); ++b) {
             QByteArray reply;
             if (readBlockReply(*state, b, reply) == LINK_RESULT_OK)
@@ -66,18 +42,11 @@ struct ConnectedSession {
         id = id.mid(5, id.size() - 6);
         path = dir.filePath(QStringLiteral("bench.cmx"));
     }
-    ~ConnectedSession() { SendLinkCommand(*state, LINK_QUIT, {}, kWindowUs); }
 
     double secondsOfLast() const { return double(channel->lastReadNs - channel->firstWriteNs) / 1e9; }
     double wireBoundOfLast() const { return double(channel->wireBytes) * 10.0 / kBaud; }
 
-    QTemporaryDir dir;
-    QString bin;
     QString path;
-    Edition edition = makeFirstEdition();
-    RealClock clock;
-    SilentPrompts prompts;
-    std::unique_ptr<ProgramState> state;
     TimingChannel* channel = nullptr;
     bool ok = false;
 };

@@ -5,70 +5,39 @@
 // without one as the ratio to the number of frames x one raw pipe round
 // trip. There is no pass or fail on time.
 
-#include "timing_channel.h"
+#include "stand_in_bench.h"
 
-#include "link/link_channel.h"
-#include "link/link_client.h"
-#include "link/link_records.h"
-#include "link/message_dictionary.h"
 #include "session/full_download.h"
 #include "startup/hex.h"
-#include "startup/program_state.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
 constexpr int kBaud = 115200;
-constexpr std::int64_t kWindowUs = 1'500'000;
 
 // The program side, identified with the stand-in's simulated ECU.
-struct IdentifiedSession {
+struct IdentifiedSession : BenchStandIn {
     explicit IdentifiedSession(int baud)
+        : BenchStandIn("[ecu]\nstart_image = none\n[wire]\nbaud = " + QByteArray::number(baud) + "\n")
     {
-        bin = dir.filePath(QStringLiteral("bin"));
-        QDir().mkpath(bin);
-        const QString staged = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/");
-        for (const QString& name : {QStringLiteral("Nostrel"), QStringLiteral("SetObd.ini")})
-            QFile::copy(staged + name, QDir(bin).filePath(name));
-        QFile ini(QDir(bin).filePath(QStringLiteral("linkserver.ini")));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[ecu]\nstart_image = none\n[wire]\nbaud = " + QByteArray::number(baud) + "\n");
-        ini.close();
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        ok = LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, prompts).ok;
-        state->startup.paths.MessageDictionaryPath = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
-        StartLinkServer(*state, bin);
-        auto timing = std::make_unique<TimingChannel>(std::move(state->link.server.channel));
-        channel = timing.get();
-        state->link.server.channel = std::move(timing);
-        SendLinkCommand(*state, LINK_RESET, linkZeroByteText(), kWindowUs);
-        ok = ok && SendLinkCommand(*state, LINK_OPEN_PORT, linkOpenPortText(0), kWindowUs) == LINK_RESULT_OK
-             && state->link.server.LinkStatus == 1;
+        ok = loadDictionary();
+        state->startup.paths.MessageDictionaryPath = dictionary();
+        start();
+        channel = timeRequests();
+        ok = ok && openPort();
         QByteArray raw;
-        ok = ok && SendLinkCommand(*state, LINK_SEND_FRAME, HexToBytes(state->link.EcuBlocks[0].RequestFrame), kWindowUs,
-                                   raw) == LINK_RESULT_OK;
+        ok = ok && SendLinkCommand(*state, LINK_SEND_FRAME, HexToBytes(state->link.EcuBlocks[0].RequestFrame),
+                                   kStandInWindowUs, raw) == LINK_RESULT_OK;
         const QByteArray reply = state->link.server.LinkReplyPayload;
         state->link.EcuBlocks[0].LastReply = reply.mid(5, reply.size() - 6);
     }
-    ~IdentifiedSession() { SendLinkCommand(*state, LINK_QUIT, {}, kWindowUs); }
 
-    QTemporaryDir dir;
-    QString bin;
-    Edition edition = makeFirstEdition();
-    RealClock clock;
-    SilentPrompts prompts;
-    std::unique_ptr<ProgramState> state;
     TimingChannel* channel = nullptr;
     bool ok = false;
 };
@@ -130,33 +99,19 @@ double g_rawRoundTripS = 0.0;
 
 void BM_RawPipeRoundTrip(benchmark::State& s)
 {
-    QProcess echo;
-    echo.start(QStringLiteral("cat"), {});
-    if (!echo.waitForStarted(5000)) {
-        s.SkipWithError("no echo process");
+    EchoPipe echo;
+    if (!echo.ready(s))
         return;
-    }
-    LinkRequest r;
-    r.command = LINK_SEND_FRAME;
-    r.text = QByteArray::fromHex("4102030E4E");
-    const QByteArray record = encodeLinkRequest(r);
+    const QByteArray record = sendFrameRecord(QByteArray::fromHex("4102030E4E"));
     QElapsedTimer timer;
     timer.start();
     qint64 rounds = 0;
     for (auto _ : s) {
-        echo.write(record);
-        QByteArray back;
-        while (back.size() < record.size()) {
-            if (echo.bytesAvailable() == 0 && !echo.waitForReadyRead(1000))
-                break;
-            back += echo.readAllStandardOutput();
-        }
+        QByteArray back = echo.roundTrip(record);
         benchmark::DoNotOptimize(back);
         ++rounds;
     }
     g_rawRoundTripS = rounds > 0 ? double(timer.nsecsElapsed()) / 1e9 / double(rounds) : 0.0;
-    echo.closeWriteChannel();
-    echo.waitForFinished(2000);
 }
 BENCHMARK(BM_RawPipeRoundTrip)->UseRealTime()->MinTime(0.5);
 

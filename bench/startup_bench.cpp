@@ -4,6 +4,8 @@
 // shown; the ratio of the two is printed at the end. There is no pass or
 // fail on time.
 
+#include "ratio_reporter.h"
+
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
@@ -26,8 +28,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -165,25 +165,6 @@ void BM_MainWindowShown(benchmark::State& s)
 }
 BENCHMARK(BM_MainWindowShown)->UseManualTime()->Iterations(5);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-double timeOf(const RatioReporter& reporter, const std::string& prefix)
-{
-    for (const auto& [name, time] : reporter.times)
-        if (name.rfind(prefix, 0) == 0)
-            return time;
-    return 0.0;
-}
-
 }
 
 int main(int argc, char** argv)
@@ -197,10 +178,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double program = timeOf(reporter, "BM_MainWindowShown");
-    const double bare = timeOf(reporter, "BM_BareQtWindowShown");
-    if (program > 0.0 && bare > 0.0)
-        std::printf("start-up to the main window / bare Qt window: %.2fx (target under 3x)\n", program / bare);
+    const double ratio = reporter.ratio("BM_MainWindowShown", "BM_BareQtWindowShown");
+    if (ratio > 0.0)
+        std::printf("start-up to the main window / bare Qt window: %.2fx (target under 3x)\n", ratio);
     benchmark::Shutdown();
     return 0;
 }
