@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -55,26 +56,37 @@ ConnectedSession* g_session = nullptr;
 double g_saveRatio = 0.0;
 double g_loadRatio = 0.0;
 
+// Times each run of `once` from its first frame to its last reply; the
+// ratio of the times to the wire-time bounds (each plus `waitS`) goes to
+// `ratio`. A failed run ends the benchmark with `failure`.
+void timeAgainstWireBound(benchmark::State& s, const std::function<bool()>& once, double waitS, const char* failure,
+                          double& ratio)
+{
+    double sum = 0.0;
+    double bound = 0.0;
+    for (auto _ : s) {
+        g_session->channel->reset();
+        if (!once()) {
+            s.SkipWithError(failure);
+            return;
+        }
+        s.SetIterationTime(g_session->secondsOfLast());
+        sum += g_session->secondsOfLast();
+        bound += g_session->wireBoundOfLast() + waitS;
+    }
+    s.counters["wire_bytes"] = double(g_session->channel->wireBytes);
+    ratio = bound > 0.0 ? sum / bound : 0.0;
+}
+
 void BM_OnlineSave(benchmark::State& s)
 {
     if (!g_session->ok) {
         s.SkipWithError("the stand-in did not answer");
         return;
     }
-    double sum = 0.0;
-    double bound = 0.0;
-    for (auto _ : s) {
-        g_session->channel->reset();
-        if (!SaveEcuToConfigurationFile(*g_session->state, g_session->path)) {
-            s.SkipWithError("the save failed");
-            return;
-        }
-        s.SetIterationTime(g_session->secondsOfLast());
-        sum += g_session->secondsOfLast();
-        bound += g_session->wireBoundOfLast();
-    }
-    s.counters["wire_bytes"] = double(g_session->channel->wireBytes);
-    g_saveRatio = bound > 0.0 ? sum / bound : 0.0;
+    timeAgainstWireBound(
+        s, [] { return SaveEcuToConfigurationFile(*g_session->state, g_session->path); }, 0.0, "the save failed",
+        g_saveRatio);
 }
 BENCHMARK(BM_OnlineSave)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -84,23 +96,13 @@ void BM_WholeLoad(benchmark::State& s)
         s.SkipWithError("no saved configuration to load");
         return;
     }
-    double sum = 0.0;
-    double bound = 0.0;
-    for (auto _ : s) {
-        g_session->channel->reset();
+    const auto load = [] {
         g_session->state->link.PendingRequest = LoadWholeRequest;
         const bool loaded = LoadConfigurationFileToEcu(*g_session->state, g_session->path, false);
         g_session->state->link.PendingRequest = 0;
-        if (!loaded) {
-            s.SkipWithError("the load failed");
-            return;
-        }
-        s.SetIterationTime(g_session->secondsOfLast());
-        sum += g_session->secondsOfLast();
-        bound += g_session->wireBoundOfLast() + kClearErrorsWaitS;
-    }
-    s.counters["wire_bytes"] = double(g_session->channel->wireBytes);
-    g_loadRatio = bound > 0.0 ? sum / bound : 0.0;
+        return loaded;
+    };
+    timeAgainstWireBound(s, load, kClearErrorsWaitS, "the load failed", g_loadRatio);
 }
 BENCHMARK(BM_WholeLoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
