@@ -2,119 +2,45 @@
 // real stand-in process and its simulated ECU.
 #include "config/config_file.h"
 #include "config/config_sections.h"
-#include "editions/edition.h"
 #include "link/ecu_frame.h"
-#include "link/link_channel.h"
 #include "link/link_client.h"
 #include "link/link_records.h"
-#include "link/message_dictionary.h"
 #include "session/session_tick.h"
 #include "shell/frm_vepportsearch_ops.h"
 #include "shell/mdi_frm_ops.h"
-#include "startup/dev_lister.h"
 #include "startup/hex.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/stand_in.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace {
-
-// Remembers every request on its way to the stand-in.
-class RecordingChannel final : public LinkChannel {
-public:
-    explicit RecordingChannel(std::unique_ptr<LinkChannel> inner) : inner_(std::move(inner)) {}
-    bool write(const QByteArray& bytes, QString& error) override
-    {
-        LinkRequest request;
-        if (decodeLinkRequest(bytes, request))
-            requests.append(request);
-        return inner_->write(bytes, error);
-    }
-    qint64 bytesAvailable() override { return inner_->bytesAvailable(); }
-    QByteArray readAll() override { return inner_->readAll(); }
-    void discardPending() override { inner_->discardPending(); }
-    void waitForBytes(Clock& clock, int maxWaitMs) override { inner_->waitForBytes(clock, maxWaitMs); }
-
-    // The commands of the ECU frames sent since the mark.
-    QList<int> framesSince(qsizetype mark) const
-    {
-        QList<int> out;
-        for (qsizetype i = mark; i < requests.size(); ++i)
-            if (requests[i].command == LINK_SEND_FRAME && requests[i].text.size() > 3)
-                out.append(quint8(requests[i].text[3]));
-        return out;
-    }
-    QList<LinkRequest> requests;
-
-private:
-    std::unique_ptr<LinkChannel> inner_;
-};
-
-class NoSerialDevices final : public SerialDeviceSource {
-public:
-    Listing presentDevices() override { return {}; }
-};
 
 class QuietMainWindow final : public MDIFrmOps {};
 class QuietPortSearch final : public FRM_VEPPortSearchOps {};
 
-// A private install tree with the staged stand-in, its dictionary and the
-// default presets, and a program state connected through the session tick.
-class ConfigOnStandIn : public ::testing::Test {
+// The stand-in's tree with the default presets, and a program state
+// connected through the session tick.
+class ConfigOnStandIn : public StandInTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        const QDir root(dir.path());
-        ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("lng")));
-        bin = root.filePath(QStringLiteral("bin"));
-        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/");
-        for (const QString& name : {QStringLiteral("Nostrel"), QStringLiteral("SetObd.ini")})
-            ASSERT_TRUE(QFile::copy(stage + QStringLiteral("bin/") + name, QDir(bin).filePath(name)));
-        for (const QString& name : {QStringLiteral("06 LPG_STL14.xmx"), QStringLiteral("02 CNG_STM14.xmx")})
-            ASSERT_TRUE(QFile::copy(stage + QStringLiteral("lng/") + name, root.filePath(QStringLiteral("lng/")) + name));
-        QFile ini(QDir(bin).filePath(QStringLiteral("linkserver.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[ecu]\ndelay_scale = 0.01\n");
-        ini.close();
-
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        SilentPrompts quiet;
-        ASSERT_TRUE(LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, quiet));
-        StartLinkServer(*state, bin);
-        auto recording = std::make_unique<RecordingChannel>(std::move(state->link.server.channel));
-        channel = recording.get();
-        state->link.server.channel = std::move(recording);
-
+        ASSERT_NO_FATAL_FAILURE(startStandIn({.settings = "[ecu]\ndelay_scale = 0.01\n",
+                                              .moreFiles = {QStringLiteral("lng/02 CNG_STM14.xmx")}}));
+        channel = &standIn.requests();
         StartupPaths& p = state->startup.paths;
-        p.MessageDictionaryPath = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
-        p.PortComPath = QDir(bin).filePath(QStringLiteral("PortCom.ini"));
-        p.LanguageFolder = root.filePath(QStringLiteral("lng/"));
+        p.LanguageFolder = QDir(standIn.root()).filePath(QStringLiteral("lng/"));
         p.PresetSuffix = QStringLiteral(".xmx");
-        p.TempConfigPath = QDir(bin).filePath(QStringLiteral("mx.tmp"));
-        state->startup.config.DefaultLpgPresetPath = p.LanguageFolder + QStringLiteral("06 LPG_STL14.xmx");
+        p.TempConfigPath = standIn.inBin(QStringLiteral("mx.tmp"));
         state->startup.config.DefaultCngPresetPath = p.LanguageFolder + QStringLiteral("02 CNG_STM14.xmx");
-        state->startup.values.FaultVersionId = QByteArray::fromHex("420104210066");
-        state->session.SerialDevices = &devices;
         state->forms.MDIFrm = &mainWindow;
         state->forms.FRM_VEPPortSearch = &banner;
         state->session.ConnectRequested = 1;
         Timer1_Timer(*state);
         ASSERT_EQ(state->session.SessionState, SessionStates::Online);
-    }
-
-    void TearDown() override
-    {
-        if (state && state->link.server.channel && state->session.ExitRequested == 0)
-            SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
     }
 
     // Runs one request through the session tick.
@@ -143,10 +69,7 @@ protected:
     }
     void control(const QByteArray& lines)
     {
-        QFile file(QDir(bin).filePath(QStringLiteral("linkserver.control")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(lines);
-        file.close();
+        ASSERT_TRUE(standIn.writeControl(lines));
         // The stand-in looks at the file at most ten times a second.
         QElapsedTimer waited;
         waited.start();
@@ -154,21 +77,14 @@ protected:
             clock.pumpEvents(50);
     }
 
-    QTemporaryDir dir;
-    QString bin;
-    Edition edition = makeFirstEdition();
-    RealClock clock;
-    RecordingPrompts prompts;
-    NoSerialDevices devices;
     QuietMainWindow mainWindow;
     QuietPortSearch banner;
-    std::unique_ptr<ProgramState> state;
-    RecordingChannel* channel = nullptr;
+    RecordingLinkChannel* channel = nullptr;
 };
 
 TEST_F(ConfigOnStandIn, ASavedConfigurationRestoresAChangedEcu)
 {
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("car.cmx"));
+    const QString path = QDir(standIn.root()).filePath(QStringLiteral("car.cmx"));
     const quint8 mode = state->link.server.LinkMode;
     state->requests.ConfigFileToSave = path;
     state->configFiles.ConfigSaveNote = QStringLiteral("stand-in");
@@ -196,7 +112,7 @@ TEST_F(ConfigOnStandIn, ASavedConfigurationRestoresAChangedEcu)
     state->session.ConfigFileToLoad = path;
     run(18);
     EXPECT_TRUE(prompts.shown.isEmpty());
-    const QList<int> sent = channel->framesSince(mark);
+    const QList<int> sent = channel->frameCommands(mark);
     EXPECT_TRUE(sent.contains(0x87));
     EXPECT_FALSE(sent.contains(0x89));
     EXPECT_FALSE(sent.contains(0x52));
@@ -220,7 +136,7 @@ TEST_F(ConfigOnStandIn, TheMapAndCompensationLoadsSendTheirFramesOnly)
         const qsizetype mark = channel->requests.size();
         state->session.ConfigFileToLoad = preset;
         run(c.request);
-        QList<int> sent = channel->framesSince(mark);
+        QList<int> sent = channel->frameCommands(mark);
         // The preset's adaptive bit brings the block-2 rewrite.
         if (sent.size() == c.frames.size() + 2)
             EXPECT_EQ(sent.mid(sent.size() - 2), (QList<int> {0x0D, 0x10})) << c.request;
@@ -236,7 +152,7 @@ TEST_F(ConfigOnStandIn, AFrameThatFailsStopsTheLoadBeforeTheStore)
     const qsizetype mark = channel->requests.size();
     state->session.ConfigFileToLoad = state->startup.config.DefaultLpgPresetPath;
     run(17);
-    const QList<int> sent = channel->framesSince(mark);
+    const QList<int> sent = channel->frameCommands(mark);
     EXPECT_FALSE(sent.contains(CMD_STORE));
     EXPECT_EQ(sent.count(CMD_WRITE_MAP), 1);
     ASSERT_EQ(prompts.shown.size(), 1);

@@ -33,6 +33,17 @@ public:
         }
         return n;
     }
+    // The command bytes of the ECU frames sent from request `from` on, in order.
+    QList<int> frameCommands(qsizetype from = 0) const
+    {
+        QList<int> out;
+        for (qsizetype i = from; i < requests.size(); ++i) {
+            const LinkRequest& r = requests[i];
+            if (r.command == LINK_SEND_FRAME && r.text.size() > 3)
+                out.append(quint8(r.text[3]));
+        }
+        return out;
+    }
     int commands(int command, qsizetype from = 0) const
     {
         int n = 0;

@@ -15,11 +15,12 @@
 // stage() makes a new tree each time (run1, run2, ... in one scratch folder),
 // so one test can start the stand-in twice. By default the tree holds bin/
 // with the program and the message dictionary, lng/ with the default LPG
-// preset, and bin/linkserver.ini with exactly the given settings; wholeTree
-// copies the edition's whole staged install tree instead and adds the
-// settings to its linkserver.ini. A control file left in the stage is never
-// copied. The stand-in applies only control lines written after its start,
-// so write them once it has answered a request.
+// preset, any moreFiles of the staged tree, and bin/linkserver.ini with
+// exactly the given settings; wholeTree copies the edition's whole staged
+// install tree instead and adds the settings to its linkserver.ini. A
+// control file left in the stage is never copied. The stand-in applies only
+// control lines written after its start, so write them once it has answered
+// a request.
 //
 // Every request the program sends is recorded (requests()). StandInTest is
 // the test fixture around it, with a real clock and recorded prompts. For
@@ -43,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,10 +55,11 @@
 class StandIn {
 public:
     struct Setup {
-        QByteArray settings;    // linkserver.ini, or what is added to the staged one
+        QByteArray settings {}; // linkserver.ini, or what is added to the staged one
         int linkWindowUs = 0;   // > 0: the dictionary's link window, so that silence ends soon
         bool wholeTree = false; // the edition's whole staged install tree
         Edition edition = makeFirstEdition();
+        QStringList moreFiles {}; // without wholeTree: further staged files, by their path in the tree
     };
 
     static constexpr const char* ControlFileName = "linkserver.control";
@@ -79,6 +82,10 @@ public:
         const bool copied = setup.wholeTree ? copyWholeTree() : copyProgramAndData();
         if (!copied)
             return false;
+        for (const QString& relative : setup.moreFiles) {
+            if (!copyInto(relative))
+                return false;
+        }
         if (setup.linkWindowUs > 0 && !shortenLinkWindow(setup.linkWindowUs))
             return false;
         return setup.wholeTree ? appendFile(inBin(QStringLiteral("linkserver.ini")), "\n" + setup.settings)

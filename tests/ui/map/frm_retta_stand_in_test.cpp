@@ -1,32 +1,22 @@
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "link/link_records.h"
-#include "link/message_dictionary.h"
 #include "map/correction_line.h"
 #include "session/request_codes.h"
 #include "session/session_tick.h"
-#include "startup/dev_lister.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/stand_in.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_retta.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
 namespace {
-
-class NoSerialDevices final : public SerialDeviceSource {
-public:
-    Listing presentDevices() override { return {}; }
-};
 
 class PageRecorder final : public MDIFrmOps {
 public:
@@ -44,29 +34,11 @@ void click(QAbstractButton& button, QEvent::Type type)
 
 // The line page online against the real stand-in, the session tick running
 // its requests.
-class LinePageWithStandIn : public ::testing::Test {
+class LinePageWithStandIn : public StandInTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        const QDir root(dir.path());
-        ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("lng")));
-        bin = root.filePath(QStringLiteral("bin"));
-        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/");
-        for (const char* file : {"bin/Nostrel", "bin/SetObd.ini", "lng/06 LPG_STL14.xmx"})
-            ASSERT_TRUE(QFile::copy(stage + QLatin1String(file), root.filePath(QLatin1String(file)))) << file;
-        writeFile(QStringLiteral("linkserver.ini"), "[engine]\r\nkey = 0\r\nengine = 0\r\n");
-
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        SilentPrompts quiet;
-        ASSERT_TRUE(LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, quiet));
-        StartLinkServer(*state, bin);
-        state->startup.paths.RootFolder = dir.path();
-        state->startup.paths.MessageDictionaryPath = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
-        state->startup.paths.PortComPath = QDir(bin).filePath(QStringLiteral("PortCom.ini"));
-        state->startup.config.DefaultLpgPresetPath = root.filePath(QStringLiteral("lng/06 LPG_STL14.xmx"));
-        state->startup.values.FaultVersionId = QByteArray::fromHex("420104210066");
-        state->session.SerialDevices = &devices;
+        ASSERT_NO_FATAL_FAILURE(startStandIn({.settings = "[engine]\r\nkey = 0\r\nengine = 0\r\n"}));
         state->session.ConnectRequested = 1;
         Timer1_Timer(*state);
         ASSERT_EQ(state->session.SessionState, SessionStates::Online);
@@ -82,18 +54,9 @@ protected:
     void TearDown() override
     {
         page.reset();
-        if (state) {
+        if (state)
             state->forms.MDIFrm = &idle;
-            if (state->link.server.channel && state->session.ExitRequested == 0)
-                SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
-        }
-    }
-
-    void writeFile(const QString& name, const QByteArray& text)
-    {
-        QFile f(QDir(bin).filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        StandInTest::TearDown();
     }
 
     // The page's timer and the session tick until the condition holds.
@@ -118,15 +81,8 @@ protected:
         return map;
     }
 
-    QTemporaryDir dir;
-    QString bin;
-    Edition edition = makeFirstEdition();
-    RealClock clock;
-    RecordingPrompts prompts;
-    NoSerialDevices devices;
     PageRecorder pages;
     MDIFrmOps idle;
-    std::unique_ptr<ProgramState> state;
     std::unique_ptr<FrmRetta> page;
 };
 

@@ -1,21 +1,16 @@
 #include "link/link_client.h"
 #include "link/link_records.h"
 #include "link/map_data.h"
-#include "link/message_dictionary.h"
 #include "session/session_tick.h"
-#include "startup/dev_lister.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/stand_in.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/correction_bar_picture.h"
 #include "ui/map/frm_matrix.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,38 +18,14 @@
 
 namespace {
 
-class NoSerialDevices final : public SerialDeviceSource {
-public:
-    Listing presentDevices() override { return {}; }
-};
-
 // The full map page driven by the session tick against the real stand-in,
 // with the display tick's calls into the page.
-class MatrixWithStandIn : public ::testing::Test {
+class MatrixWithStandIn : public StandInTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        const QDir root(dir.path());
-        ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("lng")));
-        bin = root.filePath(QStringLiteral("bin"));
-        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/");
-        for (const char* file : {"bin/Nostrel", "bin/SetObd.ini", "lng/06 LPG_STL14.xmx"})
-            ASSERT_TRUE(QFile::copy(stage + QLatin1String(file), root.filePath(QLatin1String(file)))) << file;
-        writeFile(QStringLiteral("linkserver.ini"),
-                  "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 800\r\nrpm_ramp = 20000\r\n");
-
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        SilentPrompts quiet;
-        ASSERT_TRUE(LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, quiet));
-        StartLinkServer(*state, bin);
-        state->startup.paths.RootFolder = dir.path();
-        state->startup.paths.MessageDictionaryPath = QDir(bin).filePath(QStringLiteral("SetObd.ini"));
-        state->startup.paths.PortComPath = QDir(bin).filePath(QStringLiteral("PortCom.ini"));
-        state->startup.config.DefaultLpgPresetPath = root.filePath(QStringLiteral("lng/06 LPG_STL14.xmx"));
-        state->startup.values.FaultVersionId = QByteArray::fromHex("420104210066");
-        state->session.SerialDevices = &devices;
-
+        ASSERT_NO_FATAL_FAILURE(
+            startStandIn({.settings = "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 800\r\nrpm_ramp = 20000\r\n"}));
         page = std::make_unique<FrmMatrix>(*state);
         page->resize(1000, 560);
         page->show();
@@ -64,19 +35,6 @@ protected:
         state->shell.CurrentPage = 12;
         page->CaricaAssiInMatrice(state->map.RpmAxis, state->map.InjTimeAxis);
         page->CambiaTipoGriglia(12);
-    }
-
-    void TearDown() override
-    {
-        if (state && state->link.server.channel && state->session.ExitRequested == 0)
-            SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
-    }
-
-    void writeFile(const QString& name, const QByteArray& text)
-    {
-        QFile f(QDir(bin).filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
     }
 
     // Session ticks with the page's display-tick calls until the condition holds.
@@ -114,13 +72,6 @@ protected:
         return page->grid().cellPicture(row + 1, col + 1);
     }
 
-    QTemporaryDir dir;
-    QString bin;
-    Edition edition = makeFirstEdition();
-    RealClock clock;
-    RecordingPrompts prompts;
-    NoSerialDevices devices;
-    std::unique_ptr<ProgramState> state;
     std::unique_ptr<FrmMatrix> page;
 };
 
@@ -144,7 +95,7 @@ TEST_F(MatrixWithStandIn, EditReachesTheSimulatedEcuAndTheCursorFollowsTheEngine
     EXPECT_TRUE(page->CmdUndo->isEnabled());
     EXPECT_TRUE(prompts.shown.isEmpty());
 
-    writeFile(QStringLiteral("linkserver.control"), "rpm = 3000\r\nload = 600\r\n");
+    ASSERT_TRUE(standIn.writeControl("rpm = 3000\r\nload = 600\r\n"));
     ASSERT_TRUE(runUntil([&] {
         return state->link.EcuBlocks[EcuBlockIndex::LiveData].Values[50] >= 3 && cursorOnLiveCell();
     }));
