@@ -10,6 +10,7 @@
 #include "startup/program_state.h"
 #include "startup/startup_paths.h"
 #include "support/recording_prompts.h"
+#include "support/stand_in.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/settings/frm_lotto.h"
@@ -21,13 +22,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -164,9 +162,9 @@ protected:
     void SetUp() override
     {
         edition = GetParam().edition();
-        copyStagedTree();
+        ASSERT_TRUE(tree.stage({.wholeTree = true, .edition = edition}));
         state = std::make_unique<ProgramState>(edition, clock, prompts);
-        state->startup.paths = BuildStartupPaths(edition, QDir(dir.path()).filePath(QStringLiteral("bin")));
+        state->startup.paths = BuildStartupPaths(edition, tree.bin());
         ClsLingue& dictionary = state->language.LanguageDictionary;
         dictionary.setPathDizionario(state->startup.paths.LanguageDictionaryPath);
         dictionary.setPathAttualeLingua(state->startup.paths.LanguageSelectionPath);
@@ -187,22 +185,6 @@ protected:
         window->Load();
         RunLanguageChange(*state, qint16(GetParam().language), LanguageChangeOrigin::LanguageBar);
         QApplication::processEvents();
-    }
-
-    void copyStagedTree()
-    {
-        ASSERT_TRUE(dir.isValid());
-        const QString stage = QStringLiteral(TORVIN_STAGE_DIR "/") + edition.programName;
-        QDirIterator it(stage, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString relative = QDir(stage).relativeFilePath(file);
-            if (relative.startsWith(QStringLiteral("bin/")) && !relative.contains(u'.'))
-                continue; // the programs
-            const QString target = QDir(dir.path()).filePath(relative);
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
-            ASSERT_TRUE(QFile::copy(file, target)) << relative.toStdString();
-        }
     }
 
     QString pictureName(const QString& form) const
@@ -238,7 +220,7 @@ protected:
         f.FRM_VEPDashBoard->VisulizzaBarraVariabili();
     }
 
-    QTemporaryDir dir;
+    StandIn tree; // only its install tree: no stand-in runs
     Edition edition;
     FakeClock clock;
     RecordingPrompts prompts;
