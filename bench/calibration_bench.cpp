@@ -56,16 +56,7 @@ BENCHMARK(BM_InjectorPhasePass)->UseRealTime()->MinTime(1.0);
 
 void BM_TwoRawPipeRoundTrips(benchmark::State& s)
 {
-    EchoPipe echo;
-    if (!echo.ready(s))
-        return;
-    const QByteArray record = sendFrameRecord(QByteArray::fromHex("4102030C4F"));
-    for (auto _ : s) {
-        for (int trip = 0; trip < 2; ++trip) {
-            QByteArray back = echo.roundTrip(record);
-            benchmark::DoNotOptimize(back);
-        }
-    }
+    benchRawRoundTrips(s, QByteArray::fromHex("4102030C4F"), 2);
 }
 BENCHMARK(BM_TwoRawPipeRoundTrips)->UseRealTime()->MinTime(1.0);
 

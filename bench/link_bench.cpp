@@ -46,14 +46,7 @@ BENCHMARK(BM_SendLinkCommandBlockRead)->UseRealTime()->MinTime(1.0);
 
 void BM_RawPipeRoundTrip(benchmark::State& s)
 {
-    EchoPipe echo;
-    if (!echo.ready(s))
-        return;
-    const QByteArray record = sendFrameRecord(blockReadFrame());
-    for (auto _ : s) {
-        QByteArray back = echo.roundTrip(record);
-        benchmark::DoNotOptimize(back);
-    }
+    benchRawRoundTrips(s, blockReadFrame());
 }
 BENCHMARK(BM_RawPipeRoundTrip)->UseRealTime()->MinTime(1.0);
 

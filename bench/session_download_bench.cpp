@@ -11,7 +11,6 @@
 #include "startup/hex.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -99,19 +98,7 @@ double g_rawRoundTripS = 0.0;
 
 void BM_RawPipeRoundTrip(benchmark::State& s)
 {
-    EchoPipe echo;
-    if (!echo.ready(s))
-        return;
-    const QByteArray record = sendFrameRecord(QByteArray::fromHex("4102030E4E"));
-    QElapsedTimer timer;
-    timer.start();
-    qint64 rounds = 0;
-    for (auto _ : s) {
-        QByteArray back = echo.roundTrip(record);
-        benchmark::DoNotOptimize(back);
-        ++rounds;
-    }
-    g_rawRoundTripS = rounds > 0 ? double(timer.nsecsElapsed()) / 1e9 / double(rounds) : 0.0;
+    g_rawRoundTripS = benchRawRoundTrips(s, QByteArray::fromHex("4102030E4E"));
 }
 BENCHMARK(BM_RawPipeRoundTrip)->UseRealTime()->MinTime(0.5);
 

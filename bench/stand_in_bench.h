@@ -14,6 +14,7 @@
 #include "startup/user_prompts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -126,4 +127,26 @@ inline QByteArray sendFrameRecord(const QByteArray& frame)
     request.command = LINK_SEND_FRAME;
     request.text = frame;
     return encodeLinkRequest(request);
+}
+
+// Each iteration sends the frame's link record `trips` times through an echo
+// process and reads it back; the mean wall time of an iteration comes back
+// (0 when the echo process did not start and the benchmark was skipped).
+inline double benchRawRoundTrips(benchmark::State& s, const QByteArray& frame, int trips = 1)
+{
+    EchoPipe echo;
+    if (!echo.ready(s))
+        return 0.0;
+    const QByteArray record = sendFrameRecord(frame);
+    QElapsedTimer timer;
+    timer.start();
+    qint64 rounds = 0;
+    for (auto _ : s) {
+        for (int trip = 0; trip < trips; ++trip) {
+            QByteArray back = echo.roundTrip(record);
+            benchmark::DoNotOptimize(back);
+        }
+        ++rounds;
+    }
+    return rounds > 0 ? double(timer.nsecsElapsed()) / 1e9 / double(rounds) : 0.0;
 }
