@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 
 namespace {
 
@@ -65,12 +64,6 @@ BENCHMARK(BM_TwoRawPipeRoundTrips)->UseRealTime()->MinTime(1.0);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ratio = reporter.ratio("BM_InjectorPhasePass", "BM_TwoRawPipeRoundTrips");
-    if (ratio > 0.0)
-        std::printf("Injector-phase pass (two block reads) / two raw pipe round trips: %.2fx\n", ratio);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatio(argc, argv, "BM_InjectorPhasePass", "BM_TwoRawPipeRoundTrips",
+                                  "Injector-phase pass (two block reads) / two raw pipe round trips: %.2fx\n");
 }

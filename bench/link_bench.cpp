@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 
 namespace {
 
@@ -55,12 +54,6 @@ BENCHMARK(BM_RawPipeRoundTrip)->UseRealTime()->MinTime(1.0);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ratio = reporter.ratio("BM_SendLinkCommandBlockRead", "BM_RawPipeRoundTrip");
-    if (ratio > 0.0)
-        std::printf("SendLinkCommand block read / raw pipe round trip: %.2fx (target under 2x)\n", ratio);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatio(argc, argv, "BM_SendLinkCommandBlockRead", "BM_RawPipeRoundTrip",
+                                  "SendLinkCommand block read / raw pipe round trip: %.2fx (target under 2x)\n");
 }

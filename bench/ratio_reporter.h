@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -35,3 +37,18 @@ public:
 
     std::map<std::string, double> times;
 };
+
+// Runs the benchmarks, then prints `line` (a printf format with one double)
+// with the ratio of the first benchmark's time to the second's, when both ran.
+inline int runBenchmarksWithRatio(int& argc, char** argv, const std::string& time, const std::string& over,
+                                  const char* line)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ratio = reporter.ratio(time, over);
+    if (ratio > 0.0)
+        std::printf(line, ratio);
+    benchmark::Shutdown();
+    return 0;
+}

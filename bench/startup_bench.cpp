@@ -175,12 +175,6 @@ int main(int argc, char** argv)
         return programWindow(argc, argv, QString::fromLocal8Bit(argv[2]));
 
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ratio = reporter.ratio("BM_MainWindowShown", "BM_BareQtWindowShown");
-    if (ratio > 0.0)
-        std::printf("start-up to the main window / bare Qt window: %.2fx (target under 3x)\n", ratio);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatio(argc, argv, "BM_MainWindowShown", "BM_BareQtWindowShown",
+                                  "start-up to the main window / bare Qt window: %.2fx (target under 3x)\n");
 }
