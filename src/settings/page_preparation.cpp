@@ -29,6 +29,9 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
         PrepareFirmwarePage(state_);
         window.showForm(ShellForm::FrmFirmware);
         return true;
+    case PageGroup::Strategy:
+        PrepareStrategyPage(state_, window);
+        return true;
     default:
         return false;
     }

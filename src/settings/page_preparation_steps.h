@@ -26,3 +26,5 @@ void PrepareFirmwarePage(ProgramState& state);
 // pages hidden, then its gates.
 inline constexpr qint32 FullMatrixPage = 12;
 void PrepareFullMatrixPage(ProgramState& state, ShellWindow& window);
+// Pages 20 and 15: the strategy page shown, refreshed, then its gates.
+void PrepareStrategyPage(ProgramState& state, ShellWindow& window);
