@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 
 namespace {
 
@@ -50,6 +51,17 @@ QPixmap arrowPicture(bool right)
 }
 
 constexpr double ComboHeight = 360;
+
+// The locked text box that takes the focus after each refresh: no caret.
+class NoCaretStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TextCursorWidth)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 } // namespace
 
@@ -138,6 +150,9 @@ void FRM_VEPGestione::buildTop()
     lblAnticipo = new QLineEdit(this);
     lblAnticipo->setReadOnly(true);
     lblAnticipo->setFrame(false);
+    auto* noCaret = new NoCaretStyle;
+    noCaret->setParent(lblAnticipo);
+    lblAnticipo->setStyle(noCaret);
     layout_.add(lblAnticipo, {540, 420, 2700, 300}, 9.75);
     LblStatoAnticipoVal = label(this, {3360, 420, 3180, 300}, 9.75, true);
     LblStatoAnticipoVal->setFrameShape(QFrame::Box);

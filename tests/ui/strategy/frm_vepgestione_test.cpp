@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -74,6 +75,7 @@ TEST_F(StrategyPageTest, ARefreshPostsNothingAndAUserChoicePosts)
     EXPECT_TRUE(page->optionHigh[1]->value());
     EXPECT_FALSE(page->optionHigh[0]->value());
     EXPECT_TRUE(page->lblAnticipo->hasFocus() || !QApplication::focusWidget());
+    EXPECT_EQ(page->lblAnticipo->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, page->lblAnticipo), 0);
 
     choose(C::GiriMinimo, 1);
     EXPECT_EQ(state.link.PendingRequest, 28);
