@@ -86,7 +86,7 @@ FRM_VEPGestione::FRM_VEPGestione(ProgramState& state, QWidget* parent)
     CaricaLingua();
     RiempiCmbSwtch(state_.startup.config.ConfigLines);
     SettaDeffoInit();
-    layout_.apply(size());
+    placeControls();
 }
 
 FRM_VEPGestione::~FRM_VEPGestione()
@@ -641,7 +641,16 @@ void FRM_VEPGestione::CmdSeqInj_Click() { state_.forms.MDIFrm->SelezioneScheda(1
 void FRM_VEPGestione::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void FRM_VEPGestione::placeControls()
+{
     layout_.apply(size());
+    // Combo boxes keep their design height at every size.
+    const int height = twipsToPixelRect({0, 0, 0, ComboHeight}).height();
+    for (QComboBox* box : combos_)
+        box->resize(box->width(), height);
 }
 
 void FRM_VEPGestione::keyReleaseEvent(QKeyEvent* event)

@@ -103,6 +103,7 @@ protected:
 
 private:
     void build();
+    void placeControls();
     void buildTop();
     void buildLowBox();
     void buildHighBox();

@@ -131,6 +131,15 @@ TEST_F(StrategyPageTest, AdvancedButtonTogglesTheFrameAndEscGoesToTheStartMenu)
     EXPECT_EQ(window.pages, (QList<int> {16, 15}));
 }
 
+TEST_F(StrategyPageTest, ALargerPageScalesTheControlsButNotTheComboHeights)
+{
+    const int comboHeight = page->combo(C::GiriA)->height();
+    const int labelWidth = page->lblGiriA->width();
+    page->resize(page->width() * 3 / 2, page->height() * 3 / 2);
+    EXPECT_EQ(page->combo(C::GiriA)->height(), comboHeight);
+    EXPECT_GT(page->lblGiriA->width(), labelWidth);
+}
+
 TEST_F(StrategyPageTest, GatesFollowTheAccessLevel)
 {
     page->ApplicaLivelloAccesso(4369, false);
