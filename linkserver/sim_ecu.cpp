@@ -369,6 +369,29 @@ void SimEcu::advanceTo(qint64 nowMs)
             }
         }
     } while (dt > 0);
+    applyStrategyBits();
+}
+
+// Our own rules for the live strategy bits, from the descriptor's strategy
+// codes and thresholds and the engine's speed and petrol time.
+void SimEcu::applyStrategyBits()
+{
+    const auto byte = [&](int i) { return i < descriptor_.size() ? static_cast<quint8>(descriptor_[i]) : 0; };
+    const double rpm = engine_.rpm();
+    const quint8 codes = byte(15);
+    int p37 = blocks_.intValue(Live, 37) & ~0x60;
+    int p44 = blocks_.intValue(Live, 44) & ~0x50;
+    if ((codes & 0x31) && rpm < byte(7) * 50.0)
+        p37 |= 0x40;
+    const bool inRange = rpm >= byte(8) * 100.0 && rpm <= byte(0) * 100.0;
+    if ((codes & 0x42) && inRange)
+        p37 |= 0x20;
+    if ((codes & 0x80) && inRange)
+        p44 |= 0x40;
+    if ((blocks_.intValue(ExtSettings, 5) & 0x01) && blocks_.intValue(Live, 15) > blocks_.intValue(ExtSettings, 1))
+        p44 |= 0x10;
+    blocks_.setValue(Live, 37, p37);
+    blocks_.setValue(Live, 44, p44);
 }
 
 void SimEcu::updateObdBlocks()

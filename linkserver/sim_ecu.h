@@ -107,6 +107,7 @@ private:
     SimAnswer obdRequest(const QByteArray& data);
     void updateObdBlocks();
     void updateInfoErrors();
+    void applyStrategyBits();
     void learnAdaptive();
     int scaled(int ms) const;
 

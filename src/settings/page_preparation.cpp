@@ -40,6 +40,9 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
         window.showForm(ShellForm::FRM_VEPLoadSave);
         PrepareLoadSavePage(state_);
         return true;
+    case PageGroup::Strategy:
+        PrepareStrategyPage(state_, window);
+        return true;
     default:
         return false;
     }

@@ -30,3 +30,5 @@ void PrepareFullMatrixPage(ProgramState& state, ShellWindow& window);
 void PrepareLoadSavePage(ProgramState& state);
 // Page 2: the switch to the ordinary map from the full access level.
 void PrepareCorrectionLinePage(ProgramState& state);
+// Pages 20 and 15: the strategy page shown, refreshed, then its gates.
+void PrepareStrategyPage(ProgramState& state, ShellWindow& window);

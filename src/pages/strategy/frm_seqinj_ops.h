@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lang/cls_lingue.h"
+
 #include <QString>
 
 // What the core calls on the injection-sequence page.
@@ -11,4 +13,10 @@ public:
     // Refreshes the page from the blocks; all = every control.
     virtual void AggiornaSelezioni(bool all) { (void)all; }
     virtual void CaricaLingua() {} // texts and font, also after a language change
+    // Where the window's texts start in the dictionary: its marker entry, -1
+    // when there is none.
+    virtual int SeqOffsetLingua(const ClsLingue& dictionary) const
+    {
+        return dictionary.findEntry(QStringLiteral("[FrmSeqInj]"), 0);
+    }
 };

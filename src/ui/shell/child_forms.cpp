@@ -19,6 +19,7 @@
 #include "ui/shell/frm_vepportsearch.h"
 #include "ui/shell/placeholder_form.h"
 #include "ui/startup/frm_update.h"
+#include "ui/strategy/frm_vepgestione.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
     case ShellForm::FrmCommutatore: return new FrmCommutatore(state, client);
     case ShellForm::FrmMatrix: return new FrmMatrix(state, client);
     case ShellForm::FrmRetta: return new FrmRetta(state, client);
+    case ShellForm::FRM_VEPGestione: return new FRM_VEPGestione(state, client);
     case ShellForm::FRM_VEPMenu: return registered(createStartMenu(state, client), forms.FRM_VEPMenu, undo);
     case ShellForm::FRM_VEPLanguage: return registered(new FRM_VEPLanguage(state, client), forms.FRM_VEPLanguage, undo);
     case ShellForm::FrmMisc: return registered(new FrmMisc(state, client), forms.FrmMisc, undo);

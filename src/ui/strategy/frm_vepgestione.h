@@ -1,0 +1,130 @@
+#pragma once
+
+#include "pages/strategy/frm_vepgestione_ops.h"
+#include "pages/strategy/strategy_page.h"
+#include "ui/controls/twips_geometry.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class DashboardShape;
+class LvButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+struct ProgramState;
+
+// The strategy page (pages 20 and 15): the low- and high-rpm strategies,
+// their ranges, times and dead times, the advanced maximum-duty settings and
+// the live lamps of the strategy the ECU applies now.
+class FRM_VEPGestione final : public QWidget, public FRM_VEPGestioneOps {
+    Q_OBJECT
+public:
+    static constexpr int DesignWidth = 12000;
+    static constexpr int DesignHeight = 7005;
+
+    FRM_VEPGestione(ProgramState& state, QWidget* parent = nullptr);
+    ~FRM_VEPGestione() override;
+
+    // FRM_VEPGestioneOps.
+    void AggiornaSelezioni() override;
+    void AggiornaStatoEcu_FrmParam() override;
+    void CaricaLingua() override;
+    void ApplicaLivelloAccesso(qint32 accessLevel, bool euro6) override;
+    QString STR_ANTICIPATA() const override { return strAnticipata_; }
+    QString STR_NORMALE() const override { return strNormale_; }
+    QString FrmAltiRPMCaption() const override;
+    QString FrmBassiRPMCaption() const override;
+    QString optionHighCaption(int index) const override;
+    QString optionLowCaption(int index) const override;
+
+    void RiempiCmbSwtch(const QStringList& FileArr);
+    void SettaDeffoInit();
+
+    // The user's choice of an item, as the combo's activation raises it.
+    void comboChosen(StrategyCombo combo, int item);
+    void optionLow_Click(int index);
+    void optionHigh_Click(int index);
+    void CmdTDeadB_Click(int index);
+    void CMDAdvanced_Click();
+    void CmdSeqInj_Click();
+
+    // The short beep; tests record it.
+    void setBeeper(std::function<void()> beeper) { beep_ = std::move(beeper); }
+
+    QComboBox* combo(StrategyCombo c) const { return combos_[comboSlot(c)]; }
+    const StrategyDefaults& defaults() const { return defaults_; }
+    bool RefreshInProgress = false;
+    qint32 ParamOffsetLingua = 0;
+
+    QLineEdit* lblAnticipo = nullptr;
+    QLabel* LblStatoAnticipoVal = nullptr;
+    LvButton* CmdSeqInj = nullptr;
+    LvButton* CMDAdvanced = nullptr;
+    QLabel* LAB_ADVPAR = nullptr;
+    DashboardShape* SHP5 = nullptr;
+    QLabel* FrmBassiRPM = nullptr;
+    QLabel* FrmAltiRPM = nullptr;
+    std::array<LvButton*, 4> optionLow {};
+    std::array<LvButton*, 4> optionHigh {};
+    std::array<QLabel*, 4> laboptionLow {};
+    std::array<QLabel*, 4> laboptionHigh {};
+    QLabel* txtlaboptionEnable = nullptr;
+    QLabel* txtlaboptionEnable2 = nullptr;
+    QLabel* lblGiriMinimo = nullptr;
+    QLabel* lblGiriA = nullptr;
+    QLabel* LblNumIniettateRientro = nullptr;
+    QLabel* lab_MinOn_InjGasExit = nullptr;
+    QLabel* labSOL_SwitchB_InjGas = nullptr;
+    QLabel* LBL_MAXPOWER_RANGE = nullptr;
+    QLabel* LBL_CONTRIB_RANGE = nullptr;
+    QLabel* LBL_CONTRIB_DA = nullptr;
+    QLabel* LBL_CONTRIB_A = nullptr;
+    QLabel* lblTempoInjBen = nullptr;
+    QLabel* lblValoreContr = nullptr;
+    QLabel* LblTempoMortoBenz = nullptr;
+    std::array<LvButton*, 3> CmdTDeadB {};
+    QLabel* LblTDeadB = nullptr;
+    QLabel* LblTDeadBenz = nullptr;
+    QWidget* FRM_ADV = nullptr;
+    QLabel* LblTempoMortoGas = nullptr;
+    QLabel* LblMonoFuel = nullptr;
+    QLabel* lblIsteresi = nullptr;
+    std::array<QLabel*, 5> advancedLabels {}; // maxduty enter, time, isteresi, maxp rpm, maxp tinj
+    std::array<DashboardShape*, 4> ImgMaxMinCon {};
+    std::array<QLabel*, 4> LblMaxMinCon {};
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    void placeControls();
+    void buildTop();
+    void buildLowBox();
+    void buildHighBox();
+    void buildAdvanced();
+    void buildLamps();
+    QLabel* label(QWidget* parent, const TwipsRect& rect, double points = 9.75, bool bold = false);
+    QComboBox* makeCombo(StrategyCombo c, QWidget* parent, const TwipsRect& rect, bool editable);
+    void applyPlan(const StrategyRefreshPlan& plan);
+    void markOption(std::array<LvButton*, 4>& group, int on);
+    void setLists(const StrategyLists& lists);
+    bool editsBlocked() const;
+    void post(const StrategyEdit& edit);
+    QString item(StrategyCombo c, int index) const;
+    QString dictionaryText(int marker, int offset) const;
+
+    ProgramState& state_;
+    DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
+    std::array<QComboBox*, StrategyComboCount> combos_ {};
+    StrategyLists lists_;
+    StrategyDefaults defaults_;
+    QString strAnticipata_;
+    QString strNormale_;
+    std::function<void()> beep_;
+};
