@@ -226,6 +226,7 @@ TEST_F(CalibrationRun, AFailedWriteBackEndsAsALostLinkAndIsRetried)
     scriptPhaseOne(1);
     state->calibration.Settings.DisabilitaCentraggioCompensazione = 0;
     raiseSpeedFromPhaseFour();
+    state->calibration.CalibrateIdle = [](ProgramState&) { return CalibrationResults::Cancelled; };
     channel->port().tamper = [](const QByteArray& request, const QByteArray& reply) {
         return static_cast<quint8>(request[3]) == CMD_WRITE_COM_PRESS ? reply.left(4) : reply;
     };

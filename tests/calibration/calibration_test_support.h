@@ -105,6 +105,17 @@ inline CalibrationSettings fastCalibrationSettings()
     s.TolleranzaInCorrezioneInjPct = 3;
     s.StepDiCorrezioneInjPct = 50;
     s.MassimaCorrezioneInjUs = 500;
+    s.RpmRitornoMinimo = 1200;
+    s.AttesaRitornoMinimoMs = 100;
+    s.AttesaCorrMinimoMs = 100;
+    s.NumCampioniCorrMinimo = 2;
+    s.FreqCampioniCorrMinimoMs = 20;
+    s.CicliInTolleranzaMinimo = 2;
+    s.MaxCicliNonInTolleranzaMinimo = 15;
+    s.MaxCicliSottoTolleranzaNonInTolleranza = 5;
+    s.TolleranzaInCorrezioneMinimoPct = 3;
+    s.StepDiCorrezioneMinimoPct = 50;
+    s.MassimaCorrezioneMinimoUs = 500;
     s.DisabilitaCentraggioCompensazione = 1;
     s.MediaPressSohOffset = 50;
     s.MediaRpmSohOffset = 100;
