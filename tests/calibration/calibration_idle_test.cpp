@@ -245,6 +245,54 @@ TEST_F(IdleCalibration, ACoefficientSetKeepsTheIdleCellAtTheMapValue)
     EXPECT_EQ(static_cast<quint8>(map[1]), b);
 }
 
+TEST_F(IdleCalibration, TheEasyTypeLoadsTheCompensationPresetAndTheSohThresholds)
+{
+    scriptPhaseOne(2);
+    setBlockValue(*state, ProductionData, 7, 0x25);
+    const QString lng = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/");
+    state->startup.paths.LanguageFolder = lng;
+    state->startup.config.ConfigLines = {QStringLiteral("[Vacuum Compensazione]"), QStringLiteral("200|400|5000"),
+                                         QStringLiteral("[Rpm Compensazione]"), QStringLiteral("500|1000|3000")};
+    state->startup.config.CoefficientSets = {};
+    ecu->blocks().setValue(GasParameters, 50, 0x01);
+    runCalibration();
+    ASSERT_EQ(idleResult, Done);
+    EXPECT_EQ(state->startup.paths.PressureCompPresetPath, lng + QStringLiteral("KandrexCompPressLpg.ini"));
+    const qint32 b = idleMapValue(ecu->blocks().intValue(Settings, 6), state->calibration.IdlePetrolTime, false, 110);
+    EXPECT_EQ(ecu->fuelMap(), QByteArray(FuelMapLength, static_cast<char>(b)));
+    // Mean pressure 350 + 50 and speed about 800 + 100.
+    EXPECT_EQ(ecu->blocks().intValue(ExtendedSettings, 87), 5000);
+    EXPECT_EQ(ecu->blocks().intValue(ExtendedSettings, 86), 1000);
+    EXPECT_EQ(ecu->blocks().intValue(GasParameters, 50) & 0x10, 0x10);
+    EXPECT_EQ(sentCount({CMD_WRITE_COM_MULTIAIR}), 1);
+}
+
+TEST_F(IdleCalibration, FeaturesSwitchedOnAgainAreConfirmedAndTheTablesCleared)
+{
+    scriptPhaseOne(1);
+    ecu->blocks().setValue(Settings, 2, 0x2C); // OBD and adaptive map on: phase 2 clears them
+    runCalibration();
+    ASSERT_EQ(idleResult, Done);
+    EXPECT_TRUE(page.messages.contains(QStringLiteral("E133\r\nE135\r\nE136\r\nE137 ")));
+    EXPECT_EQ(ecu->blocks().intValue(Settings, 2) & 0x0F, 0x0C);
+    EXPECT_EQ(sentCount({0x1E}), 1);
+    EXPECT_EQ(sentCount({0x40}), 1);
+    EXPECT_EQ(sentCount({0x3F}), 1);
+    EXPECT_EQ(sentCount({CMD_CLEAR_ERRORS}), 2);
+}
+
+TEST_F(IdleCalibration, TheSecondEditionClearsOnlyTheExtendedTablesAndTheErrors)
+{
+    edition = makeSecondEdition();
+    scriptPhaseOne(1);
+    runCalibration();
+    ASSERT_EQ(idleResult, Done);
+    EXPECT_EQ(sentCount({0x1E, 0x40, 0x3F}), 0);
+    EXPECT_EQ(sentCount({0x86}), 1);
+    EXPECT_EQ(sentCount({0x88}), 1);
+    EXPECT_EQ(sentCount({CMD_CLEAR_ERRORS}), 2);
+}
+
 TEST_F(IdleCalibration, AMissingLinePresetEndsWithNineAndTheBackupGoesBack)
 {
     scriptPhaseOne(0);

@@ -98,4 +98,13 @@ QByteArray samplePresetFile(const LinkData& link, Fuel fuel)
     return FormatConfigFile(samplePresetSections(link, fuel));
 }
 
+QByteArray sampleCompensationPresetFile(const LinkData& link, Fuel fuel)
+{
+    const QByteArray image = sampleBlockImages(link, fuel).value(EcuBlockIndex::MultiAirCompensation).toHex().toUpper();
+    QByteArray text;
+    for (int key : {120, 140, 160, 200})
+        text += "[COM_MULTIAIR]\r\n#" + QByteArray::number(key) + "\r\n" + image + "\r\n";
+    return text;
+}
+
 } // namespace sample_data

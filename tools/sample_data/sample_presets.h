@@ -24,4 +24,8 @@ QList<ConfigFileSection> samplePresetSections(const LinkData& link, Fuel fuel);
 // The preset file as written.
 QByteArray samplePresetFile(const LinkData& link, Fuel fuel);
 
+// A MultiAir compensation preset: "[COM_MULTIAIR]", "#" and the key, then
+// block 16's image, for the keys 120, 140, 160 and 200.
+QByteArray sampleCompensationPresetFile(const LinkData& link, Fuel fuel);
+
 } // namespace sample_data
