@@ -5,6 +5,7 @@
 #include "calibration/calibration_steps.h"
 #include "calibration/calibration_store.h"
 #include "link/ecu_exchange.h"
+#include "map/correction_line.h"
 #include "pages/compensation/multiair_section.h"
 #include "session/request_codes.h"
 
@@ -291,6 +292,28 @@ TEST_F(IdleCalibration, TheSecondEditionClearsOnlyTheExtendedTablesAndTheErrors)
     EXPECT_EQ(sentCount({0x86}), 1);
     EXPECT_EQ(sentCount({0x88}), 1);
     EXPECT_EQ(sentCount({CMD_CLEAR_ERRORS}), 2);
+}
+
+TEST_F(IdleCalibration, TheLineTypeStoresThePackedLineInLineMode)
+{
+    scriptPhaseOne(0);
+    setBlockValue(*state, ProductionData, 7, 0x25);
+    const QString lng = QDir(dir.path()).filePath(QStringLiteral("lng/"));
+    ASSERT_TRUE(QDir().mkpath(lng));
+    const QString sample = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/06 LPG_STL14.xmx");
+    ASSERT_TRUE(QFile::copy(sample, lng + QStringLiteral("06 LPG_STL14.xmx")));
+    ASSERT_TRUE(QFile::copy(sample, lng + QStringLiteral("06 LPG_STL14_RETTA.xzq")));
+    state->startup.paths.LanguageFolder = lng;
+    state->startup.config.DefaultLpgPresetPath = lng + QStringLiteral("06 LPG_STL14.xmx");
+    runCalibration();
+    ASSERT_EQ(idleResult, Done);
+    EXPECT_EQ(static_cast<quint8>(ecu->mapDescriptor()[MapDescriptorFlagsByte]) & MapFlagCorrectionLine,
+              MapFlagCorrectionLine);
+    QByteArray packed = ecu->fuelMap();
+    PackCorrectionLineIntoMap(packed, state->map.CorrectionLineTable);
+    EXPECT_EQ(ecu->fuelMap(), packed);
+    EXPECT_EQ(ecu->blocks().intValue(ExtendedSettings, 0), 300); // the injector type's dead time
+    EXPECT_EQ(ecu->blocks().intValue(ExtendedSettings, 73), state->map.CorrectionLineModel.offset);
 }
 
 TEST_F(IdleCalibration, AMissingLinePresetEndsWithNineAndTheBackupGoesBack)
