@@ -4,7 +4,8 @@
 # round trip, the full download against its wire-time bound, and an idle
 # online session's CPU share and peak memory. The benchmarks' own tables go
 # to <build>/bench-report.log. There is no pass or fail on the figures.
-# The calibration_bench line sets one injector-phase pass against two round trips.
+# The calibration_bench line sets one injector-phase pass against two round trips,
+# the calibration_store_bench line the calibration store against its wire-time bound.
 set -eu
 cd "$(dirname "$0")/.."
 build="${TORVIN_BENCH_BUILD:-build-bench}"
@@ -18,7 +19,7 @@ cmake --build "$build" --target all >/dev/null
 log="$build/bench-report.log"
 : >"$log"
 figures=""
-for bench in link_bench session_download_bench session_idle_bench calibration_bench; do
+for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench; do
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
   echo "$out" >>"$log"
