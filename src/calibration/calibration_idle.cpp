@@ -80,18 +80,9 @@ qint32 passHead(ProgramState& state)
     return keyIsOn(state) ? GoOn : IgnitionKey;
 }
 
-// Eleven slow passes after a good one are tolerated, the twelfth ends the phase.
 qint32 speedWatchdog(ProgramState& state)
 {
-    CalibrationData& cal = state.calibration;
-    if (!engineSpeedTooLow(state, settings(state).RpmMinimi)) {
-        cal.CalibrationStallCount = 10;
-        return GoOn;
-    }
-    if (cal.CalibrationStallCount < 0)
-        return EngineSpeed;
-    --cal.CalibrationStallCount;
-    return GoOn;
+    return idleSpeedWatchdog(state) ? GoOn : EngineSpeed;
 }
 
 qint32 secondsLeft(ProgramState& state, double deadline)
@@ -343,6 +334,19 @@ qint32 idleCorrection(qint32 measured, qint32 reference, qint32 stepPercent, qin
     if (lineMode && offset + correction < 0)
         correction = -offset;
     return correction;
+}
+
+bool idleSpeedWatchdog(ProgramState& state)
+{
+    CalibrationData& cal = state.calibration;
+    if (!engineSpeedTooLow(state, settings(state).RpmMinimi)) {
+        cal.CalibrationStallCount = 10;
+        return true;
+    }
+    if (cal.CalibrationStallCount < 0)
+        return false;
+    --cal.CalibrationStallCount;
+    return true;
 }
 
 bool injectorGasTimeLimit(const ProgramState& state, qint32& limit)

@@ -18,6 +18,10 @@ qint32 CalibrateIdle(ProgramState& state);
 qint32 idleCorrection(qint32 measured, qint32 reference, qint32 stepPercent, qint32 maxCorrection, qint32 offset,
                       bool lineMode);
 
+// The engine-speed watchdog of one pass (CalibrationStallCount): after a
+// pass at speed eleven slow passes go on, the twelfth answers false.
+bool idleSpeedWatchdog(ProgramState& state);
+
 // The gas-time limit (position 6) and base offset (position 8) of the chosen
 // injector type; none / 0 without a valid type.
 bool injectorGasTimeLimit(const ProgramState& state, qint32& limit);

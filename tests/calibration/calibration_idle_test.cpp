@@ -114,7 +114,8 @@ protected:
     void drive()
     {
         CalibrationData& cal = state->calibration;
-        ecu->inputs().rpmTarget = cal.AutoCalPhase == 4 || cal.AutoCalPhase == 5 ? 2600 : 800;
+        const bool raised = cal.AutoCalPhase == 4 || cal.AutoCalPhase == 5 || (cal.AutoCalPhase == 6 && keepSpeed);
+        ecu->inputs().rpmTarget = raised ? 2600 : 800;
         if (cal.AutoCalPhase != 6 || page.messages.isEmpty())
             return;
         const QString& last = page.messages.last();
@@ -151,6 +152,7 @@ protected:
 
     qint32 idleResult = -1;
     bool cancelAtConfirmation = false;
+    bool keepSpeed = false;
     std::function<void()> phaseSixSetup;
 };
 
@@ -194,6 +196,32 @@ TEST_F(IdleCalibration, AStoppedEngineEndsThePhaseAfterTheWatchdog)
     phaseSixSetup = [this] { ecu->inputs().running = false; };
     runCalibration();
     EXPECT_EQ(idleResult, EngineSpeed);
+}
+
+TEST_F(IdleCalibration, ElevenSlowPassesGoOnTheTwelfthEndsThePhase)
+{
+    setBlockValue(*state, LiveData, 32, 800);
+    EXPECT_TRUE(idleSpeedWatchdog(*state));
+    setBlockValue(*state, LiveData, 32, 0);
+    for (int pass = 1; pass <= 11; ++pass)
+        EXPECT_TRUE(idleSpeedWatchdog(*state)) << pass;
+    EXPECT_FALSE(idleSpeedWatchdog(*state));
+    setBlockValue(*state, LiveData, 32, 800);
+    EXPECT_TRUE(idleSpeedWatchdog(*state));
+    EXPECT_EQ(state->calibration.CalibrationStallCount, 10);
+}
+
+TEST_F(IdleCalibration, WithoutAHighSpeedTargetTheIdleLoopStartsAtOnce)
+{
+    scriptPhaseOne(1);
+    cancelAtConfirmation = true;
+    keepSpeed = true; // the engine never comes back below "Rpm ritorno minimo"
+    phaseSixSetup = [this] { state->calibration.Settings.RpmMassimo = 0; };
+    runCalibration();
+    EXPECT_NE(idleResult, -1);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Tara al minimo")));
+    for (const QString& m : page.messages)
+        EXPECT_FALSE(m.startsWith(QStringLiteral("E128\r\n2"))) << m.toStdString(); // no speed line
 }
 
 TEST_F(IdleCalibration, ARefusedCorrectionEndsTheLoopWithItsText)
