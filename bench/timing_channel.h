@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <memory>
 
-// Times the first request and the last reply of a run of ECU exchanges, and
-// counts the ECU frames and their bytes both ways.
+// Times the first request and the last reply of a run of ECU frames, and
+// counts the frames and their bytes both ways (the reply records less their
+// headers).
 class TimingChannel final : public LinkChannel {
 public:
     explicit TimingChannel(std::unique_ptr<LinkChannel> inner) : inner_(std::move(inner)) { timer_.start(); }
