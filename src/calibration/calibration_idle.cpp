@@ -101,7 +101,8 @@ qint32 waitForIdle(ProgramState& state, double& deadline)
         page(state).SetLblCalMsg(text);
         const qint32 rpm = blockValue(state, LiveData, LiveSpeed);
         if (rpm < s.RpmRitornoMinimo || s.RpmMassimo == 0) {
-            deadline = now(state) + (s.RpmMassimo != 0 && rpm < s.RpmRitornoMinimo ? s.AttesaRitornoMinimoMs * 1000.0 : 0.0);
+            const bool settleWait = s.RpmMassimo != 0 && rpm < s.RpmRitornoMinimo;
+            deadline = now(state) + (settleWait ? s.AttesaRitornoMinimoMs * 1000.0 : 0.0);
             return GoOn;
         }
         page(state).SetLblCalMsg(text + QStringLiteral("\r\n") + QString::number(rpm) + QStringLiteral(" < ")
@@ -213,9 +214,8 @@ qint32 endCycle(ProgramState& state, IdleLoop& loop)
     const CalibrationSettings& s = settings(state);
     loop.deadline = now(state) + s.AttesaCorrMinimoMs * 1000.0;
     cal.MeasuredPetrolTime = roundHalfEvenToInt(static_cast<double>(cal.MeasuredPetrolTime) / loop.samples);
-    cal.IdlePressureAverage = cal.IdlePressureCount > 0
-                                  ? roundHalfEvenToInt(static_cast<double>(cal.IdlePressureAverage) / cal.IdlePressureCount)
-                                  : 0;
+    const double pressureSum = cal.IdlePressureAverage;
+    cal.IdlePressureAverage = cal.IdlePressureCount > 0 ? roundHalfEvenToInt(pressureSum / cal.IdlePressureCount) : 0;
     page(state).VisualizzaTempiCampionamentoGas(cal.MeasuredPetrolTime, false);
     const double measured = cal.MeasuredPetrolTime;
     if (loop.tolerance / 100.0 * measured >= std::abs(measured - cal.IdlePetrolTime)) {

@@ -67,7 +67,8 @@ void sendMultiAirVector(ProgramState& state)
     page.AggiornaTabelledaVettori();
     // The vector as decoded; the page, when it is there, builds it from its grids.
     if (const EcuBlock* b = sessionBlock(state, MultiAirCompensation); b && !b->Values.isEmpty())
-        r.CompensationFrames[CompensationEntry::MultiAir] = buildEcuRequest(CMD_WRITE_COM_MULTIAIR, EncodeBlockValues(*b));
+        r.CompensationFrames[CompensationEntry::MultiAir] =
+            buildEcuRequest(CMD_WRITE_COM_MULTIAIR, EncodeBlockValues(*b));
     page.AggiornaVettoridaTabelle();
     r.CompensationSelector = CompensationEntry::MultiAir;
     SendCompensationFrames(state);

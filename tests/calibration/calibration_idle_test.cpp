@@ -141,7 +141,10 @@ protected:
         const qsizetype start = log.indexOf(QStringLiteral("Tara al minimo"));
         return start < 0 ? QStringList() : log.mid(start).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1);
     }
-    static bool isCorrection(const QString& line) { return line.split(QLatin1Char('#')).value(2) == QStringLiteral("0"); }
+    static bool isCorrection(const QString& line)
+    {
+        return line.split(QLatin1Char('#')).value(2) == QStringLiteral("0");
+    }
     int corrections() const
     {
         int n = 0;

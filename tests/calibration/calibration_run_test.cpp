@@ -119,7 +119,8 @@ TEST_F(CalibrationRun, EachResultCodeShowsItsMessage)
         const char* message; // empty: no message and no wait for cancel
     };
     const Case cases[] = {
-        {2, "E115"}, {3, "E115"}, {4, "E112"}, {5, "E107\r\n\r\nE113"}, {6, "E116"}, {8, "E146"}, {7, ""},
+        {2, "E115"}, {3, "E115"}, {4, "E112"}, {5, "E107\r\n\r\nE113"}, {6, "E116"}, {8, "E146"},
+        {9, "E153"}, {7, ""},
     };
     for (const Case& c : cases) {
         page.messages.clear();
