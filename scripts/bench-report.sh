@@ -7,7 +7,8 @@
 # reload against the display tick, the line page's redraw against its
 # shortest repeat step. The benchmarks' own tables go
 # to <build>/bench-report.log. There is no pass or fail on the figures.
-# The calibration_bench line sets one injector-phase pass against two round trips.
+# The calibration_bench line sets one injector-phase pass against two round trips,
+# the calibration_store_bench line the calibration store against its wire-time bound.
 # The strategy_bench lines set the strategy page's lamps and refresh against the 100 ms tick.
 set -eu
 cd "$(dirname "$0")/.."
@@ -22,7 +23,7 @@ cmake --build "$build" --target all >/dev/null
 log="$build/bench-report.log"
 : >"$log"
 figures=""
-for bench in link_bench session_download_bench session_idle_bench calibration_bench config_files_bench matrix_bench line_page_bench strategy_bench; do
+for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench; do
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
   echo "$out" >>"$log"

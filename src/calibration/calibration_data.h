@@ -7,9 +7,22 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <array>
 #include <functional>
 
 struct ProgramState;
+
+// Phase 6; the default of its slot.
+qint32 CalibrateIdle(ProgramState& state);
+
+// Where the engine idled while the map was built: map column and row, mean
+// manifold pressure and mean speed, each plus its SOH setting.
+struct CalibrationOperatingPoint {
+    qint32 Column = 0;
+    qint32 Row = 0;
+    qint32 Pressure = 0;
+    qint32 Rpm = 0;
+};
 
 // What the run saves before it changes the ECU: blocks 2, 3, 9 and 15 as
 // read, the map descriptor, and the map with both axis vectors, so a failed
@@ -47,6 +60,7 @@ inline constexpr qint32 LinkFailure = 4;
 inline constexpr qint32 NoConvergence = 5;
 inline constexpr qint32 WrongFuel = 6;
 inline constexpr qint32 PressureOutOfRange = 8;
+inline constexpr qint32 NoUsableIdleResult = 9; // no idle petrol time or no line preset
 }
 
 // The run state of the automatic calibration, shared by every phase. The
@@ -78,13 +92,18 @@ struct CalibrationData {
     qint32 UgelliDisplayBase = 0;  // microseconds
     qint32 FirstCalibrationFactor = 110; // percent
     qint32 CalibrationStallCount = 10;
+    qint32 IdlePressureAverage = 0; // running sum during a cycle, then its mean
+    qint32 IdlePressureCount = 0;
+
+    // The map the build works on, unlimited, in fuel-map order.
+    std::array<qint32, 552> CalibrationWorkMap {};
+    CalibrationOperatingPoint OperatingPoint;
 
     CalibrationSettings Settings;
 
     // Phase 1 (waiting for the engine and the installer's choices) and
-    // phase 6 (idle calibration and storing). Until they are built both
-    // answer "cancelled", so no run reaches the ECU without phase 1 and a run
-    // that reaches phase 6 writes its backup back.
+    // phase 6 (idle calibration and storing). Until phase 1 is built it
+    // answers "cancelled", so no run reaches the ECU without it.
     CalibrationPhase WaitCalibrationConditions = [](ProgramState&) { return CalibrationResults::Cancelled; };
-    CalibrationPhase CalibrateIdle = [](ProgramState&) { return CalibrationResults::Cancelled; };
+    CalibrationPhase CalibrateIdle = ::CalibrateIdle;
 };

@@ -36,6 +36,7 @@ constexpr int WrongFuelEntry = 16;
 constexpr int PressEntry = 17;
 constexpr int CancelButtonEntry = 38;
 constexpr int PressureEntry = 46;
+constexpr int NoIdleResultEntry = 53;
 
 constexpr double WriteBackSettleUs = 750000.0;
 constexpr double Block2SettleUs = 20000.0;
@@ -142,6 +143,8 @@ QString resultMessage(ProgramState& state, qint32 result)
         return tuneText(state, WrongFuelEntry);
     case PressureOutOfRange:
         return tuneText(state, PressureEntry);
+    case NoUsableIdleResult:
+        return tuneText(state, NoIdleResultEntry);
     default:
         return {};
     }

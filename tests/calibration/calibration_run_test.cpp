@@ -119,7 +119,8 @@ TEST_F(CalibrationRun, EachResultCodeShowsItsMessage)
         const char* message; // empty: no message and no wait for cancel
     };
     const Case cases[] = {
-        {2, "E115"}, {3, "E115"}, {4, "E112"}, {5, "E107\r\n\r\nE113"}, {6, "E116"}, {8, "E146"}, {7, ""},
+        {2, "E115"}, {3, "E115"}, {4, "E112"}, {5, "E107\r\n\r\nE113"}, {6, "E116"}, {8, "E146"},
+        {9, "E153"}, {7, ""},
     };
     for (const Case& c : cases) {
         page.messages.clear();
@@ -226,6 +227,7 @@ TEST_F(CalibrationRun, AFailedWriteBackEndsAsALostLinkAndIsRetried)
     scriptPhaseOne(1);
     state->calibration.Settings.DisabilitaCentraggioCompensazione = 0;
     raiseSpeedFromPhaseFour();
+    state->calibration.CalibrateIdle = [](ProgramState&) { return CalibrationResults::Cancelled; };
     channel->port().tamper = [](const QByteArray& request, const QByteArray& reply) {
         return static_cast<quint8>(request[3]) == CMD_WRITE_COM_PRESS ? reply.left(4) : reply;
     };

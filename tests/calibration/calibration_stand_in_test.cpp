@@ -1,7 +1,11 @@
+#include "fast_calibration_settings.h"
+
 #include "calibration/calibration_data.h"
+#include "calibration/calibration_idle.h"
 #include "calibration/calibration_run.h"
 #include "calibration/calibration_steps.h"
 #include "calibration/frm_autotuning_ops.h"
+#include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
@@ -36,6 +40,13 @@ public:
 
 private:
     RealClock real_;
+};
+
+// The page's OK button: the installer presses it whenever it is enabled.
+class ConfirmingAutoTuning final : public FrmAutoTuningOps {
+public:
+    void SetCmdCalOkEnabled(bool enabled) override { okEnabled = enabled; }
+    bool okEnabled = false;
 };
 
 // The calibration run against the real stand-in process: a private bin
@@ -79,25 +90,7 @@ protected:
         type.Values = {0, 7, 2100, 1600, 3100, 2500, 9000, 1000, 300, 0};
         state->startup.config.InjectorTypes = {type};
         state->forms.FrmAutoTuning = &page;
-        CalibrationSettings& s = state->calibration.Settings;
-        s.RpmMinimi = 500;
-        s.AttesaMinimoMs = 50;
-        s.NumCampioniMinimo = 2;
-        s.FreqCampioniMinimoMs = 20;
-        s.RpmMassimo = 2500;
-        s.AttesaMassimoMs = 50;
-        s.NumCampioniMassimo = 2;
-        s.FreqCampioniMassimoMs = 20;
-        s.PrimaAttesaMs = 100;
-        s.AttesaCorrInjMs = 100;
-        s.NumCampioniCorrInj = 2;
-        s.FreqCampioniCorrInjMs = 20;
-        s.CicliInTolleranzaInj = 2;
-        s.MaxCicliNonInTolleranzaInj = 15;
-        s.TolleranzaInCorrezioneInjPct = 3;
-        s.StepDiCorrezioneInjPct = 50;
-        s.MassimaCorrezioneInjUs = 500;
-        s.DisabilitaCentraggioCompensazione = 1;
+        state->calibration.Settings = fastCalibrationSettings();
     }
 
     void TearDown() override
@@ -125,7 +118,7 @@ protected:
     Edition edition = makeFirstEdition();
     OperatorRealClock clock;
     RecordingPrompts prompts;
-    FrmAutoTuningOps page;
+    ConfirmingAutoTuning page;
     std::unique_ptr<ProgramState> state;
 };
 
@@ -175,6 +168,41 @@ TEST_F(CalibrationStandIn, RunThroughTheInjectorPhaseThenTheBackupGoesBack)
     EXPECT_EQ(ecuValues(PressureCompensation), block9);
     EXPECT_EQ(ecuValues(ExtendedSettings), block15);
     EXPECT_EQ(readCalibrationDescriptor(*state), descriptor);
+}
+
+TEST_F(CalibrationStandIn, AWholeMapCalibrationIsStoredAndReadBack)
+{
+    state->calibration.WaitCalibrationConditions = [](ProgramState& s) {
+        s.calibration.SelectedInjectorType = 0;
+        s.calibration.CalibrationType = 1;
+        return CalibrationResults::Done;
+    };
+    qint32 phase = 0;
+    qint32 idleResult = -1;
+    clock.onPump = [this, &phase] {
+        const qint32 now = state->calibration.AutoCalPhase;
+        if (now != phase && (now == 4 || now == 6))
+            control(now == 4 ? "rpm = 2600\n" : "rpm = 800\n");
+        phase = now;
+        if (page.okEnabled)
+            state->calibration.AutoCalOkPressed = true;
+    };
+    state->calibration.CalibrateIdle = [&idleResult](ProgramState& s) {
+        idleResult = CalibrateIdle(s);
+        return idleResult;
+    };
+
+    RunAutoCalibration(*state);
+
+    ASSERT_EQ(idleResult, CalibrationResults::Done);
+    EXPECT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    QByteArray map, descriptor;
+    ASSERT_EQ(ReadFuelMap(*state, map, descriptor), LINK_RESULT_OK);
+    EXPECT_EQ(map, state->map.FuelMap);
+    EXPECT_EQ(static_cast<quint8>(descriptor[MapDescriptorFlagsByte]) & MapFlagCorrectionLine, 0);
+    EXPECT_EQ(ecuValues(ProductionData)[7] & 0x0F, 5);
+    EXPECT_NEAR(ecuValues(Settings)[6], 1000, 150);
 }
 
 } // namespace

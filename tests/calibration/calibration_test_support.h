@@ -3,6 +3,7 @@
 #include "session/session_test_support.h"
 
 #include "calibration/calibration_data.h"
+#include "fast_calibration_settings.h"
 #include "calibration/frm_autotuning_ops.h"
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
@@ -81,35 +82,6 @@ public:
     QString ugelliText;
     int ugelli = 0;
 };
-
-// The fast calibration settings of the test fixtures.
-inline CalibrationSettings fastCalibrationSettings()
-{
-    CalibrationSettings s;
-    s.TempTaratura = 50;
-    s.RpmMinimi = 500;
-    s.AttesaMinimoMs = 50;
-    s.NumCampioniMinimo = 2;
-    s.FreqCampioniMinimoMs = 20;
-    s.RpmMassimo = 2500;
-    s.DeltaVisualizzazioneRPMMax = 200;
-    s.AttesaMassimoMs = 50;
-    s.NumCampioniMassimo = 2;
-    s.FreqCampioniMassimoMs = 20;
-    s.PrimaAttesaMs = 100;
-    s.AttesaCorrInjMs = 100;
-    s.NumCampioniCorrInj = 2;
-    s.FreqCampioniCorrInjMs = 20;
-    s.CicliInTolleranzaInj = 2;
-    s.MaxCicliNonInTolleranzaInj = 15;
-    s.TolleranzaInCorrezioneInjPct = 3;
-    s.StepDiCorrezioneInjPct = 50;
-    s.MassimaCorrezioneInjUs = 500;
-    s.DisabilitaCentraggioCompensazione = 1;
-    s.MediaPressSohOffset = 50;
-    s.MediaRpmSohOffset = 100;
-    return s;
-}
 
 // One injector type: id 7, base offset 300, lowest gas time 2500.
 inline TypeRecord sampleInjectorType()

@@ -155,6 +155,15 @@ std::optional<QMap<QString, QByteArray>> generateSampleFiles(const QString& sour
         files[QString::fromLatin1(d.path)] = formatDictionary(*layout);
     }
     files[QStringLiteral("lng/06 std.coe")] = sampleCoefficientFile();
+    const struct {
+        const char* name;
+        Fuel fuel;
+    } compensationPresets[] = {{"KandrexCompPressLpg.ini", Fuel::Lpg},
+                               {"KandrexCompLowPrLpg.ini", Fuel::Lpg},
+                               {"KandrexCompPressCng.ini", Fuel::Cng},
+                               {"KandrexCompLowPrCng.ini", Fuel::Cng}};
+    for (const auto& c : compensationPresets)
+        files[QStringLiteral("lng/") + QLatin1String(c.name)] = sampleCompensationPresetFile(link, c.fuel);
     files[QStringLiteral("lng/ico/en.png")] = stripedPng(24, 16, {0x012169, 0xFFFFFF, 0xC8102E});
     files[QStringLiteral("lng/ico/de.png")] = stripedPng(24, 16, {0x000000, 0xDD0000, 0xFFCE00});
     return files;

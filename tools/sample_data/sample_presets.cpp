@@ -178,6 +178,13 @@ QByteArray sampleLinePresetFile(const LinkData& link, Fuel fuel)
         }
     }
     return FormatConfigFile(sections);
+QByteArray sampleCompensationPresetFile(const LinkData& link, Fuel fuel)
+{
+    const QByteArray image = sampleBlockImages(link, fuel).value(EcuBlockIndex::MultiAirCompensation).toHex().toUpper();
+    QByteArray text;
+    for (int key : {120, 140, 160, 200})
+        text += "[COM_MULTIAIR]\r\n#" + QByteArray::number(key) + "\r\n" + image + "\r\n";
+    return text;
 }
 
 } // namespace sample_data

@@ -10,6 +10,10 @@ public:
     virtual void VisualizzaPuntoTabella() {}
     // A marked bad-bit slider becomes request 7.
     virtual void RichiediAggiornamentoBlocco3() {}
+    // The page's grids from the compensation blocks, and back into the
+    // blocks and their write frames. Without the page nothing is refreshed.
+    virtual void AggiornaTabelledaVettori() {}
+    virtual void AggiornaVettoridaTabelle() {}
     // The map page (2, 12 or 19) that opened the pop-up.
     virtual qint32 Parito() { return parito_; }
     virtual void SetParito(qint32 page) { parito_ = page; }

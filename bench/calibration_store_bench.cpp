@@ -1,0 +1,107 @@
+// The store at the end of a calibration run (map with read-back, table
+// resets, calibrated mark, blocks 15 and 2, error clearing) against the real
+// stand-in at a simulated wire speed, printed as the ratio to its wire-time
+// bound (bytes on the wire x 10 bits / baud, plus the store's one fixed
+// 20 ms pause). There is no pass or fail on time.
+
+#include "timing_channel.h"
+
+#include "calibration/calibration_data.h"
+#include "calibration/calibration_steps.h"
+#include "calibration/calibration_store.h"
+#include "link/link_client.h"
+#include "link/message_dictionary.h"
+#include "startup/program_state.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kBaud = 115200;
+constexpr std::int64_t kWindowUs = 1'500'000;
+constexpr double kFixedPauseS = 0.020;
+
+struct StoreSession {
+    StoreSession()
+    {
+        bin = dir.filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        const QString staged = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/");
+        for (const QString& name : {QStringLiteral("Nostrel"), QStringLiteral("SetObd.ini")})
+            QFile::copy(staged + name, QDir(bin).filePath(name));
+        QFile ini(QDir(bin).filePath(QStringLiteral("linkserver.ini")));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[ecu]\nstart_image = none\n[wire]\nbaud = " + QByteArray::number(kBaud) + "\n");
+        ini.close();
+        state = std::make_unique<ProgramState>(edition, clock, prompts);
+        ok = LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, prompts).ok;
+        StartLinkServer(*state, bin);
+        auto timing = std::make_unique<TimingChannel>(std::move(state->link.server.channel));
+        channel = timing.get();
+        state->link.server.channel = std::move(timing);
+        SendLinkCommand(*state, LINK_RESET, linkZeroByteText(), kWindowUs);
+        ok = ok && SendLinkCommand(*state, LINK_OPEN_PORT, linkOpenPortText(0), kWindowUs) == LINK_RESULT_OK;
+        for (int b = 0; ok && b < state->link.EcuBlocks.size(); ++b)
+            readCalibrationBlock(*state, b);
+        state->map.MapDescriptor = readCalibrationDescriptor(*state);
+        ok = ok && !state->map.MapDescriptor.isEmpty();
+        state->map.MapDescriptorUndo = state->map.MapDescriptor;
+        state->map.FuelMap = QByteArray(FuelMapLength, static_cast<char>(140));
+    }
+    ~StoreSession() { SendLinkCommand(*state, LINK_QUIT, {}, kWindowUs); }
+
+    QTemporaryDir dir;
+    QString bin;
+    Edition edition = makeFirstEdition();
+    RealClock clock;
+    SilentPrompts prompts;
+    std::unique_ptr<ProgramState> state;
+    TimingChannel* channel = nullptr;
+    bool ok = false;
+};
+
+double g_ratio = 0.0;
+
+void BM_CalibrationStoreSimulatedWire(benchmark::State& s)
+{
+    StoreSession session;
+    if (!session.ok) {
+        s.SkipWithError("the stand-in did not answer");
+        return;
+    }
+    double sum = 0.0;
+    for (auto _ : s) {
+        session.channel->reset();
+        if (StoreCalibrationResults(*session.state) != CalibrationResults::Done) {
+            s.SkipWithError("the store failed");
+            return;
+        }
+        const double seconds = double(session.channel->lastReadNs - session.channel->firstWriteNs) / 1e9;
+        s.SetIterationTime(seconds);
+        sum += seconds / (double(session.channel->wireBytes) * 10.0 / kBaud + kFixedPauseS);
+    }
+    g_ratio = sum / double(s.iterations());
+    s.counters["wire_bytes"] = double(session.channel->wireBytes);
+}
+BENCHMARK(BM_CalibrationStoreSimulatedWire)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (g_ratio > 0.0)
+        std::printf("calibration store at %d baud / wire-time bound: %.2fx\n", kBaud, g_ratio);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,360 @@
+#include "calibration_test_support.h"
+
+#include "calibration/calibration_build.h"
+#include "calibration/calibration_idle.h"
+#include "calibration/calibration_steps.h"
+#include "calibration/calibration_store.h"
+#include "link/ecu_exchange.h"
+#include "map/correction_line.h"
+#include "pages/compensation/multiair_section.h"
+#include "session/request_codes.h"
+
+namespace {
+
+using namespace EcuBlockIndex;
+using namespace CalibrationResults;
+
+TEST(IdleCorrection, IsLimitedAndKeepsTheLineOffsetAtZero)
+{
+    struct Case {
+        qint32 measured, reference, step, max, offset;
+        bool line;
+        qint32 expected;
+    };
+    const Case cases[] = {
+        {1100, 2500, 50, 300, 0, false, -300},  // -700 limited
+        {2100, 2500, 50, 300, 120, true, -120}, // line mode: the offset ends at 0
+        {2100, 2500, 50, 300, 120, false, -200}, // other modes: it may go to -80
+        {2600, 2500, 50, 300, 0, false, 50},
+        {2501, 2500, 50, 300, 0, false, 0}, // 0.5 rounds to even
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(idleCorrection(c.measured, c.reference, c.step, c.max, c.offset, c.line), c.expected)
+            << c.measured << " " << c.offset;
+}
+
+TEST(IdleMapValue, FromTheOffsetAndTheFirstCalibrationFactor)
+{
+    EXPECT_EQ(idleMapValue(300, 2500, false, 110), 143);
+    EXPECT_EQ(idleMapValue(300, 2500, true, 110), 157);
+    EXPECT_EQ(idleMapValue(-3000, 2500, false, 110), 0);
+    EXPECT_EQ(idleMapValue(5000, 2500, false, 110), 255);
+}
+
+TEST(LinePresetPath, GetsTheLineSuffixInBothEditions)
+{
+    EXPECT_EQ(linePresetPath(QStringLiteral("/lng/X.xmx"), 3), QStringLiteral("/lng/X_RETTA.xzq"));
+    EXPECT_EQ(linePresetPath(QStringLiteral("/lng/X_RETTA.xmx"), 3), QStringLiteral("/lng/X_RETTA.xzq"));
+    EXPECT_EQ(linePresetPath(QStringLiteral("/lng/X.xzq"), 3), QStringLiteral("/lng/X_RETTA.xzq"));
+}
+
+TEST(CompensationStore, PresetFileByFuelAndPressureKind)
+{
+    EXPECT_EQ(compensationPresetFile(false, false), QStringLiteral("KandrexCompPressLpg.ini"));
+    EXPECT_EQ(compensationPresetFile(true, true), QStringLiteral("KandrexCompLowPrCng.ini"));
+    EXPECT_EQ(compensationPresetFile(false, true), QStringLiteral("KandrexCompLowPrLpg.ini"));
+    EXPECT_EQ(compensationPresetFile(true, false), QStringLiteral("KandrexCompPressCng.ini"));
+}
+
+TEST(CompensationStore, ThresholdsFromTheLastListStrictlyAbove)
+{
+    const QStringList lines = {QStringLiteral("[Vacuum Compensazione]"), QStringLiteral("1|2"),
+                               QStringLiteral("[Vacuum Compensazione]"), QStringLiteral("800|x|1000|1200"),
+                               QStringLiteral("[Rpm Compensazione]")};
+    const QList<double> list = configListNumbers(lines, QStringLiteral("[Vacuum Compensazione]"));
+    EXPECT_EQ(list, QList<double>({800, 1000, 1200}));
+    EXPECT_TRUE(configListNumbers(lines, QStringLiteral("[Rpm Compensazione]")).isEmpty()); // key on the last line
+    double found = 0;
+    EXPECT_TRUE(firstThresholdAbove(list, 950, found));
+    EXPECT_EQ(found, 1000);
+    EXPECT_TRUE(firstThresholdAbove(list, 1000, found));
+    EXPECT_EQ(found, 1200);
+    found = -1;
+    EXPECT_FALSE(firstThresholdAbove(list, 1250, found));
+    EXPECT_EQ(found, -1);
+}
+
+TEST(CompensationStore, CalibratedMarkAndFeatureBits)
+{
+    EXPECT_EQ(calibratedMark(0x23), 0x25);
+    EXPECT_EQ(calibratedMark(0x2F), 0x25);
+    EXPECT_EQ(restoredFeatureBits(0x23, true, false, false), 0x24);
+    EXPECT_EQ(restoredFeatureBits(0x03, false, true, true), 0x18);
+}
+
+TEST(MultiAirSection, FirstBlockWhoseKeyIsAtLeastTheValue)
+{
+    const QString text = QStringLiteral("[COM_MULTIAIR]\r\n#120\r\nAA\r\n[COM_MULTIAIR]\r\n#140\r\nBB\r\n"
+                                        "[COM_MULTIAIR]\r\n#160\r\nCC\r\n");
+    QString line;
+    ASSERT_TRUE(findMultiAirLine(text, 135, line));
+    EXPECT_EQ(line, QStringLiteral("BB"));
+    EXPECT_FALSE(findMultiAirLine(text, 170, line));
+    EXPECT_FALSE(findMultiAirLine(QStringLiteral("[COM_MULTIAIR]\r\n#x\r\nAA\r\n"), 1, line));
+    EXPECT_FALSE(findMultiAirLine(QStringLiteral("a\r\n[COM_MULTIAIR]\r\n#1"), 1, line)); // no room for a block
+}
+
+// Whole runs on the simulated ECU; the script brings the engine back to idle
+// in phase 6 and answers the page's confirmations.
+class IdleCalibration : public CalibrationFixture {
+protected:
+    void SetUp() override
+    {
+        CalibrationFixture::SetUp();
+        connectOnline();
+        ecu->inputs().idealOffset = 600;
+        script = [this] { drive(); };
+        state->calibration.CalibrateIdle = [this](ProgramState& s) {
+            onPhaseSix();
+            idleResult = CalibrateIdle(s);
+            return idleResult;
+        };
+    }
+
+    void drive()
+    {
+        CalibrationData& cal = state->calibration;
+        const bool raised = cal.AutoCalPhase == 4 || cal.AutoCalPhase == 5 || (cal.AutoCalPhase == 6 && keepSpeed);
+        ecu->inputs().rpmTarget = raised ? 2600 : 800;
+        if (cal.AutoCalPhase != 6 || page.messages.isEmpty())
+            return;
+        const QString& last = page.messages.last();
+        if (last.contains(QStringLiteral("E145")))
+            (cancelAtConfirmation ? cal.AutoCalCancel : cal.AutoCalOkPressed) = true;
+        if (last.contains(QStringLiteral("E137")))
+            cal.AutoCalOkPressed = true;
+    }
+
+    // Phase 6 starts from the offset the engine wants, so only the idle
+    // loop's own settings decide how it goes.
+    void onPhaseSix()
+    {
+        ecu->blocks().setValue(Settings, 6, ecu->inputs().idealOffset);
+        if (phaseSixSetup)
+            phaseSixSetup();
+    }
+
+    // Sample and correction lines after "Tara al minimo".
+    QStringList idleLines() const
+    {
+        const QString log = logText();
+        const qsizetype start = log.indexOf(QStringLiteral("Tara al minimo"));
+        return start < 0 ? QStringList() : log.mid(start).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1);
+    }
+    static bool isCorrection(const QString& line)
+    {
+        return line.split(QLatin1Char('#')).value(2) == QStringLiteral("0");
+    }
+    int corrections() const
+    {
+        int n = 0;
+        for (const QString& l : idleLines())
+            n += isCorrection(l) ? 1 : 0;
+        return n;
+    }
+
+    qint32 idleResult = -1;
+    bool cancelAtConfirmation = false;
+    bool keepSpeed = false;
+    std::function<void()> phaseSixSetup;
+};
+
+TEST_F(IdleCalibration, NarrowsThreeTimesAndAsksForConfirmation)
+{
+    scriptPhaseOne(1);
+    cancelAtConfirmation = true;
+    runCalibration();
+    EXPECT_EQ(idleResult, Cancelled);
+    // Two cycles in tolerance at 3, 2 and 1 %: six cycles of three samples.
+    EXPECT_EQ(idleLines().size(), 18);
+    EXPECT_EQ(corrections(), 0);
+    EXPECT_TRUE(page.messages.contains(QStringLiteral("E132\r\n\r\nE145 <>")));
+    EXPECT_TRUE(page.steps.contains(QStringLiteral("E44 100 %")));
+    EXPECT_GT(state->calibration.IdlePressureAverage, 0);
+}
+
+TEST_F(IdleCalibration, NoConvergenceBeforeANarrowingIsFive)
+{
+    scriptPhaseOne(1);
+    state->calibration.Settings.MaxCicliNonInTolleranzaMinimo = 4;
+    state->calibration.Settings.MassimaCorrezioneMinimoUs = 5;
+    phaseSixSetup = [this] { ecu->inputs().idealOffset = 3000; };
+    runCalibration();
+    EXPECT_EQ(idleResult, NoConvergence);
+    EXPECT_EQ(corrections(), 4);
+}
+
+TEST_F(IdleCalibration, PetrolWhileSettlingIsWrongFuel)
+{
+    scriptPhaseOne(1);
+    phaseSixSetup = [this] { ecu->blocks().setValue(Settings, 0, 0); };
+    runCalibration();
+    EXPECT_EQ(idleResult, WrongFuel);
+    EXPECT_TRUE(idleLines().isEmpty());
+}
+
+TEST_F(IdleCalibration, AStoppedEngineEndsThePhaseAfterTheWatchdog)
+{
+    scriptPhaseOne(1);
+    phaseSixSetup = [this] { ecu->inputs().running = false; };
+    runCalibration();
+    EXPECT_EQ(idleResult, EngineSpeed);
+}
+
+TEST_F(IdleCalibration, ElevenSlowPassesGoOnTheTwelfthEndsThePhase)
+{
+    setBlockValue(*state, LiveData, 32, 800);
+    EXPECT_TRUE(idleSpeedWatchdog(*state));
+    setBlockValue(*state, LiveData, 32, 0);
+    for (int pass = 1; pass <= 11; ++pass)
+        EXPECT_TRUE(idleSpeedWatchdog(*state)) << pass;
+    EXPECT_FALSE(idleSpeedWatchdog(*state));
+    setBlockValue(*state, LiveData, 32, 800);
+    EXPECT_TRUE(idleSpeedWatchdog(*state));
+    EXPECT_EQ(state->calibration.CalibrationStallCount, 10);
+}
+
+TEST_F(IdleCalibration, WithoutAHighSpeedTargetTheIdleLoopStartsAtOnce)
+{
+    scriptPhaseOne(1);
+    cancelAtConfirmation = true;
+    keepSpeed = true; // the engine never comes back below "Rpm ritorno minimo"
+    phaseSixSetup = [this] { state->calibration.Settings.RpmMassimo = 0; };
+    runCalibration();
+    EXPECT_NE(idleResult, -1);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Tara al minimo")));
+    for (const QString& m : page.messages)
+        EXPECT_FALSE(m.startsWith(QStringLiteral("E128\r\n2"))) << m.toStdString(); // no speed line
+}
+
+TEST_F(IdleCalibration, ARefusedCorrectionEndsTheLoopWithItsText)
+{
+    scriptPhaseOne(1);
+    cancelAtConfirmation = true;
+    phaseSixSetup = [this] {
+        ecu->inputs().idealOffset = 1500;
+        setBlockValue(*state, GasParameters, 36, 60000); // every gas time below the minimum
+    };
+    runCalibration();
+    EXPECT_EQ(idleResult, Cancelled);
+    EXPECT_EQ(corrections(), 1);
+    EXPECT_TRUE(page.messages.contains(QStringLiteral("E131\r\n\r\nE132\r\n\r\nE145 <>")));
+}
+
+TEST_F(IdleCalibration, TheMapTypeStoresAUniformMapAndMarksTheEcu)
+{
+    scriptPhaseOne(1);
+    setBlockValue(*state, ProductionData, 7, 0x25); // calibrated before: no first-calibration factor
+    runCalibration();
+    ASSERT_EQ(idleResult, Done);
+    const qint32 b = idleMapValue(ecu->blocks().intValue(Settings, 6), state->calibration.IdlePetrolTime, false, 110);
+    EXPECT_EQ(ecu->fuelMap(), QByteArray(FuelMapLength, static_cast<char>(b)));
+    EXPECT_EQ(ecu->blocks().intValue(ProductionData, 7) & 0x0F, 5);
+    EXPECT_NEAR(ecu->blocks().intValue(Settings, 6), 600, 0.03 * 2800);
+    EXPECT_EQ(state->map.FuelMapUndo, state->map.FuelMap);
+    EXPECT_EQ(state->link.PendingRequest, REQ_APPEND_INSTALLER_LOG);
+}
+
+TEST_F(IdleCalibration, ACoefficientSetKeepsTheIdleCellAtTheMapValue)
+{
+    scriptPhaseOne(1);
+    setBlockValue(*state, ProductionData, 7, 0x25);
+    CoefficientSet set;
+    set.Id = ecu->blocks().intValue(ExtendedSettings, 47);
+    set.DivFactor = 100;
+    for (auto& row : set.MMap)
+        row.fill(100);
+    set.QMap[0][0] = 3000; // cell 0 lies 30 above the others
+    state->startup.config.CoefficientSets = {set};
+    runCalibration();
+    ASSERT_EQ(idleResult, Done);
+    const CalibrationOperatingPoint& p = state->calibration.OperatingPoint;
+    ASSERT_NE(p.Column * 23 + p.Row, 0);
+    const QByteArray map = ecu->fuelMap();
+    const int b = static_cast<quint8>(map[p.Column * 23 + p.Row]);
+    EXPECT_EQ(b, idleMapValue(ecu->blocks().intValue(Settings, 6), state->calibration.IdlePetrolTime, false, 110));
+    EXPECT_EQ(static_cast<quint8>(map[0]), std::min(b + 30, 255));
+    EXPECT_EQ(static_cast<quint8>(map[1]), b);
+}
+
+TEST_F(IdleCalibration, TheEasyTypeLoadsTheCompensationPresetAndTheSohThresholds)
+{
+    scriptPhaseOne(2);
+    setBlockValue(*state, ProductionData, 7, 0x25);
+    const QString lng = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/");
+    state->startup.paths.LanguageFolder = lng;
+    state->startup.config.ConfigLines = {QStringLiteral("[Vacuum Compensazione]"), QStringLiteral("200|400|5000"),
+                                         QStringLiteral("[Rpm Compensazione]"), QStringLiteral("500|1000|3000")};
+    state->startup.config.CoefficientSets = {};
+    ecu->blocks().setValue(GasParameters, 50, 0x01);
+    runCalibration();
+    ASSERT_EQ(idleResult, Done);
+    EXPECT_EQ(state->startup.paths.PressureCompPresetPath, lng + QStringLiteral("KandrexCompPressLpg.ini"));
+    const qint32 b = idleMapValue(ecu->blocks().intValue(Settings, 6), state->calibration.IdlePetrolTime, false, 110);
+    EXPECT_EQ(ecu->fuelMap(), QByteArray(FuelMapLength, static_cast<char>(b)));
+    // Mean pressure 350 + 50 and speed about 800 + 100.
+    EXPECT_EQ(ecu->blocks().intValue(ExtendedSettings, 87), 5000);
+    EXPECT_EQ(ecu->blocks().intValue(ExtendedSettings, 86), 1000);
+    EXPECT_EQ(ecu->blocks().intValue(GasParameters, 50) & 0x10, 0x10);
+    EXPECT_EQ(sentCount({CMD_WRITE_COM_MULTIAIR}), 1);
+}
+
+TEST_F(IdleCalibration, FeaturesSwitchedOnAgainAreConfirmedAndTheTablesCleared)
+{
+    scriptPhaseOne(1);
+    ecu->blocks().setValue(Settings, 2, 0x2C); // OBD and adaptive map on: phase 2 clears them
+    runCalibration();
+    ASSERT_EQ(idleResult, Done);
+    EXPECT_TRUE(page.messages.contains(QStringLiteral("E133\r\nE135\r\nE136\r\nE137 ")));
+    EXPECT_EQ(ecu->blocks().intValue(Settings, 2) & 0x0F, 0x0C);
+    EXPECT_EQ(sentCount({0x1E}), 1);
+    EXPECT_EQ(sentCount({0x40}), 1);
+    EXPECT_EQ(sentCount({0x3F}), 1);
+    EXPECT_EQ(sentCount({CMD_CLEAR_ERRORS}), 2);
+}
+
+TEST_F(IdleCalibration, TheSecondEditionClearsOnlyTheExtendedTablesAndTheErrors)
+{
+    edition = makeSecondEdition();
+    scriptPhaseOne(1);
+    runCalibration();
+    ASSERT_EQ(idleResult, Done);
+    EXPECT_EQ(sentCount({0x1E, 0x40, 0x3F}), 0);
+    EXPECT_EQ(sentCount({0x86}), 1);
+    EXPECT_EQ(sentCount({0x88}), 1);
+    EXPECT_EQ(sentCount({CMD_CLEAR_ERRORS}), 2);
+}
+
+TEST_F(IdleCalibration, TheLineTypeStoresThePackedLineInLineMode)
+{
+    scriptPhaseOne(0);
+    setBlockValue(*state, ProductionData, 7, 0x25);
+    const QString lng = QDir(dir.path()).filePath(QStringLiteral("lng/"));
+    ASSERT_TRUE(QDir().mkpath(lng));
+    const QString sample = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/06 LPG_STL14.xmx");
+    ASSERT_TRUE(QFile::copy(sample, lng + QStringLiteral("06 LPG_STL14.xmx")));
+    ASSERT_TRUE(QFile::copy(sample, lng + QStringLiteral("06 LPG_STL14_RETTA.xzq")));
+    state->startup.paths.LanguageFolder = lng;
+    state->startup.config.DefaultLpgPresetPath = lng + QStringLiteral("06 LPG_STL14.xmx");
+    runCalibration();
+    ASSERT_EQ(idleResult, Done);
+    EXPECT_EQ(static_cast<quint8>(ecu->mapDescriptor()[MapDescriptorFlagsByte]) & MapFlagCorrectionLine,
+              MapFlagCorrectionLine);
+    QByteArray packed = ecu->fuelMap();
+    PackCorrectionLineIntoMap(packed, state->map.CorrectionLineTable);
+    EXPECT_EQ(ecu->fuelMap(), packed);
+    EXPECT_EQ(ecu->blocks().intValue(ExtendedSettings, 0), 300); // the injector type's dead time
+    EXPECT_EQ(ecu->blocks().intValue(ExtendedSettings, 73), state->map.CorrectionLineModel.offset);
+}
+
+TEST_F(IdleCalibration, AMissingLinePresetEndsWithNineAndTheBackupGoesBack)
+{
+    scriptPhaseOne(0);
+    const QByteArray mapBefore = ecu->fuelMap();
+    runCalibration();
+    EXPECT_EQ(idleResult, NoUsableIdleResult);
+    EXPECT_TRUE(page.messages.contains(QStringLiteral("E153\r\n\r\nE117 < E138 >")));
+    EXPECT_EQ(ecu->fuelMap(), mapBefore);
+}
+
+} // namespace
