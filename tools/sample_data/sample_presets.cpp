@@ -178,6 +178,8 @@ QByteArray sampleLinePresetFile(const LinkData& link, Fuel fuel)
         }
     }
     return FormatConfigFile(sections);
+}
+
 QByteArray sampleCompensationPresetFile(const LinkData& link, Fuel fuel)
 {
     const QByteArray image = sampleBlockImages(link, fuel).value(EcuBlockIndex::MultiAirCompensation).toHex().toUpper();
