@@ -11,6 +11,8 @@
 
 struct ProgramState;
 
+qint32 WaitCalibrationConditions(ProgramState& state);
+
 // What the run saves before it changes the ECU: blocks 2, 3, 9 and 15 as
 // read, the map descriptor, and the map with both axis vectors, so a failed
 // run can put the map back under the descriptor it belongs to.
@@ -80,11 +82,14 @@ struct CalibrationData {
     qint32 CalibrationStallCount = 10;
 
     CalibrationSettings Settings;
+    // Block 3 value 33 bit 0x20 as phase 1 found it; -1 until then.
+    qint32 CalibrationFuelCng = 0;
+    // Clock time (microseconds) at which the page's lamp changes next.
+    double CalibrationLampNextToggle = 0.0;
 
     // Phase 1 (waiting for the engine and the installer's choices) and
-    // phase 6 (idle calibration and storing). Until they are built both
-    // answer "cancelled", so no run reaches the ECU without phase 1 and a run
-    // that reaches phase 6 writes its backup back.
-    CalibrationPhase WaitCalibrationConditions = [](ProgramState&) { return CalibrationResults::Cancelled; };
+    // phase 6 (idle calibration and storing). Until phase 6 is built it
+    // answers "cancelled", so a run that reaches it writes its backup back.
+    CalibrationPhase WaitCalibrationConditions = ::WaitCalibrationConditions;
     CalibrationPhase CalibrateIdle = [](ProgramState&) { return CalibrationResults::Cancelled; };
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/strategy/injection_sequence.h"
+
 #include <QString>
 
 // What the core calls on the injection-sequence page.
@@ -11,4 +13,7 @@ public:
     // Refreshes the page from the blocks; all = every control.
     virtual void AggiornaSelezioni(bool all) { (void)all; }
     virtual void CaricaLingua() {} // texts and font, also after a language change
+    // Whether the ECU runs an advanced injection sequence; the page also
+    // shows the answer in its check box.
+    virtual bool SonoAnticipato(const ProgramState& state) { return isAdvancedInjectionSequence(state); }
 };
