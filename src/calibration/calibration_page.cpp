@@ -2,6 +2,8 @@
 
 #include "calibration/calibration_steps.h"
 
+#include "lang/cls_lingue.h"
+
 #include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "session/session_tick.h"
@@ -118,4 +120,49 @@ CalibrationStart CmdCalStartClick(ProgramState& state)
     }
     startRun(state);
     return CalibrationStart::Started;
+}
+
+namespace {
+
+// A marker's position, or the index past the last entry (empty texts).
+int markerOrPastEnd(const ClsLingue& dictionary, const QString& marker)
+{
+    const int k = dictionary.findEntry(marker, 0);
+    return k >= 0 ? k : dictionary.UboundVoci() + 1;
+}
+
+} // namespace
+
+AutoTuningTexts autoTuningTexts(const ClsLingue& d, int& offset)
+{
+    const int found = d.findEntry(QStringLiteral("[Frm_AutoTuning]"), 0);
+    if (found >= 0)
+        offset = found;
+    const int m = offset;
+    const int n = markerOrPastEnd(d, QStringLiteral("[Frm_Config]"));
+    const int g = markerOrPastEnd(d, QStringLiteral("[Frm_Generale]"));
+    AutoTuningTexts t;
+    t.CmdCalCancel = d.currentText(m + 38);
+    t.CmdCalOk = d.currentText(m + 39);
+    t.CmdCalStart = d.currentText(m + 40);
+    t.LAB_STATUS = d.currentText(m + 41);
+    t.LblTaraTbenz = d.currentText(m + 42);
+    t.LblTaraTGas = d.currentText(m + 43);
+    t.SLD_UgelliTitle = d.currentText(m + 44);
+    t.StartPrompt = d.currentText(m + 4);
+    t.SLD_UgelliLeft = d.currentText(m + 49);
+    t.SLD_UgelliRight = d.currentText(m + 50);
+    t.LBL_Iniettore = d.currentText(n + 19);
+    t.TK_TRID_Dida1 = d.currentText(g + 34);
+    t.TK_TRID_Dida2 = d.currentText(g + 35);
+    t.TK_Press_Dida1 = d.currentText(g + 36);
+    t.TK_Press_Dida2 = d.currentText(g + 37);
+    t.TK_RPM_Dida1 = d.currentText(g + 38);
+    t.TK_RPM_Dida2 = d.currentText(g + 39);
+    return t;
+}
+
+QString startPromptText(const QString& prompt, const QString& startCaption)
+{
+    return prompt + QStringLiteral(" <") + startCaption + QStringLiteral(">");
 }

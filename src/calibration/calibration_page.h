@@ -52,3 +52,18 @@ enum class CalibrationStart { Ignored, AdvancedSequence, Started };
 // panel locked, and AutoCalStartRequested raised. Key on petrol with the
 // switch at gas first asks for block 15 value 5 bit 0x10 and waits 500 ms.
 CalibrationStart CmdCalStartClick(ProgramState& state);
+
+class ClsLingue;
+
+// The captions CaricaLingua sets, in the current language. offset is the
+// page's marker position, kept when "[Frm_AutoTuning]" is missing.
+struct AutoTuningTexts {
+    QString CmdCalCancel, CmdCalOk, CmdCalStart, LAB_STATUS;
+    QString LblTaraTbenz, LblTaraTGas, SLD_UgelliTitle, SLD_UgelliLeft, SLD_UgelliRight;
+    QString StartPrompt; // before the start button's caption
+    QString LBL_Iniettore;
+    QString TK_TRID_Dida1, TK_TRID_Dida2, TK_Press_Dida1, TK_Press_Dida2, TK_RPM_Dida1, TK_RPM_Dida2;
+};
+AutoTuningTexts autoTuningTexts(const ClsLingue& dictionary, int& offset);
+// Entry M + 4, " <", the caption, ">".
+QString startPromptText(const QString& prompt, const QString& startCaption);

@@ -23,6 +23,9 @@ bool SessionHooks::CanLoadConfigurationFile(ProgramState&, const QString&)
     return true;
 }
 
-void SessionHooks::FillInjectorTypeLists(ProgramState&) {}
+void SessionHooks::FillInjectorTypeLists(ProgramState& state)
+{
+    state.forms.FrmAutoTuning->FillCmbTipoInj(state.startup.config.InjectorTypes);
+}
 
 void SessionHooks::ApriFileLogger(ProgramState&) {}

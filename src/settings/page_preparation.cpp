@@ -29,6 +29,10 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
         PrepareFirmwarePage(state_);
         window.showForm(ShellForm::FrmFirmware);
         return true;
+    case PageGroup::Calibration:
+        window.showForm(ShellForm::FrmAutoTuning);
+        PrepareCalibrationPage(state_);
+        return true;
     default:
         return false;
     }

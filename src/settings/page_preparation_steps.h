@@ -26,3 +26,7 @@ void PrepareFirmwarePage(ProgramState& state);
 // pages hidden, then its gates.
 inline constexpr qint32 FullMatrixPage = 12;
 void PrepareFullMatrixPage(ProgramState& state, ShellWindow& window);
+
+// Page 5: the calibration page back at its start prompt, the ECU's injector
+// type preselected.
+void PrepareCalibrationPage(ProgramState& state);

@@ -1,6 +1,7 @@
 #include "ui/shell/child_forms.h"
 
 #include "startup/program_state.h"
+#include "ui/calibration/frm_autotuning.h"
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/dashboard/frm_vepdashboard.h"
 #include "ui/dashboard/frm_vepmain.h"
@@ -60,6 +61,7 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
     case ShellForm::FRM_VEPMenu: return registered(new FRM_VEPMenu(state, client), forms.FRM_VEPMenu, undo);
     case ShellForm::FRM_VEPLanguage: return registered(new FRM_VEPLanguage(state, client), forms.FRM_VEPLanguage, undo);
     case ShellForm::FrmMisc: return registered(new FrmMisc(state, client), forms.FrmMisc, undo);
+    case ShellForm::FrmAutoTuning: return registered(new FrmAutoTuning(state, client), forms.FrmAutoTuning, undo);
     default: break;
     }
     const std::string_view name = shellFormName(form);
