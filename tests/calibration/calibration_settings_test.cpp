@@ -211,3 +211,29 @@ TEST(DataFileNumbers, DotOrCommaNothingElse)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsFile, TheShippedFilesSetEveryKeyInBothColumns)
+{
+    for (const char* relative : {"install/lng/MRLXTun.Txt", "install/second/lng/ZntrTun.Txt"}) {
+        const QString path = QDir(QStringLiteral(TORVIN_SOURCE_DIR)).filePath(QString::fromLatin1(relative));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << relative;
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        EXPECT_EQ(lines.size(), 43) << relative; // 42 lines and the end
+        CalibrationSettings lpg, cng;
+        LoadCalibrationSettings(path, false, lpg, clock, prompts);
+        LoadCalibrationSettings(path, true, cng, clock, prompts);
+        EXPECT_EQ(lpg.TempTaratura, 50);
+        EXPECT_EQ(cng.TempTaratura, 45);
+        EXPECT_EQ(lpg.RpmMinimi, 500);
+        EXPECT_EQ(lpg.MaxCicliSottoTolleranzaNonInTolleranza, 5);
+        EXPECT_EQ(lpg.TolleranzaInCorrezioneMinimoPct, 5);
+        EXPECT_EQ(lpg.SogliaTerzoSetPct, 30);
+        EXPECT_EQ(cng.DisabilitaCentraggioCompensazione, 1);
+        EXPECT_DOUBLE_EQ(cng.AttesaMinimoMs, 5000);
+    }
+}
+
+} // namespace
