@@ -10,6 +10,7 @@
 #include "link/message_dictionary.h"
 #include "link/operating_point.h"
 #include "startup/program_state.h"
+#include "startup/waits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,6 +85,28 @@ void BM_InjectorPhasePass(benchmark::State& s)
 }
 BENCHMARK(BM_InjectorPhasePass)->UseRealTime()->MinTime(1.0);
 
+// One pass of a waiting stage of the first phase: the live read of blocks 1
+// and 2 and the stage's 100 ms of waits, which keep the events running.
+void BM_WaitingStagePass(benchmark::State& s)
+{
+    StandInSession session;
+    ProgramState& state = *session.state;
+    if (!session.loaded) {
+        s.SkipWithError("no message dictionary");
+        return;
+    }
+    for (auto _ : s) {
+        WaitMicroseconds(50000, state.clock);
+        if (!readCalibrationBlock(state, EcuBlockIndex::LiveData)
+            || !readCalibrationBlock(state, EcuBlockIndex::Settings)) {
+            s.SkipWithError("the stand-in did not answer");
+            break;
+        }
+        WaitMicroseconds(50000, state.clock);
+    }
+}
+BENCHMARK(BM_WaitingStagePass)->UseRealTime()->MinTime(2.0);
+
 void BM_TwoRawPipeRoundTrips(benchmark::State& s)
 {
     QProcess echo;
@@ -138,6 +161,11 @@ int main(int argc, char** argv)
     if (pass != reporter.times.end() && raw != reporter.times.end() && raw->second > 0.0)
         std::printf("Injector-phase pass (two block reads) / two raw pipe round trips: %.2fx\n",
                     pass->second / raw->second);
+    // The times are in the benchmarks' unit, nanoseconds.
+    const auto waiting = reporter.times.find("BM_WaitingStagePass/min_time:2.000/real_time");
+    if (waiting != reporter.times.end() && raw != reporter.times.end())
+        std::printf("Waiting-stage pass / (100 ms of waits + two raw pipe round trips): %.3fx\n",
+                    waiting->second / (100e6 + raw->second));
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,7 @@
 # online session's CPU share and peak memory. The benchmarks' own tables go
 # to <build>/bench-report.log. There is no pass or fail on the figures.
 # The calibration_bench line sets one injector-phase pass against two round trips.
+# Its second line sets one waiting-stage pass against its 100 ms of waits and two round trips.
 set -eu
 cd "$(dirname "$0")/.."
 build="${TORVIN_BENCH_BUILD:-build-bench}"
