@@ -1,6 +1,7 @@
 #include "calibration/calibration_settings_file.h"
 
 #include "support/recording_prompts.h"
+#include "scramble_writer.h"
 #include "startup/clock.h"
 
 #include <QDir>
@@ -133,6 +134,28 @@ TEST_F(SettingsFile, TheSohOffsetsTakeTheirDefaultsAtEveryRead)
     EXPECT_EQ(missing.MediaRpmSohOffset, 100);
     EXPECT_EQ(missing.MediaPressSohOffset, 50);
     EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(SettingsFile, AScrambledFileReadsAsItsPlainLinesAWrongHeaderSetsNothing)
+{
+    const QByteArray plain = "TEMP taratura=60=55\r\nRpm minimi=750=900\r\n";
+    ScrambleWriter writer(7);
+    const std::optional<QByteArray> scrambled = writer.encodeFile(plain);
+    ASSERT_TRUE(scrambled);
+    const CalibrationSettings cng = read(*scrambled, true);
+    EXPECT_EQ(cng.TempTaratura, 55);
+    EXPECT_EQ(cng.RpmMinimi, 900);
+
+    // The stored lines of another header: no line holds a key.
+    QByteArray other = *scrambled;
+    other.replace(0, other.indexOf("\r\n"), writer.encodeLine(QStringLiteral("LINECODEX")).value().toLatin1());
+    CalibrationSettings start;
+    start.TempTaratura = 45;
+    start.MediaRpmSohOffset = 300;
+    const CalibrationSettings s = read(other, false, start);
+    EXPECT_EQ(s.TempTaratura, 45);
+    EXPECT_EQ(s.RpmMinimi, 0);
+    EXPECT_EQ(s.MediaRpmSohOffset, 100);
 }
 
 // 15 columns: axis 0, 200, .. 2800 and the given corrections, then the
