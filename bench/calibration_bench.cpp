@@ -9,6 +9,8 @@
 
 #include "calibration/calibration_steps.h"
 #include "link/operating_point.h"
+#include "startup/program_state.h"
+#include "startup/waits.h"
 
 #include <QCoreApplication>
 
@@ -53,6 +55,28 @@ void BM_InjectorPhasePass(benchmark::State& s)
 }
 BENCHMARK(BM_InjectorPhasePass)->UseRealTime()->MinTime(1.0);
 
+// One pass of a waiting stage of the first phase: the live read of blocks 1
+// and 2 and the stage's 100 ms of waits, which keep the events running.
+void BM_WaitingStagePass(benchmark::State& s)
+{
+    StandInSession session;
+    ProgramState& state = *session.state;
+    if (!session.loaded) {
+        s.SkipWithError("no message dictionary");
+        return;
+    }
+    for (auto _ : s) {
+        WaitMicroseconds(50000, state.clock);
+        if (!readCalibrationBlock(state, EcuBlockIndex::LiveData)
+            || !readCalibrationBlock(state, EcuBlockIndex::Settings)) {
+            s.SkipWithError("the stand-in did not answer");
+            break;
+        }
+        WaitMicroseconds(50000, state.clock);
+    }
+}
+BENCHMARK(BM_WaitingStagePass)->UseRealTime()->MinTime(2.0);
+
 void BM_TwoRawPipeRoundTrips(benchmark::State& s)
 {
     benchRawRoundTrips(s, QByteArray::fromHex("4102030C4F"), 2);
@@ -64,6 +88,18 @@ BENCHMARK(BM_TwoRawPipeRoundTrips)->UseRealTime()->MinTime(1.0);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return runBenchmarksWithRatio(argc, argv, "BM_InjectorPhasePass", "BM_TwoRawPipeRoundTrips",
-                                  "Injector-phase pass (two block reads) / two raw pipe round trips: %.2fx\n");
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double pass = reporter.ratio("BM_InjectorPhasePass", "BM_TwoRawPipeRoundTrips");
+    if (pass > 0.0)
+        std::printf("Injector-phase pass (two block reads) / two raw pipe round trips: %.2fx\n", pass);
+    // The times are in the benchmarks' unit, nanoseconds.
+    const double waiting = reporter.timeOf("BM_WaitingStagePass");
+    const double raw = reporter.timeOf("BM_TwoRawPipeRoundTrips");
+    if (waiting > 0.0 && raw > 0.0)
+        std::printf("Waiting-stage pass / (100 ms of waits + two raw pipe round trips): %.3fx\n",
+                    waiting / (100e6 + raw));
+    benchmark::Shutdown();
+    return 0;
 }

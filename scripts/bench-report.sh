@@ -7,7 +7,8 @@
 # reload against the display tick, the line page's redraw against its
 # shortest repeat step. The benchmarks' own tables go
 # to <build>/bench-report.log. There is no pass or fail on the figures.
-# The calibration_bench line sets one injector-phase pass against two round trips,
+# The calibration_bench lines set one injector-phase pass against two round trips
+# and one waiting-stage pass against its 100 ms of waits and two round trips,
 # the calibration_store_bench line the calibration store against its wire-time bound.
 # The strategy_bench lines set the strategy page's lamps and refresh against the 100 ms tick.
 set -eu

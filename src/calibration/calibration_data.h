@@ -12,6 +12,7 @@
 
 struct ProgramState;
 
+qint32 WaitCalibrationConditions(ProgramState& state);
 // Phase 6; the default of its slot.
 qint32 CalibrateIdle(ProgramState& state);
 
@@ -100,10 +101,13 @@ struct CalibrationData {
     CalibrationOperatingPoint OperatingPoint;
 
     CalibrationSettings Settings;
+    // Block 3 value 33 bit 0x20 as phase 1 found it; -1 until then.
+    qint32 CalibrationFuelCng = 0;
+    // Clock time (microseconds) at which the page's lamp changes next.
+    double CalibrationLampNextToggle = 0.0;
 
     // Phase 1 (waiting for the engine and the installer's choices) and
-    // phase 6 (idle calibration and storing). Until phase 1 is built it
-    // answers "cancelled", so no run reaches the ECU without it.
-    CalibrationPhase WaitCalibrationConditions = [](ProgramState&) { return CalibrationResults::Cancelled; };
+    // phase 6 (idle calibration and storing).
+    CalibrationPhase WaitCalibrationConditions = ::WaitCalibrationConditions;
     CalibrationPhase CalibrateIdle = ::CalibrateIdle;
 };

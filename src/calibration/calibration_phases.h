@@ -7,6 +7,11 @@ struct ProgramState;
 // The phases of the calibration run between waiting for the conditions and
 // the idle calibration. Each returns a CalibrationResult code.
 
+// Phase 1: loads the settings, waits for a running engine on petrol, warm
+// enough, then for the installer's injector type and calibration type.
+// 0, 1 on cancel, 2 engine too slow, 3 key off, 4 at a failed read or toggle.
+qint32 WaitCalibrationConditions(ProgramState& state);
+
 // Phase 2: saves what the run changes (blocks 2, 3, 9, 15, the descriptor,
 // the map and both axis vectors), then zeroes the injector trims, writes the
 // chosen injector type and the map mode, acquires the injection sequence and

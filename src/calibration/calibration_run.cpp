@@ -208,7 +208,9 @@ void endRun(ProgramState& state, bool writeBackFailed)
         PostRequest(state.link, state.forms, REQ_APPEND_INSTALLER_LOG, false);
 }
 
-bool writeBackBlocks(ProgramState& state)
+// The block-15 and descriptor writes do not stop the write-back; lateFailed
+// tells whether either failed.
+bool writeBackBlocks(ProgramState& state, bool& lateFailed)
 {
     using namespace EcuBlockIndex;
     const CalibrationBackupData& backup = state.calibration.CalibrationBackup;
@@ -219,11 +221,14 @@ bool writeBackBlocks(ProgramState& state)
     if (!writeCalibrationBlock(state, Settings, CMD_WRITE_BLK2))
         return false;
     WaitMicroseconds(Block2SettleUs, state.clock);
-    return readCalibrationBlock(state, Settings) && writeSavedBlock(state, backup.Block3, CMD_WRITE_BLK3)
-           && writeSavedBlock(state, backup.Block2, CMD_WRITE_BLK2)
-           && writeSavedBlock(state, backup.Block9, CMD_WRITE_COM_PRESS)
-           && writeSavedBlock(state, backup.Block15, CMD_WRITE_BLK15)
-           && exchangeEcuFrame(state, CMD_WRITE_MAP_DESC, backup.MapDescriptor) == LINK_RESULT_OK;
+    if (!readCalibrationBlock(state, Settings) || !writeSavedBlock(state, backup.Block3, CMD_WRITE_BLK3)
+        || !writeSavedBlock(state, backup.Block2, CMD_WRITE_BLK2)
+        || !writeSavedBlock(state, backup.Block9, CMD_WRITE_COM_PRESS))
+        return false;
+    const bool block15 = writeSavedBlock(state, backup.Block15, CMD_WRITE_BLK15);
+    const bool descriptor = exchangeEcuFrame(state, CMD_WRITE_MAP_DESC, backup.MapDescriptor) == LINK_RESULT_OK;
+    lateFailed = !block15 || !descriptor;
+    return true;
 }
 
 // The saved axes and map, so the program's copies follow what the ECU holds.
@@ -260,13 +265,17 @@ bool readBackRestored(ProgramState& state)
     const QByteArray descriptor = readCalibrationDescriptor(state);
     if (descriptor.isEmpty())
         return false;
+    // Memory and the pages' working copy follow the restored ECU.
     state.map.MapDescriptor = descriptor;
+    state.map.MapDescriptorEdit = descriptor;
     return true;
 }
 
 bool writeBackSavedConfiguration(ProgramState& state)
 {
-    return writeBackBlocks(state) && writeBackMap(state) && readBackRestored(state);
+    bool lateFailed = false;
+    const bool done = writeBackBlocks(state, lateFailed) && writeBackMap(state) && readBackRestored(state);
+    return done && !lateFailed;
 }
 
 } // namespace
@@ -293,14 +302,18 @@ void RestoreInterruptedCalibration(ProgramState& state)
 {
     if (!state.calibration.CalibrationBackup.complete())
         return;
-    if (SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(2), state.link.PipeTimeout) != LINK_RESULT_OK
-        || !writeBackSavedConfiguration(state)) {
-        // Tried again at the next connection; asking for one here could
-        // reconnect for ever against an ECU that refuses one write.
-        state.session.AutoCalInterrupted = -1.0;
+    const bool restored = SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(2), state.link.PipeTimeout)
+                              == LINK_RESULT_OK
+                          && writeBackSavedConfiguration(state);
+    if (linkAnswers(state))
+        SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(0), state.link.PipeTimeout);
+    if (restored)
         return;
-    }
-    SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(0), state.link.PipeTimeout);
+    // Tried again at the next connection; asking for one here could
+    // reconnect for ever against an ECU that refuses one write.
+    state.session.AutoCalInterrupted = -1.0;
+    state.prompts.showMessage(sessionCaption(state, false), tuneText(state, LinkFailureEntry),
+                              UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
 }
 
 void RunAutoCalibration(ProgramState& state)

@@ -47,4 +47,6 @@ struct CalibrationSettings {
     qint32 DisabilitaCentraggioCompensazione = 0; // "Disabilita Centraggio Compensazione"
     qint32 MediaPressSohOffset = 0;          // "MediaPress_Soh_Offset"
     qint32 MediaRpmSohOffset = 0;            // "MediaRpm_Soh_Offset"
+
+    bool operator==(const CalibrationSettings&) const = default;
 };

@@ -2,8 +2,13 @@
 
 #include "dashboard/rgb_color.h"
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
+
+struct TypeRecord;
 
 // What the core calls on the automatic calibration page (page 5): the display
 // tick's refresh and the controls the calibration run drives. Every default
@@ -61,4 +66,17 @@ public:
         (void)time;
         (void)active;
     }
+    // The injector-type choice and the calibration-type buttons of the first
+    // phase.
+    virtual void FillCmbTipoInj(const QList<TypeRecord>& types) { (void)types; }
+    // The identifier of the selected entry; none while nothing is selected.
+    virtual std::optional<qint32> CmbTipoInjSelectedTypeId() { return std::nullopt; }
+    virtual void SetCmbTipoInjVisible(bool visible) { (void)visible; }
+    virtual void SetLBL_IniettoreVisible(bool visible) { (void)visible; }
+    virtual void SetCmd_rettaVisible(bool visible) { (void)visible; }
+    virtual void SetCmd_mappaVisible(bool visible) { (void)visible; }
+    virtual void SetCmd_EasyVisible(bool visible) { (void)visible; }
+    virtual void SetShape1BorderColor(RgbColor color) { (void)color; }
+    // Puts the page back to its start prompt for a new calibration.
+    virtual void PresettaLaFinestra() {}
 };

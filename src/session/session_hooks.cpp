@@ -24,6 +24,9 @@ bool SessionHooks::CanLoadConfigurationFile(ProgramState& state, const QString& 
     return ::CanLoadConfigurationFile(state, path);
 }
 
-void SessionHooks::FillInjectorTypeLists(ProgramState&) {}
+void SessionHooks::FillInjectorTypeLists(ProgramState& state)
+{
+    state.forms.FrmAutoTuning->FillCmbTipoInj(state.startup.config.InjectorTypes);
+}
 
 void SessionHooks::ApriFileLogger(ProgramState&) {}

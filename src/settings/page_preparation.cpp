@@ -43,6 +43,10 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
     case PageGroup::Strategy:
         PrepareStrategyPage(state_, window);
         return true;
+    case PageGroup::Calibration:
+        window.showForm(ShellForm::FrmAutoTuning);
+        PrepareCalibrationPage(state_);
+        return true;
     default:
         return false;
     }

@@ -32,3 +32,7 @@ void PrepareLoadSavePage(ProgramState& state);
 void PrepareCorrectionLinePage(ProgramState& state);
 // Pages 20 and 15: the strategy page shown, refreshed, then its gates.
 void PrepareStrategyPage(ProgramState& state, ShellWindow& window);
+
+// Page 5: the calibration page back at its start prompt, the ECU's injector
+// type preselected.
+void PrepareCalibrationPage(ProgramState& state);

@@ -5,12 +5,14 @@
 #include "calibration/calibration_run.h"
 #include "calibration/calibration_steps.h"
 #include "calibration/frm_autotuning_ops.h"
+#include "link/ecu_frame.h"
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
 #include "session/session_data.h"
 #include "startup/program_state.h"
+#include "startup/waits.h"
 #include "support/recording_prompts.h"
 
 #include <QDir>
@@ -203,6 +205,45 @@ TEST_F(CalibrationStandIn, AWholeMapCalibrationIsStoredAndReadBack)
     EXPECT_EQ(static_cast<quint8>(descriptor[MapDescriptorFlagsByte]) & MapFlagCorrectionLine, 0);
     EXPECT_EQ(ecuValues(ProductionData)[7] & 0x0F, 5);
     EXPECT_NEAR(ecuValues(Settings)[6], 1000, 150);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CalibrationStandIn, AfterASilentEcuTheNextRestorePutsTheSavedConfigurationBack)
+{
+    CalibrationBackupData& b = state->calibration.CalibrationBackup;
+    const QList<qint32> block3 = ecuValues(GasParameters);
+    b.Block2 = state->link.EcuBlocks[Settings];
+    b.Block3 = state->link.EcuBlocks[GasParameters];
+    b.Block9 = state->link.EcuBlocks[PressureCompensation];
+    b.Block15 = state->link.EcuBlocks[ExtendedSettings];
+    b.MapDescriptor = readCalibrationDescriptor(*state);
+    ASSERT_EQ(ReadFuelMap(*state, b.FuelMap, state->map.MapDescriptor), LINK_RESULT_OK);
+    b.RpmAxisVector = state->map.RpmAxisVector;
+    b.InjTimeAxisVector = state->map.InjTimeAxisVector;
+    ASSERT_TRUE(b.complete());
+    // The run changed the ECU before the link went.
+    setBlockValue(*state, GasParameters, 20, blockValue(*state, GasParameters, 20) + 7);
+    ASSERT_TRUE(writeCalibrationBlock(*state, GasParameters, CMD_WRITE_BLK3));
+    ASSERT_NE(ecuValues(GasParameters), block3);
+
+    control("silent_after_frames = 0\n");
+    WaitMicroseconds(300000, clock);
+    RestoreInterruptedCalibration(*state);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(state->session.AutoCalInterrupted, -1.0);
+
+    control("silent_after_frames = -1\n");
+    WaitMicroseconds(300000, clock);
+    state->session.AutoCalInterrupted = 0.0;
+    RestoreInterruptedCalibration(*state);
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(state->session.AutoCalInterrupted, 0.0);
+    EXPECT_EQ(ecuValues(GasParameters), block3);
+    EXPECT_EQ(state->link.server.LinkMode, 0);
+    EXPECT_EQ(state->map.MapDescriptor, b.MapDescriptor);
 }
 
 } // namespace

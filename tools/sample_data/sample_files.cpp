@@ -1,5 +1,6 @@
 #include "sample_files.h"
 
+#include "sample_calibration.h"
 #include "sample_dictionary.h"
 #include "sample_presets.h"
 
@@ -164,6 +165,8 @@ std::optional<QMap<QString, QByteArray>> generateSampleFiles(const QString& sour
                                {"KandrexCompLowPrCng.ini", Fuel::Cng}};
     for (const auto& c : compensationPresets)
         files[QStringLiteral("lng/") + QLatin1String(c.name)] = sampleCompensationPresetFile(link, c.fuel);
+    files[QStringLiteral("lng/MRLXTun.Txt")] = sampleCalibrationSettingsFile();
+    files[QStringLiteral("second/lng/ZntrTun.Txt")] = sampleCalibrationSettingsFile();
     files[QStringLiteral("lng/ico/en.png")] = stripedPng(24, 16, {0x012169, 0xFFFFFF, 0xC8102E});
     files[QStringLiteral("lng/ico/de.png")] = stripedPng(24, 16, {0x000000, 0xDD0000, 0xFFCE00});
     return files;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lang/cls_lingue.h"
+#include "pages/strategy/injection_sequence.h"
 
 #include <QString>
 
@@ -19,4 +20,7 @@ public:
     {
         return dictionary.findEntry(QStringLiteral("[FrmSeqInj]"), 0);
     }
+    // Whether the ECU runs an advanced injection sequence; the page also
+    // shows the answer in its check box.
+    virtual bool SonoAnticipato(const ProgramState& state) { return isAdvancedInjectionSequence(state); }
 };

@@ -3,6 +3,7 @@
 #include "config/load_checks.h"
 #include "startup/program_state.h"
 #include "ui/config/frm_veploadsave.h"
+#include "ui/calibration/frm_autotuning.h"
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/dashboard/frm_vepdashboard.h"
 #include "ui/dashboard/frm_vepmain.h"
@@ -75,6 +76,7 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
     case ShellForm::FrmMisc: return registered(new FrmMisc(state, client), forms.FrmMisc, undo);
     case ShellForm::FRM_VEPLoadSave:
         return registered(new FRM_VEPLoadSave(state, client), forms.FRM_VEPLoadSave, undo);
+    case ShellForm::FrmAutoTuning: return registered(new FrmAutoTuning(state, client), forms.FrmAutoTuning, undo);
     default: break;
     }
     const std::string_view name = shellFormName(form);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "calibration/calibration_settings.h"
+#include "link/ecu_block.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct ProgramState;
+class Clock;
+class UserPrompts;
+struct LinkData;
+
+// The calibration settings file: "key=LPG value=CNG value" lines, plain or
+// scrambled. The two SOH offsets take their defaults at every read; every
+// other field changes only when a line holds its key exactly (case and
+// blanks count). A line whose value is no number or does not fit its field,
+// or that has no CNG value on a CNG read, is skipped.
+void LoadCalibrationSettings(const QString& path, bool UseCng, CalibrationSettings& settings, Clock& clock,
+                             UserPrompts& prompts);
+// The same on the program's settings.
+void LoadCalibrationSettings(ProgramState& state, const QString& path, bool UseCng);
+
+// The lines of an already read file applied to the settings.
+void applyCalibrationSettingLines(const QStringList& lines, bool UseCng, CalibrationSettings& settings);
+
+// A number as a data file writes it: "." or "," as decimal separator, blanks
+// around it allowed, whatever the user's locale. Empty for anything else.
+std::optional<double> parseDataFileNumber(const QString& text);
+
+// Replaces the block's last reply and values by the line after "[COM_PRESS]"
+// in the configuration file; nothing when the file, the section or valid hex
+// is missing.
+void LoadDefaultPressureCompensation(const QString& path, EcuBlock& block, const LinkData& link);
+
+// Moves the pressure axis of the compensation values (axis point of column k
+// at 2k, its correction in % at 2k + 1, the enable flag and the centre column
+// last) so that the middle between the first 0 % column (6 when none) and
+// the one before it lies at the mean pressure; points below 0 become 0.
+// False and nothing changed when the table has fewer than 32 values or
+// column 0 is the first with 0 %.
+bool centerPressureAxis(QList<qint32>& values, qint32 meanPressure);
+
+// Reloads block 9 from the preset for the current fuel, then centres it on the
+// mean pressure.
+void CenterPressureCompensation(ProgramState& state, qint32 meanPressure, EcuBlock& table);

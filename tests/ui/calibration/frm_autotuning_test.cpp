@@ -1,0 +1,106 @@
+// The calibration page as the real main window builds and shows it, on the
+// stand-in link server with its simulated ECU.
+#include "calibration/calibration_steps.h"
+#include "editions/edition.h"
+#include "link/ecu_block.h"
+#include "session/session_data.h"
+#include "startup/program_state.h"
+#include "support/stand_in_window.h"
+#include "ui/calibration/frm_autotuning.h"
+#include "ui/controls/lv_button.h"
+#include "ui/controls/slide_indicatore.h"
+#include "ui/controls/tachyonizer.h"
+#include "ui/shell/frm_vepmenutop2.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs) { return StandIn::waitFor(done, timeoutMs); }
+
+class CalibrationPageInWindow : public StandInWindowTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(),
+                                             "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 850\r\nreducer_temp = 70\r\n"));
+        ASSERT_TRUE(waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+        auto* mainBar = static_cast<FRM_VEPMenuTop2*>(window->form(ShellForm::FRM_VEPMenuTop2));
+        mainBar->BUT_Menu_Click(2);
+        page = static_cast<FrmAutoTuning*>(window->form(ShellForm::FrmAutoTuning));
+        ASSERT_NE(page, nullptr);
+    }
+    QString prompt() const
+    {
+        const int m = page->OffsetLinguaTune();
+        return state->language.LanguageDictionary.currentText(m + 4) + QStringLiteral(" <")
+               + page->CmdCalStart->caption() + QStringLiteral(">");
+    }
+
+    FrmAutoTuning* page = nullptr;
+};
+
+TEST_F(CalibrationPageInWindow, TheMainBarShowsThePageAtItsStartPromptWithLiveGauges)
+{
+    EXPECT_EQ(state->shell.CurrentPage, 5);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(state->forms.FrmAutoTuning, page);
+    EXPECT_GT(page->OffsetLinguaTune(), 0);
+    EXPECT_EQ(page->LblCalMsg->text(), prompt());
+    EXPECT_FALSE(page->CmdCalStart->caption().isEmpty());
+    EXPECT_TRUE(page->CmdCalStart->isEnabled());
+    EXPECT_FALSE(page->CmdCalOk->isEnabled());
+    EXPECT_FALSE(page->CmdCalCancel->isEnabled());
+    EXPECT_FALSE(page->CmbTipoInj->isEnabled());
+    EXPECT_GT(page->CmbTipoInj->count(), 0);
+    EXPECT_FALSE(page->SLD_Ugelli->isVisible());
+    EXPECT_EQ(page->PRG_Avanzamento->value(), 0);
+    // The ECU's injector type is the one preselected.
+    const qint32 ecuType = blockValue(*state, EcuBlockIndex::GasParameters, 4);
+    if (const std::optional<qint32> id = page->CmbTipoInjSelectedTypeId())
+        EXPECT_EQ(*id, ecuType);
+    ASSERT_TRUE(waitFor([&] { return page->TK_RPM->TK_ValCha() == QStringLiteral("850"); }, 5000));
+    EXPECT_FLOAT_EQ(page->TK_RPM->TK_ValOre(), 8.5f);
+
+    const QImage image = window->grab().toImage();
+    EXPECT_TRUE(image.save(QDir::current().filePath(QStringLiteral("calibration_page_online.png"))));
+}
+
+TEST_F(CalibrationPageInWindow, EscGoesToTheStartMenu)
+{
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page, &release);
+    EXPECT_EQ(state->shell.CurrentPage, 16);
+}
+
+TEST_F(CalibrationPageInWindow, OfflineOrWithAnAdvancedSequenceTheStartRaisesNothing)
+{
+    state->session.SessionState = SessionStates::Offline;
+    page->CmdCalStart->click();
+    state->session.SessionState = SessionStates::Online;
+    EXPECT_EQ(state->session.AutoCalStartRequested, 0);
+    EXPECT_TRUE(page->CmdCalStart->isEnabled());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    using namespace EcuBlockIndex;
+    EcuBlock& block15 = state->link.EcuBlocks[ExtendedSettings];
+    const QList<qint32> saved = block15.Values;
+    setBlockValue(*state, GasParameters, 1, 4);
+    setBlockValue(*state, ExtendedSettings, 77, 0);
+    for (int i = 0; i < 4; ++i)
+        setBlockValue(*state, ExtendedSettings, 6 + i, 3 - i);
+    page->CmdCalStart->click();
+    block15.Values = saved;
+    EXPECT_EQ(state->session.AutoCalStartRequested, 0);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, state->language.LanguageDictionary.currentText(page->OffsetLinguaTune() + 47));
+    EXPECT_TRUE(page->CmdCalStart->isEnabled());
+}
+
+} // namespace
