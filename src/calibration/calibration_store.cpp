@@ -1,5 +1,6 @@
 #include "calibration/calibration_store.h"
 
+#include "calibration/calibration_settings_file.h"
 #include "calibration/calibration_steps.h"
 
 #include "link/adaptive_tables.h"
@@ -103,6 +104,18 @@ bool clearLearnedData(ProgramState& state)
            && (!extended || ResetAdaptiveHistogram(state) == LINK_RESULT_OK) && clearErrors(state);
 }
 
+// Preparation switched the pressure compensation off for the run; it comes
+// back from the preset, its breakpoints shifted onto the idle gas pressure.
+bool recentrePressureCompensation(ProgramState& state)
+{
+    const CalibrationData& cal = state.calibration;
+    if (cal.Settings.DisabilitaCentraggioCompensazione != 1)
+        return true;
+    CenterPressureCompensation(state, cal.IdlePressureAverage, state.link.EcuBlocks[PressureCompensation]);
+    return writeCalibrationBlock(state, PressureCompensation, CMD_WRITE_COM_PRESS)
+           && readCalibrationBlock(state, PressureCompensation);
+}
+
 bool writeBlocks(ProgramState& state)
 {
     const CalibrationData& cal = state.calibration;
@@ -117,7 +130,7 @@ bool writeBlocks(ProgramState& state)
         || !writeCalibrationBlock(state, Settings, CMD_WRITE_BLK2))
         return false;
     WaitMicroseconds(Block2SettleUs, state.clock);
-    return readCalibrationBlock(state, Settings) && clearErrors(state);
+    return readCalibrationBlock(state, Settings) && clearErrors(state) && recentrePressureCompensation(state);
 }
 
 void setOkButton(ProgramState& state, bool enabled)

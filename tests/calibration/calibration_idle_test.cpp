@@ -255,6 +255,21 @@ TEST_F(IdleCalibration, TheMapTypeStoresAUniformMapAndMarksTheEcu)
     EXPECT_EQ(state->link.PendingRequest, REQ_APPEND_INSTALLER_LOG);
 }
 
+TEST_F(IdleCalibration, ThePressureCompensationSwitchedOffForTheRunIsWrittenBackFromThePreset)
+{
+    scriptPhaseOne(1);
+    state->calibration.Settings.DisabilitaCentraggioCompensazione = 1;
+    runCalibration();
+    ASSERT_EQ(idleResult, Done);
+    const QList<qint32>& image = state->link.EcuBlocks[PressureCompensation].Values;
+    ASSERT_GE(image.size(), 32);
+    // The sample preset's corrections start at 0 in column 0, so the table
+    // comes back as the preset has it: written and read back whole.
+    for (int i = 0; i < image.size(); ++i)
+        EXPECT_EQ(ecu->blocks().intValue(PressureCompensation, i), image[i]) << i;
+    EXPECT_EQ(image[0], 400);
+}
+
 TEST_F(IdleCalibration, ACoefficientSetKeepsTheIdleCellAtTheMapValue)
 {
     scriptPhaseOne(1);
