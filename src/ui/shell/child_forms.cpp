@@ -2,6 +2,7 @@
 
 #include "config/load_checks.h"
 #include "startup/program_state.h"
+#include "ui/config/frm_firmware.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/dashboard/frm_vepdashboard.h"
@@ -73,6 +74,7 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
     case ShellForm::FrmMisc: return registered(new FrmMisc(state, client), forms.FrmMisc, undo);
     case ShellForm::FRM_VEPLoadSave:
         return registered(new FRM_VEPLoadSave(state, client), forms.FRM_VEPLoadSave, undo);
+    case ShellForm::FrmFirmware: return registered(new FrmFirmware(state, client), forms.FrmFirmware, undo);
     default: break;
     }
     const std::string_view name = shellFormName(form);
