@@ -233,6 +233,34 @@ QByteArray BuildFlashWriteFrame(const FirmwareData& firmware, std::int64_t addre
 
 namespace {
 
+// A frame the ECU acknowledged with its command in a whole reply.
+bool sendAcknowledged(ProgramState& state, const QByteArray& frame, std::int64_t windowUs)
+{
+    QByteArray raw;
+    if (SendLinkCommand(state, LINK_SEND_FRAME, frame, windowUs, raw) != LINK_RESULT_OK)
+        return false;
+    const LinkServerState& link = state.link.server;
+    const QByteArray& reply = link.LinkReplyPayload;
+    return link.LinkStatus == 1 && reply.size() >= EcuMinReplyLength && quint8(reply[3]) == quint8(frame[3]);
+}
+
+} // namespace
+
+bool WriteFirmwareBlocks(ProgramState& state, const std::function<void(std::int64_t offset)>& afterBlock)
+{
+    const FirmwareData& fw = state.firmware;
+    const std::int64_t start = fw.FlashRegions[0].start;
+    for (std::int64_t offset = 0; offset <= fw.FirmwareImageSize; offset += FlashBlockBytes) {
+        const QByteArray frame = BuildFlashWriteFrame(fw, start + offset);
+        if (!frame.isEmpty() && !sendAcknowledged(state, frame, state.link.PipeTimeout))
+            return false;
+        afterBlock(offset);
+    }
+    return true;
+}
+
+namespace {
+
 // One run of the update; each step records how far the ECU got.
 class FirmwareUpdateRun {
 public:
@@ -257,16 +285,7 @@ public:
     }
 
 private:
-    // A frame the ECU acknowledged with its command in a whole reply.
-    bool sendFrame(const QByteArray& frame, std::int64_t windowUs)
-    {
-        QByteArray raw;
-        if (SendLinkCommand(state_, LINK_SEND_FRAME, frame, windowUs, raw) != LINK_RESULT_OK)
-            return false;
-        const LinkServerState& link = state_.link.server;
-        const QByteArray& reply = link.LinkReplyPayload;
-        return link.LinkStatus == 1 && reply.size() >= EcuMinReplyLength && quint8(reply[3]) == quint8(frame[3]);
-    }
+    bool sendFrame(const QByteArray& frame, std::int64_t windowUs) { return sendAcknowledged(state_, frame, windowUs); }
     bool sendCommand(quint8 command) { return exchangeEcuFrame(state_, command, {}) == LINK_RESULT_OK; }
     bool setTimeout(bool longOne)
     {
@@ -433,16 +452,11 @@ private:
     bool writeImage()
     {
         page_.SetLblBackBar(text(FirmwareText::StepWrite));
-        const FirmwareData& fw = state_.firmware;
-        const std::int64_t start = fw.FlashRegions[0].start;
-        for (std::int64_t offset = 0; offset <= fw.FirmwareImageSize; offset += FlashBlockBytes) {
-            const QByteArray frame = BuildFlashWriteFrame(fw, start + offset);
-            if (!frame.isEmpty() && !sendFrame(frame, state_.link.PipeTimeout))
-                return false;
-            const double width = double(page_.LblBackBarWidth() - 90) / double(fw.FirmwareImageSize) * double(offset);
+        const std::int64_t size = state_.firmware.FirmwareImageSize;
+        return WriteFirmwareBlocks(state_, [&](std::int64_t offset) {
+            const double width = double(page_.LblBackBarWidth() - 90) / double(size) * double(offset);
             page_.SetShpBarUpDateWidth(int(width));
-        }
-        return true;
+        });
     }
 
     bool identify()

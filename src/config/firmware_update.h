@@ -106,6 +106,11 @@ bool MarkFlashRegions(const QStringList& addresses, const FlashRegionTable& regi
 // the block is blank (all 0xFF). Bytes beyond the image count as 0xFF.
 QByteArray BuildFlashWriteFrame(const FirmwareData& firmware, std::int64_t address);
 
+// Sends the write frame of every non-blank block of the image, in order,
+// each acknowledged within PipeTimeout; afterBlock gets each block's offset.
+// False at the first block not acknowledged.
+bool WriteFirmwareBlocks(ProgramState& state, const std::function<void(std::int64_t offset)>& afterBlock);
+
 enum class UpdateOutcome { Success, LinkFailure, FlashFailure, RestoreFailure };
 
 // The whole update, run inside the OK click with state 6 set and the

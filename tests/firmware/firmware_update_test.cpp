@@ -264,11 +264,13 @@ TEST_F(FirmwareUpdateTest, AFaultAtEachStep)
         EXPECT_TRUE(pageOps.cancel.value_or(false));
         EXPECT_EQ(state.session.FirmwareUpdatePhase, 0);
         EXPECT_EQ(state.link.PendingRequest, 0);
-        if (!sim->replyTimeouts.isEmpty())
+        if (!sim->replyTimeouts.isEmpty()) {
             EXPECT_EQ(sim->replyTimeouts.last(), 500);
-        if (!c.bootSent && c.outcome == UpdateOutcome::LinkFailure && sim->count(CMD_WRITE_BLK2) > 0)
+        }
+        if (!c.bootSent && c.outcome == UpdateOutcome::LinkFailure && sim->count(CMD_WRITE_BLK2) > 0) {
             EXPECT_TRUE(quint8(sim->frames[sim->commands().lastIndexOf(CMD_WRITE_BLK2)][6]) & 0x04)
                 << "OBD management written back on";
+        }
     }
 }
 

@@ -150,7 +150,7 @@ void FrmFirmware::placeBar()
 {
     const double wr = width() > 0 ? double(width()) * 15.0 / DesignSize.width : 1.0;
     const double hr = height() > 0 ? double(height()) * 15.0 / DesignSize.height : 1.0;
-    ShpBarUpDate->setGeometry(twipsToPixelRect(scaledRect({BarLeft, BarTop, barTwips_, BarHeight}, wr, hr)));
+    ShpBarUpDate->setGeometry(twipsToPixelRect(scaledRect({BarLeft, BarTop, double(barTwips_), BarHeight}, wr, hr)));
 }
 
 void FrmFirmware::CmdUpdate_Click()
