@@ -1,6 +1,7 @@
 #include "../config/config_io_fixture.h"
 
 #include "config/config_file.h"
+#include "config/config_save.h"
 #include "config/firmware_id.h"
 #include "config/firmware_image.h"
 #include "config/firmware_update.h"
@@ -8,6 +9,8 @@
 #include "startup/startup_paths.h"
 
 #include <QFile>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,45 @@ QByteArray idWith(int major, int minor, int day, int month, int year)
     id += QByteArray(32, 'N');
     return id;
 }
+
+// The simulated ECU's link server with a profile answer of its own; keeps
+// the link commands sent.
+class ProfileLink final : public LinkChannel {
+public:
+    ProfileLink(std::unique_ptr<LinkChannel> inner, QByteArray profile)
+        : inner_(std::move(inner)), profile_(std::move(profile)) {}
+    bool write(const QByteArray& bytes, QString& error) override
+    {
+        LinkRequest request;
+        if (decodeLinkRequest(bytes, request))
+            commands.append(request.command);
+        if (request.command != LINK_GET_PROFILE)
+            return inner_->write(bytes, error);
+        LinkReply reply;
+        reply.status = 1;
+        reply.payload = profile_;
+        own_ += encodeLinkReply(reply);
+        return true;
+    }
+    qint64 bytesAvailable() override { return own_.size() + inner_->bytesAvailable(); }
+    QByteArray readAll() override { return std::exchange(own_, {}) + inner_->readAll(); }
+    void discardPending() override
+    {
+        own_.clear();
+        inner_->discardPending();
+    }
+    void waitForBytes(Clock& clock, int maxWaitMs) override
+    {
+        if (own_.isEmpty())
+            inner_->waitForBytes(clock, maxWaitMs);
+    }
+    QList<int> commands;
+
+private:
+    std::unique_ptr<LinkChannel> inner_;
+    QByteArray profile_;
+    QByteArray own_;
+};
 
 // ---- the page's comparison ----
 
@@ -289,6 +331,47 @@ TEST_F(FirmwareUpdateTest, WithoutApplicationTheDefaultPresetIsLoaded)
     EXPECT_EQ(RunFirmwareUpdate(state), UpdateOutcome::Success);
     EXPECT_EQ(sim->count(CMD_WRITE_BLK2) > 0, true); // from the preset load
     EXPECT_EQ(sim->commands().indexOf(CMD_ENTER_BOOT), 1) << "no OBD write and no save before the boot entry";
+}
+
+TEST_F(FirmwareUpdateTest, ALateRestartIsIdentifiedAtALaterTry)
+{
+    sim->ecu->setRestartDelayMs(1000);
+    EXPECT_EQ(RunFirmwareUpdate(state), UpdateOutcome::Success);
+    const QList<int> c = sim->commands();
+    EXPECT_GT(c.mid(c.indexOf(CMD_RESTART)).count(CMD_READ_MEM1), 1);
+}
+
+TEST_F(FirmwareUpdateTest, AnEcuLeftInItsBootLoaderMayGetItsSavedConfigurationBack)
+{
+    ASSERT_TRUE(SaveEcuToConfigurationFile(state, state.startup.paths.TempConfigPath));
+    sim->ecu->enterBootLoader();
+    state.startup.values.FaultVersionId = sim->ecu->identificationFrame();
+    state.link.EcuBlocks[0].LastReply = state.startup.values.FaultVersionId;
+    sim->forget();
+    prompts.answers = {UserPrompts::Answer::Yes};
+    EXPECT_EQ(RunFirmwareUpdate(state), UpdateOutcome::Success);
+    EXPECT_TRUE(shownTexts().contains(page(FirmwareText::LoadSavedConfiguration)));
+    EXPECT_LT(sim->commands().indexOf(CMD_ENTER_BOOT), 2) << "nothing saved before the boot entry";
+}
+
+TEST_F(FirmwareUpdateTest, TheLinkProfileIsRestored)
+{
+    const struct {
+        QByteArray profile;
+        int restored;
+    } cases[] = {{"\x01", LINK_PROFILE_BLUETOOTH}, {"\x00", LINK_PROFILE_CABLE}, {"\x02", LINK_PROFILE_CABLE},
+                 {{}, LINK_PROFILE_CABLE}};
+    for (const auto& c : cases) {
+        freshEcu();
+        auto wrapped = std::make_unique<ProfileLink>(std::move(state.link.server.channel), c.profile);
+        ProfileLink* link = wrapped.get();
+        state.link.server.channel = std::move(wrapped);
+        RunFirmwareUpdate(state);
+        ASSERT_GE(link->commands.size(), 3);
+        EXPECT_EQ(link->commands.first(), LINK_GET_PROFILE);
+        EXPECT_EQ(link->commands[1], LINK_PROFILE_BLUETOOTH);
+        EXPECT_EQ(link->commands.last(), c.restored);
+    }
 }
 
 TEST_F(FirmwareUpdateTest, EngineRunningRefusesTheUpdate)
