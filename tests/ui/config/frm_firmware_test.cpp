@@ -1,6 +1,9 @@
 #include "config/firmware_id.h"
 #include "config/firmware_update.h"
+#include "link/block_codec.h"
 #include "link/ecu_block.h"
+#include "link/ecu_exchange.h"
+#include "link/ecu_frame.h"
 #include "support/stand_in_window.h"
 #include "ui/config/frm_firmware.h"
 #include "ui/controls/lv_button.h"
@@ -75,12 +78,20 @@ TEST_F(FirmwarePageOnStandIn, TheUpdateFlashesRestartsAndRestoresTheConfiguratio
 {
     start();
     turnKeyOff();
-    const qint32 before = state->link.EcuBlocks[3].Values[5];
+    // A setting the ECU's start image does not hold: the restore must bring it back.
+    EcuBlock& gas = state->link.EcuBlocks[EcuBlockIndex::GasParameters];
+    qsizetype k = 2;
+    while (k < gas.FieldTypes.size() && (gas.FieldTypes[k] != QLatin1String("UB") || gas.Values[k] >= 200))
+        ++k;
+    ASSERT_LT(k, gas.FieldTypes.size());
+    gas.Values[k] += 1;
+    const qint32 before = gas.Values[k];
+    ASSERT_EQ(exchangeEcuFrame(*state, CMD_WRITE_BLK3, EncodeBlockValues(gas)), 0);
     ASSERT_EQ(update(), UpdateOutcome::Success);
     EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::Success));
     ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
     EXPECT_EQ(state->link.EcuBlocks[0].LastReply, state->firmware.ReferenceFirmwareId);
-    EXPECT_EQ(state->link.EcuBlocks[3].Values[5], before);
+    EXPECT_EQ(state->link.EcuBlocks[EcuBlockIndex::GasParameters].Values[k], before);
     window->SelezioneScheda(FirmwarePage);
     EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::SameFirmware));
 }
@@ -101,6 +112,43 @@ TEST_F(FirmwarePageOnStandIn, ASilentEraseLeavesTheEcuInItsBootLoaderAndOffersTh
     window->SelezioneScheda(FirmwarePage);
     EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::UpdateDue));
     EXPECT_TRUE(page->CmdUpdate->isEnabled());
+}
+
+TEST_F(FirmwarePageOnStandIn, AnEcuRestartingIntoItsBootLoaderFailsTheRestore)
+{
+    start("[ecu]\nidentity = S5old\n[ecu_faults]\nrestart_into_boot = 1\n");
+    turnKeyOff();
+    ASSERT_EQ(update(), UpdateOutcome::RestoreFailure);
+    EXPECT_TRUE(page->LblMsg().endsWith(text(FirmwareText::EcuMaybeInBootLoader)));
+    // The window refuses to close until Cancel leaves the update.
+    page->CmdCancel_Click();
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState != SessionStates::FirmwareUpdate; }, 20000));
+}
+
+TEST_F(FirmwarePageOnStandIn, ASlowRestartIsWaitedFor)
+{
+    start("[ecu]\nidentity = S5old\nrestart_delay_ms = 1000\n");
+    turnKeyOff();
+    EXPECT_EQ(update(), UpdateOutcome::Success);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+}
+
+TEST_F(FirmwarePageOnStandIn, AnEcuWithoutApplicationIsUpdatedWithTheDefaultPreset)
+{
+    startProgram(makeFirstEdition(), "[ecu]\nstart_in_boot = 1\n");
+    ASSERT_TRUE(StandIn::waitFor(
+        [&] {
+            return !state->startup.values.FaultVersionId.isEmpty()
+                   && state->link.EcuBlocks[0].LastReply == state->startup.values.FaultVersionId;
+        },
+        60000));
+    window->SelezioneScheda(FirmwarePage);
+    page = dynamic_cast<FrmFirmware*>(state->forms.FrmFirmware);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::UpdateDue));
+    ASSERT_EQ(update(), UpdateOutcome::Success);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    EXPECT_EQ(state->link.EcuBlocks[0].LastReply, state->firmware.ReferenceFirmwareId);
 }
 
 } // namespace
