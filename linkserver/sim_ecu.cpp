@@ -135,6 +135,24 @@ SimEcu::SimEcu(QList<SimBlockLayout> layouts)
             writeCommandToBlock_.insert(l.writeCommand, b);
     }
     loadDefaults();
+    rememberStartImage();
+}
+
+void SimEcu::rememberStartImage()
+{
+    startImage_.blocks = blocks_;
+    startImage_.tables = {fuelMap_, descriptor_, rpmVector_, injVector_, obdPetrol_, obdGas_, obdResult_,
+                          obdHisto_, adaptGas_, adaptPetrol_, adaptHisto_, adaptResult_, adaptLock_};
+}
+
+void SimEcu::restoreStartImage()
+{
+    if (startImage_.blocks)
+        blocks_ = *startImage_.blocks;
+    QByteArray* targets[] = {&fuelMap_, &descriptor_, &rpmVector_, &injVector_, &obdPetrol_, &obdGas_, &obdResult_,
+                             &obdHisto_, &adaptGas_, &adaptPetrol_, &adaptHisto_, &adaptResult_, &adaptLock_};
+    for (qsizetype k = 0; k < startImage_.tables.size(); ++k)
+        *targets[k] = startImage_.tables[k];
 }
 
 void SimEcu::setBlockValues(int block, std::initializer_list<std::pair<int, double>> values)
@@ -272,6 +290,7 @@ bool SimEcu::loadStartImage(const QString& path, QString* error)
     bare("[TISTOEXT]", adaptHisto_, kAdaptiveTableSize);
     bare("[BITBLOCCAMAPPA]", adaptLock_, kLockBitsSize);
     // The live block is the engine's, whatever the file held.
+    rememberStartImage();
     return true;
 }
 
@@ -523,6 +542,7 @@ SimAnswer SimEcu::restart()
     flashWrites_ = 0;
     restartSilentLeft_ = faults_.restartSilentCount;
     if (!blank && !faults_.restartIntoBoot) {
+        restoreStartImage();
         setIdentity(id);
         boot_ = false;
         engine_.powerCycle();

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 struct EcuBlock;
 
 // What the ECU does with one request frame.
@@ -104,6 +106,10 @@ private:
     SimAnswer adaptiveWrite(int command, QByteArray& table, const QByteArray& data);
     SimAnswer flashWrite(const QByteArray& data);
     SimAnswer restart();
+    // A restart out of the boot loader starts the new firmware from the
+    // image the ECU was made with, so what the update restores shows.
+    void rememberStartImage();
+    void restoreStartImage();
     SimAnswer obdRequest(const QByteArray& data);
     void updateObdBlocks();
     void updateInfoErrors();
@@ -141,4 +147,10 @@ private:
     int restartDelayMs_ = 0;
     qint64 busyUntilMs_ = -1;
     static constexpr qint64 kMinStepMs = 5;
+
+    struct StartImage {
+        std::optional<SimBlockStore> blocks;
+        QList<QByteArray> tables;
+    };
+    StartImage startImage_;
 };

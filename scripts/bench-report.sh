@@ -10,7 +10,8 @@
 # The calibration_bench lines set one injector-phase pass against two round trips
 # and one waiting-stage pass against its 100 ms of waits and two round trips,
 # the calibration_store_bench line the calibration store against its wire-time bound.
-# The strategy_bench lines set the strategy page's lamps and refresh against the 100 ms tick.
+# The strategy_bench lines set the strategy page's lamps and refresh against the 100 ms tick,
+# the firmware_bench line the flashing against its wire-time bound.
 set -eu
 cd "$(dirname "$0")/.."
 build="${TORVIN_BENCH_BUILD:-build-bench}"
@@ -24,7 +25,7 @@ cmake --build "$build" --target all >/dev/null
 log="$build/bench-report.log"
 : >"$log"
 figures=""
-for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench; do
+for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench firmware_bench; do
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
   echo "$out" >>"$log"

@@ -1,6 +1,7 @@
 #include "session/session_hooks.h"
 
 #include "calibration/calibration_run.h"
+#include "config/firmware_update.h"
 #include "config/load_checks.h"
 #include "session/offline_requests.h"
 #include "session/request_executor.h"
@@ -14,10 +15,7 @@ void SessionHooks::RunAutoCalibration(ProgramState& state) { ::RunAutoCalibratio
 
 void SessionHooks::RestoreInterruptedCalibration(ProgramState& state) { ::RestoreInterruptedCalibration(state); }
 
-bool SessionHooks::PrepareFirmwareUpdate(ProgramState&)
-{
-    return false;
-}
+bool SessionHooks::PrepareFirmwareUpdate(ProgramState& state) { return ::PrepareFirmwareUpdate(state); }
 
 bool SessionHooks::CanLoadConfigurationFile(ProgramState& state, const QString& path)
 {

@@ -2,6 +2,7 @@
 
 #include "config/load_checks.h"
 #include "startup/program_state.h"
+#include "ui/config/frm_firmware.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/calibration/frm_autotuning.h"
 #include "ui/dashboard/frm_commutatore.h"
@@ -77,6 +78,7 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
     case ShellForm::FRM_VEPLoadSave:
         return registered(new FRM_VEPLoadSave(state, client), forms.FRM_VEPLoadSave, undo);
     case ShellForm::FrmAutoTuning: return registered(new FrmAutoTuning(state, client), forms.FrmAutoTuning, undo);
+    case ShellForm::FrmFirmware: return registered(new FrmFirmware(state, client), forms.FrmFirmware, undo);
     default: break;
     }
     const std::string_view name = shellFormName(form);

@@ -1,0 +1,589 @@
+#include "config/firmware_update.h"
+
+#include "config/config_file.h"
+#include "config/config_load.h"
+#include "config/config_save.h"
+#include "config/config_sections.h"
+#include "config/firmware_id.h"
+#include "config/firmware_image.h"
+#include "link/block_codec.h"
+#include "link/ecu_exchange.h"
+#include "link/ecu_frame.h"
+#include "link/ecu_procedures.h"
+#include "link/link_client.h"
+#include "link/link_records.h"
+#include "session/session_download_step.h"
+#include "startup/error_message.h"
+#include "startup/hex.h"
+#include "startup/program_state.h"
+#include "startup/text_file.h"
+#include "startup/waits.h"
+
+#include <QFile>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+constexpr int FlashBlockBytes = 128;
+constexpr quint8 OBDManagementBit = 0x04;
+constexpr qint32 ServiceRestartBit = 0x8000;
+constexpr int IdentifyTries = 21;
+constexpr int BarStartTwips = 45;
+
+int majorOf(const QByteArray& id) { return FirmwareIdMajor(id); }
+int minorOf(const QByteArray& id) { return FirmwareIdMinor(id); }
+
+struct Date {
+    int day = 0, month = 0, year = 0;
+};
+Date dateOf(const QByteArray& id) { return {FirmwareIdDay(id), FirmwareIdMonth(id), FirmwareIdYear(id).value_or(0)}; }
+
+bool earlier(const Date& a, const Date& b)
+{
+    return (a.month == b.month && a.year == b.year && a.day < b.day) || (a.month < b.month && a.year == b.year)
+           || a.year < b.year;
+}
+
+QString pageText(ProgramState& state, int entry)
+{
+    return state.language.LanguageDictionary.currentText(state.forms.FrmFirmware->OffsetLingua() + entry);
+}
+
+} // namespace
+
+bool IsUnusableImageId(const QByteArray& id)
+{
+    return id.isEmpty() || id == FirmwareLoadFailure() || id.count(char(0xFF)) == id.size();
+}
+
+bool OlderProgramButtonVisible(bool firstEdition, qint32 hardwareGeneration)
+{
+    return firstEdition && hardwareGeneration != HardwareGenerations::P48;
+}
+
+FirmwarePageView CompareFirmwareForPage(const FirmwareComparisonInput& in, const std::function<QString(int)>& text)
+{
+    FirmwarePageView view;
+    view.ecuVersion = FormatFirmwareVersion(in.ecuId);
+    view.imageVersion = FormatFirmwareVersion(in.imageId);
+    if (in.sessionState == SessionStates::FirmwareUpdate)
+        return view;
+    const bool offline = in.sessionState == SessionStates::Offline;
+    if (IsUnusableImageId(in.imageId) || in.ecuId.isEmpty()) {
+        view.message = QStringLiteral("---");
+        view.updateEnabled = false;
+        return view;
+    }
+    const QByteArray& e = in.ecuId;
+    const QByteArray& f = in.imageId;
+    const bool fullAccess = in.accessLevel >= AccessLevelFull;
+    const bool due = (minorOf(e) < minorOf(f) && majorOf(e) == majorOf(f)) || majorOf(e) < majorOf(f)
+                     || (!in.faultVersionId.isEmpty() && e == in.faultVersionId);
+    if (due) {
+        if (in.secondGenHw5Firmware) {
+            view.message = CrLf + text(FirmwareText::UpdateDue);
+        } else {
+            view.message = CrLf + text(FirmwareText::OldHardwareFirst) + CrLf + QStringLiteral("<< ")
+                           + text(FirmwareText::OlderProgram) + QStringLiteral(" >>") + CrLf
+                           + text(FirmwareText::OldHardwareLast);
+            view.oldProgramEnabled = true;
+        }
+        view.updateEnabled = !offline;
+        view.okAndCancelDisabled = true;
+        if (!offline)
+            view.barsEnabled = fullAccess;
+        return view;
+    }
+    if (majorOf(e) != majorOf(f) || minorOf(e) != minorOf(f))
+        return view;
+    const Date de = dateOf(e), df = dateOf(f);
+    if (earlier(de, df)) {
+        view.message = text(FirmwareText::OlderDate) + CrLf + CrLf + text(FirmwareText::PressLeadIn) + QLatin1Char(' ')
+                       + text(FirmwareText::Update);
+        view.updateEnabled = !offline;
+    } else {
+        view.message = earlier(df, de) ? text(FirmwareText::NewerDate) : CrLf + text(FirmwareText::SameFirmware);
+        view.updateEnabled = fullAccess && !offline;
+    }
+    view.okAndCancelDisabled = true;
+    return view;
+}
+
+namespace {
+
+void setBarsEnabled(ProgramState& state, bool enabled)
+{
+    state.forms.ParamTopBar->SetEnabled(enabled);
+    state.forms.FRM_VEPMenuTop2->SetEnabled(enabled);
+}
+
+} // namespace
+
+void ShowFirmwareComparison(ProgramState& state, const QByteArray& ecuId, const QByteArray& imageId)
+{
+    FrmFirmwareOps& page = *state.forms.FrmFirmware;
+    page.SetCmdOldSWVisible(OlderProgramButtonVisible(state.edition.isFirst(), state.session.HardwareGeneration));
+    const FirmwareComparisonInput input{ecuId,
+                                        imageId,
+                                        state.startup.values.FaultVersionId,
+                                        state.session.SecondGenHw5Firmware,
+                                        state.shell.AccessLevel,
+                                        state.session.SessionState};
+    const FirmwarePageView view = CompareFirmwareForPage(input, [&](int n) { return pageText(state, n); });
+    page.SetVersionTexts(view.ecuVersion, view.imageVersion);
+    if (view.message)
+        page.SetLblMsg(*view.message);
+    if (view.updateEnabled)
+        page.SetCmdUpdateEnabled(*view.updateEnabled);
+    if (view.okAndCancelDisabled) {
+        page.SetCmdOkEnabled(false);
+        page.SetCmdCancelEnabled(false);
+    }
+    if (view.oldProgramEnabled)
+        page.SetCmdOldSWEnabled(true);
+    if (view.barsEnabled) {
+        setBarsEnabled(state, *view.barsEnabled);
+        state.forms.FrmCommutatore->SetEnabled(false);
+    }
+}
+
+bool PrepareFirmwareUpdate(ProgramState& state)
+{
+    const EcuBlock* live = sessionBlock(state, EcuBlockIndex::LiveData);
+    constexpr int KeyFlags = 37, EngineSpeed = 32;
+    if (!live || live->Values.size() <= KeyFlags) {
+        ShowErrorMessage(state.prompts, state.edition.windowTitle, QStringLiteral("Error 009 - Update "),
+                         QStringLiteral("Comunication error"), true, {});
+        return false;
+    }
+    if ((live->Values[KeyFlags] & 0x01) == 0 && live->Values[EngineSpeed] < 1)
+        return SendLinkCommand(state, LINK_SET_MODE, QByteArray(1, char(2)), state.link.PipeTimeout) == LINK_RESULT_OK;
+    state.forms.FrmFirmware->SetLblMsg(state.language.LanguageDictionary.currentText(EngineRunningEntry));
+    return false;
+}
+
+QStringList FlashAddressesOfLines(const QStringList& lines)
+{
+    QStringList addresses{QString()};
+    for (const QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("S2")))
+            continue;
+        const QString address = line.mid(4, 6);
+        if (addresses.first().isEmpty())
+            addresses.first() = address;
+        else
+            addresses.append(address);
+    }
+    return addresses;
+}
+
+QStringList CaricaAdrFlash(ProgramState& state)
+{
+    const FirmwareSources sources = firmwareSourcesFor(state.session.HardwareGeneration, state.startup.paths,
+                                                      state.edition);
+    std::optional<QStringList> lines;
+    if (QFile::exists(sources.imagePath))
+        lines = ReadDataFileLines(sources.imagePath, state.clock, state.prompts);
+    return FlashAddressesOfLines(lines ? *lines : LoadBuiltInFirmware(sources.builtInId));
+}
+
+bool MarkFlashRegions(const QStringList& addresses, const FlashRegionTable& regions)
+{
+    bool marked = false;
+    for (const QString& text : addresses) {
+        bool ok = false;
+        const std::int64_t value = text.toLongLong(&ok, 16);
+        if (text.isEmpty() || !ok)
+            return false;
+        for (const FlashRegion& r : regions) {
+            if (r.start != 0 && r.end != 0 && r.start <= value && value <= r.end) {
+                marked = true;
+                break;
+            }
+        }
+    }
+    return marked;
+}
+
+QByteArray BuildFlashWriteFrame(const FirmwareData& firmware, std::int64_t address)
+{
+    const std::int64_t from = address - firmware.FlashRegions[0].start;
+    QByteArray block(FlashBlockBytes, char(0xFF));
+    for (int i = 0; i < FlashBlockBytes; ++i) {
+        const std::int64_t at = from + i;
+        if (at >= 0 && at < firmware.FirmwareImage.size())
+            block[i] = firmware.FirmwareImage[qsizetype(at)];
+    }
+    if (block.count(char(0xFF)) == block.size())
+        return {};
+    QByteArray frame;
+    frame.reserve(137);
+    frame.append(char(EcuRequestFirstByte));
+    frame.append(char(EcuRequestSecondByte));
+    frame.append(char(0x87));
+    frame.append(char(CMD_WRITE_FLASH));
+    frame.append(char(0x00));
+    frame.append(char((address >> 16) & 0xFF));
+    frame.append(char((address >> 8) & 0xFF));
+    frame.append(char(address & 0xFF));
+    frame.append(block);
+    frame.append(char(ComputeXorChecksum(frame)));
+    return frame;
+}
+
+namespace {
+
+// A frame the ECU acknowledged with its command in a whole reply.
+bool sendAcknowledged(ProgramState& state, const QByteArray& frame, std::int64_t windowUs)
+{
+    QByteArray raw;
+    if (SendLinkCommand(state, LINK_SEND_FRAME, frame, windowUs, raw) != LINK_RESULT_OK)
+        return false;
+    const LinkServerState& link = state.link.server;
+    const QByteArray& reply = link.LinkReplyPayload;
+    return link.LinkStatus == 1 && reply.size() >= EcuMinReplyLength && quint8(reply[3]) == quint8(frame[3]);
+}
+
+} // namespace
+
+bool WriteFirmwareBlocks(ProgramState& state, const std::function<void(std::int64_t offset)>& afterBlock)
+{
+    const FirmwareData& fw = state.firmware;
+    const std::int64_t start = fw.FlashRegions[0].start;
+    for (std::int64_t offset = 0; offset <= fw.FirmwareImageSize; offset += FlashBlockBytes) {
+        const QByteArray frame = BuildFlashWriteFrame(fw, start + offset);
+        if (!frame.isEmpty() && !sendAcknowledged(state, frame, state.link.PipeTimeout))
+            return false;
+        afterBlock(offset);
+    }
+    return true;
+}
+
+namespace {
+
+// One run of the update; each step records how far the ECU got.
+class FirmwareUpdateRun {
+public:
+    explicit FirmwareUpdateRun(ProgramState& state) : state_(state), page_(*state.forms.FrmFirmware) {}
+
+    UpdateOutcome run()
+    {
+        readProfile();
+        showStart();
+        useDefaultPreset_ = decideDefaultPreset();
+        UpdateOutcome outcome = UpdateOutcome::Success;
+        if (!imageUsable()) {
+            outcome = UpdateOutcome::FlashFailure;
+        } else {
+            outcome = prepareAndFlash();
+            if (outcome == UpdateOutcome::Success || reachedIdentify_)
+                outcome = restore(outcome);
+        }
+        finish();
+        showOutcome(outcome);
+        return outcome;
+    }
+
+private:
+    bool sendFrame(const QByteArray& frame, std::int64_t windowUs) { return sendAcknowledged(state_, frame, windowUs); }
+    bool sendCommand(quint8 command) { return exchangeEcuFrame(state_, command, {}) == LINK_RESULT_OK; }
+    bool setTimeout(bool longOne)
+    {
+        const std::int64_t ms = longOne ? longReplyTimeoutMs(state_) : normalReplyTimeoutMs(state_);
+        const bool ok = sendReplyTimeout(state_, ms) == LINK_RESULT_OK && state_.link.server.LinkStatus == 1;
+        if (ok)
+            longTimeout_ = longOne;
+        else
+            longTimeout_ = longTimeout_ || longOne;
+        return ok;
+    }
+    void wait(double us) { WaitMicroseconds(us, state_.clock); }
+    EcuBlock& block(int index) { return state_.link.EcuBlocks[index]; }
+    QString text(int n) { return pageText(state_, n); }
+
+    void readProfile()
+    {
+        QByteArray raw;
+        SendLinkCommand(state_, LINK_GET_PROFILE, linkZeroByteText(), state_.link.PipeTimeout, raw);
+        const QByteArray& payload = state_.link.server.LinkReplyPayload;
+        // An empty answer counts as the cable profile.
+        profile_ = payload.isEmpty() ? 0 : quint8(payload[0]);
+        SendLinkCommand(state_, LINK_PROFILE_BLUETOOTH, linkZeroByteText(), state_.link.PipeTimeout);
+    }
+
+    void showStart()
+    {
+        page_.SetLblBackBar(text(FirmwareText::StepSaving));
+        page_.SetShpBarUpDateWidth(BarStartTwips);
+        page_.SetShpBarUpDateVisible(true);
+        page_.SetCmdOkEnabled(false);
+        page_.SetCmdUpdateEnabled(false);
+        page_.SetCmdCancelEnabled(false);
+        setBarsEnabled(state_, false);
+        state_.forms.FrmCommutatore->SetEnabled(false);
+    }
+
+    bool ecuWithoutApplication()
+    {
+        const QByteArray& fault = state_.startup.values.FaultVersionId;
+        return !fault.isEmpty() && block(EcuBlockIndex::Identification).LastReply == fault;
+    }
+    bool decideDefaultPreset() { return ecuWithoutApplication() || !state_.session.SecondGenHw5Firmware; }
+
+    // The image must still be the one the page compared, and hold something
+    // to write inside the flash regions; nothing has reached the ECU yet.
+    bool imageUsable()
+    {
+        const FirmwareData& fw = state_.firmware;
+        bool ok = !IsUnusableImageId(fw.ReferenceFirmwareId) && fw.ReferenceFirmwareId.size() == FirmwareIdLength
+                  && !fw.FirmwareImage.isEmpty() && fw.FirmwareImageSize > 0;
+        if (ok) {
+            bool hex = false;
+            const std::int64_t at = fw.FirmwareIdAddress.toLongLong(&hex, 16) - fw.FlashRegions[0].start;
+            ok = hex && at >= 0 && fw.FirmwareImage.mid(qsizetype(at), FirmwareIdLength) == fw.ReferenceFirmwareId;
+        }
+        ok = ok && MarkFlashRegions(CaricaAdrFlash(state_), fw.FlashRegions);
+        if (!ok)
+            state_.prompts.showMessage(state_.edition.windowTitle, text(FirmwareText::UnusableImage),
+                                       UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
+        return ok;
+    }
+
+    UpdateOutcome prepareAndFlash()
+    {
+        if (!readProductionData() || !prepareConfiguration()) {
+            putObdBack();
+            return UpdateOutcome::LinkFailure;
+        }
+        askForSavedConfiguration();
+        page_.SetLblBackBar(text(FirmwareText::StepBoot));
+        if (!setTimeout(true)) {
+            putObdBack();
+            return UpdateOutcome::LinkFailure;
+        }
+        widenBar();
+        bootEntrySent_ = true;
+        if (!sendCommand(CMD_ENTER_BOOT))
+            return UpdateOutcome::LinkFailure;
+        page_.SetLblBackBar(text(FirmwareText::StepErase));
+        widenBar();
+        if (!sendFrame(buildEcuRequest(CMD_ERASE_FLASH), 2 * std::int64_t(state_.link.PipeTimeout)))
+            return UpdateOutcome::FlashFailure;
+        if (!setTimeout(false))
+            return UpdateOutcome::LinkFailure;
+        const bool written = writeImage();
+        blinkBar();
+        if (!written)
+            return UpdateOutcome::FlashFailure;
+        if (!setTimeout(true) || !sendCommand(CMD_RESTART) || !setTimeout(false))
+            return UpdateOutcome::LinkFailure;
+        reachedIdentify_ = true;
+        return identify() ? UpdateOutcome::Success : UpdateOutcome::RestoreFailure;
+    }
+
+    bool readProductionData()
+    {
+        QByteArray reply;
+        if (readBlockReply(state_, EcuBlockIndex::ProductionData, reply) != LINK_RESULT_OK)
+            return false;
+        storeAndDecode(state_, EcuBlockIndex::ProductionData, reply);
+        return true;
+    }
+
+    bool prepareConfiguration()
+    {
+        if (useDefaultPreset_)
+            return true;
+        EcuBlock& settings = block(EcuBlockIndex::Settings);
+        if (settings.Values.size() > 2 && (settings.Values[2] & OBDManagementBit) != 0) {
+            savedSettings_ = settings;
+            settings.Values[2] &= ~OBDManagementBit;
+            if (exchangeEcuFrame(state_, CMD_WRITE_BLK2, EncodeBlockValues(settings)) != LINK_RESULT_OK)
+                return false;
+        }
+        return SaveEcuToConfigurationFile(state_, tempPath());
+    }
+
+    // Gives an ECU that stays on its old firmware its OBD management back.
+    void putObdBack()
+    {
+        if (!savedSettings_)
+            return;
+        EcuBlock& settings = block(EcuBlockIndex::Settings);
+        settings = *savedSettings_;
+        obdLeftOff_ = exchangeEcuFrame(state_, CMD_WRITE_BLK2, EncodeBlockValues(settings)) != LINK_RESULT_OK;
+    }
+
+    // An ECU left without firmware by an earlier run may still have its
+    // configuration in the temporary file.
+    void askForSavedConfiguration()
+    {
+        if (!ecuWithoutApplication() || !QFile::exists(tempPath()))
+            return;
+        QString coll;
+        if (!ReadLineAfterKey(tempPath(), ConfigKey::Coll, coll))
+            return;
+        if (coll.compare(BytesToHex(block(EcuBlockIndex::ProductionData).LastReply), Qt::CaseInsensitive) != 0)
+            return;
+        loadSavedInstead_ = state_.prompts.showMessage(state_.edition.windowTitle,
+                                                       text(FirmwareText::LoadSavedConfiguration),
+                                                       UserPrompts::Icon::Question, UserPrompts::Buttons::YesNo)
+                            == UserPrompts::Answer::Yes;
+    }
+
+    void widenBar()
+    {
+        for (int i = 0; i < 6; ++i) {
+            page_.SetShpBarUpDateWidth(page_.ShpBarUpDateWidth() + 15);
+            wait(20'000);
+        }
+    }
+
+    void blinkBar()
+    {
+        page_.SetLblBackBar(text(FirmwareText::StepRestart));
+        for (int i = 0; i < 10; ++i) {
+            page_.SetShpBarUpDateVisible(!page_.ShpBarUpDateVisible());
+            wait(100'000);
+        }
+        page_.SetShpBarUpDateVisible(true);
+    }
+
+    bool writeImage()
+    {
+        page_.SetLblBackBar(text(FirmwareText::StepWrite));
+        const std::int64_t size = state_.firmware.FirmwareImageSize;
+        return WriteFirmwareBlocks(state_, [&](std::int64_t offset) {
+            const double width = double(page_.LblBackBarWidth() - 90) / double(size) * double(offset);
+            page_.SetShpBarUpDateWidth(int(width));
+        });
+    }
+
+    bool identify()
+    {
+        for (int t = 0; t < IdentifyTries; ++t) {
+            page_.SetShpBarUpDateVisible(!page_.ShpBarUpDateVisible());
+            wait(100'000);
+            QByteArray reply;
+            // The boot loader's short fault frame is no restart.
+            if (readBlockReply(state_, EcuBlockIndex::Identification, reply) == LINK_RESULT_OK) {
+                block(EcuBlockIndex::Identification).LastReply = reply.mid(5, reply.size() - 6);
+                identified_ = true;
+                return true;
+            }
+            wait(100'000);
+        }
+        return false;
+    }
+
+    UpdateOutcome restore(UpdateOutcome outcome)
+    {
+        page_.SetShpBarUpDateVisible(true);
+        page_.SetLblBackBar(text(FirmwareText::StepRestore));
+        page_.SetShpBarUpDateWidth(BarStartTwips);
+        if (outcome == UpdateOutcome::Success) {
+            const QByteArray& production = block(EcuBlockIndex::ProductionData).LastReply;
+            if (exchangeEcuFrame(state_, CMD_WRITE_BLK5, production.mid(5, production.size() - 6)) != LINK_RESULT_OK)
+                outcome = UpdateOutcome::RestoreFailure;
+        }
+        if (!loadConfiguration())
+            outcome = UpdateOutcome::RestoreFailure;
+        return outcome;
+    }
+
+    bool loadConfiguration()
+    {
+        bool ok = true;
+        if (useDefaultPreset_) {
+            const QString path = loadSavedInstead_ ? tempPath() : state_.startup.config.DefaultLpgPresetPath;
+            if (!path.isEmpty() && QFile::exists(path)) {
+                state_.link.PendingRequest = LoadWholeRequest;
+                ok = LoadConfigurationFileToEcu(state_, path, true);
+            }
+        } else {
+            state_.link.PendingRequest = LoadWholeRequest;
+            ok = LoadConfigurationFileToEcu(state_, tempPath(), true);
+            wait(50'000);
+            QString line;
+            if (ReadLineAfterKey(tempPath(), ConfigKey::Blk2, line))
+                ok = restartServiceCount(line) && ok;
+        }
+        state_.link.PendingRequest = 0;
+        return ok;
+    }
+
+    // Block 2 written with the service restart bit, read, then written back
+    // as the file holds it.
+    bool restartServiceCount(const QString& line)
+    {
+        EcuBlock& settings = block(EcuBlockIndex::Settings);
+        const auto writeFromFile = [&](bool withRestart) {
+            decodeBlockReplyQuietly(HexToBytes(line), settings, state_.link, 0.0f);
+            settings.LastReply = HexToBytes(line);
+            constexpr int ServiceInterval = 9;
+            if (settings.Values.size() <= ServiceInterval)
+                return false;
+            if (withRestart)
+                settings.Values[ServiceInterval] |= ServiceRestartBit;
+            return exchangeEcuFrame(state_, CMD_WRITE_BLK2, EncodeBlockValues(settings)) == LINK_RESULT_OK;
+        };
+        QByteArray reply;
+        return writeFromFile(true) && readBlockReply(state_, EcuBlockIndex::Settings, reply) == LINK_RESULT_OK
+               && writeFromFile(false);
+    }
+
+    void finish()
+    {
+        if (longTimeout_)
+            setTimeout(false);
+        page_.SetShpBarUpDateVisible(false);
+        page_.SetLblBackBar(QString());
+        SendLinkCommand(state_, profile_ == 1 ? LINK_PROFILE_BLUETOOTH : LINK_PROFILE_CABLE, linkZeroByteText(),
+                        state_.link.PipeTimeout);
+    }
+
+    int whereabouts() const
+    {
+        if (!bootEntrySent_)
+            return obdLeftOff_ ? FirmwareText::EcuUnchangedObdOff : FirmwareText::EcuUnchanged;
+        if (!identified_)
+            return FirmwareText::EcuMaybeInBootLoader;
+        return useDefaultPreset_ ? FirmwareText::EcuNewFirmware : FirmwareText::EcuNewFirmwareKept;
+    }
+    void showOutcome(UpdateOutcome outcome)
+    {
+        if (outcome == UpdateOutcome::Success) {
+            page_.SetLblMsg(CrLf + text(FirmwareText::Success));
+            setBarsEnabled(state_, true);
+            state_.forms.FrmCommutatore->SetEnabled(true);
+            state_.session.FirmwareUpdatePhase = 2;
+            return;
+        }
+        const int first = outcome == UpdateOutcome::LinkFailure    ? FirmwareText::LinkFailure
+                          : outcome == UpdateOutcome::FlashFailure ? FirmwareText::FlashFailure
+                                                                   : FirmwareText::RestoreFailure;
+        page_.SetLblMsg(CrLf + text(first) + CrLf + text(first + 1) + CrLf + text(whereabouts()));
+        page_.SetCmdCancelEnabled(true);
+    }
+
+    QString tempPath() const { return state_.startup.paths.TempConfigPath; }
+
+    ProgramState& state_;
+    FrmFirmwareOps& page_;
+    quint8 profile_ = 0;
+    bool useDefaultPreset_ = false;
+    bool loadSavedInstead_ = false;
+    bool longTimeout_ = false;
+    bool bootEntrySent_ = false;
+    bool reachedIdentify_ = false;
+    bool identified_ = false;
+    bool obdLeftOff_ = false;
+    std::optional<EcuBlock> savedSettings_;
+};
+
+} // namespace
+
+UpdateOutcome RunFirmwareUpdate(ProgramState& state)
+{
+    return FirmwareUpdateRun(state).run();
+}

@@ -1,0 +1,154 @@
+#include "config/firmware_id.h"
+#include "config/firmware_update.h"
+#include "link/block_codec.h"
+#include "link/ecu_block.h"
+#include "link/ecu_exchange.h"
+#include "link/ecu_frame.h"
+#include "support/stand_in_window.h"
+#include "ui/config/frm_firmware.h"
+#include "ui/controls/lv_button.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int FirmwarePage = 13;
+
+// The real main window on a stand-in whose ECU has the older S5 firmware.
+class FirmwarePageOnStandIn : public StandInWindowTest {
+protected:
+    void start(const QByteArray& settings = "[ecu]\nidentity = S5old\n")
+    {
+        startProgram(makeFirstEdition(), settings);
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+        window->SelezioneScheda(FirmwarePage);
+        page = dynamic_cast<FrmFirmware*>(state->forms.FrmFirmware);
+        ASSERT_NE(page, nullptr);
+        QApplication::processEvents();
+    }
+    QString text(int n) const { return state->language.LanguageDictionary.currentText(page->OffsetLingua() + n); }
+    QString entry(int n) const { return state->language.LanguageDictionary.currentText(n); }
+    bool keyOn() const
+    {
+        const EcuBlock& live = state->link.EcuBlocks[EcuBlockIndex::LiveData];
+        return live.Values.size() > 37 && (live.Values[37] & 1) != 0;
+    }
+    void turnKeyOff()
+    {
+        ASSERT_TRUE(program.standIn.writeControl("key = off\n"));
+        ASSERT_TRUE(StandIn::waitFor([&] { return !keyOn(); }, 20000));
+    }
+    // Update, the tick's precheck and state 6, then OK.
+    UpdateOutcome update()
+    {
+        page->CmdUpdate_Click();
+        EXPECT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::FirmwareUpdate; },
+                                     10000));
+        EXPECT_TRUE(page->CmdOk->isEnabled());
+        return RunFirmwareUpdate(*state);
+    }
+
+    FrmFirmware* page = nullptr;
+};
+
+TEST_F(FirmwarePageOnStandIn, AnOlderEcuIsOfferedTheUpdateAndARunningEngineRefusesIt)
+{
+    start();
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::UpdateDue));
+    EXPECT_TRUE(page->CmdUpdate->isEnabled());
+    EXPECT_FALSE(page->CmdOk->isEnabled());
+    EXPECT_FALSE(page->CmdCancel->isEnabled());
+    const QImage image = page->grab().toImage();
+    EXPECT_TRUE(image.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/config/firmware_page_update_due.png")));
+
+    ASSERT_TRUE(keyOn());
+    page->CmdUpdate_Click();
+    ASSERT_TRUE(StandIn::waitFor([&] { return page->LblMsg() == entry(EngineRunningEntry); }, 10000));
+    EXPECT_EQ(state->session.SessionState, SessionStates::Online);
+}
+
+TEST_F(FirmwarePageOnStandIn, TheUpdateFlashesRestartsAndRestoresTheConfiguration)
+{
+    start();
+    turnKeyOff();
+    // A setting the ECU's start image does not hold: the restore must bring it back.
+    EcuBlock& gas = state->link.EcuBlocks[EcuBlockIndex::GasParameters];
+    qsizetype k = 2;
+    while (k < gas.FieldTypes.size() && (gas.FieldTypes[k] != QLatin1String("UB") || gas.Values[k] >= 200))
+        ++k;
+    ASSERT_LT(k, gas.FieldTypes.size());
+    gas.Values[k] += 1;
+    const qint32 before = gas.Values[k];
+    ASSERT_EQ(exchangeEcuFrame(*state, CMD_WRITE_BLK3, EncodeBlockValues(gas)), 0);
+    ASSERT_EQ(update(), UpdateOutcome::Success);
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::Success));
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    EXPECT_EQ(state->link.EcuBlocks[0].LastReply, state->firmware.ReferenceFirmwareId);
+    EXPECT_EQ(state->link.EcuBlocks[EcuBlockIndex::GasParameters].Values[k], before);
+    window->SelezioneScheda(FirmwarePage);
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::SameFirmware));
+}
+
+TEST_F(FirmwarePageOnStandIn, ASilentEraseLeavesTheEcuInItsBootLoaderAndOffersTheUpdateAgain)
+{
+    start("[ecu]\nidentity = S5old\n[ecu_faults]\nerase_silent = 1\n");
+    turnKeyOff();
+    ASSERT_EQ(update(), UpdateOutcome::FlashFailure);
+    EXPECT_TRUE(page->LblMsg().endsWith(text(FirmwareText::EcuMaybeInBootLoader)));
+    EXPECT_EQ(state->session.SessionState, SessionStates::FirmwareUpdate);
+    EXPECT_TRUE(page->CmdCancel->isEnabled());
+    page->CmdCancel_Click();
+    // The boot loader answers with its fault identity: the connection
+    // shows this page, the update offered again.
+    ASSERT_TRUE(StandIn::waitFor(
+        [&] { return state->link.EcuBlocks[0].LastReply == state->startup.values.FaultVersionId; }, 30000));
+    window->SelezioneScheda(FirmwarePage);
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::UpdateDue));
+    EXPECT_TRUE(page->CmdUpdate->isEnabled());
+}
+
+TEST_F(FirmwarePageOnStandIn, AnEcuRestartingIntoItsBootLoaderFailsTheRestore)
+{
+    start("[ecu]\nidentity = S5old\n[ecu_faults]\nrestart_into_boot = 1\n");
+    turnKeyOff();
+    ASSERT_EQ(update(), UpdateOutcome::RestoreFailure);
+    EXPECT_TRUE(page->LblMsg().endsWith(text(FirmwareText::EcuMaybeInBootLoader)));
+    // The window refuses to close until Cancel leaves the update.
+    page->CmdCancel_Click();
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState != SessionStates::FirmwareUpdate; }, 20000));
+}
+
+TEST_F(FirmwarePageOnStandIn, ASlowRestartIsWaitedFor)
+{
+    start("[ecu]\nidentity = S5old\nrestart_delay_ms = 1000\n");
+    turnKeyOff();
+    EXPECT_EQ(update(), UpdateOutcome::Success);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+}
+
+TEST_F(FirmwarePageOnStandIn, AnEcuWithoutApplicationIsUpdatedWithTheDefaultPreset)
+{
+    startProgram(makeFirstEdition(), "[ecu]\nstart_in_boot = 1\n");
+    ASSERT_TRUE(StandIn::waitFor(
+        [&] {
+            return !state->startup.values.FaultVersionId.isEmpty()
+                   && state->link.EcuBlocks[0].LastReply == state->startup.values.FaultVersionId;
+        },
+        60000));
+    window->SelezioneScheda(FirmwarePage);
+    page = dynamic_cast<FrmFirmware*>(state->forms.FrmFirmware);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::UpdateDue));
+    ASSERT_EQ(update(), UpdateOutcome::Success);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    EXPECT_EQ(state->link.EcuBlocks[0].LastReply, state->firmware.ReferenceFirmwareId);
+}
+
+} // namespace
