@@ -97,6 +97,8 @@ protected:
 
     void TearDown() override
     {
+        // The test's operator may hold references to the test body's locals.
+        clock.onPump = nullptr;
         if (state && state->link.server.channel)
             SendLinkCommand(*state, LINK_QUIT, {}, state->link.PipeTimeout);
     }
