@@ -5,6 +5,8 @@
 #include "link/map_data.h"
 #include "link/request_gate.h"
 #include "map/full_matrix.h"
+#include "map/line_page.h"
+#include "startup/file_helpers.h"
 #include "startup/config_lines.h"
 #include "startup/numbers.h"
 #include "startup/program_state.h"
@@ -57,9 +59,9 @@ bool easyFaceShown(const ProgramState& state)
 
 qint32 lowPass(qint32 value, qint32 sample) { return roundHalfEvenToInt(0.75 * value + 0.25 * sample); }
 
-LiveSample liveSample(const ProgramState& state, bool audio)
+SimplifiedSample simplifiedSample(const ProgramState& state, bool audio)
 {
-    LiveSample s;
+    SimplifiedSample s;
     s.keyOn = (value(state, 1, 37) & 1) != 0;
     s.onGas = value(state, 2, 1) != 0 || value(state, 1, 7) > 0;
     s.warningOff = (value(state, 15, 5) & 0x08) != 0;
@@ -70,7 +72,7 @@ LiveSample liveSample(const ProgramState& state, bool audio)
     return s;
 }
 
-LiveBars stepLiveDisplay(SimplifiedLive& live, const LiveSample& sample)
+LiveBars stepLiveDisplay(SimplifiedLive& live, const SimplifiedSample& sample)
 {
     bool petrolTag = false;
     bool gasTag = false;
@@ -328,4 +330,12 @@ QString fullPowerCorrectionText(const ProgramState& state)
                           ? static_cast<int>(blocks[EcuBlockIndex::MultiAirCompensation].Values.size())
                           : 0;
     return QString::number(value(state, EcuBlockIndex::MultiAirCompensation, count - 3));
+}
+
+bool resetMapFromPreset(ProgramState& state)
+{
+    const QString path = plainPresetPath(currentPresetPath(state));
+    if (!FileExists(path))
+        return false;
+    return stageAndPost(state.link, state.forms, 17, true, [&] { state.session.ConfigFileToLoad = path; });
 }

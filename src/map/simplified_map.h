@@ -46,7 +46,7 @@ struct SimplifiedLive {
 };
 
 // One tick's live samples.
-struct LiveSample {
+struct SimplifiedSample {
     bool keyOn = false;
     bool onGas = false;         // fuel indicator or the gas injection time
     bool warningOff = false;    // block 15 parameter 5 bit 0x08
@@ -55,7 +55,7 @@ struct LiveSample {
     qint32 speed = 0;           // PERIOD_GM
     qint32 petrolTime = 0;      // TIME_ON_INJ_N0
 };
-LiveSample liveSample(const ProgramState& state, bool audio);
+SimplifiedSample simplifiedSample(const ProgramState& state, bool audio);
 
 // What the tick shows on the bars; 128 stands for no deviation.
 struct LiveBars {
@@ -63,7 +63,7 @@ struct LiveBars {
     int gas = 128;
     bool beep = false;
 };
-LiveBars stepLiveDisplay(SimplifiedLive& live, const LiveSample& sample);
+LiveBars stepLiveDisplay(SimplifiedLive& live, const SimplifiedSample& sample);
 
 // Keeps the highest row and column reached; sets the recolour mark when
 // either grew.
@@ -131,3 +131,7 @@ std::optional<CorrectionButton> GestioneRichieste(ProgramState& state, Correctio
 // Position 1 and position upper bound - 2 of block 16 as texts.
 QString releaseCorrectionText(const ProgramState& state);
 QString fullPowerCorrectionText(const ProgramState& state);
+
+// The map reloaded from the plain preset of the current fuel: request 17
+// with the file staged, only when the file exists and the request is taken.
+bool resetMapFromPreset(ProgramState& state);

@@ -30,6 +30,10 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
             PrepareCorrectionLinePage(state_);
             return true;
         }
+        if (id == Pages::SimplifiedMap) {
+            PrepareSimplifiedMapPage(state_, window);
+            return true;
+        }
         return false;
     case PageGroup::Firmware:
         // The firmware page gets its texts before it shows.

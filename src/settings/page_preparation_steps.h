@@ -30,3 +30,6 @@ void PrepareFullMatrixPage(ProgramState& state, ShellWindow& window);
 void PrepareLoadSavePage(ProgramState& state);
 // Page 2: the switch to the ordinary map from the full access level.
 void PrepareCorrectionLinePage(ProgramState& state);
+// Page 19: the face, headings and grid, shown, the other map pages hidden,
+// then its gates and the release and full-power values.
+void PrepareSimplifiedMapPage(ProgramState& state, ShellWindow& window);

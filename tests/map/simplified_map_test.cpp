@@ -11,9 +11,9 @@ namespace {
 const QLocale C = QLocale::c();
 const QLocale German(QLocale::German, QLocale::Germany);
 
-LiveSample onGas(qint32 petrolTime)
+SimplifiedSample onGas(qint32 petrolTime)
 {
-    LiveSample s;
+    SimplifiedSample s;
     s.keyOn = true;
     s.onGas = true;
     s.petrolTime = petrolTime;
@@ -61,7 +61,7 @@ TEST(SimplifiedLive, NoReferenceKeyOffAndLimits)
     EXPECT_EQ(bars.gas, 256);
     EXPECT_EQ(live.label, "+128");
 
-    bars = stepLiveDisplay(live, LiveSample {});
+    bars = stepLiveDisplay(live, SimplifiedSample {});
     EXPECT_EQ(live.label, "---");
     EXPECT_EQ(bars.gas, 128);
     EXPECT_EQ(live.petrolReference, -1);
@@ -70,7 +70,7 @@ TEST(SimplifiedLive, NoReferenceKeyOffAndLimits)
 TEST(SimplifiedLive, SteadyPetrolShowsPlusZero)
 {
     SimplifiedLive live;
-    LiveSample petrol;
+    SimplifiedSample petrol;
     petrol.keyOn = true;
     petrol.petrolTime = 3000;
     LiveBars bars;
@@ -90,7 +90,7 @@ TEST(SimplifiedLive, OutsideTheWindowBeepsEverySecondTick)
     live.referenceSpeed = 0;
     live.pressure = 0;
     live.speed = 0;
-    LiveSample s = onGas(3000);
+    SimplifiedSample s = onGas(3000);
     s.audio = true;
     QList<bool> beeps;
     for (int i = 0; i < 4; ++i)
