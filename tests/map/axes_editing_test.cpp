@@ -3,7 +3,9 @@
 #include "link/map_data.h"
 #include "map_state.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -212,6 +214,7 @@ protected:
             state.map.RpmAxis[p] = char(5 * p);
         for (int p = 0; p < InjTimeAxisLength; ++p)
             state.map.InjTimeAxis[p] = char(7 * p);
+        state.startup.paths.ProgramFolder = folder.path();
         oldRpm = state.map.RpmAxis;
         oldInj = state.map.InjTimeAxis;
         InizializzaDati(axisGrid, oldRpm, oldInj, C);
@@ -220,6 +223,7 @@ protected:
     {
         return AcceptAxes(state, axisGrid, top, oldRpm, oldInj, {"ms", "rpm", "Axis error"}, C);
     }
+    QTemporaryDir folder;
     GridModel axisGrid;
     QByteArray oldRpm, oldInj;
 };
@@ -231,6 +235,7 @@ TEST_F(AxesOk, PostsTheAxesWriteWithVectorsAndTopPoint)
     EXPECT_EQ(state.link.PendingRequest, 23);
     EXPECT_EQ(quint8(state.map.RpmAxis[23]), 126);
     EXPECT_EQ(quint8(state.map.RpmAxisVector[126]), 23); // the vector maps the rpm to its point
+    EXPECT_TRUE(QFile::exists(folder.filePath("dopo.txt")));
 }
 
 TEST_F(AxesOk, PendingRequestOrBadGridChangeNothing)

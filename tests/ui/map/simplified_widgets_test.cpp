@@ -282,6 +282,8 @@ TEST(AxesDialog, GridAndCombosFollowTheMode)
         EXPECT_EQ(state.map.RpmAxis, old);
     }
     state.shell.AccessLevel = 4420;
+    QTemporaryDir folder;
+    state.startup.paths.ProgramFolder = folder.path();
     FrmChangeAxis dialog(state);
     dialog.show();
     EXPECT_TRUE(dialog.MSFGAssi->isVisible());
