@@ -8,6 +8,7 @@
 # shortest repeat step. The benchmarks' own tables go
 # to <build>/bench-report.log. There is no pass or fail on the figures.
 # The calibration_bench line sets one injector-phase pass against two round trips.
+# The simplified_map_bench line sets page 19's display tick against the tick.
 set -eu
 cd "$(dirname "$0")/.."
 build="${TORVIN_BENCH_BUILD:-build-bench}"
@@ -21,7 +22,7 @@ cmake --build "$build" --target all >/dev/null
 log="$build/bench-report.log"
 : >"$log"
 figures=""
-for bench in link_bench session_download_bench session_idle_bench calibration_bench config_files_bench matrix_bench line_page_bench; do
+for bench in link_bench session_download_bench session_idle_bench calibration_bench config_files_bench matrix_bench line_page_bench simplified_map_bench; do
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
   echo "$out" >>"$log"

@@ -105,13 +105,15 @@ void FrmChangeAxis::InizializzaGrafica()
     }
     const int gridH = 25 * 20 + 4;
     const int bottom = Margin + gridH;
-    CmdAutoscaleX->setGeometry(Margin, bottom - Margin - buttonH * 3 / 2, buttonW, buttonH * 3 / 2);
-    CmdAutoscaleY->setGeometry(Margin, CmdAutoscaleX->y() - buttonH * 3 / 2 - 4, buttonW, buttonH * 3 / 2);
-    ChkTopRpm8064->setGeometry(Margin, CmdAutoscaleY->y() - buttonH / 2 - 24, buttonW, buttonH);
+    ChkTopRpm8064->setGeometry(Margin, y, buttonW, buttonH / 2 + 8);
+    y += buttonH / 2 + 8 + Margin;
+    CmdAutoscaleY->setGeometry(Margin, y, buttonW, buttonH * 3 / 2);
+    y += buttonH * 3 / 2 + 4;
+    CmdAutoscaleX->setGeometry(Margin, y, buttonW, buttonH * 3 / 2);
     const int gridLeft = Margin + buttonW + Margin;
     const int gridW = 2 * buttonW;
     MSFGAssi->setGeometry(gridLeft, Margin, gridW + 4, gridH);
-    grid_.setCellSizes((gridW - 1) / 2, 20);
+    grid_.setCellSizes((gridW - 20) / 2, 20);
     MSFGAssi->horizontalHeader()->hide();
     MSFGAssi->verticalHeader()->hide();
     grid_.setCellColors(SpareRow, AxisInjTimeColumn, Rgb::Black, ButtonFace);
