@@ -3,6 +3,8 @@
 #include "link/block_codec.h"
 #include "link/map_data.h"
 #include "map_state.h"
+#include "link/message_dictionary.h"
+#include "session/offline_requests.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -329,4 +331,27 @@ TEST_F(CorrectionService, FrameOnlyWithTheNewFirmware)
     marks[ReleaseUp] = true;
     GestioneRichieste(state, marks);
     EXPECT_EQ(state.requests.CompensationFrames[CompensationEntry::MultiAir], frame);
+}
+
+TEST_F(CorrectionService, OfflineRequest15DecodesTheFrameIntoBlock16)
+{
+    // Block 16 as the sample message dictionary lays it out.
+    SilentPrompts quiet;
+    LinkData sample;
+    ASSERT_TRUE(LoadMessageDictionary(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"), sample, clock,
+                                      quiet));
+    EcuBlock& block = state.link.EcuBlocks[16];
+    const QList<qint32> values = block.Values;
+    block = sample.EcuBlocks[16];
+    for (int i = 0; i < block.Values.size() && i < values.size(); ++i)
+        block.Values[i] = values[i];
+    marks[ReleaseUp] = true;
+    value(16, 1) = 4;
+    GestioneRichieste(state, marks);
+    const QList<qint32> changed = block.Values;
+    block.Values.fill(0);
+    ApplyOfflineRequest(state, 15);
+    EXPECT_EQ(block.Values, changed);
+    EXPECT_EQ(value(16, 1), 5);
+    EXPECT_TRUE(state.requests.CompensationFrames[CompensationEntry::MultiAir].isEmpty());
 }
