@@ -3,6 +3,8 @@
 // the injector test file (which has the same form).
 #include "fuzz_support.h"
 
+#include "map/axes_editing.h"
+#include "map/simplified_map.h"
 #include "startup/config_lines.h"
 #include "startup/type_tables.h"
 
@@ -65,6 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString injectorTest = fuzz::writeScratch(QStringLiteral("InjTest.txt"), bytes);
     ReadInjectorTestFile(injectorTest, clock, prompts, config);
     checkTable(config.InjectorTypes);
+
+    for (const char* key : {"[TInjStandard]", "[TInjRestricted]"})
+        if (const auto preset = ReadInjTimePreset(lines, QString::fromLatin1(key)))
+            for (const int index : *preset)
+                fuzz::require(index >= 0 && index < InjTimeComboCount, "a preset index outside the combo");
+    SimplifiedLive live;
+    PescaTolleranze(lines, live);
+    const SmoothPositions positions = smoothPositions(config.EasyPowerSmoothIndex, config.EasyPowerSmoothDefault, 32);
+    fuzz::require(positions.fullPower % 2 == 1 && positions.releaseDefault % 2 == 1, "an even smooth position");
 
     for (qsizetype i = 0; i + 2 < std::min<qsizetype>(lines.size(), 30); i += 3)
         SplitOptionLists(lines[i], lines[i + 1], lines[i + 2]);

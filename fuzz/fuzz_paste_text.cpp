@@ -9,6 +9,7 @@
 #include "link/map_data.h"
 #include "map/full_matrix.h"
 #include "map/map_cell_edit.h"
+#include "map/simplified_edit.h"
 #include "startup/program_state.h"
 
 namespace {
@@ -40,6 +41,29 @@ void pasteAt(const QString& text, int row, int col)
                       "a stopped paste changed the map");
 }
 
+// The same text on the simplified map's 13 x 13 grid.
+void pasteSmall(const QString& text, int row, int col)
+{
+    const Edition edition = makeFirstEdition();
+    FakeClock clock;
+    SilentPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    GridModel grid(SmallGridRows, SmallGridCols);
+    grid.setFixed(1, 1);
+    loadSmallGrid(grid, state.map.FuelMap);
+    grid.setSelection(row, col, row, col);
+    const QByteArray before = state.map.FuelMap;
+    const EditOutcome outcome = smallPaste(state, grid, text);
+    fuzz::require(state.map.FuelMap.size() == FuelMapLength, "the map lost its size");
+    for (int r = 1; r < SmallGridRows; ++r)
+        for (int c = 1; c < SmallGridCols; ++c) {
+            bool ok = false;
+            const int v = grid.TextMatrix(r, c).toInt(&ok);
+            fuzz::require(ok && v >= 0 && v <= 255, "a small grid cell outside 0..255");
+        }
+    fuzz::require(outcome != EditOutcome::Stopped || state.map.FuelMap == before, "a stopped paste changed the map");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -54,5 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& text : {QString::fromUtf8(bytes), QString::fromLatin1(bytes)})
         for (const auto& [row, col] : {std::pair {1, 1}, std::pair {22, 24}, std::pair {23, 1}})
             pasteAt(text, row, col);
+    for (const QString& text : {QString::fromUtf8(bytes)})
+        for (const auto& [row, col] : {std::pair {1, 1}, std::pair {12, 12}})
+            pasteSmall(text, row, col);
     return 0;
 }

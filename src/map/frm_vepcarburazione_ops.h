@@ -42,4 +42,12 @@ public:
         (void)column;
     }
     virtual void CaricaLingua() {} // texts and font, also after a language change
+    // Page entry: grid set up for editing and reloaded from the map.
+    virtual void CambiaTipoGriglia(qint32 pageId) { (void)pageId; }
+    // The easy face or the grid face; the whole-map keys wait for
+    // CmdAbilModifica on every entry.
+    virtual void SetEasyFace(bool easy) { (void)easy; }
+    // The hidden map-mode toggle and the switch to the line, full access only.
+    virtual void SetFullAccessKeysVisible(bool visible) { (void)visible; }
+    virtual void SetCmdOBDMobileEnabled(bool enabled) { (void)enabled; }
 };

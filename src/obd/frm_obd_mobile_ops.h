@@ -5,6 +5,8 @@ class Frm_OBD_MobileOps {
 public:
     virtual ~Frm_OBD_MobileOps() = default;
     virtual bool Visible() { return false; }
+    // Shows the window modeless; whether it opened.
+    virtual bool Show() { return false; }
     // Every 2 s when idle posts request 33; 96 after a confirmed stop.
     virtual void AggiornaOBDMobile() {}
     virtual void Unload() {}

@@ -27,7 +27,12 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
         if (id == Pages::CorrectionLine) {
             window.showForm(ShellForm::FrmRetta);
             window.hideForm(ShellForm::FrmMatrix);
+            window.hideForm(ShellForm::FRM_VEPCarburazione);
             PrepareCorrectionLinePage(state_);
+            return true;
+        }
+        if (id == Pages::SimplifiedMap) {
+            PrepareSimplifiedMapPage(state_, window);
             return true;
         }
         return false;

@@ -36,3 +36,6 @@ void PrepareStrategyPage(ProgramState& state, ShellWindow& window);
 // Page 5: the calibration page back at its start prompt, the ECU's injector
 // type preselected.
 void PrepareCalibrationPage(ProgramState& state);
+// Page 19: the face, headings and grid, shown, the other map pages hidden,
+// then its gates and the release and full-power values.
+void PrepareSimplifiedMapPage(ProgramState& state, ShellWindow& window);

@@ -1,5 +1,7 @@
 #include "settings/page_preparation.h"
 #include "settings_test_support.h"
+#include "link/ecu_block.h"
+#include "map/frm_vepcarburazione_ops.h"
 #include "shell/shell_window.h"
 
 namespace {
@@ -101,7 +103,6 @@ TEST_F(PageEntryTest, EachBuiltPageShowsItsFormsAndRunsItsStepsInOrder)
 TEST_F(PageEntryTest, PagesNotBuiltYetKeepTheMainWindowsOwnRule)
 {
     EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::Errors, 11, window));
-    EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::MapPages, 19, window));
     EXPECT_TRUE(log.isEmpty());
 }
 
@@ -136,5 +137,36 @@ TEST_F(PageEntryTest, FullMatrixPageLoadsItsGridBeforeItShowsAndThenSetsItsGates
         state.shell.AccessLevel = c.level;
         EXPECT_TRUE(preparation.EnterPageGroup(PageGroup::MapPages, 12, window));
         EXPECT_EQ(log, prefix + c.gates) << c.level;
+    }
+}
+
+struct LoggingSimplifiedMap final : FRM_VEPCarburazioneOps {
+    explicit LoggingSimplifiedMap(QStringList& log) : log(log) {}
+    void SetEasyFace(bool easy) override { log << QStringLiteral("easy %1").arg(easy); }
+    void CaricaAssiInMatrice(const QByteArray&, const QByteArray&) override { log << "CaricaAssiInMatrice"; }
+    void CambiaTipoGriglia(qint32 page) override { log << QStringLiteral("CambiaTipoGriglia %1").arg(page); }
+    void SetFullAccessKeysVisible(bool on) override { log << QStringLiteral("full access keys %1").arg(on); }
+    void SetCmdOBDMobileEnabled(bool on) override { log << QStringLiteral("CmdOBDMobile %1").arg(on); }
+    void CaricaRilascioePotenza() override { log << "CaricaRilascioePotenza"; }
+    QStringList& log;
+};
+
+TEST_F(PageEntryTest, SimplifiedMapPageChoosesItsFaceThenLoadsAndShows)
+{
+    LoggingSimplifiedMap page(log);
+    state.forms.FRM_VEPCarburazione = &page;
+    for (int b = int(state.link.EcuBlocks.size()); b < EcuBlockCount; ++b)
+        state.link.EcuBlocks.append(EcuBlock {});
+    state.link.EcuBlocks[3].Values.resize(60);
+    state.link.EcuBlocks[3].Values[50] = 0x10;
+    for (const auto& [level, easy] : {std::pair {AccessLevelStandard, true}, {AccessLevelFull, false}}) {
+        log.clear();
+        state.shell.AccessLevel = level;
+        EXPECT_TRUE(preparation.EnterPageGroup(PageGroup::MapPages, 19, window));
+        const QStringList expected {QStringLiteral("easy %1").arg(easy), "CaricaAssiInMatrice", "CambiaTipoGriglia 19",
+                                    "hide FrmMatrix", "show FRM_VEPCarburazione", "hide FrmRetta",
+                                    QStringLiteral("full access keys %1").arg(!easy), "CmdOBDMobile 0",
+                                    "CaricaRilascioePotenza"};
+        EXPECT_EQ(log, expected) << level;
     }
 }

@@ -8,6 +8,7 @@
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/map/correction_bar_picture.h"
+#include "ui/map/frm_changeaxis.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
 
@@ -118,7 +119,7 @@ FrmMatrix::FrmMatrix(ProgramState& state, QWidget* parent)
     connect(CmdUndo, &QAbstractButton::clicked, this, [this] { undo(); });
     connect(CmdTableComp, &QAbstractButton::clicked, this, [this] { openCompensation(); });
     connect(ChkSIM, &QAbstractButton::clicked, this, [this] { simClickMarked_ = true; });
-    // The axes dialog opens here once it exists; until then the key does nothing.
+    connect(CmdChgAxis, &QAbstractButton::clicked, this, [this] { showAxesDialog(state_, window()); });
     GrdInj->installEventFilter(this);
 
     // Creation.

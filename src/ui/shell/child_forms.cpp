@@ -10,6 +10,7 @@
 #include "ui/dashboard/frm_vepmain.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
+#include "ui/map/frm_vepcarburazione.h"
 #include "ui/menu/frm_pw.h" // frm_vepmenu.h needs the whole dialog type
 #include "ui/menu/frm_veplanguage.h"
 #include "ui/menu/frm_vepmenu.h"
@@ -72,6 +73,7 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
     case ShellForm::FrmMatrix: return new FrmMatrix(state, client);
     case ShellForm::FrmRetta: return new FrmRetta(state, client);
     case ShellForm::FRM_VEPGestione: return new FRM_VEPGestione(state, client);
+    case ShellForm::FRM_VEPCarburazione: return new FRM_VEPCarburazione(state, client);
     case ShellForm::FRM_VEPMenu: return registered(createStartMenu(state, client), forms.FRM_VEPMenu, undo);
     case ShellForm::FRM_VEPLanguage: return registered(new FRM_VEPLanguage(state, client), forms.FRM_VEPLanguage, undo);
     case ShellForm::FrmMisc: return registered(new FrmMisc(state, client), forms.FrmMisc, undo);

@@ -1,0 +1,676 @@
+#include "ui/map/frm_vepcarburazione.h"
+
+#include "link/map_data.h"
+#include "link/operating_point.h"
+#include "map/correction_line.h"
+#include "map/full_matrix.h"
+#include "map/map_interpolation.h"
+#include "map/simplified_edit.h"
+#include "startup/numbers.h"
+#include "startup/program_state.h"
+#include "ui/controls/grid_selection.h"
+#include "ui/controls/lv_button.h"
+#include "ui/controls/text_fit.h"
+#include "ui/map/frm_changeaxis.h"
+#include "ui/startup/form_helpers.h"
+#include "ui/startup/frm_enter_value.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int TwipsPerPixel = 15;
+constexpr int PictureSide = 28;
+constexpr qint32 FreeMatrix = 1;
+constexpr int StartMenuPage = 16;
+constexpr int CompensationPage = 8;
+constexpr RgbColor HeaderBack {202, 165, 151};
+constexpr RgbColor CellBack {255, 255, 255};
+constexpr RgbColor SelectedBack {176, 208, 255};
+constexpr RgbColor Outside {255, 0, 0};
+
+quint8 byteAt(const QByteArray& bytes, int i) { return i < bytes.size() ? static_cast<quint8>(bytes[i]) : 0; }
+
+int px(int twips) { return twips / TwipsPerPixel; }
+
+// Each of the 13 columns (rows) of a grid of that length, 12 pixels kept
+// for the frame.
+int roundHalfEvenCell(int length) { return std::max(roundHalfEvenToInt((length - 12) / 13.0), 8); }
+
+enum Glyph { Up, Down, Undo, Reset, Axes, Tables, Line, Obd, Spiana };
+
+QPixmap keyPicture(int glyph)
+{
+    QPixmap pixmap(PictureSide, PictureSide);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(30, 60, 140), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    switch (glyph) {
+    case Up: p.drawPolyline(QPolygon({{5, 19}, {14, 7}, {23, 19}})); break;
+    case Down: p.drawPolyline(QPolygon({{5, 9}, {14, 21}, {23, 9}})); break;
+    case Undo:
+        p.drawArc(QRect(6, 6, 16, 16), 90 * 16, -270 * 16);
+        p.drawPolyline(QPolygon({{10, 2}, {14, 6}, {10, 10}}));
+        break;
+    case Reset:
+        p.drawRect(6, 5, 16, 18);
+        p.drawLine(9, 11, 19, 11);
+        p.drawLine(9, 17, 19, 17);
+        break;
+    case Axes:
+        p.drawPolyline(QPolygon({{5, 3}, {5, 23}, {25, 23}}));
+        p.drawLine(9, 18, 22, 8);
+        break;
+    case Tables:
+        p.drawRect(4, 5, 20, 18);
+        p.drawLine(4, 11, 24, 11);
+        p.drawLine(11, 5, 11, 23);
+        break;
+    case Line: p.drawLine(4, 23, 24, 6); break;
+    case Obd:
+        p.drawRect(4, 8, 20, 12);
+        p.drawLine(9, 20, 9, 24);
+        p.drawLine(19, 20, 19, 24);
+        break;
+    case Spiana:
+        p.drawRect(5, 5, 18, 18);
+        p.drawLine(14, 5, 14, 23);
+        p.drawLine(5, 14, 23, 14);
+        break;
+    }
+    return pixmap;
+}
+
+QProgressBar* makeBar(QWidget* parent, const QColor& colour)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setOrientation(Qt::Vertical);
+    bar->setRange(0, 256);
+    bar->setValue(128);
+    bar->setTextVisible(false);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #97A5CA; border: 1px solid #666; }"
+                                      "QProgressBar::chunk { background: %1; }")
+                           .arg(colour.name()));
+    return bar;
+}
+
+} // namespace
+
+FRM_VEPCarburazione::FRM_VEPCarburazione(ProgramState& state, QWidget* parent)
+    : QWidget(parent), GrdSmall(new QTableWidget(this)), state_(state), grid_(GrdSmall)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0xDD, 0xDD, 0xDD));
+    setPalette(palette);
+
+    Lblrpm = new QLabel(this);
+    Lblms = new QLabel(this);
+    txtGain = new QLineEdit(QStringLiteral("1"), this);
+    txtGain->setAlignment(Qt::AlignCenter);
+    CmdUp = addButton(this, Up);
+    CmdDw = addButton(this, Down);
+    CmdResetMap = addButton(this, Reset);
+    CmdUndo = addButton(this, Undo);
+    CmdChgAxis = addButton(this, Axes);
+    CmdTableComp = addButton(this, Tables);
+    CmdAccelera = addButton(this, Tables);
+    CmdExtraInj = addButton(this, Tables);
+    CmdSwitch2Retta = addButton(this, Line);
+    CmdOBDMobile = addButton(this, Obd);
+    ChkSpiana = addButton(this, Spiana);
+    ChkSpiana->setMode(LvButton::Mode::Check);
+    ChkSpiana->hide();
+    TxtMat = new QPushButton(QStringLiteral("350"), this);
+    TxtMat->setEnabled(false);
+    PROG_BEN = makeBar(this, QColor(255, 0, 0));
+    PROG_GAS = makeBar(this, QColor(0, 255, 0));
+    CHK_Audio = new QCheckBox(this);
+    LAB_PLUSMINUS = new QLabel(live_.label, this);
+    LAB_PLUSMINUS->setAlignment(Qt::AlignCenter);
+    buildEasyFace();
+
+    connect(CmdUp, &QAbstractButton::clicked, this, [this] { stepEdit(CmdUp, 1); });
+    connect(CmdDw, &QAbstractButton::clicked, this, [this] { stepEdit(CmdDw, -1); });
+    connect(CmdUndo, &QAbstractButton::clicked, this, [this] { undo(); });
+    connect(CmdResetMap, &QAbstractButton::clicked, this, [this] { resetMap(); });
+    connect(CmdChgAxis, &QAbstractButton::clicked, this, [this] { openAxesDialog(); });
+    connect(CmdTableComp, &QAbstractButton::clicked, this,
+            [this] { openCompensation(state_.shell.AccessLevel >= FullAccessLevel ? 0 : 1); });
+    connect(CmdAccelera, &QAbstractButton::clicked, this, [this] { openCompensation(2); });
+    connect(CmdExtraInj, &QAbstractButton::clicked, this, [this] { openCompensation(3); });
+    connect(CmdSwitch2Retta, &QAbstractButton::clicked, this, [this] { switchToLine(); });
+    connect(CmdOBDMobile, &QAbstractButton::clicked, this, [this] { openObdMobile(); });
+    connect(ChkSpiana, &QAbstractButton::clicked, this, [this] { spianaClickMarked_ = true; });
+    connect(txtGain, &QLineEdit::editingFinished, this,
+            [this] { txtGain->setText(NormaliseGain(txtGain->text())); });
+    connect(GrdSmall, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (!painting_)
+            paintSelection();
+    });
+    GrdSmall->installEventFilter(this);
+    txtValEasy->installEventFilter(this);
+
+    // Load.
+    grid_.setSize(SmallGridRows, SmallGridCols);
+    grid_.setFixed(1, 1);
+    QFont gridFont = GrdSmall->font();
+    gridFont.setFamily(QStringLiteral("Comic Sans MS"));
+    gridFont.setBold(true);
+    grid_.setGridFont(gridFont);
+    loadSmallGrid(grid_, state_.map.FuelMap);
+    CaricaMatriceInTextEasy(byteAt(state_.map.FuelMap, 0), 1);
+    CaricaRilascioePotenza();
+    // A copy taken before any map was read is nothing to go back to.
+    AggiornaUndo(state_.map, false);
+    state_.map.FuelMapUndoValid = 0;
+    CaricaLingua();
+    PescaTolleranze(state_.startup.config.ConfigLines, live_);
+    state_.forms.FRM_VEPCarburazione = this;
+    resize(px(12000), px(7005));
+    paintSelection();
+}
+
+FRM_VEPCarburazione::~FRM_VEPCarburazione()
+{
+    static FRM_VEPCarburazioneOps idle;
+    if (state_.forms.FRM_VEPCarburazione == this)
+        state_.forms.FRM_VEPCarburazione = &idle;
+}
+
+LvButton* FRM_VEPCarburazione::addButton(QWidget* parent, int glyph)
+{
+    auto* button = new LvButton(parent);
+    button->setPictureSize(PictureSide);
+    button->setPicture(keyPicture(glyph));
+    return button;
+}
+
+void FRM_VEPCarburazione::buildEasyFace()
+{
+    FrmEasy = new QFrame(this);
+    FrmEasy->setFrameShape(QFrame::StyledPanel);
+    txtValEasy = new QLineEdit(QStringLiteral("145"), FrmEasy);
+    txtValEasy->setAlignment(Qt::AlignCenter);
+    txtValEasy->setReadOnly(true);
+    QFont big = txtValEasy->font();
+    big.setPointSize(28);
+    big.setBold(true);
+    txtValEasy->setFont(big);
+    CmdUpEasy = addButton(FrmEasy, Up);
+    CmdDwEasy = addButton(FrmEasy, Down);
+    CmdUpEasy->setToolTip(QStringLiteral("*** Arricchire"));
+    CmdDwEasy->setToolTip(QStringLiteral("*** smagrire"));
+    CmdAbilModifica = new LvButton(FrmEasy);
+    LblAbilModificaTitolo = new QLabel(FrmEasy);
+    LblAbilModificaTitolo->setAlignment(Qt::AlignCenter);
+    LblAbilModificaTitolo->setWordWrap(true);
+    LAB_CorrRilascio = new QLabel(FrmEasy);
+    LAB_CorrPotenza = new QLabel(FrmEasy);
+    CMD_Up_Rilascio = addButton(FrmEasy, Up);
+    CMD_Down_Rilascio = addButton(FrmEasy, Down);
+    CMD_Up_Potenza = addButton(FrmEasy, Up);
+    CMD_Down_Potenza = addButton(FrmEasy, Down);
+    for (LvButton* up : {CMD_Up_Rilascio, CMD_Up_Potenza})
+        up->setToolTip(QStringLiteral("*** Arricchire"));
+    for (LvButton* down : {CMD_Down_Rilascio, CMD_Down_Potenza})
+        down->setToolTip(QStringLiteral("*** smagrire"));
+    TXT_ValRilascio = new QLineEdit(QStringLiteral("0"), FrmEasy);
+    TXT_ValPotenza = new QLineEdit(QStringLiteral("0"), FrmEasy);
+    for (QLineEdit* box : {TXT_ValRilascio, TXT_ValPotenza}) {
+        box->setReadOnly(true);
+        box->setAlignment(Qt::AlignCenter);
+    }
+    connect(CmdAbilModifica, &QAbstractButton::clicked, this, [this] {
+        CmdUpEasy->setEnabled(true);
+        CmdDwEasy->setEnabled(true);
+    });
+    connect(CmdUpEasy, &QAbstractButton::clicked, this, [this] { easyEdit(1); });
+    connect(CmdDwEasy, &QAbstractButton::clicked, this, [this] { easyEdit(-1); });
+    connect(CMD_Up_Rilascio, &QAbstractButton::clicked, this, [this] { markCorrection(ReleaseUp); });
+    connect(CMD_Down_Rilascio, &QAbstractButton::clicked, this, [this] { markCorrection(ReleaseDown); });
+    connect(CMD_Up_Potenza, &QAbstractButton::clicked, this, [this] { markCorrection(FullPowerUp); });
+    connect(CMD_Down_Potenza, &QAbstractButton::clicked, this, [this] { markCorrection(FullPowerDown); });
+    FrmEasy->hide();
+}
+
+void FRM_VEPCarburazione::CaricaMatriceInGriglia(const QByteArray& map, qint32 factor)
+{
+    SmallGridTexts texts;
+    ::CaricaMatriceInGriglia(texts, map, static_cast<quint8>(std::clamp(factor, 1, 255)));
+    for (int r = 0; r < SmallGridSize; ++r)
+        for (int c = 0; c < SmallGridSize; ++c)
+            grid_.setTextMatrix(r + 1, c + 1, texts[r][c]);
+}
+
+void FRM_VEPCarburazione::CaricaMatriceInTextEasy(quint8 cell, qint32 factor)
+{
+    txtValEasy->setText(smallGridText(cell, static_cast<quint8>(std::clamp(factor, 1, 255))));
+}
+
+void FRM_VEPCarburazione::CaricaRilascioePotenza()
+{
+    TXT_ValRilascio->setText(releaseCorrectionText(state_));
+    TXT_ValPotenza->setText(fullPowerCorrectionText(state_));
+}
+
+void FRM_VEPCarburazione::CaricaAssiInMatrice(const QByteArray& rpmAxis, const QByteArray& injTimeAxis)
+{
+    CaricaAssiInMatriceSmall(grid_, rpmAxis, injTimeAxis);
+}
+
+void FRM_VEPCarburazione::setKeysEnabled(bool enabled)
+{
+    for (QWidget* key : {static_cast<QWidget*>(CmdUp), static_cast<QWidget*>(CmdDw),
+                         static_cast<QWidget*>(CmdUndo), static_cast<QWidget*>(GrdSmall)})
+        key->setEnabled(enabled);
+}
+
+void FRM_VEPCarburazione::AbilitaTasti()
+{
+    CmdUp->setEnabled(true);
+    CmdDw->setEnabled(true);
+    GrdSmall->setEnabled(true);
+    CmdUndo->setEnabled(state_.map.FuelMapUndoValid == 1);
+    if (pressedKey_) {
+        (pressedKey_ == CmdUndo ? CmdDw : pressedKey_)->setFocus();
+        pressedKey_ = nullptr;
+    }
+    if (GrdSmall->isVisible())
+        GrdSmall->setFocus();
+}
+
+void FRM_VEPCarburazione::AggiornaXY()
+{
+    const auto& blocks = state_.link.EcuBlocks;
+    ::AggiornaXY(live_, tableValueOr(blocks, EcuBlockIndex::LiveData, 51),
+                 tableValueOr(blocks, EcuBlockIndex::LiveData, 50));
+}
+
+void FRM_VEPCarburazione::GestioneRichieste()
+{
+    const std::optional<CorrectionButton> served = ::GestioneRichieste(state_, marks_);
+    if (!served)
+        return;
+    const std::array<LvButton*, CorrectionButtonCount> buttons {CMD_Up_Rilascio, CMD_Down_Rilascio, CMD_Up_Potenza,
+                                                                CMD_Down_Potenza};
+    buttons[*served]->setEnabled(true);
+}
+
+void FRM_VEPCarburazione::AggiornaCursMappaSmall()
+{
+    const std::optional<bool> follow = serveSimulatedMapBox(state_, spianaClickMarked_, ChkSpiana->value());
+    if (follow && ChkSpiana->value() != *follow)
+        ChkSpiana->setValue(*follow);
+}
+
+void FRM_VEPCarburazione::VisualizzaPuntoMatrice(qint32 row, qint32 column)
+{
+    if (live_.recolour) {
+        ColoraIlFontDelleCelle(grid_, live_.highestRow, live_.highestColumn, Rgb::Black, Outside);
+        live_.recolour = false;
+    }
+    const int colWidth = GrdSmall->columnWidth(0) * TwipsPerPixel;
+    const int rowHeight = GrdSmall->rowHeight(0) * TwipsPerPixel;
+    const BoxPlace place = liveBoxPlace(GrdSmall->x() * TwipsPerPixel, GrdSmall->y() * TwipsPerPixel, colWidth,
+                                        rowHeight, row, column);
+    TxtMat->move(px(place.left), px(place.top));
+    const QByteArray& map = state_.map.FuelMap;
+    const int index = fuelMapIndex(liveMapIndex(row), liveMapIndex(column));
+    TxtMat->setText(state_.shell.AccessLevel >= FullAccessLevel && index < map.size()
+                        ? QString::number(static_cast<quint8>(map[index]))
+                        : QString());
+    const bool petrol = tableValueOr(state_.link.EcuBlocks, EcuBlockIndex::Settings, 1) == 0;
+    TxtMat->setStyleSheet(petrol ? QStringLiteral("background: #FF0000;") : QStringLiteral("background: #00FF00;"));
+    const LiveBars bars = stepLiveDisplay(live_, simplifiedSample(state_, CHK_Audio->isChecked()));
+    if (bars.beep)
+        QApplication::beep();
+    PROG_BEN->setValue(bars.petrol);
+    PROG_GAS->setValue(bars.gas);
+    setFittedText(LAB_PLUSMINUS, live_.label);
+}
+
+QString FRM_VEPCarburazione::dictionaryEntry(int index) const
+{
+    const ClsLingue& dictionary = state_.language.LanguageDictionary;
+    return dictionary.VoceDizionario(dictionary.IdLingua(), index);
+}
+
+void FRM_VEPCarburazione::CaricaLingua()
+{
+    const ClsLingue& dictionary = state_.language.LanguageDictionary;
+    const qint16 language = dictionary.IdLingua();
+    const auto entry = [&](const QString& marker, int offset) {
+        const int k = dictionary.findEntry(marker, language);
+        return k < 0 ? QString() : dictionary.VoceDizionario(language, k + offset);
+    };
+    const QString m = QStringLiteral("[Frm_Matrix]");
+    CmdChgAxis->setToolTip(entry(m, 6));
+    CmdExtraInj->setToolTip(entry(m, 10));
+    CmdAccelera->setToolTip(entry(m, 11));
+    Lblrpm->setText(entry(m, 12));
+    Lblms->setText(entry(m, 13));
+    CmdSwitch2Retta->setProperty("question", entry(m, 14));
+    CmdSwitch2Retta->setToolTip(entry(m, 15));
+    CmdAbilModifica->setCaption(entry(m, 16));
+    LblAbilModificaTitolo->setText(entry(m, 17) + QStringLiteral("\r\n") + entry(m, 18));
+    LAB_CorrRilascio->setText(entry(m, 19));
+    LAB_CorrPotenza->setText(entry(m, 20));
+    CmdTableComp->setToolTip(entry(QStringLiteral("[Frm_Retta]"), 15));
+    CmdOBDMobile->setToolTip(entry(QStringLiteral("[Start_VEP_FRM_MTOP]"), 6));
+    ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
+    layoutPage();
+}
+
+void FRM_VEPCarburazione::CambiaTipoGriglia(qint32)
+{
+    TipoMat = FreeMatrix;
+    GrdSmall->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    loadSmallGrid(grid_, state_.map.FuelMap);
+    CaricaMatriceInTextEasy(byteAt(state_.map.FuelMap, 0), 1);
+    AbilitaTasti();
+}
+
+void FRM_VEPCarburazione::SetEasyFace(bool easy)
+{
+    FrmEasy->setVisible(easy);
+    for (QWidget* w : {static_cast<QWidget*>(GrdSmall), static_cast<QWidget*>(Lblms), static_cast<QWidget*>(Lblrpm),
+                       static_cast<QWidget*>(TxtMat), static_cast<QWidget*>(CmdUp), static_cast<QWidget*>(CmdDw),
+                       static_cast<QWidget*>(CmdUndo), static_cast<QWidget*>(CmdResetMap),
+                       static_cast<QWidget*>(CmdChgAxis), static_cast<QWidget*>(txtGain)})
+        w->setVisible(!easy);
+    // txtGain stays: the easy keys use the gain too.
+    txtGain->setVisible(true);
+    CmdUpEasy->setEnabled(false);
+    CmdDwEasy->setEnabled(false);
+}
+
+void FRM_VEPCarburazione::SetFullAccessKeysVisible(bool visible)
+{
+    CmdSwitch2Retta->setVisible(visible);
+    ChkSpiana->setVisible(visible);
+}
+
+void FRM_VEPCarburazione::SetCmdOBDMobileEnabled(bool enabled)
+{
+    CmdOBDMobile->setVisible(true);
+    CmdOBDMobile->setEnabled(enabled);
+}
+
+void FRM_VEPCarburazione::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QColor(0x99, 0x99, 0x99));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void FRM_VEPCarburazione::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutPage();
+}
+
+void FRM_VEPCarburazione::layoutPage()
+{
+    if (layingOut_ || isMinimized())
+        return;
+    layingOut_ = true;
+    const int w = width();
+    const int h = height();
+    const int keyW = std::max(w / 14, 40);
+    const int keyH = std::max(h / 12, 24);
+    const int gap = 4;
+    int top = 8;
+    txtGain->setGeometry(8, top, keyW, keyH / 2 + 4);
+    top += keyH / 2 + 4 + gap;
+    for (LvButton* key : {CmdUp, CmdDw, CmdUndo, CmdResetMap, CmdChgAxis, CmdSwitch2Retta}) {
+        key->setGeometry(8, top, keyW, keyH);
+        top += keyH + gap;
+    }
+    const int gridLeft = 8 + keyW + 12;
+    const int gridTop = 28;
+    const int barsW = 2 * (keyW / 2) + 24;
+    const int gridW = std::max(w - gridLeft - barsW - keyW - 36, 130);
+    const int gridH = std::max(h - gridTop - 30, 130);
+    const int colW = roundHalfEvenCell(gridW);
+    const int rowH = roundHalfEvenCell(gridH);
+    grid_.setCellSizes(colW, rowH);
+    GrdSmall->setGeometry(gridLeft, gridTop, colW * SmallGridCols + 2, rowH * SmallGridRows + 2);
+    FrmEasy->setGeometry(GrdSmall->geometry());
+    Lblrpm->setGeometry(GrdSmall->geometry().right() - 3 * colW, 4, 3 * colW, gridTop - 6);
+    Lblms->setGeometry(gridLeft, GrdSmall->geometry().bottom() + 2, 3 * colW, 24);
+    fitControlText(Lblrpm);
+    fitControlText(Lblms);
+    TxtMat->resize(colW / 2 + 10, rowH / 2 + 10);
+    TxtMat->setFont(GrdSmall->font());
+    const int right = GrdSmall->geometry().right() + 12;
+    int keysTop = 8;
+    for (LvButton* key : {CmdTableComp, CmdAccelera, CmdExtraInj, CmdOBDMobile, ChkSpiana}) {
+        key->setGeometry(right, keysTop, keyW, keyH);
+        keysTop += keyH + gap;
+    }
+    const int barsLeft = right + keyW + 12;
+    const int barW = keyW / 2;
+    PROG_BEN->setGeometry(barsLeft, gridTop, barW, gridH - 60);
+    PROG_GAS->setGeometry(barsLeft + barW + 6, gridTop, barW, gridH - 60);
+    LAB_PLUSMINUS->setGeometry(barsLeft, gridTop + gridH - 56, 2 * barW + 6, 24);
+    CHK_Audio->setGeometry(barsLeft, gridTop + gridH - 28, 24, 24);
+    fitControlText(LAB_PLUSMINUS);
+    layoutEasyFace();
+    layingOut_ = false;
+}
+
+void FRM_VEPCarburazione::layoutEasyFace()
+{
+    const int w = FrmEasy->width();
+    const int h = FrmEasy->height();
+    const int key = std::max(h / 8, 24);
+    txtValEasy->setGeometry(w / 2 - w / 6, 12, w / 3, h / 5);
+    CmdUpEasy->setGeometry(w / 2 + w / 6 + 10, 12, key, key);
+    CmdDwEasy->setGeometry(w / 2 + w / 6 + 10, 12 + key + 4, key, key);
+    LblAbilModificaTitolo->setGeometry(8, 12, w / 2 - w / 6 - 16, h / 10);
+    CmdAbilModifica->setGeometry(8, 16 + h / 10, w / 2 - w / 6 - 16, key);
+    fitControlText(LblAbilModificaTitolo);
+    const auto row = [&](int y, QLabel* label, LvButton* up, QLineEdit* value, LvButton* down) {
+        label->setGeometry(8, y, w / 3, key);
+        up->setGeometry(w / 3 + 16, y, key, key);
+        value->setGeometry(w / 3 + 24 + key, y, w / 6, key);
+        down->setGeometry(w / 3 + 32 + key + w / 6, y, key, key);
+        fitControlText(label);
+    };
+    row(h / 2, LAB_CorrRilascio, CMD_Up_Rilascio, TXT_ValRilascio, CMD_Down_Rilascio);
+    row(h / 2 + key + h / 8, LAB_CorrPotenza, CMD_Up_Potenza, TXT_ValPotenza, CMD_Down_Potenza);
+}
+
+void FRM_VEPCarburazione::paintSelection()
+{
+    painting_ = true;
+    const GridRange selected = selectedRange(grid_);
+    grid_.setRedraw(false);
+    for (int c = 1; c < SmallGridCols; ++c) {
+        grid_.setCellColors(0, c, grid_.cellForeColor(0, c), HeaderBack);
+        grid_.setCellColors(c, 0, grid_.cellForeColor(c, 0), HeaderBack);
+    }
+    for (int r = 1; r < SmallGridRows; ++r)
+        for (int c = 1; c < SmallGridCols; ++c) {
+            const bool inside = r >= selected.top && r <= selected.bottom && c >= selected.left && c <= selected.right;
+            grid_.setCellColors(r, c, grid_.cellForeColor(r, c), inside ? SelectedBack : CellBack);
+        }
+    grid_.setRedraw(true);
+    painting_ = false;
+}
+
+void FRM_VEPCarburazione::stepEdit(LvButton* pressed, int sign)
+{
+    txtGain->setText(NormaliseGain(txtGain->text()));
+    if (!editGateOpen(state_))
+        return;
+    setKeysEnabled(false);
+    pressedKey_ = pressed;
+    smallStepEdit(state_, grid_, sign * txtGain->text().toInt(), sign > 0);
+    CaricaMatriceInTextEasy(byteAt(state_.map.FuelMap, 0), 1);
+}
+
+void FRM_VEPCarburazione::easyEdit(int sign)
+{
+    txtGain->setText(NormaliseGain(txtGain->text()));
+    if (!editGateOpen(state_))
+        return;
+    setKeysEnabled(false);
+    pressedKey_ = sign > 0 ? CmdUp : CmdDw;
+    smallEasyEdit(state_, grid_, sign * txtGain->text().toInt());
+    paintSelection();
+}
+
+void FRM_VEPCarburazione::undo()
+{
+    if (!editGateOpen(state_))
+        return;
+    setKeysEnabled(false);
+    pressedKey_ = CmdUndo;
+    smallUndo(state_, grid_);
+    CaricaMatriceInTextEasy(byteAt(state_.map.FuelMap, 0), 1);
+}
+
+void FRM_VEPCarburazione::enterValue()
+{
+    if (CheckAdaptivityBeforeEdit(state_) != 0)
+        return;
+    AggiornaUndo(state_.map, false);
+    const GridRange selected = selectedRange(grid_);
+    if (!enterValue_)
+        enterValue_ = std::make_unique<FrmEnterValue>(state_, window());
+    const bool confirmed = RunEnterValueDialog(*enterValue_, state_, *window(), FuelMapGridLimits);
+    if (!confirmed) {
+        loadSmallGrid(grid_, state_.map.FuelMap);
+        QApplication::beep();
+    } else {
+        const StartValues& answer = state_.startup.values;
+        if (smallEnteredValue(state_, grid_, selected, answer.EnterValueMode, answer.EnterValueAmount)
+            == EditOutcome::Busy)
+            QApplication::beep();
+    }
+    CaricaMatriceInTextEasy(byteAt(state_.map.FuelMap, 0), 1);
+    if (state_.shell.CurrentPage == 19)
+        GrdSmall->setFocus();
+}
+
+void FRM_VEPCarburazione::pasteClipboard()
+{
+    if (smallPaste(state_, grid_, QApplication::clipboard()->text()) == EditOutcome::Busy)
+        QApplication::beep();
+}
+
+void FRM_VEPCarburazione::markCorrection(CorrectionButton button)
+{
+    const std::array<LvButton*, CorrectionButtonCount> buttons {CMD_Up_Rilascio, CMD_Down_Rilascio, CMD_Up_Potenza,
+                                                                CMD_Down_Potenza};
+    marks_[button] = true;
+    buttons[button]->setEnabled(false);
+}
+
+void FRM_VEPCarburazione::openCompensation(qint32 view)
+{
+    state_.forms.FrmCompensa->SetVisualizza(view);
+    state_.forms.FrmCompensa->SetParito(state_.shell.CurrentPage);
+    state_.forms.MDIFrm->SelezioneScheda(CompensationPage);
+}
+
+void FRM_VEPCarburazione::openAxesDialog() { showAxesDialog(state_, window()); }
+
+void FRM_VEPCarburazione::openObdMobile()
+{
+    StartValues& values = state_.startup.values;
+    if (values.ObdMobileBarsMode || values.ObdMobileInfoMode != 0)
+        return;
+    if (state_.forms.Frm_OBD_Mobile->Show())
+        values.ObdMobileBarsMode = true;
+}
+
+void FRM_VEPCarburazione::resetMap()
+{
+    const QString title = state_.edition.windowTitle + state_.edition.versionText;
+    if (state_.prompts.showMessage(title, dictionaryEntry(63), UserPrompts::Icon::Question,
+                                   UserPrompts::Buttons::YesNo)
+        != UserPrompts::Answer::Yes)
+        return;
+    resetMapFromPreset(state_);
+}
+
+void FRM_VEPCarburazione::switchToLine()
+{
+    if (state_.link.PendingRequest != 0)
+        return;
+    const QString title = state_.edition.windowTitle + state_.edition.versionText;
+    if (tableValueOr(state_.link.EcuBlocks, EcuBlockIndex::LiveData, 37) & 1) {
+        state_.prompts.showMessage(title, dictionaryEntry(17), UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
+        return;
+    }
+    if (state_.prompts.showMessage(title, CmdSwitch2Retta->property("question").toString(),
+                                   UserPrompts::Icon::Question, UserPrompts::Buttons::YesNo)
+        != UserPrompts::Answer::Yes)
+        return;
+    // The question let the ticks run: the mailbox may have been taken since.
+    if (state_.link.PendingRequest != 0)
+        return;
+    SwitchMapToCorrectionLine(state_);
+}
+
+bool FRM_VEPCarburazione::gridKeyReleased(const QKeyEvent& key)
+{
+    if (key.modifiers() == Qt::ControlModifier) {
+        if (key.key() == Qt::Key_C) {
+            QClipboard* clipboard = QApplication::clipboard();
+            clipboard->clear();
+            clipboard->setText(GridSelectionToText([this](int r, int c) { return grid_.TextMatrix(r, c); },
+                                                   grid_.Row(), grid_.Col(), grid_.RowSel(), grid_.ColSel()));
+            return true;
+        }
+        if (key.key() == Qt::Key_V) {
+            pasteClipboard();
+            return true;
+        }
+        return false;
+    }
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+        enterValue();
+        return true;
+    }
+    return false;
+}
+
+bool FRM_VEPCarburazione::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == GrdSmall && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && gridKeyReleased(*key))
+            return true;
+    }
+    if (watched == txtValEasy && event->type() == QEvent::FocusIn)
+        CmdAbilModifica->setFocus();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FRM_VEPCarburazione::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        state_.forms.MDIFrm->SelezioneScheda(StartMenuPage);
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}

@@ -1,0 +1,362 @@
+#include "editions/edition.h"
+#include "link/ecu_block.h"
+#include "link/map_data.h"
+#include "shell/main_window_lifecycle.h"
+#include "startup/clock.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+#include "ui/controls/lv_button.h"
+#include "ui/map/frm_changeaxis.h"
+#include "ui/map/frm_matrix.h"
+#include "ui/map/frm_vepcarburazione.h"
+#include "ui/shell/mdi_frm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingMainWindow final : public MDIFrmOps {
+public:
+    void SelezioneScheda(int page) override { pages.append(page); }
+    QList<int> pages;
+};
+
+void addBlocks(ProgramState& state)
+{
+    for (int b = 0; b < EcuBlockCount; ++b) {
+        EcuBlock block;
+        resizeBlockFields(block, 100);
+        state.link.EcuBlocks.append(block);
+    }
+    state.link.EcuBlocks[16].Values.resize(32);
+    for (int i = 0; i <= 28; i += 2)
+        state.link.EcuBlocks[16].Values[i] = 200 * (i / 2 + 1);
+}
+
+void fillMapAndAxes(ProgramState& state)
+{
+    for (int r = 0; r < FuelMapRows; ++r)
+        for (int c = 0; c < FuelMapColumns; ++c)
+            state.map.FuelMap[fuelMapIndex(r, c)] = char(120 + r + c);
+    for (int i = 0; i < RpmAxisLength; ++i)
+        state.map.RpmAxis[i] = char(i * 5);
+    for (int i = 0; i < InjTimeAxisLength; ++i)
+        state.map.InjTimeAxis[i] = char(i * 7);
+}
+
+void loadDictionary(ProgramState& state, QTemporaryDir& dir, const char* language)
+{
+    QFile current(dir.filePath(QStringLiteral("dmx.con")));
+    ASSERT_TRUE(current.open(QIODevice::WriteOnly));
+    current.write(language);
+    current.close();
+    ClsLingue& dictionary = state.language.LanguageDictionary;
+    dictionary.setPathDizionario(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.diz"));
+    dictionary.setPathAttualeLingua(current.fileName());
+    dictionary.LoadDizionario();
+}
+
+// Closes the axes dialog once it is up and tells whether it was.
+void closeAxesDialogWhenShown(bool& seen)
+{
+    QTimer::singleShot(50, [&seen] {
+        if (auto* dialog = qobject_cast<FrmChangeAxis*>(QApplication::activeModalWidget())) {
+            seen = true;
+            dialog->cancel();
+        }
+    });
+}
+
+class SimplifiedPage : public ::testing::Test {
+protected:
+    SimplifiedPage() : state(edition, clock, prompts)
+    {
+        addBlocks(state);
+        fillMapAndAxes(state);
+        state.forms.MDIFrm = &mainWindow;
+        page = std::make_unique<FRM_VEPCarburazione>(state);
+        page->resize(900, 520);
+        page->CaricaAssiInMatrice(state.map.RpmAxis, state.map.InjTimeAxis);
+        page->CambiaTipoGriglia(19);
+        page->show();
+        QApplication::processEvents();
+    }
+
+    qint32& value(int block, int i) { return state.link.EcuBlocks[block].Values[i]; }
+    QString cell(int r, int c) { return page->grid().TextMatrix(r, c); }
+
+    Edition edition = makeFirstEdition();
+    RealClock clock;
+    RecordingPrompts prompts;
+    RecordingMainWindow mainWindow;
+    ProgramState state;
+    std::unique_ptr<FRM_VEPCarburazione> page;
+};
+
+} // namespace
+
+TEST_F(SimplifiedPage, LoadsTheSmallGridWithoutAnUndoCopy)
+{
+    EXPECT_EQ(page->GrdSmall->rowCount(), 13);
+    EXPECT_EQ(page->GrdSmall->columnCount(), 13);
+    EXPECT_EQ(page->TipoMat, 1);
+    EXPECT_EQ(cell(1, 1), "120");
+    EXPECT_EQ(cell(2, 3), QString::number(120 + 2 + 4));
+    EXPECT_EQ(cell(0, 1), "250"); // rpm point 5 = 320 rpm
+    EXPECT_EQ(page->txtValEasy->text(), "120");
+    EXPECT_EQ(state.map.FuelMapUndoValid, 0);
+    EXPECT_FALSE(page->CmdUndo->isEnabled());
+    EXPECT_EQ(state.forms.FRM_VEPCarburazione, page.get());
+}
+
+TEST_F(SimplifiedPage, UpOnTheSelectionWritesTheInterpolatedMap)
+{
+    page->grid().setSelection(2, 2, 2, 2);
+    page->CmdUp->click();
+    EXPECT_EQ(state.link.PendingRequest, 11);
+    EXPECT_EQ(quint8(state.map.FuelMap[fuelMapIndex(2, 2)]), 125);
+    const int between = quint8(state.map.FuelMap[fuelMapIndex(2, 3)]); // between 125 and 126
+    EXPECT_GE(between, 125);
+    EXPECT_LE(between, 126);
+    EXPECT_FALSE(page->CmdUp->isEnabled());
+    state.link.PendingRequest = 0;
+    page->AbilitaTasti();
+    EXPECT_TRUE(page->CmdUp->isEnabled());
+    EXPECT_TRUE(page->CmdUndo->isEnabled());
+}
+
+TEST_F(SimplifiedPage, EasyFaceKeysWaitForTheEnableButton)
+{
+    page->SetEasyFace(true);
+    EXPECT_TRUE(page->FrmEasy->isVisible());
+    EXPECT_FALSE(page->GrdSmall->isVisible());
+    EXPECT_FALSE(page->CmdChgAxis->isVisible());
+    EXPECT_FALSE(page->CmdUpEasy->isEnabled());
+    page->CmdAbilModifica->click();
+    EXPECT_TRUE(page->CmdUpEasy->isEnabled());
+    page->txtGain->setText("25");
+    page->CmdUpEasy->click();
+    EXPECT_EQ(page->txtGain->text(), "10");
+    EXPECT_EQ(quint8(state.map.FuelMap[0]), 130);
+    EXPECT_EQ(quint8(state.map.FuelMap[fuelMapIndex(22, 22)]), 120 + 44 + 10);
+    page->SetEasyFace(false);
+    EXPECT_TRUE(page->GrdSmall->isVisible());
+    EXPECT_FALSE(page->FrmEasy->isVisible());
+}
+
+TEST_F(SimplifiedPage, ReleaseButtonIsMarkedThenServedByTheTick)
+{
+    page->SetEasyFace(true);
+    value(15, 87) = 1000;
+    page->CMD_Up_Rilascio->click();
+    EXPECT_FALSE(page->CMD_Up_Rilascio->isEnabled());
+    page->CMD_Up_Rilascio->click(); // disabled: no second mark
+    page->GestioneRichieste();
+    EXPECT_EQ(state.link.PendingRequest, 15);
+    EXPECT_EQ(value(16, 1), 1);
+    EXPECT_TRUE(page->CMD_Up_Rilascio->isEnabled());
+    page->CaricaRilascioePotenza();
+    EXPECT_EQ(page->TXT_ValRilascio->text(), "1");
+    state.link.PendingRequest = 0;
+    page->GestioneRichieste();
+    EXPECT_EQ(state.link.PendingRequest, 0);
+}
+
+TEST_F(SimplifiedPage, LiveBoxAndGasBar)
+{
+    state.shell.AccessLevel = 4420;
+    value(1, 37) = 1;
+    value(2, 1) = 1;
+    value(1, 15) = 3300;
+    page->VisualizzaPuntoMatrice(23, 23);
+    EXPECT_EQ(page->TxtMat->text(), QString::number(quint8(state.map.FuelMap[fuelMapIndex(22, 22)])));
+    EXPECT_EQ(page->PROG_GAS->value(), 128); // no petrol reference yet
+    value(1, 37) = 0;
+    page->VisualizzaPuntoMatrice(0, 0);
+    EXPECT_EQ(page->LAB_PLUSMINUS->text(), "---");
+    state.shell.AccessLevel = 4369;
+    page->VisualizzaPuntoMatrice(4, 4);
+    EXPECT_TRUE(page->TxtMat->text().isEmpty());
+}
+
+TEST_F(SimplifiedPage, ResetAsksAndLoadsOnlyAnExistingPlainPreset)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("06 LPG_STL14.xmx");
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    state.startup.config.DefaultLpgPresetPath = dir.filePath("06 LPG_STL14_RETTA.xmx");
+    prompts.answers = {UserPrompts::Answer::No, UserPrompts::Answer::Yes};
+    page->CmdResetMap->click();
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    page->CmdResetMap->click();
+    EXPECT_EQ(state.link.PendingRequest, 17);
+    EXPECT_EQ(state.session.ConfigFileToLoad, plain);
+}
+
+TEST_F(SimplifiedPage, SwitchToTheLineIsRefusedWithTheKeyOn)
+{
+    value(1, 37) = 1;
+    page->CmdSwitch2Retta->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+}
+
+TEST_F(SimplifiedPage, ObdMiniWindowModeOnlyWhenItOpened)
+{
+    page->CmdOBDMobile->setEnabled(true);
+    page->CmdOBDMobile->click();
+    EXPECT_FALSE(state.startup.values.ObdMobileBarsMode); // the stand-in window does not open
+}
+
+TEST_F(SimplifiedPage, AxesDialogOpensAndCancelKeepsTheAxes)
+{
+    const QByteArray axis = state.map.RpmAxis;
+    bool seen = false;
+    closeAxesDialogWhenShown(seen);
+    page->CmdChgAxis->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(state.map.RpmAxis, axis);
+}
+
+TEST_F(SimplifiedPage, PicturesOfBothFaces)
+{
+    QTemporaryDir dir;
+    loadDictionary(state, dir, "0\r\n");
+    page->CaricaLingua();
+    state.shell.AccessLevel = 4420;
+    value(1, 37) = 1;
+    value(1, 15) = 3000;
+    value(1, 51) = 9;
+    value(1, 50) = 11;
+    for (int i = 0; i < 80; ++i) {
+        page->AggiornaXY();
+        page->VisualizzaPuntoMatrice(9, 11);
+    }
+    page->grid().setSelection(3, 3, 5, 6);
+    QApplication::processEvents();
+    page->grab().save(QStringLiteral("simplified_map_grid.png"));
+    page->SetEasyFace(true);
+    page->CaricaRilascioePotenza();
+    QApplication::processEvents();
+    page->grab().save(QStringLiteral("simplified_map_easy.png"));
+    EXPECT_EQ(page->PROG_BEN->value(), 128);
+}
+
+TEST(AxesDialog, GridAndCombosFollowTheMode)
+{
+    const Edition edition = makeFirstEdition();
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    addBlocks(state);
+    fillMapAndAxes(state);
+    state.map.MapDescriptor[MapDescriptorFlagsByte] = 0x08;
+    {
+        FrmChangeAxis dialog(state);
+        dialog.show();
+        EXPECT_FALSE(dialog.MSFGAssi->isVisible());
+        EXPECT_TRUE(dialog.CmbRPM[0]->isVisible());
+        EXPECT_EQ(dialog.CmbRPM[0]->count(), 29);
+        EXPECT_EQ(dialog.CmbTINJ[0]->count(), 45);
+        EXPECT_FALSE(dialog.CmdReducto[0]->isEnabled()); // no preset list configured
+        EXPECT_FALSE(dialog.CmdDefault->isEnabled());    // no default file
+        // A key choice rewrites the axes; Cancel puts them back.
+        const QByteArray old = state.map.RpmAxis;
+        dialog.chooseKey(true, 11, 28);
+        EXPECT_EQ(quint8(state.map.RpmAxis[23]), 117);
+        dialog.cancel();
+        EXPECT_EQ(state.map.RpmAxis, old);
+    }
+    state.shell.AccessLevel = 4420;
+    QTemporaryDir folder;
+    state.startup.paths.ProgramFolder = folder.path();
+    FrmChangeAxis dialog(state);
+    dialog.show();
+    EXPECT_TRUE(dialog.MSFGAssi->isVisible());
+    EXPECT_TRUE(dialog.ChkTopRpm8064->isVisible());
+    EXPECT_EQ(dialog.grid().TextMatrix(3, 1), "640");
+    dialog.grid().setTextMatrix(24, 1, "8000");
+    state.link.PendingRequest = 11;
+    EXPECT_FALSE(dialog.accept_());
+    state.link.PendingRequest = 0;
+    EXPECT_TRUE(dialog.accept_());
+    EXPECT_EQ(state.link.PendingRequest, 23);
+    EXPECT_EQ(quint8(state.map.RpmAxis[23]), 125);
+    dialog.grab().save(QStringLiteral("axes_dialog.png"));
+}
+
+TEST(SimplifiedInMainWindow, ParameterBarMapButtonShowsPage19AndTheAxesDialogOpensFromBothPages)
+{
+    const Edition edition = makeFirstEdition();
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    addBlocks(state);
+    fillMapAndAxes(state);
+    std::unique_ptr<MDIFrm> window = CreateMainWindow(state);
+    window->setTicksRunOnTimers(false);
+    window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
+    window->Load();
+    window->SelezioneScheda(17);
+    state.map.MapDescriptor[MapDescriptorFlagsByte] = 0x08;
+    state.forms.ParamTopBar->BUT_Menu_Click(2);
+    EXPECT_EQ(state.shell.CurrentPage, 19);
+    auto* page = qobject_cast<FRM_VEPCarburazione*>(window->form(ShellForm::FRM_VEPCarburazione));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(page->GrdSmall->isVisible());
+    window->grab().toImage().save(QStringLiteral("main_window_simplified_map.png"));
+    bool seen = false;
+    closeAxesDialogWhenShown(seen);
+    page->CmdChgAxis->click();
+    EXPECT_TRUE(seen);
+
+    state.map.MapDescriptor[MapDescriptorFlagsByte] = 0;
+    window->SelezioneScheda(17);
+    state.forms.ParamTopBar->BUT_Menu_Click(2);
+    EXPECT_EQ(state.shell.CurrentPage, 12);
+    auto* matrix = qobject_cast<FrmMatrix*>(window->form(ShellForm::FrmMatrix));
+    ASSERT_NE(matrix, nullptr);
+    seen = false;
+    closeAxesDialogWhenShown(seen);
+    matrix->CmdChgAxis->click();
+    EXPECT_TRUE(seen);
+}
+
+TEST(SimplifiedInMainWindow, EasyFaceBelowFullAccess)
+{
+    const Edition edition = makeFirstEdition();
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    addBlocks(state);
+    std::unique_ptr<MDIFrm> window = CreateMainWindow(state);
+    window->setTicksRunOnTimers(false);
+    window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
+    window->Load();
+    state.link.EcuBlocks[3].Values[50] = 0x10;
+    state.map.MapDescriptor[MapDescriptorFlagsByte] = 0x08;
+    window->SelezioneScheda(19);
+    auto* page = qobject_cast<FRM_VEPCarburazione*>(window->form(ShellForm::FRM_VEPCarburazione));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->FrmEasy->isVisible());
+    EXPECT_FALSE(page->CmdSwitch2Retta->isVisible());
+    state.shell.AccessLevel = 4420;
+    window->SelezioneScheda(19);
+    EXPECT_FALSE(page->FrmEasy->isVisible());
+    EXPECT_TRUE(page->CmdSwitch2Retta->isVisible());
+}
