@@ -2,6 +2,7 @@
 
 #include "link/map_data.h"
 #include "link/operating_point.h"
+#include "map/correction_line.h"
 #include "map/map_cell_edit.h"
 #include "startup/program_state.h"
 #include "ui/controls/grid_selection.h"
@@ -106,7 +107,6 @@ FrmMatrix::FrmMatrix(ProgramState& state, QWidget* parent)
     CmdChgAxis = addButton(keyPicture(Glyph::Axes));
     ChkSIM = addButton(keyPicture(Glyph::Simplified));
     ChkSIM->setMode(LvButton::Mode::Check);
-    // Left hidden until the correction-line page can take the switch.
     CmdSwictMap->hide();
     PctCorr = new CorrectionBarPicture(this);
     Lblms = new QLabel(this);
@@ -120,6 +120,8 @@ FrmMatrix::FrmMatrix(ProgramState& state, QWidget* parent)
     connect(CmdTableComp, &QAbstractButton::clicked, this, [this] { openCompensation(); });
     connect(ChkSIM, &QAbstractButton::clicked, this, [this] { simClickMarked_ = true; });
     connect(CmdChgAxis, &QAbstractButton::clicked, this, [this] { showAxesDialog(state_, window()); });
+    // No question: a pending request makes the switch do nothing.
+    connect(CmdSwictMap, &QAbstractButton::clicked, this, [this] { SwitchMapToCorrectionLine(state_); });
     GrdInj->installEventFilter(this);
 
     // Creation.
@@ -239,10 +241,7 @@ void FrmMatrix::CaricaLingua()
     layoutPage();
 }
 
-void FrmMatrix::SetCmdSwictMapVisible(bool)
-{
-    // Stays hidden until the correction-line page can take the switch.
-}
+void FrmMatrix::SetCmdSwictMapVisible(bool visible) { CmdSwictMap->setVisible(visible); }
 
 void FrmMatrix::SetCmdChgAxisVisible(bool visible) { CmdChgAxis->setVisible(visible); }
 void FrmMatrix::SetChkSIMVisible(bool visible) { ChkSIM->setVisible(visible); }

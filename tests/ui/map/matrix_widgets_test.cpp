@@ -171,6 +171,22 @@ TEST_F(MatrixPage, SimBoxClickedWhileARequestRunsPostsOnceTheMailboxIsFree)
     EXPECT_FALSE(page->ChkSIM->value());
 }
 
+TEST_F(MatrixPage, LineKeyAtTheFullLevelSwitchesToTheLineUnlessARequestRuns)
+{
+    page->show();
+    page->SetCmdSwictMapVisible(true);
+    EXPECT_TRUE(page->CmdSwictMap->isVisible());
+    state.link.PendingRequest = 11;
+    page->CmdSwictMap->click();
+    EXPECT_EQ(state.link.PendingRequest, 11);
+    state.link.PendingRequest = 0;
+    page->CmdSwictMap->click();
+    EXPECT_EQ(state.link.PendingRequest, 51);
+    EXPECT_EQ(static_cast<quint8>(state.map.MapDescriptorEdit[MapDescriptorFlagsByte]) & 0x04, 0x04);
+    page->SetCmdSwictMapVisible(false);
+    EXPECT_FALSE(page->CmdSwictMap->isVisible());
+}
+
 TEST_F(MatrixPage, CursorAndBarFollowTheLiveValues)
 {
     live(50) = 30;
