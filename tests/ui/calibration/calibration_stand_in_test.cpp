@@ -2,6 +2,7 @@
 // stand-in link server and its simulated ECU. The run sits inside one session
 // tick, so the installer's clicks come from a timer that fires in its waits.
 #include "calibration/calibration_steps.h"
+#include "calibration/fast_calibration_settings.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/request_gate.h"
@@ -12,6 +13,7 @@
 #include "ui/controls/lv_button.h"
 #include "ui/shell/frm_vepmenutop2.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -41,6 +43,14 @@ protected:
         installer.setInterval(50);
         QObject::connect(&installer, &QTimer::timeout, step);
         installer.start();
+    }
+
+    // The installer's steps hold references to the test body's locals.
+    void TearDown() override
+    {
+        installer.stop();
+        installer.disconnect();
+        StandInWindowTest::TearDown();
     }
 
     FrmAutoTuning* page = nullptr;
@@ -90,6 +100,67 @@ TEST_F(CalibrationOnStandIn, AWarmIdlingEngineOnPetrolPassesTheFirstPhase)
     ASSERT_TRUE(waitFor([&] { return passed && state->session.SessionState == SessionStates::Online; }, 90000));
     EXPECT_EQ(state->calibration.CalibrationType, 0);
     EXPECT_GE(state->calibration.SelectedInjectorType, 0);
+    EXPECT_EQ(state->link.server.LinkMode, 0);
+}
+
+TEST_F(CalibrationOnStandIn, ARunStartedFromThePageReachesTheInjectorPhase)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    // The page's own first phase, then settings that keep the later phases short.
+    state->calibration.WaitCalibrationConditions = [](ProgramState& s) {
+        const qint32 result = WaitCalibrationConditions(s);
+        s.calibration.Settings = fastCalibrationSettings();
+        return result;
+    };
+    bool raised = false;
+    bool pictured = false;
+    operate([&] {
+        const qint32 phase = state->calibration.AutoCalPhase;
+        if (page->CmdCalOk->isEnabled() && phase < 2)
+            page->CmdCalOk->click();
+        if (page->cmd_retta->isVisible())
+            page->cmd_retta->click();
+        if (phase == 4 && !raised)
+            raised = program.standIn.writeControl("rpm = 2600\n");
+        if (phase == 5 && !pictured) {
+            pictured = window->grab().toImage().save(QDir::current().filePath(QStringLiteral("calibration_injector_phase.png")));
+            page->CmdCalCancel->click();
+        }
+    });
+    page->CmdCalStart->click();
+    ASSERT_TRUE(waitFor([&] { return pictured && state->session.SessionState == SessionStates::Online; }, 120000));
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(state->link.server.LinkMode, 0);
+}
+
+TEST_F(CalibrationOnStandIn, ARunStartedFromThePageIsConfirmedAndStored)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    state->calibration.WaitCalibrationConditions = [](ProgramState& s) {
+        const qint32 result = WaitCalibrationConditions(s);
+        s.calibration.Settings = fastCalibrationSettings();
+        return result;
+    };
+    qint32 lastPhase = 0;
+    bool pictured = false;
+    operate([&] {
+        const qint32 phase = state->calibration.AutoCalPhase;
+        if (phase != lastPhase && (phase == 4 || phase == 6))
+            program.standIn.writeControl(phase == 4 ? "rpm = 2600\n" : "rpm = 850\n");
+        lastPhase = phase;
+        if (page->cmd_retta->isVisible())
+            page->cmd_retta->click();
+        if (!page->CmdCalOk->isEnabled())
+            return;
+        if (phase == 6 && !pictured)
+            pictured = window->grab().toImage().save(QDir::current().filePath(QStringLiteral("calibration_confirmation.png")));
+        page->CmdCalOk->click();
+    });
+    page->CmdCalStart->click();
+    ASSERT_TRUE(waitFor(
+        [&] { return pictured && state->session.SessionState == SessionStates::Online && page->CmdCalStart->isEnabled(); },
+        180000));
+    EXPECT_EQ(blockValue(*state, ProductionData, 7) & 0x0F, 5); // marked as calibrated
     EXPECT_EQ(state->link.server.LinkMode, 0);
 }
 
