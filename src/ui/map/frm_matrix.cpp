@@ -186,24 +186,11 @@ void FrmMatrix::CambiaTipoGriglia(qint32)
     AbilitaTasti();
 }
 
-void FrmMatrix::setKeysEnabled(bool enabled)
-{
-    for (QWidget* key : {static_cast<QWidget*>(CmdUp), static_cast<QWidget*>(CmdDw),
-                         static_cast<QWidget*>(CmdUndo), static_cast<QWidget*>(GrdInj)})
-        key->setEnabled(enabled);
-}
+void FrmMatrix::setKeysEnabled(bool enabled) { setEditKeysEnabled({CmdUp, CmdDw, CmdUndo, GrdInj}, enabled); }
 
 void FrmMatrix::AbilitaTasti()
 {
-    CmdUp->setEnabled(true);
-    CmdDw->setEnabled(true);
-    GrdInj->setEnabled(true);
-    CmdUndo->setEnabled(state_.map.FuelMapUndoValid == 1);
-    if (pressedKey_) {
-        // After an undo the focus goes to the down key.
-        (pressedKey_ == CmdUndo ? CmdDw : pressedKey_)->setFocus();
-        pressedKey_ = nullptr;
-    }
+    reenableEditKeys({CmdUp, CmdDw, CmdUndo, GrdInj}, state_.map.FuelMapUndoValid == 1, pressedKey_);
 }
 
 void FrmMatrix::AggiornaCursMappa()

@@ -274,21 +274,12 @@ void FRM_VEPCarburazione::CaricaAssiInMatrice(const QByteArray& rpmAxis, const Q
 
 void FRM_VEPCarburazione::setKeysEnabled(bool enabled)
 {
-    for (QWidget* key : {static_cast<QWidget*>(CmdUp), static_cast<QWidget*>(CmdDw),
-                         static_cast<QWidget*>(CmdUndo), static_cast<QWidget*>(GrdSmall)})
-        key->setEnabled(enabled);
+    setEditKeysEnabled({CmdUp, CmdDw, CmdUndo, GrdSmall}, enabled);
 }
 
 void FRM_VEPCarburazione::AbilitaTasti()
 {
-    CmdUp->setEnabled(true);
-    CmdDw->setEnabled(true);
-    GrdSmall->setEnabled(true);
-    CmdUndo->setEnabled(state_.map.FuelMapUndoValid == 1);
-    if (pressedKey_) {
-        (pressedKey_ == CmdUndo ? CmdDw : pressedKey_)->setFocus();
-        pressedKey_ = nullptr;
-    }
+    reenableEditKeys({CmdUp, CmdDw, CmdUndo, GrdSmall}, state_.map.FuelMapUndoValid == 1, pressedKey_);
     if (GrdSmall->isVisible())
         GrdSmall->setFocus();
 }

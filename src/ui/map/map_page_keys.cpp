@@ -4,6 +4,7 @@
 #include "startup/program_state.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/grid_selection.h"
+#include "ui/controls/lv_button.h"
 #include "ui/startup/frm_enter_value.h"
 
 #include <QApplication>
@@ -16,6 +17,25 @@ constexpr int StartMenuPage = 16;
 constexpr int CompensationPage = 8;
 
 } // namespace
+
+void setEditKeysEnabled(const MapEditKeys& keys, bool enabled)
+{
+    for (QWidget* key : {static_cast<QWidget*>(keys.up), static_cast<QWidget*>(keys.down),
+                         static_cast<QWidget*>(keys.undo), keys.grid})
+        key->setEnabled(enabled);
+}
+
+void reenableEditKeys(const MapEditKeys& keys, bool undoValid, LvButton*& pressed)
+{
+    keys.up->setEnabled(true);
+    keys.down->setEnabled(true);
+    keys.grid->setEnabled(true);
+    keys.undo->setEnabled(undoValid);
+    if (pressed) {
+        (pressed == keys.undo ? keys.down : pressed)->setFocus();
+        pressed = nullptr;
+    }
+}
 
 void copyGridSelection(const GridAdapter& grid)
 {

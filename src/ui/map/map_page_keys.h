@@ -7,6 +7,7 @@
 
 class FrmEnterValue;
 class GridAdapter;
+class LvButton;
 class QEvent;
 class QKeyEvent;
 class QObject;
@@ -15,6 +16,20 @@ struct ProgramState;
 
 // What the two map pages share around their grid: the clipboard and value
 // keys, the value dialog, the compensation tables and the way back to the menu.
+
+// The keys a write disables until the ECU has answered.
+struct MapEditKeys {
+    LvButton* up;
+    LvButton* down;
+    LvButton* undo;
+    QWidget* grid;
+};
+
+void setEditKeysEnabled(const MapEditKeys& keys, bool enabled);
+
+// The keys back on after a write; the key that started it (the down key
+// after an undo) gets the focus back, and `pressed` is cleared.
+void reenableEditKeys(const MapEditKeys& keys, bool undoValid, LvButton*& pressed);
 
 // The grid's selection, as text, on the clipboard.
 void copyGridSelection(const GridAdapter& grid);
