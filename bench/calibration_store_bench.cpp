@@ -4,19 +4,13 @@
 // bound (bytes on the wire x 10 bits / baud, plus the store's one fixed
 // 20 ms pause). There is no pass or fail on time.
 
-#include "timing_channel.h"
+#include "stand_in_bench.h"
 
 #include "calibration/calibration_data.h"
 #include "calibration/calibration_steps.h"
 #include "calibration/calibration_store.h"
-#include "link/link_client.h"
-#include "link/message_dictionary.h"
-#include "startup/program_state.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -26,44 +20,26 @@
 namespace {
 
 constexpr int kBaud = 115200;
-constexpr std::int64_t kWindowUs = 1'500'000;
 constexpr double kFixedPauseS = 0.020;
 
 struct StoreSession {
-    StoreSession()
+    StoreSession() : standIn("[ecu]\nstart_image = none\n[wire]\nbaud = " + QByteArray::number(kBaud) + "\n")
     {
-        bin = dir.filePath(QStringLiteral("bin"));
-        QDir().mkpath(bin);
-        const QString staged = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/");
-        for (const QString& name : {QStringLiteral("Nostrel"), QStringLiteral("SetObd.ini")})
-            QFile::copy(staged + name, QDir(bin).filePath(name));
-        QFile ini(QDir(bin).filePath(QStringLiteral("linkserver.ini")));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[ecu]\nstart_image = none\n[wire]\nbaud = " + QByteArray::number(kBaud) + "\n");
-        ini.close();
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        ok = LoadMessageDictionary(QDir(bin).filePath(QStringLiteral("SetObd.ini")), state->link, clock, prompts).ok;
-        StartLinkServer(*state, bin);
-        auto timing = std::make_unique<TimingChannel>(std::move(state->link.server.channel));
-        channel = timing.get();
-        state->link.server.channel = std::move(timing);
-        SendLinkCommand(*state, LINK_RESET, linkZeroByteText(), kWindowUs);
-        ok = ok && SendLinkCommand(*state, LINK_OPEN_PORT, linkOpenPortText(0), kWindowUs) == LINK_RESULT_OK;
-        for (int b = 0; ok && b < state->link.EcuBlocks.size(); ++b)
-            readCalibrationBlock(*state, b);
-        state->map.MapDescriptor = readCalibrationDescriptor(*state);
-        ok = ok && !state->map.MapDescriptor.isEmpty();
-        state->map.MapDescriptorUndo = state->map.MapDescriptor;
-        state->map.FuelMap = QByteArray(FuelMapLength, static_cast<char>(140));
+        ok = standIn.loadDictionary();
+        standIn.start();
+        channel = standIn.timeRequests();
+        ProgramState& state = *standIn.state;
+        SendLinkCommand(state, LINK_RESET, linkZeroByteText(), kStandInWindowUs);
+        ok = ok && SendLinkCommand(state, LINK_OPEN_PORT, linkOpenPortText(0), kStandInWindowUs) == LINK_RESULT_OK;
+        for (int b = 0; ok && b < state.link.EcuBlocks.size(); ++b)
+            readCalibrationBlock(state, b);
+        state.map.MapDescriptor = readCalibrationDescriptor(state);
+        ok = ok && !state.map.MapDescriptor.isEmpty();
+        state.map.MapDescriptorUndo = state.map.MapDescriptor;
+        state.map.FuelMap = QByteArray(FuelMapLength, static_cast<char>(140));
     }
-    ~StoreSession() { SendLinkCommand(*state, LINK_QUIT, {}, kWindowUs); }
 
-    QTemporaryDir dir;
-    QString bin;
-    Edition edition = makeFirstEdition();
-    RealClock clock;
-    SilentPrompts prompts;
-    std::unique_ptr<ProgramState> state;
+    BenchStandIn standIn;
     TimingChannel* channel = nullptr;
     bool ok = false;
 };
@@ -80,7 +56,7 @@ void BM_CalibrationStoreSimulatedWire(benchmark::State& s)
     double sum = 0.0;
     for (auto _ : s) {
         session.channel->reset();
-        if (StoreCalibrationResults(*session.state) != CalibrationResults::Done) {
+        if (StoreCalibrationResults(*session.standIn.state) != CalibrationResults::Done) {
             s.SkipWithError("the store failed");
             return;
         }

@@ -4,11 +4,8 @@
 // figures are printed as shares of the 100 ms display tick; there is no pass
 // or fail on time.
 
-#include "editions/edition.h"
-#include "link/ecu_block.h"
-#include "link/map_data.h"
-#include "startup/clock.h"
-#include "startup/program_state.h"
+#include "map_page_bench.h"
+
 #include "ui/map/frm_matrix.h"
 
 #include <QApplication>
@@ -17,38 +14,10 @@
 
 #include <cstdio>
 #include <functional>
-#include <map>
-#include <memory>
-#include <string>
 
 namespace {
 
-constexpr double DisplayTickSeconds = 0.1;
-
-struct Page {
-    Page() : state(edition, clock, prompts)
-    {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 100);
-            state.link.EcuBlocks.append(block);
-        }
-        for (int k = 0; k < FuelMapLength; ++k)
-            state.map.FuelMap[k] = char((k * 7) % 200);
-        page = std::make_unique<FrmMatrix>(state);
-        page->resize(1280, 720);
-        page->CambiaTipoGriglia(12);
-        page->show();
-        QApplication::processEvents();
-    }
-    qint32& live(int i) { return state.link.EcuBlocks[EcuBlockIndex::LiveData].Values[i]; }
-
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    SilentPrompts prompts;
-    ProgramState state;
-    std::unique_ptr<FrmMatrix> page;
-};
+using Page = MapBenchPage<FrmMatrix>;
 
 void displayTickRefresh(benchmark::State& s, Page& p)
 {
@@ -78,17 +47,6 @@ void fullGridReload(benchmark::State& s, Page& p)
     }
 }
 
-class TimesReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e6; // reported in microseconds
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,19 +56,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     // The page lives inside the application, and goes before it.
-    Page page;
+    Page page(12);
     benchmark::RegisterBenchmark("BM_DisplayTickRefresh", displayTickRefresh, std::ref(page))
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_FullGridReload", fullGridReload, std::ref(page))
         ->Unit(benchmark::kMicrosecond);
-    TimesReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto share = [&](const char* name) {
-        const auto it = reporter.seconds.find(name);
-        return it == reporter.seconds.end() ? -1.0 : it->second / DisplayTickSeconds;
-    };
-    std::printf("full map page, live refresh / display tick: %.4f\n", share("BM_DisplayTickRefresh"));
-    std::printf("full map page, grid reload / display tick: %.4f\n", share("BM_FullGridReload"));
+    std::printf("full map page, live refresh / display tick: %.4f\n",
+                displayTickShare(reporter, "BM_DisplayTickRefresh"));
+    std::printf("full map page, grid reload / display tick: %.4f\n", displayTickShare(reporter, "BM_FullGridReload"));
     benchmark::Shutdown();
     return 0;
 }

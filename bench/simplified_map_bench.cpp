@@ -4,11 +4,8 @@
 // figure is printed as a share of the 100 ms display tick; there is no pass
 // or fail on time.
 
-#include "editions/edition.h"
-#include "link/ecu_block.h"
-#include "link/map_data.h"
-#include "startup/clock.h"
-#include "startup/program_state.h"
+#include "map_page_bench.h"
+
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_vepcarburazione.h"
 
@@ -18,39 +15,10 @@
 
 #include <cstdio>
 #include <functional>
-#include <map>
-#include <memory>
-#include <string>
 
 namespace {
 
-constexpr double DisplayTickSeconds = 0.1;
-
-struct Page {
-    Page() : state(edition, clock, prompts)
-    {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 100);
-            state.link.EcuBlocks.append(block);
-        }
-        state.link.EcuBlocks[16].Values.resize(32);
-        for (int k = 0; k < FuelMapLength; ++k)
-            state.map.FuelMap[k] = char((k * 7) % 200);
-        page = std::make_unique<FRM_VEPCarburazione>(state);
-        page->resize(1280, 720);
-        page->CambiaTipoGriglia(19);
-        page->show();
-        QApplication::processEvents();
-    }
-    qint32& live(int i) { return state.link.EcuBlocks[EcuBlockIndex::LiveData].Values[i]; }
-
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    SilentPrompts prompts;
-    ProgramState state;
-    std::unique_ptr<FRM_VEPCarburazione> page;
-};
+using Page = MapBenchPage<FRM_VEPCarburazione>;
 
 void displayTick(benchmark::State& s, Page& p)
 {
@@ -72,17 +40,6 @@ void displayTick(benchmark::State& s, Page& p)
     }
 }
 
-class TimesReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e6; // reported in microseconds
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,14 +48,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Page page;
+    Page page(19, [](ProgramState& state) { state.link.EcuBlocks[16].Values.resize(32); });
     benchmark::RegisterBenchmark("BM_SimplifiedDisplayTick", displayTick, std::ref(page))
         ->Unit(benchmark::kMicrosecond);
-    TimesReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto it = reporter.seconds.find("BM_SimplifiedDisplayTick");
     std::printf("simplified map page, display tick / display tick period: %.4f\n",
-                it == reporter.seconds.end() ? -1.0 : it->second / DisplayTickSeconds);
+                displayTickShare(reporter, "BM_SimplifiedDisplayTick"));
     benchmark::Shutdown();
     return 0;
 }

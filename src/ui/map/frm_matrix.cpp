@@ -10,6 +10,7 @@
 #include "ui/controls/text_fit.h"
 #include "ui/map/correction_bar_picture.h"
 #include "ui/map/frm_changeaxis.h"
+#include "ui/map/map_page_keys.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
 
@@ -36,8 +37,6 @@ constexpr int GridTop = 330;
 constexpr int TwipsPerPixel = 15;
 constexpr int PictureSide = 32;
 constexpr qint32 FreeMatrix = 1;
-constexpr int StartMenuPage = 16;
-constexpr int CompensationPage = 8;
 
 int px(int twips) { return twips / TwipsPerPixel; }
 
@@ -117,7 +116,7 @@ FrmMatrix::FrmMatrix(ProgramState& state, QWidget* parent)
     connect(CmdUp, &QAbstractButton::clicked, this, [this] { stepEdit(CmdUp, 1.0f); });
     connect(CmdDw, &QAbstractButton::clicked, this, [this] { stepEdit(CmdDw, -1.0f); });
     connect(CmdUndo, &QAbstractButton::clicked, this, [this] { undo(); });
-    connect(CmdTableComp, &QAbstractButton::clicked, this, [this] { openCompensation(); });
+    connect(CmdTableComp, &QAbstractButton::clicked, this, [this] { openCompensationPage(state_, 0); });
     connect(ChkSIM, &QAbstractButton::clicked, this, [this] { simClickMarked_ = true; });
     connect(CmdChgAxis, &QAbstractButton::clicked, this, [this] { showAxesDialog(state_, window()); });
     // No question: a pending request makes the switch do nothing.
@@ -187,24 +186,11 @@ void FrmMatrix::CambiaTipoGriglia(qint32)
     AbilitaTasti();
 }
 
-void FrmMatrix::setKeysEnabled(bool enabled)
-{
-    for (QWidget* key : {static_cast<QWidget*>(CmdUp), static_cast<QWidget*>(CmdDw),
-                         static_cast<QWidget*>(CmdUndo), static_cast<QWidget*>(GrdInj)})
-        key->setEnabled(enabled);
-}
+void FrmMatrix::setKeysEnabled(bool enabled) { setEditKeysEnabled({CmdUp, CmdDw, CmdUndo, GrdInj}, enabled); }
 
 void FrmMatrix::AbilitaTasti()
 {
-    CmdUp->setEnabled(true);
-    CmdDw->setEnabled(true);
-    GrdInj->setEnabled(true);
-    CmdUndo->setEnabled(state_.map.FuelMapUndoValid == 1);
-    if (pressedKey_) {
-        // After an undo the focus goes to the down key.
-        (pressedKey_ == CmdUndo ? CmdDw : pressedKey_)->setFocus();
-        pressedKey_ = nullptr;
-    }
+    reenableEditKeys({CmdUp, CmdDw, CmdUndo, GrdInj}, state_.map.FuelMapUndoValid == 1, pressedKey_);
 }
 
 void FrmMatrix::AggiornaCursMappa()
@@ -335,10 +321,7 @@ void FrmMatrix::enterValue()
         return;
     AggiornaUndo(state_.map);
     const GridRange selected = selectedRange(grid_);
-    if (!enterValue_)
-        enterValue_ = std::make_unique<FrmEnterValue>(state_, window());
-    const bool confirmed = RunEnterValueDialog(*enterValue_, state_, *window(), FuelMapGridLimits);
-    if (!confirmed) {
+    if (!askMapValue(enterValue_, state_, *window())) {
         QApplication::beep();
     } else {
         const StartValues& answer = state_.startup.values;
@@ -350,14 +333,6 @@ void FrmMatrix::enterValue()
     GrdInj->setFocus();
 }
 
-void FrmMatrix::copySelection()
-{
-    QClipboard* clipboard = QApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(GridSelectionToText([this](int r, int c) { return grid_.TextMatrix(r, c); }, grid_.Row(),
-                                           grid_.Col(), grid_.RowSel(), grid_.ColSel()));
-}
-
 void FrmMatrix::pasteClipboard()
 {
     const EditOutcome outcome = pasteIntoGrid(state_, grid_, QApplication::clipboard()->text());
@@ -365,48 +340,16 @@ void FrmMatrix::pasteClipboard()
         QApplication::beep();
 }
 
-void FrmMatrix::openCompensation()
-{
-    state_.forms.FrmCompensa->SetVisualizza(0);
-    state_.forms.FrmCompensa->SetParito(state_.shell.CurrentPage);
-    state_.forms.MDIFrm->SelezioneScheda(CompensationPage);
-}
-
-bool FrmMatrix::gridKeyReleased(const QKeyEvent& key)
-{
-    if (key.modifiers() == Qt::ControlModifier) {
-        if (key.key() == Qt::Key_C) {
-            copySelection();
-            return true;
-        }
-        if (key.key() == Qt::Key_V) {
-            pasteClipboard();
-            return true;
-        }
-        return false;
-    }
-    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
-        enterValue();
-        return true;
-    }
-    return false;
-}
-
 bool FrmMatrix::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == GrdInj && event->type() == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat() && gridKeyReleased(*key))
-            return true;
-    }
+    if (const QKeyEvent* key = gridKeyRelease(watched, GrdInj, event);
+        key && handleGridKey(*key, grid_, [this] { pasteClipboard(); }, [this] { enterValue(); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
 void FrmMatrix::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(StartMenuPage);
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
+    if (!escapeToStartMenu(state_, *event))
+        QWidget::keyReleaseEvent(event);
 }

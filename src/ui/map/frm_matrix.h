@@ -68,10 +68,7 @@ private:
     void stepEdit(LvButton* pressed, float delta);
     void undo();
     void enterValue();
-    void copySelection();
     void pasteClipboard();
-    void openCompensation();
-    bool gridKeyReleased(const QKeyEvent& key);
 
     ProgramState& state_;
     GridAdapter grid_;

@@ -12,6 +12,7 @@
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/map/frm_changeaxis.h"
+#include "ui/map/map_page_keys.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
 
@@ -34,8 +35,6 @@ namespace {
 constexpr int TwipsPerPixel = 15;
 constexpr int PictureSide = 28;
 constexpr qint32 FreeMatrix = 1;
-constexpr int StartMenuPage = 16;
-constexpr int CompensationPage = 8;
 constexpr RgbColor HeaderBack {202, 165, 151};
 constexpr RgbColor CellBack {255, 255, 255};
 constexpr RgbColor SelectedBack {176, 208, 255};
@@ -150,9 +149,9 @@ FRM_VEPCarburazione::FRM_VEPCarburazione(ProgramState& state, QWidget* parent)
     connect(CmdResetMap, &QAbstractButton::clicked, this, [this] { resetMap(); });
     connect(CmdChgAxis, &QAbstractButton::clicked, this, [this] { openAxesDialog(); });
     connect(CmdTableComp, &QAbstractButton::clicked, this,
-            [this] { openCompensation(state_.shell.AccessLevel >= FullAccessLevel ? 0 : 1); });
-    connect(CmdAccelera, &QAbstractButton::clicked, this, [this] { openCompensation(2); });
-    connect(CmdExtraInj, &QAbstractButton::clicked, this, [this] { openCompensation(3); });
+            [this] { openCompensationPage(state_, state_.shell.AccessLevel >= FullAccessLevel ? 0 : 1); });
+    connect(CmdAccelera, &QAbstractButton::clicked, this, [this] { openCompensationPage(state_, 2); });
+    connect(CmdExtraInj, &QAbstractButton::clicked, this, [this] { openCompensationPage(state_, 3); });
     connect(CmdSwitch2Retta, &QAbstractButton::clicked, this, [this] { switchToLine(); });
     connect(CmdOBDMobile, &QAbstractButton::clicked, this, [this] { openObdMobile(); });
     connect(ChkSpiana, &QAbstractButton::clicked, this, [this] { spianaClickMarked_ = true; });
@@ -275,21 +274,12 @@ void FRM_VEPCarburazione::CaricaAssiInMatrice(const QByteArray& rpmAxis, const Q
 
 void FRM_VEPCarburazione::setKeysEnabled(bool enabled)
 {
-    for (QWidget* key : {static_cast<QWidget*>(CmdUp), static_cast<QWidget*>(CmdDw),
-                         static_cast<QWidget*>(CmdUndo), static_cast<QWidget*>(GrdSmall)})
-        key->setEnabled(enabled);
+    setEditKeysEnabled({CmdUp, CmdDw, CmdUndo, GrdSmall}, enabled);
 }
 
 void FRM_VEPCarburazione::AbilitaTasti()
 {
-    CmdUp->setEnabled(true);
-    CmdDw->setEnabled(true);
-    GrdSmall->setEnabled(true);
-    CmdUndo->setEnabled(state_.map.FuelMapUndoValid == 1);
-    if (pressedKey_) {
-        (pressedKey_ == CmdUndo ? CmdDw : pressedKey_)->setFocus();
-        pressedKey_ = nullptr;
-    }
+    reenableEditKeys({CmdUp, CmdDw, CmdUndo, GrdSmall}, state_.map.FuelMapUndoValid == 1, pressedKey_);
     if (GrdSmall->isVisible())
         GrdSmall->setFocus();
 }
@@ -553,10 +543,7 @@ void FRM_VEPCarburazione::enterValue()
         return;
     AggiornaUndo(state_.map, false);
     const GridRange selected = selectedRange(grid_);
-    if (!enterValue_)
-        enterValue_ = std::make_unique<FrmEnterValue>(state_, window());
-    const bool confirmed = RunEnterValueDialog(*enterValue_, state_, *window(), FuelMapGridLimits);
-    if (!confirmed) {
+    if (!askMapValue(enterValue_, state_, *window())) {
         loadSmallGrid(grid_, state_.map.FuelMap);
         QApplication::beep();
     } else {
@@ -582,13 +569,6 @@ void FRM_VEPCarburazione::markCorrection(CorrectionButton button)
                                                                 CMD_Down_Potenza};
     marks_[button] = true;
     buttons[button]->setEnabled(false);
-}
-
-void FRM_VEPCarburazione::openCompensation(qint32 view)
-{
-    state_.forms.FrmCompensa->SetVisualizza(view);
-    state_.forms.FrmCompensa->SetParito(state_.shell.CurrentPage);
-    state_.forms.MDIFrm->SelezioneScheda(CompensationPage);
 }
 
 void FRM_VEPCarburazione::openAxesDialog() { showAxesDialog(state_, window()); }
@@ -631,36 +611,11 @@ void FRM_VEPCarburazione::switchToLine()
     SwitchMapToCorrectionLine(state_);
 }
 
-bool FRM_VEPCarburazione::gridKeyReleased(const QKeyEvent& key)
-{
-    if (key.modifiers() == Qt::ControlModifier) {
-        if (key.key() == Qt::Key_C) {
-            QClipboard* clipboard = QApplication::clipboard();
-            clipboard->clear();
-            clipboard->setText(GridSelectionToText([this](int r, int c) { return grid_.TextMatrix(r, c); },
-                                                   grid_.Row(), grid_.Col(), grid_.RowSel(), grid_.ColSel()));
-            return true;
-        }
-        if (key.key() == Qt::Key_V) {
-            pasteClipboard();
-            return true;
-        }
-        return false;
-    }
-    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
-        enterValue();
-        return true;
-    }
-    return false;
-}
-
 bool FRM_VEPCarburazione::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == GrdSmall && event->type() == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat() && gridKeyReleased(*key))
-            return true;
-    }
+    if (const QKeyEvent* key = gridKeyRelease(watched, GrdSmall, event);
+        key && handleGridKey(*key, grid_, [this] { pasteClipboard(); }, [this] { enterValue(); }))
+        return true;
     if (watched == txtValEasy && event->type() == QEvent::FocusIn)
         CmdAbilModifica->setFocus();
     return QWidget::eventFilter(watched, event);
@@ -668,9 +623,6 @@ bool FRM_VEPCarburazione::eventFilter(QObject* watched, QEvent* event)
 
 void FRM_VEPCarburazione::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(StartMenuPage);
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
+    if (!escapeToStartMenu(state_, *event))
+        QWidget::keyReleaseEvent(event);
 }

@@ -103,13 +103,11 @@ private:
     void enterValue();
     void pasteClipboard();
     void markCorrection(CorrectionButton button);
-    void openCompensation(qint32 view);
     void openAxesDialog();
     void openObdMobile();
     void resetMap();
     void switchToLine();
     QString dictionaryEntry(int index) const;
-    bool gridKeyReleased(const QKeyEvent& key);
 
     ProgramState& state_;
     GridAdapter grid_;

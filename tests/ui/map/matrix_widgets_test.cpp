@@ -11,6 +11,7 @@
 #include "ui/map/correction_bar_picture.h"
 #include "ui/map/frm_abilautoadat.h"
 #include "ui/map/frm_matrix.h"
+#include "map_page_test_support.h"
 #include "ui/shell/mdi_frm.h"
 #include "ui/startup/frm_enter_value.h"
 
@@ -46,26 +47,11 @@ void keyUp(QWidget& w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModi
     QApplication::sendEvent(&w, &release);
 }
 
-class RecordingMainWindow final : public MDIFrmOps {
-public:
-    void SelezioneScheda(int page) override { pages.append(page); }
-    QList<int> pages;
-};
-
-void addBlocks(ProgramState& state)
-{
-    for (int b = 0; b < EcuBlockCount; ++b) {
-        EcuBlock block;
-        resizeBlockFields(block, 100);
-        state.link.EcuBlocks.append(block);
-    }
-}
-
 class MatrixPage : public ::testing::Test {
 protected:
     MatrixPage() : state(edition, clock, prompts)
     {
-        addBlocks(state);
+        addSizedBlocks(state);
         state.forms.MDIFrm = &mainWindow;
         for (int k = 0; k < FuelMapLength; ++k)
             state.map.FuelMap[k] = char((k * 7) % 200);
@@ -319,11 +305,8 @@ TEST(MatrixInMainWindow, ParameterBarMapButtonShowsTheFullMatrixPage)
     FakeClock clock;
     RecordingPrompts prompts;
     ProgramState state(edition, clock, prompts);
-    addBlocks(state);
-    std::unique_ptr<MDIFrm> window = CreateMainWindow(state);
-    window->setTicksRunOnTimers(false);
-    window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
-    window->Load();
+    addSizedBlocks(state);
+    std::unique_ptr<MDIFrm> window = loadedMainWindow(state);
     window->SelezioneScheda(17);
     state.map.MapDescriptor[MapDescriptorFlagsByte] = 0;
     state.forms.ParamTopBar->BUT_Menu_Click(2);
@@ -340,7 +323,7 @@ class AdaptivityDialog : public ::testing::Test {
 protected:
     AdaptivityDialog() : state(edition, clock, prompts), dialog(state, &owner, [this] { return corner; })
     {
-        addBlocks(state);
+        addSizedBlocks(state);
         state.forms.FrmAbilAutoAdat = &dialog;
         state.startup.config.AdaptivityWarningEnabled = true;
         state.link.EcuBlocks[EcuBlockIndex::Settings].Values[2] = 0x24;

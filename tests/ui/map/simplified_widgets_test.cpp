@@ -9,6 +9,7 @@
 #include "ui/map/frm_changeaxis.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_vepcarburazione.h"
+#include "map_page_test_support.h"
 #include "ui/shell/mdi_frm.h"
 
 #include <QApplication>
@@ -27,19 +28,9 @@
 
 namespace {
 
-class RecordingMainWindow final : public MDIFrmOps {
-public:
-    void SelezioneScheda(int page) override { pages.append(page); }
-    QList<int> pages;
-};
-
 void addBlocks(ProgramState& state)
 {
-    for (int b = 0; b < EcuBlockCount; ++b) {
-        EcuBlock block;
-        resizeBlockFields(block, 100);
-        state.link.EcuBlocks.append(block);
-    }
+    addSizedBlocks(state);
     state.link.EcuBlocks[16].Values.resize(32);
     for (int i = 0; i <= 28; i += 2)
         state.link.EcuBlocks[16].Values[i] = 200 * (i / 2 + 1);
@@ -307,10 +298,7 @@ TEST(SimplifiedInMainWindow, ParameterBarMapButtonShowsPage19AndTheAxesDialogOpe
     ProgramState state(edition, clock, prompts);
     addBlocks(state);
     fillMapAndAxes(state);
-    std::unique_ptr<MDIFrm> window = CreateMainWindow(state);
-    window->setTicksRunOnTimers(false);
-    window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
-    window->Load();
+    std::unique_ptr<MDIFrm> window = loadedMainWindow(state);
     window->SelezioneScheda(17);
     state.map.MapDescriptor[MapDescriptorFlagsByte] = 0x08;
     state.forms.ParamTopBar->BUT_Menu_Click(2);
@@ -344,10 +332,7 @@ TEST(SimplifiedInMainWindow, EasyFaceBelowFullAccess)
     RecordingPrompts prompts;
     ProgramState state(edition, clock, prompts);
     addBlocks(state);
-    std::unique_ptr<MDIFrm> window = CreateMainWindow(state);
-    window->setTicksRunOnTimers(false);
-    window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
-    window->Load();
+    std::unique_ptr<MDIFrm> window = loadedMainWindow(state);
     state.link.EcuBlocks[3].Values[50] = 0x10;
     state.map.MapDescriptor[MapDescriptorFlagsByte] = 0x08;
     window->SelezioneScheda(19);
