@@ -155,8 +155,10 @@ FRM_VEPCarburazione::FRM_VEPCarburazione(ProgramState& state, QWidget* parent)
     connect(CmdSwitch2Retta, &QAbstractButton::clicked, this, [this] { switchToLine(); });
     connect(CmdOBDMobile, &QAbstractButton::clicked, this, [this] { openObdMobile(); });
     connect(ChkSpiana, &QAbstractButton::clicked, this, [this] { spianaClickMarked_ = true; });
-    connect(txtGain, &QLineEdit::editingFinished, this,
-            [this] { txtGain->setText(NormaliseGain(txtGain->text())); });
+    // The box itself is the context: the page's own close at destruction
+    // takes the focus away and finishes the edit after the page is gone.
+    QLineEdit* gain = txtGain;
+    connect(gain, &QLineEdit::editingFinished, gain, [gain] { gain->setText(NormaliseGain(gain->text())); });
     connect(GrdSmall, &QTableWidget::itemSelectionChanged, this, [this] {
         if (!painting_)
             paintSelection();
