@@ -237,6 +237,16 @@ QString plainPresetPath(const QString& presetPath)
     return path.remove(QStringLiteral("_RETTA"));
 }
 
+namespace {
+
+// A block value may hold anything the ECU sent: the step is added wide.
+qint32 clampedStep(qint32 value, int step)
+{
+    return static_cast<qint32>(std::clamp<qint64>(qint64(value) + step, -CorrectionLimit, CorrectionLimit));
+}
+
+} // namespace
+
 SmoothPositions smoothPositions(qint32 fullPower, qint32 releaseDefault, int count)
 {
     if (!validPosition(fullPower, count) || !validPosition(releaseDefault, count))
@@ -250,7 +260,7 @@ void releaseRamp(QList<qint32>& v, int step, qint32 threshold, const SmoothPosit
     const int first = 1;
     if (first > hi)
         return;
-    const qint32 start = std::clamp(v[first] + step, -CorrectionLimit, CorrectionLimit);
+    const qint32 start = clampedStep(v[first], step);
     v[first] = start;
     int last = positions.releaseDefault;
     for (int i = 0; i <= hi - 3; i += 2)
@@ -262,7 +272,7 @@ void releaseRamp(QList<qint32>& v, int step, qint32 threshold, const SmoothPosit
     if (last == first || last > hi)
         return;
     const qint32 end = v[last];
-    const double slope = static_cast<double>(end - start) / ((first - last) / 2);
+    const double slope = (static_cast<double>(end) - start) / ((first - last) / 2);
     for (int i = first + 2; i <= last - 2; i += 2)
         v[i] = roundHalfEvenToInt(slope * ((first - i) / 2) + start);
 }
@@ -272,13 +282,13 @@ void fullPowerRamp(QList<qint32>& v, int step, const SmoothPositions& positions)
     const int last = static_cast<int>(v.size()) - 3;
     if (last < 0)
         return;
-    const qint32 top = std::clamp(v[last] + step, -CorrectionLimit, CorrectionLimit);
+    const qint32 top = clampedStep(v[last], step);
     v[last] = top;
     const int start = positions.fullPower;
     if (start >= last || start < 0)
         return;
     const qint32 base = v[start];
-    const double slope = static_cast<double>(top - base) / ((last - start) / 2);
+    const double slope = (static_cast<double>(top) - base) / ((last - start) / 2);
     for (int i = start + 2; i <= last - 2; i += 2)
         v[i] = roundHalfEvenToInt(slope * ((i - start) / 2) + base);
 }
