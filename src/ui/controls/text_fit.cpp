@@ -45,33 +45,26 @@ bool longestWordFits(const QFontMetricsF& metrics, const QString& text, int widt
     return true;
 }
 
-bool fits(const QFont& font, const QString& text, const QSize& box, bool wordWrap)
+double widestLine(const QFontMetricsF& metrics, const QString& text)
+{
+    double widest = 0.0;
+    for (const QString& line : text.split(u'\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// A wrapped text breaks only between words and must fit the box's height; a
+// single line needs only the width: a box lower than its font's line still
+// shows the text whole, as the design intends.
+bool fitsBox(const QFont& font, const QString& text, const QSize& box, bool wordWrap)
 {
     const QFontMetricsF metrics(font);
-    if (!wordWrap) {
-        const QStringList lines = text.split(u'\n');
-        double widest = 0.0;
-        for (const QString& line : lines)
-            widest = std::max(widest, metrics.horizontalAdvance(line));
-        return widest <= box.width() && metrics.height() * lines.size() <= box.height() + metrics.leading() + 1.0;
-    }
+    if (!wordWrap)
+        return widestLine(metrics, text) <= box.width();
     if (!longestWordFits(metrics, text, box.width()))
         return false;
     const QRectF needed = metrics.boundingRect(QRectF(0, 0, box.width(), 1e6), Qt::TextWordWrap, text);
     return needed.height() <= box.height();
-}
-
-// Only the width decides for a single line: a box lower than its font's line
-// still shows the text whole, as the design intends.
-bool fitsWidth(const QFont& font, const QString& text, const QSize& box, bool wordWrap)
-{
-    if (wordWrap)
-        return fits(font, text, box, true);
-    const QFontMetricsF metrics(font);
-    double widest = 0.0;
-    for (const QString& line : text.split(u'\n'))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    return widest <= box.width();
 }
 
 double pointsOf(const QFont& font)
@@ -136,12 +129,12 @@ bool isWordWrapped(const QWidget* control)
 
 FittedText fitTextToBox(const QFont& font, const QString& text, const QSize& box, bool wordWrap)
 {
-    if (text.isEmpty() || box.width() <= 0 || box.height() <= 0 || fitsWidth(font, text, box, wordWrap))
+    if (text.isEmpty() || box.width() <= 0 || box.height() <= 0 || fitsBox(font, text, box, wordWrap))
         return {font, text};
     QFont smaller = font;
     for (double points = pointsOf(font) - PointStep; points >= MinimumFittedPoints; points -= PointStep) {
         smaller.setPointSizeF(points);
-        if (fitsWidth(smaller, text, box, wordWrap))
+        if (fitsBox(smaller, text, box, wordWrap))
             return {smaller, text};
     }
     smaller.setPointSizeF(std::min(pointsOf(font), MinimumFittedPoints));
