@@ -1,18 +1,23 @@
 // One pass of the injector phase's loop (block 1 and block 2 read and
 // decoded, the indicator and the mean petrol time worked out) against the
 // real stand-in, beside two raw pipe round trips of a block-read record to
-// an echo process. The ratio is printed at the end; there is no pass or fail
-// on time.
+// an echo process; and the calibration page's live display (offscreen)
+// against the 100 ms display tick. The ratios are printed at the end; there
+// is no pass or fail on time.
 
 #include "ratio_reporter.h"
 #include "stand_in_bench.h"
 
 #include "calibration/calibration_steps.h"
+#include "editions/edition.h"
+#include "link/ecu_block.h"
 #include "link/operating_point.h"
+#include "startup/clock.h"
 #include "startup/program_state.h"
 #include "startup/waits.h"
+#include "ui/calibration/frm_autotuning.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +82,36 @@ void BM_WaitingStagePass(benchmark::State& s)
 }
 BENCHMARK(BM_WaitingStagePass)->UseRealTime()->MinTime(2.0);
 
+// The page's display tick: the three gauges from new live values, each pass
+// painted, as the display timer does it every 100 ms on page 5.
+void BM_TuneDisplayRefresh(benchmark::State& s)
+{
+    Edition edition = makeFirstEdition();
+    FakeClock clock;
+    SilentPrompts prompts;
+    ProgramState state {edition, clock, prompts};
+    for (int b = 0; b < EcuBlockCount; ++b) {
+        EcuBlock block;
+        resizeBlockFields(block, 80);
+        state.link.EcuBlocks.append(block);
+    }
+    FrmAutoTuning page(state);
+    page.resize(1280, 720);
+    page.show();
+    QApplication::processEvents();
+    QList<qint32>& live = state.link.EcuBlocks[EcuBlockIndex::LiveData].Values;
+    int step = 0;
+    for (auto _ : s) {
+        ++step;
+        live[32] = 800 + (step % 40) * 100;
+        live[42] = 40 + step % 50;
+        live[33] = 900 + (step % 30) * 10;
+        page.VisualizzaDatiTune();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_TuneDisplayRefresh)->UseRealTime()->MinTime(1.0);
+
 void BM_TwoRawPipeRoundTrips(benchmark::State& s)
 {
     benchRawRoundTrips(s, QByteArray::fromHex("4102030C4F"), 2);
@@ -87,7 +122,9 @@ BENCHMARK(BM_TwoRawPipeRoundTrips)->UseRealTime()->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -100,6 +137,9 @@ int main(int argc, char** argv)
     if (waiting > 0.0 && raw > 0.0)
         std::printf("Waiting-stage pass / (100 ms of waits + two raw pipe round trips): %.3fx\n",
                     waiting / (100e6 + raw));
+    const double display = reporter.timeOf("BM_TuneDisplayRefresh");
+    if (display > 0.0)
+        std::printf("Calibration page display refresh / 100 ms display tick: %.4f%%\n", 100.0 * display / 100e6);
     benchmark::Shutdown();
     return 0;
 }

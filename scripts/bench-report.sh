@@ -9,6 +9,7 @@
 # to <build>/bench-report.log. There is no pass or fail on the figures.
 # The calibration_bench lines set one injector-phase pass against two round trips
 # and one waiting-stage pass against its 100 ms of waits and two round trips,
+# and the calibration page's display refresh against the 100 ms tick,
 # the calibration_store_bench line the calibration store against its wire-time bound.
 # The strategy_bench lines set the strategy page's lamps and refresh against the 100 ms tick,
 # the firmware_bench line the flashing against its wire-time bound.

@@ -164,4 +164,76 @@ TEST_F(CalibrationOnStandIn, ARunStartedFromThePageIsConfirmedAndStored)
     EXPECT_EQ(state->link.server.LinkMode, 0);
 }
 
+TEST_F(CalibrationOnStandIn, AnEcuSilentMidRunIsPutBackByTheReconnection)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    state->calibration.WaitCalibrationConditions = [](ProgramState& s) {
+        const qint32 result = WaitCalibrationConditions(s);
+        s.calibration.Settings = fastCalibrationSettings();
+        return result;
+    };
+    const auto values = [&](int b) { return state->link.EcuBlocks[b].Values; };
+    const auto withoutCounters = [](QList<qint32> block2) {
+        for (int counter : {1, 3, 4, 7, 10, 11}) // fuel in use and the running counters
+            block2[counter] = 0;
+        return block2;
+    };
+    const QList<qint32> block2 = withoutCounters(values(Settings));
+    const QList<qint32> block3 = values(GasParameters);
+    const QList<qint32> block9 = values(PressureCompensation);
+    const QList<qint32> block15 = values(ExtendedSettings);
+    const QByteArray descriptor = state->map.MapDescriptor;
+    const QByteArray map = state->map.FuelMap;
+    const QByteArray rpmAxis = state->map.RpmAxisVector;
+    const QByteArray timeAxis = state->map.InjTimeAxisVector;
+
+    bool raised = false;
+    bool silenced = false;
+    bool onGasWhenSilenced = false;
+    bool answersAgain = false;
+    double interruptedAtReconnection = 0.0;
+    operate([&] {
+        const qint32 phase = state->calibration.AutoCalPhase;
+        if (page->CmdCalOk->isEnabled() && phase < 2)
+            page->CmdCalOk->click();
+        if (page->cmd_retta->isVisible())
+            page->cmd_retta->click();
+        if (phase == 4 && !raised)
+            raised = program.standIn.writeControl("rpm = 2600\n");
+        if (phase == 5 && !silenced && blockValue(*state, Settings, 0) == 3) {
+            onGasWhenSilenced = true;
+            silenced = program.standIn.writeControl("silent_after_frames = 0\n");
+        }
+        // The run reports the lost link and waits for the installer's cancel.
+        if (silenced && state->link.server.LinkStatus != 1 && page->CmdCalCancel->isEnabled())
+            page->CmdCalCancel->click();
+        if (silenced && !answersAgain && state->session.SessionState == SessionStates::Connecting) {
+            interruptedAtReconnection = state->session.AutoCalInterrupted;
+            answersAgain = program.standIn.writeControl("silent_after_frames = -1\nrpm = 850\n");
+        }
+    });
+    page->CmdCalStart->click();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return answersAgain && state->session.SessionState == SessionStates::Online
+                   && state->session.ConnectRequested == 0 && page->CmdCalStart->isEnabled();
+        },
+        180000));
+
+    EXPECT_TRUE(onGasWhenSilenced);
+    EXPECT_EQ(interruptedAtReconnection, -1.0); // the run left the write-back to the reconnection
+    EXPECT_EQ(state->session.AutoCalInterrupted, 0.0);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(state->link.server.LinkMode, 0);
+    // The restore's own re-reads of what the ECU now holds.
+    EXPECT_EQ(withoutCounters(values(Settings)), block2);
+    EXPECT_EQ(values(GasParameters), block3);
+    EXPECT_EQ(values(PressureCompensation), block9);
+    EXPECT_EQ(values(ExtendedSettings), block15);
+    EXPECT_EQ(state->map.MapDescriptor, descriptor);
+    EXPECT_EQ(state->map.FuelMap, map);
+    EXPECT_EQ(state->map.RpmAxisVector, rpmAxis);
+    EXPECT_EQ(state->map.InjTimeAxisVector, timeAxis);
+}
+
 } // namespace
