@@ -170,6 +170,15 @@ void EngineModel::step(SimBlockStore& b, const EngineInputs& in, const QByteArra
     writeLiveBlock(b, in, rpmVector, injVector);
 }
 
+bool EngineModel::warmEnoughForGas(const SimBlockStore& b) const
+{
+    // With the temperature condition on, the reducer must reach the
+    // changeover temperature first.
+    if (!(b.intValue(GasParam, 33) & 0x04))
+        return true;
+    return reducer_ >= b.value(GasParam, 2);
+}
+
 void EngineModel::stepFuelState(SimBlockStore& b, const EngineInputs& in, qint64 dtMs)
 {
     const bool running = in.keyOn && in.running;
@@ -178,7 +187,7 @@ void EngineModel::stepFuelState(SimBlockStore& b, const EngineInputs& in, qint64
     if (!in.keyOn) {
         b.setValue(Settings, 1, 0);
         fuelTimerMs_ = 0;
-    } else if (wantGas && current != 3 && running && !in.fuelNeverFollows) {
+    } else if (wantGas && current != 3 && running && !in.fuelNeverFollows && warmEnoughForGas(b)) {
         fuelTimerMs_ += dtMs;
         if (fuelTimerMs_ >= in.changeoverDelayMs) {
             b.setValue(Settings, 1, 3);

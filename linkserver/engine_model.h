@@ -55,6 +55,7 @@ public:
 
 private:
     void stepFuelState(SimBlockStore& blocks, const EngineInputs& in, qint64 dtMs);
+    bool warmEnoughForGas(const SimBlockStore& blocks) const;
     void stepInjectorStates(SimBlockStore& blocks, const EngineInputs& in, qint64 dtMs);
     void stepCounters(SimBlockStore& blocks, const EngineInputs& in, qint64 dtMs);
     void writeLiveBlock(SimBlockStore& blocks, const EngineInputs& in, const QByteArray& rpmVector,

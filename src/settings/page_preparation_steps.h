@@ -39,3 +39,6 @@ void PrepareCalibrationPage(ProgramState& state);
 // Page 19: the face, headings and grid, shown, the other map pages hidden,
 // then its gates and the release and full-power values.
 void PrepareSimplifiedMapPage(ProgramState& state, ShellWindow& window);
+// Page 17: the changeover page shown, its injector types refilled, its gates,
+// then its refresh.
+void PrepareChangeoverPage(ProgramState& state, ShellWindow& window);

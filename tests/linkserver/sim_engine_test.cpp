@@ -84,6 +84,19 @@ TEST_F(SimEngineTest, FuelFollowsTheSwitchAfterTheChangeoverDelay)
     EXPECT_EQ(live(7), 0);
 }
 
+TEST_F(SimEngineTest, TheTemperatureConditionHoldsPetrolUntilTheReducerIsWarm)
+{
+    ecu->blocks().setValue(GasParam, 2, 40);
+    ecu->blocks().setValue(GasParam, 33, ecu->blocks().intValue(GasParam, 33) | 0x04);
+    requestFuel(3);
+    advance(3000);
+    EXPECT_LT(live(42), 40);
+    EXPECT_EQ(ecu->blocks().intValue(Settings, 1), 0);
+    advance(180000);
+    EXPECT_GE(live(42), 40);
+    EXPECT_EQ(ecu->blocks().intValue(Settings, 1), 3);
+}
+
 TEST_F(SimEngineTest, FaultSwitchesKeepFuelAndInjectorsWhereTheyAre)
 {
     ecu->inputs().fuelNeverFollows = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QtGlobal>
 
 // What the core calls on the changeover page.
 class FRM_VEPCommutazioneOps {
@@ -12,4 +13,15 @@ public:
     virtual void MonitorRiscInj() {}
     virtual void CaricaLingua() {} // texts and font, also after a language change
     virtual void RiempiCmbSwtch(const QStringList& FileArr) { (void)FileArr; } // lists from ConfigLines
+    // The controls page entry shows, enables or strikes through by the access
+    // level, the firmware and its Euro-6 feature.
+    virtual void ApplicaGatePagina(qint32 accessLevel, bool newHw3Firmware, bool euro6)
+    {
+        (void)accessLevel;
+        (void)newHw3Firmware;
+        (void)euro6;
+    }
+    // The list index the configuration-id list shows (-1 none); the
+    // fuel-supply chooser selects the same position.
+    virtual int CmbConfSistemaIdIndex() const { return -1; }
 };

@@ -5,6 +5,7 @@
 #include "ui/config/frm_firmware.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/calibration/frm_autotuning.h"
+#include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/dashboard/frm_vepdashboard.h"
 #include "ui/dashboard/frm_vepmain.h"
@@ -81,6 +82,8 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
         return registered(new FRM_VEPLoadSave(state, client), forms.FRM_VEPLoadSave, undo);
     case ShellForm::FrmAutoTuning: return registered(new FrmAutoTuning(state, client), forms.FrmAutoTuning, undo);
     case ShellForm::FrmFirmware: return registered(new FrmFirmware(state, client), forms.FrmFirmware, undo);
+    case ShellForm::FRM_VEPCommutazione:
+        return registered(new FRM_VEPCommutazione(state, client), forms.FRM_VEPCommutazione, undo);
     default: break;
     }
     const std::string_view name = shellFormName(form);

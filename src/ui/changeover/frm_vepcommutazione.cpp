@@ -1,0 +1,835 @@
+#include "ui/changeover/frm_vepcommutazione.h"
+
+#include "link/ecu_tables_data.h"
+#include "link/request_gate.h"
+#include "pages/changeover/list_selection.h"
+#include "settings/production_data.h"
+#include "startup/enter_value.h"
+#include "startup/error_message.h"
+#include "startup/program_state.h"
+#include "startup/start_routine.h"
+#include "ui/controls/lv_button.h"
+#include "ui/controls/text_fit.h"
+#include "ui/dashboard/dashboard_shape.h"
+#include "ui/startup/form_helpers.h"
+#include "ui/startup/frm_enter_value.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QTableWidget>
+
+namespace {
+
+using C = ChangeoverCombo;
+
+QColor bgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
+
+constexpr double ComboHeight = 360;
+constexpr int StepMs = 150;
+constexpr int GridRows = 2;
+constexpr int GridCols = 9;
+constexpr RgbColor CellMarked {255, 255, 0};
+
+// The locked caption box that takes the focus after each refresh: no caret.
+class NoCaretStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TextCursorWidth)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QPixmap arrowPicture(bool right)
+{
+    QPixmap p(24, 24);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(40, 80, 160));
+    g.drawPolygon(right ? QPolygonF({QPointF(7, 4), QPointF(19, 12), QPointF(7, 20)})
+                        : QPolygonF({QPointF(17, 4), QPointF(5, 12), QPointF(17, 20)}));
+    return p;
+}
+
+// The table button: a small grid.
+QPixmap tablePicture()
+{
+    QPixmap p(24, 24);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setPen(QPen(QColor(40, 80, 160), 2));
+    g.drawRect(3, 5, 18, 14);
+    g.drawLine(3, 12, 21, 12);
+    for (int x : {9, 15})
+        g.drawLine(x, 5, x, 19);
+    return p;
+}
+
+RgbColor windowBackground() { return Rgb::White; }
+
+bool plusKey(int nativeCode, int key) { return nativeCode == 187 || nativeCode == 107 || key == Qt::Key_Plus; }
+bool minusKey(int nativeCode, int key) { return nativeCode == 189 || nativeCode == 109 || key == Qt::Key_Minus; }
+
+} // namespace
+
+FRM_VEPCommutazione::FRM_VEPCommutazione(ProgramState& state, QWidget* parent)
+    : QWidget(parent), GrdTemp(new QTableWidget(this)), state_(state), grid_(GrdTemp)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, bgr(0xDDDDDD));
+    setPalette(pal);
+    resize(DesignWidth / 15, DesignHeight / 15);
+    build();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    stepTimer_.setInterval(StepMs);
+    connect(&stepTimer_, &QTimer::timeout, this, &FRM_VEPCommutazione::stepOnce);
+    state_.forms.FRM_VEPCommutazione = this;
+
+    // Load.
+    CaricaLingua();
+    PredisponiSensibilita();
+    RiempiCmbSwtch(state_.startup.config.ConfigLines);
+    const ClsLingue& d = state_.language.LanguageDictionary;
+    grid_.setTextMatrix(0, 0, d.currentText(23));
+    grid_.setTextMatrix(1, 0, d.currentText(24));
+    for (int r = 0; r < GridRows; ++r) {
+        for (int c = 1; c < GridCols; ++c) {
+            if (QTableWidgetItem* cell = GrdTemp->item(r, c))
+                cell->setTextAlignment(Qt::AlignCenter);
+        }
+    }
+    placeControls();
+}
+
+FRM_VEPCommutazione::~FRM_VEPCommutazione()
+{
+    stepTimer_.stop();
+    static FRM_VEPCommutazioneOps idle;
+    if (state_.forms.FRM_VEPCommutazione == this)
+        state_.forms.FRM_VEPCommutazione = &idle;
+}
+
+// ---- building ----
+
+QLabel* FRM_VEPCommutazione::label(QWidget* parent, const TwipsRect& rect)
+{
+    auto* l = new QLabel(parent);
+    QFont f = l->font();
+    f.setFamily(QStringLiteral("Comic Sans MS"));
+    f.setBold(true);
+    f.setPointSizeF(9.75);
+    l->setFont(f);
+    layout_.add(l, rect, 9.75);
+    return l;
+}
+
+QComboBox* FRM_VEPCommutazione::makeCombo(C c, QWidget* parent, const TwipsRect& rect)
+{
+    auto* box = new QComboBox(parent);
+    box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
+    QFont f = box->font();
+    f.setFamily(QStringLiteral("Comic Sans MS"));
+    f.setBold(true);
+    f.setPointSizeF(9.75);
+    box->setFont(f);
+    layout_.add(box, {rect.left, rect.top, rect.width, ComboHeight}, 9.75);
+    combos_[comboSlot(c)] = box;
+    // Only a pick is a Click: picking the shown item again posts again, and
+    // the refresh's index changes never do.
+    connect(box, &QComboBox::activated, this, [this, c](int index) { comboChosen(c, index); });
+    return box;
+}
+
+void FRM_VEPCommutazione::build()
+{
+    auto* border = new DashboardShape(DashboardShape::Kind::Rectangle, this);
+    border->setOutline(bgr(0x999999), 3);
+    layout_.add(border, {0, 0, DesignWidth, DesignHeight});
+    for (const TwipsRect& r : {TwipsRect {120, 120, 11775, 3735}, TwipsRect {120, 3960, 11775, 2835}}) {
+        auto* panel = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
+        panel->setOutline(bgr(0x808080), 1);
+        panel->setFill(QColor(235, 235, 235));
+        layout_.add(panel, r);
+    }
+    for (const TwipsRect& r : {TwipsRect {6000, 3960, 15, 2835}, TwipsRect {6000, 120, 15, 3735}}) {
+        auto* line = new DashboardShape(DashboardShape::Kind::Rectangle, this);
+        line->setOutline(bgr(0x999999), 1);
+        layout_.add(line, r);
+    }
+    buildUpper();
+    buildLower();
+    buildOverlays();
+}
+
+void FRM_VEPCommutazione::buildUpper()
+{
+    constexpr double W = 3315, H = 555;
+    LblConfSistema = label(this, {240, 360, 2355, H});
+    makeCombo(C::ConfSistema, this, {2640, 360, 3255, 0});
+    lblTipoInj = label(this, {6120, 360, 2355, H});
+    makeCombo(C::TipoInj, this, {8520, 360, 3255, 0});
+
+    LblTipoAlim = new QLineEdit(this);
+    LblTipoAlim->setReadOnly(true);
+    LblTipoAlim->setFrame(false);
+    LblTipoAlim->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; font-weight: bold; }"));
+    LblTipoAlim->setFocusPolicy(Qt::StrongFocus);
+    auto* noCaret = new NoCaretStyle;
+    noCaret->setParent(LblTipoAlim);
+    LblTipoAlim->setStyle(noCaret);
+    layout_.add(LblTipoAlim, {240, 900, W, H}, 9.75);
+    TxtTipoAlim = label(this, {3600, 900, 2295, 465});
+    TxtTipoAlim->setFrameShape(QFrame::Box);
+    makeCombo(C::TipoAlim, this, {3600, 900, 2295, 0})->hide();
+    LblMinOn = label(this, {6120, 840, W, H});
+    makeCombo(C::MinOn, this, {9660, 840, 2115, 0});
+
+    lblNumCilindri = label(this, {240, 1440, 1215, H});
+    makeCombo(C::NumCilindri, this, {1500, 1440, 1035, 0});
+    lblNumBobine = label(this, {3600, 1440, 1215, H});
+    makeCombo(C::NumBobine, this, {4860, 1440, 1035, 0});
+    lblStartStop = label(this, {6120, 1320, W, H});
+    lblStartStopHybrid = label(this, {6120, 1320, W, H});
+    makeCombo(C::StartStop, this, {9660, 1320, 2115, 0});
+    makeCombo(C::StartStopHybrid, this, {9660, 1320, 2115, 0});
+    makeCombo(C::HybridGradi, this, {8520, 1320, 795, 0})->hide();
+    lblhybridgradi = label(this, {9240, 1320, 360, H});
+    lblhybridgradi->setText(QStringLiteral("°C"));
+    lblhybridgradi->hide();
+
+    lblFiloRpm = label(this, {240, 1980, W, H});
+    makeCombo(C::Injx12FiloRpm, this, {3600, 1980, 2295, 0});
+    lblValvetronik = label(this, {6120, 1800, W, H});
+    makeCombo(C::Valvetronik, this, {9660, 1800, 2115, 0});
+
+    lblSogliaTensRpm = label(this, {240, 2520, W, H});
+    lblSogliaTensRpmOLD = label(this, {240, 2520, W, H});
+    makeCombo(C::SogliaTensRpm, this, {3600, 2520, 2295, 0});
+    makeCombo(C::SogliaTensRpmOLD, this, {3600, 2520, 2295, 0});
+    lblMultiAir = label(this, {6120, 2280, W, H});
+    makeCombo(C::MultiAir, this, {9660, 2280, 2115, 0});
+
+    lblRiscaInj = label(this, {240, 3060, 3255, H});
+    makeCombo(C::RiscaInj, this, {3600, 3060, 2295, 0});
+    ImgRiscInj = new DashboardShape(DashboardShape::Kind::Circle, this);
+    ImgRiscInj->setOutline(Qt::black, 1);
+    ImgRiscInj->setFill(bgr(0xE0E0E0));
+    layout_.add(ImgRiscInj, {3000, 3060, 435, 315});
+    ImgRiscInj->hide();
+    LblMonoFuel = label(this, {6120, 2760, W, H});
+    makeCombo(C::MonoFuel, this, {9660, 2760, 2115, 0});
+
+    LblServizi = label(this, {6120, 3240, W, H});
+    makeCombo(C::Servizi, this, {9480, 3240, 2295, 0});
+    CmdTempRiscalda = new LvButton(this);
+    CmdTempRiscalda->setPicture(arrowPicture(false));
+    CmdTempRiscalda->setPictureSize(18);
+    layout_.add(CmdTempRiscalda, {8820, 3240, 615, 435});
+    frmRiscaldatore = new QWidget(this);
+    layout_.add(frmRiscaldatore, {9480, 3240, 2295, 465});
+    for (int k = 0; k < 2; ++k) {
+        auto* ball = new DashboardShape(DashboardShape::Kind::Circle, frmRiscaldatore);
+        ball->setFill(k == 0 ? QColor(0, 170, 0) : QColor(200, 0, 0));
+        layout_.add(ball, {k == 0 ? 0.0 : 1140.0, 90, 300, 300});
+    }
+    makeCombo(C::RiscaldatoreIn, frmRiscaldatore, {330, 0, 795, 0});
+    makeCombo(C::RiscaldatoreOut, frmRiscaldatore, {1470, 0, 795, 0});
+    frmRiscaldatore->hide();
+}
+
+void FRM_VEPCommutazione::buildLower()
+{
+    constexpr double W = 3315, H = 555;
+    lblSwtchRpm = label(this, {240, 4020, W, H});
+    makeCombo(C::SwtchRpm, this, {3600, 4020, 2295, 0});
+    LblDirSwtich = label(this, {6120, 4080, W, H});
+    makeCombo(C::SwitchDir, this, {9480, 4080, 2295, 0});
+    LblSwtchTemp = label(this, {240, 4560, W, H});
+    makeCombo(C::SwtchTemp, this, {3600, 4560, 2295, 0});
+    makeCombo(C::SwtchTempCNG, this, {3600, 4560, 2295, 0})->hide();
+    lblRitardoCommutazione = label(this, {6120, 4620, W, H});
+    makeCombo(C::SwtchRitardo, this, {9480, 4620, 2295, 0});
+    CmdSwtchRitardo = new LvButton(this);
+    CmdSwtchRitardo->setPicture(tablePicture());
+    CmdSwtchRitardo->setPictureSize(18);
+    layout_.add(CmdSwtchRitardo, {8820, 4620, 615, 435});
+    connect(CmdSwtchRitardo, &LvButton::clicked, this, &FRM_VEPCommutazione::CmdSwtchRitardo_Click);
+    LBLTempoSeqInj = label(this, {240, 5100, W, H});
+    makeCombo(C::TempoSeqInj, this, {3600, 5100, 2295, 0});
+    LblSwitchSovra = label(this, {6120, 5160, W, H});
+    makeCombo(C::SwitchSovrap, this, {9480, 5160, 2295, 0});
+    lblPartenzaCaldo = label(this, {240, 5640, W, H});
+    makeCombo(C::PartenzaCaldo, this, {3600, 5640, 2295, 0});
+    QComboBox* openEv = makeCombo(C::DelayOpenEv, this, {2820, 5640, 765, 0});
+    openEv->setToolTip(QStringLiteral("*** Cycle on petrol before switch to gas"));
+    openEv->hide();
+    LblTempoAutoCalda = label(this, {6120, 5700, W, H});
+    makeCombo(C::TempoAutoCalda, this, {9480, 5700, 2295, 0});
+    LblEmergenza = label(this, {240, 6180, W, H});
+    makeCombo(C::Emergenza, this, {3600, 6180, 2295, 0});
+    LBLSwtchForce = label(this, {6120, 6240, W, H});
+    makeCombo(C::SwtchForce, this, {9480, 6240, 2295, 0});
+}
+
+void FRM_VEPCommutazione::buildOverlays()
+{
+    FrmRitardoCommutazione = new QWidget(this);
+    FrmRitardoCommutazione->setAutoFillBackground(true);
+    QPalette pal = FrmRitardoCommutazione->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    FrmRitardoCommutazione->setPalette(pal);
+    layout_.add(FrmRitardoCommutazione, {180, 4620, 11655, 1575});
+    auto* shape = new DashboardShape(DashboardShape::Kind::RoundedRectangle, FrmRitardoCommutazione);
+    shape->setOutline(bgr(0x808080), 1);
+    layout_.add(shape, {120, 120, 10920, 900});
+    GrdTemp->setParent(FrmRitardoCommutazione);
+    layout_.add(GrdTemp, {180, 180, 10800, 780});
+    grid_.setSize(GridRows, GridCols);
+    grid_.setFixed(0, 1);
+    QFont gridFont(QStringLiteral("Comic Sans MS"), 9);
+    gridFont.setBold(true);
+    grid_.setGridFont(gridFont);
+    GrdTemp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    GrdTemp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    GrdTemp->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(GrdTemp, &QTableWidget::currentCellChanged, this, [this](int row, int col, int oldRow, int oldCol) {
+        markCell(oldRow, oldCol, false);
+        markCell(row, col, true);
+    });
+    makeCombo(C::TempZero, FrmRitardoCommutazione, {10860, 600, 600, 0})->hide();
+    CMD_Close = new LvButton(FrmRitardoCommutazione);
+    CMD_Close->setCaption(QStringLiteral("X"));
+    layout_.add(CMD_Close, {10860, 120, 615, 435}, 9.75);
+    connect(CMD_Close, &LvButton::clicked, this, &FRM_VEPCommutazione::CMD_Close_Click);
+    FrmRitardoCommutazione->hide();
+
+    Frame1 = new QWidget(this);
+    Frame1->setAutoFillBackground(true);
+    layout_.add(Frame1, {0, -60, 2205, 7125});
+    Label1 = label(Frame1, {120, 5400, 1900, 300});
+    Label1->setText(QStringLiteral("Config sist."));
+    makeCombo(C::ConfSistemaId, Frame1, {120, 5760, 1900, 0});
+    Label2 = label(Frame1, {120, 6240, 1900, 300});
+    Label2->setText(QStringLiteral("ID Iniettore"));
+    Text1 = new QLineEdit(Frame1);
+    layout_.add(Text1, {120, 6600, 1900, 360}, 9.75);
+    Frame1->hide();
+}
+
+// ---- texts and lists ----
+
+QString FRM_VEPCommutazione::marked(int offset) const
+{
+    return state_.language.LanguageDictionary.currentText(MarkerIndex + offset);
+}
+
+void FRM_VEPCommutazione::CaricaLingua()
+{
+    const ClsLingue& d = state_.language.LanguageDictionary;
+    grid_.setTextMatrix(0, 0, d.currentText(23));
+    grid_.setTextMatrix(1, 0, d.currentText(24));
+    const int marker = d.findEntry(QStringLiteral("[Frm_Config]"), 0);
+    const bool found = marker >= 0;
+    if (found)
+        MarkerIndex = marker;
+    const auto text = [&](int offset) { return found ? marked(offset) : QString(); };
+    const std::pair<QWidget*, int> captions[] {
+        {LblServizi, 1},         {lblFiloRpm, 2},         {lblNumBobine, 3},       {LblEmergenza, 5},
+        {lblSwtchRpm, 6},        {lblRitardoCommutazione, 7}, {LblSwtchTemp, 8},   {LBLSwtchForce, 9},
+        {LblSwitchSovra, 10},    {LBLTempoSeqInj, 11},    {LblDirSwtich, 12},      {LblTempoAutoCalda, 14},
+        {lblNumCilindri, 16},    {lblTipoInj, 19},        {LblMinOn, 22},          {lblSogliaTensRpm, 42},
+        {LblConfSistema, 51},    {lblStartStop, 58},      {lblValvetronik, 59},    {lblMultiAir, 60},
+        {lblPartenzaCaldo, 61},  {lblRiscaInj, 65},       {lblSogliaTensRpmOLD, 66}, {lblStartStopHybrid, 79},
+    };
+    for (const auto& [control, offset] : captions)
+        setFittedText(control, text(offset));
+    LblTipoAlim->setText(text(21));
+    oldThresholdTexts_ = {text(49), text(50)};
+    rpmSourceTexts_ = {text(64), text(62), text(63)};
+    setFittedText(LblMonoFuel, state_.forms.FRM_VEPGestione->LblMonoFuelCaption());
+    ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
+}
+
+void FRM_VEPCommutazione::PredisponiSensibilita()
+{
+    sensitivity_ = ::PredisponiSensibilita(state_.startup.config.ConfigLines, state_.startup.DecimalSeparator,
+                                           oldThresholdTexts_[0], oldThresholdTexts_[1]);
+    for (C c : {C::SogliaTensRpm, C::SogliaTensRpmOLD}) {
+        const QStringList& items = c == C::SogliaTensRpm ? sensitivity_.items : sensitivity_.oldItems;
+        lists_[comboSlot(c)] = items;
+        combo(c)->clear();
+        combo(c)->addItems(items);
+    }
+}
+
+void FRM_VEPCommutazione::RiempiCmbSwtch(const QStringList& FileArr)
+{
+    const ClsLingue& d = state_.language.LanguageDictionary;
+    ChangeoverListInput in;
+    in.lines = FileArr;
+    in.accessLevel = state_.shell.AccessLevel;
+    in.hiddenConfigurationsShown = state_.shell.ShowHiddenConfigurations != 0;
+    in.decimalSeparator = state_.startup.DecimalSeparator;
+    in.texts = {d.currentText(18), d.currentText(19), d.currentText(20), d.currentText(21), d.currentText(54),
+                d.currentText(55), rpmSourceTexts_[0], rpmSourceTexts_[1], rpmSourceTexts_[2], marked(72),
+                marked(80), marked(81), oldThresholdTexts_[0], oldThresholdTexts_[1]};
+    const ConfigData& config = state_.startup.config;
+    in.presets = {config.PresetNames, config.PresetConfigIndexes, config.PresetIsTorvin, config.PresetIsBoat};
+    in.block2Value5 = blockValue(state_.link.EcuBlocks, EcuBlockIndex::Settings, 5);
+    in.hardwareGeneration = state_.session.HardwareGeneration;
+    in.delayGridColumns = grid_.Cols();
+    const ChangeoverListFill fill = ::RiempiCmbSwtch(in);
+    for (int k = 0; k < ChangeoverComboCount; ++k) {
+        if (!fill.lists[k])
+            continue;
+        lists_[k] = *fill.lists[k];
+        combos_[k]->clear();
+        combos_[k]->addItems(lists_[k]);
+        combos_[k]->setCurrentIndex(-1);
+    }
+    combo(C::TempZero)->setCurrentIndex(DelayAnchorItem);
+    frmRiscaldatore->hide();
+    for (int e = 0; e < fill.errors; ++e)
+        ShowErrorMessage(state_.prompts, state_.edition.windowTitle, QStringLiteral("Error 002"),
+                         QStringLiteral("Config error"));
+}
+
+int FRM_VEPCommutazione::CmbConfSistemaIdIndex() const { return combo(C::ConfSistemaId)->currentIndex(); }
+
+// ---- page entry ----
+
+void FRM_VEPCommutazione::ApplicaGatePagina(qint32 accessLevel, bool newHw3Firmware, bool euro6)
+{
+    const bool advanced = accessLevel > 4385;
+    for (QWidget* w : std::initializer_list<QWidget*> {CmdSwtchRitardo, LblTempoAutoCalda, combo(C::TempoAutoCalda),
+                                                       LBLSwtchForce, combo(C::SwtchForce)})
+        w->setVisible(advanced);
+    for (C c : {C::StartStop, C::Valvetronik, C::MultiAir, C::PartenzaCaldo, C::RiscaInj})
+        combo(c)->setEnabled(newHw3Firmware);
+    for (QLabel* l : {lblStartStop, lblValvetronik, lblMultiAir, lblPartenzaCaldo, lblRiscaInj}) {
+        QFont f = l->font();
+        f.setStrikeOut(!newHw3Firmware);
+        l->setFont(f);
+    }
+    lblStartStopHybrid->setVisible(euro6);
+    combo(C::StartStopHybrid)->setVisible(euro6);
+    lblStartStop->setVisible(!euro6);
+    combo(C::StartStop)->setVisible(!euro6);
+}
+
+// ---- refresh ----
+
+void FRM_VEPCommutazione::setVisibleIfChanged(QWidget* w, bool visible)
+{
+    if (w->isHidden() == visible)
+        w->setVisible(visible);
+}
+
+void FRM_VEPCommutazione::applyCombo(C c, const ChangeoverComboRefresh& r)
+{
+    QComboBox* box = combo(c);
+    if (r.index)
+        box->setCurrentIndex(*r.index < box->count() ? *r.index : -1);
+    if (r.enabled)
+        box->setEnabled(*r.enabled);
+    if (r.visible)
+        setVisibleIfChanged(box, *r.visible);
+}
+
+void FRM_VEPCommutazione::refreshDelays(const ChangeoverRefreshPlan& plan)
+{
+    if (plan.gridTemperatures && plan.gridDelays) {
+        for (int k = 0; k < DelayPoints; ++k) {
+            grid_.setTextMatrix(0, k + 1, (*plan.gridTemperatures)[k]);
+            grid_.setTextMatrix(1, k + 1, (*plan.gridDelays)[k]);
+        }
+    }
+    applyCombo(C::SwtchRitardo, plan.combos[comboSlot(C::SwtchRitardo)]);
+    markCell(grid_.Row(), grid_.Col(), false);
+}
+
+void FRM_VEPCommutazione::refreshCylinders(const ChangeoverRefreshPlan& plan)
+{
+    if (plan.cylinderItems) {
+        lists_[comboSlot(C::NumCilindri)] = *plan.cylinderItems;
+        combo(C::NumCilindri)->clear();
+        combo(C::NumCilindri)->addItems(*plan.cylinderItems);
+    }
+    applyCombo(C::NumCilindri, plan.combos[comboSlot(C::NumCilindri)]);
+}
+
+void FRM_VEPCommutazione::refreshSensitivity(const ChangeoverRefreshPlan& plan)
+{
+    if (plan.newSensitivityShown) {
+        const bool shown = *plan.newSensitivityShown;
+        setVisibleIfChanged(combo(C::SogliaTensRpm), shown);
+        setVisibleIfChanged(lblSogliaTensRpm, shown);
+        setVisibleIfChanged(combo(C::SogliaTensRpmOLD), !shown);
+        setVisibleIfChanged(lblSogliaTensRpmOLD, !shown);
+    }
+    for (C c : {C::SogliaTensRpm, C::SogliaTensRpmOLD}) {
+        ChangeoverComboRefresh r = plan.combos[comboSlot(c)];
+        r.enabled.reset(); // the coils section enables it
+        applyCombo(c, r);
+    }
+}
+
+void FRM_VEPCommutazione::AggiornaSelezioni()
+{
+    // A refresh can run inside another one (a request executed while a box
+    // is open): only the outermost clears the flag.
+    const bool outer = Refreshing;
+    Refreshing = true;
+    ChangeoverRefreshInput in;
+    in.blocks = &state_.link.EcuBlocks;
+    in.lists = &lists_;
+    in.decimalSeparator = state_.startup.DecimalSeparator;
+    in.hardwareGeneration = state_.session.HardwareGeneration;
+    in.sensitivity = &sensitivity_;
+    const ChangeoverRefreshPlan plan = planChangeoverRefresh(in);
+    const auto apply = [&](std::initializer_list<C> combos) {
+        for (C c : combos)
+            applyCombo(c, plan.combos[comboSlot(c)]);
+    };
+    const std::function<void()> sections[17] {
+        [] {},                                       // minimum on-time
+        [] {},                                       // injector heating and its lamp
+        [&] { refreshDelays(plan); },
+        [&] { refreshCylinders(plan); },
+        [&] { apply({C::SwtchRpm}); },
+        [&] { apply({C::SwtchTemp, C::SwtchTempCNG}); },
+        [&] {
+            for (int col = 0; col < grid_.Cols(); ++col)
+                markCell(grid_.Row(), grid_.Col(), false);
+            apply({C::SwtchForce, C::SwitchSovrap, C::TempoSeqInj, C::SwitchDir});
+        },
+        [&] {
+            apply({C::NumBobine, C::Injx12FiloRpm});
+            const ChangeoverComboRefresh& r = plan.combos[comboSlot(C::SogliaTensRpm)];
+            if (r.enabled)
+                combo(C::SogliaTensRpm)->setEnabled(*r.enabled);
+        },
+        [] {},                                       // services
+        [] {},                                       // heater temperatures
+        [] {},                                       // monofuel, emergency start
+        [&] { apply({C::TempoAutoCalda, C::DelayOpenEv}); },
+        [] {},                                       // injector type
+        [] {},                                       // fuel supply and engine modes
+        [] {},                                       // hidden bit panels
+        [&] { refreshSensitivity(plan); },
+        [] {},                                       // system configuration
+    };
+    for (const std::function<void()>& section : sections)
+        section();
+    LblTipoAlim->setFocus();
+    Refreshing = outer;
+}
+
+// ---- edits ----
+
+bool FRM_VEPCommutazione::editsBlocked() const { return Refreshing || state_.link.PendingRequest != 0; }
+
+QString FRM_VEPCommutazione::item(C c, int index) const
+{
+    QComboBox* box = combo(c);
+    return index >= 0 && index < box->count() ? box->itemText(index) : QString();
+}
+
+void FRM_VEPCommutazione::refuse(int generalEntry)
+{
+    state_.prompts.showMessage(window()->windowTitle(), state_.language.LanguageDictionary.currentText(generalEntry),
+                               UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
+    AggiornaSelezioni();
+}
+
+void FRM_VEPCommutazione::post(const ChangeoverEdit& edit)
+{
+    if (edit.refusalEntry) {
+        refuse(edit.refusalEntry);
+        return;
+    }
+    if (!edit.request) {
+        if (edit.refresh)
+            AggiornaSelezioni();
+        return;
+    }
+    RequestData& r = state_.requests;
+    stageAndPost(state_.link, state_.forms, edit.request, true, [&] {
+        if (edit.cylinderSetup) {
+            state_.session.Block3Edit = *edit.cylinderSetup;
+            r.CylinderSetupMode = CylinderSetupModes::CylinderCount;
+            r.CylinderSetupIndex = edit.cylinderCount;
+            r.CylinderSetupKind = 3;
+            return;
+        }
+        if (!edit.block3.isEmpty())
+            r.Block3Patches = edit.block3;
+        if (!edit.block12.isEmpty())
+            r.Block12Patches = edit.block12;
+        if (!edit.block15.isEmpty())
+            r.Block15Patches = edit.block15;
+        if (edit.shiftTemperature && state_.link.EcuBlocks.size() > EcuBlockIndex::ChangeoverDelays)
+            ShiftDelayTableTemperatures(*edit.shiftTemperature, combo(C::TempZero)->currentIndex(),
+                                        state_.link.EcuBlocks[EcuBlockIndex::ChangeoverDelays]);
+    });
+}
+
+void FRM_VEPCommutazione::comboChosen(C c, int index)
+{
+    if (Refreshing)
+        return;
+    QComboBox* box = combo(c);
+    if (box->currentIndex() != index)
+        box->setCurrentIndex(index);
+    const QString text = item(c, index);
+    if (c == C::SwtchRitardo) {
+        // The grid follows the pick even when the mailbox refuses it.
+        for (int col = 1; col < GridCols; ++col)
+            grid_.setTextMatrix(1, col, text);
+        writeDelayTable();
+        return;
+    }
+    if (editsBlocked())
+        return;
+    ChangeoverEditInput in;
+    in.blocks = &state_.link.EcuBlocks;
+    in.decimalSeparator = state_.startup.DecimalSeparator;
+    if (combo(C::SwtchRpm)->currentIndex() >= 0)
+        in.selectedRpm = combo(C::SwtchRpm)->currentText();
+    post(changeoverEdit(c, index, text, in, sensitivity_));
+}
+
+// ---- delay table ----
+
+DelayGridTexts FRM_VEPCommutazione::gridTexts() const
+{
+    DelayGridTexts g;
+    for (int k = 0; k < DelayPoints; ++k) {
+        g.temperatures[k] = grid_.TextMatrix(0, k + 1);
+        g.delays[k] = grid_.TextMatrix(1, k + 1);
+    }
+    return g;
+}
+
+void FRM_VEPCommutazione::writeDelayTable()
+{
+    if (state_.link.EcuBlocks.size() <= EcuBlockIndex::ChangeoverDelays)
+        return;
+    const std::optional<EcuBlock> block = delayBlockFromGrid(state_.link.EcuBlocks[EcuBlockIndex::ChangeoverDelays],
+                                                             gridTexts(), state_.startup.DecimalSeparator);
+    if (!block) {
+        AggiornaSelezioni();
+        return;
+    }
+    state_.requests.ChangeoverDelayFrame = changeoverDelayFrame(*block);
+    PostRequest(state_.link, state_.forms, 14, true);
+}
+
+void FRM_VEPCommutazione::markCell(int row, int col, bool on)
+{
+    if (row < 0 || col < 1 || row >= grid_.Rows() || col >= grid_.Cols())
+        return;
+    grid_.setCellColors(row, col, Rgb::Black, on ? CellMarked : windowBackground());
+}
+
+void FRM_VEPCommutazione::CmdSwtchRitardo_Click()
+{
+    FrmRitardoCommutazione->show();
+    FrmRitardoCommutazione->raise();
+    placeControls();
+}
+
+void FRM_VEPCommutazione::CMD_Close_Click() { FrmRitardoCommutazione->hide(); }
+
+bool FRM_VEPCommutazione::gridKeyPress(const QKeyEvent& key)
+{
+    const int native = int(key.nativeVirtualKey());
+    const bool plus = plusKey(native, key.key());
+    const bool minus = minusKey(native, key.key());
+    if (key.key() == Qt::Key_Shift || stepTimer_.isActive() || (!plus && !minus))
+        return false;
+    stepRow_ = grid_.Row();
+    stepCol_ = grid_.Col();
+    if (stepCol_ < 1)
+        return true;
+    stepPlus_ = plus;
+    stepShift_ = (key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ShiftModifier;
+    stepValue_ = listItemWholeNumber(grid_.TextMatrix(stepRow_, stepCol_), state_.startup.DecimalSeparator).value_or(0);
+    stepOnce();
+    stepTimer_.start();
+    return true;
+}
+
+void FRM_VEPCommutazione::stepOnce()
+{
+    const DelayRow row = stepRow_ == 0 ? DelayRow::Temperature : DelayRow::Delay;
+    stepValue_ = stepDelayCell(stepValue_, stepPlus_, stepShift_, row);
+    grid_.setTextMatrix(stepRow_, stepCol_, QString::number(stepValue_));
+}
+
+void FRM_VEPCommutazione::endStepping()
+{
+    if (!stepTimer_.isActive())
+        return;
+    stepTimer_.stop();
+    writeDelayTable();
+}
+
+void FRM_VEPCommutazione::gridKeyRelease(const QKeyEvent& key)
+{
+    endStepping();
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+        enterCellValue();
+}
+
+void FRM_VEPCommutazione::enterCellValue()
+{
+    const int row = grid_.Row(), col = grid_.Col();
+    if (col < 1)
+        return;
+    QWidget& mainWindow = *window();
+    if (!enterValue_)
+        enterValue_ = std::make_unique<FrmEnterValue>(state_, &mainWindow);
+    if (!RunEnterValueDialog(*enterValue_, state_, mainWindow, ChangeoverDelayGridLimits))
+        return;
+    const StartValues& answer = state_.startup.values;
+    const double cell = listItemNumber(grid_.TextMatrix(row, col), state_.startup.DecimalSeparator).value_or(0.0);
+    const std::optional<qint32> v = enteredDelayCell(cell, answer.EnterValueMode, answer.EnterValueAmount,
+                                                     row == 0 ? DelayRow::Temperature : DelayRow::Delay);
+    if (!v)
+        return;
+    grid_.setTextMatrix(row, col, QString::number(*v));
+    writeDelayTable();
+}
+
+void FRM_VEPCommutazione::ResizaGriglia()
+{
+    if (!FrmRitardoCommutazione->isVisible())
+        return;
+    grid_.setRedraw(false);
+    const QFont base = GrdTemp->font();
+    // Fits: both rows as high as the font needs, every column as wide as the
+    // title column.
+    const auto fits = [&](int points) {
+        QFont f = base;
+        f.setPointSize(points);
+        const QFontMetrics m(f);
+        int titleWidth = 0;
+        for (int r = 0; r < GridRows; ++r)
+            titleWidth = std::max(titleWidth, m.horizontalAdvance(grid_.TextMatrix(r, 0)) + 8);
+        return GrdTemp->height() >= (m.height() + 6) * GridRows && GrdTemp->width() >= titleWidth * GridCols;
+    };
+    const int points = fittedGridFontPoints(base.pointSize() > 0 ? base.pointSize() : 9, fits);
+    QFont f = base;
+    f.setPointSize(points);
+    grid_.setGridFont(f);
+    const QFontMetrics m(f);
+    const int rowHeight = GrdTemp->height() / GridRows;
+    int titleWidth = 0;
+    for (int r = 0; r < GridRows; ++r)
+        titleWidth = std::max(titleWidth, m.horizontalAdvance(grid_.TextMatrix(r, 0)) + 8);
+    titleWidth = std::min(titleWidth, GrdTemp->width() / GridCols);
+    GrdTemp->setColumnWidth(0, titleWidth);
+    const int rest = (GrdTemp->width() - titleWidth) / (GridCols - 1);
+    for (int c = 1; c < GridCols; ++c)
+        GrdTemp->setColumnWidth(c, rest);
+    for (int r = 0; r < GridRows; ++r)
+        GrdTemp->setRowHeight(r, rowHeight);
+    grid_.setRedraw(true);
+}
+
+// ---- form events ----
+
+void FRM_VEPCommutazione::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void FRM_VEPCommutazione::placeControls()
+{
+    layout_.apply(size());
+    const int height = twipsToPixelRect({0, 0, 0, ComboHeight}).height();
+    for (QComboBox* box : combos_)
+        box->resize(box->width(), height);
+    ResizaGriglia();
+    combo(C::DelayOpenEv)->setVisible(state_.shell.AccessLevel == 4420);
+}
+
+bool FRM_VEPCommutazione::pageKey(const QKeyEvent& key)
+{
+    HandleGlobalKeyUp(key.key());
+    const Qt::KeyboardModifiers mods = key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (mods == (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) {
+        if (key.key() == Qt::Key_Shift || key.key() == Qt::Key_Control || key.key() == Qt::Key_Alt)
+            return false;
+        Frame1->setVisible(toggleHiddenPanel(state_.shell.HiddenPanelToggle, key.key() == Qt::Key_X ? 88 : key.key()));
+        if (Frame1->isVisible())
+            Frame1->raise();
+        return true;
+    }
+    if (key.key() == Qt::Key_Escape) {
+        state_.forms.MDIFrm->SelezioneScheda(16);
+        return true;
+    }
+    return false;
+}
+
+void FRM_VEPCommutazione::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat() && pageKey(*event))
+        return;
+    QWidget::keyReleaseEvent(event);
+}
+
+bool FRM_VEPCommutazione::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == GrdTemp) {
+        if (event->type() == QEvent::KeyPress && gridKeyPress(*static_cast<QKeyEvent*>(event)))
+            return true;
+        if (event->type() == QEvent::FocusOut)
+            endStepping();
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
+            markCell(grid_.Row(), grid_.Col(), true);
+        if (event->type() == QEvent::FocusOut)
+            markCell(grid_.Row(), grid_.Col(), false);
+    }
+    if (event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat())
+            return watched == GrdTemp;
+        // Key preview: the page sees the key before the focused control.
+        if (pageKey(*key))
+            return true;
+        if (watched == GrdTemp) {
+            gridKeyRelease(*key);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FRM_VEPCommutazione::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        endStepping();
+    QWidget::changeEvent(event);
+}
+
+void FRM_VEPCommutazione::hideEvent(QHideEvent* event)
+{
+    endStepping();
+    QWidget::hideEvent(event);
+}

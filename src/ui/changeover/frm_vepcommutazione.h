@@ -1,0 +1,157 @@
+#pragma once
+
+#include "pages/changeover/changeover_page.h"
+#include "pages/changeover/delay_table.h"
+#include "pages/changeover/frm_vepcommutazione_ops.h"
+#include "ui/controls/grid_adapter.h"
+#include "ui/controls/twips_geometry.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class DashboardShape;
+class FrmEnterValue;
+class LvButton;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+struct ProgramState;
+
+// The changeover page (page 17): when the ECU changes over to gas, how it
+// reads the engine, the injectors, the system configuration and the special
+// engine modes.
+class FRM_VEPCommutazione final : public QWidget, public FRM_VEPCommutazioneOps {
+    Q_OBJECT
+public:
+    static constexpr int DesignWidth = 12000;
+    static constexpr int DesignHeight = 7005;
+
+    FRM_VEPCommutazione(ProgramState& state, QWidget* parent = nullptr);
+    ~FRM_VEPCommutazione() override;
+
+    // FRM_VEPCommutazioneOps.
+    void AggiornaSelezioni() override;
+    void MonitorRiscInj() override {}
+    void CaricaLingua() override;
+    void RiempiCmbSwtch(const QStringList& FileArr) override;
+    void ApplicaGatePagina(qint32 accessLevel, bool newHw3Firmware, bool euro6) override;
+    int CmbConfSistemaIdIndex() const override;
+
+    void PredisponiSensibilita();
+    void ResizaGriglia();
+
+    // The user's pick of an item, as the combo's activation raises it.
+    void comboChosen(ChangeoverCombo combo, int index);
+    void CmdSwtchRitardo_Click();
+    void CMD_Close_Click();
+
+    QComboBox* combo(ChangeoverCombo c) const { return combos_[comboSlot(c)]; }
+    GridAdapter& grid() { return grid_; }
+    const Sensitivity& sensitivity() const { return sensitivity_; }
+    bool stepping() const { return stepTimer_.isActive(); }
+
+    bool Refreshing = false;
+    qint32 MarkerIndex = 0;
+
+    QTableWidget* GrdTemp = nullptr;
+    QWidget* FrmRitardoCommutazione = nullptr;
+    QWidget* Frame1 = nullptr;
+    QWidget* frmRiscaldatore = nullptr;
+    LvButton* CmdSwtchRitardo = nullptr;
+    LvButton* CmdTempRiscalda = nullptr;
+    LvButton* CMD_Close = nullptr;
+    DashboardShape* ImgRiscInj = nullptr;
+    QLineEdit* LblTipoAlim = nullptr;
+    QLabel* TxtTipoAlim = nullptr;
+    QLineEdit* Text1 = nullptr;
+
+    QLabel* LblServizi = nullptr;
+    QLabel* lblFiloRpm = nullptr;
+    QLabel* lblNumBobine = nullptr;
+    QLabel* LblEmergenza = nullptr;
+    QLabel* lblSwtchRpm = nullptr;
+    QLabel* lblRitardoCommutazione = nullptr;
+    QLabel* LblSwtchTemp = nullptr;
+    QLabel* LBLSwtchForce = nullptr;
+    QLabel* LblSwitchSovra = nullptr;
+    QLabel* LBLTempoSeqInj = nullptr;
+    QLabel* LblDirSwtich = nullptr;
+    QLabel* LblTempoAutoCalda = nullptr;
+    QLabel* lblNumCilindri = nullptr;
+    QLabel* lblTipoInj = nullptr;
+    QLabel* LblMinOn = nullptr;
+    QLabel* lblSogliaTensRpm = nullptr;
+    QLabel* lblSogliaTensRpmOLD = nullptr;
+    QLabel* LblConfSistema = nullptr;
+    QLabel* lblStartStop = nullptr;
+    QLabel* lblStartStopHybrid = nullptr;
+    QLabel* lblhybridgradi = nullptr;
+    QLabel* lblValvetronik = nullptr;
+    QLabel* lblMultiAir = nullptr;
+    QLabel* lblPartenzaCaldo = nullptr;
+    QLabel* lblRiscaInj = nullptr;
+    QLabel* LblMonoFuel = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void build();
+    void buildUpper();
+    void buildLower();
+    void buildOverlays();
+    QLabel* label(QWidget* parent, const TwipsRect& rect);
+    QComboBox* makeCombo(ChangeoverCombo c, QWidget* parent, const TwipsRect& rect);
+    void placeControls();
+    bool pageKey(const QKeyEvent& key);
+    QString marked(int offset) const;
+
+    void applyCombo(ChangeoverCombo c, const ChangeoverComboRefresh& r);
+    void refreshDelays(const ChangeoverRefreshPlan& plan);
+    void refreshCylinders(const ChangeoverRefreshPlan& plan);
+    void refreshSensitivity(const ChangeoverRefreshPlan& plan);
+    void setVisibleIfChanged(QWidget* w, bool visible);
+
+    bool editsBlocked() const;
+    void post(const ChangeoverEdit& edit);
+    void refuse(int generalEntry);
+    QString item(ChangeoverCombo c, int index) const;
+
+    DelayGridTexts gridTexts() const;
+    void writeDelayTable();
+    void markCell(int row, int col, bool on);
+    bool gridKeyPress(const QKeyEvent& key);
+    void gridKeyRelease(const QKeyEvent& key);
+    void stepOnce();
+    void endStepping();
+    void enterCellValue();
+
+    ProgramState& state_;
+    DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
+    std::array<QComboBox*, ChangeoverComboCount> combos_ {};
+    ChangeoverLists lists_;
+    Sensitivity sensitivity_;
+    std::array<QString, 3> rpmSourceTexts_;
+    std::array<QString, 2> oldThresholdTexts_;
+    GridAdapter grid_;
+    int markedRow_ = -1;
+    int markedCol_ = -1;
+    QTimer stepTimer_;
+    bool stepPlus_ = false;
+    bool stepShift_ = false;
+    qint32 stepValue_ = 0;
+    int stepRow_ = 0;
+    int stepCol_ = 0;
+    std::unique_ptr<FrmEnterValue> enterValue_;
+};

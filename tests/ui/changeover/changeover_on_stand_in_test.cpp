@@ -1,0 +1,163 @@
+// Page 17 in the real main window on the stand-in link server: the edits go
+// through the request executor to the simulated ECU and come back.
+#include "editions/edition.h"
+#include "link/block_codec.h"
+#include "link/ecu_block.h"
+#include "startup/program_state.h"
+#include "support/stand_in_window.h"
+#include "ui/changeover/frm_vepcommutazione.h"
+#include "ui/controls/lv_button.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using C = ChangeoverCombo;
+
+class ChangeoverOnStandIn : public StandInWindowTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(), "[engine]\r\nkey = 0\r\nengine = 0\r\n"));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 2; }, 60000));
+        page = dynamic_cast<FRM_VEPCommutazione*>(state->forms.FRM_VEPCommutazione);
+        ASSERT_NE(page, nullptr);
+    }
+
+    void enterPage(qint32 level)
+    {
+        state->shell.AccessLevel = level;
+        window->SelezioneScheda(16);
+        window->SelezioneScheda(17);
+    }
+
+    void pick(C c, const QString& text)
+    {
+        const int index = page->combo(c)->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        page->comboChosen(c, index);
+    }
+
+    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000); }
+    qint32 value(int block, int index) const { return state->link.EcuBlocks[block].Values[index]; }
+
+    FRM_VEPCommutazione* page = nullptr;
+};
+
+TEST_F(ChangeoverOnStandIn, PageSeventeenShowsItsGatesAndKeys)
+{
+    enterPage(4369);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_TRUE(page->CmdSwtchRitardo->isHidden());
+    EXPECT_TRUE(page->combo(C::TempoAutoCalda)->isHidden());
+    EXPECT_TRUE(page->combo(C::SwtchForce)->isHidden());
+    EXPECT_TRUE(page->combo(C::DelayOpenEv)->isHidden());
+    EXPECT_FALSE(page->combo(C::SwtchRpm)->isHidden());
+    EXPECT_EQ(page->combo(C::SwtchTemp)->findText("-10"), -1);
+
+    enterPage(4420);
+    EXPECT_FALSE(page->CmdSwtchRitardo->isHidden());
+    EXPECT_FALSE(page->combo(C::SwtchForce)->isHidden());
+    window->resize(window->width() + 40, window->height() + 20);
+    QApplication::processEvents();
+    EXPECT_FALSE(page->combo(C::DelayOpenEv)->isHidden());
+
+    const auto all = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+    QKeyEvent x(QEvent::KeyRelease, Qt::Key_X, all);
+    QApplication::sendEvent(page->combo(C::SwtchRpm), &x);
+    EXPECT_TRUE(page->Frame1->isVisible());
+    QApplication::sendEvent(page->combo(C::SwtchRpm), &x);
+    EXPECT_FALSE(page->Frame1->isVisible());
+
+    page->CmdSwtchRitardo_Click();
+    EXPECT_TRUE(page->FrmRitardoCommutazione->isVisible());
+    EXPECT_EQ(page->grid().TextMatrix(1, 1), QString::number((value(6, 1) + 500) / 1000));
+    page->grid().setSelection(1, 1, 1, 1);
+    QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier);
+    QApplication::sendEvent(page->GrdTemp, &plus);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Plus, Qt::NoModifier);
+    QApplication::sendEvent(page->GrdTemp, &release);
+    EXPECT_EQ(state->link.PendingRequest, 14);
+    ASSERT_TRUE(settled());
+
+    QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page->combo(C::SwtchRpm), &esc);
+    EXPECT_EQ(state->shell.CurrentPage, 16);
+}
+
+TEST_F(ChangeoverOnStandIn, EditsReachTheSimulatedEcuAndComeBack)
+{
+    enterPage(4386);
+    QImage shot(window->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::black);
+    window->render(&shot);
+    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/changeover/changeover_page_online.png")));
+
+    pick(C::SwtchRpm, "1500");
+    EXPECT_EQ(state->link.PendingRequest, 7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(3, 3), rpmToPeriod(ComputeRpmFactor(value(3, 1), value(3, 0)), 1498));
+    EXPECT_EQ(page->combo(C::SwtchRpm)->currentText(), "1500");
+
+    pick(C::SwtchTemp, "30");
+    EXPECT_EQ(state->link.PendingRequest, 16);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(3, 2), 30);
+    EXPECT_TRUE(value(3, 33) & 0x04);
+    EXPECT_EQ(value(9, 31), 31);
+    EXPECT_EQ(page->combo(C::SwtchTemp)->currentText(), "30");
+
+    pick(C::SwtchRitardo, "10");
+    EXPECT_EQ(state->link.PendingRequest, 14);
+    ASSERT_TRUE(settled());
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(value(6, 2 * k + 1), 10000) << k;
+    EXPECT_EQ(value(6, 4), 30); // the anchor point follows the temperature
+    EXPECT_EQ(page->combo(C::SwtchRitardo)->currentText(), "10");
+
+    pick(C::NumCilindri, "2");
+    EXPECT_EQ(state->link.PendingRequest, 13);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(3, 1), 2);
+    EXPECT_EQ(value(3, 0), 2);
+    EXPECT_EQ(value(3, 16 - 2), 0);
+    EXPECT_EQ(page->combo(C::NumCilindri)->currentText(), "2");
+}
+
+TEST_F(ChangeoverOnStandIn, OfflineEditsChangeTheLocalImages)
+{
+    enterPage(4386);
+    state->session.SessionState = 4; // offline from here
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 4; }, 5000));
+
+    pick(C::SwtchRpm, "1200");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(3, 3), rpmToPeriod(ComputeRpmFactor(value(3, 1), value(3, 0)), 1198));
+    EXPECT_EQ(page->combo(C::SwtchRpm)->currentText(), "1200");
+
+    const qint32 pressureLast = value(9, 31);
+    pick(C::SwtchTemp, "40");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(3, 2), 40);
+    EXPECT_EQ(value(9, 31), pressureLast); // no prepared pressure frame
+
+    pick(C::SwtchRitardo, "20");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(6, 1), 20000);
+    EXPECT_EQ(value(6, 4), 40);
+
+    pick(C::NumCilindri, "3");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(3, 1), 3);
+    EXPECT_EQ(value(3, 0), 3);
+    EXPECT_NE(value(3, 16 - 2), 0);
+    EXPECT_EQ(value(3, 16 - 3), 0);
+}
+
+} // namespace

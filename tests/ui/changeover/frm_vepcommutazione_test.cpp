@@ -1,0 +1,257 @@
+#include "editions/edition.h"
+#include "link/message_dictionary.h"
+#include "startup/clock.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+#include "ui/changeover/frm_vepcommutazione.h"
+#include "ui/startup/frm_enter_value.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using C = ChangeoverCombo;
+
+struct RecordingWindow final : MDIFrmOps {
+    void SelezioneScheda(int page) override { pages << page; }
+    QList<int> pages;
+};
+
+void key(QWidget& w, QEvent::Type type, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier, bool repeat = false)
+{
+    QKeyEvent e(type, k, mods, QString(), repeat);
+    QApplication::sendEvent(&w, &e);
+}
+
+class ChangeoverPageTest : public ::testing::Test {
+protected:
+    ChangeoverPageTest()
+    {
+        FakeClock loadClock;
+        SilentPrompts quiet;
+        EXPECT_TRUE(LoadMessageDictionary(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"), state.link,
+                                          loadClock, quiet)
+                        .ok);
+        for (EcuBlock& b : state.link.EcuBlocks)
+            b.Values = QList<qint32>(b.FieldTypes.size(), 0);
+        b3(0) = 4;
+        b3(1) = 4;
+        b3(3) = 65535;
+        state.link.EcuBlocks[5].Values[6] = 8;
+        for (int k = 0; k < 8; ++k) {
+            b6(2 * k) = -20 + 10 * k;
+            b6(2 * k + 1) = 5000;
+        }
+        state.forms.MDIFrm = &window;
+        state.startup.config.ConfigLines = {"[Rpm di commutazione]", "0|1200|1500", "[Temperatura di commutazione]",
+                                            "-10|20|30",             "[Ritardo commutazione s]", "0|5|10",
+                                            "[Num Bobine]",          "1|2|4",      "[Forza commutazione s]",
+                                            "2|5"};
+        page = std::make_unique<FRM_VEPCommutazione>(state);
+        page->resize(800, 467);
+        page->show();
+        QApplication::processEvents();
+    }
+    ~ChangeoverPageTest() override { page.reset(); }
+
+    qint32& b3(int i) { return state.link.EcuBlocks[3].Values[i]; }
+    qint32& b6(int i) { return state.link.EcuBlocks[6].Values[i]; }
+    int itemOf(C c, const QString& t) const { return page->combo(c)->findText(t); }
+
+    RealClock clock;
+    RecordingPrompts prompts;
+    Edition edition = makeFirstEdition();
+    ProgramState state {edition, clock, prompts};
+    RecordingWindow window;
+    std::unique_ptr<FRM_VEPCommutazione> page;
+};
+
+TEST_F(ChangeoverPageTest, ARefreshPostsNothingAndEveryPickPostsEvenTheShownOne)
+{
+    page->AggiornaSelezioni();
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_FALSE(page->Refreshing);
+    EXPECT_EQ(page->combo(C::SwtchRpm)->currentIndex(), 0);
+    EXPECT_EQ(page->combo(C::NumCilindri)->count(), 8);
+    EXPECT_EQ(page->combo(C::TempZero)->currentText(), "2");
+
+    const int item = itemOf(C::SwtchRpm, "1500");
+    page->combo(C::SwtchRpm)->setCurrentIndex(item);
+    emit page->combo(C::SwtchRpm)->activated(item);
+    EXPECT_EQ(state.link.PendingRequest, 7);
+    EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{10013, 3, 0}, {10013, 35, 0}}));
+    state.link.PendingRequest = 0;
+    state.requests.Block3Patches = emptyPatchList();
+    emit page->combo(C::SwtchRpm)->activated(item);
+    EXPECT_EQ(state.link.PendingRequest, 7);
+}
+
+TEST_F(ChangeoverPageTest, ANestedRefreshLeavesTheFlagToTheOuterOne)
+{
+    page->Refreshing = true;
+    page->AggiornaSelezioni();
+    EXPECT_TRUE(page->Refreshing);
+    page->comboChosen(C::SwtchRpm, 1);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    page->Refreshing = false;
+}
+
+TEST_F(ChangeoverPageTest, ACylinderCountWhileARequestRunsChangesNoSetUp)
+{
+    state.link.PendingRequest = 13;
+    const EcuBlock before = state.session.Block3Edit;
+    page->AggiornaSelezioni();
+    page->comboChosen(C::NumCilindri, 5);
+    EXPECT_EQ(state.session.Block3Edit.Values, before.Values);
+    EXPECT_EQ(state.requests.CylinderSetupMode, CylinderSetupModes::Idle);
+
+    state.link.PendingRequest = 0;
+    page->comboChosen(C::NumCilindri, 5);
+    EXPECT_EQ(state.link.PendingRequest, 13);
+    EXPECT_EQ(state.requests.CylinderSetupMode, CylinderSetupModes::CylinderCount);
+    EXPECT_EQ(state.requests.CylinderSetupIndex, 6);
+    EXPECT_EQ(state.requests.CylinderSetupKind, 3);
+    EXPECT_EQ(state.session.Block3Edit.Values[1], 6);
+}
+
+TEST_F(ChangeoverPageTest, KeyOnRefusesTheCylinderCountWithABox)
+{
+    state.link.EcuBlocks[1].Values[37] = 1;
+    page->AggiornaSelezioni();
+    page->comboChosen(C::NumCilindri, 2);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].icon, UserPrompts::Icon::Critical);
+    EXPECT_EQ(page->combo(C::NumCilindri)->currentText(), "4");
+}
+
+TEST_F(ChangeoverPageTest, ATemperatureTheFieldCannotHoldPostsAndShiftsNothing)
+{
+    b3(33) = 0x04;
+    b3(2) = 30;
+    page->AggiornaSelezioni();
+    page->comboChosen(C::SwtchTemp, itemOf(C::SwtchTemp, "-10"));
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_EQ(b6(4), 0);
+    EXPECT_EQ(page->combo(C::SwtchTemp)->currentText(), "30");
+
+    page->comboChosen(C::SwtchTemp, itemOf(C::SwtchTemp, "20"));
+    EXPECT_EQ(state.link.PendingRequest, 16);
+    EXPECT_EQ(b6(4), 20); // the anchor point takes the temperature
+    EXPECT_EQ(b6(0), 0);
+}
+
+TEST_F(ChangeoverPageTest, TheDelayListSetsEveryDelayAndReplacesTheFrameEvenWhenRefused)
+{
+    page->AggiornaSelezioni();
+    EXPECT_EQ(page->combo(C::SwtchRitardo)->currentText(), "5");
+    state.link.PendingRequest = 7;
+    page->comboChosen(C::SwtchRitardo, itemOf(C::SwtchRitardo, "10"));
+    EXPECT_EQ(state.link.PendingRequest, 7);
+    EXPECT_EQ(page->grid().TextMatrix(1, 8), "10");
+    const QByteArray frame = state.requests.ChangeoverDelayFrame;
+    ASSERT_EQ(frame.size(), 37);
+    EXPECT_EQ(quint8(frame[6]), 0xE8); // 10000 ms in tens: 0x03E8, low byte first
+    EXPECT_EQ(quint8(frame[7]), 0x03);
+}
+
+TEST_F(ChangeoverPageTest, AHeldPlusKeyStepsUntilFocusLeavesThenWritesOnce)
+{
+    page->CmdSwtchRitardo_Click();
+    page->AggiornaSelezioni();
+    page->grid().setSelection(1, 3, 1, 3);
+    page->GrdTemp->setFocus();
+    key(*page->GrdTemp, QEvent::KeyPress, Qt::Key_Plus, Qt::ShiftModifier);
+    EXPECT_TRUE(page->stepping());
+    EXPECT_EQ(page->grid().TextMatrix(1, 3), "15");
+    key(*page->GrdTemp, QEvent::KeyPress, Qt::Key_Plus, Qt::ShiftModifier, true); // repeat ignored
+    key(*page->GrdTemp, QEvent::KeyRelease, Qt::Key_Plus, Qt::ShiftModifier, true);
+    EXPECT_TRUE(page->stepping());
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < 220)
+        clock.pumpEvents(10);
+    EXPECT_EQ(page->grid().TextMatrix(1, 3), "25");
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(page->GrdTemp, &out);
+    EXPECT_FALSE(page->stepping());
+    EXPECT_EQ(state.link.PendingRequest, 14);
+    const qint32 ms = (quint8(state.requests.ChangeoverDelayFrame[15]) << 8) | quint8(state.requests.ChangeoverDelayFrame[14]);
+    EXPECT_EQ(ms * 10, 25000);
+}
+
+TEST_F(ChangeoverPageTest, MinusOnATemperatureStopsAtItsLimitAndTheReleaseWrites)
+{
+    page->AggiornaSelezioni();
+    page->grid().setSelection(0, 2, 0, 2);
+    key(*page->GrdTemp, QEvent::KeyPress, Qt::Key_Minus, Qt::ShiftModifier);
+    EXPECT_EQ(page->grid().TextMatrix(0, 2), "-20");
+    key(*page->GrdTemp, QEvent::KeyRelease, Qt::Key_Minus, Qt::ShiftModifier);
+    EXPECT_FALSE(page->stepping());
+    EXPECT_EQ(state.link.PendingRequest, 14);
+}
+
+TEST_F(ChangeoverPageTest, EnterAppliesThePercentToTheCell)
+{
+    b6(3) = 20000;
+    page->AggiornaSelezioni();
+    page->grid().setSelection(1, 2, 1, 2);
+    QTimer::singleShot(50, page.get(), [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<FrmEnterValue*>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            dialog->OptTipoOper(1)->setChecked(true);
+            dialog->TxtValue()->setText(QStringLiteral("10"));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(dialog->TxtValue(), &enter);
+        }
+    });
+    key(*page->GrdTemp, QEvent::KeyRelease, Qt::Key_Return);
+    EXPECT_EQ(page->grid().TextMatrix(1, 2), "22");
+    EXPECT_EQ(state.link.PendingRequest, 14);
+}
+
+TEST_F(ChangeoverPageTest, HiddenPanelKeysAndEscape)
+{
+    const auto all = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+    key(*page, QEvent::KeyRelease, Qt::Key_X, all);
+    EXPECT_FALSE(page->Frame1->isHidden());
+    key(*page->combo(C::SwtchRpm), QEvent::KeyRelease, Qt::Key_X, all);
+    EXPECT_TRUE(page->Frame1->isHidden());
+    key(*page, QEvent::KeyRelease, Qt::Key_X, all);
+    key(*page, QEvent::KeyRelease, Qt::Key_A, all);
+    EXPECT_TRUE(page->Frame1->isHidden());
+    key(*page->combo(C::SwtchRpm), QEvent::KeyRelease, Qt::Key_Escape);
+    EXPECT_EQ(window.pages, QList<int>({16}));
+}
+
+TEST(ChangeoverPageLoad, AKeyOnTheLastLineGivesOneErrorBox)
+{
+    RealClock clock;
+    RecordingPrompts prompts;
+    Edition edition = makeFirstEdition();
+    ProgramState state {edition, clock, prompts};
+    state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
+    state.startup.config.ConfigLines = {"[Rpm di commutazione]", "1000", "[Num Bobine]"};
+    FRM_VEPCommutazione page(state);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].text.contains("Error 002"));
+    EXPECT_EQ(page.combo(C::NumBobine)->count(), 0);
+    EXPECT_EQ(page.combo(C::SwtchRpm)->count(), 1);
+    page.AggiornaSelezioni(); // blocks without values: every section skipped
+    EXPECT_FALSE(page.Refreshing);
+}
+
+} // namespace
