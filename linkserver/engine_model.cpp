@@ -338,8 +338,10 @@ void EngineModel::writeLiveBlock(SimBlockStore& b, const EngineInputs& in, const
     if (heating != 127 && reducer_ < heating)
         flags |= 0x80;
 
-    const double th0 = b.value(GasParam, 28);
-    const double th100 = b.value(GasParam, 31);
+    // An inverted sensor reads its highest threshold with the tank empty.
+    const bool inverted = (b.intValue(GasParam, 26) & 0x20) != 0;
+    const double th0 = b.value(GasParam, inverted ? 31 : 28);
+    const double th100 = b.value(GasParam, inverted ? 28 : 31);
     const double level = std::clamp(th0 + (th100 - th0) * in.gasLevel / 100.0, 0.0, 1023.0);
     smoothedLevel_ = smoothedLevel_ < 0.0 ? level : smoothedLevel_ + 0.2 * (level - smoothedLevel_);
     b.setValue(Live, 40, std::nearbyint(smoothedLevel_));

@@ -22,4 +22,8 @@ struct ConfigFilesData {
     // on every language change; empty until then.
     QList<PressureSensorType> PressureSensorTypes;
     bool PressureSensorTypesBuilt = false;
+    // The sensor page's second list, shown at the full access level; copied
+    // from the normal key only while no full key has built it.
+    QList<PressureSensorType> PressureSensorTypesFull;
+    bool PressureSensorTypesFullBuilt = false;
 };

@@ -118,6 +118,21 @@ QList<PressureSensorType> ReadPressureSensorTypes(const QStringList& configLines
     return types;
 }
 
+std::optional<QList<PressureSensorType>> PressureSensorTypesAfterKey(const QStringList& configLines,
+                                                                     qsizetype keyIndex)
+{
+    if (keyIndex < 0 || keyIndex + 3 >= configLines.size())
+        return std::nullopt;
+    const std::optional<QList<OptionListEntry>> entries = SplitOptionListsStrict(
+        configLines[keyIndex + 1], configLines[keyIndex + 2], configLines[keyIndex + 3]);
+    if (!entries)
+        return std::nullopt;
+    QList<PressureSensorType> types;
+    for (const OptionListEntry& e : *entries)
+        types.append({e.Caption, e.Code, e.Tag});
+    return types;
+}
+
 void FillPressureSensorTypes(ProgramState& state)
 {
     state.configFiles.PressureSensorTypes = ReadPressureSensorTypes(state.startup.config.ConfigLines);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct ProgramState;
 
 // Whether a whole configuration (request 18) may go into the connected ECU:
@@ -24,5 +26,9 @@ bool HasSensorDiscrepancy(ProgramState& state);
 // pressione]" (the last occurrence counts); {"no", 0, "x"} when the names or
 // codes line lists nothing.
 QList<PressureSensorType> ReadPressureSensorTypes(const QStringList& configLines);
+// The pressure-sensor types of the three lines after the key at keyIndex;
+// nothing when fewer than three lines follow or a code is not a whole number.
+std::optional<QList<PressureSensorType>> PressureSensorTypesAfterKey(const QStringList& configLines,
+                                                                     qsizetype keyIndex);
 // Builds PressureSensorTypes from the configuration lines.
 void FillPressureSensorTypes(ProgramState& state);

@@ -51,6 +51,9 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
     case PageGroup::Changeover:
         PrepareChangeoverPage(state_, window);
         return true;
+    case PageGroup::Sensors:
+        PrepareSensorPage(state_, window);
+        return true;
     case PageGroup::Calibration:
         window.showForm(ShellForm::FrmAutoTuning);
         PrepareCalibrationPage(state_);

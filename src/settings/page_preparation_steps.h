@@ -33,6 +33,10 @@ void PrepareCorrectionLinePage(ProgramState& state);
 // Pages 20 and 15: the strategy page shown, refreshed, then its gates.
 void PrepareStrategyPage(ProgramState& state, ShellWindow& window);
 
+// Page 18: the level thresholds, the page shown, its gates, the pressure
+// list and warning, then the refresh.
+void PrepareSensorPage(ProgramState& state, ShellWindow& window);
+
 // Page 5: the calibration page back at its start prompt, the ECU's injector
 // type preselected.
 void PrepareCalibrationPage(ProgramState& state);

@@ -321,3 +321,16 @@ QList<OptionListEntry> SplitOptionLists(const QString& captions, const QString& 
     }
     return entries;
 }
+
+std::optional<QList<OptionListEntry>> SplitOptionListsStrict(const QString& captions, const QString& codes,
+                                                             const QString& tags)
+{
+    QList<OptionListEntry> entries = SplitOptionLists(captions, codes, tags);
+    if (!captions.contains(QLatin1Char('|')) || !codes.contains(QLatin1Char('|')))
+        return entries;
+    const QStringList codeItems = codes.split(QLatin1Char('|'));
+    for (qsizetype k = 0; k < entries.size(); ++k)
+        if (k >= codeItems.size() || !parseWholeNumber(codeItems[k]))
+            return std::nullopt;
+    return entries;
+}

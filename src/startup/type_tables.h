@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The injector, gas-level, lambda and temperature sensor type tables built
 // from the configuration lines, and their lookups.
 
@@ -61,3 +63,7 @@ struct OptionListEntry {
 // One entry per caption of a "|" list; {"no", 0, "x"} when the caption or
 // code list holds no "|". Extra codes or tags beyond the captions are ignored.
 QList<OptionListEntry> SplitOptionLists(const QString& captions, const QString& codes, const QString& tags);
+// The same split, but nothing when an entry's code is missing or not a whole
+// number, so a bad code is reported instead of read as 0.
+std::optional<QList<OptionListEntry>> SplitOptionListsStrict(const QString& captions, const QString& codes,
+                                                             const QString& tags);

@@ -125,4 +125,21 @@ TEST_F(CanLoadTest, SensorDiscrepancyByModeAndSessionState)
     EXPECT_TRUE(HasSensorDiscrepancy(state));
 }
 
+TEST_F(CanLoadTest, AMissingOrUnreadablePresetComparesAsZero)
+{
+    state.startup.config.PresetConfigIndexes.clear();
+    state.startup.config.SensorDiscrepancyMode = 1;
+    state.session.SessionState = SessionStates::Online;
+    qint32& sensor = state.link.EcuBlocks[3].Values[47];
+    for (const QString& preset : {QStringLiteral("/nowhere/missing.xmx"),
+                                  writeFile(QStringLiteral("noblock.xmx"), {ConfigKey::Info, QStringLiteral("x")})}) {
+        state.startup.config.DefaultLpgPresetPath = preset;
+        state.startup.config.DefaultCngPresetPath = preset;
+        sensor = 0;
+        EXPECT_FALSE(HasSensorDiscrepancy(state)) << preset.toStdString();
+        sensor = 1;
+        EXPECT_TRUE(HasSensorDiscrepancy(state)) << preset.toStdString();
+    }
+}
+
 } // namespace

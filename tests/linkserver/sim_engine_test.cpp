@@ -218,4 +218,23 @@ TEST(SimCarVariants, KeyOffNoBusAndClearing)
     EXPECT_EQ(car.answer(hex("0106000007E8"), true).mid(6, 2), hex("FFFF"));
 }
 
+TEST_F(SimEngineTest, LevelReadingRunsBetweenTheOuterThresholdsInEitherOrientation)
+{
+    auto& b = ecu->blocks();
+    b.setValue(GasParam, 28, 200);
+    b.setValue(GasParam, 31, 800);
+    struct Case {
+        bool inverted;
+        double level;
+        int reading;
+    };
+    for (const Case c : {Case {false, 0, 200}, Case {false, 100, 800}, Case {false, 50, 500},
+                         Case {true, 0, 800}, Case {true, 100, 200}, Case {true, 25, 650}}) {
+        b.setValue(GasParam, 26, c.inverted ? 0x20 : 0);
+        ecu->inputs().gasLevel = c.level;
+        advance(100);
+        EXPECT_EQ(live(41), c.reading) << c.inverted << " " << c.level;
+    }
+}
+
 } // namespace

@@ -90,6 +90,14 @@ int lastItemNotAbove(const QStringList& items, qint32 value, const QString& sep)
     return -1;
 }
 
+int lastIndexWithCode(const QList<qint32>& codes, qint32 code)
+{
+    for (qsizetype k = codes.size() - 1; k >= 0; --k)
+        if (codes[k] == code)
+            return int(k);
+    return -1;
+}
+
 ListKeyScan scanListKeys(const QStringList& lines, const QList<ListKey>& keys)
 {
     ListKeyScan scan;

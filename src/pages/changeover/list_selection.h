@@ -39,6 +39,8 @@ int firstItemEqual(const QStringList& items, double value, const QString& decima
 // Scanned from the last item down: the first whose whole number is not above
 // the value.
 int lastItemNotAbove(const QStringList& items, qint32 value, const QString& decimalSeparator);
+// The position of the last code equal to the given one; -1 when none is.
+int lastIndexWithCode(const QList<qint32>& codes, qint32 code);
 
 // One configuration key of a page's list filling: the lists it fills (by the
 // page's own numbering) and how its value line becomes their items.

@@ -4,6 +4,7 @@
 #include "dashboard/block_params.h"
 #include "dashboard/number_text.h"
 #include "link/ecu_block.h"
+#include "pages/changeover/list_selection.h"
 #include "session/request_codes.h"
 #include "startup/hex.h"
 
@@ -226,14 +227,7 @@ QString sequenceCaption(const QList<EcuBlock>& blocks, const StrategyRefreshInpu
 
 std::optional<double> strategyItemNumber(const QString& text, const QString& decimalSeparator)
 {
-    QString t = text.trimmed();
-    if (!decimalSeparator.isEmpty() && decimalSeparator != QStringLiteral("."))
-        t.replace(decimalSeparator, QStringLiteral("."));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return listItemNumber(text, decimalSeparator);
 }
 
 StrategyDefaults SettaDeffoInit(const QStringList& lines)

@@ -3,6 +3,9 @@
 #include "link/request_gate.h"
 #include "startup/error_message.h"
 #include "startup/program_state.h"
+#include "ui/controls/arrow_picture.h"
+#include "ui/controls/esc_key_preview.h"
+#include "ui/controls/focus_sink.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
@@ -15,7 +18,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProxyStyle>
 
 namespace {
 
@@ -35,33 +37,7 @@ QPixmap okPicture()
     return p;
 }
 
-// The advanced-frame button's arrows: right while the frame is open.
-QPixmap arrowPicture(bool right)
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(Qt::NoPen);
-    g.setBrush(QColor(40, 80, 160));
-    const QPolygonF tip = right ? QPolygonF({QPointF(7, 4), QPointF(19, 12), QPointF(7, 20)})
-                                : QPolygonF({QPointF(17, 4), QPointF(5, 12), QPointF(17, 20)});
-    g.drawPolygon(tip);
-    return p;
-}
-
 constexpr double ComboHeight = 360;
-
-// The locked text box that takes the focus after each refresh: no caret.
-class NoCaretStyle final : public QProxyStyle {
-public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        if (metric == PM_TextCursorWidth)
-            return 0;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-};
 
 } // namespace
 
@@ -75,8 +51,7 @@ FRM_VEPGestione::FRM_VEPGestione(ProgramState& state, QWidget* parent)
     setPalette(pal);
     resize(DesignWidth / 15, DesignHeight / 15);
     build();
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    new EscKeyPreview(*this, [this] { state_.forms.MDIFrm->SelezioneScheda(16); });
     // A locked text box: it takes the focus after each refresh and, read-only,
     // shows no caret.
     lblAnticipo->setFocusPolicy(Qt::StrongFocus);
@@ -148,11 +123,7 @@ void FRM_VEPGestione::build()
 void FRM_VEPGestione::buildTop()
 {
     lblAnticipo = new QLineEdit(this);
-    lblAnticipo->setReadOnly(true);
-    lblAnticipo->setFrame(false);
-    auto* noCaret = new NoCaretStyle;
-    noCaret->setParent(lblAnticipo);
-    lblAnticipo->setStyle(noCaret);
+    makeCaretlessFocusSink(*lblAnticipo);
     layout_.add(lblAnticipo, {540, 420, 2700, 300}, 9.75);
     LblStatoAnticipoVal = label(this, {3360, 420, 3180, 300}, 9.75, true);
     LblStatoAnticipoVal->setFrameShape(QFrame::Box);
@@ -652,23 +623,4 @@ void FRM_VEPGestione::placeControls()
     const int height = twipsToPixelRect({0, 0, 0, ComboHeight}).height();
     for (QComboBox* box : combos_)
         box->resize(box->width(), height);
-}
-
-void FRM_VEPGestione::keyReleaseEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(16);
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
-}
-
-bool FRM_VEPGestione::eventFilter(QObject* watched, QEvent* event)
-{
-    // Key preview: the page sees Esc before the focused control.
-    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(16);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -1,0 +1,204 @@
+#include "editions/edition.h"
+#include "startup/clock.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+#include "ui/changeover/frm_vepsensori.h"
+#include "ui/controls/lv_button.h"
+#include "ui/dashboard/dashboard_shape.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using C = SensorCombo;
+
+struct RecordingWindow final : MDIFrmOps {
+    void SelezioneScheda(int page) override { pages << page; }
+    QList<int> pages;
+};
+
+TypeRecord levelType(const char* name, qint32 code, qint32 flags)
+{
+    TypeRecord r;
+    r.Name = QString::fromLatin1(name);
+    r.Values = {0, 0, 200, 400, 600, 800, 1023, code, flags, 0};
+    return r;
+}
+
+class SensorPageTest : public ::testing::Test {
+protected:
+    SensorPageTest()
+    {
+        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
+        for (EcuBlock& b : state.link.EcuBlocks)
+            b.Values = QList<qint32>(100, 0);
+        state.forms.MDIFrm = &window;
+        state.session.HardwareGeneration = 0;
+        state.startup.config.GasLevelSensorTypes = {levelType("Normal", 1, 0), levelType("Inverted", 2, 0x20)};
+        state.startup.config.ConfigLines = {"[Tipo sensore pressione]", "A|B", "1|2", "x|y", "[CmbSlowingTime]",
+                                            "5|10|15", "[CmbMinTempGas]", "0|10"};
+        setThresholds(1, 0, {200, 400, 600, 800});
+        page = std::make_unique<FRM_VEPSensori>(state);
+        page->show();
+    }
+
+    void setThresholds(qint32 type, qint32 flags, std::array<qint32, 4> t)
+    {
+        QList<qint32>& v = state.link.EcuBlocks[3].Values;
+        v[25] = type;
+        v[26] = flags;
+        for (int k = 0; k < 4; ++k)
+            v[28 + k] = t[k];
+    }
+    qint32& live(int index) { return state.link.EcuBlocks[1].Values[index]; }
+
+    FakeClock clock;
+    RecordingPrompts prompts;
+    Edition edition = makeFirstEdition();
+    ProgramState state {edition, clock, prompts};
+    RecordingWindow window;
+    std::unique_ptr<FRM_VEPSensori> page;
+};
+
+TEST_F(SensorPageTest, LoadBuildsBothPressureTablesAndOpensNoPanel)
+{
+    EXPECT_EQ(state.configFiles.PressureSensorTypes.size(), 2);
+    EXPECT_EQ(state.configFiles.PressureSensorTypesFull, state.configFiles.PressureSensorTypes);
+    EXPECT_EQ(page->combo(C::TipoSensMapFull)->count(), 2);
+    EXPECT_EQ(page->combo(C::MinTempGas)->count(), 3);
+    EXPECT_TRUE(page->FrmLevel->isHidden());
+    EXPECT_TRUE(page->SHP[0]->isHidden());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(SensorPageTest, ABadPressureCodeShowsTheConfigErrorAndKeepsTheTables)
+{
+    page->RiempiCmbSwtch({"[Tipo sensore pressione]", "C|D", "1|x", "x|y"});
+    ASSERT_EQ(prompts.shown.size(), 1); // the full table exists already
+    EXPECT_TRUE(prompts.shown[0].text.contains("Error 002"));
+    EXPECT_TRUE(prompts.shown[0].text.contains("Config error"));
+    EXPECT_EQ(state.configFiles.PressureSensorTypes[0].Name, "A");
+}
+
+TEST_F(SensorPageTest, ThresholdsLoadAndLampsFollowTheReading)
+{
+    page->CaricaSoglieLivello();
+    EXPECT_FALSE(page->LoadingThresholds);
+    EXPECT_EQ(page->HScrLevel[0]->value(), 800);
+    EXPECT_EQ(page->HScrLevel[3]->value(), 200);
+    EXPECT_EQ(page->LblLevelVal[3]->text(), "0.98 (v)");
+    live(41) = 300;
+    page->CaricaLivelliAttuale();
+    EXPECT_EQ(page->LblLevelVal[3]->palette().color(QPalette::Window), QColor(0, 255, 0));
+    EXPECT_EQ(page->LblLevelVal[2]->palette().color(QPalette::Window), QColor(199, 213, 250));
+    EXPECT_FALSE(page->ShpRiserva->fill());
+    live(41) = 200;
+    page->CaricaLivelliAttuale();
+    EXPECT_EQ(page->ShpRiserva->fill(), QColor(255, 0, 0));
+    EXPECT_EQ(page->LblSensValNoFiltrato->text(), "0.977");
+}
+
+TEST_F(SensorPageTest, AnUnknownLevelTypeLeavesThePanelInert)
+{
+    page->CaricaSoglieLivello();
+    setThresholds(9, 0, {200, 400, 600, 800});
+    page->CaricaSoglieLivello();
+    EXPECT_TRUE(page->LoadingThresholds);
+    page->HScrLevel[1]->setValue(900);
+    page->CmdMinimo_Click();
+    page->CmdMassimo_Click();
+    page->CmdLevDef_Click(0);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    setThresholds(1, 0, {200, 400, 600, 800});
+    page->CaricaSoglieLivello();
+    EXPECT_FALSE(page->LoadingThresholds);
+    EXPECT_EQ(page->HScrLevel[1]->value(), 600);
+}
+
+TEST_F(SensorPageTest, ABarStopsAtItsNeighbourAndIsNotStagedWhileARequestRuns)
+{
+    page->CaricaSoglieLivello();
+    page->HScrLevel[1]->setValue(900);
+    EXPECT_EQ(page->HScrLevel[1]->value(), 800);
+    EXPECT_EQ(state.link.PendingRequest, 7);
+    EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{800, 30, 0}}));
+
+    // A running write keeps its list; the bar comes back at the next load.
+    page->HScrLevel[2]->setValue(450);
+    EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{800, 30, 0}}));
+    page->CaricaSoglieLivello();
+    EXPECT_EQ(page->HScrLevel[2]->value(), 400);
+}
+
+TEST_F(SensorPageTest, AnInvertedTypeShowsItsRowsReversedAndCalibratesFromItsReading)
+{
+    setThresholds(2, 0x20, {200, 400, 600, 800});
+    page->CaricaSoglieLivello();
+    EXPECT_EQ(page->HScrLevel[0]->value(), 200);
+    EXPECT_EQ(page->HScrLevel[3]->value(), 800);
+    live(41) = 100;
+    page->CmdMinimo_Click();
+    EXPECT_EQ(state.link.PendingRequest, 7);
+    EXPECT_EQ(state.requests.Block3Patches[1], (ParamPatch {275, 28, 0}));
+}
+
+TEST_F(SensorPageTest, TurboRefusalUnderMultiAirAndRowStepOtherwise)
+{
+    page->AggiornaSelezioni();
+    state.link.EcuBlocks[3].Values[50] = 0x10;
+    state.session.LoadBandWidth = 64;
+    page->comboChosen(C::Turbo, 1);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(page->combo(C::Turbo)->currentIndex(), 0);
+    EXPECT_EQ(state.session.LoadBandWidth, 64);
+    state.link.EcuBlocks[3].Values[50] = 0;
+    page->comboChosen(C::Turbo, 1);
+    EXPECT_EQ(state.link.PendingRequest, 7);
+    EXPECT_EQ(state.session.LoadBandWidth, 128);
+}
+
+TEST_F(SensorPageTest, HandlersPostNothingWhileARequestIsPending)
+{
+    state.link.PendingRequest = 13;
+    for (C c : {C::Turbo, C::SlowingTime, C::MinTempGas, C::TipoSensMap, C::TipoLev0})
+        page->comboChosen(c, 1);
+    page->CmdMinimo_Click();
+    EXPECT_EQ(state.link.PendingRequest, 13);
+    EXPECT_EQ(state.requests.Block3Patches, emptyPatchList());
+    EXPECT_EQ(state.requests.Block12Patches, emptyPatchList());
+    EXPECT_EQ(state.requests.Block15Patches, emptyPatchList());
+}
+
+TEST_F(SensorPageTest, SlowingTimeAndMinimumTemperaturePostTheirBlocks)
+{
+    page->comboChosen(C::SlowingTime, 2);
+    EXPECT_EQ(state.link.PendingRequest, 21);
+    EXPECT_EQ(state.requests.Block12Patches, (QList<ParamPatch> {{2, 82, 0}}));
+    state.link.PendingRequest = 0;
+    page->comboChosen(C::MinTempGas, 2);
+    EXPECT_EQ(state.link.PendingRequest, 54);
+    EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {{10, 3, 0}, {1, 5, 2}}));
+}
+
+TEST_F(SensorPageTest, PanelButtonsToggleOnePanelAtATime)
+{
+    page->CMD_SENSORI[1]->click();
+    EXPECT_FALSE(page->FrmTemp->isHidden());
+    EXPECT_FALSE(page->SHP[0]->isHidden());
+    page->CMD_SENSORI[2]->click();
+    EXPECT_TRUE(page->FrmTemp->isHidden());
+    EXPECT_FALSE(page->FrmPress->isHidden());
+    EXPECT_FALSE(page->CMD_SENSORI[1]->value());
+    page->CMD_SENSORI[2]->click();
+    EXPECT_TRUE(page->FrmPress->isHidden());
+    EXPECT_TRUE(page->SHP[0]->isHidden());
+    EXPECT_TRUE(page->lblTitolo->isHidden());
+}
+
+} // namespace
