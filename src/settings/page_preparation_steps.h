@@ -39,3 +39,6 @@ void PrepareCalibrationPage(ProgramState& state);
 // Page 19: the face, headings and grid, shown, the other map pages hidden,
 // then its gates and the release and full-power values.
 void PrepareSimplifiedMapPage(ProgramState& state, ShellWindow& window);
+// Page 8: texts, the grids from the blocks, centred over the main window,
+// shown, then the view laid out.
+void PrepareCompensationPage(ProgramState& state, ShellWindow& window);
