@@ -162,12 +162,36 @@ void EngineModel::step(SimBlockStore& b, const EngineInputs& in, const QByteArra
     const bool stable = running && std::abs(rpm_ - lastRpm_) < 50.0 && std::abs(in.load - lastLoad_) < 20.0;
     stableMs_ = stable ? stableMs_ + dtMs : 0;
     lastRpm_ = rpm_;
+    const double loadRise = clockMs_ > dtMs ? in.load - lastLoad_ : 0.0;
     lastLoad_ = in.load;
 
     stepFuelState(b, in, dtMs);
     stepInjectorStates(b, in, dtMs);
     stepCounters(b, in, dtMs);
     writeLiveBlock(b, in, rpmVector, injVector);
+    stepAcceleration(b, running, loadRise, dtMs);
+}
+
+// Block 1 value 44, low nibble: one column per 50 mbar of a sudden rise of
+// the load, falling back one column every 500 ms.
+void EngineModel::stepAcceleration(SimBlockStore& b, bool running, double loadRise, qint64 dtMs)
+{
+    constexpr double MbarPerColumn = 50.0;
+    constexpr qint64 DecayMs = 500;
+    const int rise = running && loadRise > 0 ? std::clamp(static_cast<int>(loadRise / MbarPerColumn), 0, 15) : 0;
+    if (rise > accelerationColumn_) {
+        accelerationColumn_ = rise;
+        accelerationDecayMs_ = 0;
+    } else if (accelerationColumn_ > 0) {
+        accelerationDecayMs_ += dtMs;
+        if (accelerationDecayMs_ >= DecayMs) {
+            accelerationDecayMs_ = 0;
+            --accelerationColumn_;
+        }
+    }
+    if (!running)
+        accelerationColumn_ = 0;
+    b.setValue(Live, 44, (b.intValue(Live, 44) & ~0x0F) | accelerationColumn_);
 }
 
 bool EngineModel::warmEnoughForGas(const SimBlockStore& b) const

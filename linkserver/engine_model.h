@@ -58,6 +58,7 @@ private:
     bool warmEnoughForGas(const SimBlockStore& blocks) const;
     void stepInjectorStates(SimBlockStore& blocks, const EngineInputs& in, qint64 dtMs);
     void stepCounters(SimBlockStore& blocks, const EngineInputs& in, qint64 dtMs);
+    void stepAcceleration(SimBlockStore& blocks, bool running, double loadRise, qint64 dtMs);
     void writeLiveBlock(SimBlockStore& blocks, const EngineInputs& in, const QByteArray& rpmVector,
                         const QByteArray& injVector);
 
@@ -72,6 +73,10 @@ private:
     double petrolMinutes_ = 0.0;
     double lastLoad_ = 0.0;
     double lastRpm_ = 0.0;
+    // The acceleration table's working column: set by a rise of the load,
+    // back down one column a decay period.
+    int accelerationColumn_ = 0;
+    qint64 accelerationDecayMs_ = 0;
     bool onGas_ = false;
     bool started_ = false;
     bool learning_ = false;

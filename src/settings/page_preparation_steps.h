@@ -46,3 +46,6 @@ void PrepareSimplifiedMapPage(ProgramState& state, ShellWindow& window);
 // Page 17: the changeover page shown, its injector types refilled, its gates,
 // then its refresh.
 void PrepareChangeoverPage(ProgramState& state, ShellWindow& window);
+// Page 8: texts, the grids from the blocks, centred over the main window,
+// shown, then the view laid out.
+void PrepareCompensationPage(ProgramState& state, ShellWindow& window);

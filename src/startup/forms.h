@@ -32,6 +32,7 @@
 #include "obd/frm_initobd_ops.h"
 #include "pages/compensation/frm_compensa_ops.h"
 #include "pages/compensation/frm_veplambda_ops.h"
+#include "pages/compensation/frm_selezalim_ops.h"
 #include "pages/strategy/frm_vepgestione_ops.h"
 #include "logger/frm_expert_ops.h"
 #include "map/frm_abilautoadat_ops.h"
@@ -98,6 +99,7 @@ public:
     FrmCommutatoreOps* FrmCommutatore = &defaultFrmCommutatore_;
     AdaptiveCorrectionOps* AdaptiveCorrection = &defaultAdaptiveCorrection_;
     FRM_VEPLoadSaveOps* FRM_VEPLoadSave = &defaultFRM_VEPLoadSave_;
+    FrmSelezAlimOps* FrmSelezAlim = &defaultFrmSelezAlim_;
 
 private:
     FrmLoggerOps defaultFrmLogger_;
@@ -143,4 +145,5 @@ private:
     FrmCommutatoreOps defaultFrmCommutatore_;
     AdaptiveCorrectionOps defaultAdaptiveCorrection_;
     FRM_VEPLoadSaveOps defaultFRM_VEPLoadSave_;
+    FrmSelezAlimOps defaultFrmSelezAlim_;
 };

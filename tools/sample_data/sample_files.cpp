@@ -159,12 +159,14 @@ std::optional<QMap<QString, QByteArray>> generateSampleFiles(const QString& sour
     const struct {
         const char* name;
         Fuel fuel;
-    } compensationPresets[] = {{"KandrexCompPressLpg.ini", Fuel::Lpg},
-                               {"KandrexCompLowPrLpg.ini", Fuel::Lpg},
-                               {"KandrexCompPressCng.ini", Fuel::Cng},
-                               {"KandrexCompLowPrCng.ini", Fuel::Cng}};
+        bool lowPressure;
+    } compensationPresets[] = {{"KandrexCompPressLpg.ini", Fuel::Lpg, false},
+                               {"KandrexCompLowPrLpg.ini", Fuel::Lpg, true},
+                               {"KandrexCompPressCng.ini", Fuel::Cng, false},
+                               {"KandrexCompLowPrCng.ini", Fuel::Cng, true}};
     for (const auto& c : compensationPresets)
-        files[QStringLiteral("lng/") + QLatin1String(c.name)] = sampleCompensationPresetFile(link, c.fuel);
+        files[QStringLiteral("lng/") + QLatin1String(c.name)] =
+            sampleCompensationPresetFile(link, c.fuel, c.lowPressure);
     files[QStringLiteral("lng/MRLXTun.Txt")] = sampleCalibrationSettingsFile();
     files[QStringLiteral("second/lng/ZntrTun.Txt")] = sampleCalibrationSettingsFile();
     files[QStringLiteral("lng/ico/en.png")] = stripedPng(24, 16, {0x012169, 0xFFFFFF, 0xC8102E});

@@ -180,12 +180,27 @@ QByteArray sampleLinePresetFile(const LinkData& link, Fuel fuel)
     return FormatConfigFile(sections);
 }
 
-QByteArray sampleCompensationPresetFile(const LinkData& link, Fuel fuel)
+QByteArray sampleCompensationPresetFile(const LinkData& link, Fuel fuel, bool lowPressure)
 {
-    const QByteArray image = sampleBlockImages(link, fuel).value(EcuBlockIndex::MultiAirCompensation).toHex().toUpper();
+    const int block = EcuBlockIndex::MultiAirCompensation;
+    if (block >= link.EcuBlocks.size())
+        return {};
+    EcuBlock b = link.EcuBlocks[block];
+    const QList<qint32> base = sampleBlockValues(block, b.FieldTypes.size(), fuel);
     QByteArray text;
-    for (int key : {120, 140, 160, 200})
-        text += "[COM_MULTIAIR]\r\n#" + QByteArray::number(key) + "\r\n" + image + "\r\n";
+    const int keys[] = {120, 140, 160, 200};
+    for (int n = 0; n < 4; ++n) {
+        // A richer curve for each higher idle value; low pressure on a
+        // shorter axis.
+        b.Values = base;
+        for (int k = 0; k < 15 && 2 * k + 1 < b.Values.size(); ++k) {
+            if (lowPressure)
+                b.Values[2 * k] = b.Values[2 * k] * 6 / 10 / 10 * 10;
+            b.Values[2 * k + 1] = (n + 1) * 2 - k / 3;
+        }
+        const QByteArray image = BuildConfigFrame(0x76, EncodeBlockValues(b)).toHex().toUpper();
+        text += "[COM_MULTIAIR]\r\n#" + QByteArray::number(keys[n]) + "\r\n" + image + "\r\n";
+    }
     return text;
 }
 

@@ -43,7 +43,8 @@ inline const QString LinePresetSuffix = QStringLiteral("_RETTA");
 inline constexpr qint32 SampleLineOffset = 320;
 QByteArray sampleLinePresetFile(const LinkData& link, Fuel fuel);
 // A MultiAir compensation preset: "[COM_MULTIAIR]", "#" and the key, then
-// block 16's image, for the keys 120, 140, 160 and 200.
-QByteArray sampleCompensationPresetFile(const LinkData& link, Fuel fuel);
+// block 16's image, for the keys 120, 140, 160 and 200, each with its own
+// curve; the low-pressure files on a shorter axis.
+QByteArray sampleCompensationPresetFile(const LinkData& link, Fuel fuel, bool lowPressure);
 
 } // namespace sample_data

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QtGlobal>
 
 // What the display tick calls on the compensation tables pop-up (page 8).
@@ -14,6 +15,12 @@ public:
     // blocks and their write frames. Without the page nothing is refreshed.
     virtual void AggiornaTabelledaVettori() {}
     virtual void AggiornaVettoridaTabelle() {}
+    // Texts and font, at every entry of page 8.
+    virtual void CaricaLingua() {}
+    // Lays out the view Visualizza asks for.
+    virtual void RidisegnaCompensazioni() {}
+    // The threshold lists from the configuration lines.
+    virtual void RiempiComboSwitch(const QStringList& FileArr) { (void)FileArr; }
     // The map page (2, 12 or 19) that opened the pop-up.
     virtual qint32 Parito() { return parito_; }
     virtual void SetParito(qint32 page) { parito_ = page; }

@@ -1,0 +1,44 @@
+// Any adaptive tables, lock text, target, tolerance and largest step through
+// the unpacking of the lock bits, the lock marks and the software adaptation:
+// each must end and leave whole numbers in every data cell.
+#include "fuzz_support.h"
+
+#include "adaptive/map_adaptation.h"
+#include "link/ecu_tables_data.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz::initialise(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes = fuzz::bytesOf(data, size);
+    if (bytes.size() < 3)
+        return 0;
+    const qint64 target = static_cast<qint8>(bytes[0]);
+    const qint64 tolerance = static_cast<quint8>(bytes[1]);
+    const qint64 step = static_cast<quint8>(bytes[2]) % 21; // 0 is taken as 1
+    const QByteArray rest = bytes.mid(3);
+    const qsizetype part = rest.size() / 4;
+    QByteArray locks = rest.mid(3 * part);
+    const AdaptiveSamples samples {rest.mid(0, part), rest.mid(part, part), rest.mid(2 * part, part)};
+
+    CellLockFlags flags {};
+    ConvertLockBits(locks, flags, -1);
+    QByteArray packed = locks;
+    ConvertLockBits(packed, flags, 0);
+    fuzz::require(packed.size() >= AdaptiveLockBitsLength, "packing gave fewer than 30 lock bytes");
+
+    GridModel grid(AdaptiveRows + 1, AdaptiveColumns + 1);
+    ShowLockMarks(flags, grid, GridSelection {});
+    AdaptMapInSoftware(grid, samples, step, tolerance, target);
+    for (int r = 1; r <= AdaptiveRows; ++r)
+        for (int c = 1; c <= AdaptiveColumns; ++c) {
+            bool ok = false;
+            grid.TextMatrix(r, c).toLongLong(&ok);
+            fuzz::require(ok, "a cell of the adapted grid holds no whole number");
+        }
+    return 0;
+}

@@ -1,0 +1,913 @@
+#include "ui/compensation/frm_compensa.h"
+
+#include "link/operating_point.h"
+#include "link/request_gate.h"
+#include "pages/compensation/compensation_editing.h"
+#include "pages/compensation/frm_selezalim_ops.h"
+#include "shell/page_table.h"
+#include "startup/enter_value.h"
+#include "startup/numbers.h"
+#include "startup/program_state.h"
+#include "startup/waits.h"
+#include "ui/controls/combo_fill.h"
+#include "ui/controls/grid_adapter.h"
+#include "ui/controls/lv_button.h"
+#include "ui/controls/text_fit.h"
+#include "ui/controls/twips_geometry.h"
+#include "ui/dashboard/dashboard_shape.h"
+#include "ui/startup/form_helpers.h"
+#include "ui/startup/frm_enter_value.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace {
+
+constexpr int CaptionHeight = 330;
+constexpr int FrameLeft = 615;
+constexpr int FrameWidth = 11175;
+constexpr int FrameHeight = 1740;
+constexpr int OutlineTop = 120;
+constexpr int PageExtraHeight = 640;
+constexpr int GridLeft = 120;
+constexpr int GridTop = 420;
+constexpr int GridWidth = 10935;
+constexpr int GridHeight = 930;
+constexpr int MarkerSide = 165;
+constexpr int MonitorWidth = 7200;
+constexpr qint32 AccessLevelExtended = 4386;
+constexpr int StartMenuPage = Pages::StartMenu;
+const QString PageVersion = QStringLiteral(" 6.05.02 - 09/03/2023");
+
+const QString ComboItems1To32 = [] {
+    QStringList items;
+    for (int i = 1; i <= 32; ++i)
+        items << QString::number(i);
+    return items.join(QLatin1Char('|'));
+}();
+
+QRect px(const TwipsRect& r) { return twipsToPixelRect(r); }
+int pxLen(int twips) { return twipsToPixels(twips); }
+
+const char* const RowCaptions[CompTableCount] = {"C", "C", "Bar", "ms", "Bar"};
+
+// The marker picture: a small arrow pointing down at the working column.
+class MarkerWidget final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(255, 255, 0));
+        p.setPen(Qt::black);
+        const QPolygonF arrow {QPointF(0.5, 0.5), QPointF(width() - 0.5, 0.5), QPointF(width() / 2.0, height() - 0.5)};
+        p.drawPolygon(arrow);
+    }
+};
+
+void fillCombo(QComboBox* combo, const QString& list, int divisor, const QString& sep)
+{
+    combo->clear();
+    for (const QString& piece : list.split(QLatin1Char('|'))) {
+        bool ok = false;
+        const double number = QLocale::c().toDouble(piece.trimmed(), &ok);
+        combo->addItem(divisor != 0 && ok ? compNumberText(number / divisor, 6, sep) : piece);
+    }
+}
+
+QStringList items(const QComboBox* combo)
+{
+    QStringList list;
+    for (int i = 0; i < combo->count(); ++i)
+        list << combo->itemText(i);
+    return list;
+}
+
+qint32 blockValue(const ProgramState& state, int block, int index)
+{
+    return tableValueOr(state.link.EcuBlocks, block, index);
+}
+
+int vbKeyOf(const QKeyEvent& key)
+{
+    const bool keypad = key.modifiers() & Qt::KeypadModifier;
+    switch (key.key()) {
+    case Qt::Key_Plus: return keypad ? 107 : 187;
+    case Qt::Key_Equal: return 187;
+    case Qt::Key_Minus: return keypad ? 109 : 189;
+    case Qt::Key_Underscore: return 189;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    default: return 0;
+    }
+}
+
+bool exactlyShift(Qt::KeyboardModifiers m)
+{
+    return (m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == Qt::ShiftModifier;
+}
+
+} // namespace
+
+FrmCompensa::FrmCompensa(ProgramState& state, QWidget* parent) : QWidget(parent), state_(state)
+{
+    setObjectName(QStringLiteral("FrmCompensa"));
+    setFixedWidth(pxLen(DesignWidth));
+    resize(pxLen(DesignWidth), pxLen(DesignHeight));
+    build();
+    connectControls();
+    state_.forms.FrmCompensa = this;
+    load();
+}
+
+FrmCompensa::~FrmCompensa()
+{
+    static FrmCompensaOps idle;
+    hold_.cancel();
+    if (state_.forms.FrmCompensa == this)
+        state_.forms.FrmCompensa = &idle;
+}
+
+void FrmCompensa::build()
+{
+    setAutoFillBackground(true);
+    caption = new QLabel(this);
+    caption->setGeometry(px({0, 0, DesignWidth - CaptionHeight, CaptionHeight}));
+    caption->setAutoFillBackground(true);
+    QPalette bar = caption->palette();
+    bar.setColor(QPalette::Window, QColor(0, 0, 128));
+    bar.setColor(QPalette::WindowText, Qt::white);
+    caption->setPalette(bar);
+    closeButton = new QToolButton(this);
+    closeButton->setObjectName(QStringLiteral("closeBox"));
+    closeButton->setText(QStringLiteral("X"));
+    closeButton->setGeometry(px({DesignWidth - CaptionHeight, 0, CaptionHeight, CaptionHeight}));
+
+    body_ = new QWidget(this);
+    body_->setGeometry(px({0, CaptionHeight, DesignWidth, DesignHeight - CaptionHeight}));
+    SHP1 = new DashboardShape(DashboardShape::Kind::RoundedRectangle, body_);
+    SHP1->setGeometry(px({FrameLeft - 255, OutlineTop, FrameWidth + 510, DesignHeight - PageExtraHeight}));
+    for (CompTable t : AllCompTables)
+        buildTableFrame(t, body_);
+    buildAccelerationControls(frames_[compIndex(CompTable::Acceleration)]);
+    buildMultiAirControls(frames_[compIndex(CompTable::MultiAir)]);
+    buildFilterPanel(body_);
+    // Key preview: the page sees Esc whichever control has the focus.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void FrmCompensa::buildTableFrame(CompTable t, QWidget* body)
+{
+    const int i = compIndex(t);
+    auto* frame = new QWidget(body);
+    frame->setGeometry(px({FrameLeft, 420.0 + 1800.0 * i, FrameWidth, FrameHeight}));
+    auto* shape = new DashboardShape(DashboardShape::Kind::RoundedRectangle, frame);
+    shape->setGeometry(frame->rect());
+    titles[i] = new QLabel(frame);
+    titles[i]->setGeometry(px({GridLeft, 60, 4200, 330}));
+    QFont bold = titles[i]->font();
+    bold.setBold(true);
+    titles[i]->setFont(bold);
+    boxes_[i] = new LvButton(frame, LvButton::Mode::Check);
+    boxes_[i]->setGeometry(px({GridLeft + 4320, 45, 1800, 345}));
+    tables_[i] = new QTableWidget(frame);
+    tables_[i]->setGeometry(px({GridLeft, GridTop, GridWidth, GridHeight}));
+    tables_[i]->horizontalHeader()->hide();
+    tables_[i]->verticalHeader()->hide();
+    tables_[i]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tables_[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tables_[i]->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tables_[i]->setSelectionMode(QAbstractItemView::SingleSelection);
+    grids_[i] = std::make_unique<GridAdapter>(tables_[i]);
+    grids_[i]->setSize(2, CompGridColumns);
+    grids_[i]->setFixed(0, 1);
+    markers_[i] = new MarkerWidget(frame);
+    markers_[i]->resize(px({0, 0, MarkerSide, MarkerSide}).size());
+    markers_[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
+    frames_[i] = frame;
+}
+
+void FrmCompensa::buildAccelerationControls(QWidget* frame)
+{
+    CmbSmagAcc = new QComboBox(frame);
+    CmbSmagAcc->setGeometry(px({GridLeft + 6240, 45, 900, 345}));
+    CmdAutoMinMaxSmagTInj = new LvButton(frame);
+    CmdAutoMinMaxSmagTInj->setGeometry(px({GridLeft + 7260, 45, 1800, 345}));
+    CmdAutoMinMaxSmagPerc = new LvButton(frame);
+    CmdAutoMinMaxSmagPerc->setGeometry(px({GridLeft + 9135, 45, 1800, 345}));
+
+    PctSlider = new QWidget(frame);
+    PctSlider->setGeometry(px({GridLeft, 360, GridWidth, FrameHeight - 420}));
+    PctSlider->setAutoFillBackground(true);
+    const auto label = [&](const TwipsRect& r) {
+        auto* l = new QLabel(PctSlider);
+        l->setGeometry(px(r));
+        return l;
+    };
+    LBL_SmagMonitor = label({60, 30, 3000, 345});
+    SHP_Contorno = new DashboardShape(DashboardShape::Kind::Rectangle, PctSlider);
+    SHP_Contorno->setGeometry(px({3240, 30, MonitorWidth, 345}));
+    SHP_Contorno->setFill(QColor(Qt::white));
+    SHP_Interno = new DashboardShape(DashboardShape::Kind::Rectangle, PctSlider);
+    SHP_Interno->setGeometry(px({3270, 60, 0, 285}));
+    LBL_Correzione = label({60, 450, 3000, 345});
+    HSC_Correzione = new QScrollBar(Qt::Horizontal, PctSlider);
+    HSC_Correzione->setGeometry(px({3240, 450, 6000, 345}));
+    HSC_Correzione->setRange(-30, 30);
+    HSC_Correzione->setValue(0);
+    TXT_Correzione = new QLineEdit(PctSlider);
+    TXT_Correzione->setGeometry(px({9360, 450, 1200, 345}));
+    TXT_Correzione->setReadOnly(true);
+    LBL_Permanenza = label({60, 870, 3000, 345});
+    HSC_Permanenza = new QScrollBar(Qt::Horizontal, PctSlider);
+    HSC_Permanenza->setGeometry(px({3240, 870, 6000, 345}));
+    HSC_Permanenza->setRange(1, 32);
+    HSC_Permanenza->setValue(5);
+    TXT_Permanenza = new QLineEdit(PctSlider);
+    TXT_Permanenza->setGeometry(px({9360, 870, 1200, 345}));
+    TXT_Permanenza->setReadOnly(true);
+    PctSlider->hide();
+}
+
+void FrmCompensa::buildMultiAirControls(QWidget* frame)
+{
+    lblRpmSoh = new QLabel(frame);
+    lblRpmSoh->setGeometry(px({GridLeft + 6240, 45, 1200, 345}));
+    CmbRpmSoh = new QComboBox(frame);
+    CmbRpmSoh->setGeometry(px({GridLeft + 7440, 45, 1200, 345}));
+    lblVacSoh = new QLabel(frame);
+    lblVacSoh->setGeometry(px({GridLeft + 8700, 45, 1000, 345}));
+    cmbVacSoh = new QComboBox(frame);
+    cmbVacSoh->setGeometry(px({GridLeft + 9735, 45, 1200, 345}));
+}
+
+void FrmCompensa::buildFilterPanel(QWidget* body)
+{
+    FrmSenseDeffo = new QWidget(body);
+    FrmSenseDeffo->setGeometry(px({FrameLeft, 7620, FrameWidth, FrameHeight}));
+    auto* shape = new DashboardShape(DashboardShape::Kind::RoundedRectangle, FrmSenseDeffo);
+    shape->setGeometry(FrmSenseDeffo->rect());
+    const auto label = [&](const TwipsRect& r) {
+        auto* l = new QLabel(FrmSenseDeffo);
+        l->setGeometry(px(r));
+        return l;
+    };
+    const auto slider = [&](const TwipsRect& r) {
+        auto* s = new QSlider(Qt::Horizontal, FrmSenseDeffo);
+        s->setGeometry(px(r));
+        s->setRange(1, 25);
+        s->setSingleStep(1);
+        s->setPageStep(1);
+        s->setTickInterval(1);
+        s->setTickPosition(QSlider::TicksBelow);
+        return s;
+    };
+    LblSens = label({GridLeft, 60, 5000, 330});
+    LblSens1 = label({GridLeft, 60, 5000, 330});
+    SldBadBit = slider({GridLeft, 420, 4200, 480});
+    LblBadBit_Val = label({GridLeft + 4320, 480, 600, 330});
+    LblBadBit_Val->setText(QStringLiteral("0,1"));
+    LblSens2 = label({GridLeft, 960, 5000, 330});
+    SldBadBit2 = slider({GridLeft, 1230, 4200, 480});
+    LblBadBit2_Val = label({GridLeft + 4320, 1290, 600, 330});
+    LblBadBit2_Val->setText(QStringLiteral("0,1"));
+    LABBadBitSogliaMAP = label({GridLeft + 5160, 420, 2400, 330});
+    cmbBadBitSogliaMAP = new QComboBox(FrmSenseDeffo);
+    cmbBadBitSogliaMAP->setGeometry(px({GridLeft + 7620, 420, 1200, 345}));
+    CmdRipristinaTutto = new LvButton(FrmSenseDeffo);
+    CmdRipristinaTutto->setGeometry(px({GridLeft + 9240, 420, 1500, 480}));
+    LblRipristina = label({GridLeft + 8220, 1020, 2700, 600});
+    LblRipristina->setAlignment(Qt::AlignCenter);
+    LblRipristina->setWordWrap(true);
+}
+
+void FrmCompensa::connectControls()
+{
+    for (CompTable t : AllCompTables) {
+        const int i = compIndex(t);
+        connect(boxes_[i], &QAbstractButton::clicked, this, [this, t] { enableBoxClicked(t); });
+        connect(tables_[i], &QTableWidget::currentCellChanged, this, [this, t](int, int, int prevRow, int prevCol) {
+            if (prevRow >= 0 && prevCol > 0 && EditRow == prevRow && EditCol == prevCol) {
+                grid(t).setCellColors(prevRow, prevCol, Rgb::Black,
+                                      prevRow == 0 ? RgbColor {240, 240, 240} : Rgb::White);
+                EditRow = EditCol = -1;
+            }
+            MarkEditCell(t);
+        });
+    }
+    connect(CmdAutoMinMaxSmagPerc, &QAbstractButton::clicked, this, [this] { CmdAutoMinMaxSmagPerc_Click(); });
+    connect(CmdAutoMinMaxSmagTInj, &QAbstractButton::clicked, this, [this] { CmdAutoMinMaxSmagTInj_Click(); });
+    connect(CmdRipristinaTutto, &QAbstractButton::clicked, this, [this] { CmdRipristinaTutto_Click(); });
+    connect(CmbSmagAcc, &QComboBox::activated, this, [this] { CmbSmagAcc_Click(); });
+    connect(CmbRpmSoh, &QComboBox::activated, this, [this] { CmbRpmSoh_Click(); });
+    connect(cmbVacSoh, &QComboBox::activated, this, [this] { cmbVacSoh_Click(); });
+    connect(cmbBadBitSogliaMAP, &QComboBox::activated, this, [this] { cmbBadBitSogliaMAP_Click(); });
+    connect(HSC_Correzione, &QScrollBar::valueChanged, this, [this] { HSC_Correzione_Change(); });
+    connect(HSC_Permanenza, &QScrollBar::valueChanged, this, [this] { HSC_Permanenza_Change(); });
+    connect(SldBadBit, &QSlider::valueChanged, this,
+            [this](int v) { LblBadBit_Val->setText(compSliderText(v, decimalSeparator())); });
+    connect(SldBadBit2, &QSlider::valueChanged, this,
+            [this](int v) { LblBadBit2_Val->setText(compSliderText(v, decimalSeparator())); });
+    connect(closeButton, &QToolButton::clicked, this, [this] { closeBox(); });
+}
+
+// The fresh-load state: also what Esc's unload leaves for the next entry.
+void FrmCompensa::load()
+{
+    hold_.cancel();
+    EditRow = EditCol = -1;
+    sliderMarked_ = slider2Marked_ = false;
+    visualizza_ = 0;
+    parito_ = 0;
+    for (QComboBox* combo : {CmbRpmSoh, cmbVacSoh, CmbSmagAcc, cmbBadBitSogliaMAP})
+        fillCombo(combo, ComboItems1To32, 0, decimalSeparator());
+    CmbRpmSoh->hide();
+    cmbVacSoh->hide();
+    lblRpmSoh->hide();
+    lblVacSoh->hide();
+    RiempiComboSwitch(state_.startup.config.ConfigLines);
+    for (CompTable t : AllCompTables) {
+        FlexGrid& g = grid(t);
+        g.setRedraw(false);
+        for (int c = 1; c < g.Cols(); ++c) {
+            g.setTextMatrix(0, c, QStringLiteral("0"));
+            g.setTextMatrix(1, c, QStringLiteral("0"));
+            g.setCellColors(0, c, Rgb::Black, RgbColor {240, 240, 240});
+            g.setCellColors(1, c, Rgb::Black, Rgb::White);
+        }
+        g.setTextMatrix(0, 0, QString::fromLatin1(RowCaptions[compIndex(t)]));
+        g.setTextMatrix(1, 0, QStringLiteral("%"));
+        g.setRedraw(true);
+        table(t)->item(0, 0)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table(t)->item(1, 0)->setTextAlignment(Qt::AlignCenter);
+        for (int c = 1; c < g.Cols(); ++c) {
+            table(t)->item(0, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table(t)->item(1, c)->setTextAlignment(Qt::AlignCenter);
+        }
+    }
+    layoutGrids();
+}
+
+FlexGrid& FrmCompensa::grid(CompTable t) const { return *grids_[compIndex(t)]; }
+
+QString FrmCompensa::decimalSeparator() const { return state_.startup.DecimalSeparator; }
+
+CompensationPageInputs FrmCompensa::pageInputs() const
+{
+    CompensationPageInputs in;
+    for (CompTable t : AllCompTables) {
+        in.grids[compIndex(t)] = grids_[compIndex(t)].get();
+        in.enabled[compIndex(t)] = boxes_[compIndex(t)]->value();
+    }
+    in.smagAccText = CmbSmagAcc->currentIndex() >= 0 ? CmbSmagAcc->currentText() : QString();
+    in.decimalSeparator = decimalSeparator();
+    return in;
+}
+
+QString FrmCompensa::dictionaryText(int marker, int offset) const
+{
+    return state_.language.LanguageDictionary.currentText(marker + offset);
+}
+
+void FrmCompensa::CaricaLingua()
+{
+    const ClsLingue& d = state_.language.LanguageDictionary;
+    const auto base = [&](const char* key) {
+        const int at = d.findEntry(QString::fromLatin1(key), 0);
+        return at >= 0 ? at : d.UboundVoci() + 1;
+    };
+    const int inj = base("[Frm_InjSet]");
+    const int tbl = base("[FrmCompensaTbl]");
+    const auto t = [&](int n) { return dictionaryText(tbl, n); };
+    setFittedText(LblSens, dictionaryText(inj, 11));
+    setFittedText(LblSens1, dictionaryText(inj, 11) + QLatin1Char(' ') + dictionaryText(inj, 15));
+    setFittedText(LblSens2, dictionaryText(inj, 11) + QLatin1Char(' ') + dictionaryText(inj, 16));
+    const CompTable order[] = {CompTable::GasTemperature, CompTable::ReducerTemperature, CompTable::Pressure,
+                               CompTable::Acceleration};
+    for (int k = 0; k < 4; ++k)
+        setFittedText(titles[compIndex(order[k])], t(k + 1));
+    enabledText_ = t(5);
+    disabledText_ = t(19);
+    for (LvButton* box : boxes_)
+        box->setCaption(enabledText_);
+    CmdAutoMinMaxSmagTInj->setCaption(t(7));
+    CmdAutoMinMaxSmagPerc->setCaption(t(8));
+    LblRipristina->setText(t(9));
+    setFittedText(LBL_Permanenza, t(11));
+    setFittedText(LBL_Correzione, t(12));
+    setFittedText(LBL_SmagMonitor, t(13));
+    const bool multiAirMode = blockValue(state_, EcuBlockIndex::GasParameters, 50) & 0x10;
+    setFittedText(titles[compIndex(CompTable::MultiAir)], t(multiAirMode ? 20 : 14));
+    grid(CompTable::GasTemperature).setTextMatrix(0, 0, t(15));
+    grid(CompTable::ReducerTemperature).setTextMatrix(0, 0, t(15));
+    for (CompTable table : AllCompTables)
+        grid(table).setTextMatrix(1, 0, t(16));
+    grid(CompTable::Pressure).setTextMatrix(0, 0, t(17));
+    grid(CompTable::MultiAir).setTextMatrix(0, 0, t(17));
+    grid(CompTable::Acceleration).setTextMatrix(0, 0, t(18));
+    setFittedText(lblRpmSoh, t(21));
+    setFittedText(lblVacSoh, t(22));
+    setFittedText(LABBadBitSogliaMAP, t(23));
+    ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
+}
+
+void FrmCompensa::RiempiComboSwitch(const QStringList& FileArr)
+{
+    const struct {
+        const char* key;
+        QComboBox* combo;
+        int divisor;
+    } lists[] = {{"[Vacuum Compensazione]", cmbVacSoh, 1000},
+                 {"[MAP Soglia Filtro Bad Bit]", cmbBadBitSogliaMAP, 1},
+                 {"[Rpm Compensazione]", CmbRpmSoh, 1}};
+    for (const auto& list : lists) {
+        const QString key = QString::fromLatin1(list.key);
+        for (int i = 0; i < FileArr.size(); ++i) {
+            if (FileArr[i] != key)
+                continue;
+            if (i + 1 >= FileArr.size()) {
+                state_.prompts.showMessage(state_.edition.windowTitle, QStringLiteral("Error:  RiempiComboSwitch_Err"),
+                                          UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
+                continue;
+            }
+            fillCombo(list.combo, FileArr[i + 1], list.divisor, decimalSeparator());
+        }
+    }
+}
+
+void FrmCompensa::placeFrame(QWidget* frame, const CompFrameSlot& slot)
+{
+    frame->setVisible(slot.shown);
+    if (slot.shown)
+        frame->move(px({FrameLeft, static_cast<double>(slot.top), 0, 0}).topLeft());
+}
+
+void FrmCompensa::RidisegnaCompensazioni()
+{
+    layoutBusy_ = true;
+    visualizza_ = compEffectiveView(visualizza_, state_.shell.AccessLevel);
+    const CompLayout l = compLayout(compViewInputs(state_, visualizza_));
+    placeFrame(frame(CompTable::GasTemperature), l.gasTemperature);
+    placeFrame(frame(CompTable::ReducerTemperature), l.reducerTemperature);
+    placeFrame(frame(CompTable::Pressure), l.pressure);
+    placeFrame(frame(CompTable::MultiAir), l.multiAir);
+    placeFrame(frame(CompTable::Acceleration), l.acceleration);
+    placeFrame(FrmSenseDeffo, l.badBitFilter);
+    for (CompTable t : {CompTable::GasTemperature, CompTable::ReducerTemperature, CompTable::Pressure}) {
+        table(t)->setVisible(l.temperaturePressureGrids);
+        marker(t)->setVisible(l.temperaturePressureGrids);
+    }
+    table(CompTable::Acceleration)->setVisible(l.accelerationGrid);
+    marker(CompTable::Acceleration)->setVisible(l.accelerationMarker);
+    PctSlider->setVisible(l.sliderPanel);
+    if (l.sliderPanel)
+        PctSlider->raise();
+    for (QWidget* w : std::initializer_list<QWidget*> {CmbSmagAcc, CmdAutoMinMaxSmagTInj, CmdAutoMinMaxSmagPerc,
+                                                       CmdRipristinaTutto, LblRipristina})
+        w->setVisible(l.allTablesControls);
+    SldBadBit->setVisible(l.firstSlider);
+    LblBadBit_Val->setVisible(l.firstSlider);
+    for (QWidget* w : std::initializer_list<QWidget*> {SldBadBit2, LblBadBit2_Val, LABBadBitSogliaMAP,
+                                                       cmbBadBitSogliaMAP, LblSens1, LblSens2})
+        w->setVisible(l.widePanelControls);
+    LblSens->setVisible(l.narrowCaption);
+    const int outline = FrameHeight + l.outlineExtra;
+    SHP1->resize(SHP1->width(), pxLen(outline));
+    const int height = outline + PageExtraHeight;
+    body_->resize(body_->width(), pxLen(height - CaptionHeight));
+    setFixedHeight(pxLen(height));
+    const bool extended = state_.shell.AccessLevel >= AccessLevelExtended;
+    table(CompTable::Pressure)->setEnabled(extended);
+    table(CompTable::MultiAir)->setEnabled(extended);
+    layoutBusy_ = false;
+}
+
+void FrmCompensa::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (layoutBusy_)
+        return;
+    layoutBusy_ = true;
+    layoutGrids();
+    layoutBusy_ = false;
+}
+
+void FrmCompensa::layoutGrids()
+{
+    QTableWidget* first = table(CompTable::GasTemperature);
+    const int width = first->width();
+    const int column0 = width * 8 / 100;
+    const int column = width * 6 / 100;
+    for (QTableWidget* t : tables_) {
+        const int rowHeight = (t->height() - pxLen(60)) / 2;
+        for (int r = 0; r < 2; ++r)
+            t->setRowHeight(r, rowHeight);
+        t->setColumnWidth(0, column0);
+        for (int c = 1; c < t->columnCount(); ++c)
+            t->setColumnWidth(c, column);
+    }
+    for (CompTable t : AllCompTables)
+        marker(t)->move(marker(t)->x(), table(t)->y() + pxLen(15));
+    markerStep_ = column;
+    markerOrigin_ = column0;
+}
+
+void FrmCompensa::AggiornaVettoridaTabelle() { ::AggiornaVettoridaTabelle(state_, pageInputs()); }
+
+void FrmCompensa::AggiornaTabelledaVettori()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool wasRefreshing = Refreshing;
+    CompensationPageInputs in = pageInputs();
+    for (CompTable t : AllCompTables)
+        grid(t).setRedraw(false);
+    fillCompensationGrids(state_, in);
+    for (CompTable t : AllCompTables)
+        grid(t).setRedraw(true);
+    Refreshing = true;
+    for (CompTable t : AllCompTables)
+        boxes_[compIndex(t)]->setValue(in.enabled[compIndex(t)]);
+    refreshSettings();
+    Refreshing = wasRefreshing;
+    QApplication::restoreOverrideCursor();
+}
+
+void FrmCompensa::selectItem(QComboBox* combo, int index) { combo->setCurrentIndex(index); }
+
+void FrmCompensa::refreshSettings()
+{
+    using namespace EcuBlockIndex;
+    const QString sep = decimalSeparator();
+    for (QComboBox* combo : {CmbSmagAcc, CmbRpmSoh, cmbVacSoh, cmbBadBitSogliaMAP})
+        combo->setCurrentIndex(-1);
+    selectItem(CmbSmagAcc, firstCompItemEqual(items(CmbSmagAcc), blockValue(state_, LeanOutCompensation, 31), sep));
+    const bool thresholds = (blockValue(state_, GasParameters, 50) & 0x10)
+                            && !(blockValue(state_, ExtendedSettings, 5) & 0x40)
+                            && state_.shell.AccessLevel == AccessLevelFull;
+    for (QWidget* w : std::initializer_list<QWidget*> {CmbRpmSoh, lblRpmSoh, cmbVacSoh, lblVacSoh})
+        w->setVisible(thresholds);
+    selectItem(CmbRpmSoh, firstCompItemAtLeast(items(CmbRpmSoh), blockValue(state_, ExtendedSettings, 86), 1, sep));
+    selectItem(cmbVacSoh,
+               firstCompItemAtLeast(items(cmbVacSoh), blockValue(state_, ExtendedSettings, 87), 1000, sep));
+    selectItem(cmbBadBitSogliaMAP,
+               firstCompItemAtLeast(items(cmbBadBitSogliaMAP), blockValue(state_, GasParameters, 52), 1, sep));
+    HSC_Correzione->setValue(std::clamp(blockValue(state_, LeanOutCompensation, 29), -30, 30));
+    if (CmbSmagAcc->currentIndex() >= 0)
+        HSC_Permanenza->setValue(CmbSmagAcc->currentIndex() + 1);
+    SldBadBit->setValue(std::clamp(blockValue(state_, GasParameters, 48), 1, 25));
+    SldBadBit2->setValue(std::clamp(blockValue(state_, GasParameters, 53), 1, 25));
+}
+
+void FrmCompensa::AggiornaCheckBox(LvButton* box)
+{
+    const bool on = box->value();
+    const QString text = on ? enabledText_ : disabledText_;
+    const quint32 back = on ? 0x00FF00 : 0x0000FF; // &H00BBGGRR
+    const quint32 fore = on ? 0x000000 : 0xFFFFFF;
+    if (box->caption() != text)
+        box->setCaption(text);
+    // The button keeps no readable back colour: the last one set is kept beside it.
+    const QVariant shown = box->property("compensationBackColor");
+    if (!shown.isValid() || shown.toUInt() != back) {
+        box->setBackColor(back);
+        box->setProperty("compensationBackColor", back);
+    }
+    if (box->foreColor() != fore)
+        box->setForeColor(fore);
+}
+
+void FrmCompensa::placeMarker(CompTable t, int column)
+{
+    QWidget* m = marker(t);
+    m->move(table(t)->x() + markerOrigin_ + column * markerStep_, m->y());
+}
+
+void FrmCompensa::VisualizzaPuntoTabella()
+{
+    using namespace EcuBlockIndex;
+    for (LvButton* box : boxes_)
+        AggiornaCheckBox(box);
+    const int columns = table(CompTable::GasTemperature)->columnCount();
+    placeMarker(CompTable::ReducerTemperature, compMarkerColumn(blockValue(state_, LiveData, 45), columns));
+    placeMarker(CompTable::GasTemperature, compMarkerColumn(blockValue(state_, LiveData, 46), columns));
+    placeMarker(CompTable::Pressure, compMarkerColumn(blockValue(state_, LiveData, 47), columns));
+    marker(CompTable::MultiAir)->move(marker(CompTable::Pressure)->x(), marker(CompTable::MultiAir)->y());
+    const int c = compAccelerationColumn(blockValue(state_, LiveData, 44), columns);
+    placeMarker(CompTable::Acceleration, c);
+    const int outlineTwips = pixelSizeToTwips(SHP_Contorno->size()).width;
+    SHP_Interno->resize(std::max(0, pxLen(compMonitorWidth(outlineTwips, columns, c))), SHP_Interno->height());
+    const bool shown = (blockValue(state_, LiveData, 37) & 0x01) && enableBox(CompTable::Acceleration)->value();
+    SHP_Interno->setVisible(shown);
+    const RgbColor fill = compMonitorColor(blockValue(state_, Settings, 1) != 0, c);
+    SHP_Interno->setFill(QColor(fill.r, fill.g, fill.b));
+}
+
+void FrmCompensa::RichiediAggiornamentoBlocco3()
+{
+    if (state_.link.PendingRequest != 0)
+        return;
+    if (sliderMarked_) {
+        sliderMarked_ = false;
+        postPatch(7, EcuBlockIndex::GasParameters, 48, SldBadBit->value());
+    } else if (slider2Marked_) {
+        slider2Marked_ = false;
+        postPatch(7, EcuBlockIndex::GasParameters, 53, SldBadBit2->value());
+    }
+}
+
+void FrmCompensa::postPatch(int request, int block, int index, qint32 value)
+{
+    QList<ParamPatch>& list = block == EcuBlockIndex::ExtendedSettings ? state_.requests.Block15Patches
+                                                                        : state_.requests.Block3Patches;
+    stageAndPost(state_.link, state_.forms, request, true, [&] { list = {ParamPatch {value, index, 0}}; });
+}
+
+void FrmCompensa::sliderReleased(QSlider* slider)
+{
+    if (Refreshing)
+        return;
+    (slider == SldBadBit ? sliderMarked_ : slider2Marked_) = true;
+}
+
+bool FrmCompensa::checkAdaptivity() { return CheckAdaptivityBeforeEdit(state_) != -1; }
+
+bool FrmCompensa::handlersBlocked() const { return Refreshing || state_.link.PendingRequest != 0; }
+
+void FrmCompensa::commit(CompTable t) { commitCompensationTable(state_, pageInputs(), compTableInfo(t).selector); }
+
+void FrmCompensa::enableBoxClicked(CompTable t)
+{
+    if (Refreshing)
+        return;
+    LvButton* box = enableBox(t);
+    if (!checkAdaptivity()) {
+        const bool was = Refreshing;
+        Refreshing = true;
+        box->setValue(!box->value());
+        Refreshing = was;
+        return;
+    }
+    commit(t);
+}
+
+void FrmCompensa::CmdAutoMinMaxSmagPerc_Click()
+{
+    interpolateCompPercentages(grid(CompTable::Acceleration), decimalSeparator());
+    commit(CompTable::Acceleration);
+}
+
+void FrmCompensa::CmdAutoMinMaxSmagTInj_Click()
+{
+    interpolateCompAccelerationAxis(grid(CompTable::Acceleration), decimalSeparator());
+    commit(CompTable::Acceleration);
+}
+
+void FrmCompensa::CmdRipristinaTutto_Click()
+{
+    ShowFuelSupplyChooser(state_.session.ConfigFileToLoad, *state_.forms.FrmSelezAlim);
+    if (state_.session.ConfigFileToLoad.isEmpty())
+        return;
+    // The title keeps its file name when the load was not taken.
+    if (PostRequest(state_.link, state_.forms, 53, true))
+        state_.session.CaptionSuffix.clear();
+}
+
+void FrmCompensa::CmbSmagAcc_Click()
+{
+    if (Refreshing)
+        return;
+    if (!checkAdaptivity()) {
+        const bool was = Refreshing;
+        Refreshing = true;
+        selectItem(CmbSmagAcc, firstCompItemEqual(items(CmbSmagAcc),
+                                                  blockValue(state_, EcuBlockIndex::LeanOutCompensation, 31),
+                                                  decimalSeparator()));
+        Refreshing = was;
+        return;
+    }
+    commit(CompTable::Acceleration);
+}
+
+void FrmCompensa::CmbRpmSoh_Click()
+{
+    if (handlersBlocked() || CmbRpmSoh->currentIndex() < 0)
+        return;
+    postPatch(54, EcuBlockIndex::ExtendedSettings, 86,
+              compRpmThreshold(compCellNumber(CmbRpmSoh->currentText(), decimalSeparator())));
+}
+
+void FrmCompensa::cmbVacSoh_Click()
+{
+    if (handlersBlocked() || cmbVacSoh->currentIndex() < 0)
+        return;
+    postPatch(54, EcuBlockIndex::ExtendedSettings, 87,
+              compVacuumThreshold(compCellNumber(cmbVacSoh->currentText(), decimalSeparator())));
+}
+
+void FrmCompensa::cmbBadBitSogliaMAP_Click()
+{
+    if (handlersBlocked() || cmbBadBitSogliaMAP->currentIndex() < 0)
+        return;
+    postPatch(7, EcuBlockIndex::GasParameters, 52,
+              roundHalfEvenToInt(compCellNumber(cmbBadBitSogliaMAP->currentText(), decimalSeparator())));
+}
+
+void FrmCompensa::HSC_Correzione_Change()
+{
+    HSC_Correzione->setEnabled(false);
+    const int value = HSC_Correzione->value();
+    if (!Refreshing) {
+        FlexGrid& g = grid(CompTable::Acceleration);
+        g.setTextMatrix(1, g.Cols() - 1, QString::number(value));
+        CmdAutoMinMaxSmagPerc_Click();
+    }
+    TXT_Correzione->setText(compCorrectionText(value));
+    HSC_Correzione->setEnabled(true);
+}
+
+void FrmCompensa::HSC_Permanenza_Change()
+{
+    HSC_Permanenza->setEnabled(false);
+    const int value = HSC_Permanenza->value();
+    if (!Refreshing && value - 1 < CmbSmagAcc->count()) {
+        selectItem(CmbSmagAcc, value - 1);
+        CmbSmagAcc_Click();
+    }
+    TXT_Permanenza->setText(QString::number(value));
+    HSC_Permanenza->setEnabled(true);
+}
+
+void FrmCompensa::MarkEditCell(CompTable t)
+{
+    FlexGrid& g = grid(t);
+    if (g.ColSel() <= 0)
+        return;
+    g.setCellColors(g.RowSel(), g.ColSel(), Rgb::Black, Rgb::Yellow);
+    EditRow = g.RowSel();
+    EditCol = g.ColSel();
+}
+
+void FrmCompensa::UnmarkEditCell(CompTable t)
+{
+    FlexGrid& g = grid(t);
+    if (g.ColSel() <= 0)
+        return;
+    g.setCellColors(g.RowSel(), g.ColSel(), Rgb::Black, g.RowSel() == 0 ? RgbColor {240, 240, 240} : Rgb::White);
+    EditRow = EditCol = -1;
+}
+
+void FrmCompensa::stepAndCommit(CompTable t, int direction, bool shiftOnly)
+{
+    const int row = grid(t).Row();
+    const int column = grid(t).Col();
+    hold_.press(
+        [this, t, row, column, direction, shiftOnly] {
+            compStepCell(t, grid(t), row, column, direction, shiftOnly, decimalSeparator(), EditRow == 0 ? EditCol : -1);
+        },
+        [this, t] { commit(t); });
+}
+
+bool FrmCompensa::gridKeyDown(CompTable t, int virtualKey, Qt::KeyboardModifiers modifiers)
+{
+    const int direction = compStepDirection(virtualKey);
+    if (direction == 0)
+        return false;
+    if (hold_.held() || hold_.running())
+        return true;
+    if (!checkAdaptivity())
+        return true;
+    stepAndCommit(t, direction, exactlyShift(modifiers));
+    return true;
+}
+
+void FrmCompensa::gridKeyUp(CompTable t, int virtualKey, bool autoRepeat)
+{
+    if (autoRepeat)
+        return;
+    hold_.release();
+    if (virtualKey == 13 && checkAdaptivity())
+        enterValue(t);
+}
+
+void FrmCompensa::enterValue(CompTable t)
+{
+    const int row = grid(t).Row();
+    const int column = grid(t).Col();
+    QWidget& mainWindow = *window();
+    if (!enterDialog_)
+        enterDialog_ = std::make_unique<FrmEnterValue>(state_, &mainWindow);
+    if (!RunEnterValueDialog(*enterDialog_, state_, mainWindow, CompensationGridLimits))
+        return;
+    // The cell chosen before the dialog, whatever a refresh did meanwhile.
+    if (compEnterCell(t, grid(t), row, column, state_.startup.values.EnterValueMode,
+                      state_.startup.values.EnterValueAmount, decimalSeparator()))
+        commit(t);
+}
+
+std::optional<CompTable> FrmCompensa::tableOf(const QObject* object) const
+{
+    for (CompTable t : AllCompTables)
+        if (object == tables_[compIndex(t)])
+            return t;
+    return std::nullopt;
+}
+
+bool FrmCompensa::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        escape();
+        return true;
+    }
+    if (watched == SldBadBit || watched == SldBadBit2) {
+        const bool released = type == QEvent::MouseButtonRelease
+                              || (type == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat());
+        if (released)
+            sliderReleased(static_cast<QSlider*>(watched));
+        return QWidget::eventFilter(watched, event);
+    }
+    const std::optional<CompTable> t = tableOf(watched);
+    if (!t)
+        return QWidget::eventFilter(watched, event);
+    switch (type) {
+    case QEvent::FocusIn: MarkEditCell(*t); break;
+    case QEvent::FocusOut:
+        hold_.interrupt();
+        UnmarkEditCell(*t);
+        break;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (gridKeyDown(*t, vbKeyOf(*key), key->modifiers()))
+            return true;
+        break;
+    }
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        gridKeyUp(*t, vbKeyOf(*key), key->isAutoRepeat());
+        return compStepDirection(vbKeyOf(*key)) != 0 || vbKeyOf(*key) == 13;
+    }
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmCompensa::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        hold_.interrupt();
+}
+
+void FrmCompensa::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Activate.
+    AggiornaTabelledaVettori();
+    if (QWidget* main = window(); main != this)
+        setWindowIcon(main->windowIcon());
+    const QString title = state_.language.LanguageDictionary.VoceDizionario(0, 0) + PageVersion;
+    setWindowTitle(title);
+    caption->setText(QStringLiteral(" ") + title);
+    state_.forms.MDIFrm->AbilitaDisabilitaForm(false);
+}
+
+void FrmCompensa::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    hold_.interrupt();
+    // However the page goes (close box, Esc, a page chosen by code), the
+    // other pages take input again.
+    enableOtherPages();
+}
+
+void FrmCompensa::enableOtherPages() { state_.forms.MDIFrm->AbilitaDisabilitaForm(true); }
+
+void FrmCompensa::closeBox()
+{
+    WaitMicroseconds(10'000, state_.clock);
+    state_.forms.MDIFrm->SelezioneScheda(parito_);
+    hide();
+    enableOtherPages();
+}
+
+void FrmCompensa::escape()
+{
+    hide();
+    load();
+    state_.forms.MDIFrm->SelezioneScheda(StartMenuPage);
+}

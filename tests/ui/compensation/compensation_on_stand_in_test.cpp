@@ -1,0 +1,187 @@
+// Page 8 in the real main window on the stand-in link server: opened as the
+// map pages open it, its edits through the request executor to the
+// simulated ECU and back, its markers on the ECU's live columns.
+#include "editions/edition.h"
+#include "link/ecu_block.h"
+#include "shell/shell_forms.h"
+#include "startup/program_state.h"
+#include "support/stand_in_window.h"
+#include "ui/compensation/frm_compensa.h"
+#include "ui/controls/lv_button.h"
+#include "ui/dashboard/dashboard_shape.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QSlider>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using T = CompTable;
+
+class CompensationOnStandIn : public StandInWindowTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(),
+                                             "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 800\r\n"));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 2; }, 60000));
+        page = qobject_cast<FrmCompensa*>(window->form(ShellForm::FrmCompensa));
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(state->forms.FrmCompensa, page);
+    }
+
+    // As the full map page's compensation button does it.
+    void openFromFullMap(qint32 level, qint32 view)
+    {
+        state->shell.AccessLevel = level;
+        window->SelezioneScheda(12);
+        state->forms.FrmCompensa->SetVisualizza(view);
+        state->forms.FrmCompensa->SetParito(state->shell.CurrentPage);
+        state->forms.MDIFrm->SelezioneScheda(8);
+    }
+
+    bool otherPagesEnabled() const
+    {
+        for (ShellForm f : {ShellForm::FrmMatrix, ShellForm::FRM_VEPMain, ShellForm::ParamTopBar})
+            if (QWidget* w = window->form(f); w && !w->isEnabled())
+                return false;
+        return true;
+    }
+
+    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000); }
+    qint32 value(int block, int index) const { return state->link.EcuBlocks[block].Values[index]; }
+
+    void pressPlus(T t, int row, int col)
+    {
+        page->table(t)->setFocus();
+        page->table(t)->setCurrentCell(row, col);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier);
+        QApplication::sendEvent(page->table(t), &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Plus, Qt::KeypadModifier);
+        QApplication::sendEvent(page->table(t), &up);
+    }
+
+    FrmCompensa* page = nullptr;
+};
+
+TEST_F(CompensationOnStandIn, OpenedFromAMapPageInEachViewAndLeftByCloseBoxAndEsc)
+{
+    for (qint32 view : {0, 1, 2, 3}) {
+        SCOPED_TRACE(view);
+        openFromFullMap(AccessLevelFull, view);
+        EXPECT_EQ(state->shell.CurrentPage, 8);
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_FALSE(otherPagesEnabled());
+        EXPECT_EQ(page->Visualizza(), view);
+        EXPECT_EQ(page->frame(T::GasTemperature)->isVisible(), view <= 1);
+        EXPECT_EQ(page->frame(T::Acceleration)->isVisible(), view == 0 || view == 2);
+        EXPECT_EQ(page->FrmSenseDeffo->isVisible(), view == 0 || view == 3);
+        EXPECT_EQ(page->PctSlider->isVisible(), view == 2);
+        if (view == 0) {
+            // A few display ticks: the boxes' colours and the markers.
+            StandIn::waitFor([] { return false; }, 500);
+            QImage shot(window->size(), QImage::Format_ARGB32);
+            shot.fill(Qt::black);
+            window->render(&shot);
+            EXPECT_TRUE(
+                shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/compensation/compensation_page_online.png")));
+        }
+        page->closeBox();
+        EXPECT_EQ(state->shell.CurrentPage, 12);
+        EXPECT_FALSE(page->isVisible());
+        EXPECT_TRUE(otherPagesEnabled());
+    }
+    openFromFullMap(AccessLevelFull, 0);
+    QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page->table(T::GasTemperature), &esc);
+    EXPECT_EQ(state->shell.CurrentPage, 16);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(otherPagesEnabled());
+    // A page chosen by code while page 8 shows enables the others too.
+    openFromFullMap(AccessLevelFull, 1);
+    window->SelezioneScheda(16);
+    EXPECT_TRUE(otherPagesEnabled());
+}
+
+TEST_F(CompensationOnStandIn, EditsReachTheSimulatedEcuAndComeBack)
+{
+    openFromFullMap(AccessLevelFull, 0);
+    FlexGrid& g = page->grid(T::GasTemperature);
+    const qint32 before = value(8, 2);
+    const qint32 right = value(8, 4);
+    pressPlus(T::GasTemperature, 0, 2);
+    const qint32 expected = before + 1 < right ? before + 1 : right - 1;
+    EXPECT_EQ(g.TextMatrix(0, 2), QString::number(expected));
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 15; }, 5000));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(8, 2), expected);
+
+    page->SldBadBit->setValue(value(3, 48) == 7 ? 8 : 7);
+    const int slider = page->SldBadBit->value();
+    page->sliderReleased(page->SldBadBit);
+    ASSERT_TRUE(StandIn::waitFor([&] { return value(3, 48) == slider; }, 20000));
+    ASSERT_TRUE(settled());
+
+    state->link.EcuBlocks[3].Values[50] |= 0x10; // the thresholds show only in MultiAir mode
+    page->AggiornaTabelledaVettori();
+    ASSERT_GT(page->CmbRpmSoh->count(), 1);
+    page->CmbRpmSoh->setCurrentIndex(1);
+    const qint32 rpm = page->CmbRpmSoh->currentText().toInt() / 16 * 16;
+    page->CmbRpmSoh_Click();
+    EXPECT_EQ(state->link.PendingRequest, 54);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(15, 86), rpm);
+}
+
+TEST_F(CompensationOnStandIn, MarkersFollowTheLiveColumns)
+{
+    openFromFullMap(AccessLevelFull, 0);
+    page->enableBox(T::Acceleration)->setValue(true);
+    const auto markerColumn = [&](T t) {
+        const QTableWidget* table = page->table(t);
+        return (page->marker(t)->x() - table->x() - table->columnWidth(0)) / table->columnWidth(1);
+    };
+    ASSERT_TRUE(StandIn::waitFor([&] { return markerColumn(T::ReducerTemperature) == value(1, 45); }, 5000));
+    EXPECT_EQ(markerColumn(T::GasTemperature), value(1, 46));
+    EXPECT_EQ(markerColumn(T::Pressure), value(1, 47));
+    // A sudden rise of the load moves the acceleration marker and the bar.
+    program.standIn.writeControl("load = 350\n");
+    ASSERT_TRUE(StandIn::waitFor([&] { return (value(1, 44) & 0x0F) == 0; }, 10000));
+    program.standIn.writeControl("load = 800\n");
+    ASSERT_TRUE(StandIn::waitFor([&] { return markerColumn(T::Acceleration) > 0; }, 10000));
+    EXPECT_FALSE(page->SHP_Interno->isHidden());
+}
+
+TEST_F(CompensationOnStandIn, OfflineTheSameEditsChangeTheLocalImages)
+{
+    openFromFullMap(AccessLevelFull, 0);
+    state->session.SessionState = 4;
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 4; }, 5000));
+    page->AggiornaTabelledaVettori();
+    const qint32 before = value(8, 2);
+    const qint32 right = value(8, 4);
+    pressPlus(T::GasTemperature, 0, 2);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 15; }, 5000));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(8, 2), before + 1 < right ? before + 1 : right - 1);
+
+    page->SldBadBit->setValue(value(3, 48) == 9 ? 10 : 9);
+    const int slider = page->SldBadBit->value();
+    page->sliderReleased(page->SldBadBit);
+    ASSERT_TRUE(StandIn::waitFor([&] { return value(3, 48) == slider; }, 20000));
+    ASSERT_TRUE(settled());
+
+    state->link.EcuBlocks[3].Values[50] |= 0x10;
+    page->AggiornaTabelledaVettori();
+    page->CmbRpmSoh->setCurrentIndex(0);
+    const qint32 rpm = page->CmbRpmSoh->currentText().toInt() / 16 * 16;
+    page->CmbRpmSoh_Click();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(15, 86), rpm);
+}
+
+} // namespace
