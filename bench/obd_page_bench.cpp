@@ -3,6 +3,7 @@
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
+#include "obd/obd_page.h"
 #include "ui/obd/frm_obd.h"
 
 #include "ratio_reporter.h"
@@ -66,6 +67,27 @@ void BM_ObdPageTick(benchmark::State& s, Page& page)
     }
 }
 
+// The advanced panel's refresh and lamps, with every remembered value
+// forgotten so each run rewrites the controls.
+void BM_ObdAdvancedTick(benchmark::State& s, Page& page)
+{
+    page.page->advancedState().NextTablesReadTime = 1e18;
+    page.page->advancedState().NextInfoErrorsReadTime = 1e18;
+    page.state.tables.FirmwareFeatures[1] = true;
+    page.state.link.EcuBlocks[2].Values[1] = 3;
+    page.state.link.EcuBlocks[20].Values[0] = 0x11;
+    page.state.link.EcuBlocks[21].Values[0] = 0x07;
+    page.state.link.EcuBlocks[21].Values[2] = 0x0133;
+    page.state.link.EcuBlocks[21].Values[3] = 0x0420;
+    int k = 0;
+    for (auto _ : s) {
+        AzzeraRiferimenti(page.state.obd.ObdPage);
+        page.state.link.EcuBlocks[21].Values[1] = k++ % 3;
+        page.state.link.PendingRequest = 0;
+        page.page->AggiornaVisualizzazioni();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,10 +97,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     Page page;
     benchmark::RegisterBenchmark("BM_ObdPageTick", BM_ObdPageTick, std::ref(page));
+    benchmark::RegisterBenchmark("BM_ObdAdvancedTick", BM_ObdAdvancedTick, std::ref(page));
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("OBD page live data and charts / 100 ms display tick: %.3f%%\n",
                 100.0 * reporter.timeOf("BM_ObdPageTick") / TickNs);
+    std::printf("OBD advanced panel refresh and lamps / 100 ms display tick: %.3f%%\n",
+                100.0 * reporter.timeOf("BM_ObdAdvancedTick") / TickNs);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 // learned-correction table and the block values behind the live data.
 #include "fuzz_support.h"
 
+#include "obd/obd_advanced.h"
 #include "obd/obd_live_view.h"
 #include "obd/obd_page.h"
 
@@ -30,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ObdLiveView v = ComputeObdLiveView(blocks, bytes.left(20), {}, gauge);
     if (v.markerTop)
         fuzz::require(*v.markerTop >= 120 && *v.markerTop <= 1920, "a marker beyond the scale");
+    const ObdStatusLamp lamp = ComputeObdStatusLamp(blocks, true, {"a", "b", "c", "d", "e"});
+    fuzz::require(lamp.text.count(QStringLiteral("\r\n")) <= 15, "more than fourteen codes");
     const ObdSelections s = PlanObdSelections(blocks, types);
     fuzz::require(s.tipoIndex < types.size(), "a type beyond the list");
 

@@ -13,7 +13,8 @@
 # The strategy_bench lines set the strategy page's lamps and refresh against the 100 ms tick,
 # the firmware_bench line the flashing against its wire-time bound.
 # The simplified_map_bench line sets page 19's display tick against the tick.
-# The obd_page_bench line sets page 7's live data and charts against the tick.
+# The obd_page_bench lines set page 7's live data and charts, and its advanced panel's
+# refresh and lamps, against the tick.
 set -eu
 cd "$(dirname "$0")/.."
 build="${TORVIN_BENCH_BUILD:-build-bench}"

@@ -10,4 +10,5 @@ void PrepareObdPage(ProgramState& state, ShellWindow& window)
     page.AzzeraRiferimenti();
     page.AggiornaVisualizzazioni();
     page.AggiornaSelezioniObd();
+    page.Form_Resize();
 }

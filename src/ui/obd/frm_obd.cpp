@@ -1,6 +1,8 @@
 #include "ui/obd/frm_obd.h"
 
 #include "lang/cls_lingue.h"
+#include "link/ecu_tables_data.h"
+#include "link/firmware_feature.h"
 #include "link/operating_point.h"
 #include "session/session_tick.h"
 #include "shell/page_helpers.h"
@@ -12,6 +14,7 @@
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -89,7 +92,8 @@ void setText(QLabel* label, const QString& text)
 
 } // namespace
 
-FrmObd::FrmObd(ProgramState& state, QWidget* parent) : QWidget(parent), state_(state)
+FrmObd::FrmObd(ProgramState& state, QWidget* parent)
+    : QWidget(parent), state_(state), beep_([] { QApplication::beep(); })
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -314,6 +318,7 @@ void FrmObd::buildButtons()
     connect(CmdStopObd, &LvButton::clicked, this, &FrmObd::CmdStopObd_Click);
     connect(CmdScanTool, &LvButton::clicked, this, &FrmObd::CmdScanTool_Click);
     connect(CmdMappetta, &LvButton::clicked, this, &FrmObd::CmdMappetta_Click);
+    connect(CMDAdvanced, &LvButton::clicked, this, &FrmObd::CMDAdvanced_Click);
 }
 
 void FrmObd::buildCharts()
@@ -412,13 +417,24 @@ void FrmObd::buildAdvanced()
     CHK_LeggiCaricoMotore = check(p, {120, 5220, 4200, 300});
     connect(ChkBankB2, &QCheckBox::clicked, this, &FrmObd::ChkBankB2_Click);
     connect(ChkSpegnispia, &QCheckBox::clicked, this, &FrmObd::ChkSpegnispia_Click);
+    using AM = ObdAdvancedMark;
+    const AM comboMarks[ObdAdvancedListCount] {AM::CmbPeriodAcq, AM::CmbMaxValCorr, AM::CmbMiDiff, AM::CmbSogliaVac,
+                                               AM::CmbTarget, AM::CmbClosedLoopDelay, AM::CmbOreAdat,
+                                               AM::CmbTempAdat, AM::CmbSohRpmAdat};
+    for (int k = 0; k < ObdAdvancedListCount; ++k)
+        connect(advancedCombos[k], &QComboBox::activated, this, [this, m = comboMarks[k]] { advancedChosen(m); });
+    connect(ChkAdatStat, &QCheckBox::clicked, this, [this] { advancedChosen(AM::ChkAdatStat); });
+    connect(CHK_LeggiCaricoMotore, &QCheckBox::clicked, this, [this] { advancedChosen(AM::ChkLeggiCaricoMotore); });
     chkEraseKeyOff = check(p, {4800, 150, 3300, 300});
     chkEraseKeyOn = check(p, {4800, 510, 3300, 300});
     CHK_SpegniSpiaPermanente = check(p, {4800, 870, 3300, 300});
     CHK_AbilitaCancellazioneSelettiva = check(p, {4800, 1230, 3300, 300});
     CHK_AbilitaRetropassaggioOBD = check(p, {4800, 1590, 3300, 300});
+    connect(chkEraseKeyOff, &QCheckBox::clicked, this, [this] { advancedChosen(AM::ChkEraseKeyOff); });
+    connect(chkEraseKeyOn, &QCheckBox::clicked, this, [this] { advancedChosen(AM::ChkEraseKeyOn); });
     cmbManagError = button(p, {8400, 150, 480, 420});
     CMD_StatusOBDInfo = button(p, {9000, 150, 2400, 420});
+    connect(CMD_StatusOBDInfo, &LvButton::clicked, this, &FrmObd::CMD_StatusOBDInfo_Click);
     SHP_StatusOBDKeyOn = shape(p, {9000, 660, 360, 360}, true);
     SHP_StatusOBDKeyOn->setFill(QColor(192, 192, 192));
     CmdMil = button(p, {9480, 660, 1920, 420});
@@ -772,12 +788,173 @@ void FrmObd::moveLoadCursor(qint32 row)
                                            state_.startup.DecimalSeparator));
 }
 
+// ---- advanced panel ----
+
+namespace {
+
+// Written only on a change, so the lamps do not flicker.
+void setButtonColour(LvButton* button, RgbColor c)
+{
+    const quint32 colour = quint32(c.r) | quint32(c.g) << 8 | quint32(c.b) << 16;
+    const QVariant shown = button->property("BackColor");
+    if (shown.isValid() && shown.toUInt() == colour)
+        return;
+    button->setBackColor(colour);
+    button->setProperty("BackColor", colour);
+}
+
+} // namespace
+
+void FrmObd::advancedChosen(ObdAdvancedMark mark)
+{
+    if (advanced_.AdvancedRefreshing)
+        return;
+    advanced_[mark] = true;
+}
+
+ObdAdvancedControls FrmObd::advancedControls() const
+{
+    ObdAdvancedControls c;
+    for (int k = 0; k < ObdAdvancedListCount; ++k) {
+        c.index[k] = advancedCombos[k]->currentIndex();
+        c.text[k] = advancedCombos[k]->currentText();
+    }
+    c.adatStat = ChkAdatStat->isChecked();
+    c.leggiCarico = CHK_LeggiCaricoMotore->isChecked();
+    c.eraseKeyOff = chkEraseKeyOff->isChecked();
+    c.eraseKeyOn = chkEraseKeyOn->isChecked();
+    c.decimalSeparator = state_.startup.DecimalSeparator;
+    return c;
+}
+
+void FrmObd::AggiornaVisualizzazioni()
+{
+    if (state_.link.PendingRequest != 0)
+        return;
+    const ObdAdvancedService out = ServeObdAdvanced(state_, advanced_, advancedControls(),
+                                                    state_.clock.microseconds(),
+                                                    state_.tables.FirmwareFeatures[FirmwareFeatureCancErrSel]);
+    if (out.beep)
+        beep_();
+    if (out.message)
+        state_.prompts.showMessage(state_.edition.windowTitle, tuning(out.message), UserPrompts::Icon::Information,
+                                   UserPrompts::Buttons::Ok);
+    if (out.enableWizard)
+        CmdWizSIOBDMin->setEnabled(true);
+    const qint32 pending = state_.link.PendingRequest;
+    if (pending != 0 && pending != 33 && pending != 103)
+        return;
+    applyAdvancedRefresh(
+        PlanObdAdvancedRefresh(state_, advanced_, state_.obd.ObdPage.AdvancedLists, CHK_LeggiCaricoMotore->isChecked()));
+    UpdateObdStatusIndicator();
+}
+
+void FrmObd::applyAdvancedRefresh(const ObdAdvancedRefresh& r)
+{
+    // Nest-safe, as an executor refresh may run inside a box of the page.
+    const bool outer = advanced_.AdvancedRefreshing;
+    advanced_.AdvancedRefreshing = true;
+    for (int k = 0; k < ObdAdvancedListCount; ++k) {
+        if (!r.select[k])
+            continue;
+        QComboBox* box = advancedCombos[k];
+        box->setCurrentIndex(*r.select[k] < box->count() ? *r.select[k] : -1);
+    }
+    const std::pair<QCheckBox*, std::optional<bool>> boxes[] {
+        {CHK_LeggiCaricoMotore, r.leggiCarico}, {ChkAdatStat, r.adatStat},
+        {chkEraseKeyOn, r.eraseKeyOn}, {chkEraseKeyOff, r.eraseKeyOff}};
+    for (const auto& [box, ticked] : boxes)
+        if (ticked)
+            box->setChecked(*ticked);
+    if (r.idle) {
+        CmdWizNOOBDMin->setEnabled(r.idle->wizardNoEnabled);
+        CmdWizSIOBDMin->setEnabled(r.idle->wizardYesEnabled);
+        for (ObdAdvancedList l : {ObdAdvancedList::SogliaVac, ObdAdvancedList::SohRpmAdat}) {
+            advancedCombos[int(l)]->setVisible(r.idle->thresholdsVisible);
+            advancedLabels[int(l)]->setVisible(r.idle->thresholdsVisible);
+        }
+    }
+    if (r.helpEnabled) {
+        for (LvButton* b : {CmdInfoMinDiff, CmdInfoTarget}) {
+            b->setEnabled(true);
+            b->setBackColor(0xFAD5C7);
+        }
+    }
+    CmdMil->setEnabled(r.milEnabled);
+    setButtonColour(CmdMil, r.milColour);
+    advanced_.AdvancedRefreshing = outer;
+}
+
+void FrmObd::UpdateObdStatusIndicator()
+{
+    const bool feature = state_.tables.FirmwareFeatures[FirmwareFeatureCancErrSel];
+    const ObdLampTexts texts {tuning(34), tuning(35), tuning(36), tuning(37), tuning(47)};
+    const ObdStatusLamp lamp = ComputeObdStatusLamp(state_.link.EcuBlocks, feature, texts);
+    setButtonColour(CMD_StatusOBDInfo, lamp.colour);
+    const bool yellowOrGreen = lamp.colour == Rgb::Yellow || lamp.colour == Rgb::Green;
+    if (feature && state_.shell.AccessLevel <= 4369)
+        CMD_StatusOBDInfo->setVisible(yellowOrGreen);
+    if (CMD_StatusOBDInfo->property("Tag").toString() != lamp.text)
+        CMD_StatusOBDInfo->setProperty("Tag", lamp.text);
+    if (CMD_StatusOBDInfo->isEnabled() == lamp.grey())
+        CMD_StatusOBDInfo->setEnabled(!lamp.grey());
+    const QColor keyOn(lamp.keyOnColour.r, lamp.keyOnColour.g, lamp.keyOnColour.b);
+    if (SHP_StatusOBDKeyOn->fill() != keyOn)
+        SHP_StatusOBDKeyOn->setFill(keyOn);
+}
+
+void FrmObd::CMD_StatusOBDInfo_Click()
+{
+    const QString text = CMD_StatusOBDInfo->property("Tag").toString();
+    if (!text.isEmpty())
+        state_.prompts.showMessage(state_.edition.windowTitle, text, UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
+}
+
+void FrmObd::CMDAdvanced_Click()
+{
+    QWidget* const views[] {FRM_OBDADV_1, SHP[10], FRM1, FRM2, FRM4, SHP[0], SHP[2], CmdCancIsto, SHP[5],
+                            LBL_Corrections, LBL_LOAD, LblRpmH, LblRpmL};
+    for (QWidget* w : views)
+        w->setVisible(w->isHidden());
+    CMDAdvanced->setPicture(arrowPicture(FRM_OBDADV_1->isHidden()));
+    if (!FRM_OBDADV_1->isHidden())
+        FRM_OBDADV_1->raise();
+}
+
+void FrmObd::Form_Resize()
+{
+    advanced_.ShownPetrolSamples.clear();
+    placeControls();
+    const QByteArray& identification = state_.link.EcuBlocks.size() > 0 ? state_.link.EcuBlocks[0].LastReply
+                                                                        : QByteArray();
+    bool& cancErrSel = state_.tables.FirmwareFeatures[FirmwareFeatureCancErrSel];
+    cancErrSel = CheckFirmwareFeature(state_, identification, FeatureCancErrSel);
+    CmdScanTool->setVisible(CheckFirmwareFeature(state_, identification, FeatureTester));
+    const ObdLayoutGates gates = ComputeObdLayoutGates(state_.shell.AccessLevel,
+                                                       state_.tables.FirmwareFeatures[FirmwareFeatureEuro6], cancErrSel);
+    for (QWidget* w : std::initializer_list<QWidget*> {cmbManagError, CMD_StatusOBDInfo,
+                                                       CHK_AbilitaCancellazioneSelettiva, CHK_SpegniSpiaPermanente,
+                                                       chkEraseKeyOff, chkEraseKeyOn, SHP_StatusOBDKeyOn})
+        w->setVisible(gates.errorControls);
+    CHK_AbilitaRetropassaggioOBD->setVisible(gates.switchBack);
+    CHK_LeggiCaricoMotore->setVisible(gates.obdLoad);
+    TXT_Errore->clear();
+    TXT_ErroreRetro->clear();
+}
+
 // ---- form events ----
+
+void FrmObd::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Each showing of the page reads the OBD tables at once.
+    advanced_.NextTablesReadTime = 0;
+}
 
 void FrmObd::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    placeControls();
+    Form_Resize();
 }
 
 void FrmObd::placeControls()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "obd/frm_obd_ops.h"
+#include "obd/obd_advanced.h"
 #include "obd/obd_live_view.h"
 #include "obd/obd_page.h"
 #include "ui/controls/twips_geometry.h"
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class DashboardShape;
 class LvButton;
@@ -38,6 +40,8 @@ public:
     void AggiornaVisualizzazione() override;
     void CaricaLingua() override;
     void RiempiCmbSwtch(const QStringList& FileArr) override;
+    void AggiornaVisualizzazioni() override;
+    void Form_Resize() override;
 
     // The three charts, for the column ranges of the page's limits.
     void VISUALIZZABARREOBD(qint32 soglia);
@@ -56,6 +60,14 @@ public:
     void CmdScanTool_Click();
 
     bool SelectionsRefreshing() const;
+
+    // The advanced panel's own user choices and the view switch.
+    void advancedChosen(ObdAdvancedMark mark);
+    void CMDAdvanced_Click();
+    void CMD_StatusOBDInfo_Click();
+    ObdAdvancedState& advancedState() { return advanced_; }
+    // The short beep; tests record it.
+    void setBeeper(std::function<void()> beeper) { beep_ = std::move(beeper); }
 
     // Main view.
     QWidget* FRM1 = nullptr;
@@ -143,6 +155,7 @@ public:
     QComboBox* advancedCombo(ObdAdvancedList l) const { return advancedCombos[int(l)]; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -168,6 +181,9 @@ private:
     void moveLoadCursor(qint32 row);
     void EnforceGenericObdType();
     void message(const QString& title, const QString& text, bool critical);
+    ObdAdvancedControls advancedControls() const;
+    void applyAdvancedRefresh(const ObdAdvancedRefresh& r);
+    void UpdateObdStatusIndicator();
     ObdBasicControls controls() const;
     QString mapObd(int n) const;
     QString tuning(int n) const;
@@ -189,4 +205,6 @@ private:
     qint32 cursorBand_ = -1;
     int mapMarker_ = 0;
     int tuningMarker_ = 0;
+    ObdAdvancedState advanced_;
+    std::function<void()> beep_;
 };

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -283,6 +284,52 @@ TEST_F(ObdPageTest, ButtonsAndEscape)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page->CmbAbilObd, &release);
     EXPECT_EQ(window.pages, QList<int> {16});
+}
+
+TEST_F(ObdPageTest, TheAdvancedViewAndTheLayout)
+{
+    EXPECT_TRUE(page->FRM_OBDADV_1->isHidden());
+    page->CMDAdvanced_Click();
+    EXPECT_FALSE(page->FRM_OBDADV_1->isHidden());
+    EXPECT_TRUE(page->FRM1->isHidden());
+    EXPECT_TRUE(page->LblRpmL->isHidden());
+    page->CMDAdvanced_Click();
+    EXPECT_TRUE(page->FRM_OBDADV_1->isHidden());
+    EXPECT_FALSE(page->FRM1->isHidden());
+    EXPECT_FALSE(page->FRM4->isHidden());
+
+    page->TXT_Errore->setText("P0171");
+    page->TXT_ErroreRetro->setText("P0300");
+    const QSize design = page->size();
+    page->resize(design * 1.5);
+    page->Form_Resize();
+    EXPECT_EQ(page->CmbAbilObd->font().pointSizeF(), 12); // 8.25 x 1.5, rounded
+    EXPECT_EQ(page->TXT_Errore->text(), "");
+    EXPECT_EQ(page->TXT_ErroreRetro->text(), "");
+    EXPECT_TRUE(page->cmbManagError->isHidden()); // no selective erase without the feature
+}
+
+TEST_F(ObdPageTest, AdvancedChoicesAreServedByTheSecondRoutine)
+{
+    int beeps = 0;
+    page->setBeeper([&] { ++beeps; });
+    page->advancedState().NextTablesReadTime = 1e15;
+    page->advancedState().NextInfoErrorsReadTime = 1e15;
+    QComboBox* target = page->advancedCombo(ObdAdvancedList::Target);
+    target->setCurrentIndex(0); // -5
+    page->advancedChosen(ObdAdvancedMark::CmbTarget);
+    page->AggiornaVisualizzazioni();
+    EXPECT_EQ(state.link.PendingRequest, 28);
+    EXPECT_EQ(quint8(state.map.MapDescriptorEdit[13]), 251);
+
+    // A refresh writes the controls without marking them.
+    state.link.PendingRequest = 0;
+    state.map.MapDescriptor[13] = char(0);
+    page->AggiornaVisualizzazioni();
+    EXPECT_EQ(target->currentIndex(), 1);
+    EXPECT_FALSE(page->advancedState()[ObdAdvancedMark::CmbTarget]);
+    EXPECT_FALSE(page->CmdMil->isEnabled()); // OBD off
+    EXPECT_EQ(beeps, 0);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "ui/shell/frm_vepmenutopex.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QImage>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -127,6 +128,36 @@ TEST_F(ObdOnStandIn, OfflineAProtocolPickChangesTheLocalBlock)
     ASSERT_GT(reply.size(), 6);
     EXPECT_EQ(quint8(reply[3]), 0x44);
     EXPECT_EQ(quint8(reply[6]), code);
+}
+
+TEST_F(ObdOnStandIn, TheAdvancedPanelWritesTheEcu)
+{
+    page->CMDAdvanced_Click();
+    ASSERT_TRUE(page->FRM_OBDADV_1->isVisible());
+    QComboBox* maximum = page->advancedCombo(ObdAdvancedList::MaxValCorr);
+    ASSERT_GT(maximum->count(), 1);
+    ASSERT_TRUE(settled());
+    maximum->setCurrentIndex(1);
+    page->advancedChosen(ObdAdvancedMark::CmbMaxValCorr);
+    page->AggiornaVisualizzazioni();
+    EXPECT_EQ(state->link.PendingRequest, 7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(3, 49), maximum->itemText(1).toInt());
+
+    QComboBox* target = page->advancedCombo(ObdAdvancedList::Target);
+    ASSERT_GT(target->count(), 0);
+    const int item = target->count() - 1;
+    target->setCurrentIndex(item);
+    page->advancedChosen(ObdAdvancedMark::CmbTarget);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0 && !page->advancedState()[ObdAdvancedMark::CmbTarget]; }, 20000));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(qint8(state->map.MapDescriptor[13]), target->itemText(item).toInt());
+    ASSERT_TRUE(StandIn::waitFor([&] { return target->currentIndex() == item; }, 10000));
+
+    QImage shot(window->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::black);
+    window->render(&shot);
+    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/obd/obd_advanced_online.png")));
 }
 
 } // namespace
