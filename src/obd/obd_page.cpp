@@ -116,6 +116,17 @@ void AzzeraRiferimenti(ObdPageData& page)
     page.GestureResetButtonHovered = false;
 }
 
+bool ObdMilGestureComplete(ObdPageData& page)
+{
+    page.GestureConnectorLabelClicked = true;
+    if (!page.GestureDataLabelClicked || !page.GestureResetButtonHovered)
+        return false;
+    page.GestureDataLabelClicked = false;
+    page.GestureConnectorLabelClicked = false;
+    page.GestureResetButtonHovered = false;
+    return true;
+}
+
 int ObdEnableRefusal(const QList<EcuBlock>& blocks, int entry)
 {
     if (!(value(blocks, 15, 5) & 0x08))

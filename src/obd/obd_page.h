@@ -37,6 +37,11 @@ int ObdSectionMarker(const ClsLingue& dictionary, const QString& marker);
 // flags start again.
 void AzzeraRiferimenti(ObdPageData& page);
 
+// The hidden gesture that flips the lamp switch-off box: the data label
+// clicked and the pointer over the reset button, then the socket label.
+// True (and all three flags cleared) when the socket label's click completes it.
+bool ObdMilGestureComplete(ObdPageData& page);
+
 // ---- basic settings ----
 
 // What the basic settings controls show at the time a record is built.

@@ -76,6 +76,18 @@ TEST(ObdPageLoad, ResetPutsTheSentinelsBack)
     EXPECT_FALSE(page.GestureDataLabelClicked);
 }
 
+TEST(ObdPageLoad, TheGestureNeedsItsThreeSteps)
+{
+    ObdPageData page;
+    EXPECT_FALSE(ObdMilGestureComplete(page));
+    EXPECT_TRUE(page.GestureConnectorLabelClicked);
+    page.GestureDataLabelClicked = true;
+    EXPECT_FALSE(ObdMilGestureComplete(page));
+    page.GestureResetButtonHovered = true;
+    EXPECT_TRUE(ObdMilGestureComplete(page));
+    EXPECT_FALSE(page.GestureDataLabelClicked || page.GestureResetButtonHovered || page.GestureConnectorLabelClicked);
+}
+
 // ---- live data ----
 
 const ObdLiveTexts Texts {"ECUs", {"S1", "S2", "S3", "S4", "S5", "S6"}, ","};

@@ -319,6 +319,8 @@ void FrmObd::buildButtons()
     connect(CmdScanTool, &LvButton::clicked, this, &FrmObd::CmdScanTool_Click);
     connect(CmdMappetta, &LvButton::clicked, this, &FrmObd::CmdMappetta_Click);
     connect(CMDAdvanced, &LvButton::clicked, this, &FrmObd::CMDAdvanced_Click);
+    connect(CmdWizSIOBDMin, &LvButton::clicked, this, &FrmObd::CmdWizSIOBDMin_Click);
+    connect(CmdCancIsto, &LvButton::mouseOnButton, this, &FrmObd::CmdCancIsto_MouseOnButton);
 }
 
 void FrmObd::buildCharts()
@@ -910,6 +912,26 @@ void FrmObd::CMD_StatusOBDInfo_Click()
         state_.prompts.showMessage(state_.edition.windowTitle, text, UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
 }
 
+void FrmObd::CmdWizSIOBDMin_Click()
+{
+    if (SelectionsRefreshing())
+        return;
+    advanced_[ObdAdvancedMark::CmdWizSIOBDMin] = true;
+    CmdWizSIOBDMin->setEnabled(false);
+}
+
+void FrmObd::LblNumEcuObdDIDA_Click() { state_.obd.ObdPage.GestureDataLabelClicked = true; }
+void FrmObd::CmdCancIsto_MouseOnButton() { state_.obd.ObdPage.GestureResetButtonHovered = true; }
+
+void FrmObd::LBLPIC_OBD_Click()
+{
+    if (!ObdMilGestureComplete(state_.obd.ObdPage))
+        return;
+    // As the user's own click would, whether the box is enabled or not.
+    ChkSpegnispia->setChecked(!ChkSpegnispia->isChecked());
+    ChkSpegnispia_Click();
+}
+
 void FrmObd::CMDAdvanced_Click()
 {
     QWidget* const views[] {FRM_OBDADV_1, SHP[10], FRM1, FRM2, FRM4, SHP[0], SHP[2], CmdCancIsto, SHP[5],
@@ -978,6 +1000,12 @@ void FrmObd::keyReleaseEvent(QKeyEvent* event)
 
 bool FrmObd::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == LblNumEcuObdDIDA)
+            LblNumEcuObdDIDA_Click();
+        else if (watched == LBLPIC_OBD)
+            LBLPIC_OBD_Click();
+    }
     if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         state_.forms.MDIFrm->SelezioneScheda(16);
         return true;

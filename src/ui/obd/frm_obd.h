@@ -65,6 +65,11 @@ public:
     void advancedChosen(ObdAdvancedMark mark);
     void CMDAdvanced_Click();
     void CMD_StatusOBDInfo_Click();
+    void CmdWizSIOBDMin_Click();
+    // The three steps of the lamp switch-off gesture.
+    void LblNumEcuObdDIDA_Click();
+    void CmdCancIsto_MouseOnButton();
+    void LBLPIC_OBD_Click();
     ObdAdvancedState& advancedState() { return advanced_; }
     // The short beep; tests record it.
     void setBeeper(std::function<void()> beeper) { beep_ = std::move(beeper); }

@@ -286,6 +286,39 @@ TEST_F(ObdPageTest, ButtonsAndEscape)
     EXPECT_EQ(window.pages, QList<int> {16});
 }
 
+TEST_F(ObdPageTest, TheHiddenGestureFlipsTheLampSwitchOffBox)
+{
+    ecu(12, 84) = 0x80;
+    page->LBLPIC_OBD_Click(); // too early: only its own flag
+    EXPECT_FALSE(page->ChkSpegnispia->isChecked());
+    page->LblNumEcuObdDIDA_Click();
+    page->CmdCancIsto_MouseOnButton();
+    page->LBLPIC_OBD_Click();
+    EXPECT_TRUE(page->ChkSpegnispia->isChecked());
+    EXPECT_TRUE(state.obd.ObdPage.marks[ObdMark::ChkSpegnispia]);
+    EXPECT_EQ(state.requests.Block12Patches, (QList<ParamPatch> {{1, 25, 0}}));
+    page->LBLPIC_OBD_Click(); // flags cleared: nothing more
+    EXPECT_TRUE(page->ChkSpegnispia->isChecked());
+
+    // A page selection between the steps starts the gesture again.
+    page->LblNumEcuObdDIDA_Click();
+    page->CmdCancIsto_MouseOnButton();
+    page->AzzeraRiferimenti();
+    page->LBLPIC_OBD_Click();
+    EXPECT_TRUE(page->ChkSpegnispia->isChecked());
+}
+
+TEST_F(ObdPageTest, TheIdleButtonMarksAndDisablesItself)
+{
+    page->advancedState().NextTablesReadTime = 1e15;
+    page->CmdWizSIOBDMin->setEnabled(true);
+    page->CmdWizSIOBDMin_Click();
+    EXPECT_FALSE(page->CmdWizSIOBDMin->isEnabled());
+    page->AggiornaVisualizzazioni();
+    EXPECT_EQ(state.link.PendingRequest, 28);
+    EXPECT_TRUE(page->CmdWizSIOBDMin->isEnabled());
+}
+
 TEST_F(ObdPageTest, TheAdvancedViewAndTheLayout)
 {
     EXPECT_TRUE(page->FRM_OBDADV_1->isHidden());
