@@ -4,6 +4,9 @@
 class FrmMappettaOps {
 public:
     virtual ~FrmMappettaOps() = default;
+    // Shows the viewer without waiting, owned by the main window; the first
+    // showing loads it.
+    virtual void Show() {}
     // The viewer's load regions after the map or the line was written.
     virtual void DisponiRegioniCarico() {}
     // Posts request 33 every 2 s.

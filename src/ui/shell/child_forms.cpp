@@ -17,6 +17,7 @@
 #include "ui/menu/frm_pw.h" // frm_vepmenu.h needs the whole dialog type
 #include "ui/menu/frm_veplanguage.h"
 #include "ui/menu/frm_vepmenu.h"
+#include "ui/obd/frm_obd.h"
 #include "ui/settings/frm_misc.h"
 #include "ui/shell/frm_vepconnected.h"
 #include "ui/shell/frm_vepmenutop.h"
@@ -88,6 +89,7 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
     case ShellForm::FrmFirmware: return registered(new FrmFirmware(state, client), forms.FrmFirmware, undo);
     case ShellForm::FRM_VEPCommutazione:
         return registered(new FRM_VEPCommutazione(state, client), forms.FRM_VEPCommutazione, undo);
+    case ShellForm::FrmObd: return registered(new FrmObd(state, client), forms.FrmObd, undo);
     default: break;
     }
     const std::string_view name = shellFormName(form);

@@ -7,6 +7,7 @@
 #include "ui/controls/esc_key_preview.h"
 #include "ui/controls/focus_sink.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/design_label.h"
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
@@ -73,13 +74,7 @@ FRM_VEPGestione::~FRM_VEPGestione()
 
 QLabel* FRM_VEPGestione::label(QWidget* parent, const TwipsRect& rect, double points, bool bold)
 {
-    auto* l = new QLabel(parent);
-    QFont f = l->font();
-    f.setBold(bold);
-    f.setPointSizeF(points);
-    l->setFont(f);
-    layout_.add(l, rect, points);
-    return l;
+    return addDesignLabel(parent, layout_, rect, points, bold);
 }
 
 QComboBox* FRM_VEPGestione::makeCombo(C c, QWidget* parent, const TwipsRect& rect, bool editable)
