@@ -52,6 +52,12 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
         window.showForm(ShellForm::FrmAutoTuning);
         PrepareCalibrationPage(state_);
         return true;
+    case PageGroup::Errors:
+        PrepareErrorPage(state_, window);
+        return true;
+    case PageGroup::Diagnosis:
+        PrepareDiagnosisPage(state_, window);
+        return true;
     default:
         return false;
     }

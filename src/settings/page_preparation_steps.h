@@ -39,3 +39,9 @@ void PrepareCalibrationPage(ProgramState& state);
 // Page 19: the face, headings and grid, shown, the other map pages hidden,
 // then its gates and the release and full-power values.
 void PrepareSimplifiedMapPage(ProgramState& state, ShellWindow& window);
+
+// Page 11: the flags, the page shown, its gates, then a full refresh.
+void PrepareErrorPage(ProgramState& state, ShellWindow& window);
+// Pages 22 and 3: the diagnosis page shown, its result icons, guided tests
+// 3 to 6 only on a newer HW3 firmware.
+void PrepareDiagnosisPage(ProgramState& state, ShellWindow& window);

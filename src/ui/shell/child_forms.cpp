@@ -8,6 +8,8 @@
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/dashboard/frm_vepdashboard.h"
 #include "ui/dashboard/frm_vepmain.h"
+#include "ui/diagnosis/frm_error.h"
+#include "ui/diagnosis/frm_vepdiagnosi.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/frm_vepcarburazione.h"
@@ -81,6 +83,9 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
         return registered(new FRM_VEPLoadSave(state, client), forms.FRM_VEPLoadSave, undo);
     case ShellForm::FrmAutoTuning: return registered(new FrmAutoTuning(state, client), forms.FrmAutoTuning, undo);
     case ShellForm::FrmFirmware: return registered(new FrmFirmware(state, client), forms.FrmFirmware, undo);
+    case ShellForm::FrmError: return registered(new FrmError(state, client), forms.FrmError, undo);
+    case ShellForm::FRM_VEPDiagnosi:
+        return registered(new FRM_VEPDiagnosi(state, client), forms.FRM_VEPDiagnosi, undo);
     default: break;
     }
     const std::string_view name = shellFormName(form);
