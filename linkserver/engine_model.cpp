@@ -90,6 +90,7 @@ bool setEngineInput(EngineInputs& in, const QString& rawName, const QString& val
         {"reducer_warm", &EngineInputs::reducerWarm, -40, 120},
         {"gas_temp", &EngineInputs::gasTemp, -40, 120},
         {"battery", &EngineInputs::batteryVolts, 0, 30},
+        {"gas_pressure", &EngineInputs::gasPressure, 0, 4000},
         {"gas_level", &EngineInputs::gasLevel, 0, 100},
         {"ideal_offset", &EngineInputs::idealOffset, -5000, 5000},
         {"time_factor", &EngineInputs::timeFactor, 0, 100000},
@@ -333,7 +334,7 @@ void EngineModel::writeLiveBlock(SimBlockStore& b, const EngineInputs& in, const
         b.setValue(Live, 32, std::clamp(std::nearbyint(raw), 0.0, 65535.0));
     }
 
-    const double pressure = onGas_ ? 1100.0 + static_cast<double>(static_cast<int>(noise_() % 31) - 15) : 900.0;
+    const double pressure = onGas_ ? 1100.0 + static_cast<double>(static_cast<int>(noise_() % 31) - 15) : in.gasPressure;
     b.setValue(Live, 33, pressure);
 
     const double lambda = lambdaVolts(clockMs_, running);

@@ -18,6 +18,7 @@ struct EngineInputs {
     double reducerStart = 20.0;   // reducer water at engine start, degrees C
     double reducerWarm = 80.0;
     double gasTemp = 25.0;
+    double gasPressure = 900.0;   // mbar off gas
     double batteryVolts = 12.4;   // key on, engine off; running adds the alternator
     double gasLevel = 60.0;       // percent
     double idealOffset = 400.0;   // E: the gas-time offset the calibration should find, us

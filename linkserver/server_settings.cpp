@@ -257,6 +257,14 @@ QStringList applyControlLines(const QString& text, SimEcu& ecu)
             ok = hex.size() % 2 == 0 && QByteArray::fromHex(hex).toHex() == hex.toLower();
             if (ok)
                 ecu.seedObdTable(*table, QByteArray::fromHex(hex));
+        } else if (name == QLatin1String("error_row")) {
+            const QStringList parts = value.split(QLatin1Char(','));
+            bool a = false, b = false, c = false;
+            const int row = parts.value(0).trimmed().toInt(&a);
+            const int first = parts.value(1).trimmed().toInt(&b);
+            const int second = parts.value(2).trimmed().toInt(&c);
+            ok = parts.size() == 3 && a && b && c && first >= 0 && first <= 255 && second >= 0 && second <= 255
+                && ecu.setErrorRow(row, first, second);
         } else if (!applyEcuFault(ecu, name, value, ok))
             ok = setEngineInput(ecu.inputs(), name, value);
         if (!ok)

@@ -343,6 +343,15 @@ void SimEcu::raiseSampleErrors()
     blocks_.setValue(Errors, 20, 2);
 }
 
+bool SimEcu::setErrorRow(int row, int first, int second)
+{
+    if (row < 1 || row + 31 >= blocks_.fieldCount(Errors))
+        return false;
+    blocks_.setValue(Errors, row - 1, first);
+    blocks_.setValue(Errors, row + 31, second);
+    return true;
+}
+
 int SimEcu::scaled(int ms) const
 {
     return static_cast<int>(std::lround(ms * delayScale_));

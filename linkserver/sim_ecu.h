@@ -90,6 +90,8 @@ public:
     // Puts the fault switches of the errors into block 4 (row 1 and row 21
     // naming injector 2), as a running engine with a fault would.
     void raiseSampleErrors();
+    // Both states of one error row (1-based); false for a row block 4 lacks.
+    bool setErrorRow(int row, int first, int second);
     // After a restart the ECU answers nothing for this long (0 = at once).
     void setRestartDelayMs(int ms) { restartDelayMs_ = std::max(0, ms); }
 

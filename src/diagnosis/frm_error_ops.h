@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QtGlobal>
 
 // What the core calls on the error page.
 class FrmErrorOps {
@@ -16,4 +17,11 @@ public:
     virtual void RichiediAggiornamentoErrori() {}
     virtual void CaricaLingua() {} // texts and font, also after a language change
     virtual void RiempiCmbSwtch(const QStringList& FileArr) { (void)FileArr; } // lists from ConfigLines
+    // Page entry: the service controls by access level, the history button
+    // only for an ECU that keeps the installer log.
+    virtual void applyPageGates(qint32 accessLevel, bool installerLogSupported)
+    {
+        (void)accessLevel;
+        (void)installerLogSupported;
+    }
 };

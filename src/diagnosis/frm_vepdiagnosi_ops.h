@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // What the display tick calls on the diagnosis page (pages 22 and 3).
 class FRM_VEPDiagnosiOps {
 public:
@@ -12,4 +14,10 @@ public:
     virtual void RichiediAggiornamentoBlocco3() {}
     virtual void CaricaLingua() {} // texts and font, also after a language change
     virtual void PredisponiDiagnosi() {} // pictures, thresholds and pressure table from ConfigLines
+    // The result icons of the guided rows from GuidedTestStates.
+    virtual void AggiornaStato() {}
+    // The suggestion text the wizard leaves when it closes.
+    virtual void setSuggestion(const QString& text) { (void)text; }
+    // Page entry: guided tests 3 to 6 only on a newer HW3 firmware.
+    virtual void applyFirmwareGate(bool newHw3Firmware) { (void)newHw3Firmware; }
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
+
 // What the main window calls on the guided-diagnosis wizard.
 class FrmWizardOps {
 public:
@@ -8,4 +11,13 @@ public:
     virtual void TMR_Wizard_Proc() {}
     // While false the wizard refuses to close; the close sequence sets it.
     virtual void SetAbletoExit(bool able) { (void)able; }
+    // The installer's close of the program while test 4 or 6 holds its
+    // block-15 set-up: refused (beep, wizard raised) with true.
+    virtual bool refuseInstallerClose() { return false; }
+    // Sets Step and TitleDia, then shows (loads) the dialog.
+    virtual void startWizard(qint16 step, const QString& title)
+    {
+        (void)step;
+        (void)title;
+    }
 };

@@ -64,6 +64,12 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
     case PageGroup::Obd:
         PrepareObdPage(state_, window);
         return true;
+    case PageGroup::Errors:
+        PrepareErrorPage(state_, window);
+        return true;
+    case PageGroup::Diagnosis:
+        PrepareDiagnosisPage(state_, window);
+        return true;
     default:
         return false;
     }

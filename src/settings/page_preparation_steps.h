@@ -52,3 +52,9 @@ void PrepareCompensationPage(ProgramState& state, ShellWindow& window);
 // Page 7: the OBD page shown, its remembered values reset, then its two
 // refreshes.
 void PrepareObdPage(ProgramState& state, ShellWindow& window);
+
+// Page 11: the flags, the page shown, its gates, then a full refresh.
+void PrepareErrorPage(ProgramState& state, ShellWindow& window);
+// Pages 22 and 3: the diagnosis page shown, its result icons, guided tests
+// 3 to 6 only on a newer HW3 firmware.
+void PrepareDiagnosisPage(ProgramState& state, ShellWindow& window);

@@ -75,6 +75,8 @@ int MDIForm_QueryUnload(ProgramState& state, ShellWindow& window, int unloadMode
 {
     if (state.session.SessionState == SessionStates::FirmwareUpdate)
         return 1;
+    if (unloadMode == UnloadByUser && state.forms.FrmWizard->refuseInstallerClose())
+        return 1;
     if (unloadMode == UnloadByUser) {
         state.session.ExitRequested = 1;
         window.setDisplayTickEnabled(false);

@@ -3,6 +3,7 @@
 #include "calibration/calibration_data.h"
 #include "config/config_files_data.h"
 #include "config/firmware_data.h"
+#include "diagnosis/diagnosis_data.h"
 #include "diagnosis/installer_log_data.h"
 #include "editions/edition.h"
 #include "lang/language_data.h"
@@ -47,6 +48,7 @@ struct ProgramState {
     MapData map;
     EcuTablesData tables;
     InstallerLogData installerLog;
+    DiagnosisData diagnosis;
     ShellData shell;
     ObdData obd;
     CalibrationData calibration;

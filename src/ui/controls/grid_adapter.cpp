@@ -13,6 +13,7 @@ namespace {
 
 constexpr int FullTextRole = Qt::UserRole + 1;
 constexpr int PictureRole = Qt::UserRole + 2;
+constexpr int CellImageRole = Qt::UserRole + 3;
 // Room the cell's frame and margins take from its text.
 constexpr int CellMargin = 8;
 // Changes made with redrawing off beyond which the grid is repainted whole.
@@ -28,6 +29,14 @@ public:
         QStyledItemDelegate::paint(painter, option, index);
         if (index.data(PictureRole).toBool() && !picture_.isNull())
             painter->drawPixmap(option.rect.topLeft() + QPoint(1, 1), picture_);
+        const QPixmap image = index.data(CellImageRole).value<QPixmap>();
+        if (!image.isNull() && option.rect.height() > 0) {
+            const QPixmap fitted = image.height() > option.rect.height() || image.width() > option.rect.width()
+                ? image.scaled(option.rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                : image;
+            const QPoint corner = option.rect.center() - QPoint(fitted.width() / 2, fitted.height() / 2) + QPoint(1, 1);
+            painter->drawPixmap(corner, fitted);
+        }
     }
 
 private:
@@ -213,6 +222,21 @@ void GridAdapter::setCellColors(int row, int col, RgbColor fore, RgbColor back)
         cell->setForeground(toQColor(fore));
         cell->setBackground(toQColor(back));
     }
+}
+
+void GridAdapter::setCellImage(int row, int col, const QPixmap& image)
+{
+    QTableWidgetItem* cell = item(row, col);
+    if (!cell || cell->data(CellImageRole).value<QPixmap>().cacheKey() == image.cacheKey())
+        return;
+    cellChanging();
+    cell->setData(CellImageRole, image.isNull() ? QVariant() : QVariant(image));
+}
+
+QPixmap GridAdapter::cellImage(int row, int col) const
+{
+    const QTableWidgetItem* cell = item(row, col);
+    return cell ? cell->data(CellImageRole).value<QPixmap>() : QPixmap();
 }
 
 bool GridAdapter::cellPicture(int row, int col) const

@@ -47,6 +47,10 @@ public:
     bool cellPicture(int row, int col) const override;
     void setCellPicture(int row, int col, bool shown) override;
 
+    // A picture of its own, centred in the cell; a null picture removes it.
+    void setCellImage(int row, int col, const QPixmap& image);
+    QPixmap cellImage(int row, int col) const;
+
     void setRedraw(bool on) override;
     bool redraw() const { return redraw_; }
 

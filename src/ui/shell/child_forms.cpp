@@ -11,6 +11,8 @@
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/dashboard/frm_vepdashboard.h"
 #include "ui/dashboard/frm_vepmain.h"
+#include "ui/diagnosis/frm_error.h"
+#include "ui/diagnosis/frm_vepdiagnosi.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/frm_vepcarburazione.h"
@@ -90,6 +92,9 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
     case ShellForm::FRM_VEPCommutazione:
         return registered(new FRM_VEPCommutazione(state, client), forms.FRM_VEPCommutazione, undo);
     case ShellForm::FrmObd: return registered(new FrmObd(state, client), forms.FrmObd, undo);
+    case ShellForm::FrmError: return registered(new FrmError(state, client), forms.FrmError, undo);
+    case ShellForm::FRM_VEPDiagnosi:
+        return registered(new FRM_VEPDiagnosi(state, client), forms.FRM_VEPDiagnosi, undo);
     default: break;
     }
     const std::string_view name = shellFormName(form);

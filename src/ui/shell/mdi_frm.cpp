@@ -10,6 +10,7 @@
 #include "ui/controls/center_form.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/controls/windows_color.h"
+#include "ui/diagnosis/frm_wizard.h"
 #include "ui/map/frm_abilautoadat.h"
 #include "ui/obd/frm_initobd.h"
 #include "ui/shell/child_forms.h"
@@ -99,6 +100,16 @@ void MDIFrm::Load()
         return strip ? strip->mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
     });
     registryUndo_.append([this, previousAbilAutoAdat] { state_.forms.FrmAbilAutoAdat = previousAbilAutoAdat; });
+    // The guided wizard is a window of its own beside this one.
+    FrmWizardOps* const previousWizard = state_.forms.FrmWizard;
+    auto* wizard = new FrmWizard(state_, this);
+    state_.forms.FrmWizard = wizard;
+    forms_[std::size_t(ShellForm::FrmWizard)] = wizard;
+    registryUndo_.append([this, previousWizard, wizard] {
+        state_.forms.FrmWizard = previousWizard;
+        forms_[std::size_t(ShellForm::FrmWizard)] = nullptr;
+        delete wizard;
+    });
     loaded_ = true;
     MDIForm_Resize();
     for (ShellForm f : {ShellForm::FrmUpdate, ShellForm::FRM_VEPMenu, ShellForm::FRM_VEPConnected})

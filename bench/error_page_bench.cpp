@@ -1,0 +1,96 @@
+// The error page's display tick with block 4 changing at every tick, against
+// the 100 ms display tick: the state columns refilled, the periodic routine
+// and the service figures.
+#include "editions/edition.h"
+#include "lang/cls_lingue.h"
+#include "startup/clock.h"
+#include "startup/program_state.h"
+#include "ui/diagnosis/frm_error.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr double TickNs = 100e6;
+
+struct Page {
+    Page()
+    {
+        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
+        for (EcuBlock& b : state.link.EcuBlocks)
+            b.Values = QList<qint32>(80, 0);
+        ClsLingue& d = state.language.LanguageDictionary;
+        d.setPathDizionario(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.diz"));
+        const QString current = dir.filePath(QStringLiteral("dmx.con"));
+        QFile file(current);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("0\r\n");
+        file.close();
+        d.setPathAttualeLingua(current);
+        d.LoadDizionario();
+        page = std::make_unique<FrmError>(state);
+        page->resize(800, 467);
+        page->show();
+    }
+    QTemporaryDir dir;
+    FakeClock clock;
+    SilentPrompts prompts;
+    Edition edition = makeFirstEdition();
+    ProgramState state {edition, clock, prompts};
+    std::unique_ptr<FrmError> page;
+};
+
+Page* page = nullptr;
+double tickNs = 0;
+
+void BM_ErrorPageTick(benchmark::State& s)
+{
+    int k = 0;
+    EcuBlock& errors = page->state.link.EcuBlocks[EcuBlockIndex::ErrorList];
+    for (auto _ : s) {
+        ++k;
+        for (int i = 0; i < 64; ++i)
+            errors.Values[i] = (i + k) % 3;
+        errors.LastReply = QByteArray::number(k);
+        page->state.link.PendingRequest = 0;
+        page->page->VisualizzaErrori();
+        page->page->RichiediAggiornamentoErrori();
+        page->page->AggiornaVisualizzazioni(false);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ErrorPageTick);
+
+struct Reporter : benchmark::ConsoleReporter {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.benchmark_name() == "BM_ErrorPageTick")
+                tickNs = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Page shared;
+    page = &shared;
+    benchmark::Initialize(&argc, argv);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("error page tick, block 4 changing / 100 ms display tick: %.3f%%\n", 100.0 * tickNs / TickNs);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,458 @@
+#include "ui/diagnosis/frm_error.h"
+
+#include "diagnosis/service_counters.h"
+#include "lang/cls_lingue.h"
+#include "link/request_gate.h"
+#include "session/request_codes.h"
+#include "startup/numbers.h"
+#include "startup/program_state.h"
+#include "ui/controls/grid_adapter.h"
+#include "ui/controls/lv_button.h"
+#include "ui/controls/text_fit.h"
+#include "ui/dashboard/dashboard_shape.h"
+#include "ui/diagnosis/frm_archiviodatiinstallatore.h"
+#include "ui/startup/form_helpers.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTableWidget>
+
+namespace {
+
+constexpr int Columns = 9;
+// Column widths in thousandths of the grid's width.
+constexpr int ColumnUnits[Columns] {95, 265, 190, 190, 0, 0, 0, 90, 90};
+constexpr RgbColor White {255, 255, 255};
+constexpr RgbColor Black {0, 0, 0};
+constexpr RgbColor FirstStateBack {181, 181, 181};
+constexpr RgbColor SecondStateBack {255, 176, 112};
+constexpr double MinimumGridPoints = 11.0;
+
+QColor rgb(quint32 v) { return QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)); }
+
+// The flag pictures: a filled lamp when set, an empty ring when clear.
+QPixmap flagPicture(const QColor& colour, bool on)
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(on ? colour.darker(140) : QColor(120, 120, 120), 2));
+    g.setBrush(on ? colour : QColor(235, 235, 235));
+    g.drawEllipse(QRectF(2, 2, 12, 12));
+    return p;
+}
+
+QPixmap historyPicture()
+{
+    QPixmap p(40, 40);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(40, 60, 120), 2));
+    g.setBrush(QColor(250, 250, 240));
+    g.drawRect(QRectF(8, 5, 24, 30));
+    for (int y = 12; y <= 28; y += 5)
+        g.drawLine(QPointF(12, y), QPointF(28, y));
+    return p;
+}
+
+void fitRowFont(QWidget* w, double points, bool bold)
+{
+    QFont f = w->font();
+    f.setFamily(QStringLiteral("Comic Sans MS"));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    w->setFont(f);
+}
+
+}
+
+FrmError::FrmError(ProgramState& state, QWidget* parent)
+    : QWidget(parent), state_(state), page_(state)
+{
+    setObjectName(QStringLiteral("FrmError"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(221, 221, 221));
+    setPalette(pal);
+    resize(DesignWidth / 15, DesignHeight / 15);
+    pctOn_ = flagPicture(QColor(0, 170, 0), true);
+    pctOff_ = flagPicture(QColor(0, 170, 0), false);
+    pctBackOn_ = flagPicture(QColor(30, 90, 220), true);
+    pctBackOff_ = flagPicture(QColor(30, 90, 220), false);
+    openViewer_ = [this] { openInstallerLog(); };
+    build();
+    state_.forms.FrmError = this;
+
+    CaricaLingua();
+    RiempiCmbSwtch(state_.startup.config.ConfigLines);
+    placeControls();
+}
+
+FrmError::~FrmError()
+{
+    static FrmErrorOps idle;
+    if (state_.forms.FrmError == this)
+        state_.forms.FrmError = &idle;
+}
+
+void FrmError::build()
+{
+    auto* border = new DashboardShape(DashboardShape::Kind::Rectangle, this);
+    border->setFill(std::nullopt);
+    border->setOutline(QColor(153, 153, 153), 3);
+    layout_.add(border, {0, 0, 12000, 7000});
+    auto* errorPanel = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
+    errorPanel->setFill(QColor(151, 165, 202));
+    errorPanel->setOutline(Qt::black, 2);
+    layout_.add(errorPanel, {180, 180, 11655, 4515});
+    auto* historyPanel = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
+    historyPanel->setFill(QColor(199, 213, 250));
+    historyPanel->setOutline(Qt::black, 2);
+    layout_.add(historyPanel, {10440, 4320, 915, 915});
+    auto* servicePanel = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
+    servicePanel->setFill(Qt::white);
+    servicePanel->setOutline(Qt::black, 2);
+    layout_.add(servicePanel, {180, 4860, 11655, 2055});
+
+    GrdErr = new QTableWidget(this);
+    GrdErr->setObjectName(QStringLiteral("GrdErr"));
+    GrdErr->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GrdErr->setSelectionMode(QAbstractItemView::NoSelection);
+    grid_ = std::make_unique<GridAdapter>(GrdErr);
+    grid_->setFixed(1, 0);
+    grid_->setSize(2, Columns);
+    layout_.add(GrdErr, {540, 540, 10920, 3615});
+    connect(GrdErr, &QTableWidget::cellClicked, this, [this](int r, int c) { GrdErr_Click(r, c); });
+
+    CmdErrInjCanc = new LvButton(this);
+    CmdErrInjCanc->setObjectName(QStringLiteral("CmdErrInjCanc"));
+    fitRowFont(CmdErrInjCanc, 9.75, true);
+    layout_.add(CmdErrInjCanc, {420, 4140, 2235, 510}, 9.75);
+    connect(CmdErrInjCanc, &LvButton::clicked, this, [this] { page_.clickClear(); });
+
+    cmd_history = new LvButton(this);
+    cmd_history->setObjectName(QStringLiteral("cmd_history"));
+    cmd_history->setPicture(historyPicture());
+    cmd_history->setPictureSize(36);
+    layout_.add(cmd_history, {10500, 4380, 795, 795});
+    connect(cmd_history, &LvButton::clicked, this, [this] { page_.clickHistory(); });
+
+    for (QObject* o : children())
+        if (auto* shape = qobject_cast<DashboardShape*>(o))
+            shape->lower();
+    buildServiceArea();
+}
+
+QLabel* FrmError::label(const TwipsRect& rect)
+{
+    auto* l = new QLabel(this);
+    fitRowFont(l, 9.75, true);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout_.add(l, rect, 9.75);
+    return l;
+}
+
+QLineEdit* FrmError::figureBox(const TwipsRect& rect)
+{
+    auto* box = new QLineEdit(this);
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignCenter);
+    fitRowFont(box, 9.75, true);
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, rgb(ServiceBoxColour));
+    box->setPalette(pal);
+    layout_.add(box, rect, 9.75);
+    return box;
+}
+
+LvButton* FrmError::serviceButton(const TwipsRect& rect)
+{
+    auto* b = new LvButton(this);
+    fitRowFont(b, 9.75, true);
+    b->setCaption(QStringLiteral("0"));
+    layout_.add(b, rect, 9.75);
+    return b;
+}
+
+QComboBox* FrmError::serviceList(const TwipsRect& rect)
+{
+    auto* box = new QComboBox(this);
+    fitRowFont(box, 9.75, true);
+    box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; }"));
+    layout_.add(box, rect, 9.75);
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box](int index) { serviceChosen(box, index); });
+    return box;
+}
+
+void FrmError::buildServiceArea()
+{
+    LblTitolo = new QLineEdit(this);
+    LblTitolo->setObjectName(QStringLiteral("LblTitolo"));
+    LblTitolo->setReadOnly(true);
+    LblTitolo->setFrame(false);
+    LblTitolo->setAlignment(Qt::AlignCenter);
+    LblTitolo->setFocusPolicy(Qt::StrongFocus);
+    fitRowFont(LblTitolo, 9.75, true);
+    LblTitolo->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
+    layout_.add(LblTitolo, {2880, 4980, 6255, 375}, 9.75);
+    LblTGas = label({360, 5400, 3255, 435});
+    TxtTGas = figureBox({3780, 5400, 1095, 435});
+    CmdTGas = serviceButton({5040, 5400, 795, 435});
+    LblTPetrol = label({360, 5880, 3255, 435});
+    TxtTPetrol = figureBox({3780, 5880, 1095, 435});
+    CmdTPetrol = serviceButton({5040, 5880, 795, 435});
+    LblToService = label({6120, 5400, 3315, 435});
+    TxtToService = figureBox({9600, 5400, 1095, 435});
+    CmdToService = serviceButton({10860, 5400, 795, 435});
+    LblService = label({6120, 5880, 3315, 435});
+    CmbService = serviceList({9600, 5895, 2055, 405});
+    CmbServiceLOW = serviceList({9600, 5895, 2055, 405});
+    TxtToService->setFocusPolicy(Qt::NoFocus); // the focus goes on to the button
+    connect(CmdTGas, &LvButton::clicked, this, [this] { CmdTGas_Click(); });
+    connect(CmdTPetrol, &LvButton::clicked, this, [this] { CmdTPetrol_Click(); });
+    connect(CmdToService, &LvButton::clicked, this, [this] { CmdToService_Click(); });
+}
+
+void FrmError::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void FrmError::placeControls()
+{
+    layout_.apply(size());
+    // The grid's font follows the width but never drops below 11 points.
+    const double ratio = double(width()) * 15.0 / DesignWidth;
+    QFont f = GrdErr->font();
+    f.setPointSizeF(std::max(MinimumGridPoints, roundHalfEven(9.75 * ratio)));
+    grid_->setGridFont(f);
+    const int gridWidth = GrdErr->viewport()->width() > 0 ? GrdErr->width() - 2 : GrdErr->width();
+    for (int c = 0; c < Columns; ++c) {
+        const bool flag = c >= ErrorColumn::SecondFlag;
+        const int units = flag && state_.shell.AccessLevel < AccessLevelStandard ? 0 : ColumnUnits[c];
+        GrdErr->setColumnWidth(c, int(roundHalfEven(double(gridWidth) * units / 1000.0)));
+        GrdErr->setColumnHidden(c, units == 0);
+    }
+    grid_->refitTexts();
+}
+
+void FrmError::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        state_.forms.MDIFrm->SelezioneScheda(16);
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void FrmError::CaricaLingua()
+{
+    const ClsLingue& d = state_.language.LanguageDictionary;
+    const ErrorPageTexts t = readErrorPageTexts(d, d.IdLingua());
+    LblTitolo->setText(t.title);
+    setFittedText(LblTGas, t.gasCaption);
+    setFittedText(LblTPetrol, t.petrolCaption);
+    setFittedText(LblService, t.serviceCaption);
+    setFittedText(LblToService, t.toServiceCaption);
+    for (LvButton* b : {CmdTGas, CmdTPetrol, CmdToService})
+        b->setToolTip(t.buttonTip);
+    if (page_.rebuildRows()) {
+        fillRows();
+        for (int c = 0; c < 4; ++c)
+            grid_->setTextMatrix(0, c, t.headers[c]);
+        grid_->setTextMatrix(0, ErrorColumn::FirstFlag, t.firstFlagHeader);
+        grid_->setTextMatrix(0, ErrorColumn::SecondFlag, t.secondFlagHeader);
+        CmdErrInjCanc->setCaption(t.clearCaption);
+        ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
+    }
+}
+
+void FrmError::fillRows()
+{
+    grid_->setRedraw(false);
+    const QList<ErrorRow>& rows = page_.rows();
+    grid_->setSize(int(std::max<qsizetype>(rows.size(), 1)) + 1, Columns);
+    for (int r = 1; r <= rows.size(); ++r) {
+        const ErrorEntry& e = rows[r - 1].entry;
+        grid_->setTextMatrix(r, ErrorColumn::Label, errorRowLabel(r));
+        grid_->setTextMatrix(r, ErrorColumn::Name, e.name);
+        grid_->setTextMatrix(r, ErrorColumn::First, QString());
+        grid_->setTextMatrix(r, ErrorColumn::Second, QString());
+        for (int s = 0; s < 3; ++s)
+            grid_->setTextMatrix(r, 4 + s, e.states[s]);
+        for (int c : {ErrorColumn::FirstFlag, ErrorColumn::SecondFlag, ErrorColumn::Name, ErrorColumn::Label})
+            grid_->setCellColors(r, c, Black, White);
+        grid_->setCellColors(r, ErrorColumn::First, Black, FirstStateBack);
+        grid_->setCellColors(r, ErrorColumn::Second, Black, SecondStateBack);
+        GrdErr->setRowHidden(r, e.name.isEmpty());
+    }
+    if (rows.isEmpty())
+        GrdErr->setRowHidden(1, true);
+    grid_->setRedraw(true);
+}
+
+void FrmError::VisualizzaErrori()
+{
+    if (!page_.showErrorStates())
+        return;
+    grid_->setRedraw(false);
+    const QList<ErrorRow>& rows = page_.rows();
+    for (int r = 1; r <= rows.size(); ++r) {
+        grid_->setTextMatrix(r, ErrorColumn::First, rows[r - 1].first);
+        grid_->setTextMatrix(r, ErrorColumn::Second, rows[r - 1].second);
+    }
+    grid_->setRedraw(true);
+}
+
+void FrmError::ClearErrori()
+{
+    page_.clearStates();
+    const QList<ErrorRow>& rows = page_.rows();
+    for (int r = 1; r <= rows.size(); ++r) {
+        grid_->setTextMatrix(r, ErrorColumn::First, rows[r - 1].first);
+        grid_->setTextMatrix(r, ErrorColumn::Second, rows[r - 1].second);
+    }
+}
+
+void FrmError::AggiornaAbilitazioni()
+{
+    grid_->setRedraw(false);
+    const QList<ErrorRow>& rows = page_.rows();
+    if (rows.size() >= AdvancedErrorRow)
+        GrdErr->setRowHidden(AdvancedErrorRow, !page_.rowVisible(AdvancedErrorRow));
+    for (int r = 1; r <= rows.size(); ++r) {
+        const std::optional<qint32> flags = page_.flags(r);
+        const bool shown = flags && !GrdErr->isRowHidden(r) && state_.shell.AccessLevel >= AccessLevelStandard;
+        grid_->setCellImage(r, ErrorColumn::FirstFlag, shown ? (*flags & 0x01 ? pctOn_ : pctOff_) : QPixmap());
+        grid_->setCellImage(r, ErrorColumn::SecondFlag,
+                            shown ? (*flags & 0x02 ? pctBackOn_ : pctBackOff_) : QPixmap());
+    }
+    grid_->setRedraw(true);
+}
+
+void FrmError::GrdErr_Click(int row, int column)
+{
+    page_.clickGrid(row, column);
+}
+
+void FrmError::RichiediAggiornamentoErrori()
+{
+    if (page_.RichiediAggiornamentoErrori().openViewer)
+        openViewer_();
+}
+
+void FrmError::openInstallerLog()
+{
+    QWidget* main = window();
+    auto* viewer = new FrmArchivioDatiInstallatore(state_, main);
+    viewer->show();
+    viewer->AggiornaInfo();
+    main->setEnabled(false);
+}
+
+void FrmError::setFigure(QLineEdit* box, const QString& text)
+{
+    // The box's Tag: only a changed figure is redrawn.
+    if (box->property("Tag").toString() == text && box->text() == text)
+        return;
+    box->setProperty("Tag", text);
+    box->setText(text);
+}
+
+void FrmError::AggiornaVisualizzazioni(bool Tutte)
+{
+    const QList<EcuBlock>& blocks = state_.link.EcuBlocks;
+    const EcuBlock block2 = EcuBlockIndex::Settings < blocks.size() ? blocks[EcuBlockIndex::Settings] : EcuBlock {};
+    const ServiceFigures f = serviceFigures(block2);
+    setFigure(TxtTGas, f.gas);
+    setFigure(TxtTPetrol, f.petrol);
+    TxtToService->setText(f.toService);
+    if (!f.noInterval) {
+        QPalette pal = TxtToService->palette();
+        pal.setColor(QPalette::Base, rgb(f.overdue ? ServiceOverdueColour : ServiceBoxColour));
+        TxtToService->setPalette(pal);
+    }
+    if (!Tutte)
+        return;
+    SuppressServiceClicks = true;
+    const qint32 interval = blockValueOr(block2, 9);
+    for (QComboBox* list : {CmbService, CmbServiceLOW}) {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        list->setCurrentIndex(serviceIntervalSelection(items, interval));
+    }
+    if (isVisible())
+        LblTitolo->setFocus();
+    SuppressServiceClicks = false;
+}
+
+void FrmError::RiempiCmbSwtch(const QStringList& FileArr)
+{
+    const QString none = state_.language.LanguageDictionary.currentText(19);
+    const std::pair<QComboBox*, QString> lists[] {{CmbService, QStringLiteral("[CmbService]")},
+                                                  {CmbServiceLOW, QStringLiteral("[CmbServiceLOW]")}};
+    SuppressServiceClicks = true;
+    for (const auto& [list, key] : lists) {
+        const std::optional<QStringList> items = serviceIntervalItems(FileArr, key, none);
+        if (!items)
+            continue;
+        list->clear();
+        list->addItems(*items);
+        list->setCurrentIndex(-1);
+    }
+    SuppressServiceClicks = false;
+}
+
+void FrmError::applyPageGates(qint32 accessLevel, bool installerLogSupported)
+{
+    const bool full = accessLevel > 4419;
+    CmdTGas->setVisible(full);
+    CmdTPetrol->setVisible(full);
+    CmbService->setVisible(full);
+    LblService->setVisible(accessLevel > 4368);
+    CmdToService->setVisible(accessLevel > 4368);
+    CmbServiceLOW->setVisible(!full);
+    cmd_history->setVisible(installerLogSupported);
+}
+
+void FrmError::postBlock2(const ParamPatch& patch)
+{
+    stageAndPost(state_.link, state_.forms, REQ_WRITE_BLK2, true,
+                 [&] { state_.requests.Block2Patches = {patch}; });
+}
+
+void FrmError::serviceChosen(QComboBox* list, int index)
+{
+    if (SuppressServiceClicks || state_.link.PendingRequest != 0)
+        return;
+    if (const std::optional<ParamPatch> patch = intervalChoicePatch(index, list->itemText(index)))
+        postBlock2(*patch);
+}
+
+void FrmError::CmdTGas_Click()
+{
+    if (state_.link.PendingRequest == 0)
+        postBlock2(gasResetPatch());
+}
+
+void FrmError::CmdTPetrol_Click()
+{
+    if (state_.link.PendingRequest == 0)
+        postBlock2(petrolResetPatch());
+}
+
+void FrmError::CmdToService_Click()
+{
+    if (state_.link.PendingRequest == 0)
+        postBlock2(serviceRestartPatch(tableValueOr(state_.link.EcuBlocks, EcuBlockIndex::Settings, 9)));
+}

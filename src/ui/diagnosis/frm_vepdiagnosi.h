@@ -1,0 +1,89 @@
+#pragma once
+
+#include "diagnosis/diagnosis_page.h"
+#include "diagnosis/frm_vepdiagnosi_ops.h"
+#include "ui/controls/twips_geometry.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <array>
+
+class LvButton;
+class QLabel;
+class QLineEdit;
+class QScrollBar;
+struct ProgramState;
+
+// The diagnosis page (pages 22 and 3): six guided tests that open the wizard,
+// eight per-injector tests the ECU runs itself, and the live conditions.
+class FRM_VEPDiagnosi final : public QWidget, public FRM_VEPDiagnosiOps {
+    Q_OBJECT
+public:
+    static constexpr int DesignWidth = 12000;
+    static constexpr int DesignHeight = 7005;
+
+    FRM_VEPDiagnosi(ProgramState& state, QWidget* parent = nullptr);
+    ~FRM_VEPDiagnosi() override;
+
+    // FRM_VEPDiagnosiOps.
+    void AggiornaRealTime() override;
+    void AggiornaIniettorame() override;
+    void RichiediAggiornamentoBlocco3() override;
+    void CaricaLingua() override;
+    void PredisponiDiagnosi() override;
+    void AggiornaStato() override;
+    void setSuggestion(const QString& text) override;
+    void applyFirmwareGate(bool newHw3Firmware) override;
+
+    void cmd_diagexec_Click(int row);
+    void VScrollamelo_Change(int value);
+
+    const DiagnosisPage& model() const { return page_; }
+
+    // A picture and its tooltip, the tooltip being the picture's identity.
+    struct Reference {
+        QPixmap picture;
+        QString tip;
+    };
+    std::array<Reference, 7> PicRef {};
+    std::array<Reference, 4> PicRes {};
+
+    QLineEdit* lbl_iniettori = nullptr;
+    LvButton* CmdSwtchRitardo = nullptr;
+    QLabel* lbl_status = nullptr;
+    QLabel* PicChiaveReal = nullptr;
+    QLabel* PicMotoreReal = nullptr;
+    QLabel* PicCarburanteReal = nullptr;
+    QLabel* lbl_diagtitlemain = nullptr;
+    QLabel* lbl_esito = nullptr;
+    QLabel* lbl_condizioni = nullptr;
+    QWidget* PIC_Contenitore = nullptr;
+    QWidget* PIC_Scorrevole = nullptr;
+    QScrollBar* VScrollamelo = nullptr;
+    QLabel* lbl_titlesuggest = nullptr;
+    QLabel* lbl_diagsuggest = nullptr;
+    std::array<QLabel*, DiagnosisRows> lbl_diagtitle {};
+    std::array<LvButton*, DiagnosisRows> cmd_diagexec {};
+    std::array<QLabel*, DiagnosisRows> PicEsito {};
+    std::array<QLabel*, DiagnosisRows> PicChiave {};
+    std::array<QLabel*, DiagnosisRows> PicMotore {};
+    std::array<QLabel*, DiagnosisRows> PicCarburante {};
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void build();
+    void buildRows();
+    void placeControls();
+    QLabel* label(QWidget* parent, DesignLayout& layout, const TwipsRect& rect, bool bold);
+    QLabel* icon(QWidget* parent, DesignLayout& layout, const TwipsRect& rect);
+    static void showReference(QLabel* target, const Reference& reference);
+
+    ProgramState& state_;
+    DiagnosisPage page_;
+    DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
+    DesignLayout rowsLayout_ {TwipsSize {7335, 10095}};
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "editions/edition.h"
+#include "lang/cls_lingue.h"
+#include "link/ecu_block.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// A program state with all blocks, a fake clock and a dictionary of the
+// given entries (entry k = line k of the language).
+class DiagnosisTest : public ::testing::Test {
+protected:
+    DiagnosisTest() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    {
+        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
+        for (EcuBlock& b : state.link.EcuBlocks)
+            b.Values = QList<qint32>(64, 0);
+    }
+
+    void loadDictionary(const QStringList& entries)
+    {
+        QByteArray text = "###\r\n#English&1&EN\r\n";
+        for (const QString& e : entries)
+            text += e.toLatin1() + "\r\n";
+        ClsLingue& d = state.language.LanguageDictionary;
+        d.setPathDizionario(write(QStringLiteral("dmx.diz"), text));
+        d.setPathAttualeLingua(write(QStringLiteral("dmx.con"), "0\r\n"));
+        d.LoadDizionario();
+    }
+
+    QString write(const QString& name, const QByteArray& content)
+    {
+        const QString path = QDir(dir.path()).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+
+    void setValue(int block, int index, qint32 v) { state.link.EcuBlocks[block].Values[index] = v; }
+
+    QTemporaryDir dir;
+    Edition edition;
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state;
+};

@@ -1,0 +1,221 @@
+// The error page, the installer-log viewer, the diagnosis page and the wizard
+// in the real main window on the stand-in link server.
+#include "diagnosis/wizard.h"
+#include "editions/edition.h"
+#include "link/ecu_block.h"
+#include "session/request_codes.h"
+#include "startup/program_state.h"
+#include "support/stand_in_window.h"
+#include "ui/controls/grid_adapter.h"
+#include "ui/controls/lv_button.h"
+#include "ui/diagnosis/frm_archiviodatiinstallatore.h"
+#include "ui/diagnosis/frm_error.h"
+#include "ui/diagnosis/frm_vepdiagnosi.h"
+#include "ui/diagnosis/frm_wizard.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DiagnosisOnStandIn : public StandInWindowTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(),
+                                             "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 800\r\n"));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 2; }, 60000));
+        errors = dynamic_cast<FrmError*>(state->forms.FrmError);
+        diagnosis = dynamic_cast<FRM_VEPDiagnosi*>(state->forms.FRM_VEPDiagnosi);
+        wizard = dynamic_cast<FrmWizard*>(state->forms.FrmWizard);
+        ASSERT_NE(errors, nullptr);
+        ASSERT_NE(diagnosis, nullptr);
+        ASSERT_NE(wizard, nullptr);
+        wizard->setBeeper([this] { ++beeps; });
+    }
+
+    void control(const QByteArray& lines) { ASSERT_TRUE(program.standIn.writeControl(lines)); }
+    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000); }
+    bool until(const std::function<bool()>& done, int ms = 20000) { return StandIn::waitFor(done, ms); }
+    qint32 value(int block, int index) const { return tableValueOr(state->link.EcuBlocks, block, index); }
+    QString cell(int row, int column) const { return errors->grid().TextMatrix(row, column); }
+    void save(QWidget* w, const char* name)
+    {
+        QImage shot(w->size(), QImage::Format_ARGB32);
+        shot.fill(Qt::black);
+        w->render(&shot);
+        EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/diagnosis/") + QLatin1String(name)));
+    }
+
+    FrmError* errors = nullptr;
+    FRM_VEPDiagnosi* diagnosis = nullptr;
+    FrmWizard* wizard = nullptr;
+    int beeps = 0;
+};
+
+TEST_F(DiagnosisOnStandIn, TheErrorPageShowsTheStatesAndItsFlagClickReachesBlockFifteen)
+{
+    control("errors = 1\r\nerror_row = 21, 5, 0\r\n");
+    window->SelezioneScheda(11);
+    ASSERT_TRUE(errors->isVisible());
+    const QList<ErrorRow>& rows = errors->model().rows();
+    ASSERT_GE(rows.size(), 21);
+    ASSERT_TRUE(until([&] { return cell(1, 2) == rows[0].entry.states[1]; }));
+    EXPECT_EQ(cell(21, 2), " Inj 5" + rows[20].entry.states[1]);
+    EXPECT_EQ(cell(1, 0), "Err 00");
+    EXPECT_TRUE(errors->cmd_history->isVisibleTo(errors));
+    EXPECT_TRUE(errors->CmbServiceLOW->isVisibleTo(errors));
+    EXPECT_FALSE(errors->CmbService->isVisibleTo(errors));
+    ASSERT_TRUE(settled());
+    save(window, "error_page_online.png");
+
+    const qint32 before = value(EcuBlockIndex::ExtendedSettings, 15);
+    errors->GrdErr_Click(1, 8);
+    ASSERT_TRUE(until([&] { return value(EcuBlockIndex::ExtendedSettings, 15) == ((before ^ 1) & ~2); }));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(errors->grid().cellImage(1, 8).isNull());
+
+    // Clear with the key on: the ECU's errors go, the states read state 0.
+    errors->CmdErrInjCanc->click();
+    ASSERT_TRUE(until([&] { return cell(1, 2) == rows[0].entry.states[0] && cell(21, 2) == rows[20].entry.states[0]; }));
+    ASSERT_TRUE(settled());
+    control("key = 0\r\n");
+    ASSERT_TRUE(until([&] { return (value(EcuBlockIndex::LiveData, 37) & 1) == 0; }));
+    const qsizetype shown = prompts.shown.size();
+    errors->CmdErrInjCanc->click();
+    ASSERT_TRUE(until([&] { return prompts.shown.size() > shown; }));
+    EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(42));
+}
+
+TEST_F(DiagnosisOnStandIn, AnIntervalChoiceWritesBlockTwoAndOfflineAGasResetStaysLocal)
+{
+    window->SelezioneScheda(11);
+    ASSERT_TRUE(settled());
+    ASSERT_GE(errors->CmbServiceLOW->count(), 2);
+    const int item = errors->CmbServiceLOW->count() - 1;
+    const qint32 interval = errors->CmbServiceLOW->itemText(item).toInt();
+    errors->CmbServiceLOW->setCurrentIndex(item);
+    ASSERT_TRUE(until([&] { return value(EcuBlockIndex::Settings, 9) == interval; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(EcuBlockIndex::Settings, 7), 0);
+    EXPECT_EQ(errors->CmbServiceLOW->currentIndex(), item);
+
+    state->session.LinkLost = 1;
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Offline; }));
+    state->shell.AccessLevel = AccessLevelFull;
+    window->SelezioneScheda(16);
+    window->SelezioneScheda(11);
+    EXPECT_TRUE(errors->CmdTGas->isVisibleTo(errors));
+    ASSERT_TRUE(settled());
+    errors->CmdTGas_Click();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(EcuBlockIndex::Settings, 3), 65535);
+    ASSERT_TRUE(until([&] { return errors->TxtTGas->text().startsWith(" 65535."); }));
+}
+
+TEST_F(DiagnosisOnStandIn, TheViewerKeepsTheMainWindowDisabledUntilItCloses)
+{
+    window->SelezioneScheda(11);
+    errors->cmd_history->click();
+    FrmArchivioDatiInstallatore* viewer = nullptr;
+    ASSERT_TRUE(until([&] {
+        viewer = dynamic_cast<FrmArchivioDatiInstallatore*>(state->forms.FrmArchivioDatiInstallatore);
+        return viewer != nullptr;
+    }));
+    EXPECT_FALSE(window->isEnabled());
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->isEnabled());
+    EXPECT_EQ(viewer->lab_id[7]->text(), "7");
+    EXPECT_TRUE(viewer->cmd_erase[0]->isHidden()); // below the highest level
+    viewer->close();
+    ASSERT_TRUE(until([&] { return window->isEnabled(); }));
+}
+
+TEST_F(DiagnosisOnStandIn, ProcedureOneFromItsRowPassesAndFailsByTheEcu)
+{
+    window->SelezioneScheda(22);
+    ASSERT_TRUE(diagnosis->isVisible());
+    ASSERT_TRUE(settled());
+    save(window, "diagnosis_page_online.png");
+    for (const bool passes : {true, false}) {
+        control(passes ? "procedure_details = 1:0000000000000000\r\n" : "procedure_details = 1:0100000000000000\r\n");
+        diagnosis->cmd_diagexec_Click(2);
+        ASSERT_TRUE(wizard->isVisible());
+        EXPECT_EQ(state->startup.values.WizardActive, 1);
+        EXPECT_EQ(state->session.GuidedTestStates[2], 3);
+        ASSERT_TRUE(until([&] { return !wizard->CMD_No->isEnabled(); })); // the first tick ran
+        wizard->CMD_Si->click();
+        if (passes) {
+            ASSERT_TRUE(until([&] { return wizard->model().Step == 32; }))
+                << wizard->model().Step << " " << wizard->model().view().Tag.toStdString() << " gas "
+                << value(EcuBlockIndex::Settings, 1) << " period " << value(EcuBlockIndex::LiveData, 32);
+            wizard->CMD_Ex->click();
+            ASSERT_TRUE(until([&] { return !wizard->isVisible(); }));
+            EXPECT_EQ(state->session.GuidedTestStates[2], 0);
+        } else {
+            const QString failed = state->language.LanguageDictionary.currentText(wizard->model().DictionaryBase + 54);
+            ASSERT_TRUE(until([&] { return wizard->model().view().Tag.endsWith(failed); }));
+            EXPECT_EQ(wizard->model().Step, 31);
+            EXPECT_FALSE(wizard->model().Res);
+            wizard->close(); // refused while the test runs
+            EXPECT_TRUE(wizard->isVisible());
+            EXPECT_EQ(beeps, 1);
+            wizard->CMD_Ex->click();
+            ASSERT_TRUE(until([&] { return !wizard->isVisible(); }));
+            EXPECT_EQ(state->session.GuidedTestStates[2], 2);
+        }
+        ASSERT_TRUE(settled());
+    }
+}
+
+TEST_F(DiagnosisOnStandIn, ProcedureTwoSetsBlockFifteenUpAndRestoresIt)
+{
+    window->SelezioneScheda(22);
+    ASSERT_TRUE(settled());
+    std::array<qint32, 8> saved {};
+    for (int i = 0; i < 8; ++i)
+        saved[size_t(i)] = value(EcuBlockIndex::ExtendedSettings, 15 + i);
+    const qint32 cylinders = value(EcuBlockIndex::GasParameters, 1);
+    diagnosis->cmd_diagexec_Click(5);
+    ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+    ASSERT_TRUE(settled());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(value(EcuBlockIndex::ExtendedSettings, 15 + i), i < cylinders ? 1 : 0) << i;
+    EXPECT_TRUE(wizard->refuseInstallerClose()); // the set-up is in the ECU
+    EXPECT_EQ(beeps, 1);
+    ASSERT_TRUE(until([&] { return wizard->CMD_Si->isEnabled(); }));
+    wizard->CMD_Si->click();
+    ASSERT_TRUE(until([&] { return wizard->model().Step == 62; }));
+    wizard->CMD_Ex->click();
+    ASSERT_TRUE(until([&] { return !wizard->isVisible(); }));
+    ASSERT_TRUE(settled());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(value(EcuBlockIndex::ExtendedSettings, 15 + i), saved[size_t(i)]) << i;
+    EXPECT_FALSE(wizard->refuseInstallerClose());
+}
+
+TEST_F(DiagnosisOnStandIn, TheIdlePointReadsBackInTheDescriptor)
+{
+    control("rpm = 1100\r\nload = 300\r\n");
+    ASSERT_TRUE(until([&] { return value(EcuBlockIndex::LiveData, 48) == 300; }));
+    CmdWizNOOBDMin_Click(*state);
+    ASSERT_TRUE(wizard->isVisible());
+    ASSERT_TRUE(until([&] { return !wizard->CMD_No->isEnabled(); }));
+    wizard->CMD_Si->click();
+    ASSERT_TRUE(until([&] { return wizard->model().Step == 152; }, 30000)) << wizard->model().view().caption.toStdString();
+    ASSERT_TRUE(until([&] { return wizard->CMD_No->isEnabled(); }));
+    const qint32 row = wizard->model().SampleSum;
+    const qint32 column = wizard->model().TableRow;
+    wizard->CMD_Si->click();
+    ASSERT_TRUE(until([&] { return !wizard->isVisible(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(quint8(state->map.MapDescriptor[11]), row);
+    EXPECT_EQ(quint8(state->map.MapDescriptor[5]), column);
+}
+
+}
