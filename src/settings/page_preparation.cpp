@@ -52,6 +52,12 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
         window.showForm(ShellForm::FrmAutoTuning);
         PrepareCalibrationPage(state_);
         return true;
+    case PageGroup::Logger:
+        // The page prepares its run pair and export button when it is
+        // shown, so it is shown afresh even when it is already page 1.
+        window.hideForm(ShellForm::FrmLogger);
+        window.showForm(ShellForm::FrmLogger);
+        return true;
     default:
         return false;
     }

@@ -8,6 +8,7 @@
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/dashboard/frm_vepdashboard.h"
 #include "ui/dashboard/frm_vepmain.h"
+#include "ui/logger/frm_logger.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/frm_vepcarburazione.h"
@@ -72,6 +73,7 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
     case ShellForm::FrmCommutatore: return new FrmCommutatore(state, client);
     case ShellForm::FrmMatrix: return new FrmMatrix(state, client);
     case ShellForm::FrmRetta: return new FrmRetta(state, client);
+    case ShellForm::FrmLogger: return new FrmLogger(state, client);
     case ShellForm::FRM_VEPGestione: return new FRM_VEPGestione(state, client);
     case ShellForm::FRM_VEPCarburazione: return new FRM_VEPCarburazione(state, client);
     case ShellForm::FRM_VEPMenu: return registered(createStartMenu(state, client), forms.FRM_VEPMenu, undo);
