@@ -1,5 +1,7 @@
 #include "ui/logger/frm_logger.h"
 
+#include "logger/channel_controls.h"
+#include "logger/cursor_readout.h"
 #include "logger/logger_recording.h"
 #include "startup/error_message.h"
 #include "startup/program_state.h"
@@ -13,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -94,6 +97,10 @@ FrmLogger::FrmLogger(ProgramState& state, QWidget* parent) : QWidget(parent), st
     connect(CmdZin, &QAbstractButton::clicked, this, &FrmLogger::CmdZin_Click);
     connect(CmdZOut, &QAbstractButton::clicked, this, &FrmLogger::CmdZOut_Click);
     connect(CmdReset, &QAbstractButton::clicked, this, &FrmLogger::CmdReset_Click);
+    connect(CmdUp, &QAbstractButton::clicked, this, &FrmLogger::CmdUp_Click);
+    connect(CmdDw, &QAbstractButton::clicked, this, &FrmLogger::CmdDw_Click);
+    connect(CmdZoomIn, &QAbstractButton::clicked, this, &FrmLogger::CmdZoomIn_Click);
+    connect(CmdZoomOut, &QAbstractButton::clicked, this, &FrmLogger::CmdZoomOut_Click);
 
     buildPicture();
     buildChannelColumn();
@@ -161,6 +168,8 @@ void FrmLogger::buildChannelColumn()
         PctMostra[k] = colouredLabel(this, 0xFFFFFF, 0);
         PctMostra[k]->setGeometry(px(2160, 990 + 630 * k, 285, 285));
         PctMostra[k]->setAlignment(Qt::AlignCenter);
+        LblSignal[k]->installEventFilter(this);
+        PctMostra[k]->installEventFilter(this);
     }
     LblObdVal = new QLabel(this);
     LblObdVal->setGeometry(px(90, 5760, 2355, 855));
@@ -170,6 +179,10 @@ void FrmLogger::buildChannelColumn()
     LstVar->setGeometry(px(2430, 3240, 2985, 810));
     LstVar->setStyleSheet(QStringLiteral("background: #404040; color: white"));
     LstVar->hide();
+    connect(LstVar, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            LstVar_Click(row);
+    });
 }
 
 void FrmLogger::loadPage()
@@ -339,11 +352,147 @@ void FrmLogger::placeCursor(double x)
 void FrmLogger::ShowCursorReadout(double x)
 {
     placeCursor(x);
+    const ClsLingue& d = state_.language.LanguageDictionary;
+    const int marker = d.findEntry(QStringLiteral("[Frm_Logger]"), 0);
+    const int base = marker >= 0 ? marker : d.UboundVoci() + 1;
+    const ReadoutTexts texts {d.currentText(base + 15), d.currentText(base + 16), d.currentText(base + 17),
+                              d.currentText(base + 18)};
+    const CursorReadout r = cursorReadout(x, state_.logger, data_, texts, state_.startup.DecimalSeparator);
+    for (int k = 0; k < LoggerChannelCount; ++k) {
+        if (r.signalCaptions[k])
+            LblSignal[k]->setText(*r.signalCaptions[k]);
+    }
+    if (r.timeCaption)
+        LblTime2->setText(*r.timeCaption);
+    if (r.obdText) {
+        obdTag_ = *r.obdText;
+        if (LblObdVal->text() != obdTag_)
+            LblObdVal->setText(obdTag_);
+    }
+}
+
+void FrmLogger::paintChannelLabel(int channel, bool selected)
+{
+    const quint32 colour = quint32(data_.LoggerChannels[channel].Colour);
+    QPalette pal = LblSignal[channel]->palette();
+    pal.setColor(QPalette::Window, selected ? fromWindowsColor(colour) : Qt::black);
+    pal.setColor(QPalette::WindowText, selected ? Qt::black : fromWindowsColor(colour));
+    LblSignal[channel]->setPalette(pal);
 }
 
 void FrmLogger::SelectChannel(int channel)
 {
+    if (channel < 0 || channel >= LoggerChannelCount)
+        return;
+    paintChannelLabel(selectedChannel_, false);
     selectedChannel_ = channel;
+    paintChannelLabel(channel, true);
+}
+
+// --- Channel controls -------------------------------------------------------
+
+void FrmLogger::channelChanged()
+{
+    WriteChannelSet(state_.startup.paths.OsciSettingsPath, data_.LoggerChannels);
+}
+
+void FrmLogger::CmdUp_Click()
+{
+    moveChannelUp(data_.LoggerChannels[selectedChannel_]);
+    channelChanged();
+    layoutPage();
+    ShowCursorReadout(cursorX_);
+}
+
+void FrmLogger::CmdDw_Click()
+{
+    moveChannelDown(data_.LoggerChannels[selectedChannel_]);
+    channelChanged();
+    layoutPage();
+    ShowCursorReadout(cursorX_);
+}
+
+void FrmLogger::CmdZoomIn_Click()
+{
+    zoomChannelIn(data_.LoggerChannels[selectedChannel_]);
+    channelChanged();
+    ShowCursorReadout(cursorX_);
+    DrawTraceWindow();
+}
+
+void FrmLogger::CmdZoomOut_Click()
+{
+    zoomChannelOut(data_.LoggerChannels[selectedChannel_]);
+    channelChanged();
+    ShowCursorReadout(cursorX_);
+    DrawTraceWindow();
+}
+
+void FrmLogger::PctMostra_Click(int channel)
+{
+    LoggerChannel& c = data_.LoggerChannels[channel];
+    c.Visible = !c.Visible;
+    PctMostra[channel]->setText(c.Visible ? QStringLiteral("\u2714") : QString());
+    LblFreccia[channel]->setVisible(c.Visible);
+    LblSignal[channel]->setText(channelLabelText(c));
+    channelChanged();
+    DrawTraceWindow();
+}
+
+void FrmLogger::LblSignal_MouseDown(int channel, Qt::MouseButton button)
+{
+    SelectChannel(channel);
+    if (button != Qt::RightButton)
+        return;
+    const QString name = data_.LoggerChannels[channel].Name;
+    listClickGuard_ = true;
+    for (int row = 0; row < LstVar->count(); ++row) {
+        if (LstVar->item(row)->text() == name)
+            LstVar->setCurrentRow(row);
+    }
+    listClickGuard_ = false;
+    LstVar->move(LstVar->x(), LblSignal[channel]->y());
+    LstVar->show();
+    LstVar->raise();
+}
+
+void FrmLogger::LstVar_Click(int row)
+{
+    LoggerData& logger = state_.logger;
+    if (listClickGuard_ || row < 0 || row >= data_.LoggerVariables.size())
+        return;
+    listClickGuard_ = true;
+    LoggerChannel& c = data_.LoggerChannels[selectedChannel_];
+    assignVariable(c, data_.LoggerVariables[row], nameColumnFor(state_.language.LanguageDictionary.IdLingua()));
+    LblSignal[selectedChannel_]->setText(c.Name);
+    LstVar->hide();
+    state_.clock.pumpEvents();
+    channelChanged();
+    LblBarra->show();
+    ShpBarra->show();
+    ReadTraceFile(data_.trace, loggerFileToOpen_, data_.LoggerChannels, state_.link,
+                  state_.startup.config.InjectionTimeOffset, data_.TraceReadBusy);
+    LblBarra->hide();
+    ShpBarra->hide();
+    DrawTraceWindow();
+    listClickGuard_ = false;
+}
+
+bool FrmLogger::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (int k = 0; k < LoggerChannelCount; ++k) {
+            if (watched == LblSignal[k]) {
+                LblSignal_MouseDown(k, static_cast<QMouseEvent*>(event)->button());
+                return true;
+            }
+            if (watched == PctMostra[k]) {
+                PctMostra_Click(k);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // --- Recording --------------------------------------------------------------

@@ -49,6 +49,14 @@ public:
     void ScrlTime_Scroll(int value);
     void ScrlTime_Change(int value);
     void Pct_MouseMove(double x);
+    void CmdUp_Click();
+    void CmdDw_Click();
+    void CmdZoomIn_Click();
+    void CmdZoomOut_Click();
+    void PctMostra_Click(int channel);
+    void LblSignal_MouseDown(int channel, Qt::MouseButton button);
+    void LstVar_Click(int row);
+    int selectedChannel() const { return selectedChannel_; }
 
     double cursorX() const { return cursorX_; }
     LoggerPageData& data() { return data_; }
@@ -84,6 +92,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -100,6 +109,8 @@ private:
     void startRecording();
     void stopRecording();
     void afterWindowMove();
+    void channelChanged();
+    void paintChannelLabel(int channel, bool selected);
 
     ProgramState& state_;
     LoggerPageData data_;
@@ -107,4 +118,7 @@ private:
     qint32 scrollRecord_ = 0;
     qint32 lastScrollValue_ = 0;
     int selectedChannel_ = 0;
+    bool listClickGuard_ = false;
+    QString obdTag_;
+    QString loggerFileToOpen_; // the trace the view shows
 };
