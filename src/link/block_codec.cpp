@@ -220,7 +220,7 @@ void DecodeBlockReply(const QByteArray& reply, EcuBlock& block, BlockDecodeConte
         return;
     updateFilteredLive(block, context.link, context.settings);
     if (recording) {
-        recordLoggerSample(LoggerSampleKind::LiveData, &context.link.FilteredLive,
+        recordLoggerSample(LoggerSampleKind::LiveData, &block,
                            tableBlock(context.link.EcuBlocks, EcuBlockIndex::ObdData), context.logger, context.clock,
                            context.forms, context.currentPage);
     }

@@ -70,6 +70,12 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
     case PageGroup::Diagnosis:
         PrepareDiagnosisPage(state_, window);
         return true;
+    case PageGroup::Logger:
+        // The page prepares its run pair and export button when it is
+        // shown, so it is shown afresh even when it is already page 1.
+        window.hideForm(ShellForm::FrmLogger);
+        window.showForm(ShellForm::FrmLogger);
+        return true;
     default:
         return false;
     }

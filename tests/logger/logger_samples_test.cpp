@@ -96,7 +96,7 @@ TEST_F(RecordingTest, NoSampleUnlessRecording)
     EXPECT_EQ(logger.LoggerLiveRing[0].Values.size(), 0);
 }
 
-TEST_F(RecordingTest, LiveSampleHoldsTheSmoothedLiveAndTheCurrentObdBlock)
+TEST_F(RecordingTest, LiveSampleHoldsTheDecodedUnsmoothedLiveAndTheCurrentObdBlock)
 {
     settings.PressureSmoothing = 5;
     obd().Values[1] = 6;
@@ -104,7 +104,9 @@ TEST_F(RecordingTest, LiveSampleHoldsTheSmoothedLiveAndTheCurrentObdBlock)
     decode(live(), {{33, 1000}});
     const EcuBlock& l = logger.LoggerLiveRing[0];
     const EcuBlock& o = logger.LoggerObdRing[0];
-    EXPECT_EQ(l.Values[33], 500);
+    // A reopened trace decodes the same reply: both show the raw value.
+    EXPECT_EQ(l.Values[33], 1000);
+    EXPECT_EQ(link.FilteredLive.Values[33], 500) << "the displays still get the smoothed copy";
     EXPECT_EQ(l.LastReply, live().LastReply);
     EXPECT_EQ(l.SampleTime, 1500);
     EXPECT_EQ(o.SampleTime, 1500);

@@ -115,6 +115,34 @@ QByteArray sampleCoefficientFile()
     return f;
 }
 
+// The logger's variables: one "[Var]" block each, names "English,Deutsch".
+QByteArray sampleLoggerVariableList()
+{
+    const struct {
+        const char* names;
+        int id;
+        const char* divisor;
+        const char* unit;
+    } variables[] = {
+        {"Petrol time cyl. 1,Benzinzeit Zyl. 1", 15, "1000", "ms"},
+        {"Gas time cyl. 1,Gaszeit Zyl. 1", 7, "1000", "ms"},
+        {"Gas pressure,Gasdruck", 33, "1000", "bar"},
+        {"Manifold pressure,Saugrohrdruck", 48, "1000", "bar"},
+        {"Lambda 1,Lambda 1", 35, "1000", "V"},
+        {"Lambda 2,Lambda 2", 36, "1000", "V"},
+        {"Reducer temperature,Verdampfertemperatur", 42, "1", "C"},
+        {"Gas temperature,Gastemperatur", 43, "1", "C"},
+        {"Engine speed,Drehzahl", 32, "1", "rpm"},
+        {"Battery,Batterie", 34, "1", "V"},
+    };
+    QByteArray f;
+    for (const auto& v : variables) {
+        f += QByteArray("[Var]\r\n") + v.names + "\r\n" + QByteArray::number(v.id) + "\r\n" + v.divisor + "\r\n"
+            + v.unit + "\r\n";
+    }
+    return f;
+}
+
 std::optional<QMap<QString, QByteArray>> generateSampleFiles(const QString& sourceDir, QString* error)
 {
     auto failed = [&](const QString& why) -> std::optional<QMap<QString, QByteArray>> {
@@ -168,6 +196,7 @@ std::optional<QMap<QString, QByteArray>> generateSampleFiles(const QString& sour
         files[QStringLiteral("lng/") + QLatin1String(c.name)] =
             sampleCompensationPresetFile(link, c.fuel, c.lowPressure);
     files[QStringLiteral("lng/MRLXTun.Txt")] = sampleCalibrationSettingsFile();
+    files[QStringLiteral("lng/OsciList.ini")] = sampleLoggerVariableList();
     files[QStringLiteral("second/lng/ZntrTun.Txt")] = sampleCalibrationSettingsFile();
     files[QStringLiteral("lng/ico/en.png")] = stripedPng(24, 16, {0x012169, 0xFFFFFF, 0xC8102E});
     files[QStringLiteral("lng/ico/de.png")] = stripedPng(24, 16, {0x000000, 0xDD0000, 0xFFCE00});

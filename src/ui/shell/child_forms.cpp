@@ -13,6 +13,7 @@
 #include "ui/dashboard/frm_vepmain.h"
 #include "ui/diagnosis/frm_error.h"
 #include "ui/diagnosis/frm_vepdiagnosi.h"
+#include "ui/logger/frm_logger.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/frm_vepcarburazione.h"
@@ -78,6 +79,7 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
     case ShellForm::FrmCommutatore: return new FrmCommutatore(state, client);
     case ShellForm::FrmMatrix: return new FrmMatrix(state, client);
     case ShellForm::FrmRetta: return new FrmRetta(state, client);
+    case ShellForm::FrmLogger: return new FrmLogger(state, client);
     case ShellForm::FRM_VEPGestione: return new FRM_VEPGestione(state, client);
     case ShellForm::FRM_VEPCarburazione: return new FRM_VEPCarburazione(state, client);
     case ShellForm::FRM_VEPSensori: return new FRM_VEPSensori(state, client);

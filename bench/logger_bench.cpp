@@ -1,0 +1,175 @@
+// The logger on a one-hour trace (72,000 block-1 records 50 ms apart and a
+// block-12 record after every sixth: 84,000 samples), generated untimed in
+// the set-up: reading it beside a plain QFile::readAll, drawing a window
+// from its start on the page at its design size against a 16 ms frame, and
+// one decoded block-1 reply with its sample, trace lines and live plot
+// against the 50 ms session tick. There is no pass or fail on time.
+#include "editions/edition.h"
+#include "link/block_codec.h"
+#include "link/ecu_frame.h"
+#include "link/message_dictionary.h"
+#include "logger/logger_recording.h"
+#include "logger/logger_samples.h"
+#include "logger/trace_file.h"
+#include "startup/clock.h"
+#include "startup/hex.h"
+#include "startup/program_state.h"
+#include "startup/text_file.h"
+#include "ui/logger/frm_logger.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QByteArray replyOf(EcuBlock block, int k)
+{
+    for (qsizetype i = 0; i < block.Values.size(); ++i)
+        block.Values[i] = (k * 7 + int(i) * 13) % 200;
+    const QByteArray request = HexToBytes(block.RequestFrame);
+    const quint8 command = request.size() > 3 ? quint8(request[3]) : 0;
+    return BuildEcuFrame(EcuReplyFirstByte, EcuReplySecondByte, command, QByteArray(1, '\0') + EncodeBlockValues(block));
+}
+
+QByteArray oneHourTrace(const LinkData& link)
+{
+    QByteArray text = traceHeaderLines(1000, QDateTime::currentDateTime(), QByteArray());
+    for (int k = 0; k < 72000; ++k) {
+        const qint64 t = 50LL * (k + 1);
+        text += traceSampleLines(LoggerSampleKind::LiveData, t, replyOf(link.EcuBlocks[EcuBlockIndex::LiveData], k));
+        if (k % 6 == 5)
+            text += traceSampleLines(LoggerSampleKind::ObdData, t + 10, replyOf(link.EcuBlocks[EcuBlockIndex::ObdData], k));
+    }
+    return text;
+}
+
+struct Bench {
+    Bench() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    {
+        applyMessageDictionaryLines(ReadPlainTextFile(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini")),
+                                    state.link);
+        tracePath = dir.filePath(QStringLiteral("hour.vfl"));
+        QFile out(tracePath);
+        out.open(QIODevice::WriteOnly);
+        out.write(oneHourTrace(state.link));
+        out.close();
+        page = std::make_unique<FrmLogger>(state);
+        page->resize(FrmLogger::DesignWidth / 15, FrmLogger::DesignHeight / 15);
+        page->show();
+        QCoreApplication::processEvents();
+        bool busy = false;
+        ReadTraceFile(page->data().trace, tracePath, page->data().LoggerChannels, state.link, 0.0f, busy);
+        page->data().view.TraceViewRight = 0;
+    }
+    Edition edition;
+    FakeClock clock;
+    SilentPrompts prompts;
+    ProgramState state;
+    QTemporaryDir dir;
+    QString tracePath;
+    std::unique_ptr<FrmLogger> page;
+};
+
+std::unique_ptr<Bench> theBench;
+Bench& bench()
+{
+    if (!theBench)
+        theBench = std::make_unique<Bench>();
+    return *theBench;
+}
+
+void BM_ReadAll(benchmark::State& s)
+{
+    Bench& b = bench();
+    for (auto _ : s) {
+        QFile file(b.tracePath);
+        file.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(file.readAll());
+    }
+}
+BENCHMARK(BM_ReadAll)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTraceFile(benchmark::State& s)
+{
+    Bench& b = bench();
+    bool busy = false;
+    TraceArrays arrays;
+    for (auto _ : s)
+        ReadTraceFile(arrays, b.tracePath, b.page->data().LoggerChannels, b.state.link, 0.0f, busy);
+    s.counters["samples"] = double(arrays.TraceSamples.size() / TraceSampleSize);
+}
+BENCHMARK(BM_ReadTraceFile)->Unit(benchmark::kMillisecond);
+
+void drawWindowAt(benchmark::State& s, qint32 zoom)
+{
+    Bench& b = bench();
+    LoggerViewState& view = b.page->data().view;
+    view.TimeZoom = zoom;
+    view.TraceViewFirst = 0;
+    view.TraceViewStart = b.page->data().trace.TraceSamples[0];
+    b.page->DrawTraceWindow(); // TraceViewRight for the window's width
+    for (auto _ : s)
+        b.page->DrawTraceWindow();
+    s.counters["records"] = double(view.DrawnSampleX.size());
+}
+
+void BM_DrawTraceWindowZoom10(benchmark::State& s) { drawWindowAt(s, 10); }
+BENCHMARK(BM_DrawTraceWindowZoom10)->Unit(benchmark::kMillisecond);
+void BM_DrawTraceWindowZoom100(benchmark::State& s) { drawWindowAt(s, 100); }
+BENCHMARK(BM_DrawTraceWindowZoom100)->Unit(benchmark::kMillisecond);
+
+void BM_LiveSampleOnPageOne(benchmark::State& s)
+{
+    Bench& b = bench();
+    ProgramState& st = b.state;
+    startLoggerRecording(st.logger, b.page->data(), b.dir.filePath(QStringLiteral("Logger.tmp")), st.clock,
+                         QDateTime::currentDateTime(), QByteArray());
+    EcuBlock& live = st.link.EcuBlocks[EcuBlockIndex::LiveData];
+    QList<QByteArray> replies;
+    for (int k = 0; k < 64; ++k)
+        replies.append(replyOf(live, k));
+    BlockDecodeContext context {st.link, st.logger, st.clock, st.forms, {}, LoggerPage};
+    int k = 0;
+    for (auto _ : s) {
+        b.clock.advance(50'000.0);
+        const QByteArray& reply = replies[k++ % replies.size()];
+        live.LastReply = reply;
+        DecodeBlockReply(reply, live, context);
+    }
+    stopLoggerRecording(st.logger, st.clock);
+}
+BENCHMARK(BM_LiveSampleOnPageOne)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto share = [&](const char* name, double over) {
+        const double t = reporter.timeOf(name);
+        return t > 0.0 ? t / over : 0.0;
+    };
+    std::printf("logger: ReadTraceFile / QFile::readAll of a one-hour trace: %.1fx\n",
+                reporter.ratio("BM_ReadTraceFile", "BM_ReadAll"));
+    // Times are in each benchmark's unit: ms for the windows, us for the sample.
+    std::printf("logger: window at TimeZoom 10 / 16 ms frame: %.2f\n", share("BM_DrawTraceWindowZoom10", 16.0));
+    std::printf("logger: window at TimeZoom 100 / 16 ms frame: %.2f\n", share("BM_DrawTraceWindowZoom100", 16.0));
+    std::printf("logger: one block-1 sample with its live plot / 50 ms tick: %.4f\n",
+                share("BM_LiveSampleOnPageOne", 50'000.0));
+    std::fflush(stdout);
+    theBench.reset();
+    benchmark::Shutdown();
+    return 0;
+}

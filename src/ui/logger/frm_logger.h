@@ -1,0 +1,124 @@
+#pragma once
+
+#include "logger/frm_logger_ops.h"
+#include "logger/logger_view.h"
+#include "ui/controls/twips_geometry.h"
+
+#include <QWidget>
+
+#include <array>
+
+class LoggerPicture;
+class LvButton;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QScrollBar;
+struct ProgramState;
+
+// Page 1: records the live and OBD replies with a live eight-channel sweep,
+// and shows an opened trace window by window, zoomed and scrolled.
+class FrmLogger : public QWidget, public FrmLoggerOps {
+    Q_OBJECT
+public:
+    static constexpr int DesignWidth = 12000;
+    static constexpr int DesignHeight = 7005;
+
+    explicit FrmLogger(ProgramState& state, QWidget* parent = nullptr);
+    ~FrmLogger() override;
+
+    void DrawLineeRunMode() override;
+    void CaricaLingua() override;
+    // Page 1 is being shown: offline the run pair is disabled and the stop
+    // selected (ending a recording); the export button by access level.
+    void PrepareShow(bool offline, bool exportVisible);
+
+    void DrawTraceWindow();
+    void ShowCursorReadout(double x);
+    void SelectChannel(int channel);
+    // Label and arrow colours, visibility marks and arrows from the channels.
+    void showChannelMarks();
+
+    // Handlers, public for the tests.
+    void OptRun_Click(int index);
+    void CmdNext_Click();
+    void CmdPrev_Click();
+    void CmdZin_Click();
+    void CmdZOut_Click();
+    void CmdReset_Click();
+    void ScrlTime_Scroll(int value);
+    void ScrlTime_Change(int value);
+    void Pct_MouseMove(double x);
+    void CmdUp_Click();
+    void CmdDw_Click();
+    void CmdZoomIn_Click();
+    void CmdZoomOut_Click();
+    void PctMostra_Click(int channel);
+    void LblSignal_MouseDown(int channel, Qt::MouseButton button);
+    void LstVar_Click(int row);
+    int selectedChannel() const { return selectedChannel_; }
+
+    double cursorX() const { return cursorX_; }
+    LoggerPageData& data() { return data_; }
+
+    QFrame* Frame1 = nullptr;
+    LvButton* CmdZoomOut = nullptr;
+    LvButton* CmdZoomIn = nullptr;
+    LvButton* CmdUp = nullptr;
+    LvButton* CmdDw = nullptr;
+    LvButton* CmdOpen = nullptr;
+    LvButton* CmdSaveLogOsc = nullptr;
+    std::array<LvButton*, 2> OptRun {};
+    LvButton* CmdPrev = nullptr;
+    LvButton* CmdZOut = nullptr;
+    LvButton* CmdReset = nullptr;
+    LvButton* CmdZin = nullptr;
+    LvButton* CmdNext = nullptr;
+    LvButton* CmdEsporta = nullptr;
+    LoggerPicture* Pct = nullptr;
+    QScrollBar* ScrlTime = nullptr;
+    QLabel* LblTempoScroll = nullptr;
+    QList<QLabel*> LblRifTempo;
+    QFrame* LneCursor = nullptr;
+    std::array<QLabel*, LoggerChannelCount> LblFreccia {};
+    QLabel* LblBarra = nullptr;
+    QFrame* ShpBarra = nullptr;
+    std::array<QLabel*, LoggerChannelCount> LblSignal {};
+    std::array<QLabel*, LoggerChannelCount> PctMostra {};
+    QLabel* LblObdVal = nullptr;
+    QLabel* LblTime2 = nullptr;
+    QListWidget* LstVar = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    LvButton* addButton(const QString& caption, int left, int width = 540);
+    void buildPicture();
+    void buildChannelColumn();
+    void loadPage();
+    void layoutPage();
+    void placeCursor(double x);
+    PlotGeometry geometry() const;
+    void paint(const PlotOutput& out);
+    void placeTimeLabels(const QList<TimeLabel>& labels);
+    QLabel* timeLabel(int index);
+    void startRecording();
+    void stopRecording();
+    void afterWindowMove();
+    void channelChanged();
+    void paintChannelLabel(int channel, bool selected);
+
+    ProgramState& state_;
+    LoggerPageData data_;
+    double cursorX_ = 0;
+    qint32 scrollRecord_ = 0;
+    qint32 lastScrollValue_ = 0;
+    int selectedChannel_ = 0;
+    bool listClickGuard_ = false;
+    QString obdTag_;
+    QString loggerFileToOpen_; // the trace the view shows
+};

@@ -1,0 +1,177 @@
+#include "logger/trace_file.h"
+
+#include "../support/scratch_folder.h"
+#include "trace_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TraceFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { loadSampleDictionary(link); }
+
+    TraceArrays read(const QByteArray& text) { return traceSamplesOf(text, channels, link, 0.0f); }
+
+    QList<qint32> sample(const QList<qint32>& a, int k) { return a.mid(9 * k, 9); }
+
+    LinkData link;
+    QList<LoggerChannel> channels = defaultLoggerChannels(); // 15, 7, 33, 48, 35, 42, 43, 32
+};
+
+TEST_F(TraceFileTest, HeaderAndEmptyStartRecordGiveTheSingleZero)
+{
+    const TraceArrays t = read(TraceBuilder(link).text());
+    EXPECT_EQ(t.TraceSamples, QList<qint32> {0});
+    EXPECT_EQ(t.TraceObdSamples, QList<qint32> {0});
+    EXPECT_EQ(read(QByteArray()).TraceSamples, QList<qint32> {0});
+}
+
+TEST_F(TraceFileTest, LiveSamplesCarryTheirChannelsAndTheLatestObdSlots)
+{
+    const QByteArray text = TraceBuilder(link)
+                                .live(50, {{15, 1}, {7, 800}})
+                                .obd(70, {{26, 2}, {27, 4}, {30, 128}, {34, 0}, {38, 255}, {42, 16}, {0, 3}})
+                                .live(100, {{15, 5}, {48, 900}})
+                                .text();
+    const TraceArrays t = read(text);
+    ASSERT_EQ(t.TraceSamples.size(), 27);
+    ASSERT_EQ(t.TraceObdSamples.size(), 27);
+    EXPECT_EQ(sample(t.TraceSamples, 0), (QList<qint32> {50, 1, 800, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sample(t.TraceObdSamples, 0), (QList<qint32> {50, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sample(t.TraceSamples, 1), (QList<qint32> {70, 1, 800, 0, 0, 0, 0, 0, 0})) << "the channels carried on";
+    EXPECT_EQ(sample(t.TraceObdSamples, 1), (QList<qint32> {70, 2, 4, 0, -100, 99, -88, 3, 0}));
+    EXPECT_EQ(sample(t.TraceSamples, 2), (QList<qint32> {100, 5, 0, 0, 900, 0, 0, 0, 0}));
+    EXPECT_EQ(sample(t.TraceObdSamples, 2), (QList<qint32> {100, 2, 4, 0, -100, 99, -88, 3, 0}));
+}
+
+TEST_F(TraceFileTest, AnObdRecordFirstHasChannelValuesZero)
+{
+    const TraceArrays t = read(TraceBuilder(link).obd(10, {{26, 1}}).text());
+    EXPECT_EQ(sample(t.TraceSamples, 0), (QList<qint32> {10, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(t.TraceObdSamples[1], 1);
+}
+
+TEST_F(TraceFileTest, BadRecordsAddNothing)
+{
+    const QByteArray good = TraceBuilder(link).live(10, {{15, 1}}).text();
+    const QByteArray reply = good.split('\n').at(6).trimmed(); // "10 R 4201..."
+    QByteArray wrongXor = reply;
+    wrongXor[wrongXor.size() - 3] = wrongXor[wrongXor.size() - 3] == '0' ? '1' : '0';
+    const QByteArray block2 = "CMD_READ_MEM1\r\n5 T 4102032161\r\n5 R 42010E0D00"
+        + QByteArray("0000000000000000000000000000").left(20) + "\r\n";
+    const QByteArray cases[] {
+        "CMD_READ_MEM1\r\n10 T 4102032161\r\n" + reply.toLower() + "\r\n",
+        "CMD_READ_MEM1\r\n10 T 4102032161\r\n" + wrongXor + "\r\n",
+        block2,
+        "CMD_READ_MEM1\r\n10 T 4102032161\r\n10 R 4201630C00ZZ\r\n",
+        "CMD_READ_MEM1\r\n10 T 4102032161\r\n10  4201630C00\r\n",
+        "CMD_READ_OBD_DATA\r\n10 T 4102034404\r\n" + reply + "\r\n",
+        "CMD_READ_MEM1\r\n10 T 4102032161",
+        "CMD_READ_MEM1",
+    };
+    for (const QByteArray& bad : cases) {
+        const TraceArrays t = read(TraceBuilder(link).raw(bad).text());
+        EXPECT_EQ(t.TraceSamples, QList<qint32> {0}) << bad.toStdString();
+    }
+}
+
+TEST_F(TraceFileTest, TimesComeFromTheReplyLineAndANonNumberIsZero)
+{
+    QByteArray text = TraceBuilder(link).live(40, {{15, 2}}).text();
+    text.replace("40 T", "99 T");
+    EXPECT_EQ(read(text).TraceSamples[0], 40);
+    text.replace("40 R", "x4 R");
+    EXPECT_EQ(read(text).TraceSamples[0], 0);
+}
+
+TEST_F(TraceFileTest, AChannelOfAParameterBlockOneLacksReadsZero)
+{
+    channels[0].VariableId = 5000;
+    channels[1].VariableId = -3;
+    const TraceArrays t = read(TraceBuilder(link).live(1, {{15, 7}}).text());
+    EXPECT_EQ(t.TraceSamples[1], 0);
+    EXPECT_EQ(t.TraceSamples[2], 0);
+}
+
+TEST_F(TraceFileTest, ReadingChangesNeitherTheLiveBlocksNorTheirCopies)
+{
+    const QList<EcuBlock> before = link.EcuBlocks;
+    read(TraceBuilder(link).live(1, {{15, 7}}).obd(2, {{26, 1}}).text());
+    EXPECT_EQ(link.EcuBlocks[1].Values, before[1].Values);
+    EXPECT_EQ(link.EcuBlocks[12].Values, before[12].Values);
+}
+
+TEST_F(TraceFileTest, FileReadIsRefusedWhileAnotherPumps)
+{
+    ScratchFolder dir;
+    const QString path = dir.writeBytes("a.vfl", TraceBuilder(link).live(1, {{15, 7}}).live(2, {{15, 8}}).text());
+    TraceArrays arrays;
+    bool busy = false;
+    bool nestedRefused = false;
+    TraceProgress progress;
+    progress.width = 1000;
+    progress.pumpEvents = [&] {
+        TraceArrays nested;
+        nestedRefused = !ReadTraceFile(nested, path, channels, link, 0.0f, busy);
+    };
+    ASSERT_TRUE(ReadTraceFile(arrays, path, channels, link, 0.0f, busy, &progress));
+    EXPECT_TRUE(nestedRefused) << "the second sample lets events run";
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(arrays.TraceSamples.size(), 18);
+    EXPECT_TRUE(ReadTraceFile(arrays, dir.filePath("missing.vfl"), channels, link, 0.0f, busy));
+    EXPECT_EQ(arrays.TraceSamples, QList<qint32> {0});
+}
+
+TEST_F(TraceFileTest, FrameXor)
+{
+    EXPECT_EQ(TraceFrameXor(QByteArray()), 0);
+    EXPECT_EQ(TraceFrameXor(QByteArray::fromHex("0102")), 3);
+    EXPECT_EQ(TraceFrameXor(QByteArray::fromHex("A5A5")), 0);
+}
+
+TEST_F(TraceFileTest, CopyKeepsTheHeaderAndEveryTriplet)
+{
+    ScratchFolder dir;
+    const QByteArray text = TraceBuilder(link).live(1, {{15, 7}}).obd(2, {}).live(3, {}).text();
+    const QString source = dir.writeBytes("Logger.tmp", text);
+    const QString copy = dir.filePath("x.vfl");
+    ASSERT_TRUE(CopyLoggerFile(source, copy));
+    EXPECT_EQ(ScratchFolder::readBytes(copy), text);
+    EXPECT_EQ(ScratchFolder::readBytes(copy).count("\r\n"), 1 + 3 * 4) << "the start record and three samples";
+    EXPECT_FALSE(CopyLoggerFile(dir.filePath("none.tmp"), copy));
+    EXPECT_EQ(ScratchFolder::readBytes(copy), text) << "a failed copy leaves the old file";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TraceFileTest, TheFixtureTraces)
+{
+    const struct {
+        const char* name;
+        QList<qint32> channel0; // per sample
+    } cases[] {
+        {"good.vfl", {100, 200, 200, 300, 400}},
+        {"bad_xor.vfl", {100, 100, 300, 400}},
+        {"bad_header.vfl", {100, 200, 200, 300, 400}},
+        {"empty_start.vfl", {}},
+    };
+    for (const auto& c : cases) {
+        TraceArrays t;
+        bool busy = false;
+        ASSERT_TRUE(ReadTraceFile(t, QStringLiteral(TORVIN_SOURCE_DIR "/tests/logger/fixtures/") + c.name, channels,
+                                  link, 0.0f, busy));
+        QList<qint32> channel0;
+        for (qsizetype k = 0; k + 8 < t.TraceSamples.size(); k += 9)
+            channel0.append(t.TraceSamples[k + 1]);
+        if (c.channel0.isEmpty())
+            EXPECT_EQ(t.TraceSamples, QList<qint32> {0}) << c.name;
+        else
+            EXPECT_EQ(channel0, c.channel0) << c.name;
+        EXPECT_EQ(t.TraceSamples.size(), t.TraceObdSamples.size());
+    }
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#include "logger_page_fixture.h"
+
+#include "ui/controls/lv_button.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+
+namespace {
+
+void savePicture(QWidget& widget, const char* name)
+{
+    QImage shot(widget.size(), QImage::Format_ARGB32);
+    shot.fill(Qt::black);
+    widget.render(&shot);
+    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/logger/") + QLatin1String(name)));
+}
+
+// A trace of n records 50 ms apart; channel c follows a slow wave.
+TraceArrays waveTrace(int n)
+{
+    TraceArrays t;
+    t.TraceSamples.clear();
+    for (int k = 0; k < n; ++k) {
+        t.TraceSamples.append(k * 50);
+        for (int c = 0; c < 8; ++c)
+            t.TraceSamples.append(((k + 10 * c) % 40) * 40);
+    }
+    t.TraceObdSamples = QList<qint32>(t.TraceSamples.size(), 0);
+    return t;
+}
+
+TEST_F(LoggerPageInTheWindow, OnlineTheRunPairIsOnAndTheExportButtonFollowsTheAccessLevel)
+{
+    window->SelezioneScheda(1);
+    EXPECT_EQ(state->shell.CurrentPage, 1);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(page->OptRun[0]->isEnabled());
+    EXPECT_TRUE(page->OptRun[1]->value());
+    EXPECT_TRUE(page->CmdEsporta->isHidden()) << "at 4369";
+    state->shell.AccessLevel = AccessLevelAdvanced;
+    window->SelezioneScheda(1);
+    EXPECT_FALSE(page->CmdEsporta->isHidden()) << "at 4386";
+}
+
+TEST_F(LoggerPageInTheWindow, OfflineARunningRecordingIsStopped)
+{
+    window->SelezioneScheda(1);
+    page->OptRun[0]->click();
+    ASSERT_EQ(state->logger.LoggerState, LoggerRecording);
+    EXPECT_FALSE(page->CmdOpen->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(goOffline());
+    window->SelezioneScheda(1);
+    EXPECT_FALSE(page->OptRun[0]->isEnabled());
+    EXPECT_FALSE(page->OptRun[1]->isEnabled());
+    EXPECT_TRUE(page->OptRun[1]->value());
+    EXPECT_EQ(state->logger.LoggerState, LoggerStopped);
+    EXPECT_TRUE(page->CmdSaveLogOsc->isEnabled());
+}
+
+TEST_F(LoggerPageInTheWindow, ATraceFileThatCannotBeCreatedStartsNothing)
+{
+    window->SelezioneScheda(1);
+    state->startup.paths.LoggerTracePath = program.standIn.root() + QStringLiteral("/no/such/folder/Logger.tmp");
+    const qsizetype before = prompts.shown.size();
+    page->OptRun[0]->click();
+    EXPECT_EQ(state->logger.LoggerState, LoggerIdle);
+    EXPECT_TRUE(page->OptRun[1]->value()) << "the stop shows again";
+    ASSERT_EQ(prompts.shown.size(), before + 1);
+    EXPECT_TRUE(prompts.shown.last().text.contains("Logger.tmp"));
+    EXPECT_TRUE(page->CmdOpen->isEnabled()) << "the buttons are left as they were";
+}
+
+TEST_F(LoggerPageInTheWindow, EscClosesTheListAndLeavesThePage)
+{
+    window->SelezioneScheda(1);
+    page->LstVar->show();
+    QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page, &esc);
+    EXPECT_TRUE(page->LstVar->isHidden());
+    EXPECT_EQ(state->shell.CurrentPage, 16);
+}
+
+TEST_F(LoggerPageInTheWindow, OfflineAnIdleLoggerStaysIdle)
+{
+    ASSERT_NO_FATAL_FAILURE(goOffline());
+    window->SelezioneScheda(1);
+    EXPECT_FALSE(page->OptRun[0]->isEnabled());
+    EXPECT_EQ(state->logger.LoggerState, LoggerIdle);
+}
+
+TEST_F(LoggerPageInTheWindow, ADrawnWindowWithItsTimeAxis)
+{
+    window->SelezioneScheda(1);
+    for (int k = 0; k < 8; ++k)
+        page->data().LoggerChannels[k].Colour = qint32(QList<quint32> {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF,
+                                                                        0xFF00FF, 0xFFFF00, 0x8080FF, 0xFFFFFF}[k]);
+    page->CmdReset_Click();
+    page->showChannelMarks();
+    page->data().trace = waveTrace(2000);
+    page->DrawTraceWindow();
+    EXPECT_GT(page->data().view.DrawnSampleX.size(), 100);
+    EXPECT_TRUE(page->CmdNext->isEnabled());
+    EXPECT_EQ(page->LblRifTempo[0]->text(), "0s");
+    page->CmdNext_Click();
+    EXPECT_GT(page->data().view.TraceViewFirst, 0);
+    page->CmdPrev_Click();
+    EXPECT_EQ(page->data().view.TraceViewFirst, 0);
+    savePicture(*page, "logger_trace_window.png");
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+// The logger page inside the real main window, online on the stand-in.
+
+#include "editions/edition.h"
+#include "settings/page_preparation.h"
+#include "startup/program_state.h"
+#include "support/stand_in_window.h"
+#include "ui/logger/frm_logger.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs) { return StandIn::waitFor(done, timeoutMs); }
+
+class LoggerPageInTheWindow : public StandInWindowTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition()));
+        preparation = std::make_unique<PagePreparation>(*state);
+        state->forms.PagePreparation = preparation.get();
+        ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 2; }, 60000));
+        page = dynamic_cast<FrmLogger*>(state->forms.FrmLogger);
+        ASSERT_NE(page, nullptr) << "the main window made the logger page";
+    }
+
+    void goOffline()
+    {
+        state->session.LinkLost = 1;
+        ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 4; }, 10000));
+    }
+
+    std::unique_ptr<PagePreparation> preparation;
+    FrmLogger* page = nullptr;
+};
