@@ -48,14 +48,14 @@ QStringList listFromLine(const QString& line, double divisor, const QString& sep
     return items;
 }
 
-struct ListKey {
+struct SensorListKey {
     const char* key;
     C combo;
     double divisor;
     bool offFirst; // entry 19 in front
 };
 
-const ListKey listKeys[] {
+const SensorListKey listKeys[] {
     {"[Pressione di fine gas bar]", C::SwtchBar, 1000, false},
     {"[Tempo di fine gas ms]", C::SwtchDelayPress, 1000, false},
     {"[CmbMinTempGas]", C::MinTempGas, 0, true},
@@ -177,7 +177,7 @@ SensorListFill scanSensorLists(const QStringList& lines, const QString& sep, con
             }
             continue;
         }
-        for (const ListKey& k : listKeys) {
+        for (const SensorListKey& k : listKeys) {
             if (line != QLatin1String(k.key))
                 continue;
             if (i + 1 >= lines.size()) {

@@ -59,14 +59,14 @@ StrategyEdit patchEdit(StrategyTarget target, qint32 value, qint32 index, qint32
 
 // ---- list filling ----
 
-struct ListKey {
+struct StrategyListKey {
     const char* key;
     int lineOffset;
     bool ms;
     std::array<int, 2> combos; // -1 unused
 };
 
-const ListKey listKeys[] {
+const StrategyListKey listKeys[] {
     {"[RPMperMaxPower]", 1, false, {comboSlot(C::GiriDa0), comboSlot(C::GiriFine0)}},
     {"[RPMperMaxPower]", 2, false, {comboSlot(C::GiriDa1), comboSlot(C::GiriFine1)}},
     {"[Isteresi rpm decelerazione]", 1, false, {comboSlot(C::SwtchIsteresi), -1}},
@@ -255,7 +255,7 @@ StrategyListFill RiempiCmbSwtch(const QStringList& lines, const QString& decimal
 {
     StrategyListFill fill;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        for (const ListKey& k : listKeys) {
+        for (const StrategyListKey& k : listKeys) {
             if (lines[i] != QLatin1String(k.key))
                 continue;
             const qsizetype at = i + k.lineOffset;
