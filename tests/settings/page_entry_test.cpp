@@ -102,7 +102,7 @@ TEST_F(PageEntryTest, EachBuiltPageShowsItsFormsAndRunsItsStepsInOrder)
 
 TEST_F(PageEntryTest, PagesNotBuiltYetKeepTheMainWindowsOwnRule)
 {
-    EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::Errors, 11, window));
+    EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::AdaptiveMap, 6, window));
     EXPECT_TRUE(log.isEmpty());
 }
 
