@@ -52,6 +52,12 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
         window.showForm(ShellForm::FrmAutoTuning);
         PrepareCalibrationPage(state_);
         return true;
+    case PageGroup::InjectorPopUp:
+        PrepareInjectorPopUp(state_, window);
+        return true;
+    case PageGroup::SequencePopUp:
+        PrepareSequencePopUp(state_, window);
+        return true;
     default:
         return false;
     }

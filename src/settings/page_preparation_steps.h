@@ -39,3 +39,8 @@ void PrepareCalibrationPage(ProgramState& state);
 // Page 19: the face, headings and grid, shown, the other map pages hidden,
 // then its gates and the release and full-power values.
 void PrepareSimplifiedMapPage(ProgramState& state, ShellWindow& window);
+// Page 3: the injector pop-up refreshed, block 3 read unless offline, the
+// pop-up centred and shown in front.
+void PrepareInjectorPopUp(ProgramState& state, ShellWindow& window);
+// Page 15: the injection-sequence window shown in front, refreshed, centred.
+void PrepareSequencePopUp(ProgramState& state, ShellWindow& window);

@@ -12,4 +12,10 @@ public:
     virtual void MonitorRiscInj() {}
     virtual void CaricaLingua() {} // texts and font, also after a language change
     virtual void RiempiCmbSwtch(const QStringList& FileArr) { (void)FileArr; } // lists from ConfigLines
+
+    // Texts the injection-sequence acquisition names in its notice.
+    virtual QString lblNumCilindriCaption() const { return {}; }
+    virtual QString CmbNumCilindriFirstItem() const { return {}; }
+    virtual QString LblSwtchTempCaption() const { return {}; }
+    virtual QString LblEmergenzaCaption() const { return {}; }
 };

@@ -22,6 +22,8 @@
 #include "ui/shell/frm_vepportsearch.h"
 #include "ui/shell/placeholder_form.h"
 #include "ui/startup/frm_update.h"
+#include "ui/strategy/frm_injsetpopup.h"
+#include "ui/strategy/frm_seqinj.h"
 #include "ui/strategy/frm_vepgestione.h"
 
 namespace {
@@ -81,6 +83,8 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
         return registered(new FRM_VEPLoadSave(state, client), forms.FRM_VEPLoadSave, undo);
     case ShellForm::FrmAutoTuning: return registered(new FrmAutoTuning(state, client), forms.FrmAutoTuning, undo);
     case ShellForm::FrmFirmware: return registered(new FrmFirmware(state, client), forms.FrmFirmware, undo);
+    case ShellForm::FrmInjSetPopUp: return registered(new FrmInjSetPopUp(state, client), forms.FrmInjSetPopUp, undo);
+    case ShellForm::FrmSeqInj: return registered(new FrmSeqInj(state, client), forms.FrmSeqInj, undo);
     default: break;
     }
     const std::string_view name = shellFormName(form);
