@@ -92,6 +92,15 @@ TEST_F(InjectorWindowsOnStandIn, PageThreeTrimsAndLinksInjectorsInTheEcu)
     EXPECT_FALSE(popUp->isVisible());
     EXPECT_EQ(state->shell.CurrentPage, 22);
     EXPECT_TRUE(pagesEnabled());
+
+    // Esc leaves for page 16, and the pages are usable again there too.
+    window->SelezioneScheda(3);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(pagesEnabled());
+    escape(popUp->rows[0].HScrTime_P);
+    EXPECT_EQ(state->shell.CurrentPage, 16);
+    EXPECT_FALSE(popUp->isVisible());
+    EXPECT_TRUE(pagesEnabled());
 }
 
 TEST_F(InjectorWindowsOnStandIn, OnGasTheLiveGasTimeFollowsTheTrim)
