@@ -1,9 +1,11 @@
 // The strategy page's two ticks against the 100 ms display tick: the lamp
 // update that runs ten times a second, and a whole refresh, which reads the
-// default preset file each time.
+// default preset file each time; and the injector pop-up's live times, which
+// page 3 shows on every display tick.
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
+#include "ui/strategy/frm_injsetpopup.h"
 #include "ui/strategy/frm_vepgestione.h"
 
 #include <QApplication>
@@ -47,7 +49,7 @@ struct Page {
 };
 
 Page* page = nullptr;
-double lampNs = 0, refreshNs = 0;
+double lampNs = 0, refreshNs = 0, injectorTimesNs = 0;
 
 void BM_Lamps(benchmark::State& s)
 {
@@ -66,6 +68,28 @@ void BM_Refresh(benchmark::State& s)
 }
 BENCHMARK(BM_Refresh);
 
+// Eight rows of live times and trims, each pass painted.
+void BM_InjectorTimes(benchmark::State& s)
+{
+    ProgramState& state = page->state;
+    state.link.EcuBlocks[3].Values[1] = 8;
+    for (int i = 0; i < 8; ++i)
+        state.link.EcuBlocks[3].Values[16 - i] = 3;
+    FrmInjSetPopUp popUp(state);
+    popUp.AggiornaSelezioni(true);
+    popUp.show();
+    QApplication::processEvents();
+    int k = 0;
+    for (auto _ : s) {
+        ++k;
+        for (int i = 0; i < 16; ++i)
+            state.link.EcuBlocks[1].Values[i] = 2000 + (k * 37 + i * 101) % 3000;
+        popUp.AggiornaTempiInj();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_InjectorTimes);
+
 struct Reporter : benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -75,6 +99,8 @@ struct Reporter : benchmark::ConsoleReporter {
                 lampNs = ns;
             if (r.benchmark_name() == "BM_Refresh")
                 refreshNs = ns;
+            if (r.benchmark_name() == "BM_InjectorTimes")
+                injectorTimesNs = ns;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -93,6 +119,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("strategy lamps / 100 ms display tick: %.5f%%\n", 100.0 * lampNs / TickNs);
     std::printf("strategy page refresh / 100 ms display tick: %.3f%%\n", 100.0 * refreshNs / TickNs);
+    std::printf("injector pop-up live times / 100 ms display tick: %.3f%%\n", 100.0 * injectorTimesNs / TickNs);
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,7 @@
 # and the calibration page's display refresh against the 100 ms tick,
 # the calibration_store_bench line the calibration store against its wire-time bound.
 # The strategy_bench lines set the strategy page's lamps and refresh against the 100 ms tick,
+# and the injector pop-up's live times against the same tick,
 # the firmware_bench line the flashing against its wire-time bound.
 # The simplified_map_bench line sets page 19's display tick against the tick.
 # The changeover_bench line sets one page-17 refresh against the 50 ms session tick.

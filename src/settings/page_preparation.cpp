@@ -76,6 +76,12 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
         window.hideForm(ShellForm::FrmLogger);
         window.showForm(ShellForm::FrmLogger);
         return true;
+    case PageGroup::InjectorPopUp:
+        PrepareInjectorPopUp(state_, window);
+        return true;
+    case PageGroup::SequencePopUp:
+        PrepareSequencePopUp(state_, window);
+        return true;
     default:
         return false;
     }

@@ -58,3 +58,8 @@ void PrepareErrorPage(ProgramState& state, ShellWindow& window);
 // Pages 22 and 3: the diagnosis page shown, its result icons, guided tests
 // 3 to 6 only on a newer HW3 firmware.
 void PrepareDiagnosisPage(ProgramState& state, ShellWindow& window);
+// Page 3: the injector pop-up refreshed, block 3 read unless offline, the
+// pop-up centred and shown in front.
+void PrepareInjectorPopUp(ProgramState& state, ShellWindow& window);
+// Page 15: the injection-sequence window shown in front, refreshed, centred.
+void PrepareSequencePopUp(ProgramState& state, ShellWindow& window);

@@ -24,4 +24,10 @@ public:
     // The list index the configuration-id list shows (-1 none); the
     // fuel-supply chooser selects the same position.
     virtual int CmbConfSistemaIdIndex() const { return -1; }
+
+    // Texts the injection-sequence acquisition names in its notice.
+    virtual QString lblNumCilindriCaption() const { return {}; }
+    virtual QString CmbNumCilindriFirstItem() const { return {}; }
+    virtual QString LblSwtchTempCaption() const { return {}; }
+    virtual QString LblEmergenzaCaption() const { return {}; }
 };

@@ -3,6 +3,8 @@
 #include "link/ecu_block.h"
 #include "startup/program_state.h"
 
+#include <algorithm>
+
 bool isAdvancedInjectionSequence(const ProgramState& state)
 {
     using namespace EcuBlockIndex;
@@ -10,7 +12,8 @@ bool isAdvancedInjectionSequence(const ProgramState& state)
     const qint32 mode = tableValueOr(blocks, ExtendedSettings, 77);
     if (mode == 1 || mode == 2)
         return false;
-    const qint32 cylinders = tableValueOr(blocks, GasParameters, 1);
+    // The map has eight channels, whatever count the block holds.
+    const qint32 cylinders = std::min(tableValueOr(blocks, GasParameters, 1), 8);
     for (qint32 i = 0; i < cylinders; ++i) {
         if (tableValueOr(blocks, ExtendedSettings, 6 + i) != i)
             return true;

@@ -29,6 +29,8 @@
 #include "ui/shell/frm_vepportsearch.h"
 #include "ui/shell/placeholder_form.h"
 #include "ui/startup/frm_update.h"
+#include "ui/strategy/frm_injsetpopup.h"
+#include "ui/strategy/frm_seqinj.h"
 #include "ui/strategy/frm_vepgestione.h"
 
 namespace {
@@ -97,6 +99,8 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
     case ShellForm::FrmError: return registered(new FrmError(state, client), forms.FrmError, undo);
     case ShellForm::FRM_VEPDiagnosi:
         return registered(new FRM_VEPDiagnosi(state, client), forms.FRM_VEPDiagnosi, undo);
+    case ShellForm::FrmInjSetPopUp: return registered(new FrmInjSetPopUp(state, client), forms.FrmInjSetPopUp, undo);
+    case ShellForm::FrmSeqInj: return registered(new FrmSeqInj(state, client), forms.FrmSeqInj, undo);
     default: break;
     }
     const std::string_view name = shellFormName(form);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "pages/strategy/frm_seqinj_ops.h"
+#include "pages/strategy/sequence_window.h"
+#include "shell/twips_rect.h"
+#include "ui/controls/child_window.h"
+
+#include <array>
+
+class DashboardShape;
+class LvButton;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+struct ProgramState;
+
+// The injection-sequence window of page 15, in front of the strategy page:
+// the ECU's channel map and acquired sequence, a channel set by hand, the
+// identity map, and the ECU's own acquisition.
+class FrmSeqInj final : public ChildWindow, public FrmSeqInjOps {
+    Q_OBJECT
+public:
+    static constexpr int DesignWidth = 6210;
+    static constexpr int DesignHeight = 4530;
+
+    explicit FrmSeqInj(ProgramState& state, QWidget* parent = nullptr);
+    ~FrmSeqInj() override;
+
+    QString STR_IMPOSSIBILE() override { return strImpossibile_; }
+    void AggiornaSelezioni(bool all) override;
+    void CaricaLingua() override;
+    int SeqOffsetLingua(const ClsLingue& dictionary) const override;
+    bool SonoAnticipato(const ProgramState& state) override;
+
+    void CmbNInj_Click(int channel);
+    void CmdAcquire_Click();
+    void CmdResetSeq_Click();
+    void chkanticipato_Click();
+    void Form_KeyUp(int keyCode, int shift);
+    // The close box, or the program's exit (unloadMode other than 0).
+    bool Form_QueryUnload(int unloadMode);
+
+    QCheckBox* chkanticipato = nullptr;
+    QLabel* LblSequenza = nullptr;
+    QLabel* LblOutGas = nullptr;
+    LvButton* CmdAcquire = nullptr;
+    LvButton* CmdResetSeq = nullptr;
+    DashboardShape* Shape2 = nullptr;
+    QLabel* LblOutGasTitolo = nullptr;
+    std::array<QLabel*, SequenceChannels> LblNOut {};
+    std::array<QComboBox*, SequenceChannels> CmbNInj {};
+    bool RefreshInProgress = false;
+
+protected:
+    void closeBoxClicked() override;
+    void keyUp(int keyCode, int shift) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void build();
+    QLabel* boldLabel(const TwipsRect& place, quint32 back);
+    QStringList visibleChannelTexts() const;
+
+    ProgramState& state_;
+    int seqOffsetLingua_ = -1;
+    QString strImpossibile_;
+    double width_ = DesignWidth;
+};
