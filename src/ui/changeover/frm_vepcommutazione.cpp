@@ -76,8 +76,15 @@ QPixmap tablePicture()
 
 RgbColor windowBackground() { return Rgb::White; }
 
-bool plusKey(int nativeCode, int key) { return nativeCode == 187 || nativeCode == 107 || key == Qt::Key_Plus; }
-bool minusKey(int nativeCode, int key) { return nativeCode == 189 || nativeCode == 109 || key == Qt::Key_Minus; }
+// The main keyboard's "=+" and "-_" keys and the keypad's plus and minus.
+bool plusKey(int nativeCode, int key)
+{
+    return nativeCode == 187 || nativeCode == 107 || key == Qt::Key_Plus || key == Qt::Key_Equal;
+}
+bool minusKey(int nativeCode, int key)
+{
+    return nativeCode == 189 || nativeCode == 109 || key == Qt::Key_Minus || key == Qt::Key_Underscore;
+}
 
 } // namespace
 
@@ -823,7 +830,7 @@ bool FRM_VEPCommutazione::eventFilter(QObject* watched, QEvent* event)
 
 void FRM_VEPCommutazione::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    if (event->type() == QEvent::ActivationChange)
         endStepping();
     QWidget::changeEvent(event);
 }

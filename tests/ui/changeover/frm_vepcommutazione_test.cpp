@@ -189,6 +189,16 @@ TEST_F(ChangeoverPageTest, AHeldPlusKeyStepsUntilFocusLeavesThenWritesOnce)
     EXPECT_EQ(state.link.PendingRequest, 14);
     const qint32 ms = (quint8(state.requests.ChangeoverDelayFrame[15]) << 8) | quint8(state.requests.ChangeoverDelayFrame[14]);
     EXPECT_EQ(ms * 10, 25000);
+
+    // The window losing the focus ends a hold as well.
+    state.link.PendingRequest = 0;
+    key(*page->GrdTemp, QEvent::KeyPress, Qt::Key_Equal);
+    EXPECT_TRUE(page->stepping());
+    QEvent deactivated(QEvent::ActivationChange);
+    QApplication::sendEvent(page.get(), &deactivated);
+    EXPECT_FALSE(page->stepping());
+    EXPECT_EQ(state.link.PendingRequest, 14);
+    EXPECT_EQ(page->grid().TextMatrix(1, 3), "26");
 }
 
 TEST_F(ChangeoverPageTest, MinusOnATemperatureStopsAtItsLimitAndTheReleaseWrites)
