@@ -84,8 +84,8 @@ TEST(ChangeoverModes, ServicesRewriteBothBitsAndResetTheCounter)
 
 TEST(ChangeoverModes, MonofuelEmergencyStartAndTheConfigurationId)
 {
-    EXPECT_EQ(editMonoFuel(1).block2, (QList<ParamPatch> {{1, 2, 0x80}}));
-    EXPECT_EQ(editMonoFuel(1).request, 27);
+    EXPECT_EQ(editMonoFuelBit(1).block2, (QList<ParamPatch> {{1, 2, 0x80}}));
+    EXPECT_EQ(editMonoFuelBit(1).request, 27);
     EXPECT_EQ(editEmergenza(1).block3, (QList<ParamPatch> {{1, 50, 0x04}}));
     QList<EcuBlock> blocks = sampleBlocks();
     blocks[15].Values[47] = 6;

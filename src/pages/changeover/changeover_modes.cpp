@@ -118,7 +118,7 @@ int servicesSelection(qint32 block3Value33, qint32 block2Value5, int itemCount)
     return -1;
 }
 
-ChangeoverEdit editMonoFuel(int index)
+ChangeoverEdit editMonoFuelBit(int index)
 {
     ChangeoverEdit e = withRequest(27);
     e.block2 = {{index == 1 ? 1 : 0, 2, 0x80}};

@@ -42,7 +42,7 @@ int servicesSelection(qint32 block3Value33, qint32 block2Value5, int itemCount);
 
 // ---- Monofuel, emergency start, configuration id --------------------------------
 
-ChangeoverEdit editMonoFuel(int index);
+ChangeoverEdit editMonoFuelBit(int index);
 ChangeoverEdit editEmergenza(int index);
 // The id of the item; one below 0 keeps the stored id.
 ChangeoverEdit editConfSistemaId(const QString& item, const ChangeoverEditInput& input);
