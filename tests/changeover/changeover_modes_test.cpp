@@ -6,6 +6,23 @@
 
 namespace {
 
+TEST(ChangeoverModes, AnInjectorTypeLoadsItsValuesUnchanged)
+{
+    TypeRecord t;
+    t.Name = "Fast";
+    t.Values = {0, 12, 2100, 1400, 3100, 0, 0, 1003, 77, 0};
+    const ChangeoverEdit e = editTipoInj({t}, 12);
+    EXPECT_EQ(e.request, 57);
+    EXPECT_EQ(e.block3, (QList<ParamPatch> {{12, 4, 0}, {2100, 6, 0}, {1400, 7, 0}, {3100, 8, 0}, {1003, 36, 0}}));
+    EXPECT_EQ(e.block15, (QList<ParamPatch> {{77, 0, 0}}));
+    EXPECT_EQ(editTipoInj({t}, 13).request, 0);
+
+    QList<EcuBlock> blocks = sampleBlocks();
+    blocks[3].Values[4] = 12;
+    EXPECT_EQ(injectorTypeSelection({5, 12}, blocks), 1);
+    EXPECT_EQ(injectorTypeSelection({5}, blocks), std::nullopt);
+}
+
 TEST(ChangeoverModes, MinimumOnTimeIsCutToEightWithTheEuroSixCopy)
 {
     const struct {

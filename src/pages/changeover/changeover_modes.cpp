@@ -32,6 +32,30 @@ ChangeoverEdit withRequest(qint32 request)
 
 } // namespace
 
+ChangeoverEdit editTipoInj(const QList<TypeRecord>& types, qint32 id)
+{
+    for (const TypeRecord& t : types) {
+        if (t.Values[1] != id)
+            continue;
+        ChangeoverEdit e = withRequest(57);
+        e.block3 = {{id, 4, 0}, {t.Values[2], 6, 0}, {t.Values[3], 7, 0}, {t.Values[4], 8, 0}, {t.Values[7], 36, 0}};
+        e.block15 = {{t.Values[8], 0, 0}};
+        return e;
+    }
+    return {};
+}
+
+std::optional<int> injectorTypeSelection(const QList<qint32>& comboIds, const QList<EcuBlock>& blocks)
+{
+    const std::optional<qint32> id = blockValue(blocks, EcuBlockIndex::GasParameters, 4);
+    if (!id)
+        return std::nullopt;
+    const qsizetype at = comboIds.indexOf(*id);
+    if (at < 0)
+        return std::nullopt;
+    return int(at);
+}
+
 ChangeoverEdit editMinOn(const QString& item, const QString& sep, bool euro6, qint32 pedestalUs)
 {
     const std::optional<double> t = listItemNumber(item, sep);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/changeover/changeover_page.h"
+#include "startup/config_data.h"
 
 #include <QList>
 #include <QString>
@@ -11,6 +12,14 @@
 
 // The injector, heating, service, monofuel and hidden-panel settings of the
 // changeover page: their edits and how the refresh shows them.
+
+// ---- Injector type ---------------------------------------------------------
+
+// The type's five block-3 values and its block-15 value, request 57; nothing
+// for an id without a record. Its minimum on-time is written as it is.
+ChangeoverEdit editTipoInj(const QList<TypeRecord>& injectorTypes, qint32 id);
+// The item showing the stored type; nothing when no item has its id.
+std::optional<int> injectorTypeSelection(const QList<qint32>& comboIds, const QList<EcuBlock>& blocks);
 
 // ---- Minimum on-time and heating -------------------------------------------
 

@@ -400,6 +400,7 @@ void FRM_VEPCommutazione::PredisponiSensibilita()
         lists_[comboSlot(c)] = items;
         combo(c)->clear();
         combo(c)->addItems(items);
+        combo(c)->setCurrentIndex(-1);
     }
 }
 
@@ -554,7 +555,7 @@ void FRM_VEPCommutazione::AggiornaSelezioni()
         [&] { refreshHeater(); },
         [&] { refreshMonoFuel(); },
         [&] { apply({C::TempoAutoCalda, C::DelayOpenEv}); },
-        [] {},                                       // injector type
+        [&] { refreshInjectorType(); },
         [&] { refreshFuel(); },
         [&] { refreshBitPanels(); },
         [&] { refreshSensitivity(plan); },
@@ -645,6 +646,7 @@ void FRM_VEPCommutazione::comboChosen(C c, int index)
         return combo(other)->currentText();
     };
     switch (c) {
+    case C::TipoInj: chooseInjectorType(index); return;
     case C::MinOn:
         post(editMinOn(text, in.decimalSeparator, state_.tables.FirmwareFeatures[FirmwareFeatureEuro6],
                        state_.startup.config.MinInjPedestalChangeoverUs));
@@ -913,6 +915,42 @@ void FRM_VEPCommutazione::refreshConfigurationId()
     if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::ExtendedSettings, 47))
         combo(C::ConfSistemaId)->setCurrentIndex(
             firstItemEqual(lists_[comboSlot(C::ConfSistemaId)], *v, state_.startup.DecimalSeparator));
+}
+
+void FRM_VEPCommutazione::FillCmbTipoInj(const QStringList& items)
+{
+    lists_[comboSlot(C::TipoInj)] = items;
+    combo(C::TipoInj)->clear();
+    combo(C::TipoInj)->addItems(items);
+    combo(C::TipoInj)->setCurrentIndex(-1);
+}
+
+void FRM_VEPCommutazione::refreshInjectorType()
+{
+    if (const std::optional<int> at = injectorTypeSelection(state_.startup.config.InjectorComboIds, state_.link.EcuBlocks))
+        combo(C::TipoInj)->setCurrentIndex(*at);
+}
+
+void FRM_VEPCommutazione::chooseInjectorType(int index)
+{
+    if (blockValue(state_.link.EcuBlocks, EcuBlockIndex::LiveData, 37).value_or(0) & 0x01) {
+        const UserPrompts::Answer answer =
+            state_.prompts.showMessage(window()->windowTitle(), state_.language.LanguageDictionary.currentText(25),
+                                       UserPrompts::Icon::None, UserPrompts::Buttons::YesNo);
+        if (answer != UserPrompts::Answer::Yes) {
+            AggiornaSelezioni();
+            return;
+        }
+    }
+    // The box pumps events: the list and the mailbox are read after it.
+    if (item(C::TipoInj, index).isEmpty()) {
+        AggiornaSelezioni();
+        return;
+    }
+    const QList<qint32>& ids = state_.startup.config.InjectorComboIds;
+    if (index < 0 || index >= ids.size())
+        return;
+    post(editTipoInj(state_.startup.config.InjectorTypes, ids[index]));
 }
 
 // ---- form events ----

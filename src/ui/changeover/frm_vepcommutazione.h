@@ -41,6 +41,7 @@ public:
     void RiempiCmbSwtch(const QStringList& FileArr) override;
     void ApplicaGatePagina(qint32 accessLevel, bool newHw3Firmware, bool euro6) override;
     int CmbConfSistemaIdIndex() const override;
+    void FillCmbTipoInj(const QStringList& items);
 
     void PredisponiSensibilita();
     void ResizaGriglia();
@@ -134,6 +135,8 @@ private:
     void refreshFuel();
     void refreshBitPanels();
     void refreshConfigurationId();
+    void refreshInjectorType();
+    void chooseInjectorType(int index);
 
     bool editsBlocked() const;
     void post(const ChangeoverEdit& edit);

@@ -308,6 +308,28 @@ TEST_F(ChangeoverPageTest, TheHeatingLampFollowsBitSevenAtTheNextTick)
     EXPECT_EQ(page->combo(C::RiscaInj)->currentIndex(), 0);
 }
 
+TEST_F(ChangeoverPageTest, KeyOnAsksBeforeAnInjectorTypeChange)
+{
+    TypeRecord t;
+    t.Name = "Fast";
+    t.Values = {0, 12, 2100, 1400, 3100, 0, 0, 1003, 77, 0};
+    state.startup.config.InjectorTypes = {t};
+    state.startup.config.InjectorComboIds = {12};
+    page->FillCmbTipoInj({"Fast"});
+    state.link.EcuBlocks[1].Values[37] = 1;
+    page->AggiornaSelezioni();
+
+    prompts.answers = {UserPrompts::Answer::No};
+    page->comboChosen(C::TipoInj, 0);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    ASSERT_EQ(prompts.shown.size(), 1);
+
+    prompts.answers = {UserPrompts::Answer::Yes};
+    page->comboChosen(C::TipoInj, 0);
+    EXPECT_EQ(state.link.PendingRequest, 57);
+    EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {{77, 0, 0}}));
+}
+
 TEST(ChangeoverPageLoad, AKeyOnTheLastLineGivesOneErrorBox)
 {
     RealClock clock;
