@@ -204,6 +204,18 @@ TEST_F(ChangeoverModesOnStandIn, ServicesHeatingAndABoxReachTheSimulatedEcu)
     EXPECT_EQ(state->link.PendingRequest, 27);
     ASSERT_TRUE(settled());
     ASSERT_TRUE(StandIn::waitFor([&] { return bool(value(2, 2) & 0x80) != monofuel; }, 10000));
+
+    const auto all = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+    QKeyEvent x(QEvent::KeyRelease, Qt::Key_X, all);
+    QApplication::sendEvent(page, &x);
+    if (!page->Frame1->isVisible())
+        QApplication::sendEvent(page, &x); // the toggle is shared with other pages
+    ASSERT_TRUE(page->Frame1->isVisible());
+    page->AggiornaSelezioni();
+    QImage shot(window->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::black);
+    window->render(&shot);
+    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/changeover/changeover_page_panel_online.png")));
 }
 
 TEST_F(ChangeoverModesOnStandIn, OfflineTheSameEditsChangeTheLocalImages)
