@@ -124,6 +124,7 @@ qint32 shownRpm(double factor, qint32 period);
 
 struct ChangeoverEdit {
     qint32 request = 0; // 0: nothing is posted
+    QList<ParamPatch> block2;
     QList<ParamPatch> block3;
     QList<ParamPatch> block12;
     QList<ParamPatch> block15;

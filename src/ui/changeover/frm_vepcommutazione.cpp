@@ -2,6 +2,7 @@
 
 #include "link/ecu_tables_data.h"
 #include "link/request_gate.h"
+#include "pages/changeover/changeover_modes.h"
 #include "pages/changeover/list_selection.h"
 #include "settings/production_data.h"
 #include "startup/enter_value.h"
@@ -76,8 +77,15 @@ QPixmap tablePicture()
 
 RgbColor windowBackground() { return Rgb::White; }
 
-bool plusKey(int nativeCode, int key) { return nativeCode == 187 || nativeCode == 107 || key == Qt::Key_Plus; }
-bool minusKey(int nativeCode, int key) { return nativeCode == 189 || nativeCode == 109 || key == Qt::Key_Minus; }
+// The main keyboard's "=+" and "-_" keys and the keypad's plus and minus.
+bool plusKey(int nativeCode, int key)
+{
+    return nativeCode == 187 || nativeCode == 107 || key == Qt::Key_Plus || key == Qt::Key_Equal;
+}
+bool minusKey(int nativeCode, int key)
+{
+    return nativeCode == 189 || nativeCode == 109 || key == Qt::Key_Minus || key == Qt::Key_Underscore;
+}
 
 } // namespace
 
@@ -237,6 +245,7 @@ void FRM_VEPCommutazione::buildUpper()
     CmdTempRiscalda->setPicture(arrowPicture(false));
     CmdTempRiscalda->setPictureSize(18);
     layout_.add(CmdTempRiscalda, {8820, 3240, 615, 435});
+    connect(CmdTempRiscalda, &LvButton::clicked, this, &FRM_VEPCommutazione::CmdTempRiscalda_Click);
     frmRiscaldatore = new QWidget(this);
     layout_.add(frmRiscaldatore, {9480, 3240, 2295, 465});
     for (int k = 0; k < 2; ++k) {
@@ -318,6 +327,26 @@ void FRM_VEPCommutazione::buildOverlays()
     Frame1 = new QWidget(this);
     Frame1->setAutoFillBackground(true);
     layout_.add(Frame1, {0, -60, 2205, 7125});
+    static const char* const captions[4][8] {
+        {"Mode Slav/Mast", "Taratura On/Off", "Obd Slav/Mast", "Abil. Adattività", "Abil. Emul Sonda", "Map Slav/Mast",
+         "Diag On/Off", "MonoFuel"},
+        {"Marine engine", "Riscaldatore"},
+        {"NoFiloRpm", "Acc/Dec", "Abil. Temperat", "Abil. Servizi", "Dissuasore", "Tipo Carb.", "Safety Car.",
+         "Abil. Fine Gas"},
+        {"obd attivo", "tick64(unused)", "Partenza emerg.", "startstop", "comppressabil", "fastsound", "free", "free"},
+    };
+    double top = 60;
+    for (int panel = 0; panel < 4; ++panel) {
+        for (int k = 0; k < bitPanels()[panel].bits.size(); ++k) {
+            auto* box = new QCheckBox(QString::fromUtf8(captions[panel][k]), Frame1);
+            box->setStyleSheet(QStringLiteral("QCheckBox { color: #00C000; font-weight: bold; }"));
+            layout_.add(box, {120, top, 2000, 200}, 8.25);
+            top += 200;
+            bitBoxes_[panel] << box;
+            // Only the user's click posts: the refresh sets the state without it.
+            connect(box, &QCheckBox::clicked, this, [this, panel, k](bool ticked) { bitBoxClicked(panel, k, ticked); });
+        }
+    }
     Label1 = label(Frame1, {120, 5400, 1900, 300});
     Label1->setText(QStringLiteral("Config sist."));
     makeCombo(C::ConfSistemaId, Frame1, {120, 5760, 1900, 0});
@@ -371,6 +400,7 @@ void FRM_VEPCommutazione::PredisponiSensibilita()
         lists_[comboSlot(c)] = items;
         combo(c)->clear();
         combo(c)->addItems(items);
+        combo(c)->setCurrentIndex(-1);
     }
 }
 
@@ -504,8 +534,8 @@ void FRM_VEPCommutazione::AggiornaSelezioni()
             applyCombo(c, plan.combos[comboSlot(c)]);
     };
     const std::function<void()> sections[17] {
-        [] {},                                       // minimum on-time
-        [] {},                                       // injector heating and its lamp
+        [&] { refreshMinOn(); },
+        [&] { refreshHeating(); },
         [&] { refreshDelays(plan); },
         [&] { refreshCylinders(plan); },
         [&] { apply({C::SwtchRpm}); },
@@ -521,15 +551,15 @@ void FRM_VEPCommutazione::AggiornaSelezioni()
             if (r.enabled)
                 combo(C::SogliaTensRpm)->setEnabled(*r.enabled);
         },
-        [] {},                                       // services
-        [] {},                                       // heater temperatures
-        [] {},                                       // monofuel, emergency start
+        [&] { refreshServices(); },
+        [&] { refreshHeater(); },
+        [&] { refreshMonoFuel(); },
         [&] { apply({C::TempoAutoCalda, C::DelayOpenEv}); },
-        [] {},                                       // injector type
-        [] {},                                       // fuel supply and engine modes
-        [] {},                                       // hidden bit panels
+        [&] { refreshInjectorType(); },
+        [&] { refreshFuel(); },
+        [&] { refreshBitPanels(); },
         [&] { refreshSensitivity(plan); },
-        [] {},                                       // system configuration
+        [&] { refreshConfigurationId(); },
     };
     for (const std::function<void()>& section : sections)
         section();
@@ -574,6 +604,8 @@ void FRM_VEPCommutazione::post(const ChangeoverEdit& edit)
             r.CylinderSetupKind = 3;
             return;
         }
+        if (!edit.block2.isEmpty())
+            r.Block2Patches = edit.block2;
         if (!edit.block3.isEmpty())
             r.Block3Patches = edit.block3;
         if (!edit.block12.isEmpty())
@@ -608,6 +640,26 @@ void FRM_VEPCommutazione::comboChosen(C c, int index)
     in.decimalSeparator = state_.startup.DecimalSeparator;
     if (combo(C::SwtchRpm)->currentIndex() >= 0)
         in.selectedRpm = combo(C::SwtchRpm)->currentText();
+    const auto shownText = [this](C other) -> std::optional<QString> {
+        if (combo(other)->currentIndex() < 0)
+            return std::nullopt;
+        return combo(other)->currentText();
+    };
+    switch (c) {
+    case C::TipoInj: chooseInjectorType(index); return;
+    case C::MinOn:
+        post(editMinOn(text, in.decimalSeparator, state_.tables.FirmwareFeatures[FirmwareFeatureEuro6],
+                       state_.startup.config.MinInjPedestalChangeoverUs));
+        return;
+    case C::RiscaInj: post(editRiscaInj(index, text, in.decimalSeparator)); return;
+    case C::RiscaldatoreIn: post(editHeaterTemperature(true, text, shownText(C::RiscaldatoreOut), in)); return;
+    case C::RiscaldatoreOut: post(editHeaterTemperature(false, text, shownText(C::RiscaldatoreIn), in)); return;
+    case C::Servizi: post(editServizi(index)); return;
+    case C::MonoFuel: post(editMonoFuelBit(index)); return;
+    case C::Emergenza: post(editEmergenza(index)); return;
+    case C::ConfSistemaId: post(editConfSistemaId(text, in)); return;
+    default: break;
+    }
     post(changeoverEdit(c, index, text, in, sensitivity_));
 }
 
@@ -750,6 +802,157 @@ void FRM_VEPCommutazione::ResizaGriglia()
     grid_.setRedraw(true);
 }
 
+// ---- injector, heating, services, monofuel, hidden panels ----
+
+void FRM_VEPCommutazione::MonitorRiscInj()
+{
+    const QColor colour = bgr(heatingLampColour(state_.link.EcuBlocks));
+    if (ImgRiscInj->fill() != colour)
+        ImgRiscInj->setFill(colour);
+}
+
+void FRM_VEPCommutazione::CmdTempRiscalda_Click()
+{
+    frmRiscaldatore->setVisible(frmRiscaldatore->isHidden());
+    if (frmRiscaldatore->isVisible())
+        frmRiscaldatore->raise();
+    CmdTempRiscalda->setPicture(arrowPicture(frmRiscaldatore->isHidden()));
+}
+
+void FRM_VEPCommutazione::bitBoxClicked(int panel, int box, bool ticked)
+{
+    if (editsBlocked())
+        return;
+    post(editBitBox(bitPanels()[panel], box, ticked));
+}
+
+namespace {
+
+std::optional<qint32> valueAt(const ProgramState& state, int block, int index)
+{
+    return blockValue(state.link.EcuBlocks, block, index);
+}
+
+} // namespace
+
+void FRM_VEPCommutazione::refreshMinOn()
+{
+    if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::GasParameters, 36))
+        combo(C::MinOn)->setCurrentIndex(
+            firstItemAtLeast(lists_[comboSlot(C::MinOn)], *v, state_.startup.DecimalSeparator, 1000.0));
+}
+
+void FRM_VEPCommutazione::refreshHeating()
+{
+    const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::ExtendedSettings, 71);
+    if (!v)
+        return;
+    setVisibleIfChanged(ImgRiscInj, *v != HeatingOff);
+    combo(C::RiscaInj)->setCurrentIndex(
+        *v == HeatingOff ? 0 : firstItemEqual(lists_[comboSlot(C::RiscaInj)], *v, state_.startup.DecimalSeparator, 1.0, 1));
+}
+
+void FRM_VEPCommutazione::refreshServices()
+{
+    const ClsLingue& d = state_.language.LanguageDictionary;
+    QStringList items {d.currentText(19), d.currentText(18)};
+    if (heaterServiceOffered(valueAt(state_, EcuBlockIndex::Settings, 5), state_.session.HardwareGeneration))
+        items << marked(72);
+    lists_[comboSlot(C::Servizi)] = items;
+    QComboBox* box = combo(C::Servizi);
+    box->clear();
+    box->addItems(items);
+    const std::optional<qint32> services = valueAt(state_, EcuBlockIndex::GasParameters, 33);
+    const std::optional<qint32> heater = valueAt(state_, EcuBlockIndex::Settings, 5);
+    box->setCurrentIndex(services && heater ? servicesSelection(*services, *heater, int(items.size())) : -1);
+}
+
+void FRM_VEPCommutazione::refreshHeater()
+{
+    CmdTempRiscalda->setPicture(arrowPicture(frmRiscaldatore->isHidden()));
+    const bool heaterService = combo(C::Servizi)->currentIndex() == 2;
+    setVisibleIfChanged(CmdTempRiscalda, heaterService);
+    if (!heaterService)
+        setVisibleIfChanged(frmRiscaldatore, false);
+    const QString& sep = state_.startup.DecimalSeparator;
+    if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::GasParameters, 44))
+        combo(C::RiscaldatoreIn)->setCurrentIndex(firstItemAtLeast(lists_[comboSlot(C::RiscaldatoreIn)], *v, sep));
+    if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::GasParameters, 45))
+        combo(C::RiscaldatoreOut)->setCurrentIndex(firstItemAtLeast(lists_[comboSlot(C::RiscaldatoreOut)], *v, sep));
+}
+
+void FRM_VEPCommutazione::refreshMonoFuel()
+{
+    if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::Settings, 2))
+        combo(C::MonoFuel)->setCurrentIndex((*v & 0x80) ? 1 : 0);
+    if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::GasParameters, 50))
+        combo(C::Emergenza)->setCurrentIndex((*v & 0x04) ? 1 : 0);
+}
+
+void FRM_VEPCommutazione::refreshFuel()
+{
+    if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::GasParameters, 33)) {
+        combo(C::TipoAlim)->setCurrentIndex((*v & 0x20) ? 1 : 0);
+        setFittedText(TxtTipoAlim, combo(C::TipoAlim)->currentText());
+    }
+}
+
+void FRM_VEPCommutazione::refreshBitPanels()
+{
+    for (int panel = 0; panel < 4; ++panel) {
+        const std::optional<QList<bool>> states = bitBoxStates(state_.link.EcuBlocks, bitPanels()[panel]);
+        if (!states)
+            continue;
+        for (int k = 0; k < states->size() && k < bitBoxes_[panel].size(); ++k)
+            bitBoxes_[panel][k]->setChecked((*states)[k]);
+    }
+    if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::GasParameters, 4))
+        Text1->setText(QString::number(*v));
+}
+
+void FRM_VEPCommutazione::refreshConfigurationId()
+{
+    if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::ExtendedSettings, 47))
+        combo(C::ConfSistemaId)->setCurrentIndex(
+            firstItemEqual(lists_[comboSlot(C::ConfSistemaId)], *v, state_.startup.DecimalSeparator));
+}
+
+void FRM_VEPCommutazione::FillCmbTipoInj(const QStringList& items)
+{
+    lists_[comboSlot(C::TipoInj)] = items;
+    combo(C::TipoInj)->clear();
+    combo(C::TipoInj)->addItems(items);
+    combo(C::TipoInj)->setCurrentIndex(-1);
+}
+
+void FRM_VEPCommutazione::refreshInjectorType()
+{
+    if (const std::optional<int> at = injectorTypeSelection(state_.startup.config.InjectorComboIds, state_.link.EcuBlocks))
+        combo(C::TipoInj)->setCurrentIndex(*at);
+}
+
+void FRM_VEPCommutazione::chooseInjectorType(int index)
+{
+    if (blockValue(state_.link.EcuBlocks, EcuBlockIndex::LiveData, 37).value_or(0) & 0x01) {
+        const UserPrompts::Answer answer =
+            state_.prompts.showMessage(window()->windowTitle(), state_.language.LanguageDictionary.currentText(25),
+                                       UserPrompts::Icon::None, UserPrompts::Buttons::YesNo);
+        if (answer != UserPrompts::Answer::Yes) {
+            AggiornaSelezioni();
+            return;
+        }
+    }
+    // The box pumps events: the list and the mailbox are read after it.
+    if (item(C::TipoInj, index).isEmpty()) {
+        AggiornaSelezioni();
+        return;
+    }
+    const QList<qint32>& ids = state_.startup.config.InjectorComboIds;
+    if (index < 0 || index >= ids.size())
+        return;
+    post(editTipoInj(state_.startup.config.InjectorTypes, ids[index]));
+}
+
 // ---- form events ----
 
 void FRM_VEPCommutazione::resizeEvent(QResizeEvent* event)
@@ -823,7 +1026,7 @@ bool FRM_VEPCommutazione::eventFilter(QObject* watched, QEvent* event)
 
 void FRM_VEPCommutazione::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    if (event->type() == QEvent::ActivationChange)
         endStepping();
     QWidget::changeEvent(event);
 }

@@ -36,11 +36,12 @@ public:
 
     // FRM_VEPCommutazioneOps.
     void AggiornaSelezioni() override;
-    void MonitorRiscInj() override {}
+    void MonitorRiscInj() override;
     void CaricaLingua() override;
     void RiempiCmbSwtch(const QStringList& FileArr) override;
     void ApplicaGatePagina(qint32 accessLevel, bool newHw3Firmware, bool euro6) override;
     int CmbConfSistemaIdIndex() const override;
+    void FillCmbTipoInj(const QStringList& items);
 
     void PredisponiSensibilita();
     void ResizaGriglia();
@@ -49,6 +50,10 @@ public:
     void comboChosen(ChangeoverCombo combo, int index);
     void CmdSwtchRitardo_Click();
     void CMD_Close_Click();
+    void CmdTempRiscalda_Click();
+    // A hidden-panel box clicked by the user (panels Check3, Check5, Check2, Check4).
+    void bitBoxClicked(int panel, int box, bool ticked);
+    QCheckBox* bitBox(int panel, int box) const { return bitBoxes_[panel].value(box); }
 
     QComboBox* combo(ChangeoverCombo c) const { return combos_[comboSlot(c)]; }
     GridAdapter& grid() { return grid_; }
@@ -122,6 +127,16 @@ private:
     void refreshCylinders(const ChangeoverRefreshPlan& plan);
     void refreshSensitivity(const ChangeoverRefreshPlan& plan);
     void setVisibleIfChanged(QWidget* w, bool visible);
+    void refreshMinOn();
+    void refreshHeating();
+    void refreshServices();
+    void refreshHeater();
+    void refreshMonoFuel();
+    void refreshFuel();
+    void refreshBitPanels();
+    void refreshConfigurationId();
+    void refreshInjectorType();
+    void chooseInjectorType(int index);
 
     bool editsBlocked() const;
     void post(const ChangeoverEdit& edit);
@@ -154,4 +169,5 @@ private:
     int stepRow_ = 0;
     int stepCol_ = 0;
     std::unique_ptr<FrmEnterValue> enterValue_;
+    std::array<QList<QCheckBox*>, 4> bitBoxes_;
 };

@@ -7,8 +7,10 @@
 #include "support/stand_in_window.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/controls/lv_button.h"
+#include "ui/dashboard/dashboard_shape.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -158,6 +160,80 @@ TEST_F(ChangeoverOnStandIn, OfflineEditsChangeTheLocalImages)
     EXPECT_EQ(value(3, 0), 3);
     EXPECT_NE(value(3, 16 - 2), 0);
     EXPECT_EQ(value(3, 16 - 3), 0);
+}
+
+// Key on with a cold reducer: the simulated ECU heats the injectors while
+// the heating temperature is above the reducer's.
+class ChangeoverModesOnStandIn : public ChangeoverOnStandIn {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(), "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 800\r\n"
+                                                                 "reducer_temp = -10\r\nreducer_warm = -10\r\n"));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 2; }, 60000));
+        page = dynamic_cast<FRM_VEPCommutazione*>(state->forms.FRM_VEPCommutazione);
+        ASSERT_NE(page, nullptr);
+    }
+};
+
+TEST_F(ChangeoverModesOnStandIn, ServicesHeatingAndABoxReachTheSimulatedEcu)
+{
+    enterPage(4386);
+    page->comboChosen(C::Servizi, 1);
+    EXPECT_EQ(state->link.PendingRequest, 25);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(value(3, 33) & 0x08);
+    EXPECT_FALSE(value(2, 5) & 0x40);
+    EXPECT_EQ(page->combo(C::Servizi)->currentIndex(), 1);
+
+    pick(C::RiscaInj, "10");
+    EXPECT_EQ(state->link.PendingRequest, 54);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(15, 71), 10);
+    EXPECT_FALSE(page->ImgRiscInj->isHidden());
+    ASSERT_TRUE(StandIn::waitFor([&] { return (value(1, 37) & 0x80) != 0; }, 20000));
+    page->MonitorRiscInj();
+    EXPECT_EQ(page->ImgRiscInj->fill(), QColor(0x80, 0xFF, 0x80));
+
+    const bool emergency = value(3, 50) & 0x04;
+    page->bitBox(3, 2)->click();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(bool(value(3, 50) & 0x04), !emergency);
+    const bool monofuel = value(2, 2) & 0x80;
+    page->bitBox(0, 7)->click();
+    EXPECT_EQ(state->link.PendingRequest, 27);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(StandIn::waitFor([&] { return bool(value(2, 2) & 0x80) != monofuel; }, 10000));
+
+    const auto all = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+    QKeyEvent x(QEvent::KeyRelease, Qt::Key_X, all);
+    QApplication::sendEvent(page, &x);
+    if (!page->Frame1->isVisible())
+        QApplication::sendEvent(page, &x); // the toggle is shared with other pages
+    ASSERT_TRUE(page->Frame1->isVisible());
+    page->AggiornaSelezioni();
+    QImage shot(window->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::black);
+    window->render(&shot);
+    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/changeover/changeover_page_panel_online.png")));
+}
+
+TEST_F(ChangeoverModesOnStandIn, OfflineTheSameEditsChangeTheLocalImages)
+{
+    enterPage(4386);
+    state->session.SessionState = 4;
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 4; }, 5000));
+    page->comboChosen(C::Servizi, 0);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(value(3, 33) & 0x08);
+    pick(C::RiscaInj, "20");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(15, 71), 20);
+    const bool monofuel = value(2, 2) & 0x80;
+    page->bitBox(0, 7)->click();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(bool(value(2, 2) & 0x80), !monofuel);
+    EXPECT_EQ(page->bitBox(0, 7)->isChecked(), !monofuel);
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
 #include "ui/changeover/frm_vepcommutazione.h"
+#include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/frm_enter_value.h"
+#include "ui/controls/lv_button.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -56,7 +59,7 @@ protected:
         state.startup.config.ConfigLines = {"[Rpm di commutazione]", "0|1200|1500", "[Temperatura di commutazione]",
                                             "-10|20|30",             "[Ritardo commutazione s]", "0|5|10",
                                             "[Num Bobine]",          "1|2|4",      "[Forza commutazione s]",
-                                            "2|5"};
+                                            "2|5",                   "[Riscaldamento iniettori]", "5|10|20"};
         page = std::make_unique<FRM_VEPCommutazione>(state);
         page->resize(800, 467);
         page->show();
@@ -189,6 +192,16 @@ TEST_F(ChangeoverPageTest, AHeldPlusKeyStepsUntilFocusLeavesThenWritesOnce)
     EXPECT_EQ(state.link.PendingRequest, 14);
     const qint32 ms = (quint8(state.requests.ChangeoverDelayFrame[15]) << 8) | quint8(state.requests.ChangeoverDelayFrame[14]);
     EXPECT_EQ(ms * 10, 25000);
+
+    // The window losing the focus ends a hold as well.
+    state.link.PendingRequest = 0;
+    key(*page->GrdTemp, QEvent::KeyPress, Qt::Key_Equal);
+    EXPECT_TRUE(page->stepping());
+    QEvent deactivated(QEvent::ActivationChange);
+    QApplication::sendEvent(page.get(), &deactivated);
+    EXPECT_FALSE(page->stepping());
+    EXPECT_EQ(state.link.PendingRequest, 14);
+    EXPECT_EQ(page->grid().TextMatrix(1, 3), "26");
 }
 
 TEST_F(ChangeoverPageTest, MinusOnATemperatureStopsAtItsLimitAndTheReleaseWrites)
@@ -235,6 +248,86 @@ TEST_F(ChangeoverPageTest, HiddenPanelKeysAndEscape)
     EXPECT_TRUE(page->Frame1->isHidden());
     key(*page->combo(C::SwtchRpm), QEvent::KeyRelease, Qt::Key_Escape);
     EXPECT_EQ(window.pages, QList<int>({16}));
+}
+
+TEST_F(ChangeoverPageTest, TheHeaterButtonFollowsTheServicesItem)
+{
+    state.link.EcuBlocks[2].Values[5] = 0x40; // the heater service
+    page->AggiornaSelezioni();
+    ASSERT_EQ(page->combo(C::Servizi)->count(), 3);
+    EXPECT_EQ(page->combo(C::Servizi)->currentIndex(), 2);
+    EXPECT_FALSE(page->CmdTempRiscalda->isHidden());
+    page->CmdTempRiscalda_Click();
+    EXPECT_FALSE(page->frmRiscaldatore->isHidden());
+
+    state.link.EcuBlocks[2].Values[5] = 0x60; // marine engine: two items, no selection
+    page->AggiornaSelezioni();
+    EXPECT_EQ(page->combo(C::Servizi)->count(), 2);
+    EXPECT_EQ(page->combo(C::Servizi)->currentIndex(), -1);
+    EXPECT_TRUE(page->CmdTempRiscalda->isHidden());
+    EXPECT_TRUE(page->frmRiscaldatore->isHidden());
+    EXPECT_EQ(state.link.PendingRequest, 0);
+
+    emit page->combo(C::Servizi)->activated(0);
+    EXPECT_EQ(state.link.PendingRequest, 25);
+    EXPECT_EQ(state.requests.Block2Patches, (QList<ParamPatch> {{0, 5, 0x40}}));
+    EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {{0, 33, 0}}));
+}
+
+TEST_F(ChangeoverPageTest, HiddenPanelBoxesShowTheBitsAndAClickWritesOne)
+{
+    state.link.EcuBlocks[2].Values[2] = 0x81;
+    b3(4) = 12;
+    page->AggiornaSelezioni();
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(page->bitBox(0, k)->isChecked(), k == 0 || k == 7) << k;
+    EXPECT_EQ(page->Text1->text(), "12");
+    EXPECT_EQ(state.link.PendingRequest, 0);
+
+    page->bitBox(2, 3)->click();
+    EXPECT_EQ(state.link.PendingRequest, 7);
+    EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{1, 33, 8}}));
+    page->bitBox(1, 0)->click(); // pending: ignored, the box keeps the click
+    EXPECT_TRUE(page->bitBox(1, 0)->isChecked());
+    EXPECT_EQ(state.requests.Block2Patches, emptyPatchList());
+}
+
+TEST_F(ChangeoverPageTest, TheHeatingLampFollowsBitSevenAtTheNextTick)
+{
+    state.link.EcuBlocks[15].Values[71] = 20;
+    page->AggiornaSelezioni();
+    EXPECT_FALSE(page->ImgRiscInj->isHidden());
+    page->MonitorRiscInj();
+    EXPECT_EQ(page->ImgRiscInj->fill(), QColor(0xE0, 0xE0, 0xE0));
+    state.link.EcuBlocks[1].Values[37] = 0x80;
+    page->MonitorRiscInj();
+    EXPECT_EQ(page->ImgRiscInj->fill(), QColor(0x80, 0xFF, 0x80));
+    state.link.EcuBlocks[15].Values[71] = 127;
+    page->AggiornaSelezioni();
+    EXPECT_TRUE(page->ImgRiscInj->isHidden());
+    EXPECT_EQ(page->combo(C::RiscaInj)->currentIndex(), 0);
+}
+
+TEST_F(ChangeoverPageTest, KeyOnAsksBeforeAnInjectorTypeChange)
+{
+    TypeRecord t;
+    t.Name = "Fast";
+    t.Values = {0, 12, 2100, 1400, 3100, 0, 0, 1003, 77, 0};
+    state.startup.config.InjectorTypes = {t};
+    state.startup.config.InjectorComboIds = {12};
+    page->FillCmbTipoInj({"Fast"});
+    state.link.EcuBlocks[1].Values[37] = 1;
+    page->AggiornaSelezioni();
+
+    prompts.answers = {UserPrompts::Answer::No};
+    page->comboChosen(C::TipoInj, 0);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    ASSERT_EQ(prompts.shown.size(), 1);
+
+    prompts.answers = {UserPrompts::Answer::Yes};
+    page->comboChosen(C::TipoInj, 0);
+    EXPECT_EQ(state.link.PendingRequest, 57);
+    EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {{77, 0, 0}}));
 }
 
 TEST(ChangeoverPageLoad, AKeyOnTheLastLineGivesOneErrorBox)
