@@ -251,3 +251,8 @@ bool WriteBlock20(ProgramState& state)
 {
     return runBlockWriter(state, {EcuBlockIndex::ObdErrors, CMD_WRITE_BLK20, PatchRule::Block20});
 }
+
+bool WriteEmulationBlock(ProgramState& state)
+{
+    return runBlockWriter(state, {EcuBlockIndex::LambdaEmulation, CMD_WRITE_EMULA, PatchRule::Standard});
+}

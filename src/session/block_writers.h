@@ -50,3 +50,5 @@ bool WriteBlock17(ProgramState& state);
 bool WriteBlock19(ProgramState& state);
 // Masked records by the block-20 rule.
 bool WriteBlock20(ProgramState& state);
+// The lambda emulation block (11), written with its own command.
+bool WriteEmulationBlock(ProgramState& state);

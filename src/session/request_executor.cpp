@@ -370,7 +370,7 @@ void writeBankMask(Run& run)
 void writeEmulation(Run& run)
 {
     run.markLog();
-    run.check(run.forms().FRM_VEPLambda->WriteEmulationBlock());
+    run.check(WriteEmulationBlock(run.state));
     run.forms().FRM_VEPLambda->AggiornaSelezioni();
 }
 
@@ -379,7 +379,9 @@ void writeBlock3Emulation(Run& run)
     ProgramState& state = run.state;
     run.markLog();
     run.check(WriteBlock3(state));
-    run.check(run.forms().FRM_VEPLambda->WriteEmulationBlock());
+    // Block 11 goes only with the request that staged it still in the mailbox.
+    if (state.link.PendingRequest == run.code)
+        run.check(WriteEmulationBlock(state));
     const bool emulationFlag = (value(state, EcuBlockIndex::Settings, ObdFlags) & LambdaEmulationOn) != 0;
     if (emulationFlag && value(state, EcuBlockIndex::GasParameters, LambdaProbeType) == 0) {
         state.requests.Block2Patches = {{0, ObdFlags, LambdaEmulationOn}};

@@ -171,4 +171,31 @@ TEST_F(BlockWriters, Block3RefreshesTheOpenPage)
     EXPECT_TRUE(forms->log.calls.isEmpty());
 }
 
+TEST_F(BlockWriters, TheEmulationWriterAppliesMaskedRecordsInOrder)
+{
+    ecu->blocks().setValue(simblk::Emulation, 70, 0x21);
+    state->requests.Block11Patches = {{0x10, 70, 0x30}, {0, 70, 0x01}};
+    ASSERT_TRUE(WriteEmulationBlock(*state));
+    EXPECT_EQ(simValue(simblk::Emulation, 70), 0x30);
+    EXPECT_EQ(value(simblk::Emulation, 70), 0x30);
+    constexpr int ReadEmulation = 0x41; // block 11's own read request
+    EXPECT_EQ(frameCommands(), (QList<int> {ReadEmulation, CMD_WRITE_EMULA, ReadEmulation}));
+    EXPECT_EQ(state->requests.Block11Patches, emptyPatchList());
+}
+
+TEST_F(BlockWriters, ASilentEmulationWriteGivesTheModeBackAndKeepsTheList)
+{
+    channel->port().tamper = [](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+        if (static_cast<quint8>(request[3]) == CMD_WRITE_EMULA)
+            return std::nullopt;
+        return reply;
+    };
+    const QList<ParamPatch> patches {{23, 65, 0}};
+    state->requests.Block11Patches = patches;
+    EXPECT_FALSE(WriteEmulationBlock(*state));
+    EXPECT_EQ(state->requests.Block11Patches, patches);
+    EXPECT_EQ(setModes().value(0), 2);
+    EXPECT_EQ(setModes().value(setModes().size() - 1), 1);
+}
+
 } // namespace

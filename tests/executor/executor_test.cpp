@@ -176,19 +176,38 @@ TEST_F(Executor, ConfigurationFilesGoThroughTheirService)
     EXPECT_EQ(shownTexts(), (QStringList {QStringLiteral("E29"), QStringLiteral("E29")}));
 }
 
-TEST_F(Executor, LambdaEmulationGoesThroughTheLambdaPage)
+TEST_F(Executor, LambdaEmulationWritesBlock11AndRefreshesTheLambdaPage)
 {
+    state->requests.Block11Patches = {{23, 65, 0}};
     run(REQ_WRITE_EMULATION);
-    EXPECT_EQ(forms->log.calls, (QStringList {QStringLiteral("FRM_VEPLambda.WriteEmulationBlock"),
-                                              QStringLiteral("FRM_VEPLambda.AggiornaSelezioni")}));
-    forms->lambda.emulationWritten = false;
+    EXPECT_EQ(simValue(simblk::Emulation, 65), 23);
+    EXPECT_EQ(forms->log.calls, (QStringList {QStringLiteral("FRM_VEPLambda.AggiornaSelezioni")}));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
     ecu->blocks().setValue(Settings, 2, 0x14);
     ecu->blocks().setValue(GasParam, 38, 0);
     value(Settings, 2) = 0x14; // as the last poll of block 2 left it
+    state->requests.Block3Patches = {{0, 38, 0}};
+    state->requests.Block11Patches = {{24, 65, 0}};
     run(REQ_WRITE_BLK3_EMULATION);
-    EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("E29")});
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(simValue(simblk::Emulation, 65), 24);
     EXPECT_EQ(simValue(Settings, 2), 0x04); // emulation bit cleared without a probe
     EXPECT_TRUE(logMarked());
+}
+
+TEST_F(Executor, Request41WritesBlock11OnlyWhileItIsStillInTheMailbox)
+{
+    channel->port().tamper = [this](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+        if (static_cast<quint8>(request[3]) == CMD_WRITE_BLK3)
+            state->link.PendingRequest = 0;
+        return reply;
+    };
+    const qint32 before = simValue(simblk::Emulation, 65);
+    state->requests.Block11Patches = {{before + 1, 65, 0}};
+    run(REQ_WRITE_BLK3_EMULATION);
+    EXPECT_EQ(simValue(simblk::Emulation, 65), before);
+    EXPECT_EQ(framesWith(CMD_WRITE_EMULA), 0);
 }
 
 TEST_F(Executor, CorrectionLineGoesThroughTheLinePageAndRequest51OpensIt)

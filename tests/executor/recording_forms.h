@@ -122,13 +122,7 @@ class RecLambda final : public FRM_VEPLambdaOps {
 public:
     explicit RecLambda(CallLog& l) : log(l) {}
     void AggiornaSelezioni() override { NOTE("FRM_VEPLambda.AggiornaSelezioni"); }
-    bool WriteEmulationBlock() override
-    {
-        NOTE("FRM_VEPLambda.WriteEmulationBlock");
-        return emulationWritten;
-    }
     CallLog& log;
-    bool emulationWritten = true;
 };
 
 class RecTester final : public FrmTesterOps {

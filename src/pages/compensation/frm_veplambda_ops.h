@@ -8,8 +8,6 @@ public:
     virtual ~FRM_VEPLambdaOps() = default;
     // The page's selections from the blocks.
     virtual void AggiornaSelezioni() {}
-    // Writes block 11 with its patch list; true when written.
-    virtual bool WriteEmulationBlock() { return false; }
     // The live probe values; posts nothing.
     virtual void AggiornaVisualizzazioniLambda() {}
     virtual void CaricaLingua() {} // texts and font, also after a language change

@@ -201,4 +201,18 @@ TEST_F(SensorPageTest, PanelButtonsToggleOnePanelAtATime)
     EXPECT_TRUE(page->lblTitolo->isHidden());
 }
 
+TEST_F(SensorPageTest, TheHardwareGenerationChoosesTheLevelListAndItsDefaultsButton)
+{
+    for (const auto& [generation, second] : {std::pair {0, false}, {1, true}, {2, true}}) {
+        page->ApplicaGenerazioneHw(generation, false);
+        EXPECT_EQ(page->combo(C::TipoLev0)->isHidden(), second) << generation;
+        EXPECT_EQ(page->CmdLevDef[0]->isHidden(), second) << generation;
+        EXPECT_EQ(page->combo(C::TipoLev1)->isHidden(), !second) << generation;
+        EXPECT_EQ(page->CmdLevDef[1]->isHidden(), !second) << generation;
+        EXPECT_TRUE(page->combo(C::AbilGasFastSound)->isHidden());
+    }
+    page->ApplicaGenerazioneHw(0, true);
+    EXPECT_FALSE(page->combo(C::AbilGasFastSound)->isHidden());
+}
+
 } // namespace

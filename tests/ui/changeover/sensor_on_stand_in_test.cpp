@@ -164,6 +164,16 @@ TEST_F(SensorOnStandIn, OfflineEditsChangeTheLocalImages)
     const qint32 u = qint32(std::nearbyint((value(3, 31) - 100) / 4.0));
     EXPECT_EQ(value(3, 28), 100 + u);
 
+    // The inverted sample sensor swaps the captions of the calibration buttons.
+    EXPECT_EQ(page->CmdMassimo->text(), "Maximum");
+    const C levelList = state->session.HardwareGeneration == 0 ? C::TipoLev0 : C::TipoLev1;
+    page->comboChosen(levelList, page->combo(levelList)->findText("Resistive 90-0 inverted"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(3, 26) & 0x20, 0x20);
+    EXPECT_EQ(page->CmdMassimo->text(), "Minimum");
+    EXPECT_EQ(page->CmdMinimo->text(), "Maximum");
+    EXPECT_EQ(page->HScrLevel[3]->value(), value(3, 31));
+
     page->comboChosen(C::SlowingTime, page->combo(C::SlowingTime)->findText("20"));
     ASSERT_TRUE(settled());
     EXPECT_EQ(value(12, 82), 3);
