@@ -895,7 +895,13 @@ void FrmCompensa::hideEvent(QHideEvent* event)
     enableOtherPages();
 }
 
-void FrmCompensa::enableOtherPages() { state_.forms.MDIFrm->AbilitaDisabilitaForm(true); }
+void FrmCompensa::enableOtherPages()
+{
+    // Once the exit is asked for the main window goes, and its pages with it.
+    if (state_.session.ExitRequested == 1)
+        return;
+    state_.forms.MDIFrm->AbilitaDisabilitaForm(true);
+}
 
 void FrmCompensa::closeBox()
 {

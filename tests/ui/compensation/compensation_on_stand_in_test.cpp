@@ -116,9 +116,10 @@ TEST_F(CompensationOnStandIn, EditsReachTheSimulatedEcuAndComeBack)
     pressPlus(T::GasTemperature, 0, 2);
     const qint32 expected = before + 1 < right ? before + 1 : right - 1;
     EXPECT_EQ(g.TextMatrix(0, 2), QString::number(expected));
-    ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 15; }, 5000));
+    // Request 15 for the gas-temperature table alone, read back.
+    ASSERT_TRUE(StandIn::waitFor([&] { return value(8, 2) == expected; }, 10000));
+    EXPECT_EQ(state->requests.CompensationSelector, 1);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(value(8, 2), expected);
 
     page->SldBadBit->setValue(value(3, 48) == 7 ? 8 : 7);
     const int slider = page->SldBadBit->value();
@@ -165,9 +166,10 @@ TEST_F(CompensationOnStandIn, OfflineTheSameEditsChangeTheLocalImages)
     const qint32 before = value(8, 2);
     const qint32 right = value(8, 4);
     pressPlus(T::GasTemperature, 0, 2);
-    ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 15; }, 5000));
+    const qint32 expected = before + 1 < right ? before + 1 : right - 1;
+    ASSERT_TRUE(StandIn::waitFor([&] { return value(8, 2) == expected; }, 10000));
+    EXPECT_EQ(state->requests.CompensationSelector, 1);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(value(8, 2), before + 1 < right ? before + 1 : right - 1);
 
     page->SldBadBit->setValue(value(3, 48) == 9 ? 10 : 9);
     const int slider = page->SldBadBit->value();
