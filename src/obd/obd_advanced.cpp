@@ -374,6 +374,34 @@ ObdAdvancedRefresh PlanObdAdvancedRefresh(ProgramState& state, ObdAdvancedState&
     return r;
 }
 
+ObdSuggestion ComputeObdSuggestion(const QByteArray& petrolSamples)
+{
+    QByteArray table = petrolSamples.left(128);
+    table.append(QByteArray(128 - table.size(), '\0'));
+    ObdSuggestion s;
+    qint32 smallest = 127;
+    qint32 largest = -127;
+    for (int i = 6; i <= 125; ++i) {
+        const qint32 v = qint8(table[i]);
+        if (v == 0)
+            continue;
+        ++s.samples;
+        smallest = std::min(smallest, v);
+        largest = std::max(largest, v);
+    }
+    if (!s.enough())
+        return s;
+    const double half = (largest - smallest) / 2.0;
+    s.minDifference = qint32(std::nearbyint(half + 1));
+    s.target = smallest + qint32(std::nearbyint(half));
+    return s;
+}
+
+bool ObdMilCommandAllowed(const QList<EcuBlock>& blocks)
+{
+    return value(blocks, 2, 0) != 0 && (value(blocks, 1, 37) & 0x01);
+}
+
 ObdStatusLamp ComputeObdStatusLamp(const QList<EcuBlock>& b, bool cancErrSel, const ObdLampTexts& texts)
 {
     constexpr RgbColor Grey {160, 160, 160};

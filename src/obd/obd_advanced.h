@@ -92,6 +92,21 @@ ObdAdvancedRefresh PlanObdAdvancedRefresh(ProgramState& state, ObdAdvancedState&
                                           const std::array<QStringList, ObdAdvancedListCount>& lists,
                                           bool leggiCaricoTicked);
 
+// ---- help suggestions ----
+
+// The suggested minimum difference and target from the petrol samples
+// (cells 6..125 of the table, 0 = no sample); only from 11 samples up.
+struct ObdSuggestion {
+    int samples = 0;
+    qint32 minDifference = 0;
+    qint32 target = 0;
+    bool enough() const { return samples >= 11; }
+};
+ObdSuggestion ComputeObdSuggestion(const QByteArray& petrolSamples);
+
+// The lamp command may go to the ECU: block 2 parameter 0 set and the key on.
+bool ObdMilCommandAllowed(const QList<EcuBlock>& blocks);
+
 // ---- status lamps ----
 
 // The texts of the lamp rows: "[Frm_Tuning]" entries 34, 35, 36, 37, 47.

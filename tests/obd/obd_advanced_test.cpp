@@ -297,6 +297,45 @@ TEST(ObdStatusLamp, Rows)
     EXPECT_EQ(lamp().keyOnColour, (RgbColor {0, 255, 255}));
 }
 
+TEST(ObdSuggestion, FromThePetrolSamples)
+{
+    const auto table = [](std::initializer_list<int> cells) {
+        QByteArray t(127, '\0');
+        int at = 6;
+        for (int v : cells)
+            t[at++] = char(v);
+        return t;
+    };
+    struct Case {
+        QByteArray samples;
+        int count;
+        qint32 minDifference, target;
+    };
+    const Case cases[] {
+        {table({-4, 7, 1, 1, 1, 1, 1, 1, 1, 1, 1}), 11, 6, 2},
+        {table({-3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1}), 11, 4, -1},
+        {table({5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}), 12, 1, 5},
+        {table({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}), 10, 0, 0},
+        {QByteArray(), 0, 0, 0},
+        {QByteArray(20, char(3)), 14, 1, 3}, // short: padded with 0
+    };
+    for (const Case& c : cases) {
+        const ObdSuggestion s = ComputeObdSuggestion(c.samples);
+        EXPECT_EQ(s.samples, c.count);
+        EXPECT_EQ(s.enough(), c.count >= 11);
+        EXPECT_EQ(s.minDifference, c.minDifference) << c.count;
+        EXPECT_EQ(s.target, c.target) << c.count;
+    }
+    QList<EcuBlock> b(EcuBlockCount);
+    for (EcuBlock& block : b)
+        block.Values = QList<qint32>(90, 0);
+    EXPECT_FALSE(ObdMilCommandAllowed(b));
+    b[2].Values[0] = 3;
+    EXPECT_FALSE(ObdMilCommandAllowed(b)); // key off
+    b[1].Values[37] = 0x01;
+    EXPECT_TRUE(ObdMilCommandAllowed(b));
+}
+
 TEST(ObdLayoutGates, LevelsAndFeatures)
 {
     EXPECT_FALSE(ComputeObdLayoutGates(4369, false, true).errorControls);

@@ -320,6 +320,8 @@ void FrmObd::buildButtons()
     connect(CmdMappetta, &LvButton::clicked, this, &FrmObd::CmdMappetta_Click);
     connect(CMDAdvanced, &LvButton::clicked, this, &FrmObd::CMDAdvanced_Click);
     connect(CmdWizSIOBDMin, &LvButton::clicked, this, &FrmObd::CmdWizSIOBDMin_Click);
+    connect(CmdMil, &LvButton::clicked, this, &FrmObd::CmdMil_Click);
+    connect(CmdCancIsto, &LvButton::clicked, this, &FrmObd::CmdCancIsto_Click);
     connect(CmdCancIsto, &LvButton::mouseOnButton, this, &FrmObd::CmdCancIsto_MouseOnButton);
 }
 
@@ -918,6 +920,25 @@ void FrmObd::CmdWizSIOBDMin_Click()
         return;
     advanced_[ObdAdvancedMark::CmdWizSIOBDMin] = true;
     CmdWizSIOBDMin->setEnabled(false);
+}
+
+void FrmObd::CmdMil_Click()
+{
+    if (!ObdMilCommandAllowed(state_.link.EcuBlocks)) {
+        state_.prompts.showMessage(state_.edition.windowTitle, tuning(27), UserPrompts::Icon::Warning,
+                                   UserPrompts::Buttons::Ok);
+        return;
+    }
+    advanced_[ObdAdvancedMark::CmdMil] = true;
+}
+
+void FrmObd::CmdCancIsto_Click()
+{
+    const UserPrompts::Answer answer =
+        state_.prompts.showMessage(sessionCaption(state_, state_.session.SessionState == SessionStates::Offline),
+                                   tuning(14), UserPrompts::Icon::Question, UserPrompts::Buttons::YesNo);
+    if (answer == UserPrompts::Answer::Yes)
+        advanced_[ObdAdvancedMark::CmdCancIsto] = true;
 }
 
 void FrmObd::LblNumEcuObdDIDA_Click() { state_.obd.ObdPage.GestureDataLabelClicked = true; }

@@ -66,6 +66,8 @@ public:
     void CMDAdvanced_Click();
     void CMD_StatusOBDInfo_Click();
     void CmdWizSIOBDMin_Click();
+    void CmdMil_Click();
+    void CmdCancIsto_Click();
     // The three steps of the lamp switch-off gesture.
     void LblNumEcuObdDIDA_Click();
     void CmdCancIsto_MouseOnButton();

@@ -308,6 +308,29 @@ TEST_F(ObdPageTest, TheHiddenGestureFlipsTheLampSwitchOffBox)
     EXPECT_TRUE(page->ChkSpegnispia->isChecked());
 }
 
+TEST_F(ObdPageTest, TheLampCommandAndTheTableReset)
+{
+    page->CmdMil_Click(); // key off
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, "E227");
+    EXPECT_EQ(prompts.shown[0].icon, UserPrompts::Icon::Warning);
+    EXPECT_FALSE(page->advancedState()[ObdAdvancedMark::CmdMil]);
+    ecu(2, 0) = 3;
+    ecu(1, 37) = 0x01;
+    page->CmdMil_Click();
+    EXPECT_TRUE(page->advancedState()[ObdAdvancedMark::CmdMil]);
+
+    prompts.answers = {UserPrompts::Answer::No, UserPrompts::Answer::Yes};
+    page->CmdCancIsto_Click();
+    EXPECT_FALSE(page->advancedState()[ObdAdvancedMark::CmdCancIsto]);
+    page->CmdCancIsto_Click();
+    EXPECT_TRUE(page->advancedState()[ObdAdvancedMark::CmdCancIsto]);
+    EXPECT_EQ(prompts.shown.last().text, "E214");
+    page->advancedState().NextTablesReadTime = 1e15;
+    page->AggiornaVisualizzazioni();
+    EXPECT_EQ(state.link.PendingRequest, 32); // before the lamp command
+}
+
 TEST_F(ObdPageTest, TheIdleButtonMarksAndDisablesItself)
 {
     page->advancedState().NextTablesReadTime = 1e15;
