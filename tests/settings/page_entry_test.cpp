@@ -106,6 +106,45 @@ TEST_F(PageEntryTest, PagesNotBuiltYetKeepTheMainWindowsOwnRule)
     EXPECT_TRUE(log.isEmpty());
 }
 
+struct LoggingErrorPage final : FrmErrorOps {
+    explicit LoggingErrorPage(QStringList& log) : log(log) {}
+    void AggiornaAbilitazioni() override { log << "FrmError.AggiornaAbilitazioni"; }
+    void AggiornaVisualizzazioni(bool all) override { log << QStringLiteral("FrmError.AggiornaVisualizzazioni %1").arg(all); }
+    void applyPageGates(qint32 level, bool installerLog) override
+    {
+        log << QStringLiteral("gates %1 %2").arg(level).arg(installerLog);
+    }
+    QStringList& log;
+};
+
+struct LoggingDiagnosisPage final : FRM_VEPDiagnosiOps {
+    explicit LoggingDiagnosisPage(QStringList& log) : log(log) {}
+    void AggiornaStato() override { log << "FRM_VEPDiagnosi.AggiornaStato"; }
+    void applyFirmwareGate(bool newHw3) override { log << QStringLiteral("firmware gate %1").arg(newHw3); }
+    QStringList& log;
+};
+
+TEST_F(PageEntryTest, ErrorAndDiagnosisPagesShowWithTheirGates)
+{
+    LoggingErrorPage errors(log);
+    LoggingDiagnosisPage diagnosis(log);
+    FrmErrorOps* const previousErrors = state.forms.FrmError;
+    FRM_VEPDiagnosiOps* const previousDiagnosis = state.forms.FRM_VEPDiagnosi;
+    state.forms.FrmError = &errors;
+    state.forms.FRM_VEPDiagnosi = &diagnosis;
+    state.shell.AccessLevel = 4386;
+    state.session.InstallerLogSupported = false;
+    EXPECT_TRUE(preparation.EnterPageGroup(PageGroup::Errors, 11, window));
+    EXPECT_EQ(log, (QStringList {"FrmError.AggiornaAbilitazioni", "show FrmError", "gates 4386 0",
+                                 "FrmError.AggiornaVisualizzazioni 1"}));
+    log.clear();
+    state.session.NewHw3Firmware = false;
+    EXPECT_TRUE(preparation.EnterPageGroup(PageGroup::Diagnosis, 22, window));
+    EXPECT_EQ(log, (QStringList {"show FRM_VEPDiagnosi", "FRM_VEPDiagnosi.AggiornaStato", "firmware gate 0"}));
+    state.forms.FrmError = previousErrors;
+    state.forms.FRM_VEPDiagnosi = previousDiagnosis;
+}
+
 struct LoggingMatrix final : FrmMatrixOps {
     explicit LoggingMatrix(QStringList& log) : log(log) {}
     void CaricaAssiInMatrice(const QByteArray&, const QByteArray&) override { log << "FrmMatrix.CaricaAssiInMatrice"; }

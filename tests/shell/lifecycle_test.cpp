@@ -20,6 +20,8 @@ class RecordingWizard final : public FrmWizardOps {
 public:
     QStringList* log = nullptr;
     void SetAbletoExit(bool able) override { *log << QString("AbletoExit %1").arg(able); }
+    bool refuseInstallerClose() override { return holdsTestSetup; }
+    bool holdsTestSetup = false;
 };
 
 }
@@ -90,6 +92,16 @@ TEST_F(CloseSequence, UsersCloseOnlyRaisesTheExitRequestAndStopsTheDisplayTick)
     EXPECT_EQ(state.session.ExitRequested, 1);
     EXPECT_FALSE(window.displayTickEnabled);
     EXPECT_TRUE(window.callsOf("unload").isEmpty());
+}
+
+TEST_F(CloseSequence, TheUsersCloseWaitsWhileAGuidedTestHoldsItsSetupButTheProgramsDoesNot)
+{
+    wizard.holdsTestSetup = true;
+    EXPECT_EQ(MDIForm_QueryUnload(state, window, UnloadByUser, services()), 1);
+    EXPECT_EQ(state.session.ExitRequested, 0);
+    EXPECT_TRUE(window.displayTickEnabled);
+    EXPECT_EQ(MDIForm_QueryUnload(state, window, UnloadByProgram, services()), 0);
+    EXPECT_TRUE(window.calls.contains("AbletoExit 1"));
 }
 
 TEST_F(CloseSequence, NothingClosesDuringAFirmwareUpdate)

@@ -62,6 +62,20 @@ QPixmap historyPicture()
     return p;
 }
 
+// The reset buttons: a counter going back round.
+QPixmap resetPicture()
+{
+    QPixmap p(24, 24);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(30, 60, 160), 3, Qt::SolidLine, Qt::RoundCap));
+    g.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 280 * 16);
+    g.setBrush(QColor(30, 60, 160));
+    g.drawPolygon(QPolygonF({QPointF(15, 1), QPointF(21, 5), QPointF(14, 9)}));
+    return p;
+}
+
 void fitRowFont(QWidget* w, double points, bool bold)
 {
     QFont f = w->font();
@@ -177,7 +191,8 @@ LvButton* FrmError::serviceButton(const TwipsRect& rect)
 {
     auto* b = new LvButton(this);
     fitRowFont(b, 9.75, true);
-    b->setCaption(QStringLiteral("0"));
+    b->setPicture(resetPicture());
+    b->setPictureSize(20);
     layout_.add(b, rect, 9.75);
     return b;
 }

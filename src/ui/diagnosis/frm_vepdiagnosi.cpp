@@ -19,6 +19,7 @@ namespace {
 
 constexpr int RowPitch = 720;
 constexpr int ScrollTop = 105;
+constexpr int RowsLeft = 300;
 
 enum class Art { Key, Piston, Pump, Flame, Tick, Cross, Question, Gears };
 
@@ -235,7 +236,9 @@ void FRM_VEPDiagnosi::VScrollamelo_Change(int value)
     const int v = std::clamp(value, 0, DiagnosisRows - 1);
     const int rowTop = cmd_diagexec[size_t(v)]->y();
     const double ratioY = double(height()) * 15.0 / DesignHeight;
-    PIC_Scorrevole->move(0, int(ScrollTop / 15.0 * ratioY) - rowTop);
+    // The rows begin 300 twips into the panel; the container shows them from there.
+    const double ratioX = double(width()) * 15.0 / DesignWidth;
+    PIC_Scorrevole->move(-int(RowsLeft / 15.0 * ratioX), int(ScrollTop / 15.0 * ratioY) - rowTop);
 }
 
 void FRM_VEPDiagnosi::keyReleaseEvent(QKeyEvent* event)
@@ -370,5 +373,6 @@ void FRM_VEPDiagnosi::cmd_diagexec_Click(int row)
     }
     const qint16 step = page_.startGuidedTest(row);
     AggiornaStato();
-    StartGuidedWizard(state_, step, guidedTestTitle(lbl_diagtitlemain->text(), row, lbl_diagtitle[size_t(row)]->text()));
+    StartGuidedWizard(state_, step,
+                      guidedTestTitle(designTextOf(lbl_diagtitlemain), row, designTextOf(lbl_diagtitle[size_t(row)])));
 }

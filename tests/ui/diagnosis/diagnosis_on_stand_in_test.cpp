@@ -140,7 +140,9 @@ TEST_F(DiagnosisOnStandIn, ProcedureOneFromItsRowPassesAndFailsByTheEcu)
 {
     window->SelezioneScheda(22);
     ASSERT_TRUE(diagnosis->isVisible());
+    ASSERT_TRUE(until([&] { return !diagnosis->PicCarburanteReal->pixmap().isNull(); }));
     ASSERT_TRUE(settled());
+    EXPECT_EQ(diagnosis->PicChiaveReal->toolTip(), diagnosis->PicRef[ConditionPicture::KeyOn].tip);
     save(window, "diagnosis_page_online.png");
     for (const bool passes : {true, false}) {
         control(passes ? "procedure_details = 1:0000000000000000\r\n" : "procedure_details = 1:0100000000000000\r\n");
