@@ -5,6 +5,7 @@
 #include "editions/edition.h"
 #include "pages/compensation/multiair_section.h"
 #include "startup/clock.h"
+#include "startup/line_reader.h"
 #include "startup/program_state.h"
 
 #include <QStringList>
@@ -29,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // The same bytes as the preset and as the default preset: whatever the
-    // reader returns comes from that one file, or is "".
+    // reader returns comes from that one file, or is "". The default preset is
+    // read as ANSI text, the preset itself byte for byte.
     static const Edition edition = makeFirstEdition();
     FakeClock clock;
     SilentPrompts prompts;
@@ -39,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     state.startup.config.DefaultCngPresetPath = path;
     for (qint32 value : {0, 135, 40000}) {
         const QString line = ReadMultiAirSection(state, value, path);
-        fuzz::require(line.isEmpty() || text.contains(line), "the reader returned a text the file does not hold");
+        fuzz::require(line.isEmpty() || text.contains(line) || DecodeAnsiText(bytes).contains(line),
+                      "the reader returned a text the file does not hold");
     }
     return 0;
 }
