@@ -10,6 +10,7 @@
 #include "startup/program_state.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
+#include "ui/diagnosis/frm_vepdiagnosi.h"
 #include "ui/strategy/frm_injsetpopup.h"
 #include "ui/strategy/frm_seqinj.h"
 #include "ui/strategy/frm_vepgestione.h"
@@ -64,7 +65,13 @@ protected:
 TEST_F(InjectorWindowsOnStandIn, PageThreeTrimsAndLinksInjectorsInTheEcu)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    window->SelezioneScheda(3);
+    // The installer's way in: the diagnosis page's injector button.
+    window->SelezioneScheda(22);
+    auto* diagnosis = static_cast<FRM_VEPDiagnosi*>(window->form(ShellForm::FRM_VEPDiagnosi));
+    ASSERT_NE(diagnosis, nullptr);
+    ASSERT_TRUE(diagnosis->isVisible());
+    ASSERT_TRUE(settled());
+    diagnosis->CmdSwtchRitardo->click();
     EXPECT_TRUE(popUp->isVisible());
     EXPECT_FALSE(pagesEnabled());
     ASSERT_TRUE(settled()); // the block 3 read of the page entry
