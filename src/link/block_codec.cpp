@@ -35,33 +35,36 @@ constexpr qint32 ObdDataId = 12;
 
 // Raw value of a field at its 1-based position, or nothing when the reply is
 // too short for it or the type code is unknown.
-std::optional<qint64> rawFieldValue(const QByteArray& reply, const QString& type, qint64 pos)
+Q_ALWAYS_INLINE std::optional<qint64> rawFieldValue(const QByteArray& reply, BlockFieldType type, qint64 pos)
 {
     const auto has = [&](qint64 first, qint64 last) { return first >= 1 && last <= reply.size(); };
     const auto at = [&](qint64 p) { return static_cast<quint8>(reply[p - 1]); };
-    if (type == QLatin1String("UB")) {
+    switch (type) {
+    case BlockFieldType::UB:
         if (!has(pos, pos))
             return std::nullopt;
         return at(pos);
-    }
-    if (type == QLatin1String("SB")) {
+    case BlockFieldType::SB:
         if (!has(pos, pos))
             return std::nullopt;
         return static_cast<qint8>(at(pos));
-    }
-    if (type == QLatin1String("UW") || type == QLatin1String("SW")) {
+    case BlockFieldType::UW:
+    case BlockFieldType::SW: {
         if (!has(pos, pos + 1))
             return std::nullopt;
         const quint16 w = static_cast<quint16>(at(pos) | (at(pos + 1) << 8));
-        return type == QLatin1String("UW") ? qint64(w) : qint64(static_cast<qint16>(w));
+        return type == BlockFieldType::UW ? qint64(w) : qint64(static_cast<qint16>(w));
     }
-    if (type == QLatin1String("SL")) {
+    case BlockFieldType::SL: {
         // Word-swapped: P+3 P+4 P+1 P+2 from high to low, byte P unread.
         if (!has(pos + 1, pos + 4))
             return std::nullopt;
         const quint32 v = (quint32(at(pos + 3)) << 24) | (quint32(at(pos + 4)) << 16) | (quint32(at(pos + 1)) << 8)
                           | quint32(at(pos + 2));
         return static_cast<qint32>(v);
+    }
+    case BlockFieldType::Unknown:
+        break;
     }
     return std::nullopt;
 }
@@ -71,16 +74,22 @@ bool fitsInt32(qint64 v)
     return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
 }
 
-// Fields the reply cannot supply keep their previous value.
-void decodeFields(const QByteArray& reply, EcuBlock& block)
+// Fields the reply cannot supply keep their previous value. typeOf(i) gives
+// the type code of field i.
+template <typename TypeOf>
+void decodeFields(const QByteArray& reply, EcuBlock& block, TypeOf typeOf)
 {
     resizeBlockFields(block, block.FieldTypes.size());
-    for (qsizetype i = 0; i < block.FieldTypes.size(); ++i) {
-        const auto raw = rawFieldValue(reply, block.FieldTypes[i], block.FieldPositions[i]);
+    const qint32* positions = block.FieldPositions.constData();
+    const qint32* scales = block.FieldScales.constData();
+    qint32* values = block.Values.data();
+    const qsizetype n = block.FieldTypes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto raw = rawFieldValue(reply, typeOf(i), positions[i]);
         if (!raw)
             continue;
-        const qint64 scaled = *raw * block.FieldScales[i];
-        block.Values[i] = static_cast<qint32>(fitsInt32(scaled) ? scaled : *raw);
+        const qint64 scaled = *raw * scales[i];
+        values[i] = static_cast<qint32>(fitsInt32(scaled) ? scaled : *raw);
     }
 }
 
@@ -173,11 +182,17 @@ const EcuBlock* tableBlock(const QList<EcuBlock>& blocks, int index)
     return index >= 0 && index < blocks.size() ? &blocks[index] : nullptr;
 }
 
-// Field decoding plus the block's own conversions.
-void decodeWithConversions(const QByteArray& reply, EcuBlock& block, const LinkData& link, float injectionTimeOffset)
+// Field decoding plus the block's own conversions. Without type codes read
+// for this block's field list (or with codes of another length) they are
+// read from its FieldTypes.
+void decodeWithConversions(const QByteArray& reply, EcuBlock& block, const QList<BlockFieldType>* types,
+                           const LinkData& link, float injectionTimeOffset)
 {
     block.SampleTime = 0;
-    decodeFields(reply, block);
+    if (types != nullptr && types->size() == block.FieldTypes.size())
+        decodeFields(reply, block, [codes = types->constData()](qsizetype i) { return codes[i]; });
+    else
+        decodeFields(reply, block, [&block](qsizetype i) { return blockFieldTypeOf(block.FieldTypes[i]); });
     if (block.MessageId == ProductionDataId)
         limitCylinderCount(block);
     else if (block.MessageId == LiveDataId)
@@ -205,9 +220,31 @@ void appendLittleEndian(QByteArray& out, qint64 v, int bytes)
 
 } // namespace
 
+BlockFieldType blockFieldTypeOf(const QString& type)
+{
+    if (type.size() != 2)
+        return BlockFieldType::Unknown;
+    const char16_t a = type[0].unicode();
+    const char16_t b = type[1].unicode();
+    if (b == u'B')
+        return a == u'U' ? BlockFieldType::UB : a == u'S' ? BlockFieldType::SB : BlockFieldType::Unknown;
+    if (b == u'W')
+        return a == u'U' ? BlockFieldType::UW : a == u'S' ? BlockFieldType::SW : BlockFieldType::Unknown;
+    return a == u'S' && b == u'L' ? BlockFieldType::SL : BlockFieldType::Unknown;
+}
+
+QList<BlockFieldType> blockFieldTypesOf(const EcuBlock& block)
+{
+    QList<BlockFieldType> types;
+    types.reserve(block.FieldTypes.size());
+    for (const QString& type : block.FieldTypes)
+        types.append(blockFieldTypeOf(type));
+    return types;
+}
+
 void DecodeBlockReply(const QByteArray& reply, EcuBlock& block, BlockDecodeContext& context)
 {
-    decodeWithConversions(reply, block, context.link, context.settings.InjectionTimeOffset);
+    decodeWithConversions(reply, block, nullptr, context.link, context.settings.InjectionTimeOffset);
     const bool recording = context.logger.LoggerState == LoggerRecording;
     if (block.MessageId == ObdDataId) {
         if (recording) {
@@ -229,7 +266,13 @@ void DecodeBlockReply(const QByteArray& reply, EcuBlock& block, BlockDecodeConte
 void decodeBlockReplyQuietly(const QByteArray& reply, EcuBlock& block, const LinkData& link,
                              float injectionTimeOffset)
 {
-    decodeWithConversions(reply, block, link, injectionTimeOffset);
+    decodeWithConversions(reply, block, nullptr, link, injectionTimeOffset);
+}
+
+void decodeBlockReplyQuietly(const QByteArray& reply, EcuBlock& block, const QList<BlockFieldType>& types,
+                             const LinkData& link, float injectionTimeOffset)
+{
+    decodeWithConversions(reply, block, &types, link, injectionTimeOffset);
 }
 
 QByteArray EncodeBlockValues(const EcuBlock& block)
@@ -237,18 +280,18 @@ QByteArray EncodeBlockValues(const EcuBlock& block)
     QByteArray out;
     const qsizetype n = std::min({block.FieldTypes.size(), block.FieldScales.size(), block.Values.size()});
     for (qsizetype i = 0; i < n; ++i) {
-        const QString& type = block.FieldTypes[i];
+        const BlockFieldType type = blockFieldTypeOf(block.FieldTypes[i]);
         const qint32 scale = block.FieldScales[i];
         // A scale of 0 cannot divide: the field is written as 0.
         const double q = scale == 0 ? 0.0 : double(block.Values[i]) / double(scale);
-        if (type == QLatin1String("UB")) {
+        if (type == BlockFieldType::UB) {
             appendLittleEndian(out, wholeQuotient(roundHalfEven(q)), 1);
-        } else if (type == QLatin1String("SB")) {
+        } else if (type == BlockFieldType::SB) {
             const qint64 v = std::clamp<qint64>(wholeQuotient(std::floor(q)), -128, 127);
             appendLittleEndian(out, v, 1);
-        } else if (type == QLatin1String("UW") || type == QLatin1String("SW")) {
+        } else if (type == BlockFieldType::UW || type == BlockFieldType::SW) {
             appendLittleEndian(out, wholeQuotient(roundHalfEven(q)), 2);
-        } else if (type == QLatin1String("SL")) {
+        } else if (type == BlockFieldType::SL) {
             appendLittleEndian(out, wholeQuotient(roundHalfEven(q)), 4);
         }
         // An unknown type code (such as the empty field of a trailing ";") adds nothing.

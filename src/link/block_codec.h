@@ -26,6 +26,16 @@ struct BlockDecodeContext {
     qint32 currentPage = -1; // page 1 = the logger page
 };
 
+// A field's type code ("UB", "SB", "UW", "SW", "SL"); any other text is
+// Unknown and decodes to nothing.
+enum class BlockFieldType : quint8 { Unknown, UB, SB, UW, SW, SL };
+
+BlockFieldType blockFieldTypeOf(const QString& type);
+
+// The type codes of the block's FieldTypes, in order: read once for a block
+// decoded many times.
+QList<BlockFieldType> blockFieldTypesOf(const EcuBlock& block);
+
 // Fills the block's Values from the reply by its field list and sets its
 // SampleTime to 0. The caller stores the reply in LastReply before calling.
 // Live data (MessageId 1) also gets its conversions, the smoothed copy
@@ -38,6 +48,11 @@ void DecodeBlockReply(const QByteArray& reply, EcuBlock& block, BlockDecodeConte
 // FilteredLive or the logger: for reading traces back.
 void decodeBlockReplyQuietly(const QByteArray& reply, EcuBlock& block, const LinkData& link,
                              float injectionTimeOffset);
+
+// The same with the block's type codes read beforehand by blockFieldTypesOf;
+// codes of another length are read again from the block.
+void decodeBlockReplyQuietly(const QByteArray& reply, EcuBlock& block, const QList<BlockFieldType>& types,
+                             const LinkData& link, float injectionTimeOffset);
 
 // The data bytes of the block's write frame, the fields in list order.
 QByteArray EncodeBlockValues(const EcuBlock& block);

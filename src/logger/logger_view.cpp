@@ -177,7 +177,8 @@ void DrawTraceWindow(LoggerViewState& view, const TraceArrays& trace, const QLis
         const double previousX = recordX(view, trace.TraceSamples[r]);
         r += TraceSampleSize;
         const double newX = recordX(view, trace.TraceSamples[r]);
-        view.DrawnSampleX.append(qint32(previousX));
+        // Times far apart can put an x beyond the 32-bit range: it saturates.
+        view.DrawnSampleX.append(roundHalfEvenToInt(previousX));
         sampleTick(out, geometry, newX);
         for (int k = 0; k < LoggerChannelCount; ++k) {
             if (!shown(channels, k))

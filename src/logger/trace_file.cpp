@@ -2,7 +2,6 @@
 
 #include "link/block_codec.h"
 #include "link/ecu_block.h"
-#include "startup/hex.h"
 #include "startup/numbers.h"
 #include "startup/text_file.h"
 
@@ -12,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -20,44 +21,94 @@ constexpr int ObdTrimFields[] = {30, 34, 38, 42};
 constexpr int ObdSlotFields[] = {26, 27, 30, 34, 38, 42, 0};
 constexpr int LiveEventsEvery = 2001;
 
-const QByteArray LiveMarker("CMD_READ_MEM1");
-const QByteArray ObdMarker("CMD_READ_OBD_DATA");
-const QByteArray LivePrefix("4201630C00");
-const QByteArray ObdPrefix("42015C4400");
+constexpr std::string_view LiveMarker("CMD_READ_MEM1");
+constexpr std::string_view ObdMarker("CMD_READ_OBD_DATA");
+constexpr std::string_view LivePrefix("4201630C00");
+constexpr std::string_view ObdPrefix("42015C4400");
+
+// One line of the trace's bytes, without its CR LF.
+using TraceLine = std::string_view;
 
 struct ReplyLine {
     qint32 time = 0;
-    QByteArray frame;
+    QByteArray frame; // reused from record to record
 };
 
-qint32 timeOf(const QByteArray& text)
+qint32 timeOf(TraceLine text)
 {
     bool ok = false;
-    const qlonglong v = text.toLongLong(&ok);
+    const qlonglong v = QByteArray::fromRawData(text.data(), qsizetype(text.size())).toLongLong(&ok);
     if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
         return 0;
     return static_cast<qint32>(v);
 }
 
+constexpr std::array<qint8, 256> hexDigits()
+{
+    std::array<qint8, 256> d {};
+    for (int c = 0; c < 256; ++c)
+        d[c] = c >= '0' && c <= '9' ? qint8(c - '0')
+             : c >= 'A' && c <= 'F' ? qint8(c - 'A' + 10)
+             : c >= 'a' && c <= 'f' ? qint8(c - 'a' + 10)
+                                    : qint8(-1);
+    return d;
+}
+constexpr std::array<qint8, 256> HexDigits = hexDigits();
+
+qint8 hexDigitOf(char c)
+{
+    return HexDigits[static_cast<quint8>(c)];
+}
+
+// The bytes of hex text as HexToBytes gives them (an odd length reads a
+// leading 0), into frame, with their XOR; false when a character is not a
+// hex digit.
+bool hexFrameInto(TraceLine hex, QByteArray& frame, quint8& xorOfBytes)
+{
+    quint8 x = 0;
+    const bool odd = hex.size() % 2 != 0;
+    frame.resize(qsizetype((hex.size() + 1) / 2));
+    char* out = frame.data();
+    size_t i = 0;
+    if (odd) {
+        const qint8 lo = hexDigitOf(hex[0]);
+        if (lo < 0)
+            return false;
+        *out++ = static_cast<char>(lo);
+        x = quint8(lo);
+        i = 1;
+    }
+    for (; i + 1 < hex.size(); i += 2) {
+        const qint8 hi = hexDigitOf(hex[i]);
+        const qint8 lo = hexDigitOf(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        const quint8 byte = quint8(hi * 16 + lo);
+        *out++ = static_cast<char>(byte);
+        x ^= byte;
+    }
+    xorOfBytes = x;
+    return true;
+}
+
 // The reply line of a record: time, a field, then the reply hex, which must
 // begin with the block's prefix, convert to bytes and XOR to 0.
-bool acceptedReply(const QByteArray& line, const QByteArray& prefix, ReplyLine& out)
+bool acceptedReply(TraceLine line, std::string_view prefix, ReplyLine& out)
 {
-    const qsizetype first = line.indexOf(' ');
-    if (first <= 0)
+    const size_t first = line.find(' ');
+    if (first == TraceLine::npos || first == 0)
         return false;
-    const qsizetype second = line.indexOf(' ', first + 1);
-    if (second < 0 || second == first + 1)
+    const size_t second = line.find(' ', first + 1);
+    if (second == TraceLine::npos || second == first + 1)
         return false;
-    const QByteArray hex = line.mid(second + 1);
-    if (hex.isEmpty() || !hex.startsWith(prefix))
+    const TraceLine hex = line.substr(second + 1);
+    if (hex.empty() || !hex.starts_with(prefix))
         return false;
-    const QByteArray frame = HexToBytes(QString::fromLatin1(hex));
     // A frame without bytes would pass an XOR over nothing.
-    if (frame.isEmpty() || TraceFrameXor(frame) != 0)
+    quint8 x = 0;
+    if (!hexFrameInto(hex, out.frame, x) || out.frame.isEmpty() || x != 0)
         return false;
-    out.time = timeOf(line.left(first));
-    out.frame = frame;
+    out.time = timeOf(line.substr(0, first));
     return true;
 }
 
@@ -70,6 +121,8 @@ public:
             live_ = link.EcuBlocks[EcuBlockIndex::LiveData];
             obd_ = link.EcuBlocks[EcuBlockIndex::ObdData];
         }
+        liveTypes_ = blockFieldTypesOf(live_);
+        obdTypes_ = blockFieldTypesOf(obd_);
         out_.TraceSamples.clear();
         out_.TraceObdSamples.clear();
     }
@@ -77,7 +130,7 @@ public:
     // True when the page may let events run now.
     bool addLive(const ReplyLine& reply)
     {
-        decodeBlockReplyQuietly(reply.frame, live_, link_, offset_);
+        decodeBlockReplyQuietly(reply.frame, live_, liveTypes_, link_, offset_);
         std::array<qint32, 8> values {};
         for (int c = 0; c < LoggerChannelCount && c < channels_.size(); ++c)
             values[c] = blockValueOr(live_, channels_[c].VariableId);
@@ -89,7 +142,7 @@ public:
 
     void addObd(const ReplyLine& reply)
     {
-        decodeBlockReplyQuietly(reply.frame, obd_, link_, offset_);
+        decodeBlockReplyQuietly(reply.frame, obd_, obdTypes_, link_, offset_);
         for (const int i : ObdTrimFields) {
             if (hasBlockValue(obd_, i))
                 obd_.Values[i] = roundHalfEvenToInt(obd_.Values[i] * 100.0 / 128.0 - 100.0);
@@ -111,12 +164,17 @@ public:
 private:
     void append(qint32 time, const std::array<qint32, 8>& values, const std::array<qint32, 8>& obd)
     {
-        out_.TraceSamples.append(time);
-        out_.TraceObdSamples.append(time);
-        for (int s = 0; s < 8; ++s) {
-            out_.TraceSamples.append(values[s]);
-            out_.TraceObdSamples.append(obd[s]);
-        }
+        appendSample(out_.TraceSamples, time, values);
+        appendSample(out_.TraceObdSamples, time, obd);
+    }
+
+    static void appendSample(QList<qint32>& samples, qint32 time, const std::array<qint32, 8>& row)
+    {
+        const qsizetype at = samples.size();
+        samples.resize(at + TraceSampleSize);
+        qint32* out = samples.data() + at;
+        out[0] = time;
+        std::copy(row.begin(), row.end(), out + 1);
     }
 
     const QList<LoggerChannel>& channels_;
@@ -124,6 +182,8 @@ private:
     float offset_;
     EcuBlock live_;
     EcuBlock obd_;
+    QList<BlockFieldType> liveTypes_;
+    QList<BlockFieldType> obdTypes_;
     std::array<qint32, 8> lastValues_ {};
     std::array<qint32, 8> lastObd_ {};
     qint64 liveCount_ = 0;
@@ -141,6 +201,23 @@ QList<QByteArray> crlfLines(const QByteArray& content)
             return lines;
         }
         lines.append(content.mid(from, end - from));
+        from = end + 2;
+    }
+}
+
+// The same lines as views into content, which must outlive them.
+std::vector<TraceLine> crlfLineViews(const QByteArray& content)
+{
+    const std::string_view text(content.constData(), size_t(content.size()));
+    std::vector<TraceLine> lines;
+    size_t from = 0;
+    while (true) {
+        const size_t end = text.find("\r\n", from);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(from));
+            return lines;
+        }
+        lines.push_back(text.substr(from, end - from));
         from = end + 2;
     }
 }
@@ -164,23 +241,23 @@ quint8 TraceFrameXor(const QByteArray& frame)
 TraceArrays traceSamplesOf(const QByteArray& content, const QList<LoggerChannel>& channels, const LinkData& link,
                            float injectionTimeOffset, TraceProgress* progress)
 {
-    const QList<QByteArray> lines = crlfLines(content);
-    const qsizetype last = lines.size() - 1;
+    const std::vector<TraceLine> lines = crlfLineViews(content);
+    const qsizetype last = qsizetype(lines.size()) - 1;
     const float step = progress != nullptr && last > 0 ? progress->width / float(last) : 0.0f;
     reportWidth(progress, 0.0f);
     TraceSampler sampler(channels, link, injectionTimeOffset);
     ReplyLine reply;
     for (qsizetype i = 0; i + 2 <= last; ++i) {
-        const QByteArray& marker = lines[i];
+        const TraceLine marker = lines[size_t(i)];
         if (marker == LiveMarker) {
-            if (acceptedReply(lines[i + 2], LivePrefix, reply) && sampler.addLive(reply) && progress != nullptr) {
+            if (acceptedReply(lines[size_t(i + 2)], LivePrefix, reply) && sampler.addLive(reply) && progress != nullptr) {
                 // The shape is only seen when events run, so it is moved then.
                 reportWidth(progress, step * float(i));
                 if (progress->pumpEvents)
                     progress->pumpEvents();
             }
         } else if (marker == ObdMarker) {
-            if (acceptedReply(lines[i + 2], ObdPrefix, reply))
+            if (acceptedReply(lines[size_t(i + 2)], ObdPrefix, reply))
                 sampler.addObd(reply);
         }
     }

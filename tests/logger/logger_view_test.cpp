@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // A trace of n records, one every `gap` ms from `first`, channel 0 = k.
@@ -67,6 +69,17 @@ TEST_F(LoggerViewTest, ALongTraceStopsAtTheRightEndAndLeavesNextOn)
     EXPECT_EQ(view.TraceViewRight, 2150);
     EXPECT_EQ(view.DrawnSampleX.last(), 2050);
     EXPECT_TRUE(out.nextEnabled.value_or(false));
+}
+
+TEST_F(LoggerViewTest, TimesFarApartSaturateTheDrawnX)
+{
+    TraceArrays trace = traceOf(3);
+    trace.TraceSamples[9] = std::numeric_limits<qint32>::max();
+    trace.TraceSamples[18] = std::numeric_limits<qint32>::min();
+    view.TraceViewStart = std::numeric_limits<qint32>::min();
+    PlotOutput out;
+    DrawTraceWindow(view, trace, channels, LoggerIdle, pictureOf(9360, 6195, channels), out);
+    EXPECT_EQ(view.DrawnSampleX.last(), std::numeric_limits<qint32>::max());
 }
 
 TEST_F(LoggerViewTest, ANarrowPictureDrawsOnlyTheOriginTickAndLabelZero)

@@ -76,6 +76,19 @@ TEST_F(TraceFileTest, BadRecordsAddNothing)
     }
 }
 
+TEST_F(TraceFileTest, HexDigitsAfterThePrefixReadInEitherCase)
+{
+    const QByteArray good = TraceBuilder(link).live(10, {{15, 171}, {7, 2989}}).text();
+    const qsizetype tail = good.indexOf(" R 4201630C00") + 13;
+    QByteArray lowerTail = good;
+    for (qsizetype i = tail; i < lowerTail.size(); ++i)
+        lowerTail[i] = QChar::toLower(char16_t(lowerTail[i])) & 0xFF;
+    ASSERT_NE(lowerTail, good);
+    const TraceArrays expected = read(good);
+    ASSERT_EQ(expected.TraceSamples.size(), 9);
+    EXPECT_EQ(read(lowerTail).TraceSamples, expected.TraceSamples);
+}
+
 TEST_F(TraceFileTest, TimesComeFromTheReplyLineAndANonNumberIsZero)
 {
     QByteArray text = TraceBuilder(link).live(40, {{15, 2}}).text();
