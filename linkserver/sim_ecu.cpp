@@ -375,6 +375,11 @@ void SimEcu::advanceTo(qint64 nowMs)
             obdTimerMs_ = 0;
             updateObdBlocks();
         }
+        obdLearnTimerMs_ += s;
+        if (obdLearnTimerMs_ >= 1000) {
+            obdLearnTimerMs_ = 0;
+            learnObd();
+        }
         learnTimerMs_ = engine_.learningConditions() ? learnTimerMs_ + s : 0;
         if (learnTimerMs_ >= 2000) {
             learnTimerMs_ = 0;
@@ -452,6 +457,32 @@ void SimEcu::updateInfoErrors()
     blocks_.setValue(ObdInfoErrors, 1, codes.size());
     for (int i = 0; i < 14; ++i)
         blocks_.setValue(ObdInfoErrors, 2 + i, i < codes.size() ? codes[i] : 0);
+}
+
+// Our own OBD learning: once a second while the car answers, on petrol the
+// operating cell counts a petrol sample; on gas with the OBD adaptation on
+// (block 2 parameter 2, 0x04) it counts a gas sample and its correction moves
+// one step towards a fixed +5.
+void SimEcu::learnObd()
+{
+    if (blocks_.intValue(Obd, 0) < 1 || engine_.rpm() < 300.0)
+        return;
+    const int row = std::clamp(static_cast<int>(inputs_.load / 64.0) - 1, 0, 14);
+    const int col = std::clamp(static_cast<int>(engine_.rpm() / 512.0) - 1, 0, 7);
+    const int cell = row * 8 + col;
+    auto bump = [cell](QByteArray& t) {
+        if (u8(t, cell) < 255)
+            t[cell] = static_cast<char>(u8(t, cell) + 1);
+    };
+    if (!engine_.onGas()) {
+        bump(obdPetrol_);
+        return;
+    }
+    bump(obdGas_);
+    bump(obdHisto_);
+    const int v = static_cast<qint8>(obdResult_[cell]);
+    if (v < 5)
+        obdResult_[cell] = static_cast<char>(v + 1);
 }
 
 void SimEcu::learnAdaptive()

@@ -115,6 +115,7 @@ private:
     void updateInfoErrors();
     void applyStrategyBits();
     void learnAdaptive();
+    void learnObd();
     int scaled(int ms) const;
 
     SimBlockStore blocks_;
@@ -141,6 +142,7 @@ private:
     qint64 nowMs_ = -1;
     qint64 obdTimerMs_ = 0;
     qint64 learnTimerMs_ = 0;
+    qint64 obdLearnTimerMs_ = 0;
     qint64 milTimerMs_ = -1;
     double delayScale_ = 1.0;
     bool liveValid_ = false;

@@ -13,6 +13,8 @@
 # The strategy_bench lines set the strategy page's lamps and refresh against the 100 ms tick,
 # the firmware_bench line the flashing against its wire-time bound.
 # The simplified_map_bench line sets page 19's display tick against the tick.
+# The obd_windows_bench line sets one viewer refresh plus one mini-window bars
+# refresh against the display tick.
 set -eu
 cd "$(dirname "$0")/.."
 build="${TORVIN_BENCH_BUILD:-build-bench}"
@@ -26,7 +28,7 @@ cmake --build "$build" --target all >/dev/null
 log="$build/bench-report.log"
 : >"$log"
 figures=""
-for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench firmware_bench simplified_map_bench; do
+for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench firmware_bench simplified_map_bench obd_windows_bench; do
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
   echo "$out" >>"$log"

@@ -8,4 +8,7 @@ public:
     virtual void DisponiRegioniCarico() {}
     // Posts request 33 every 2 s.
     virtual void AggiornaVariabiliMappettaSatellite() {}
+    // Shows the viewer without waiting, owned by the main window; a viewer
+    // not loaded is loaded first.
+    virtual void Show() {}
 };

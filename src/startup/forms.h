@@ -30,6 +30,7 @@
 #include "obd/frm_obd_mobile_ops.h"
 #include "obd/frm_mappetta_ops.h"
 #include "obd/frm_initobd_ops.h"
+#include "obd/frm_calcolovacuum_ops.h"
 #include "pages/compensation/frm_compensa_ops.h"
 #include "pages/compensation/frm_veplambda_ops.h"
 #include "pages/strategy/frm_vepgestione_ops.h"
@@ -84,6 +85,7 @@ public:
     Frm_OBD_MobileOps* Frm_OBD_Mobile = &defaultFrm_OBD_Mobile_;
     FrmMappettaOps* FrmMappetta = &defaultFrmMappetta_;
     FrmInitObdOps* FrmInitObd = &defaultFrmInitObd_;
+    FrmCalcoloVacuumOps* FrmCalcoloVacuum = &defaultFrmCalcoloVacuum_;
     FrmCompensaOps* FrmCompensa = &defaultFrmCompensa_;
     FRM_VEPLambdaOps* FRM_VEPLambda = &defaultFRM_VEPLambda_;
     FRM_VEPGestioneOps* FRM_VEPGestione = &defaultFRM_VEPGestione_;
@@ -129,6 +131,7 @@ private:
     Frm_OBD_MobileOps defaultFrm_OBD_Mobile_;
     FrmMappettaOps defaultFrmMappetta_;
     FrmInitObdOps defaultFrmInitObd_;
+    FrmCalcoloVacuumOps defaultFrmCalcoloVacuum_;
     FrmCompensaOps defaultFrmCompensa_;
     FRM_VEPLambdaOps defaultFRM_VEPLambda_;
     FRM_VEPGestioneOps defaultFRM_VEPGestione_;
