@@ -59,9 +59,16 @@ QLabel* title(QWidget* parent, const QString& name, const QRect& place, double p
     return l;
 }
 
+// Style sheets cost a re-polish; most ticks change nothing.
+void applyStyle(QWidget* w, const QString& style)
+{
+    if (w->styleSheet() != style)
+        w->setStyleSheet(style);
+}
+
 void setFrameBorder(QFrame* frame, const QColor& colour, int widthPixels)
 {
-    frame->setStyleSheet(QStringLiteral("border: %1px solid %2; background: transparent;")
+    applyStyle(frame, QStringLiteral("border: %1px solid %2; background: transparent;")
                              .arg(widthPixels)
                              .arg(rgb(colour)));
 }
@@ -198,8 +205,8 @@ void Frm_OBD_Mobile::SetLBL_Corrections(const QString& caption) { setFittedText(
 
 void Frm_OBD_Mobile::paintBar(QFrame* bar, RgbColor fill, bool opaque)
 {
-    bar->setStyleSheet(opaque ? QStringLiteral("border: none; background: %1;").arg(rgb(toColor(fill)))
-                              : QStringLiteral("border: none; background: transparent;"));
+    applyStyle(bar, opaque ? QStringLiteral("border: none; background: %1;").arg(rgb(toColor(fill)))
+                         : QStringLiteral("border: none; background: transparent;"));
 }
 
 void Frm_OBD_Mobile::Sbiancante()
@@ -240,8 +247,8 @@ void Frm_OBD_Mobile::markCurrentCell(int g, int row, int column)
         QLabel* average = group.averages[std::size_t(j)];
         QFrame* frame = group.frames[std::size_t(j)];
         const bool current = ObdMobile::cellIsCurrent(g, j, row, column);
-        average->setStyleSheet(current ? QStringLiteral("border: 1px solid black; background: yellow;")
-                                       : QStringLiteral("border: 1px solid black; background: transparent;"));
+        applyStyle(average, current ? QStringLiteral("border: 1px solid black; background: yellow;")
+                                  : QStringLiteral("border: 1px solid black; background: transparent;"));
         bool& yellow = yellow_[std::size_t(g)][std::size_t(j)];
         if (current) {
             yellow = !yellow;
