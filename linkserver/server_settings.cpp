@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <optional>
+
 namespace {
 
 QString absoluteFrom(const QDir& folder, const QString& path)
@@ -134,6 +136,20 @@ bool applyEcuFault(SimEcu& ecu, const QString& name, const QString& value, bool&
     return true;
 }
 
+std::optional<SimEcu::ObdTable> obdTableName(const QString& name)
+{
+    using T = SimEcu::ObdTable;
+    if (name == QLatin1String("obd_petrol_samples"))
+        return T::PetrolSamples;
+    if (name == QLatin1String("obd_gas_samples"))
+        return T::GasSamples;
+    if (name == QLatin1String("obd_result"))
+        return T::Result;
+    if (name == QLatin1String("obd_histogram"))
+        return T::Histogram;
+    return std::nullopt;
+}
+
 } // namespace
 
 ServerSettings readServerSettings(const QString& path)
@@ -235,6 +251,12 @@ QStringList applyControlLines(const QString& text, SimEcu& ecu)
                 ecu.raiseSampleErrors();
             else
                 ok = value == QLatin1String("0");
+        } else if (const std::optional<SimEcu::ObdTable> table = obdTableName(name)) {
+            // 120 cells in hex, signed values as their bytes.
+            const QByteArray hex = QString(value).remove(QLatin1Char(' ')).toLatin1();
+            ok = hex.size() % 2 == 0 && QByteArray::fromHex(hex).toHex() == hex.toLower();
+            if (ok)
+                ecu.seedObdTable(*table, QByteArray::fromHex(hex));
         } else if (!applyEcuFault(ecu, name, value, ok))
             ok = setEngineInput(ecu.inputs(), name, value);
         if (!ok)

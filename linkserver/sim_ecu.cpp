@@ -375,8 +375,8 @@ void SimEcu::advanceTo(qint64 nowMs)
             obdTimerMs_ = 0;
             updateObdBlocks();
         }
-        obdLearnTimerMs_ += s;
-        if (obdLearnTimerMs_ >= 1000) {
+        obdLearnTimerMs_ = blocks_.intValue(Obd, 0) >= 1 ? obdLearnTimerMs_ + s : 0;
+        if (obdLearnTimerMs_ >= 2000) {
             obdLearnTimerMs_ = 0;
             learnObd();
         }
@@ -442,12 +442,61 @@ void SimEcu::updateObdBlocks()
         for (int j = 0; j < 4; ++j)
             blocks_.setValue(Obd, 26 + 4 * k + j, d ? u8(*d, j) : 0);
     }
+    // Byte C of the short-term trim's slot carries the ECU's own figure.
+    blocks_.setValue(Obd, 32, meanObdCorrection());
     for (int s = 0; s < 16; ++s) {
         const int pid = blocks_.intValue(ObdSettings3, s);
         const auto d = pid ? car_.pidData(pid) : std::nullopt;
         for (int j = 0; j < 4; ++j)
             blocks_.setValue(ObdPidValues, 4 * s + 3 + j, d ? u8(*d, j) : 0);
     }
+}
+
+int SimEcu::meanObdCorrection() const
+{
+    int sum = 0;
+    for (int i = 0; i < kObdTableSize; ++i)
+        sum += static_cast<qint8>(u8(obdResult_, i));
+    return static_cast<int>(std::lround(double(sum) / kObdTableSize));
+}
+
+// Load band and rpm column as the tool works them out: 64 load units and
+// 512 rpm a step, minus one.
+int SimEcu::obdCell() const
+{
+    const int row = std::clamp(static_cast<int>(inputs_.load / 64.0) - 1, 0, 14);
+    const int col = std::clamp(static_cast<int>(engine_.rpm() / 512.0) - 1, 0, 7);
+    return row * 8 + col;
+}
+
+void SimEcu::learnObd()
+{
+    const auto trim = car_.pidData(0x06);
+    if (!trim || !(blocks_.intValue(Settings, 2) & 0x04))
+        return;
+    const int percent = static_cast<int>(std::lround(u8(*trim, 0) / 128.0 * 100.0 - 100.0));
+    const int cell = obdCell();
+    if (!engine_.onGas()) {
+        obdPetrol_[cell] = static_cast<char>(std::clamp(percent, -128, 127));
+        return;
+    }
+    const int now = static_cast<qint8>(u8(obdResult_, cell));
+    const int next = now + (percent > now ? 1 : percent < now ? -1 : 0);
+    obdResult_[cell] = static_cast<char>(std::clamp(next, -128, 127));
+}
+
+void SimEcu::seedObdTable(ObdTable table, const QByteArray& cells)
+{
+    QByteArray bytes = cells.left(kObdTableSize);
+    bytes.append(QByteArray(kObdTableSize - bytes.size(), '\0'));
+    QByteArray* targets[] {&obdPetrol_, &obdGas_, &obdResult_, &obdHisto_};
+    *targets[int(table)] = bytes;
+}
+
+const QByteArray& SimEcu::obdTable(ObdTable table) const
+{
+    const QByteArray* targets[] {&obdPetrol_, &obdGas_, &obdResult_, &obdHisto_};
+    return *targets[int(table)];
 }
 
 void SimEcu::updateInfoErrors()
@@ -457,32 +506,6 @@ void SimEcu::updateInfoErrors()
     blocks_.setValue(ObdInfoErrors, 1, codes.size());
     for (int i = 0; i < 14; ++i)
         blocks_.setValue(ObdInfoErrors, 2 + i, i < codes.size() ? codes[i] : 0);
-}
-
-// Our own OBD learning: once a second while the car answers, on petrol the
-// operating cell counts a petrol sample; on gas with the OBD adaptation on
-// (block 2 parameter 2, 0x04) it counts a gas sample and its correction moves
-// one step towards a fixed +5.
-void SimEcu::learnObd()
-{
-    if (blocks_.intValue(Obd, 0) < 1 || engine_.rpm() < 300.0)
-        return;
-    const int row = std::clamp(static_cast<int>(inputs_.load / 64.0) - 1, 0, 14);
-    const int col = std::clamp(static_cast<int>(engine_.rpm() / 512.0) - 1, 0, 7);
-    const int cell = row * 8 + col;
-    auto bump = [cell](QByteArray& t) {
-        if (u8(t, cell) < 255)
-            t[cell] = static_cast<char>(u8(t, cell) + 1);
-    };
-    if (!engine_.onGas()) {
-        bump(obdPetrol_);
-        return;
-    }
-    bump(obdGas_);
-    bump(obdHisto_);
-    const int v = static_cast<qint8>(obdResult_[cell]);
-    if (v < 5)
-        obdResult_[cell] = static_cast<char>(v + 1);
 }
 
 void SimEcu::learnAdaptive()

@@ -67,6 +67,12 @@ public:
     // Moves the engine and the car on to nowMs.
     void advanceTo(qint64 nowMs);
 
+    // The four OBD tables (petrol samples, gas samples, result, histogram):
+    // replaced by the given cells, missing ones 0, extra ones dropped.
+    enum class ObdTable { PetrolSamples, GasSamples, Result, Histogram };
+    void seedObdTable(ObdTable table, const QByteArray& cells);
+    const QByteArray& obdTable(ObdTable table) const;
+
     EngineInputs& inputs() { return inputs_; }
     SimEcuFaults& faults() { return faults_; }
     SimCar& car() { return car_; }
@@ -115,7 +121,10 @@ private:
     void updateInfoErrors();
     void applyStrategyBits();
     void learnAdaptive();
+    // The operating cell learns from the car's short-term trim.
     void learnObd();
+    int meanObdCorrection() const;
+    int obdCell() const;
     int scaled(int ms) const;
 
     SimBlockStore blocks_;

@@ -15,6 +15,8 @@
 # The simplified_map_bench line sets page 19's display tick against the tick.
 # The obd_windows_bench line sets one viewer refresh plus one mini-window bars
 # refresh against the display tick.
+# The obd_page_bench lines set page 7's live data and charts, and its advanced panel's
+# refresh and lamps, against the tick.
 set -eu
 cd "$(dirname "$0")/.."
 build="${TORVIN_BENCH_BUILD:-build-bench}"
@@ -28,7 +30,7 @@ cmake --build "$build" --target all >/dev/null
 log="$build/bench-report.log"
 : >"$log"
 figures=""
-for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench firmware_bench simplified_map_bench obd_windows_bench; do
+for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench firmware_bench simplified_map_bench obd_windows_bench obd_page_bench; do
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
   echo "$out" >>"$log"

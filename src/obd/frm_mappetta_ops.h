@@ -4,11 +4,11 @@
 class FrmMappettaOps {
 public:
     virtual ~FrmMappettaOps() = default;
+    // Shows the viewer without waiting, owned by the main window; the first
+    // showing loads it.
+    virtual void Show() {}
     // The viewer's load regions after the map or the line was written.
     virtual void DisponiRegioniCarico() {}
     // Posts request 33 every 2 s.
     virtual void AggiornaVariabiliMappettaSatellite() {}
-    // Shows the viewer without waiting, owned by the main window; a viewer
-    // not loaded is loaded first.
-    virtual void Show() {}
 };

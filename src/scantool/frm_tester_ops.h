@@ -6,6 +6,9 @@
 class FrmTesterOps {
 public:
     virtual ~FrmTesterOps() = default;
+    // Shows the window without waiting, owned by the main window; the first
+    // showing loads it.
+    virtual void Show() {}
     // The scan-tool services the executor runs with the window's own
     // message boxes and grid; the window is enabled again afterwards.
     virtual void ReadFreezeFrame() {}

@@ -52,6 +52,9 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
         window.showForm(ShellForm::FrmAutoTuning);
         PrepareCalibrationPage(state_);
         return true;
+    case PageGroup::Obd:
+        PrepareObdPage(state_, window);
+        return true;
     default:
         return false;
     }

@@ -39,3 +39,6 @@ void PrepareCalibrationPage(ProgramState& state);
 // Page 19: the face, headings and grid, shown, the other map pages hidden,
 // then its gates and the release and full-power values.
 void PrepareSimplifiedMapPage(ProgramState& state, ShellWindow& window);
+// Page 7: the OBD page shown, its remembered values reset, then its two
+// refreshes.
+void PrepareObdPage(ProgramState& state, ShellWindow& window);

@@ -136,6 +136,55 @@ TEST_F(SimEngineTest, ObdBlocksFillOnlyWhileObdManagementIsOn)
     EXPECT_EQ(ecu->blocks().intValue(ObdPidValues, 4 * 9 + 4), 0x80);
 }
 
+TEST_F(SimEngineTest, TheWorkingCellLearnsFromTheShortTermTrim)
+{
+    QByteArray result(120, '\0');
+    result[0] = char(-60);
+    result[1] = char(-60); // mean -1
+    const int cell = (350 / 64 - 1) * 8 + 0; // idle load, 800 rpm
+    result[cell] = char(-3);
+    ecu->seedObdTable(SimEcu::ObdTable::Result, result);
+    ecu->blocks().setValue(Settings, 2, 0x04);
+    advance(200);
+    EXPECT_EQ(ecu->blocks().intValue(Obd, 30), 131);
+    EXPECT_EQ(ecu->blocks().intValue(Obd, 32), -1);
+
+    // On petrol the sample takes the trim, 131 -> +2 %.
+    advance(2100);
+    EXPECT_EQ(static_cast<qint8>(ecu->obdTable(SimEcu::ObdTable::PetrolSamples)[cell]), 2);
+    EXPECT_EQ(static_cast<qint8>(ecu->obdTable(SimEcu::ObdTable::Result)[cell]), -3);
+
+    // On gas the result cell moves one step toward it every 2 s.
+    requestFuel(3);
+    advance(1000);
+    ASSERT_EQ(ecu->blocks().intValue(Settings, 1), 3);
+    const int before = static_cast<qint8>(ecu->obdTable(SimEcu::ObdTable::Result)[cell]);
+    advance(2000);
+    EXPECT_EQ(static_cast<qint8>(ecu->obdTable(SimEcu::ObdTable::Result)[cell]), before + 1);
+
+    // Without OBD nothing learns.
+    ecu->blocks().setValue(Settings, 2, 0);
+    const QByteArray kept = ecu->obdTable(SimEcu::ObdTable::Result);
+    advance(4000);
+    EXPECT_EQ(ecu->obdTable(SimEcu::ObdTable::Result), kept);
+}
+
+TEST(SimControlLines, SeedTheObdTables)
+{
+    auto ecu = makeTestEcu();
+    ASSERT_TRUE(ecu);
+    const QStringList unknown = applyControlLines(QStringLiteral("obd_result = 0AF6\nobd_histogram = 01 02 03\n"
+                                                                 "obd_gas_samples = XYZ\n"),
+                                                  *ecu);
+    EXPECT_EQ(unknown, QStringList {"obd_gas_samples = XYZ"});
+    const QByteArray result = ecu->obdTable(SimEcu::ObdTable::Result);
+    ASSERT_EQ(result.size(), 120);
+    EXPECT_EQ(static_cast<qint8>(result[0]), 10);
+    EXPECT_EQ(static_cast<qint8>(result[1]), -10);
+    EXPECT_EQ(result[2], '\0');
+    EXPECT_EQ(ecu->obdTable(SimEcu::ObdTable::Histogram).left(3), hex("010203"));
+}
+
 TEST_F(SimEngineTest, MilCommandClearsTheCarAndItsBit)
 {
     ecu->blocks().setValue(Settings, 2, 0x40);

@@ -14,6 +14,7 @@
 #include "ui/menu/frm_pw.h" // frm_vepmenu.h needs the whole dialog type
 #include "ui/menu/frm_veplanguage.h"
 #include "ui/menu/frm_vepmenu.h"
+#include "ui/obd/frm_obd.h"
 #include "ui/settings/frm_misc.h"
 #include "ui/shell/frm_vepconnected.h"
 #include "ui/shell/frm_vepmenutop.h"
@@ -81,6 +82,7 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
         return registered(new FRM_VEPLoadSave(state, client), forms.FRM_VEPLoadSave, undo);
     case ShellForm::FrmAutoTuning: return registered(new FrmAutoTuning(state, client), forms.FrmAutoTuning, undo);
     case ShellForm::FrmFirmware: return registered(new FrmFirmware(state, client), forms.FrmFirmware, undo);
+    case ShellForm::FrmObd: return registered(new FrmObd(state, client), forms.FrmObd, undo);
     default: break;
     }
     const std::string_view name = shellFormName(form);

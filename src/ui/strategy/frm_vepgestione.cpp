@@ -4,6 +4,7 @@
 #include "startup/error_message.h"
 #include "startup/program_state.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/design_label.h"
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
@@ -98,13 +99,7 @@ FRM_VEPGestione::~FRM_VEPGestione()
 
 QLabel* FRM_VEPGestione::label(QWidget* parent, const TwipsRect& rect, double points, bool bold)
 {
-    auto* l = new QLabel(parent);
-    QFont f = l->font();
-    f.setBold(bold);
-    f.setPointSizeF(points);
-    l->setFont(f);
-    layout_.add(l, rect, points);
-    return l;
+    return addDesignLabel(parent, layout_, rect, points, bold);
 }
 
 QComboBox* FRM_VEPGestione::makeCombo(C c, QWidget* parent, const TwipsRect& rect, bool editable)

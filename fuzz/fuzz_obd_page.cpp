@@ -1,0 +1,56 @@
+// The OBD page over any bytes: as the "[init obd]" value line, and as the
+// learned-correction table and the block values behind the live data.
+#include "fuzz_support.h"
+
+#include "obd/obd_advanced.h"
+#include "obd/obd_live_view.h"
+#include "obd/obd_page.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz::initialise(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes = fuzz::bytesOf(data, size);
+
+    const QList<ObdTypeEntry> types = ReadObdTypeList({QStringLiteral("[init obd]"), QString::fromLatin1(bytes)});
+    fuzz::require(!types.isEmpty(), "an empty type list");
+    for (const ObdTypeEntry& e : types)
+        fuzz::require(e.ProtocolCode >= 1 && e.ProtocolCode <= 11, "a protocol code outside 1..11");
+
+    QList<EcuBlock> blocks(EcuBlockCount);
+    for (int b = 0; b < EcuBlockCount; ++b) {
+        blocks[b].Values = QList<qint32>(90, 0);
+        for (int i = 0; i < 90 && b * 90 + i < bytes.size(); ++i)
+            blocks[b].Values[i] = qint8(bytes[b * 90 + i]) * 1000003;
+    }
+    const ObdGaugeGeometry gauge {120, 1920, 120};
+    const ObdLiveView v = ComputeObdLiveView(blocks, bytes.left(20), {}, gauge);
+    if (v.markerTop)
+        fuzz::require(*v.markerTop >= 120 && *v.markerTop <= 1920, "a marker beyond the scale");
+    const ObdStatusLamp lamp = ComputeObdStatusLamp(blocks, true, {"a", "b", "c", "d", "e"});
+    fuzz::require(lamp.text.count(QStringLiteral("\r\n")) <= 15, "more than fourteen codes");
+    const ObdSelections s = PlanObdSelections(blocks, types);
+    fuzz::require(s.tipoIndex < types.size(), "a type beyond the list");
+
+    for (qint32 m : {0, 1, 30, qint32(quint8(bytes.isEmpty() ? 0 : bytes[0]))}) {
+        for (const auto& [range, first, end] : {std::tuple {ObdChartRange::Low, 0, 3},
+                                                std::tuple {ObdChartRange::Middle, 3, 5},
+                                                std::tuple {ObdChartRange::High, 5, 8}}) {
+            ObdChartInput in;
+            in.resultMap = bytes;
+            in.range = range;
+            in.first = first;
+            in.end = end;
+            in.maxCorrection = m;
+            in.stripWidth = 1155;
+            const ObdChart chart = ComputeObdChart(in);
+            for (const ObdChartBar& bar : chart.bars)
+                fuzz::require(bar.width >= 0 && bar.width <= 1155 / 2.0 + 1, "a bar beyond its strip");
+        }
+    }
+    return 0;
+}

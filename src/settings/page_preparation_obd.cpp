@@ -1,0 +1,14 @@
+#include "settings/page_preparation_steps.h"
+
+#include "shell/shell_window.h"
+#include "startup/program_state.h"
+
+void PrepareObdPage(ProgramState& state, ShellWindow& window)
+{
+    window.showForm(ShellForm::FrmObd);
+    FrmObdOps& page = *state.forms.FrmObd;
+    page.AzzeraRiferimenti();
+    page.AggiornaVisualizzazioni();
+    page.AggiornaSelezioniObd();
+    page.Form_Resize();
+}

@@ -1,0 +1,14 @@
+#include "ui/controls/design_label.h"
+
+#include <QLabel>
+
+QLabel* addDesignLabel(QWidget* parent, DesignLayout& layout, const TwipsRect& rect, double points, bool bold)
+{
+    auto* l = new QLabel(parent);
+    QFont f = l->font();
+    f.setBold(bold);
+    f.setPointSizeF(points);
+    l->setFont(f);
+    layout.add(l, rect, points);
+    return l;
+}

@@ -1,0 +1,391 @@
+// The OBD page's form on a program state of its own: texts and lists at
+// load, the clicks and their refusals, the selections and the tick.
+#include "editions/edition.h"
+#include "lang/cls_lingue.h"
+#include "obd/frm_mappetta_ops.h"
+#include "scantool/frm_tester_ops.h"
+#include "startup/clock.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+#include "support/scratch_folder.h"
+#include "ui/controls/lv_button.h"
+#include "ui/dashboard/dashboard_shape.h"
+#include "ui/obd/frm_obd.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct RecordingWindow final : MDIFrmOps {
+    void SelezioneScheda(int page) override { pages << page; }
+    QList<int> pages;
+};
+
+struct CountingViewer final : FrmMappettaOps {
+    void Show() override { ++shown; }
+    int shown = 0;
+};
+struct CountingTester final : FrmTesterOps {
+    void Show() override { ++shown; }
+    int shown = 0;
+};
+
+class ObdPageTest : public ::testing::Test {
+protected:
+    ObdPageTest()
+    {
+        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
+        for (EcuBlock& b : state.link.EcuBlocks)
+            b.Values = QList<qint32>(90, 0);
+        state.forms.MDIFrm = &window;
+        state.forms.FrmMappetta = &viewer;
+        state.forms.FrmTester = &tester;
+        loadDictionary(state.language.LanguageDictionary);
+        state.startup.config.ConfigLines = {"[init obd]", "ISO|1|CAN|6|GEN|11", "[CmbOreAdat]", "2|4|8",
+                                            "[CmbPeriodAcq]", "05|10", "[CmbTarget]", "1|2", "[CmbTarget]",
+                                            "-5|0|5", "[CmbSogliaVac]", "0|7|13|20|27|33|40|47"};
+    }
+    void SetUp() override
+    {
+        page = std::make_unique<FrmObd>(state);
+        page->show();
+    }
+
+    void loadDictionary(ClsLingue& d)
+    {
+        QByteArray text = "###\r\n#English&1&EN\r\n";
+        for (int k = 0; k <= 400; ++k)
+            text += (k == 100 ? QByteArray("[Frm_MapObd]") : k == 200 ? QByteArray("[Frm_Tuning]")
+                                                                       : "E" + QByteArray::number(k))
+                  + "\r\n";
+        d.setPathDizionario(write("dmx.diz", text));
+        d.setPathAttualeLingua(write("dmx.con", "0\r\n"));
+        d.LoadDizionario();
+    }
+    QString write(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+    qint32& ecu(int block, int index) { return state.link.EcuBlocks[block].Values[index]; }
+    using P = ParamPatch;
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    RecordingPrompts prompts;
+    Edition edition = makeFirstEdition();
+    ProgramState state {edition, clock, prompts};
+    RecordingWindow window;
+    CountingViewer viewer;
+    CountingTester tester;
+    std::unique_ptr<FrmObd> page;
+};
+
+TEST_F(ObdPageTest, LoadPutsTheTextsAndLists)
+{
+    const ObdPageData& data = state.obd.ObdPage;
+    EXPECT_EQ(data.MapObdTextBase, 101);
+    EXPECT_EQ(data.TuningTextBase, 201);
+    EXPECT_EQ(page->LblShortTerm->text(), "E117");
+    EXPECT_EQ(page->advancedLabels[int(ObdAdvancedList::PeriodAcq)]->text(), "E204");
+    EXPECT_EQ(data.AdaptivityRunningText, "E150");
+    EXPECT_EQ(page->LblRpmL->text(), "2000 (RPM)");
+    EXPECT_EQ(page->LblRpmH->text(), "3100 (RPM)");
+    EXPECT_EQ(data.SogliaRpmL, 3);
+    EXPECT_EQ(data.SogliaRpmH, 5);
+
+    ASSERT_EQ(page->CmbTipoObd->count(), 3);
+    EXPECT_EQ(page->CmbTipoObd->itemText(0), "ISO");
+    EXPECT_EQ(page->CmbTipoObd->itemText(2), "E108"); // code 11 in the user's language
+    EXPECT_EQ(data.ObdTypeList[2].Name, "GEN");
+
+    const QComboBox* hours = page->advancedCombo(ObdAdvancedList::OreAdat);
+    ASSERT_EQ(hours->count(), 4);
+    EXPECT_EQ(hours->itemText(0), "E221");
+    EXPECT_EQ(hours->itemText(3), "8");
+    EXPECT_EQ(page->advancedCombo(ObdAdvancedList::PeriodAcq)->itemText(0), "5");
+    EXPECT_EQ(page->advancedCombo(ObdAdvancedList::Target)->count(), 3); // the second key wins
+    EXPECT_EQ(page->advancedCombo(ObdAdvancedList::MaxValCorr)->count(), 0);
+    EXPECT_EQ(data.list(ObdAdvancedList::SogliaVac).size(), 8);
+    EXPECT_EQ(page->CmbAbilObd->count(), 4);
+    EXPECT_EQ(page->CmbAbilObd->itemText(3), "E136");
+    EXPECT_EQ(page->CmbGestObd->itemText(2), "E140");
+    EXPECT_TRUE(page->FRM_OBDADV_1->isHidden());
+
+    // A language change renames the generic item 0 only.
+    page->CaricaLingua();
+    EXPECT_EQ(page->CmbTipoObd->itemText(0), "E108");
+    EXPECT_EQ(page->CmbTipoObd->itemText(2), "E108");
+}
+
+TEST_F(ObdPageTest, MissingMarkersGiveEmptyCaptions)
+{
+    QByteArray text = "###\r\n#English&1&EN\r\n";
+    for (int k = 0; k <= 50; ++k)
+        text += "E" + QByteArray::number(k) + "\r\n";
+    ClsLingue& d = state.language.LanguageDictionary;
+    d.setPathDizionario(write("other.diz", text));
+    d.LoadDizionario();
+    page->CaricaLingua();
+    EXPECT_EQ(page->LblShortTerm->text(), "");
+    EXPECT_EQ(state.obd.ObdPage.MapObdTextBase, 101); // kept
+}
+
+TEST_F(ObdPageTest, EnableRefusalsShowTheirMessageAndPutTheComboBack)
+{
+    ecu(15, 5) = 0x08;
+    ecu(2, 2) = 0x0C;
+    for (const auto& [entry, text] : {std::pair {3, "E152"}, std::pair {2, "E153"}}) {
+        prompts.shown.clear();
+        page->CmbAbilObd_Click(entry);
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown[0].text, text);
+        EXPECT_EQ(prompts.shown[0].icon, UserPrompts::Icon::Critical);
+        EXPECT_EQ(page->CmbAbilObd->currentIndex(), 3); // the ECU's setting again
+        EXPECT_FALSE(state.obd.ObdPage.marks[ObdMark::CmbAbilObd]);
+    }
+    page->CmbAbilObd_Click(1);
+    EXPECT_TRUE(state.obd.ObdPage.marks[ObdMark::CmbAbilObd]);
+    page->AggiornaVisualizzazione();
+    EXPECT_EQ(state.link.PendingRequest, 36);
+    EXPECT_EQ(state.requests.Block3Patches[2], (P {1, 50, 0x01}));
+}
+
+TEST_F(ObdPageTest, RunRefusedWhileAdaptivityRunsAndLampSwitchOffRefused)
+{
+    ecu(2, 5) = 0x10;
+    page->CmdRunObd_Click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, "E150");
+    EXPECT_FALSE(state.obd.ObdPage.marks[ObdMark::CmdRunObd]);
+
+    page->ChkSpegnispia->setChecked(true);
+    page->ChkSpegnispia_Click();
+    EXPECT_FALSE(page->ChkSpegnispia->isChecked());
+    EXPECT_FALSE(state.obd.ObdPage.marks[ObdMark::ChkSpegnispia]);
+}
+
+TEST_F(ObdPageTest, SelectionsFromTheBlocks)
+{
+    ecu(12, 84) = 0;
+    ecu(12, 25) = 1;
+    ecu(12, 1) = 6;
+    ecu(14, 0) = 3;
+    page->AggiornaSelezioniObd();
+    EXPECT_TRUE(page->ChkSpegnispia->isChecked());
+    EXPECT_FALSE(page->ChkSpegnispia->isEnabled());
+    for (QWidget* w : std::initializer_list<QWidget*> {page->ChkBankB2, page->LblPidVal03_B2, page->LblStatusB2,
+                                                       page->LblPidVal08, page->LblPidVal09, page->SHP[8]})
+        EXPECT_TRUE(w->isHidden());
+    EXPECT_EQ(page->CmbTipoObd->currentIndex(), 1);
+    EXPECT_EQ(page->CmbGestObd->currentIndex(), -1);
+    ecu(12, 84) = 0x81;
+    ecu(12, 1) = 4;
+    page->AggiornaSelezioniObd();
+    EXPECT_TRUE(page->ChkSpegnispia->isEnabled());
+    EXPECT_FALSE(page->LblPidVal08->isHidden());
+    EXPECT_EQ(page->CmbTipoObd->currentIndex(), -1);
+    EXPECT_FALSE(page->SelectionsRefreshing());
+    EXPECT_EQ(state.link.PendingRequest, 0);
+}
+
+TEST_F(ObdPageTest, TheGenericTypeIsAskedForAndWrittenOnALaterTick)
+{
+    ecu(2, 2) = 0x10;
+    ecu(5, 6) = 8;
+    ecu(12, 1) = 4;
+    // The box lets a request and its refresh run; the page's flag survives it.
+    struct Nesting final : UserPrompts {
+        Answer showMessage(const QString&, const QString& text, Icon, Buttons) override
+        {
+            texts << text;
+            if (texts.size() == 1)
+                inner();
+            return Answer::Ok;
+        }
+        std::function<void()> inner;
+        QStringList texts;
+    } nesting;
+    ProgramState nested {edition, clock, nesting};
+    nested.link.EcuBlocks = state.link.EcuBlocks;
+    nested.startup.config.ConfigLines = state.startup.config.ConfigLines;
+    loadDictionary(nested.language.LanguageDictionary);
+    FrmObd other(nested);
+    bool flagInside = false;
+    nesting.inner = [&] {
+        other.AggiornaSelezioniObd(); // the executor's refresh inside the box
+        flagInside = other.SelectionsRefreshing();
+    };
+    other.AggiornaSelezioniObd();
+    EXPECT_TRUE(flagInside);
+    EXPECT_FALSE(other.SelectionsRefreshing());
+    ASSERT_GE(nesting.texts.size(), 1);
+    EXPECT_EQ(nesting.texts[0], "E109");
+
+    nested.link.PendingRequest = 5;
+    other.AggiornaVisualizzazione();
+    EXPECT_EQ(nested.link.PendingRequest, 5);
+    nested.link.PendingRequest = 0;
+    other.AggiornaVisualizzazione();
+    EXPECT_EQ(nested.link.PendingRequest, 21);
+    EXPECT_EQ(nested.requests.Block12Patches, (QList<P> {{11, 1, 0}}));
+}
+
+TEST_F(ObdPageTest, TheTickServesOneMarkAndDrawsTheCharts)
+{
+    page->CmbGestObd_Click(1);
+    page->ChkBankB2_Click();
+    page->AggiornaVisualizzazione();
+    EXPECT_EQ(state.link.PendingRequest, 86);
+    EXPECT_EQ(state.requests.Block14Patches, (QList<P> {{1, 0, 0}}));
+    state.link.PendingRequest = 0;
+    page->AggiornaVisualizzazione();
+    EXPECT_EQ(state.link.PendingRequest, 21);
+
+    // Live row 6, column 4: only the middle chart's band 6 blinks.
+    ecu(1, 37) = 0x09;
+    ecu(1, 48) = 64 * 7;
+    ecu(1, 32) = 512 * 5;
+    ecu(3, 49) = 30;
+    state.tables.ObdResultMap = QByteArray(126, '\0');
+    state.tables.ObdResultMap[6 + 6 * 8 + 3] = 7;
+    state.tables.ObdResultMap[6 + 6 * 8 + 4] = 8;
+    page->AggiornaVisualizzazione();
+    EXPECT_EQ(page->LBL_AVE[1][6]->text(), "+7.5");
+    EXPECT_TRUE(page->LBL_AVE[1][6]->autoFillBackground());
+    EXPECT_FALSE(page->LBL_AVE[0][6]->autoFillBackground());
+    const QColor first = page->BARSHP[1][16 + 6]->outline();
+    page->AggiornaVisualizzazione();
+    EXPECT_NE(page->BARSHP[1][16 + 6]->outline(), first);
+    EXPECT_EQ(page->BARSHP[0][16 + 6]->outline(), QColor(Qt::black));
+    EXPECT_EQ(page->LBL_CARRICO->text(), "40%");
+    EXPECT_GT(page->BARSHP[1][6]->width(), 0);
+}
+
+TEST_F(ObdPageTest, ButtonsAndEscape)
+{
+    page->CmdMappetta_Click();
+    page->CmdScanTool_Click();
+    EXPECT_EQ(viewer.shown, 1);
+    EXPECT_EQ(tester.shown, 1);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page->CmbAbilObd, &release);
+    EXPECT_EQ(window.pages, QList<int> {16});
+}
+
+TEST_F(ObdPageTest, TheHiddenGestureFlipsTheLampSwitchOffBox)
+{
+    ecu(12, 84) = 0x80;
+    page->LBLPIC_OBD_Click(); // too early: only its own flag
+    EXPECT_FALSE(page->ChkSpegnispia->isChecked());
+    page->LblNumEcuObdDIDA_Click();
+    page->CmdCancIsto_MouseOnButton();
+    page->LBLPIC_OBD_Click();
+    EXPECT_TRUE(page->ChkSpegnispia->isChecked());
+    EXPECT_TRUE(state.obd.ObdPage.marks[ObdMark::ChkSpegnispia]);
+    EXPECT_EQ(state.requests.Block12Patches, (QList<ParamPatch> {{1, 25, 0}}));
+    page->LBLPIC_OBD_Click(); // flags cleared: nothing more
+    EXPECT_TRUE(page->ChkSpegnispia->isChecked());
+
+    // A page selection between the steps starts the gesture again.
+    page->LblNumEcuObdDIDA_Click();
+    page->CmdCancIsto_MouseOnButton();
+    page->AzzeraRiferimenti();
+    page->LBLPIC_OBD_Click();
+    EXPECT_TRUE(page->ChkSpegnispia->isChecked());
+}
+
+TEST_F(ObdPageTest, TheLampCommandAndTheTableReset)
+{
+    page->CmdMil_Click(); // key off
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, "E227");
+    EXPECT_EQ(prompts.shown[0].icon, UserPrompts::Icon::Warning);
+    EXPECT_FALSE(page->advancedState()[ObdAdvancedMark::CmdMil]);
+    ecu(2, 0) = 3;
+    ecu(1, 37) = 0x01;
+    page->CmdMil_Click();
+    EXPECT_TRUE(page->advancedState()[ObdAdvancedMark::CmdMil]);
+
+    prompts.answers = {UserPrompts::Answer::No, UserPrompts::Answer::Yes};
+    page->CmdCancIsto_Click();
+    EXPECT_FALSE(page->advancedState()[ObdAdvancedMark::CmdCancIsto]);
+    page->CmdCancIsto_Click();
+    EXPECT_TRUE(page->advancedState()[ObdAdvancedMark::CmdCancIsto]);
+    EXPECT_EQ(prompts.shown.last().text, "E214");
+    page->advancedState().NextTablesReadTime = 1e15;
+    page->AggiornaVisualizzazioni();
+    EXPECT_EQ(state.link.PendingRequest, 32); // before the lamp command
+}
+
+TEST_F(ObdPageTest, TheIdleButtonMarksAndDisablesItself)
+{
+    page->advancedState().NextTablesReadTime = 1e15;
+    page->CmdWizSIOBDMin->setEnabled(true);
+    page->CmdWizSIOBDMin_Click();
+    EXPECT_FALSE(page->CmdWizSIOBDMin->isEnabled());
+    page->AggiornaVisualizzazioni();
+    EXPECT_EQ(state.link.PendingRequest, 28);
+    EXPECT_TRUE(page->CmdWizSIOBDMin->isEnabled());
+}
+
+TEST_F(ObdPageTest, TheAdvancedViewAndTheLayout)
+{
+    EXPECT_TRUE(page->FRM_OBDADV_1->isHidden());
+    page->CMDAdvanced_Click();
+    EXPECT_FALSE(page->FRM_OBDADV_1->isHidden());
+    EXPECT_TRUE(page->FRM1->isHidden());
+    EXPECT_TRUE(page->LblRpmL->isHidden());
+    page->CMDAdvanced_Click();
+    EXPECT_TRUE(page->FRM_OBDADV_1->isHidden());
+    EXPECT_FALSE(page->FRM1->isHidden());
+    EXPECT_FALSE(page->FRM4->isHidden());
+
+    page->TXT_Errore->setText("P0171");
+    page->TXT_ErroreRetro->setText("P0300");
+    const QSize design = page->size();
+    page->resize(design * 1.5);
+    page->Form_Resize();
+    EXPECT_EQ(page->CmbAbilObd->font().pointSizeF(), 12); // 8.25 x 1.5, rounded
+    EXPECT_EQ(page->TXT_Errore->text(), "");
+    EXPECT_EQ(page->TXT_ErroreRetro->text(), "");
+    EXPECT_TRUE(page->cmbManagError->isHidden()); // no selective erase without the feature
+}
+
+TEST_F(ObdPageTest, AdvancedChoicesAreServedByTheSecondRoutine)
+{
+    int beeps = 0;
+    page->setBeeper([&] { ++beeps; });
+    page->advancedState().NextTablesReadTime = 1e15;
+    page->advancedState().NextInfoErrorsReadTime = 1e15;
+    QComboBox* target = page->advancedCombo(ObdAdvancedList::Target);
+    target->setCurrentIndex(0); // -5
+    page->advancedChosen(ObdAdvancedMark::CmbTarget);
+    page->AggiornaVisualizzazioni();
+    EXPECT_EQ(state.link.PendingRequest, 28);
+    EXPECT_EQ(quint8(state.map.MapDescriptorEdit[13]), 251);
+
+    // A refresh writes the controls without marking them.
+    state.link.PendingRequest = 0;
+    state.map.MapDescriptor[13] = char(0);
+    page->AggiornaVisualizzazioni();
+    EXPECT_EQ(target->currentIndex(), 1);
+    EXPECT_FALSE(page->advancedState()[ObdAdvancedMark::CmbTarget]);
+    EXPECT_FALSE(page->CmdMil->isEnabled()); // OBD off
+    EXPECT_EQ(beeps, 0);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// Page 7 in the real main window on the stand-in link server: the OBD
+// settings go through the request executor to the simulated ECU and its car,
+// and the live OBD data and the learned corrections come back.
+#include "editions/edition.h"
+#include "link/ecu_block.h"
+#include "obd/obd_data.h"
+#include "startup/program_state.h"
+#include "support/stand_in_window.h"
+#include "ui/controls/lv_button.h"
+#include "ui/dashboard/dashboard_shape.h"
+#include "ui/obd/frm_obd.h"
+#include "ui/shell/frm_vepmenutopex.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QImage>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Band 4 of the result table: -10 in the low columns, +6 in the middle
+// ones, +20 in the high ones.
+QByteArray seededResult()
+{
+    QByteArray cells(120, '\0');
+    for (int col = 0; col < 8; ++col)
+        cells[4 * 8 + col] = char(col < 3 ? -10 : col < 5 ? 6 : 20);
+    return cells.toHex().toUpper();
+}
+
+class ObdOnStandIn : public StandInWindowTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(), "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 800\r\n"
+                                                                 "[ecu_faults]\r\nobd_result = "
+                                                                     + seededResult() + "\r\n"));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 2; }, 60000));
+        page = dynamic_cast<FrmObd*>(state->forms.FrmObd);
+        ASSERT_NE(page, nullptr);
+        // The parameters bar's OBD button.
+        static_cast<FRM_VEPMenuTopEx*>(window->form(ShellForm::ParamTopBar))->BUT_Menu_Click(5);
+        ASSERT_EQ(state->shell.CurrentPage, 7);
+        ASSERT_TRUE(page->isVisible());
+    }
+
+    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 60000); }
+    qint32 value(int block, int index) const { return state->link.EcuBlocks[block].Values[index]; }
+    int typeIndex(qint32 code) const
+    {
+        const QList<ObdTypeEntry>& types = state->obd.ObdPage.ObdTypeList;
+        for (int k = 0; k < types.size(); ++k)
+            if (types[k].ProtocolCode == code)
+                return k;
+        return -1;
+    }
+    // A click served by the page's tick at once, so the request it posts shows.
+    qint32 clickAndServe(const std::function<void()>& click)
+    {
+        EXPECT_TRUE(settled());
+        click();
+        page->AggiornaVisualizzazione();
+        return state->link.PendingRequest;
+    }
+
+    FrmObd* page = nullptr;
+};
+
+TEST_F(ObdOnStandIn, SettingsReachTheEcuAndTheCarsDataComesBack)
+{
+    ASSERT_GE(typeIndex(8), 0);
+    EXPECT_EQ(clickAndServe([&] { page->CmbTipoObd_Click(typeIndex(8)); }), 21);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(12, 1), 8);
+    EXPECT_EQ(page->CmbTipoObd->currentIndex(), typeIndex(8));
+
+    // The search starts from the configured CAN code and finds the car on 6.
+    EXPECT_EQ(clickAndServe([&] { page->CmdRunObd_Click(); }), 20);
+    bool sawSetUp = false;
+    ASSERT_TRUE(StandIn::waitFor(
+        [&] {
+            sawSetUp = sawSetUp || state->link.PendingRequest == 1;
+            return sawSetUp && state->link.PendingRequest == 0;
+        },
+        90000));
+    EXPECT_EQ(state->obd.ObdInitOutcome, ObdInitOutcomes::Answered);
+    EXPECT_EQ(value(12, 1), 6);
+
+    EXPECT_EQ(clickAndServe([&] { page->CmbAbilObd_Click(1); }), 36);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(2, 2) & 0x0C, 0x0C);
+    EXPECT_EQ(value(3, 50) & 0x01, 0x01);
+    EXPECT_EQ(page->CmbAbilObd->currentIndex(), 1);
+
+    // PID 06 of the sample car is 131.
+    ASSERT_TRUE(StandIn::waitFor([&] { return page->LblPidVal06->text() == "2.3"; }, 30000))
+        << page->LblPidVal06->text().toStdString();
+    EXPECT_TRUE(page->LblNumEcuObd->text().startsWith("NUM ECU: 1\r\nINIT: CAN STD500\r\nADR: 000007E8"));
+    EXPECT_TRUE(page->CmdStopObd->isVisibleTo(page));
+    EXPECT_FALSE(page->CmdRunObd->isVisibleTo(page));
+
+    // The OBD tables as the advanced panel's clock reads them.
+    ASSERT_TRUE(settled());
+    state->link.PendingRequest = 33;
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(StandIn::waitFor([&] { return page->LBL_AVE[2][4]->text() == "+20"; }, 10000));
+    EXPECT_EQ(page->LBL_AVE[0][4]->text(), "-10");
+    EXPECT_EQ(page->LBL_AVE[1][4]->text(), "+6");
+    EXPECT_GT(page->BARSHP[2][4]->width(), page->BARSHP[1][4]->width());
+
+    QImage shot(window->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::black);
+    window->render(&shot);
+    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/obd/obd_page_online.png")));
+}
+
+TEST_F(ObdOnStandIn, OfflineAProtocolPickChangesTheLocalBlock)
+{
+    state->session.SessionState = 4;
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 4; }, 5000));
+    const qint32 code = value(12, 1) == 8 ? 6 : 8;
+    ASSERT_GE(typeIndex(code), 0);
+    clickAndServe([&] { page->CmbTipoObd_Click(typeIndex(code)); });
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(12, 1), code);
+    const QByteArray& reply = state->link.EcuBlocks[12].LastReply;
+    ASSERT_GT(reply.size(), 6);
+    EXPECT_EQ(quint8(reply[3]), 0x44);
+    EXPECT_EQ(quint8(reply[6]), code);
+}
+
+TEST_F(ObdOnStandIn, TheAdvancedPanelWritesTheEcu)
+{
+    page->CMDAdvanced_Click();
+    ASSERT_TRUE(page->FRM_OBDADV_1->isVisible());
+    QComboBox* maximum = page->advancedCombo(ObdAdvancedList::MaxValCorr);
+    ASSERT_GT(maximum->count(), 1);
+    ASSERT_TRUE(settled());
+    maximum->setCurrentIndex(1);
+    page->advancedChosen(ObdAdvancedMark::CmbMaxValCorr);
+    page->AggiornaVisualizzazioni();
+    EXPECT_EQ(state->link.PendingRequest, 7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(3, 49), maximum->itemText(1).toInt());
+
+    QComboBox* target = page->advancedCombo(ObdAdvancedList::Target);
+    ASSERT_GT(target->count(), 0);
+    const int item = target->count() - 1;
+    target->setCurrentIndex(item);
+    page->advancedChosen(ObdAdvancedMark::CmbTarget);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0 && !page->advancedState()[ObdAdvancedMark::CmbTarget]; }, 20000));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(qint8(state->map.MapDescriptor[13]), target->itemText(item).toInt());
+    ASSERT_TRUE(StandIn::waitFor([&] { return target->currentIndex() == item; }, 10000));
+
+    QImage shot(window->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::black);
+    window->render(&shot);
+    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/obd/obd_advanced_online.png")));
+}
+
+} // namespace
