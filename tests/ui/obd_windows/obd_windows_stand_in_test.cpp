@@ -1,3 +1,4 @@
+#include "support/recording_link_channel.h"
 #include "support/stand_in_window.h"
 
 #include "obd/viewer_file_actions.h"
@@ -161,6 +162,38 @@ TEST_F(ObdWindowsWithStandIn, ThePromptsStopEmptiesTheEcusPetrolSamples)
         20000));
     EXPECT_TRUE(StandIn::waitFor([&] { return !mini->group(ObdMobile::Left).bars[2]->isVisibleTo(mini); }, 5000));
     mini->close();
+}
+
+TEST_F(ObdWindowsWithStandIn, OfflineTheViewersOpenMakesNoEcuExchange)
+{
+    ASSERT_NO_FATAL_FAILURE(startSeeded());
+    state->session.SessionState = SessionStates::Offline;
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+    auto recording = std::make_unique<RecordingLinkChannel>(std::move(state->link.server.channel));
+    RecordingLinkChannel* channel = recording.get();
+    state->link.server.channel = std::move(recording);
+
+    FrmMappetta* v = viewer();
+    ASSERT_NE(v, nullptr);
+    state->forms.FrmMappetta->Show();
+    const QString tun = dir.filePath(QStringLiteral("offline.tun"));
+    QFile f(tun);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[TRisult]\r\n" + tableLine({{0, 0, -3}}) + "\r\n");
+    f.close();
+    dialogs.path = tun;
+    v->setFileDialogs(&dialogs);
+    v->CmdMappaOpen()->click();
+    bool posted = false;
+    ASSERT_TRUE(StandIn::waitFor(
+        [&] {
+            posted = posted || state->link.PendingRequest == 38;
+            return posted && state->link.PendingRequest == 0;
+        },
+        20000));
+    EXPECT_TRUE(channel->frameCommands().isEmpty());
+    v->setFileDialogs(nullptr);
+    v->close();
 }
 
 } // namespace
