@@ -1,7 +1,7 @@
 #include "obd/obd_live_panel.h"
 
-#include "dashboard/number_text.h"
 #include "link/ecu_block.h"
+#include "obd/obd_live_view.h"
 #include "startup/program_state.h"
 
 namespace ObdLivePanel {
@@ -24,20 +24,6 @@ LabelText noData() { return {NoData, QString()}; }
 
 } // namespace
 
-int statusTextOffset(int statusByte)
-{
-    for (int bit = 0; bit < 5; ++bit)
-        if (statusByte & (1 << bit))
-            return 2 + bit;
-    return 7;
-}
-
-QString trimText(int a, const QString& decimalSeparator)
-{
-    const float percent = static_cast<float>(a) / 128.0f * 100.0f - 100.0f;
-    return SingleText(static_cast<float>(roundToDecimals(percent, 1)), decimalSeparator);
-}
-
 std::array<LabelText, LabelCount> viewerLabels(const ProgramState& state)
 {
     std::array<LabelText, LabelCount> labels;
@@ -54,15 +40,17 @@ std::array<LabelText, LabelCount> viewerLabels(const ProgramState& state)
             labels[bank] = noData();
             continue;
         }
-        const QString text
-            = marker < 0 ? QString() : d.currentText(marker + statusTextOffset(obdValue(state, StatusBytes[bank])));
+        std::array<QString, 6> texts;
+        for (int k = 0; marker >= 0 && k < 6; ++k)
+            texts[k] = d.currentText(marker + 2 + k);
+        const QString text = ObdFuelStatusText(obdValue(state, StatusBytes[bank]), texts);
         labels[bank] = {text, text};
     }
     for (int k = 0; k < 4; ++k) {
         if (!obdOn || obdValue(state, TrimSlots[k]) < 1)
             labels[2 + k] = noData();
         else
-            labels[2 + k].caption = trimText(obdValue(state, TrimBytes[k]), state.startup.DecimalSeparator);
+            labels[2 + k].caption = ObdTrimText(obdValue(state, TrimBytes[k]) & 0xFF, state.startup.DecimalSeparator);
     }
     return labels;
 }

@@ -8,7 +8,8 @@
 struct ProgramState;
 
 // The viewer's live OBD panel: fuel-system status of both banks (PID 03) and
-// the four fuel trims (PIDs 06 to 09), from block 12.
+// the four fuel trims (PIDs 06 to 09), from block 12, in the OBD page's texts
+// (obd_live_view.h) with the viewer's own gates.
 namespace ObdLivePanel {
 
 inline const QString NoData = QStringLiteral(" - - ");
@@ -22,13 +23,6 @@ struct LabelText {
     // Set when the tool tip changes: the status text, or empty with no data.
     std::optional<QString> toolTip;
 };
-
-// The status text of a PID 03 byte: the first set bit of 0x01, 0x02, 0x04,
-// 0x08, 0x10 gives entry M + 2 .. M + 6 of the section, none of them M + 7.
-int statusTextOffset(int statusByte);
-
-// A trim byte A as A / 128 x 100 - 100, one decimal, halves to even.
-QString trimText(int a, const QString& decimalSeparator);
 
 // The six labels. With no control unit answering every caption is " - - "
 // and no tool tip changes; otherwise a label without OBD on or without its

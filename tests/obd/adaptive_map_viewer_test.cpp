@@ -3,6 +3,7 @@
 #include "link/ecu_tables_data.h"
 #include "obd/adaptive_map_viewer.h"
 #include "obd/obd_live_panel.h"
+#include "obd/obd_live_view.h"
 #include "obd/tables_read_schedule.h"
 #include "session/request_codes.h"
 
@@ -150,10 +151,10 @@ TEST(ViewerLivePanel, TrimsAndStatusTexts)
 {
     for (const auto& [a, text] : std::initializer_list<std::pair<int, const char*>> {
              {24, "-81,2"}, {8, "-93,8"}, {255, "99,2"}, {129, "0,8"}, {128, "0"}, {0, "-100"}})
-        EXPECT_EQ(ObdLivePanel::trimText(a, QStringLiteral(",")), QString::fromLatin1(text)) << a;
+        EXPECT_EQ(ObdTrimText(a, QStringLiteral(",")), QString::fromLatin1(text)) << a;
     for (const auto& [status, offset] :
          std::initializer_list<std::pair<int, int>> {{0x01, 2}, {0x06, 3}, {0x04, 4}, {0x08, 5}, {0x10, 6}, {0, 7}, {0x20, 7}})
-        EXPECT_EQ(ObdLivePanel::statusTextOffset(status), offset) << status;
+        EXPECT_EQ(ObdFuelStatusText(status, {"2", "3", "4", "5", "6", "7"}), QString::number(offset)) << status;
 }
 
 TEST_F(ViewerRules, TheLivePanelNeedsAnAnsweringUnitObdOnAndEachPidInItsSlot)
