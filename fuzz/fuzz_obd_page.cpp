@@ -1,16 +1,49 @@
 // The OBD page over any bytes: as the "[init obd]" value line, and as the
-// learned-correction table and the block values behind the live data.
+// learned-correction table and the block values behind the live data; and its
+// tool windows' rules over the same bytes as a table: the viewer's grid fill,
+// the mini-window's sampled-cell marks and its learned-correction bars.
 #include "fuzz_support.h"
 
+#include "obd/adaptive_map_viewer.h"
 #include "obd/obd_advanced.h"
 #include "obd/obd_live_view.h"
+#include "obd/obd_mobile_model.h"
 #include "obd/obd_page.h"
+
+#include <cmath>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::initialise(argc, argv);
     return 0;
 }
+
+namespace {
+
+void checkToolWindows(const QByteArray& table)
+{
+    const QStringList cells = ObdViewer::gridValueTexts(table);
+    fuzz::require(cells.size() == 120, "the grid has 120 value cells");
+    for (const QString& cell : cells) {
+        const int v = cell.toInt();
+        fuzz::require(v >= -128 && v <= 127, "a cell outside a signed byte");
+    }
+
+    ObdMobile::SampleMarks marks;
+    const std::optional<int> sampled = ObdMobile::markSampledCells(table, marks);
+    fuzz::require(!sampled || (*sampled >= 0 && *sampled <= 120), "more sampled cells than the table has");
+    fuzz::require(sampled || table.size() < 127, "a whole sample table was not read");
+
+    const int m = table.isEmpty() ? 20 : static_cast<qint8>(table[0]);
+    for (int g = 0; g < ObdMobile::Groups; ++g)
+        for (int b = 0; b < ObdMobile::Bands; ++b) {
+            const ObdMobile::CorrectionBar bar = ObdMobile::correctionBar(table, b, g, m, 660, 1155, QStringLiteral("."));
+            fuzz::require(std::isfinite(bar.width) && bar.width >= 0 && bar.width <= 1155 / 2.0 + 1e-6,
+                          "a bar wider than half its reference");
+        }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -52,5 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 fuzz::require(bar.width >= 0 && bar.width <= 1155 / 2.0 + 1, "a bar beyond its strip");
         }
     }
+    checkToolWindows(bytes);
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // What the display tick calls on the OBD mini-window.
 class Frm_OBD_MobileOps {
 public:
@@ -11,4 +13,6 @@ public:
     virtual void AggiornaOBDMobile() {}
     virtual void Unload() {}
     virtual void CaricaLingua() {} // texts and font, also after a language change
+    // The title the sampling-mode opener writes (LBL_Corrections).
+    virtual void SetLBL_Corrections(const QString& caption) { (void)caption; }
 };

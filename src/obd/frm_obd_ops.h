@@ -23,4 +23,8 @@ public:
     virtual void CmdInfoTarget_Click() {}
     virtual void CaricaLingua() {} // texts and font, also after a language change
     virtual void RiempiCmbSwtch(const QStringList& FileArr) { (void)FileArr; } // lists from ConfigLines
+    // The item texts of the load and rpm threshold lists the OBD tool windows
+    // read (CmbSogliaVac, CmbSOH_RPM_ADAT).
+    virtual QStringList CmbSogliaVacItems() const { return {}; }
+    virtual QStringList CmbSOH_RPM_ADATItems() const { return {}; }
 };

@@ -22,6 +22,12 @@ public:
     {
         return ::SaveEcuToConfigurationFile(state, path);
     }
+    // Writes the file from the images in memory, with no ECU exchange (the
+    // offline save); shows its own failure box.
+    virtual bool SaveMemoryToConfigurationFile(ProgramState& state, const QString& path)
+    {
+        return ::SaveMemoryToConfigurationFile(state, path);
+    }
     // Loads the configuration file into the ECU (requests 17, 18, 53); mode
     // is the installer-log flag (non-zero only for the firmware update).
     virtual bool LoadConfigurationFileToEcu(ProgramState& state, const QString& path, int mode)

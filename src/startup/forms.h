@@ -30,6 +30,7 @@
 #include "obd/frm_obd_mobile_ops.h"
 #include "obd/frm_mappetta_ops.h"
 #include "obd/frm_initobd_ops.h"
+#include "obd/frm_calcolovacuum_ops.h"
 #include "pages/compensation/frm_compensa_ops.h"
 #include "pages/compensation/frm_veplambda_ops.h"
 #include "pages/compensation/frm_selezalim_ops.h"
@@ -85,6 +86,7 @@ public:
     Frm_OBD_MobileOps* Frm_OBD_Mobile = &defaultFrm_OBD_Mobile_;
     FrmMappettaOps* FrmMappetta = &defaultFrmMappetta_;
     FrmInitObdOps* FrmInitObd = &defaultFrmInitObd_;
+    FrmCalcoloVacuumOps* FrmCalcoloVacuum = &defaultFrmCalcoloVacuum_;
     FrmCompensaOps* FrmCompensa = &defaultFrmCompensa_;
     FRM_VEPLambdaOps* FRM_VEPLambda = &defaultFRM_VEPLambda_;
     FRM_VEPGestioneOps* FRM_VEPGestione = &defaultFRM_VEPGestione_;
@@ -131,6 +133,7 @@ private:
     Frm_OBD_MobileOps defaultFrm_OBD_Mobile_;
     FrmMappettaOps defaultFrmMappetta_;
     FrmInitObdOps defaultFrmInitObd_;
+    FrmCalcoloVacuumOps defaultFrmCalcoloVacuum_;
     FrmCompensaOps defaultFrmCompensa_;
     FRM_VEPLambdaOps defaultFRM_VEPLambda_;
     FRM_VEPGestioneOps defaultFRM_VEPGestione_;

@@ -261,6 +261,31 @@ TEST_F(SimEcuTest, TablesComeWhole127BytesAndShortOnlyWhenAsked)
     EXPECT_EQ(send(CMD_READ_ADAPT_GAS, hex("00")).frame.size(), 126);
 }
 
+TEST_F(SimEcuTest, WhileTheCarAnswersTheOperatingCellCollectsPetrolSamples)
+{
+    advance(3000);
+    EXPECT_EQ(send(CMD_READ_OBD_PETROL).frame.mid(6, 120), QByteArray(120, '\0')); // OBD off
+    ecu->blocks().setValue(Settings, 2, ecu->blocks().intValue(Settings, 2) | 0x04);
+    const QByteArray address = ecu->car().answeringAddress();
+    for (int i = 0; i < 4; ++i)
+        ecu->blocks().setValue(Obd, 14 + i, static_cast<quint8>(address[i]));
+    ecu->inputs().load = 350; // band 4
+    advance(5000);
+    const QByteArray petrol = send(CMD_READ_OBD_PETROL).frame.mid(6, 120);
+    if (ecu->blocks().intValue(Obd, 0) >= 1) {
+        int band4 = 0;
+        int elsewhere = 0;
+        for (int i = 0; i < 120; ++i)
+            (i / 8 == 4 ? band4 : elsewhere) += static_cast<quint8>(petrol[i]);
+        EXPECT_GT(band4, 0);
+        EXPECT_EQ(elsewhere, 0);
+        send(CMD_RESET_OBD_PETROL);
+        EXPECT_EQ(send(CMD_READ_OBD_PETROL).frame.mid(6, 120), QByteArray(120, '\0'));
+    } else {
+        ADD_FAILURE() << "the car did not answer";
+    }
+}
+
 TEST_F(SimEcuTest, ClearErrorsEmptiesTheErrorList)
 {
     ecu->raiseSampleErrors();

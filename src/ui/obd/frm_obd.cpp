@@ -415,6 +415,8 @@ void FrmObd::buildAdvanced()
     CmdInfoTarget = button(p, {4140, 120 + 420.0 * int(ObdAdvancedList::Target), 360, 360});
     for (LvButton* b : {CmdInfoMinDiff, CmdInfoTarget})
         b->setCaption(QStringLiteral("?"));
+    connect(CmdInfoMinDiff, &LvButton::clicked, this, &FrmObd::CmdInfoMinDiff_Click);
+    connect(CmdInfoTarget, &LvButton::clicked, this, &FrmObd::CmdInfoTarget_Click);
     ChkAdatStat = check(p, {120, 3960, 4200, 300});
     ChkBankB2 = check(p, {120, 4380, 4200, 300});
     ChkSpegnispia = check(p, {120, 4800, 4200, 300});
@@ -931,6 +933,42 @@ void FrmObd::CmdMil_Click()
     }
     advanced_[ObdAdvancedMark::CmdMil] = true;
 }
+
+void FrmObd::CmdInfoMinDiff_Click() { showSuggestion(ObdAdvancedList::MiDiff, 1, true); }
+void FrmObd::CmdInfoTarget_Click() { showSuggestion(ObdAdvancedList::Target, 2, false); }
+
+void FrmObd::showSuggestion(ObdAdvancedList list, std::uint8_t infoMode, bool minDifference)
+{
+    const ObdSuggestion s = ComputeObdSuggestion(state_.tables.ObdPetrolSamples);
+    const QString caption = advancedLabels[int(list)]->text();
+    if (!s.enough()) {
+        state_.prompts.showMessage(state_.edition.windowTitle, tuning(31).replace(QStringLiteral("{0}"), QStringLiteral("10")),
+                                   UserPrompts::Icon::Information, UserPrompts::Buttons::Ok);
+        StartValues& values = state_.startup.values;
+        if (values.ObdMobileBarsMode)
+            return;
+        values.ObdMobileInfoMode = infoMode;
+        state_.forms.Frm_OBD_Mobile->Show();
+        state_.forms.Frm_OBD_Mobile->SetLBL_Corrections(caption);
+        return;
+    }
+    const qint32 suggestion = minDifference ? s.minDifference : s.target;
+    state_.forms.FrmCalcoloVacuum->CaricaMessaggio(
+        0, caption + QStringLiteral("\r\n\r\n") + tuning(22) + QString::number(suggestion), QString());
+}
+
+namespace {
+QStringList comboItems(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+} // namespace
+
+QStringList FrmObd::CmbSogliaVacItems() const { return comboItems(advancedCombo(ObdAdvancedList::SogliaVac)); }
+QStringList FrmObd::CmbSOH_RPM_ADATItems() const { return comboItems(advancedCombo(ObdAdvancedList::SohRpmAdat)); }
 
 void FrmObd::CmdCancIsto_Click()
 {

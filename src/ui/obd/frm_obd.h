@@ -42,6 +42,12 @@ public:
     void RiempiCmbSwtch(const QStringList& FileArr) override;
     void AggiornaVisualizzazioni() override;
     void Form_Resize() override;
+    // The suggestion buttons: a suggestion in the vacuum prompt, or the
+    // mini-window collecting petrol samples until there are enough.
+    void CmdInfoMinDiff_Click() override;
+    void CmdInfoTarget_Click() override;
+    QStringList CmbSogliaVacItems() const override;
+    QStringList CmbSOH_RPM_ADATItems() const override;
 
     // The three charts, for the column ranges of the page's limits.
     void VISUALIZZABARREOBD(qint32 soglia);
@@ -194,6 +200,7 @@ private:
     ObdBasicControls controls() const;
     QString mapObd(int n) const;
     QString tuning(int n) const;
+    void showSuggestion(ObdAdvancedList list, std::uint8_t infoMode, bool minDifference);
     // A message text of "[Frm_MapObd]", read through the kept base.
     QString mapObdMessage(int n) const;
 

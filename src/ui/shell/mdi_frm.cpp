@@ -13,6 +13,9 @@
 #include "ui/diagnosis/frm_wizard.h"
 #include "ui/map/frm_abilautoadat.h"
 #include "ui/obd/frm_initobd.h"
+#include "ui/obd/frm_calcolovacuum.h"
+#include "ui/obd/frm_mappetta.h"
+#include "ui/obd/frm_obd_mobile.h"
 #include "ui/shell/child_forms.h"
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/frm_vepportsearch.h"
@@ -93,6 +96,18 @@ void MDIFrm::Load()
     FrmInitObdOps* const previousInitObd = state_.forms.FrmInitObd;
     state_.forms.FrmInitObd = new FrmInitObd(state_, this);
     registryUndo_.append([this, previousInitObd] { state_.forms.FrmInitObd = previousInitObd; });
+    // The OBD tool windows: the viewer and the prompt belong to this window,
+    // the mini-window to none.
+    FrmMappettaOps* const previousMappetta = state_.forms.FrmMappetta;
+    state_.forms.FrmMappetta = new FrmMappetta(state_, this);
+    registryUndo_.append([this, previousMappetta] { state_.forms.FrmMappetta = previousMappetta; });
+    FrmCalcoloVacuumOps* const previousVacuum = state_.forms.FrmCalcoloVacuum;
+    state_.forms.FrmCalcoloVacuum = new FrmCalcoloVacuum(state_, this);
+    registryUndo_.append([this, previousVacuum] { state_.forms.FrmCalcoloVacuum = previousVacuum; });
+    Frm_OBD_MobileOps* const previousMobile = state_.forms.Frm_OBD_Mobile;
+    obdMobile_ = std::make_unique<Frm_OBD_Mobile>(state_, this);
+    state_.forms.Frm_OBD_Mobile = obdMobile_.get();
+    registryUndo_.append([this, previousMobile] { state_.forms.Frm_OBD_Mobile = previousMobile; });
     // So is the adaptivity warning, whose reminder sits by the live-values strip.
     FrmAbilAutoAdatOps* const previousAbilAutoAdat = state_.forms.FrmAbilAutoAdat;
     state_.forms.FrmAbilAutoAdat = new FrmAbilAutoAdat(state_, this, [this] {

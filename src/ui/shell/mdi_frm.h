@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class Frm_OBD_Mobile;
 class PagePreparationOps;
 struct ProgramState;
 
@@ -79,6 +80,8 @@ private:
     QTimer timer2_;
     CloseServices closeServices_;
     std::unique_ptr<PagePreparationOps> pagePreparation_;
+    // The OBD mini-window has no owner window, so this window keeps it.
+    std::unique_ptr<Frm_OBD_Mobile> obdMobile_;
     // Undoes the forms' registrations when the window goes.
     QList<std::function<void()>> registryUndo_;
     bool loaded_ = false;

@@ -8,7 +8,9 @@
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
+#include "ui/obd/frm_calcolovacuum.h"
 #include "ui/obd/frm_obd.h"
+#include "ui/obd/frm_obd_mobile.h"
 #include "ui/shell/frm_vepmenutopex.h"
 
 #include <QComboBox>
@@ -158,6 +160,44 @@ TEST_F(ObdOnStandIn, TheAdvancedPanelWritesTheEcu)
     shot.fill(Qt::black);
     window->render(&shot);
     EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/obd/obd_advanced_online.png")));
+}
+
+TEST_F(ObdOnStandIn, TooFewPetrolSamplesFillAsTheEngineLearnsThenTheSuggestionShows)
+{
+    EXPECT_EQ(clickAndServe([&] { page->CmdRunObd_Click(); }), 20);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->obd.ObdInitOutcome == ObdInitOutcomes::Answered; }, 90000));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(clickAndServe([&] { page->CmbAbilObd_Click(1); }), 36);
+    ASSERT_TRUE(settled());
+    // Ten samples far from the working cell; the engine adds the eleventh.
+    QByteArray petrol(120, '\0');
+    for (int col = 0; col < 8; ++col)
+        petrol[14 * 8 + col] = char(5);
+    petrol[13 * 8] = char(5);
+    petrol[13 * 8 + 1] = char(5);
+    ASSERT_TRUE(program.standIn.writeControl("obd_petrol_samples = " + petrol.toHex().toUpper() + "\n"));
+    state->link.PendingRequest = 33;
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(StandIn::waitFor(
+        [&] { return state->tables.ObdPetrolSamples.size() >= 127 && state->tables.ObdPetrolSamples[6 + 14 * 8] == 5; },
+        20000));
+
+    page->CmdInfoMinDiff_Click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(state->startup.values.ObdMobileInfoMode, 1);
+    auto* mini = dynamic_cast<Frm_OBD_Mobile*>(state->forms.Frm_OBD_Mobile);
+    ASSERT_NE(mini, nullptr);
+    EXPECT_TRUE(mini->isVisible());
+
+    auto* prompt = dynamic_cast<FrmCalcoloVacuum*>(state->forms.FrmCalcoloVacuum);
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(StandIn::waitFor([&] { return prompt->isVisible(); }, 60000));
+    EXPECT_FALSE(mini->isVisible());
+    EXPECT_EQ(state->startup.values.ObdMobileInfoMode, 0);
+    // Samples 2 (the car's trim) and 5: half 1.5, so round(2.5) = 2.
+    EXPECT_TRUE(prompt->LblMessaggio()->text().endsWith(QStringLiteral("2"))) << prompt->LblMessaggio()->text().toStdString();
+    EXPECT_FALSE(prompt->LblPercVac()->isVisibleTo(prompt));
+    prompt->close();
 }
 
 } // namespace

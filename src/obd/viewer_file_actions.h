@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+struct ProgramState;
+
+// The file dialogs the viewer's actions show; both are modal. An empty text
+// means the user cancelled.
+class ViewerFileDialogs {
+public:
+    virtual ~ViewerFileDialogs() = default;
+    virtual QString chooseFileToOpen(const QString& folder, const QString& filter) = 0;
+    // Asks before replacing a file and adds the extension to a bare name.
+    virtual QString chooseFileToSave(const QString& folder, const QString& filter, const QString& extension) = 0;
+};
+
+// The viewer's three action buttons only mark themselves; its timer turns one
+// mark per tick into a request: open before reset before save. The tick holds
+// the empty mailbox with 104 while it decides. A request code and its file are
+// stored only while the mailbox holds that 104 or is empty again; when a
+// request of someone else came in while a dialog was open, the action and its
+// file wait, and a later tick with the mailbox empty stores them.
+class ViewerFileActions {
+public:
+    void markOpen() { open_ = true; }
+    void markReset() { reset_ = true; }
+    void markSave() { save_ = true; }
+    // A fresh load: no marks and nothing waiting.
+    void clear();
+
+    void tick(ProgramState& state, ViewerFileDialogs& dialogs);
+
+    // "Map Files (*.tun;*.<ext>)|*.tun;*.<ext>"
+    static QString fileFilter(const QString& configExtension);
+
+    bool waiting() const { return heldCode_ != 0; }
+
+private:
+    bool storeWhenFree(ProgramState& state, int code, const QString& path);
+    void store(ProgramState& state, int code, const QString& path);
+
+    bool open_ = false;
+    bool reset_ = false;
+    bool save_ = false;
+    int heldCode_ = 0;
+    QString heldPath_;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "obd/frm_calcolovacuum_ops.h"
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+class LvButton;
+class QLabel;
+class QPushButton;
+struct ProgramState;
+
+// The vacuum prompt the OBD page's information buttons open: with a
+// suggestion caption it blinks its instruction and shows, twice a second, the
+// threshold item that follows the operating point; without one it offers Stop,
+// which after a confirmation has the ECU reset its petrol samples. Esc closes
+// it. Created once by the main window, owned by it.
+class FrmCalcoloVacuum final : public QWidget, public FrmCalcoloVacuumOps {
+    Q_OBJECT
+public:
+    FrmCalcoloVacuum(ProgramState& state, QWidget* mainWindow);
+
+    void CaricaMessaggio(int kind, const QString& message, const QString& suggestion) override;
+    void CaricaLingua() override;
+
+    void Timer1_Timer();
+    void CmdCancObdBenz_Click();
+
+    QLabel* LblMessaggio() const { return message_; }
+    QLabel* LblVaccumSuggerito() const { return suggestion_; }
+    QLabel* LblPercVac() const { return percent_; }
+    LvButton* CmdCancObdBenz() const { return stop_; }
+    QPushButton* CmdEsc() const { return esc_; }
+    QTimer& Timer1() { return timer1_; }
+    bool stopMarked() const { return stopMark_; }
+    QColor messageColour() const { return messageColour_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Load();
+    void Unload();
+    void paintMessage();
+
+    ProgramState& state_;
+    QWidget* mainWindow_;
+    QLabel* message_ = nullptr;
+    QLabel* suggestion_ = nullptr;
+    QLabel* percent_ = nullptr;
+    LvButton* stop_ = nullptr;
+    QPushButton* esc_ = nullptr;
+    QTimer timer1_;
+    int kind_ = 0;
+    bool stopMark_ = false;
+    QColor messageColour_;
+    bool loaded_ = false;
+    int marker_ = -1;
+};

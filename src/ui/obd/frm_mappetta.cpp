@@ -1,0 +1,351 @@
+#include "ui/obd/frm_mappetta.h"
+
+#include "link/ecu_block.h"
+#include "link/operating_point.h"
+#include "obd/adaptive_map_viewer.h"
+#include "obd/obd_live_panel.h"
+#include "obd/tables_read_schedule.h"
+#include "startup/program_state.h"
+#include "ui/controls/grid_selection.h"
+#include "ui/controls/text_fit.h"
+#include "ui/startup/form_helpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableWidget>
+
+namespace {
+
+constexpr int DesignWidth = 5850;
+constexpr int DesignHeight = 5865;
+constexpr int ShortTermEntry = 17;
+constexpr int LongTermEntry = 18;
+constexpr int StatusB1Entry = 30;
+constexpr int StatusB2Entry = 31;
+const QColor OperatingCell(255, 255, 0);
+const std::array<QColor, 3> RegionColours {QColor(0, 255, 0), QColor(255, 255, 0), QColor(255, 0, 0)};
+
+QRect px(const QRect& twips)
+{
+    return QRect(twipsToPixels(twips.x()), twipsToPixels(twips.y()), twipsToPixels(twips.width()),
+                 twipsToPixels(twips.height()));
+}
+
+QTableWidgetItem* cell(QTableWidget& grid, int row, int column)
+{
+    QTableWidgetItem* item = grid.item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        item->setTextAlignment(Qt::AlignCenter);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        grid.setItem(row, column, item);
+    }
+    return item;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, bool boxed, Qt::Alignment align)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setAlignment(align | Qt::AlignVCenter);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    if (boxed) {
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        label->setAutoFillBackground(true);
+        label->setBackgroundRole(QPalette::Base);
+    }
+    return label;
+}
+
+} // namespace
+
+FrmMappetta::FrmMappetta(ProgramState& state, QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint),
+      state_(state), mainWindow_(mainWindow)
+{
+    setObjectName(QStringLiteral("FrmMappetta"));
+    resize(twipsToPixels(DesignWidth), twipsToPixels(DesignHeight));
+
+    grid_ = new QTableWidget(ObdViewer::GridRows, ObdViewer::GridColumns, this);
+    grid_->setObjectName(QStringLiteral("GrdMappetta"));
+    grid_->horizontalHeader()->hide();
+    grid_->verticalHeader()->hide();
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The cells take the sizes the layout computes, however small.
+    grid_->horizontalHeader()->setMinimumSectionSize(1);
+    grid_->verticalHeader()->setMinimumSectionSize(1);
+    // The current cell is the operating cell: it shows yellow, not the
+    // selection colour.
+    QPalette gridPalette = grid_->palette();
+    gridPalette.setColor(QPalette::Highlight, OperatingCell);
+    gridPalette.setColor(QPalette::HighlightedText, Qt::black);
+    grid_->setPalette(gridPalette);
+    for (int r = 0; r < ObdViewer::GridRows; ++r)
+        for (int c = 0; c < ObdViewer::GridColumns; ++c) {
+            QTableWidgetItem* item = cell(*grid_, r, c);
+            if (r == 0 || c == 0)
+                item->setBackground(palette().button());
+        }
+
+    for (int i = 0; i < 3; ++i) {
+        auto* bar = new QFrame(this);
+        bar->setObjectName(QStringLiteral("ShpRegione%1").arg(i));
+        bar->setAutoFillBackground(true);
+        QPalette pal = bar->palette();
+        pal.setColor(QPalette::Window, RegionColours[std::size_t(i)]);
+        bar->setPalette(pal);
+        regions_[std::size_t(i)] = bar;
+    }
+
+    const std::array<QString, 4> names {QStringLiteral("CmdMappaOpen"), QStringLiteral("CmdMappaSave"),
+                                        QStringLiteral("CmdMappaReset"), QStringLiteral("CmdClipMatrix")};
+    const std::array<QStyle::StandardPixmap, 4> icons {QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton,
+                                                       QStyle::SP_BrowserReload, QStyle::SP_FileDialogContentsView};
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(names[std::size_t(i)]);
+        b->setIcon(style()->standardIcon(icons[std::size_t(i)]));
+        buttons_[std::size_t(i)] = b;
+    }
+    connect(buttons_[0], &QPushButton::clicked, this, [this] { actions_.markOpen(); });
+    connect(buttons_[1], &QPushButton::clicked, this, [this] { actions_.markSave(); });
+    connect(buttons_[2], &QPushButton::clicked, this, [this] { actions_.markReset(); });
+    connect(buttons_[3], &QPushButton::clicked, this, &FrmMappetta::CmdClipMatrix_Click);
+
+    const std::array<QString, 6> live {QStringLiteral("LblPidVal03_B1"), QStringLiteral("LblPidVal03_B2"),
+                                       QStringLiteral("LblPidVal06"),    QStringLiteral("LblPidVal07"),
+                                       QStringLiteral("LblPidVal08"),    QStringLiteral("LblPidVal09")};
+    for (int i = 0; i < 6; ++i)
+        liveLabels_[std::size_t(i)] = makeLabel(this, live[std::size_t(i)], true, Qt::AlignHCenter);
+    shortTerm_ = makeLabel(this, QStringLiteral("LblShortTerm"), false, Qt::AlignHCenter);
+    longTerm_ = makeLabel(this, QStringLiteral("LblLongTerm"), false, Qt::AlignHCenter);
+    statusB1_ = makeLabel(this, QStringLiteral("LblStatusB1"), false, Qt::AlignLeft);
+    statusB2_ = makeLabel(this, QStringLiteral("LblStatusB2"), false, Qt::AlignLeft);
+
+    timer1_.setInterval(250);
+    connect(&timer1_, &QTimer::timeout, this, &FrmMappetta::Timer1_Timer);
+    hide();
+}
+
+void FrmMappetta::Load()
+{
+    if (mainWindow_) {
+        setWindowIcon(mainWindow_->windowIcon());
+        setWindowTitle(mainWindow_->windowTitle());
+    }
+    CaricaLingua();
+    actions_.clear();
+    state_.session.LoadBandWidth = ObdViewer::viewerLoadBandWidth(state_);
+    state_.shell.MappettaOpen = 1;
+    lastShownTable_ = QByteArrayLiteral(" ");
+    loaded_ = true;
+    timer1_.start();
+}
+
+void FrmMappetta::Show()
+{
+    if (!loaded_)
+        Load();
+    const bool first = !isVisible();
+    show();
+    raise();
+    if (first)
+        layoutWindow();
+}
+
+void FrmMappetta::Unload()
+{
+    timer1_.stop();
+    state_.shell.MappettaOpen = 0;
+    loaded_ = false;
+    hide();
+}
+
+void FrmMappetta::closeEvent(QCloseEvent* event)
+{
+    // The window stays; a later showing loads it again.
+    event->ignore();
+    Unload();
+}
+
+void FrmMappetta::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutWindow();
+}
+
+void FrmMappetta::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        lastShownTable_ = QByteArrayLiteral(" ");
+}
+
+void FrmMappetta::CaricaLingua()
+{
+    const ClsLingue& d = state_.language.LanguageDictionary;
+    const int m = d.findEntry(ObdLivePanel::SectionMarker);
+    if (m >= 0)
+        mapObdTextBase_ = m + 1;
+    const auto text = [&](int offset) { return m < 0 ? QString() : d.currentText(m + offset); };
+    setFittedText(shortTerm_, text(ShortTermEntry));
+    setFittedText(longTerm_, text(LongTermEntry));
+    setFittedText(statusB1_, text(StatusB1Entry));
+    setFittedText(statusB2_, text(StatusB2Entry));
+    ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
+}
+
+void FrmMappetta::layoutWindow()
+{
+    const QSize outer = frameGeometry().size() * 15;
+    const std::optional<ObdViewer::Layout> l = ObdViewer::layoutFor(outer.width(), outer.height());
+    if (!l)
+        return;
+    grid_->setGeometry(px(l->grid));
+    for (int i = 0; i < 4; ++i)
+        buttons_[std::size_t(i)]->setGeometry(px(l->buttons[std::size_t(i)]));
+    shortTerm_->setGeometry(px(l->shortTerm));
+    longTerm_->setGeometry(px(l->longTerm));
+    statusB1_->setGeometry(px(l->statusB1));
+    statusB2_->setGeometry(px(l->statusB2));
+    const std::array<QRect, 6> live {l->pid03B1, l->pid03B2, l->pid06, l->pid07, l->pid08, l->pid09};
+    for (int i = 0; i < 6; ++i)
+        liveLabels_[std::size_t(i)]->setGeometry(px(live[std::size_t(i)]));
+    const int columnPx = twipsToPixels(l->columnWidth);
+    const int rowPx = twipsToPixels(l->rowHeight);
+    for (int c = 0; c < ObdViewer::GridColumns; ++c)
+        grid_->setColumnWidth(c, columnPx);
+    for (int r = 0; r < ObdViewer::GridRows; ++r)
+        grid_->setRowHeight(r, rowPx);
+    writeHeadings();
+    grid_->setGeometry(QRect(grid_->x(), grid_->y(), columnPx * ObdViewer::GridColumns + 2 * grid_->frameWidth(),
+                             rowPx * ObdViewer::GridRows + 2 * grid_->frameWidth()));
+    DisponiRegioniCarico();
+    for (QWidget* w : findChildren<QWidget*>()) {
+        QFont own = w->font();
+        own.setPointSize(l->fontSize);
+        w->setFont(own);
+    }
+}
+
+void FrmMappetta::writeHeadings()
+{
+    for (int c = 0; c < ObdViewer::GridColumns; ++c)
+        cell(*grid_, 0, c)->setText(ObdViewer::columnHeading(c));
+    const EcuBlock empty;
+    const QList<EcuBlock>& blocks = state_.link.EcuBlocks;
+    const EcuBlock& block14 = EcuBlockIndex::ObdSettings2 < blocks.size() ? blocks[EcuBlockIndex::ObdSettings2] : empty;
+    for (int r = 1; r < ObdViewer::GridRows; ++r)
+        if (const auto heading = ObdViewer::rowHeading(r, state_.session.LoadBandWidth, block14))
+            cell(*grid_, r, 0)->setText(*heading);
+}
+
+void FrmMappetta::DisponiRegioniCarico()
+{
+    const QRect g = grid_->geometry();
+    const QRect grid(g.x() * 15, g.y() * 15, g.width() * 15, g.height() * 15);
+    const int rowTwips = grid_->rowHeight(1) * 15;
+    const int heightTwips = frameGeometry().height() * 15;
+    const auto bars = ObdViewer::regionBars(state_.map.MapDescriptor, grid, rowTwips, heightTwips);
+    for (int i = 0; i < 3; ++i) {
+        QFrame* bar = regions_[std::size_t(i)];
+        bar->setGeometry(px(bars[std::size_t(i)].place));
+        bar->setVisible(bars[std::size_t(i)].visible);
+        bar->raise();
+    }
+}
+
+void FrmMappetta::AggiornaGrigliaMappetta(const QByteArray& table)
+{
+    const QStringList values = ObdViewer::gridValueTexts(table);
+    for (int b = 0; b < 15; ++b)
+        for (int c = 0; c < 8; ++c)
+            cell(*grid_, b + 1, c + 1)->setText(values[b * 8 + c]);
+}
+
+void FrmMappetta::highlightOperatingCell()
+{
+    const int row = operatingRow_ + 1;
+    const int column = operatingColumn_ + 1;
+    if (grid_->currentRow() == row && grid_->currentColumn() == column)
+        return;
+    if (QTableWidgetItem* current = grid_->currentItem())
+        current->setBackground(grid_->palette().base());
+    grid_->setCurrentCell(row, column);
+    cell(*grid_, row, column)->setBackground(OperatingCell);
+}
+
+void FrmMappetta::AggiornaVariabiliMappettaSatellite()
+{
+    postTablesReadWhenDue(state_, nextTablesReadTime_);
+    operatingColumn_ = GetOperatingPointColumn(state_);
+    operatingRow_ = GetOperatingPointRow(state_);
+    highlightOperatingCell();
+    if (state_.tables.ObdResultMap != lastShownTable_) {
+        lastShownTable_ = state_.tables.ObdResultMap;
+        AggiornaGrigliaMappetta(lastShownTable_);
+    }
+    AggiornaParametriObdMappettaSatellite();
+}
+
+void FrmMappetta::AggiornaParametriObdMappettaSatellite()
+{
+    const auto labels = ObdLivePanel::viewerLabels(state_);
+    for (int i = 0; i < ObdLivePanel::LabelCount; ++i) {
+        QLabel* label = liveLabels_[std::size_t(i)];
+        setFittedText(label, labels[std::size_t(i)].caption);
+        if (labels[std::size_t(i)].toolTip)
+            label->setToolTip(*labels[std::size_t(i)].toolTip);
+    }
+}
+
+void FrmMappetta::CmdClipMatrix_Click()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    clipboard->clear();
+    grid_->setCurrentCell(1, 1);
+    grid_->clearSelection();
+    grid_->setRangeSelected(QTableWidgetSelectionRange(1, 1, 15, 8), true);
+    clipboard->setText(GridSelectionToText(*grid_));
+}
+
+void FrmMappetta::Timer1_Timer() { actions_.tick(state_, *dialogs_); }
+
+QString FrmMappetta::chooseFileToOpen(const QString& folder, const QString& filter)
+{
+    // The ticks go on while the dialog is open; this timer does not.
+    timer1_.stop();
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), folder, filter.section(QLatin1Char('|'), 0, 0));
+    if (loaded_)
+        timer1_.start();
+    return chosen;
+}
+
+QString FrmMappetta::chooseFileToSave(const QString& folder, const QString& filter, const QString& extension)
+{
+    timer1_.stop();
+    QFileDialog dialog(this, QString(), folder, filter.section(QLatin1Char('|'), 0, 0));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(extension);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    const QString chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                               ? dialog.selectedFiles().constFirst()
+                               : QString();
+    if (loaded_)
+        timer1_.start();
+    return chosen;
+}

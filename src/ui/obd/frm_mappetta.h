@@ -1,0 +1,92 @@
+#pragma once
+
+#include "obd/frm_mappetta_ops.h"
+#include "obd/viewer_file_actions.h"
+
+#include <QByteArray>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+struct ProgramState;
+
+// The adaptive-map viewer: the ECU's learned-correction table as a grid of
+// 15 load bands by 8 rpm columns with the operating cell in yellow, the
+// load-region bars beside it, the live OBD panel of both banks and four
+// buttons (open a table file, save the configuration, reset the tables,
+// copy). Created once by the main window; closing hides it and the next
+// showing loads it afresh.
+class FrmMappetta final : public QWidget, public FrmMappettaOps, private ViewerFileDialogs {
+    Q_OBJECT
+public:
+    FrmMappetta(ProgramState& state, QWidget* mainWindow);
+
+    void Show() override;
+    void AggiornaVariabiliMappettaSatellite() override;
+    void DisponiRegioniCarico() override;
+    void AggiornaGrigliaMappetta(const QByteArray& table);
+    void AggiornaParametriObdMappettaSatellite();
+    void CaricaLingua();
+    void Unload();
+
+    void CmdClipMatrix_Click();
+    // One tick of the action timer (250 ms).
+    void Timer1_Timer();
+    // Tests put their own dialogs in place of the file dialogs.
+    void setFileDialogs(ViewerFileDialogs* dialogs) { dialogs_ = dialogs ? dialogs : this; }
+
+    QTableWidget* GrdMappetta() const { return grid_; }
+    QFrame* ShpRegione(int i) const { return regions_[std::size_t(i)]; }
+    QPushButton* CmdMappaOpen() const { return buttons_[0]; }
+    QPushButton* CmdMappaSave() const { return buttons_[1]; }
+    QPushButton* CmdMappaReset() const { return buttons_[2]; }
+    QPushButton* CmdClipMatrix() const { return buttons_[3]; }
+    // The live values: PID 03 of bank 1 and 2, PIDs 06 to 09.
+    QLabel* Label(int i) const { return liveLabels_[std::size_t(i)]; }
+    QLabel* LblStatusB1() const { return statusB1_; }
+    QLabel* LblStatusB2() const { return statusB2_; }
+    QLabel* LblShortTerm() const { return shortTerm_; }
+    QLabel* LblLongTerm() const { return longTerm_; }
+    QTimer& Timer1() { return timer1_; }
+    double NextTablesReadTime() const { return nextTablesReadTime_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QString chooseFileToOpen(const QString& folder, const QString& filter) override;
+    QString chooseFileToSave(const QString& folder, const QString& filter, const QString& extension) override;
+
+    void Load();
+    void layoutWindow();
+    void writeHeadings();
+    void highlightOperatingCell();
+
+    ProgramState& state_;
+    QWidget* mainWindow_;
+    QTableWidget* grid_ = nullptr;
+    std::array<QFrame*, 3> regions_ {};
+    std::array<QPushButton*, 4> buttons_ {};
+    std::array<QLabel*, 6> liveLabels_ {};
+    QLabel* shortTerm_ = nullptr;
+    QLabel* longTerm_ = nullptr;
+    QLabel* statusB1_ = nullptr;
+    QLabel* statusB2_ = nullptr;
+    QTimer timer1_;
+    ViewerFileActions actions_;
+    ViewerFileDialogs* dialogs_ = this;
+    bool loaded_ = false;
+
+    double nextTablesReadTime_ = 0;
+    int operatingColumn_ = 0;
+    int operatingRow_ = 0;
+    QByteArray lastShownTable_ = QByteArrayLiteral(" ");
+    int mapObdTextBase_ = 0;
+};

@@ -1,0 +1,181 @@
+#include "support/obd_windows_fixture.h"
+
+#include "obd/viewer_file_actions.h"
+#include "session/request_codes.h"
+#include "session/session_data.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+class ScriptedDialogs final : public ViewerFileDialogs {
+public:
+    QString chooseFileToOpen(const QString& folder, const QString& filter) override
+    {
+        shown << QStringLiteral("open ") + folder + QStringLiteral(" ") + filter;
+        if (whileOpen)
+            whileOpen();
+        return openAnswer;
+    }
+    QString chooseFileToSave(const QString& folder, const QString& filter, const QString& extension) override
+    {
+        shown << QStringLiteral("save ") + folder + QStringLiteral(" ") + filter + QStringLiteral(" ") + extension;
+        if (whileOpen)
+            whileOpen();
+        return saveAnswer;
+    }
+    QStringList shown;
+    QString openAnswer;
+    QString saveAnswer;
+    std::function<void()> whileOpen;
+};
+
+class RecordingSave final : public RequestServices {
+public:
+    bool SaveMemoryToConfigurationFile(ProgramState&, const QString& path) override
+    {
+        saved << path;
+        return true;
+    }
+    QStringList saved;
+};
+
+class ViewerFileActionsTest : public ObdWindowsTest {
+protected:
+    ViewerFileActionsTest()
+    {
+        state.requests.Services = &services;
+        state.startup.paths.DataFolder = dir.path();
+        tunFile = dir.filePath(QStringLiteral("stored.tun"));
+        QFile f(tunFile);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[TRisult]\r\n00\r\n");
+    }
+    void tick() { actions.tick(state, dialogs); }
+
+    QTemporaryDir dir;
+    QString tunFile;
+    RecordingSave services;
+    ScriptedDialogs dialogs;
+    ViewerFileActions actions;
+};
+
+TEST_F(ViewerFileActionsTest, OneMarkPerFreeTickOpenBeforeResetBeforeSave)
+{
+    dialogs.openAnswer = tunFile;
+    dialogs.saveAnswer = dir.filePath(QStringLiteral("saved.cmx"));
+    actions.markSave();
+    actions.markReset();
+    actions.markOpen();
+    tick();
+    EXPECT_EQ(state.link.PendingRequest, REQ_SEND_RESULT_TABLE);
+    EXPECT_EQ(state.session.ConfigFileToLoad, tunFile);
+    tick(); // the mailbox is busy: the marks wait
+    EXPECT_EQ(state.link.PendingRequest, REQ_SEND_RESULT_TABLE);
+    state.link.PendingRequest = 0;
+    tick();
+    EXPECT_EQ(state.link.PendingRequest, REQ_RESET_OBD_TABLES);
+    state.link.PendingRequest = 0;
+    tick();
+    EXPECT_EQ(state.link.PendingRequest, REQ_SAVE_CONFIG_FILE);
+    EXPECT_EQ(state.requests.ConfigFileToSave, dialogs.saveAnswer);
+    EXPECT_TRUE(services.saved.isEmpty()); // online the session saves from the ECU
+    state.link.PendingRequest = 0;
+    tick();
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(prompts.shown.isEmpty()); // the reset asks nothing
+}
+
+TEST_F(ViewerFileActionsTest, TheFilterListsTablesAndTheEditionsConfigurationFiles)
+{
+    EXPECT_EQ(ViewerFileActions::fileFilter(QStringLiteral("cmx")), QStringLiteral("Map Files (*.tun;*.cmx)|*.tun;*.cmx"));
+    EXPECT_EQ(makeSecondEdition().savedConfigExtension, QStringLiteral("czq"));
+    actions.markOpen();
+    tick();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0], QStringLiteral("open ") + dir.path() + QStringLiteral(" Map Files (*.tun;*.")
+                                    + edition.savedConfigExtension + QStringLiteral(")|*.tun;*.")
+                                    + edition.savedConfigExtension);
+}
+
+TEST_F(ViewerFileActionsTest, ACancelledDialogOrAMissingFilePostsNothing)
+{
+    for (const QString& answer : {QString(), dir.filePath(QStringLiteral("missing.tun"))}) {
+        state.session.ConfigFileToLoad = QStringLiteral("earlier");
+        dialogs.openAnswer = answer;
+        actions.markOpen();
+        tick();
+        EXPECT_EQ(state.link.PendingRequest, 0) << answer.toStdString();
+        EXPECT_EQ(state.session.ConfigFileToLoad, QString()) << answer.toStdString();
+    }
+    dialogs.saveAnswer.clear();
+    actions.markSave();
+    tick();
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(ViewerFileActionsTest, OfflineTheSaveWritesFromMemoryAtOnceAndStillPostsItsRequest)
+{
+    state.session.SessionState = SessionStates::Offline;
+    dialogs.saveAnswer = dir.filePath(QStringLiteral("offline.cmx"));
+    actions.markSave();
+    tick();
+    EXPECT_EQ(services.saved, QStringList {dialogs.saveAnswer});
+    EXPECT_EQ(state.link.PendingRequest, REQ_SAVE_CONFIG_FILE);
+}
+
+TEST_F(ViewerFileActionsTest, ARequestPostedWhileTheDialogWasOpenSurvivesAndTheActionWaits)
+{
+    state.session.ConfigFileToLoad = QStringLiteral("page file");
+    dialogs.openAnswer = tunFile;
+    // The session emptied the 104 and a page posted its own load meanwhile.
+    dialogs.whileOpen = [this] { state.link.PendingRequest = REQ_LOAD_CONFIG_FILE; };
+    actions.markOpen();
+    tick();
+    EXPECT_EQ(state.link.PendingRequest, REQ_LOAD_CONFIG_FILE);
+    EXPECT_EQ(state.session.ConfigFileToLoad, QStringLiteral("page file"));
+    EXPECT_TRUE(actions.waiting());
+    dialogs.whileOpen = nullptr;
+    tick();
+    EXPECT_EQ(state.link.PendingRequest, REQ_LOAD_CONFIG_FILE);
+    state.link.PendingRequest = 0;
+    tick();
+    EXPECT_EQ(state.link.PendingRequest, REQ_SEND_RESULT_TABLE);
+    EXPECT_EQ(state.session.ConfigFileToLoad, tunFile);
+    EXPECT_FALSE(actions.waiting());
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+TEST_F(ViewerFileActionsTest, ASaveChosenWhileAnotherRequestCameInWaitsForTheEmptyMailbox)
+{
+    state.session.SessionState = SessionStates::Offline;
+    dialogs.saveAnswer = dir.filePath(QStringLiteral("later.cmx"));
+    dialogs.whileOpen = [this] { state.link.PendingRequest = REQ_READ_OBD_TABLES; };
+    actions.markSave();
+    tick();
+    EXPECT_EQ(state.link.PendingRequest, REQ_READ_OBD_TABLES);
+    EXPECT_TRUE(services.saved.isEmpty());
+    EXPECT_EQ(state.requests.ConfigFileToSave, QString());
+    state.link.PendingRequest = 0;
+    dialogs.whileOpen = nullptr;
+    tick();
+    EXPECT_EQ(state.link.PendingRequest, REQ_SAVE_CONFIG_FILE);
+    EXPECT_EQ(services.saved, QStringList {dialogs.saveAnswer});
+}
+
+TEST_F(ViewerFileActionsTest, AClearedViewerForgetsItsMarksAndWaitingAction)
+{
+    actions.markOpen();
+    actions.markReset();
+    actions.clear();
+    tick();
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+} // namespace
