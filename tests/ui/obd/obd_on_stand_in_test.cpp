@@ -175,7 +175,8 @@ TEST_F(ObdOnStandIn, TooFewPetrolSamplesFillAsTheEngineLearnsThenTheSuggestionSh
         petrol[14 * 8 + col] = char(5);
     petrol[13 * 8] = char(5);
     petrol[13 * 8 + 1] = char(5);
-    ASSERT_TRUE(program.standIn.writeControl("obd_petrol_samples = " + petrol.toHex().toUpper() + "\n"));
+    // Without the car's trim the engine learns nothing until the click is made.
+    ASSERT_TRUE(program.standIn.writeControl("car = no_pid06\nobd_petrol_samples = " + petrol.toHex().toUpper() + "\n"));
     state->link.PendingRequest = 33;
     ASSERT_TRUE(settled());
     ASSERT_TRUE(StandIn::waitFor(
@@ -188,6 +189,7 @@ TEST_F(ObdOnStandIn, TooFewPetrolSamplesFillAsTheEngineLearnsThenTheSuggestionSh
     auto* mini = dynamic_cast<Frm_OBD_Mobile*>(state->forms.Frm_OBD_Mobile);
     ASSERT_NE(mini, nullptr);
     EXPECT_TRUE(mini->isVisible());
+    ASSERT_TRUE(program.standIn.writeControl("car = can\n"));
 
     auto* prompt = dynamic_cast<FrmCalcoloVacuum*>(state->forms.FrmCalcoloVacuum);
     ASSERT_NE(prompt, nullptr);
