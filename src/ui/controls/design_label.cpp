@@ -12,3 +12,14 @@ QLabel* addDesignLabel(QWidget* parent, DesignLayout& layout, const TwipsRect& r
     layout.add(l, rect, points);
     return l;
 }
+
+DashboardShape* addDesignShape(QWidget* parent, DesignLayout& layout, const TwipsRect& rect,
+                               DashboardShape::Kind kind, std::optional<QColor> fill, const QColor& outline,
+                               int outlinePixels)
+{
+    auto* shape = new DashboardShape(kind, parent);
+    shape->setFill(fill);
+    shape->setOutline(outline, outlinePixels);
+    layout.add(shape, rect);
+    return shape;
+}

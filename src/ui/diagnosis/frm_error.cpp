@@ -9,6 +9,7 @@
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
+#include "ui/controls/design_label.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/diagnosis/frm_archiviodatiinstallatore.h"
 #include "ui/startup/form_helpers.h"
@@ -119,22 +120,10 @@ FrmError::~FrmError()
 
 void FrmError::build()
 {
-    auto* border = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-    border->setFill(std::nullopt);
-    border->setOutline(QColor(153, 153, 153), 3);
-    layout_.add(border, {0, 0, 12000, 7000});
-    auto* errorPanel = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-    errorPanel->setFill(QColor(151, 165, 202));
-    errorPanel->setOutline(Qt::black, 2);
-    layout_.add(errorPanel, {180, 180, 11655, 4515});
-    auto* historyPanel = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-    historyPanel->setFill(QColor(199, 213, 250));
-    historyPanel->setOutline(Qt::black, 2);
-    layout_.add(historyPanel, {10440, 4320, 915, 915});
-    auto* servicePanel = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-    servicePanel->setFill(Qt::white);
-    servicePanel->setOutline(Qt::black, 2);
-    layout_.add(servicePanel, {180, 4860, 11655, 2055});
+    addDesignShape(this, layout_, {0, 0, 12000, 7000}, DashboardShape::Kind::Rectangle, std::nullopt, QColor(153, 153, 153), 3);
+    addDesignShape(this, layout_, {180, 180, 11655, 4515}, DashboardShape::Kind::RoundedRectangle, QColor(151, 165, 202), Qt::black, 2);
+    addDesignShape(this, layout_, {10440, 4320, 915, 915}, DashboardShape::Kind::RoundedRectangle, QColor(199, 213, 250), Qt::black, 2);
+    addDesignShape(this, layout_, {180, 4860, 11655, 2055}, DashboardShape::Kind::RoundedRectangle, Qt::white, Qt::black, 2);
 
     GrdErr = new QTableWidget(this);
     GrdErr->setObjectName(QStringLiteral("GrdErr"));

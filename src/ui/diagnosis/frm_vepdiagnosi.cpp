@@ -5,6 +5,7 @@
 #include "startup/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
+#include "ui/controls/design_label.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 
@@ -145,18 +146,9 @@ QLabel* FRM_VEPDiagnosi::icon(QWidget* parent, DesignLayout& layout, const Twips
 
 void FRM_VEPDiagnosi::build()
 {
-    auto* border = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-    border->setFill(std::nullopt);
-    border->setOutline(QColor(153, 153, 153), 3);
-    layout_.add(border, {0, 0, 12000, 7000});
-    auto* statusPanel = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-    statusPanel->setFill(QColor(199, 213, 250));
-    statusPanel->setOutline(Qt::black, 2);
-    layout_.add(statusPanel, {7200, 120, 4620, 795});
-    auto* suggestPanel = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-    suggestPanel->setFill(Qt::white);
-    suggestPanel->setOutline(Qt::black, 2);
-    layout_.add(suggestPanel, {7800, 1380, 4020, 4755});
+    addDesignShape(this, layout_, {0, 0, 12000, 7000}, DashboardShape::Kind::Rectangle, std::nullopt, QColor(153, 153, 153), 3);
+    addDesignShape(this, layout_, {7200, 120, 4620, 795}, DashboardShape::Kind::RoundedRectangle, QColor(199, 213, 250), Qt::black, 2);
+    addDesignShape(this, layout_, {7800, 1380, 4020, 4755}, DashboardShape::Kind::RoundedRectangle, Qt::white, Qt::black, 2);
 
     lbl_iniettori = new QLineEdit(this);
     lbl_iniettori->setReadOnly(true);
