@@ -320,7 +320,6 @@ void FrmObd::buildButtons()
     connect(CmdMappetta, &LvButton::clicked, this, &FrmObd::CmdMappetta_Click);
     connect(CMDAdvanced, &LvButton::clicked, this, &FrmObd::CMDAdvanced_Click);
     connect(CmdWizSIOBDMin, &LvButton::clicked, this, &FrmObd::CmdWizSIOBDMin_Click);
-    connect(CmdMil, &LvButton::clicked, this, &FrmObd::CmdMil_Click);
     connect(CmdCancIsto, &LvButton::clicked, this, &FrmObd::CmdCancIsto_Click);
     connect(CmdCancIsto, &LvButton::mouseOnButton, this, &FrmObd::CmdCancIsto_MouseOnButton);
 }
@@ -445,6 +444,7 @@ void FrmObd::buildAdvanced()
     SHP_StatusOBDKeyOn->setFill(QColor(192, 192, 192));
     CmdMil = button(p, {9480, 660, 1920, 420});
     CmdMil->setCaption(QStringLiteral("MIL"));
+    connect(CmdMil, &LvButton::clicked, this, &FrmObd::CmdMil_Click);
     LAB_TitoloCancSel = label(p, {4800, 2160, 3300, 300}, 8.25, true);
     LAB_CodiceErrore = label(p, {4800, 2550, 1200, 300});
     TXT_Errore = new QLineEdit(p);

@@ -317,7 +317,8 @@ TEST_F(ObdPageTest, TheLampCommandAndTheTableReset)
     EXPECT_FALSE(page->advancedState()[ObdAdvancedMark::CmdMil]);
     ecu(2, 0) = 3;
     ecu(1, 37) = 0x01;
-    page->CmdMil_Click();
+    page->CmdMil->setEnabled(true);
+    page->CmdMil->click(); // through the button: its wiring too
     EXPECT_TRUE(page->advancedState()[ObdAdvancedMark::CmdMil]);
 
     prompts.answers = {UserPrompts::Answer::No, UserPrompts::Answer::Yes};
