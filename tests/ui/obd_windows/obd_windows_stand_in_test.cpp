@@ -184,13 +184,10 @@ TEST_F(ObdWindowsWithStandIn, OfflineTheViewersOpenMakesNoEcuExchange)
     dialogs.path = tun;
     v->setFileDialogs(&dialogs);
     v->CmdMappaOpen()->click();
-    bool posted = false;
+    // The offline session may take request 38 within the event batch that
+    // posted it: its trace is the chosen file left for the load.
     ASSERT_TRUE(StandIn::waitFor(
-        [&] {
-            posted = posted || state->link.PendingRequest == 38;
-            return posted && state->link.PendingRequest == 0;
-        },
-        20000));
+        [&] { return state->session.ConfigFileToLoad == tun && state->link.PendingRequest == 0; }, 20000));
     EXPECT_TRUE(channel->frameCommands().isEmpty());
     v->setFileDialogs(nullptr);
     v->close();
