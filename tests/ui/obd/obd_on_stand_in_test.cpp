@@ -79,13 +79,9 @@ TEST_F(ObdOnStandIn, SettingsReachTheEcuAndTheCarsDataComesBack)
 
     // The search starts from the configured CAN code and finds the car on 6.
     EXPECT_EQ(clickAndServe([&] { page->CmdRunObd_Click(); }), 20);
-    bool sawSetUp = false;
-    ASSERT_TRUE(StandIn::waitFor(
-        [&] {
-            sawSetUp = sawSetUp || state->link.PendingRequest == 1;
-            return sawSetUp && state->link.PendingRequest == 0;
-        },
-        90000));
+    // The set-up the search ends with may start and end within one event
+    // batch: wait for what it writes back, not for it to be seen pending.
+    ASSERT_TRUE(StandIn::waitFor([&] { return value(12, 1) == 6 && state->link.PendingRequest == 0; }, 90000));
     EXPECT_EQ(state->obd.ObdInitOutcome, ObdInitOutcomes::Answered);
     EXPECT_EQ(value(12, 1), 6);
 
