@@ -10,6 +10,7 @@
 #include "ui/controls/tachyonizer.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/windows_color.h"
+#include "ui/controls/design_label.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 
@@ -140,10 +141,8 @@ QProgressBar* FrmAutoTuning::addBar(QWidget* parent, const TwipsRect& place, int
 
 void FrmAutoTuning::buildGauges()
 {
-    auto* frame = new DashboardShape(DashboardShape::Kind::Rectangle, this); // SHP(0)
-    frame->setOutline(qColor(Rgb::Grey153), 2);
-    frame->setGeometry(twipsToPixelRect({120, 120, 9000, 3120}));
-    layout_.add(frame, {120, 120, 9000, 3120});
+    addDesignShape(this, layout_, {120, 120, 9000, 3120}, DashboardShape::Kind::Rectangle, std::nullopt, qColor(Rgb::Grey153),
+                   2); // SHP(0)
     const auto gauge = [&](const TwipsRect& place) {
         auto* g = new Tachyonizer(this);
         g->setGeometry(twipsToPixelRect(place));
@@ -157,10 +156,8 @@ void FrmAutoTuning::buildGauges()
 
 void FrmAutoTuning::buildProgress()
 {
-    auto* frame = new DashboardShape(DashboardShape::Kind::Rectangle, this); // SHP(2)
-    frame->setOutline(qColor(Rgb::Grey153), 2);
-    frame->setGeometry(twipsToPixelRect({120, 3360, 9000, 3525}));
-    layout_.add(frame, {120, 3360, 9000, 3525});
+    addDesignShape(this, layout_, {120, 3360, 9000, 3525}, DashboardShape::Kind::Rectangle, std::nullopt, qColor(Rgb::Grey153),
+                   2); // SHP(2)
     LblCalStep = addLabel(this, {240, 3450, 8760, 315}, 9.75, true);
     PRG_Avanzamento = addBar(this, {240, 3810, 8760, 270}, 6);
     LblCalMsg = addLabel(this, {240, 4200, 8760, 1125}, 12, true);
@@ -183,10 +180,8 @@ void FrmAutoTuning::buildProgress()
 
 void FrmAutoTuning::buildStatusFrame()
 {
-    auto* frame = new DashboardShape(DashboardShape::Kind::Rectangle, this); // FrmCalStatus / SHP(3)
-    frame->setOutline(qColor(Rgb::Grey153), 2);
-    frame->setGeometry(twipsToPixelRect({9240, 120, 2640, 6765}));
-    layout_.add(frame, {9240, 120, 2640, 6765});
+    addDesignShape(this, layout_, {9240, 120, 2640, 6765}, DashboardShape::Kind::Rectangle, std::nullopt, qColor(Rgb::Grey153),
+                   2); // FrmCalStatus / SHP(3)
     LAB_STATUS = addLabel(this, {9360, 210, 2400, 330}, 9.75, true);
     CmdCalStart = addButton({9480, 660, 2160, 600}, &FrmAutoTuning::CmdCalStart_Click);
     CmdCalOk = addButton({9480, 1380, 2160, 600}, &FrmAutoTuning::CmdCalOk_Click);

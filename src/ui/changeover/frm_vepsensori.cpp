@@ -11,6 +11,7 @@
 #include "ui/controls/focus_sink.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
+#include "ui/controls/design_label.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 
@@ -117,10 +118,8 @@ QComboBox* FRM_VEPSensori::makeCombo(C c, QWidget* parent, double left, double t
 
 DashboardShape* FRM_VEPSensori::line(QWidget* parent, double y, double x, double width)
 {
-    auto* shape = new DashboardShape(DashboardShape::Kind::Rectangle, parent);
-    shape->setOutline(QColor(153, 153, 153), 1);
-    layout_.add(shape, {x, y, width, 15});
-    return shape;
+    return addDesignShape(parent, layout_, {x, y, width, 15}, DashboardShape::Kind::Rectangle, std::nullopt,
+                          QColor(153, 153, 153), 1);
 }
 
 QWidget* FRM_VEPSensori::panel(const TwipsRect& rect)
@@ -137,15 +136,12 @@ QWidget* FRM_VEPSensori::panel(const TwipsRect& rect)
 
 void FRM_VEPSensori::build()
 {
-    auto* outline = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-    outline->setOutline(QColor(153, 153, 153), 3);
-    layout_.add(outline, {0, 0, DesignWidth, DesignHeight});
-    SHP[1] = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-    SHP[1]->setOutline(QColor(128, 128, 128), 1);
-    layout_.add(SHP[1], {180, 180, 5955, 5775});
-    SHP[0] = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-    SHP[0]->setOutline(QColor(128, 128, 128), 1);
-    layout_.add(SHP[0], {6360, 180, 5415, 6615});
+    addDesignShape(this, layout_, {0, 0, DesignWidth, DesignHeight}, DashboardShape::Kind::Rectangle, std::nullopt,
+                   QColor(153, 153, 153), 3);
+    SHP[1] = addDesignShape(this, layout_, {180, 180, 5955, 5775}, DashboardShape::Kind::RoundedRectangle, std::nullopt,
+                            QColor(128, 128, 128), 1);
+    SHP[0] = addDesignShape(this, layout_, {6360, 180, 5415, 6615}, DashboardShape::Kind::RoundedRectangle, std::nullopt,
+                            QColor(128, 128, 128), 1);
     SHP[0]->hide();
     lblTitolo = label(this, {7080, 300, 3975, 435}, 12);
     QFont title = lblTitolo->font();

@@ -98,16 +98,12 @@ QComboBox* FRM_VEPGestione::makeCombo(C c, QWidget* parent, const TwipsRect& rec
 
 void FRM_VEPGestione::build()
 {
-    auto* border = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-    border->setOutline(bgr(0x999999), 3);
-    layout_.add(border, {0, 0, DesignWidth, DesignHeight});
+    addDesignShape(this, layout_, {0, 0, DesignWidth, DesignHeight}, DashboardShape::Kind::Rectangle, std::nullopt,
+                   bgr(0x999999), 3);
     for (const TwipsRect& r : {TwipsRect {300, 180, 11400, 840}, TwipsRect {240, 1140, 11535, 2655},
-                               TwipsRect {240, 3900, 11535, 2235}}) {
-        auto* box = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-        box->setOutline(bgr(0x808080), 1);
-        box->setFill(QColor(235, 235, 235));
-        layout_.add(box, r);
-    }
+                               TwipsRect {240, 3900, 11535, 2235}})
+        addDesignShape(this, layout_, r, DashboardShape::Kind::RoundedRectangle, QColor(235, 235, 235),
+                       bgr(0x808080), 1);
     buildTop();
     buildLowBox();
     buildHighBox();
@@ -127,9 +123,8 @@ void FRM_VEPGestione::buildTop()
     CmdSeqInj->setPictureSize(18);
     layout_.add(CmdSeqInj, {6660, 360, 480, 420});
     connect(CmdSeqInj, &LvButton::clicked, this, &FRM_VEPGestione::CmdSeqInj_Click);
-    SHP5 = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-    SHP5->setOutline(bgr(0x808080), 1);
-    layout_.add(SHP5, {7980, 300, 3660, 540});
+    SHP5 = addDesignShape(this, layout_, {7980, 300, 3660, 540}, DashboardShape::Kind::RoundedRectangle, std::nullopt,
+                          bgr(0x808080), 1);
     CMDAdvanced = new LvButton(this);
     CMDAdvanced->setPicture(arrowPicture(false));
     CMDAdvanced->setPictureSize(18);
