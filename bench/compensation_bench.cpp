@@ -4,6 +4,7 @@
 // its wire-time bound (bytes on the wire x 10 bits / baud). There is no pass
 // or fail on time.
 
+#include "page_bench_state.h"
 #include "stand_in_bench.h"
 
 #include "link/ecu_procedures.h"
@@ -24,22 +25,15 @@ namespace {
 constexpr double TickNs = 100e6;
 constexpr int kBaud = 115200;
 
-struct Page {
-    Page()
+struct Page : PageBenchState {
+    Page() : PageBenchState(90)
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(90, 0);
         state.link.EcuBlocks[1].Values[37] = 1;
         state.shell.AccessLevel = AccessLevelFull;
         page = std::make_unique<FrmCompensa>(state);
         page->AggiornaTabelledaVettori();
         page->RidisegnaCompensazioni();
     }
-    FakeClock clock;
-    SilentPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     std::unique_ptr<FrmCompensa> page;
 };
 

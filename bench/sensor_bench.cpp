@@ -1,18 +1,14 @@
 // The sensor page against the 100 ms display tick: the live level display
 // that runs ten times a second, and the page's entry, whose pressure-sensor
 // check reads the preset file each time.
+#include "page_bench_state.h"
 #include "ratio_reporter.h"
 
-#include "editions/edition.h"
 #include "settings/page_preparation_steps.h"
 #include "shell/shell_window.h"
-#include "startup/clock.h"
-#include "startup/program_state.h"
 #include "ui/changeover/frm_vepsensori.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -37,21 +33,11 @@ struct QuietWindow final : ShellWindow {
     void applyFontToWindow() override {}
 };
 
-struct Page {
-    Page()
+struct Page : PageBenchState {
+    Page() : PageBenchState(100)
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(100, 0);
-        QFile config(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/ConfigScObd.ini"));
-        if (config.open(QIODevice::ReadOnly))
-            state.startup.config.ConfigLines = QString::fromLatin1(config.readAll()).split(QStringLiteral("\r\n"));
-        const QString preset = dir.filePath(QStringLiteral("default.xmx"));
-        QFile file(preset);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("[INFO]\r\nx\r\n[BLK_3]\r\n0000\r\n");
-        file.close();
-        state.startup.config.DefaultLpgPresetPath = preset;
+        loadConfigLines();
+        writeDefaultPreset("[INFO]\r\nx\r\n[BLK_3]\r\n0000\r\n");
         state.startup.config.SensorDiscrepancyMode = 1;
         state.session.SessionState = 2;
         state.shell.AccessLevel = 4420;
@@ -65,11 +51,6 @@ struct Page {
             b3[28 + k] = 200 * (k + 1);
         page = std::make_unique<FRM_VEPSensori>(state);
     }
-    QTemporaryDir dir;
-    FakeClock clock;
-    SilentPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     QuietWindow window;
     std::unique_ptr<FRM_VEPSensori> page;
 };

@@ -2,16 +2,13 @@
 // update that runs ten times a second, and a whole refresh, which reads the
 // default preset file each time; and the injector pop-up's live times, which
 // page 3 shows on every display tick.
-#include "editions/edition.h"
-#include "startup/clock.h"
-#include "startup/program_state.h"
+#include "page_bench_state.h"
+#include "ratio_reporter.h"
+
 #include "ui/strategy/frm_injsetpopup.h"
 #include "ui/strategy/frm_vepgestione.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -22,34 +19,18 @@ namespace {
 
 constexpr double TickNs = 100e6;
 
-struct Page {
-    Page()
+struct Page : PageBenchState {
+    Page() : PageBenchState(80)
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(80, 0);
-        QFile config(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/ConfigScObd.ini"));
-        if (config.open(QIODevice::ReadOnly))
-            state.startup.config.ConfigLines = QString::fromLatin1(config.readAll()).split(QStringLiteral("\r\n"));
-        const QString preset = dir.filePath(QStringLiteral("default.xmx"));
-        QFile file(preset);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("[INFO]\r\nx\r\n[BLK_5]\r\n42011431000A05FF0000\r\n");
-        file.close();
-        state.startup.config.DefaultLpgPresetPath = preset;
+        loadConfigLines();
+        writeDefaultPreset("[INFO]\r\nx\r\n[BLK_5]\r\n42011431000A05FF0000\r\n");
         state.map.MapDescriptor[15] = char(0x82);
         page = std::make_unique<FRM_VEPGestione>(state);
     }
-    QTemporaryDir dir;
-    FakeClock clock;
-    SilentPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     std::unique_ptr<FRM_VEPGestione> page;
 };
 
 Page* page = nullptr;
-double lampNs = 0, refreshNs = 0, injectorTimesNs = 0;
 
 void BM_Lamps(benchmark::State& s)
 {
@@ -90,22 +71,6 @@ void BM_InjectorTimes(benchmark::State& s)
 }
 BENCHMARK(BM_InjectorTimes);
 
-struct Reporter : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            const double ns = r.GetAdjustedRealTime();
-            if (r.benchmark_name() == "BM_Lamps")
-                lampNs = ns;
-            if (r.benchmark_name() == "BM_Refresh")
-                refreshNs = ns;
-            if (r.benchmark_name() == "BM_InjectorTimes")
-                injectorTimesNs = ns;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -115,11 +80,13 @@ int main(int argc, char** argv)
     Page shared;
     page = &shared;
     benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("strategy lamps / 100 ms display tick: %.5f%%\n", 100.0 * lampNs / TickNs);
-    std::printf("strategy page refresh / 100 ms display tick: %.3f%%\n", 100.0 * refreshNs / TickNs);
-    std::printf("injector pop-up live times / 100 ms display tick: %.3f%%\n", 100.0 * injectorTimesNs / TickNs);
+    std::printf("strategy lamps / 100 ms display tick: %.5f%%\n", 100.0 * reporter.timeOf("BM_Lamps") / TickNs);
+    std::printf("strategy page refresh / 100 ms display tick: %.3f%%\n",
+                100.0 * reporter.timeOf("BM_Refresh") / TickNs);
+    std::printf("injector pop-up live times / 100 ms display tick: %.3f%%\n",
+                100.0 * reporter.timeOf("BM_InjectorTimes") / TickNs);
     benchmark::Shutdown();
     return 0;
 }
