@@ -164,6 +164,9 @@ PidDictionaryRead ReadPidDictionaryText(const QString& content, const QLocale& l
             read.table[current] = PidEntry {};
             continue;
         }
+        // Language lines name no key of an entry, wherever they stand.
+        if (line.startsWith(LanguageLinePrefix))
+            continue;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals >= 0) {
             const bool applied = current >= 0

@@ -351,3 +351,27 @@ TEST(ObdAnswerRules, InformationTypeDecoders)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObdServices, TheCarsInjectedFaultsReachTheTexts)
+{
+    struct Case {
+        const char* fault;
+        int textOfVehicleInfo;
+    } cases[] {{"09:00:negative", 13}, {"09:00:nodata", 12}, {"09:00:wrong", 14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_TRUE(ecu->car().setFault(c.fault));
+        ReadVehicleInfo(*state, tables, view);
+        EXPECT_EQ(column(0), QStringList {QStringLiteral("T%1").arg(c.textOfVehicleInfo)});
+    }
+    ASSERT_TRUE(ecu->car().setFault("04:negative"));
+    ClearObdDtcs(*state, tables, view);
+    EXPECT_EQ(view.messages.last(), "T17");
+    ASSERT_TRUE(ecu->car().setFault("off"));
+    for (const char* bad : {"", "09", "zz:negative", "09:100:negative", "09:00:maybe"})
+        EXPECT_FALSE(ecu->car().setFault(bad)) << bad;
+}
+
+} // namespace

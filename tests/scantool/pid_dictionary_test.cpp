@@ -112,8 +112,8 @@ TEST(PidDictionary, StateTextsNeedTheirStateAndADigit)
 TEST(PidDictionary, LinesOutsideEntriesAndTheVersionLine)
 {
     const PidDictionaryRead read
-        = readLines({"PID=4", "  ", "[A]", "_____VERSIONE", "PID=9", "PID=7", "________LANG=2=EN", "[B]", "PID=8"});
-    EXPECT_EQ(read.faultLines, QList<int> {1}) << "a key before the first header";
+        = readLines({"________English=0=EN", "PID=4", "  ", "[A]", "_____VERSIONE", "PID=9", "PID=7", "________LANG=2=EN", "[B]", "PID=8"});
+    EXPECT_EQ(read.faultLines, QList<int> {2}) << "a key before the first header, not the language line";
     ASSERT_EQ(read.table.size(), 2);
     EXPECT_EQ(read.table[0].Pid, 7) << "the line after the version line is its text";
     EXPECT_EQ(read.table[1].Pid, 8);

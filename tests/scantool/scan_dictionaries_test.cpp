@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +111,37 @@ TEST(PidRules, FreeSlots)
     EcuBlock shortBlock;
     shortBlock.Values = QList<qint32>(10, 0x30);
     EXPECT_TRUE(CanMonitorPid(shortBlock, entryOf(0x0D))) << "missing fields read 0, a free slot";
+}
+
+} // namespace
+
+namespace {
+
+QString shipped(const char* name)
+{
+    QFile file(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return QString::fromLatin1(file.readAll());
+}
+
+TEST(ShippedScanFiles, ReadWithoutFaultsAndHoldWhatTheToolNeeds)
+{
+    const PidDictionaryRead read = ReadPidDictionaryText(shipped("PIDs$01$02.ini"), QLocale::c());
+    EXPECT_TRUE(read.faultLines.isEmpty()) << read.faultLines.value(0);
+    QList<int> fixed;
+    for (const PidEntry& e : read.table)
+        if (IsFixedPid(e) && !fixed.contains(e.Pid))
+            fixed << e.Pid;
+    std::sort(fixed.begin(), fixed.end());
+    EXPECT_EQ(fixed, (QList<int> {1, 3, 4, 6, 7, 8, 9}));
+    EXPECT_EQ(ScanLanguageColumnFromText(shipped("PIDs$01$02.ini"), "EN"), 0);
+    EXPECT_EQ(ScanLanguageColumnFromText(shipped("PIDs$01$02.ini"), "DE"), 1);
+
+    const DtcDescriptions dtcs = ReadDtcDescriptionText(shipped("DTC_DESC.ini"));
+    EXPECT_TRUE(dtcs.contains("PXXXX Powertrain code"));
+    const InfoTypeTable infos = ReadInfoTypeText(shipped("INFO_DESC.OBD"));
+    ASSERT_EQ(infos.size(), 6);
+    EXPECT_EQ(infos[1].Names.value(0), "VIN");
 }
 
 } // namespace
