@@ -316,6 +316,7 @@ void FrmTester::showGrid()
         gridWidget_->setColumnHidden(c, w == 0);
         gridWidget_->setColumnWidth(c, w);
     }
+    const bool pidView = view_ >= ScanViewId::Selection && view_ <= ScanViewId::Freeze;
     QFont headerFont = gridWidget_->font();
     headerFont.setBold(true);
     for (int r = 0; r < grid_.rowCount(); ++r) {
@@ -327,7 +328,7 @@ void FrmTester::showGrid()
                 item->setBackground(QColor(212, 208, 200));
                 item->setFont(headerFont);
             }
-            if (c == 0)
+            if (c == 0 && pidView)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c == 0 && row.groupPicture != ScanPicture::None)
                 item->setIcon(pictureIcon(row.groupPicture));

@@ -62,9 +62,16 @@ protected:
     // Clicks a service button and waits for the executor to give the window back.
     void runService(FrmTester::Button button)
     {
+        ASSERT_TRUE(tester->button(button)->isEnabled());
         tester->button(button)->click();
-        ASSERT_TRUE(StandIn::waitFor([&] { return !tester->isEnabled(); }, 20000));
-        ASSERT_TRUE(StandIn::waitFor([&] { return tester->isEnabled() && state->link.PendingRequest == 0; }, 60000));
+        const auto marked = [&] {
+            const ScanMarks& m = tester->marks();
+            return m.freeze || m.errors || m.hide || m.vin || m.clearMil != 0;
+        };
+        ASSERT_TRUE(marked());
+        // Taken by the dispatcher, run by the executor, the window given back.
+        ASSERT_TRUE(StandIn::waitFor([&] { return !marked() && state->link.PendingRequest == 0 && tester->isEnabled(); },
+                                     60000));
     }
     QStringList column(int c) const
     {
@@ -109,7 +116,9 @@ TEST_F(ScanToolWithStandIn, OpensOnTheSelectionWithTheHiddenFieldsFromBlock19And
 TEST_F(ScanToolWithStandIn, MonitorsPidsAndRunsTheServicesOfTheSimulatedCar)
 {
     ASSERT_NO_FATAL_FAILURE(startWithObd());
-    toggle(0x0C);
+    // The simulated ECU polls 0x05 and 0x0C in slots 8 and 9.
+    ASSERT_TRUE(slotHolds(0x0C));
+    ASSERT_FALSE(slotHolds(0x0D));
     toggle(0x0D);
     ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0 && slotHolds(0x0C) && slotHolds(0x0D); },
                                  20000));
