@@ -1,6 +1,8 @@
 #include "support/stand_in_window.h"
 
 #include "link/ecu_block.h"
+#include "link/request_gate.h"
+#include "session/request_codes.h"
 #include "link/ecu_frame.h"
 #include "obd/obd_block_io.h"
 #include "scantool/scan_tool_window.h"
@@ -25,11 +27,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition()));
         ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
         ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
-        // Between ticks: no transaction of the session is under way.
-        ASSERT_TRUE(changeObdBlock(*state, EcuBlockIndex::ObdData, CMD_WRITE_OBD_DATA,
-                                   [](EcuBlock& b) { b.Values[1] = 6; }));
-        ASSERT_TRUE(changeObdBlock(*state, EcuBlockIndex::Settings, CMD_WRITE_BLK2,
-                                   [](EcuBlock& b) { b.Values[2] |= 0x04; }));
+        // Through the executor, as the OBD page's own writes go.
+        state->requests.Block12Patches = {ParamPatch {6, 1, 0}};
+        ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_WRITE_BLK12, false));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+        state->requests.Block2Patches = {ParamPatch {0x04, 2, 0x04}};
+        ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_WRITE_BLK2, false));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+        ASSERT_EQ(blockValueOr(state->link.EcuBlocks[EcuBlockIndex::ObdData], 1), 6);
         state->forms.FrmTester->Show(); // as the OBD page's scan-tool button does
         tester = dynamic_cast<FrmTester*>(state->forms.FrmTester);
         ASSERT_NE(tester, nullptr);
@@ -62,7 +67,7 @@ protected:
     // Clicks a service button and waits for the executor to give the window back.
     void runService(FrmTester::Button button)
     {
-        ASSERT_TRUE(tester->button(button)->isEnabled());
+        ASSERT_TRUE(StandIn::waitFor([&] { return tester->button(button)->isEnabled(); }, 20000));
         tester->button(button)->click();
         const auto marked = [&] {
             const ScanMarks& m = tester->marks();
