@@ -239,6 +239,8 @@ QStringList applyControlLines(const QString& text, SimEcu& ecu)
         bool ok = true;
         if (name == QLatin1String("car"))
             ok = ecu.car().setKind(value);
+        else if (name == QLatin1String("car_fault"))
+            ok = ecu.car().setFault(value);
         else if (name == QLatin1String("identity"))
             ok = ecu.setSampleIdentity(value);
         else if (name == QLatin1String("boot")) {

@@ -84,6 +84,8 @@ QByteArray SimCar::answer(const QByteArray& data, bool keyOn)
         return carReply(negative(service));
     if (address != kUnitAddress)
         return noData();
+    if (const auto refused = faultAnswer(service, data.mid(1, data.size() - 5)))
+        return *refused;
     return serviceAnswer(service, data.mid(1, data.size() - 5));
 }
 
@@ -249,4 +251,58 @@ QByteArray SimCar::vehicleInfo(int info) const
         return {};
     }
     return a;
+}
+
+bool SimCar::setFault(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("off")) {
+        fault_.reset();
+        return true;
+    }
+    const QStringList parts = t.split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    Fault f;
+    bool ok = false;
+    f.service = parts[0].toInt(&ok, 16);
+    if (!ok || f.service < 1 || f.service > 0x0F)
+        return false;
+    if (parts.size() == 3) {
+        f.argument = parts[1].toInt(&ok, 16);
+        if (!ok || f.argument < 0 || f.argument > 0xFF)
+            return false;
+    }
+    const QString& kind = parts.last();
+    if (kind == QLatin1String("negative"))
+        f.kind = FaultKind::Negative;
+    else if (kind == QLatin1String("nodata"))
+        f.kind = FaultKind::NoData;
+    else if (kind == QLatin1String("wrong"))
+        f.kind = FaultKind::WrongService;
+    else
+        return false;
+    fault_ = f;
+    return true;
+}
+
+std::optional<QByteArray> SimCar::faultAnswer(int service, const QByteArray& args) const
+{
+    if (!fault_ || fault_->service != service)
+        return std::nullopt;
+    if (fault_->argument >= 0 && (args.isEmpty() || static_cast<quint8>(args[0]) != fault_->argument))
+        return std::nullopt;
+    switch (fault_->kind) {
+    case FaultKind::Negative: return carReply(negative(service));
+    case FaultKind::NoData: return noData();
+    case FaultKind::WrongService: {
+        // Neither the service's answer byte nor the PID or type asked.
+        QByteArray a;
+        a.append(static_cast<char>(0x50 + service));
+        a.append(static_cast<char>(0xEE));
+        a.append(char(0x00));
+        return carReply(a);
+    }
+    }
+    return std::nullopt;
 }

@@ -36,7 +36,22 @@ public:
     // $04 from the car's point of view.
     void clearDtcs() { cleared_ = true; }
 
+    // One service (and, for $01, $02 and $09, one PID or information type;
+    // -1 any) answers negatively, with no data or with a wrong service byte.
+    // "off", or "<service>[:<argument>]:<negative|nodata|wrong>" in hex,
+    // such as "09:00:negative"; false when the text is none of these.
+    bool setFault(const QString& text);
+
 private:
+    enum class FaultKind { Negative, NoData, WrongService };
+    struct Fault {
+        int service = -1;
+        int argument = -1;
+        FaultKind kind = FaultKind::Negative;
+    };
+    std::optional<QByteArray> faultAnswer(int service, const QByteArray& args) const;
+    std::optional<Fault> fault_;
+
     QByteArray initAnswer(const QByteArray& data, bool keyOn) const;
     QByteArray serviceAnswer(int service, const QByteArray& args);
     QByteArray vehicleInfo(int infoType) const;

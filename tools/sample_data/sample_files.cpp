@@ -3,6 +3,7 @@
 #include "sample_calibration.h"
 #include "sample_dictionary.h"
 #include "sample_presets.h"
+#include "sample_scan_tool.h"
 
 #include "link/message_dictionary.h"
 #include "startup/clock.h"
@@ -197,6 +198,10 @@ std::optional<QMap<QString, QByteArray>> generateSampleFiles(const QString& sour
             sampleCompensationPresetFile(link, c.fuel, c.lowPressure);
     files[QStringLiteral("lng/MRLXTun.Txt")] = sampleCalibrationSettingsFile();
     files[QStringLiteral("lng/OsciList.ini")] = sampleLoggerVariableList();
+    files[QStringLiteral("lng/PIDs$01$02.ini")] = samplePidDictionary();
+    files[QStringLiteral("lng/DTC_DESC.ini")] = sampleDtcDescriptions();
+    files[QStringLiteral("lng/INFO_DESC.OBD")] = sampleInfoTypes();
+    files[QStringLiteral("lng/scan.html")] = sampleScanTemplate();
     files[QStringLiteral("second/lng/ZntrTun.Txt")] = sampleCalibrationSettingsFile();
     files[QStringLiteral("lng/ico/en.png")] = stripedPng(24, 16, {0x012169, 0xFFFFFF, 0xC8102E});
     files[QStringLiteral("lng/ico/de.png")] = stripedPng(24, 16, {0x000000, 0xDD0000, 0xFFCE00});

@@ -13,6 +13,7 @@
 #include "ui/diagnosis/frm_wizard.h"
 #include "ui/map/frm_abilautoadat.h"
 #include "ui/obd/frm_initobd.h"
+#include "ui/scantool/frm_tester.h"
 #include "ui/obd/frm_calcolovacuum.h"
 #include "ui/obd/frm_mappetta.h"
 #include "ui/obd/frm_obd_mobile.h"
@@ -96,6 +97,10 @@ void MDIFrm::Load()
     FrmInitObdOps* const previousInitObd = state_.forms.FrmInitObd;
     state_.forms.FrmInitObd = new FrmInitObd(state_, this);
     registryUndo_.append([this, previousInitObd] { state_.forms.FrmInitObd = previousInitObd; });
+    // The scan tool is one more tool window of this window.
+    FrmTesterOps* const previousTester = state_.forms.FrmTester;
+    state_.forms.FrmTester = new FrmTester(state_, this);
+    registryUndo_.append([this, previousTester] { state_.forms.FrmTester = previousTester; });
     // The OBD tool windows: the viewer and the prompt belong to this window,
     // the mini-window to none.
     FrmMappettaOps* const previousMappetta = state_.forms.FrmMappetta;

@@ -1,0 +1,90 @@
+#include "scantool/scan_report.h"
+
+#include "scantool/scan_tool_window.h"
+#include "support/recording_prompts.h"
+#include "support/scratch_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Reports written from the shipped template and read back by a real browser.
+class ScanReportInBrowser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        browser = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+        if (browser.isEmpty())
+            GTEST_SKIP() << "chromium is not installed";
+        QDir(scratch.path()).mkpath(QStringLiteral("lng"));
+        QDir(scratch.path()).mkpath(QStringLiteral("profile"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/scan.html"),
+                                scratch.filePath(QStringLiteral("lng/scan.html"))));
+    }
+
+    QString writeReport(const QList<QStringList>& rows, qint32 view, const QString& caption)
+    {
+        ScanGrid grid;
+        grid.reset(QList<int>(rows.value(0).size(), 1000));
+        grid.setRowCount(static_cast<int>(rows.size()));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                grid.setText(r, c, rows[r][c]);
+        const ScanReportInput input {scratch.filePath(QStringLiteral("lng")), caption, view,
+                                     QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0)), QLocale::c(), "Scan"};
+        RecordingPrompts prompts;
+        return WriteScanReport(input, grid, [](const QString&) { return true; }, prompts);
+    }
+
+    // The browser's output; empty when it did not finish.
+    QByteArray runBrowser(const QStringList& arguments)
+    {
+        QProcess process;
+        QStringList all {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                         QStringLiteral("--user-data-dir=") + scratch.filePath(QStringLiteral("profile"))};
+        all += arguments;
+        process.start(browser, all);
+        if (!process.waitForFinished(90000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            return {};
+        }
+        return process.readAllStandardOutput();
+    }
+
+    ScratchFolder scratch;
+    QString browser;
+};
+
+TEST_F(ScanReportInBrowser, AVehicleTextStaysTextAndNeverBecomesAnElement)
+{
+    const QString path = writeReport({{"DTC"}, {"<img src=x onerror=\"document.title='x'\">"}, {"P0171 & more"}},
+                                     ScanViewId::Errors, "ERRORS");
+    ASSERT_FALSE(path.isEmpty());
+    const QString dom = QString::fromUtf8(runBrowser({QStringLiteral("--dump-dom"), QUrl::fromLocalFile(path).toString()}));
+    ASSERT_FALSE(dom.isEmpty());
+    EXPECT_TRUE(dom.contains("&lt;img src=x onerror=\"document.title='x'\"&gt;")) << dom.toStdString();
+    EXPECT_FALSE(dom.contains("<img")) << "no img element";
+    EXPECT_TRUE(dom.contains("<title>Scan report</title>")) << "the title was not changed";
+    EXPECT_TRUE(dom.contains("P0171 &amp; more"));
+}
+
+TEST_F(ScanReportInBrowser, TheErrorsViewAsTheBrowserShowsIt)
+{
+    const QString path = writeReport({{"DTC"}, {"P0171 System too lean (bank 1)"},
+                                      {"P0300 Random/multiple cylinder misfire detected"}},
+                                     ScanViewId::Errors, "ERRORS");
+    const QString shot = QStringLiteral(TORVIN_SOURCE_DIR "/tests/scantool/scan_report_errors.png");
+    QFile::remove(shot);
+    runBrowser({QStringLiteral("--screenshot=") + shot, QStringLiteral("--window-size=640,240"),
+                QUrl::fromLocalFile(path).toString()});
+    EXPECT_TRUE(QFile::exists(shot));
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+#include "support/stand_in_window.h"
+
+#include "link/ecu_block.h"
+#include "link/request_gate.h"
+#include "session/request_codes.h"
+#include "link/ecu_frame.h"
+#include "obd/obd_block_io.h"
+#include "scantool/scan_tool_window.h"
+#include "session/session_data.h"
+#include "ui/scantool/frm_tester.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScanToolWithStandIn : public StandInWindowTest {
+protected:
+    // Online, with OBD on and the CAN unit found, as after a protocol search.
+    void startWithObd()
+    {
+        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition()));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+        // Through the executor, as the OBD page's own writes go.
+        state->requests.Block12Patches = {ParamPatch {6, 1, 0}};
+        ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_WRITE_BLK12, false));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+        state->requests.Block2Patches = {ParamPatch {0x04, 2, 0x04}};
+        ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_WRITE_BLK2, false));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+        ASSERT_EQ(blockValueOr(state->link.EcuBlocks[EcuBlockIndex::ObdData], 1), 6);
+        state->forms.FrmTester->Show(); // as the OBD page's scan-tool button does
+        tester = dynamic_cast<FrmTester*>(state->forms.FrmTester);
+        ASSERT_NE(tester, nullptr);
+        ASSERT_TRUE(StandIn::waitFor([&] { return tester->button(FrmTester::CmdFreeze)->isEnabled(); }, 20000));
+    }
+
+    int rowOfPid(int pid) const
+    {
+        const ScanGrid& g = tester->scanGrid();
+        for (int r = 1; r < g.rowCount(); ++r)
+            if (g.text(r, 0) == QString::number(pid) + QLatin1Char(' ') && !g.rows[r].hidden)
+                return r;
+        return -1;
+    }
+    void toggle(int pid)
+    {
+        const int row = rowOfPid(pid);
+        ASSERT_GT(row, 0) << pid;
+        tester->gridWidget()->setCurrentCell(row, 0);
+        tester->ToggleCurrentRow();
+    }
+    bool slotHolds(int pid) const
+    {
+        const EcuBlock& b = state->link.EcuBlocks[EcuBlockIndex::ObdSettings3];
+        for (int s = 8; s < 16; ++s)
+            if (blockValueOr(b, s) == pid)
+                return true;
+        return false;
+    }
+    // Clicks a service button and waits for the executor to give the window back.
+    void runService(FrmTester::Button button)
+    {
+        ASSERT_TRUE(StandIn::waitFor([&] { return tester->button(button)->isEnabled(); }, 20000));
+        tester->button(button)->click();
+        const auto marked = [&] {
+            const ScanMarks& m = tester->marks();
+            return m.freeze || m.errors || m.hide || m.vin || m.clearMil != 0;
+        };
+        ASSERT_TRUE(marked());
+        // Taken by the dispatcher, run by the executor, the window given back.
+        ASSERT_TRUE(StandIn::waitFor([&] { return !marked() && state->link.PendingRequest == 0 && tester->isEnabled(); },
+                                     60000));
+    }
+    QStringList column(int c) const
+    {
+        QStringList out;
+        const ScanGrid& g = tester->scanGrid();
+        for (int r = 1; r < g.rowCount(); ++r)
+            if (!g.rows[r].hidden)
+                out << g.text(r, c);
+        return out;
+    }
+    void picture(const QString& name)
+    {
+        QImage shot(tester->size(), QImage::Format_ARGB32);
+        shot.fill(Qt::white);
+        tester->render(&shot);
+        EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/scantool/") + name));
+    }
+
+    FrmTester* tester = nullptr;
+};
+
+TEST_F(ScanToolWithStandIn, OpensOnTheSelectionWithTheHiddenFieldsFromBlock19AndRefusesToCloseWhileBusy)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithObd());
+    EXPECT_EQ(tester->scanView(), ScanViewId::Selection);
+    EXPECT_TRUE(tester->button(FrmTester::CmdSelPid)->styleSheet().contains("#ffff80"));
+    EXPECT_FALSE(tester->button(FrmTester::CmdvalPid)->styleSheet().contains("#ffff80"));
+    EXPECT_EQ(state->session.ScanToolOpen, -1);
+    const EcuBlock& block19 = state->link.EcuBlocks[EcuBlockIndex::ObdSettings3];
+    ASSERT_TRUE(StandIn::waitFor([&] { return tester->targetField()->text() == TargetFieldText(block19); }, 2000));
+    EXPECT_EQ(tester->priorityField()->text(), PriorityFieldText(block19));
+
+    tester->SetEnabled(false);
+    tester->close();
+    EXPECT_TRUE(tester->isVisible()) << "no closing while a service runs";
+    tester->SetEnabled(true);
+    tester->close();
+    EXPECT_FALSE(tester->isVisible());
+    EXPECT_EQ(state->session.ScanToolOpen, 0);
+}
+
+TEST_F(ScanToolWithStandIn, MonitorsPidsAndRunsTheServicesOfTheSimulatedCar)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithObd());
+    // The simulated ECU polls 0x05 and 0x0C in slots 8 and 9.
+    ASSERT_TRUE(slotHolds(0x0C));
+    ASSERT_FALSE(slotHolds(0x0D));
+    toggle(0x0D);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0 && slotHolds(0x0C) && slotHolds(0x0D); },
+                                 20000));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    tester->button(FrmTester::CmdvalPid)->click();
+    ASSERT_TRUE(StandIn::waitFor([&] { return rowOfPid(0x0C) > 0 && tester->scanGrid().text(rowOfPid(0x0C), 2) == "800 rpm"; },
+                                 20000));
+    picture(QStringLiteral("frm_tester_pid_view.png"));
+
+    ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdFreeze));
+    EXPECT_EQ(tester->scanGrid().text(rowOfPid(0x05), 2), "90 C");
+
+    ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdError));
+    EXPECT_EQ(column(0), (QStringList {"P0171 System too lean (bank 1)",
+                                       "P0300 Random/multiple cylinder misfire detected"}));
+    ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdHide));
+    EXPECT_EQ(column(0), QStringList {"P0420 Catalyst system efficiency below threshold (bank 1)"});
+
+    ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdVin));
+    const QStringList values = column(1);
+    EXPECT_TRUE(values.contains("TSTVIN0SIM0000001"));
+    EXPECT_TRUE(values.contains("SIMCAL0000000001"));
+    EXPECT_TRUE(values.contains("1A2B3C4D"));
+    picture(QStringLiteral("frm_tester_vin_view.png"));
+
+    ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdClearMil));
+    EXPECT_EQ(tester->messageBox()->text(), tester->tables().text(19));
+    ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdError));
+    EXPECT_EQ(column(0), QStringList {" "});
+
+    ASSERT_TRUE(program.standIn.writeControl("car_fault = 09:00:negative\n"));
+    // The stand-in reads its control file on its own time: ask until it has.
+    bool refused = false;
+    for (int attempt = 0; attempt < 20 && !refused; ++attempt) {
+        ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdVin));
+        refused = tester->scanGrid().text(0, 0) == tester->tables().text(13);
+    }
+    EXPECT_TRUE(refused);
+    ASSERT_TRUE(program.standIn.writeControl("car_fault = off\n"));
+}
+
+} // namespace
