@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -61,6 +62,12 @@ struct Bench {
         out.open(QIODevice::WriteOnly);
         out.write(oneHourTrace(state.link));
         out.close();
+        // The file's pages in the cache before anything is timed.
+        for (int i = 0; i < 3; ++i) {
+            QFile warm(tracePath);
+            warm.open(QIODevice::ReadOnly);
+            benchmark::DoNotOptimize(warm.readAll());
+        }
         page = std::make_unique<FrmLogger>(state);
         page->resize(FrmLogger::DesignWidth / 15, FrmLogger::DesignHeight / 15);
         page->show();
@@ -96,6 +103,20 @@ void BM_ReadAll(benchmark::State& s)
     }
 }
 BENCHMARK(BM_ReadAll)->Unit(benchmark::kMillisecond);
+
+// The same bytes read into a buffer whose pages are already mapped: the
+// plain read without the allocator's fresh pages, the fair baseline.
+void BM_ReadWarm(benchmark::State& s)
+{
+    Bench& b = bench();
+    QByteArray buffer(QFileInfo(b.tracePath).size(), '\0');
+    for (auto _ : s) {
+        QFile file(b.tracePath);
+        file.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(file.read(buffer.data(), buffer.size()));
+    }
+}
+BENCHMARK(BM_ReadWarm)->Unit(benchmark::kMillisecond);
 
 void BM_ReadTraceFile(benchmark::State& s)
 {
@@ -163,6 +184,8 @@ int main(int argc, char** argv)
     };
     std::printf("logger: ReadTraceFile / QFile::readAll of a one-hour trace: %.1fx\n",
                 reporter.ratio("BM_ReadTraceFile", "BM_ReadAll"));
+    std::printf("logger: ReadTraceFile / a plain read of it into mapped pages: %.1fx\n",
+                reporter.ratio("BM_ReadTraceFile", "BM_ReadWarm"));
     // Times are in each benchmark's unit: ms for the windows, us for the sample.
     std::printf("logger: window at TimeZoom 10 / 16 ms frame: %.2f\n", share("BM_DrawTraceWindowZoom10", 16.0));
     std::printf("logger: window at TimeZoom 100 / 16 ms frame: %.2f\n", share("BM_DrawTraceWindowZoom100", 16.0));

@@ -29,17 +29,20 @@
 set -eu
 cd "$(dirname "$0")/.."
 build="${TORVIN_BENCH_BUILD:-build-bench}"
+# Benchmark names given as arguments: only those are built and run.
+only="$*"
 
 ./scripts/install-deps.sh
 launcher=""
 command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release $launcher -DTORVIN_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target all >/dev/null
+cmake --build "$build" --target ${only:-all} >/dev/null
 
 log="$build/bench-report.log"
 : >"$log"
 figures=""
 for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench firmware_bench simplified_map_bench changeover_bench sensor_bench compensation_bench obd_page_bench error_page_bench logger_bench obd_windows_bench scan_tool_bench; do
+  case " ${only:-$bench} " in *" $bench "*) ;; *) continue ;; esac
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
   echo "$out" >>"$log"

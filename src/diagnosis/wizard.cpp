@@ -382,10 +382,29 @@ void Wizard::test3()
     }
 }
 
+void Wizard::writeTestSetup(const QList<ParamPatch>& setup)
+{
+    writesBeforeSetup_ = state_.requests.Block15EcuWrites;
+    writeBlock15(setup);
+    setupHeld_ = true;
+}
+
+void Wizard::writeRestore(const QList<ParamPatch>& restore)
+{
+    RequestData& requests = state_.requests;
+    // Only when the set-up may be in the ECU: otherwise the saved values
+    // came from the local image and belong to no ECU.
+    if (requests.Block15EcuWrites != writesBeforeSetup_) {
+        requests.Block15RestoreOwed = restore;
+        requests.Block15RestoreDue = false;
+    }
+    writeBlock15(restore);
+    setupHeld_ = false;
+}
+
 void Wizard::restorePressureSettings()
 {
-    writeBlock15({{SavedPressureSettings[0], SetupPressureFirst, 0}, {SavedPressureSettings[1], SetupPressureSecond, 0}});
-    setupHeld_ = false;
+    writeRestore({{SavedPressureSettings[0], SetupPressureFirst, 0}, {SavedPressureSettings[1], SetupPressureSecond, 0}});
 }
 
 void Wizard::choosePressureRow()
@@ -423,8 +442,7 @@ void Wizard::test4()
             SavedPressureSettings = {
                 tableValueOr(state_.link.EcuBlocks, EcuBlockIndex::ExtendedSettings, SetupPressureFirst),
                 tableValueOr(state_.link.EcuBlocks, EcuBlockIndex::ExtendedSettings, SetupPressureSecond)};
-            writeBlock15({{1, SetupPressureFirst, 0}, {1, SetupPressureSecond, 0}});
-            setupHeld_ = true;
+            writeTestSetup({{1, SetupPressureFirst, 0}, {1, SetupPressureSecond, 0}});
             return;
         }
         buttons(true, true, true);
@@ -575,8 +593,7 @@ void Wizard::restoreTestFlags()
     QList<ParamPatch> patches;
     for (int i = 0; i < 8; ++i)
         patches.append({SavedTestFlags[size_t(i)], FirstTestFlag + i, 0});
-    writeBlock15(patches);
-    setupHeld_ = false;
+    writeRestore(patches);
 }
 
 void Wizard::test6()
@@ -597,8 +614,7 @@ void Wizard::test6()
                     tableValueOr(state_.link.EcuBlocks, EcuBlockIndex::ExtendedSettings, FirstTestFlag + i);
                 setup.append({i < cylinders ? 1 : 0, FirstTestFlag + i, 0});
             }
-            writeBlock15(setup);
-            setupHeld_ = true;
+            writeTestSetup(setup);
             return;
         }
         buttons(true, false, true);

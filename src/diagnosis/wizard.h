@@ -90,12 +90,15 @@ private:
     void idleLearning();
     void restorePressureSettings();
     void restoreTestFlags();
+    void writeTestSetup(const QList<ParamPatch>& setup);
+    void writeRestore(const QList<ParamPatch>& restore);
     void choosePressureRow();
 
     ProgramState& state_;
     WizardHost& host_;
     WizardView view_;
     bool setupHeld_ = false;
+    quint32 writesBeforeSetup_ = 0;
     ParamPatch manifoldResult_ {0, 5, 8};
     bool keyOn_ = false;
     bool engineRunning_ = false;

@@ -104,7 +104,8 @@ void limitCylinderCount(EcuBlock& block)
 
 void roundScaled(EcuBlock& block, int field, double factor)
 {
-    if (hasBlockValue(block, field))
+    // 0 stays 0; the rounding is dear where many fields are 0.
+    if (hasBlockValue(block, field) && block.Values[field] != 0)
         block.Values[field] = roundHalfEvenToInt(block.Values[field] * factor);
 }
 
@@ -182,6 +183,15 @@ const EcuBlock* tableBlock(const QList<EcuBlock>& blocks, int index)
     return index >= 0 && index < blocks.size() ? &blocks[index] : nullptr;
 }
 
+// The block's own conversions after its fields are decoded.
+void convertBlock(EcuBlock& block, const LinkData& link, float injectionTimeOffset)
+{
+    if (block.MessageId == ProductionDataId)
+        limitCylinderCount(block);
+    else if (block.MessageId == LiveDataId)
+        convertLiveData(block, link.EcuBlocks, link.RpmFactor, injectionTimeOffset);
+}
+
 // Field decoding plus the block's own conversions. Without type codes read
 // for this block's field list (or with codes of another length) they are
 // read from its FieldTypes.
@@ -193,10 +203,7 @@ void decodeWithConversions(const QByteArray& reply, EcuBlock& block, const QList
         decodeFields(reply, block, [codes = types->constData()](qsizetype i) { return codes[i]; });
     else
         decodeFields(reply, block, [&block](qsizetype i) { return blockFieldTypeOf(block.FieldTypes[i]); });
-    if (block.MessageId == ProductionDataId)
-        limitCylinderCount(block);
-    else if (block.MessageId == LiveDataId)
-        convertLiveData(block, link.EcuBlocks, link.RpmFactor, injectionTimeOffset);
+    convertBlock(block, link, injectionTimeOffset);
 }
 
 // Whole-number conversion of an encoder quotient; outside the 64-bit range
@@ -273,6 +280,24 @@ void decodeBlockReplyQuietly(const QByteArray& reply, EcuBlock& block, const QLi
                              const LinkData& link, float injectionTimeOffset)
 {
     decodeWithConversions(reply, block, &types, link, injectionTimeOffset);
+}
+
+void decodeBlockFieldsQuietly(const QByteArray& reply, EcuBlock& block, const QList<BlockFieldRead>& fields,
+                              const LinkData& link, float injectionTimeOffset)
+{
+    block.SampleTime = 0;
+    resizeBlockFields(block, block.FieldTypes.size());
+    const qsizetype n = block.FieldTypes.size();
+    for (const BlockFieldRead& f : fields) {
+        if (f.index < 0 || f.index >= n)
+            continue;
+        const auto raw = rawFieldValue(reply, f.type, block.FieldPositions[f.index]);
+        if (!raw)
+            continue;
+        const qint64 scaled = *raw * block.FieldScales[f.index];
+        block.Values[f.index] = static_cast<qint32>(fitsInt32(scaled) ? scaled : *raw);
+    }
+    convertBlock(block, link, injectionTimeOffset);
 }
 
 QByteArray EncodeBlockValues(const EcuBlock& block)

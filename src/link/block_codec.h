@@ -54,6 +54,16 @@ void decodeBlockReplyQuietly(const QByteArray& reply, EcuBlock& block, const Lin
 void decodeBlockReplyQuietly(const QByteArray& reply, EcuBlock& block, const QList<BlockFieldType>& types,
                              const LinkData& link, float injectionTimeOffset);
 
+// The same for the listed fields only (indices into the block), each with
+// its type code; the other fields keep their values. The conversions run
+// as after a whole decode.
+struct BlockFieldRead {
+    qsizetype index = 0;
+    BlockFieldType type = BlockFieldType::Unknown;
+};
+void decodeBlockFieldsQuietly(const QByteArray& reply, EcuBlock& block, const QList<BlockFieldRead>& fields,
+                              const LinkData& link, float injectionTimeOffset);
+
 // The data bytes of the block's write frame, the fields in list order.
 QByteArray EncodeBlockValues(const EcuBlock& block);
 

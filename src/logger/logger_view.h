@@ -24,8 +24,8 @@ struct LoggerViewState {
     qint32 LivePlotClearedTo = 150;
 };
 
-// The logger page's channels, variables, opened trace and view, kept by the
-// page, which lives from start-up to exit.
+// The logger page's channels, variables, opened trace and view; held in
+// ProgramState, the page works on it.
 struct LoggerPageData {
     QList<LoggerChannel> LoggerChannels = defaultLoggerChannels();
     QList<LoggerVariable> LoggerVariables;

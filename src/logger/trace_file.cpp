@@ -20,6 +20,7 @@ constexpr int ObdTrimFields[] = {30, 34, 38, 42};
 // The OBD obdSlots 1..7 of a sample: status words, the four trims, parameter 0.
 constexpr int ObdSlotFields[] = {26, 27, 30, 34, 38, 42, 0};
 constexpr int LiveEventsEvery = 2001;
+constexpr int LiveStatusField = 37;
 
 constexpr std::string_view LiveMarker("CMD_READ_MEM1");
 constexpr std::string_view ObdMarker("CMD_READ_OBD_DATA");
@@ -43,50 +44,55 @@ qint32 timeOf(TraceLine text)
     return static_cast<qint32>(v);
 }
 
-constexpr std::array<qint8, 256> hexDigits()
+// A hex digit's value, or NotHexDigit for any other character.
+constexpr quint8 NotHexDigit = 0x10;
+
+constexpr std::array<quint8, 256> hexDigits()
 {
-    std::array<qint8, 256> d {};
+    std::array<quint8, 256> d {};
     for (int c = 0; c < 256; ++c)
-        d[c] = c >= '0' && c <= '9' ? qint8(c - '0')
-             : c >= 'A' && c <= 'F' ? qint8(c - 'A' + 10)
-             : c >= 'a' && c <= 'f' ? qint8(c - 'a' + 10)
-                                    : qint8(-1);
+        d[c] = c >= '0' && c <= '9' ? quint8(c - '0')
+             : c >= 'A' && c <= 'F' ? quint8(c - 'A' + 10)
+             : c >= 'a' && c <= 'f' ? quint8(c - 'a' + 10)
+                                    : NotHexDigit;
     return d;
 }
-constexpr std::array<qint8, 256> HexDigits = hexDigits();
+constexpr std::array<quint8, 256> HexDigits = hexDigits();
 
-qint8 hexDigitOf(char c)
+quint8 hexDigitOf(char c)
 {
     return HexDigits[static_cast<quint8>(c)];
 }
 
 // The bytes of hex text as HexToBytes gives them (an odd length reads a
 // leading 0), into frame, with their XOR; false when a character is not a
-// hex digit.
+// hex digit. The digits are checked once at the end, so the loop has no
+// branch per byte.
 bool hexFrameInto(TraceLine hex, QByteArray& frame, quint8& xorOfBytes)
 {
     quint8 x = 0;
+    quint8 notHex = 0;
     const bool odd = hex.size() % 2 != 0;
     frame.resize(qsizetype((hex.size() + 1) / 2));
     char* out = frame.data();
-    size_t i = 0;
+    const char* in = hex.data();
+    const char* const end = in + hex.size();
     if (odd) {
-        const qint8 lo = hexDigitOf(hex[0]);
-        if (lo < 0)
-            return false;
+        const quint8 lo = hexDigitOf(*in++);
+        notHex |= lo;
         *out++ = static_cast<char>(lo);
-        x = quint8(lo);
-        i = 1;
+        x = lo;
     }
-    for (; i + 1 < hex.size(); i += 2) {
-        const qint8 hi = hexDigitOf(hex[i]);
-        const qint8 lo = hexDigitOf(hex[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        const quint8 byte = quint8(hi * 16 + lo);
+    for (; in + 1 < end; in += 2) {
+        const quint8 hi = hexDigitOf(in[0]);
+        const quint8 lo = hexDigitOf(in[1]);
+        notHex |= hi | lo;
+        const quint8 byte = quint8((hi << 4) | (lo & 0x0F));
         *out++ = static_cast<char>(byte);
         x ^= byte;
     }
+    if (notHex & NotHexDigit)
+        return false;
     xorOfBytes = x;
     return true;
 }
@@ -112,25 +118,50 @@ bool acceptedReply(TraceLine line, std::string_view prefix, ReplyLine& out)
     return true;
 }
 
+// The fields of a block in `read`, with their type codes; the other
+// fields' values are set to 0, so the decoder's conversions leave
+// them at 0. A sample reads nothing else, and no conversion of a field it
+// reads depends on a field outside the set, so the samples are those of
+// a whole decode.
+QList<BlockFieldRead> readOnly(EcuBlock& block, const QList<int>& read)
+{
+    const QList<BlockFieldType> types = blockFieldTypesOf(block);
+    QList<BlockFieldRead> fields;
+    for (qsizetype i = 0; i < types.size(); ++i) {
+        if (read.contains(int(i)))
+            fields.append({i, types[i]});
+        else if (hasBlockValue(block, i))
+            block.Values[i] = 0;
+    }
+    return fields;
+}
+
 class TraceSampler {
 public:
-    TraceSampler(const QList<LoggerChannel>& channels, const LinkData& link, float injectionTimeOffset)
+    TraceSampler(const QList<LoggerChannel>& channels, const LinkData& link, float injectionTimeOffset,
+                 qsizetype records)
         : channels_(channels), link_(link), offset_(injectionTimeOffset)
     {
         if (EcuBlockIndex::ObdData < link.EcuBlocks.size()) {
             live_ = link.EcuBlocks[EcuBlockIndex::LiveData];
             obd_ = link.EcuBlocks[EcuBlockIndex::ObdData];
         }
-        liveTypes_ = blockFieldTypesOf(live_);
-        obdTypes_ = blockFieldTypesOf(obd_);
+        // The rpm and the map point are converted or zeroed by the status flags.
+        QList<int> liveRead {LiveStatusField};
+        for (int c = 0; c < LoggerChannelCount && c < channels_.size(); ++c)
+            liveRead.append(channels_[c].VariableId);
+        liveFields_ = readOnly(live_, liveRead);
+        obdFields_ = readOnly(obd_, QList<int>(std::begin(ObdSlotFields), std::end(ObdSlotFields)));
         out_.TraceSamples.clear();
         out_.TraceObdSamples.clear();
+        out_.TraceSamples.reserve(records * TraceSampleSize);
+        out_.TraceObdSamples.reserve(records * TraceSampleSize);
     }
 
     // True when the page may let events run now.
     bool addLive(const ReplyLine& reply)
     {
-        decodeBlockReplyQuietly(reply.frame, live_, liveTypes_, link_, offset_);
+        decodeBlockFieldsQuietly(reply.frame, live_, liveFields_, link_, offset_);
         std::array<qint32, 8> values {};
         for (int c = 0; c < LoggerChannelCount && c < channels_.size(); ++c)
             values[c] = blockValueOr(live_, channels_[c].VariableId);
@@ -142,7 +173,7 @@ public:
 
     void addObd(const ReplyLine& reply)
     {
-        decodeBlockReplyQuietly(reply.frame, obd_, obdTypes_, link_, offset_);
+        decodeBlockFieldsQuietly(reply.frame, obd_, obdFields_, link_, offset_);
         for (const int i : ObdTrimFields) {
             if (hasBlockValue(obd_, i))
                 obd_.Values[i] = roundHalfEvenToInt(obd_.Values[i] * 100.0 / 128.0 - 100.0);
@@ -182,8 +213,8 @@ private:
     float offset_;
     EcuBlock live_;
     EcuBlock obd_;
-    QList<BlockFieldType> liveTypes_;
-    QList<BlockFieldType> obdTypes_;
+    QList<BlockFieldRead> liveFields_;
+    QList<BlockFieldRead> obdFields_;
     std::array<qint32, 8> lastValues_ {};
     std::array<qint32, 8> lastObd_ {};
     qint64 liveCount_ = 0;
@@ -222,6 +253,28 @@ std::vector<TraceLine> crlfLineViews(const QByteArray& content)
     }
 }
 
+// The file's bytes in a buffer of exactly its size: readAll would reserve
+// room to grow, which for a long trace means fresh pages from the system.
+QByteArray wholeFile(QFile& file)
+{
+    const qint64 size = file.size();
+    if (size <= 0 || size > std::numeric_limits<qsizetype>::max() / 2)
+        return file.readAll();
+    QByteArray content(qsizetype(size), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(content.data() + got, size - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    content.truncate(qsizetype(got));
+    // A file that grew meanwhile: the rest as readAll gives it.
+    if (got == size && !file.atEnd())
+        content += file.readAll();
+    return content;
+}
+
 void reportWidth(TraceProgress* progress, float width)
 {
     if (progress != nullptr && progress->setWidth)
@@ -245,7 +298,10 @@ TraceArrays traceSamplesOf(const QByteArray& content, const QList<LoggerChannel>
     const qsizetype last = qsizetype(lines.size()) - 1;
     const float step = progress != nullptr && last > 0 ? progress->width / float(last) : 0.0f;
     reportWidth(progress, 0.0f);
-    TraceSampler sampler(channels, link, injectionTimeOffset);
+    // At most one sample per marker line: the arrays grow once.
+    const qsizetype markers = std::count_if(lines.begin(), lines.end(),
+                                            [](TraceLine l) { return l == LiveMarker || l == ObdMarker; });
+    TraceSampler sampler(channels, link, injectionTimeOffset, markers);
     ReplyLine reply;
     for (qsizetype i = 0; i + 2 <= last; ++i) {
         const TraceLine marker = lines[size_t(i)];
@@ -274,7 +330,7 @@ bool ReadTraceFile(TraceArrays& arrays, const QString& path, const QList<LoggerC
     QFile file(path);
     TraceArrays read;
     if (file.open(QIODevice::ReadOnly))
-        read = traceSamplesOf(file.readAll(), channels, link, injectionTimeOffset, progress);
+        read = traceSamplesOf(wholeFile(file), channels, link, injectionTimeOffset, progress);
     arrays = std::move(read);
     readBusy = false;
     return true;

@@ -79,6 +79,17 @@ struct RequestData {
     // again by the display tick: AdaptivityPost::None, Clear or Restore.
     quint8 AdaptivityPostWaiting = 0;
 
+    // Block-15 writes run against the ECU, good or failed (a failed one may
+    // still have changed it), so a page can tell whether its own write may
+    // have reached the ECU or changed only the local image.
+    quint32 Block15EcuWrites = 0;
+    // A block-15 restore the ECU may still lack: its set-up had reached the
+    // ECU, the restore itself only the local image (the link was down or the
+    // write failed). Posted again after the next connection's download;
+    // emptied by the write that brings it to the ECU.
+    QList<ParamPatch> Block15RestoreOwed;
+    bool Block15RestoreDue = false;
+
     // Where the areas without a form plug their operations in.
     RequestServices* Services = &defaultServices_;
 

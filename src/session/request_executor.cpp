@@ -449,7 +449,13 @@ void writeBlock15(Run& run)
 {
     Forms& forms = run.forms();
     run.markLog();
-    run.check(WriteBlock15(run.state));
+    RequestData& requests = run.state.requests;
+    const QList<ParamPatch> written = requests.Block15Patches;
+    ++requests.Block15EcuWrites;
+    const bool ok = WriteBlock15(run.state);
+    if (ok && written == requests.Block15RestoreOwed)
+        requests.Block15RestoreOwed.clear();
+    run.check(ok);
     switch (run.page()) {
     case 11:
         forms.FrmError->AggiornaAbilitazioni();

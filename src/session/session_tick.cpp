@@ -8,6 +8,7 @@
 #include "session/full_download.h"
 #include "session/live_polling.h"
 #include "session/offline_config_load.h"
+#include "session/request_codes.h"
 #include "startup/program_state.h"
 
 namespace {
@@ -55,6 +56,9 @@ void connect(ProgramState& state)
         const EcuBlock* id = block(state, EcuBlockIndex::Identification);
         CheckFirmwareVersion(state, state.firmware.ReferenceFirmwareId, id ? id->LastReply : QByteArray());
     }
+    // The download has just read the ECU's own block 15 back.
+    if (session.SessionState == SessionStates::Online && !state.requests.Block15RestoreOwed.isEmpty())
+        state.requests.Block15RestoreDue = true;
     if (session.AutoCalInterrupted == -1.0) {
         session.AutoCalInterrupted = 0.0;
         if (session.SessionState == SessionStates::Online)
@@ -143,11 +147,28 @@ void runRequestOnline(ProgramState& state)
     state.forms.MDIFrm->SetMousePointer(MousePointerDefault);
 }
 
+// Once per connection, at the first tick with a free mailbox.
+bool postOwedBlock15Restore(ProgramState& state)
+{
+    RequestData& requests = state.requests;
+    if (!requests.Block15RestoreDue)
+        return false;
+    if (requests.Block15RestoreOwed.isEmpty()) {
+        requests.Block15RestoreDue = false;
+        return false;
+    }
+    const QList<ParamPatch> restore = requests.Block15RestoreOwed;
+    if (!stageAndPost(state.link, state.forms, REQ_WRITE_BLK15, false, [&] { requests.Block15Patches = restore; }))
+        return false;
+    requests.Block15RestoreDue = false;
+    return true;
+}
+
 void dispatch(ProgramState& state)
 {
     switch (state.session.SessionState) {
     case SessionStates::Online:
-        if (state.link.PendingRequest != 0)
+        if (state.link.PendingRequest != 0 || postOwedBlock15Restore(state))
             runRequestOnline(state);
         else
             PollLiveBlocks(state);

@@ -11,6 +11,7 @@
 #include "link/link_data.h"
 #include "link/map_data.h"
 #include "logger/logger_data.h"
+#include "logger/logger_view.h"
 #include "obd/obd_data.h"
 #include "session/request_data.h"
 #include "session/session_data.h"
@@ -41,6 +42,7 @@ struct ProgramState {
     SessionData session;
     RequestData requests;
     LoggerData logger;
+    LoggerPageData loggerPage;
     ReplayData replay;
     LanguageData language;
     FirmwareData firmware;

@@ -453,3 +453,46 @@ TEST_F(WizardTest, TheObdPageButtonStartsTheIdleLearning)
 }
 
 }
+
+namespace {
+
+// The restore is owed to the ECU only when the set-up's write ran against
+// it; a set-up that changed only the local image owes the ECU nothing.
+TEST_F(WizardTest, TheRestoreIsOwedToTheEcuOnlyWhenTheSetUpWasWrittenToIt)
+{
+    for (int i = 0; i < 8; ++i)
+        setValue(EcuBlockIndex::ExtendedSettings, 15 + i, 20 + i);
+    setValue(EcuBlockIndex::ExtendedSettings, 32, 5);
+    setValue(EcuBlockIndex::ExtendedSettings, 33, 6);
+    QList<ParamPatch> flags;
+    for (int i = 0; i < 8; ++i)
+        flags.append({20 + i, 15 + i, 0});
+    const QList<ParamPatch> pressure {{5, 32, 0}, {6, 33, 0}};
+    struct Case {
+        qint16 step;
+        bool setupReachedEcu;
+        QList<ParamPatch> restore;
+    };
+    for (const Case& c : {Case {60, true, flags}, Case {60, false, flags}, Case {40, true, pressure},
+                          Case {40, false, pressure}}) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " ecu " << c.setupReachedEcu);
+        state.requests.Block15RestoreOwed.clear();
+        state.requests.Block15RestoreDue = true;
+        start(c.step);
+        tick(); // the set-up is posted
+        if (c.setupReachedEcu)
+            ++state.requests.Block15EcuWrites; // the executor ran it online
+        serve();
+        tick();
+        EXPECT_TRUE(state.requests.Block15RestoreOwed.isEmpty()) << "nothing owed while the test runs";
+        exitWizard();
+        EXPECT_EQ(patches(), c.restore);
+        EXPECT_EQ(state.requests.Block15RestoreOwed, c.setupReachedEcu ? c.restore : QList<ParamPatch> {});
+        if (c.setupReachedEcu) {
+            EXPECT_FALSE(state.requests.Block15RestoreDue) << "owed until the next connection, not due now";
+        }
+        serve();
+    }
+}
+
+}

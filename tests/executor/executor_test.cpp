@@ -418,3 +418,36 @@ TEST_F(Executor, Request12EndsWithTheFuelStateAtTheTarget)
 }
 
 } // namespace
+
+namespace {
+
+// Only a good write of exactly the owed restore settles it; every block-15
+// write run against the ECU is counted, failed or not.
+TEST_F(Executor, Request54SettlesAnOwedRestoreOnlyByWritingItToTheEcu)
+{
+    const QList<ParamPatch> owed {{3, 15, 0}, {4, 16, 0}};
+    struct Case {
+        const char* name;
+        QList<ParamPatch> written;
+        bool ecuSilent;
+        bool settled;
+    };
+    for (const Case& c : {Case {"the owed list", owed, false, true}, Case {"another list", {{3, 15, 0}}, false, false},
+                          Case {"a failed write", owed, true, false}}) {
+        SCOPED_TRACE(c.name);
+        channel->port().tamper = nullptr;
+        if (c.ecuSilent)
+            silence(CMD_WRITE_BLK15);
+        state->requests.Block15RestoreOwed = owed;
+        state->requests.Block15Patches = c.written;
+        const quint32 writes = state->requests.Block15EcuWrites;
+        run(REQ_WRITE_BLK15);
+        EXPECT_EQ(state->requests.Block15EcuWrites, writes + 1);
+        EXPECT_EQ(state->requests.Block15RestoreOwed.isEmpty(), c.settled);
+        if (c.settled) {
+            EXPECT_EQ(simValue(simblk::ExtSettings, 16), 4);
+        }
+    }
+}
+
+}

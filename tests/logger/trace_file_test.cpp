@@ -1,5 +1,7 @@
 #include "logger/trace_file.h"
 
+#include "link/block_codec.h"
+
 #include "../support/scratch_folder.h"
 #include "trace_builder.h"
 
@@ -188,3 +190,42 @@ TEST_F(TraceFileTest, TheFixtureTraces)
 }
 
 } // namespace
+
+namespace {
+
+// The reader decodes only what a sample shows; its samples must be those
+// of decoding every reply whole, converted fields included (rpm and map
+// point by the status flags, lambdas, petrol times with the offset).
+TEST_F(TraceFileTest, SamplesEqualThoseOfAWholeDecodeOfEveryReply)
+{
+    const float offset = 0.5f;
+    link.RpmFactor = 1.5e7f;
+    channels = defaultLoggerChannels();
+    const int shown[] = {32, 35, 38, 8, 50, 51, 36, 33}; // not the status flags
+    for (int c = 0; c < 8; ++c)
+        channels[c].VariableId = shown[c];
+    const EcuBlock& layout = link.EcuBlocks[EcuBlockIndex::LiveData];
+    TraceBuilder trace(link);
+    QList<QByteArray> replies;
+    for (int k = 0; k < 12; ++k) {
+        QMap<int, qint32> values;
+        for (int i = 0; i < layout.FieldTypes.size(); ++i)
+            values[i] = (k * 37 + i * 11) % 120 + 1;
+        values[37] = k % 3 == 0 ? 0 : 1; // engine stopped now and then
+        const QByteArray reply = replyWithValues(layout, values);
+        replies.append(reply);
+        trace.raw(traceSampleLines(LoggerSampleKind::LiveData, 50 * (k + 1), reply));
+    }
+    const TraceArrays t = traceSamplesOf(trace.text(), channels, link, offset);
+    ASSERT_EQ(t.TraceSamples.size(), 9 * replies.size());
+    EcuBlock whole = layout;
+    for (int k = 0; k < replies.size(); ++k) {
+        decodeBlockReplyQuietly(replies[k], whole, link, offset);
+        QList<qint32> expected {50 * (k + 1)};
+        for (const int field : shown)
+            expected.append(blockValueOr(whole, field));
+        EXPECT_EQ(sample(t.TraceSamples, k), expected) << "record " << k;
+    }
+}
+
+}

@@ -2,6 +2,7 @@
 #include "session_test_support.h"
 
 #include "link/ecu_frame.h"
+#include "session/request_codes.h"
 #include "session/session_tick.h"
 
 namespace {
@@ -282,3 +283,53 @@ TEST(SessionRoutines, DescriptorEditIsCopiedWhole)
 }
 
 } // namespace
+
+namespace {
+
+// A block-15 restore that reached only the local image is owed to the ECU;
+// the connection's download brings the ECU's own values back, so the tick
+// posts the restore again, once per connection, when the mailbox is free.
+TEST_F(SessionTick, AnOwedBlockFifteenRestoreIsPostedAgainAfterTheNextDownload)
+{
+    const QList<ParamPatch> restore {{7, 15, 0}, {9, 16, 0}};
+    struct Case {
+        const char* name;
+        bool online;     // the connection reaches the ECU
+        qint32 mailbox;  // what the mailbox holds at the connection
+    };
+    for (const Case& c : {Case {"free mailbox", true, 0}, Case {"busy mailbox", true, 25},
+                          Case {"no ECU", false, 0}}) {
+        SCOPED_TRACE(c.name);
+        hooks.executed.clear();
+        state->session.SessionState = SessionStates::Offline;
+        state->requests.Block15RestoreOwed = restore;
+        state->requests.Block15RestoreDue = false;
+        state->requests.Block15Patches = emptyPatchList();
+        state->link.PendingRequest = c.mailbox;
+        if (!c.online)
+            banner.onMessage = [&](int) { state->session.LinkLost = 1; };
+        state->session.ConnectRequested = 1;
+        Timer1_Timer(*state);
+        banner.onMessage = nullptr;
+        if (!c.online) {
+            Timer1_Timer(*state);
+            EXPECT_EQ(state->session.SessionState, SessionStates::Offline);
+            EXPECT_FALSE(state->requests.Block15RestoreDue);
+            EXPECT_FALSE(hooks.executed.contains(REQ_WRITE_BLK15));
+            continue;
+        }
+        ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+        if (c.mailbox != 0) {
+            EXPECT_EQ(hooks.executed, QList<qint32> {c.mailbox}); // the waiting request first
+            Timer1_Timer(*state);
+        }
+        EXPECT_EQ(hooks.executed.last(), REQ_WRITE_BLK15);
+        EXPECT_EQ(state->requests.Block15Patches, restore);
+        // The fake executor leaves the list owed; still posted only once.
+        Timer1_Timer(*state);
+        Timer1_Timer(*state);
+        EXPECT_EQ(hooks.executed.count(REQ_WRITE_BLK15), 1);
+    }
+}
+
+}

@@ -217,7 +217,8 @@ void FRM_VEPDiagnosi::placeControls()
     layout_.apply(size());
     const double ratio = double(width()) * 15.0 / DesignWidth;
     const double ratioY = double(height()) * 15.0 / DesignHeight;
-    const QSize panel(int(7335 / 15.0 * ratio), int(10095 / 15.0 * ratioY));
+    // Sized like every other control of the page.
+    const QSize panel = twipsToPixelRect(scaledRect({0, 0, 7335, 10095}, ratio, ratioY)).size();
     PIC_Scorrevole->resize(panel);
     rowsLayout_.apply(panel);
     VScrollamelo_Change(VScrollamelo->value());

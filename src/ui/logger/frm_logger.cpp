@@ -55,7 +55,8 @@ void setTextColour(QLabel* label, quint32 colour)
 
 } // namespace
 
-FrmLogger::FrmLogger(ProgramState& state, QWidget* parent) : QWidget(parent), state_(state)
+FrmLogger::FrmLogger(ProgramState& state, QWidget* parent)
+    : QWidget(parent), state_(state), data_(state.loggerPage)
 {
     setObjectName(QStringLiteral("FrmLogger"));
     resize(DesignWidth / 15, DesignHeight / 15);

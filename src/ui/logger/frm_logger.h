@@ -113,7 +113,7 @@ private:
     void paintChannelLabel(int channel, bool selected);
 
     ProgramState& state_;
-    LoggerPageData data_;
+    LoggerPageData& data_; // program-wide, in ProgramState
     double cursorX_ = 0;
     qint32 scrollRecord_ = 0;
     qint32 lastScrollValue_ = 0;

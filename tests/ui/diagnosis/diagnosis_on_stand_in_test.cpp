@@ -4,6 +4,8 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "session/request_codes.h"
+#include "shell/page_helpers.h"
+#include "shell/port_search.h"
 #include "startup/program_state.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/grid_adapter.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,6 +178,28 @@ TEST_F(DiagnosisOnStandIn, ProcedureOneFromItsRowPassesAndFailsByTheEcu)
     }
 }
 
+// A result code from the ECU fails procedure 1 with the ECU's message.
+TEST_F(DiagnosisOnStandIn, ProcedureOneFailsByTheEcusResultCode)
+{
+    window->SelezioneScheda(22);
+    ASSERT_TRUE(settled());
+    control("procedure_result = 1:3\r\n");
+    diagnosis->cmd_diagexec_Click(2);
+    ASSERT_TRUE(wizard->isVisible());
+    ASSERT_TRUE(until([&] { return !wizard->CMD_No->isEnabled(); }));
+    wizard->CMD_Si->click();
+    const QString failed = state->language.LanguageDictionary.currentText(wizard->model().DictionaryBase + 53);
+    const QString message = EcuResultMessage(state->language.LanguageDictionary, 3, true, false, true);
+    ASSERT_TRUE(until([&] { return wizard->model().view().Tag == failed + "\r\n\r\n" + message; }))
+        << wizard->model().view().Tag.toStdString();
+    EXPECT_EQ(wizard->model().Step, 31);
+    EXPECT_FALSE(wizard->model().Res);
+    wizard->CMD_Ex->click();
+    ASSERT_TRUE(until([&] { return !wizard->isVisible(); }));
+    EXPECT_EQ(state->session.GuidedTestStates[2], 2);
+    ASSERT_TRUE(settled());
+}
+
 TEST_F(DiagnosisOnStandIn, ProcedureTwoSetsBlockFifteenUpAndRestoresIt)
 {
     window->SelezioneScheda(22);
@@ -199,6 +224,64 @@ TEST_F(DiagnosisOnStandIn, ProcedureTwoSetsBlockFifteenUpAndRestoresIt)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(value(EcuBlockIndex::ExtendedSettings, 15 + i), saved[size_t(i)]) << i;
     EXPECT_FALSE(wizard->refuseInstallerClose());
+}
+
+// The ECU falls silent while it holds test 6's set-up and the installer
+// stops the search: the exit's restore changes only the local image. After
+// the reconnection's download it is written to the ECU, which a further
+// download then reads back.
+TEST_F(DiagnosisOnStandIn, ARestoreMadeWhileTheLinkWasDownReachesTheEcuAfterTheReconnection)
+{
+    window->SelezioneScheda(22);
+    ASSERT_TRUE(settled());
+    std::array<qint32, 8> saved {};
+    for (int i = 0; i < 8; ++i)
+        saved[size_t(i)] = value(EcuBlockIndex::ExtendedSettings, 15 + i);
+    const qint32 cylinders = value(EcuBlockIndex::GasParameters, 1);
+    const auto holds = [&](auto expected) {
+        for (int i = 0; i < 8; ++i)
+            if (value(EcuBlockIndex::ExtendedSettings, 15 + i) != expected(i))
+                return false;
+        return true;
+    };
+    const auto setup = [&](int i) { return i < cylinders ? 1 : 0; };
+    const auto restored = [&](int i) { return saved[size_t(i)]; };
+    ASSERT_FALSE(holds(setup)) << "the set-up must differ from what the ECU holds";
+    diagnosis->cmd_diagexec_Click(5);
+    ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(holds(setup));
+
+    // The search runs inside the session tick's own waits, so the STOP
+    // comes from a timer that fires there.
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        if (state->session.SessionState == SessionStates::Connecting)
+            stopPortSearch(*state);
+    });
+    stop.start(20);
+    control("silent_after_frames = 0\r\n");
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Offline; }, 60000));
+    stop.stop();
+    ASSERT_TRUE(until([&] { return wizard->CMD_Ex->isEnabled(); }));
+    wizard->CMD_Ex->click();
+    ASSERT_TRUE(until([&] { return !wizard->isVisible(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(holds(restored)) << "the local image";
+    EXPECT_FALSE(state->requests.Block15RestoreOwed.isEmpty());
+
+    control("silent_after_frames = -1\r\n");
+    state->session.ConnectRequested = 1;
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_TRUE(until([&] { return state->requests.Block15RestoreOwed.isEmpty(); }));
+    ASSERT_TRUE(settled());
+
+    state->session.LinkLost = 1;
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Offline; }));
+    state->session.ConnectRequested = 1;
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(holds(restored)) << "read back from the ECU";
 }
 
 TEST_F(DiagnosisOnStandIn, TheIdlePointReadsBackInTheDescriptor)
