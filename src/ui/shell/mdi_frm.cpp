@@ -11,6 +11,8 @@
 #include "ui/controls/twips_geometry.h"
 #include "ui/controls/windows_color.h"
 #include "ui/diagnosis/frm_wizard.h"
+#include "ui/logger/frm_expert.h"
+#include "ui/logger/frm_replay.h"
 #include "ui/map/frm_abilautoadat.h"
 #include "ui/obd/frm_initobd.h"
 #include "ui/obd/frm_calcolovacuum.h"
@@ -96,6 +98,13 @@ void MDIFrm::Load()
     FrmInitObdOps* const previousInitObd = state_.forms.FrmInitObd;
     state_.forms.FrmInitObd = new FrmInitObd(state_, this);
     registryUndo_.append([this, previousInitObd] { state_.forms.FrmInitObd = previousInitObd; });
+    // The replay and expert data windows are tool windows of this window too.
+    FrmReplayOps* const previousReplay = state_.forms.FrmReplay;
+    state_.forms.FrmReplay = new FrmReplay(state_, this);
+    registryUndo_.append([this, previousReplay] { state_.forms.FrmReplay = previousReplay; });
+    FrmExpertOps* const previousExpert = state_.forms.FrmExpert;
+    state_.forms.FrmExpert = new FrmExpert(state_, this);
+    registryUndo_.append([this, previousExpert] { state_.forms.FrmExpert = previousExpert; });
     // The OBD tool windows: the viewer and the prompt belong to this window,
     // the mini-window to none.
     FrmMappettaOps* const previousMappetta = state_.forms.FrmMappetta;
