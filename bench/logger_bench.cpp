@@ -4,20 +4,31 @@
 // from its start on the page at its design size against a 16 ms frame, and
 // one decoded block-1 reply with its sample, trace lines and live plot
 // against the 50 ms session tick. There is no pass or fail on time.
+// The trace commands on the same trace: a cursor read-out just left of the
+// last x of a TimeZoom 10 window against a 16 ms frame, the fast replay of
+// its replies in an event loop beside decoding them in a plain loop, and its
+// export beside one QFile::write of the same bytes.
 #include "editions/edition.h"
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
 #include "link/message_dictionary.h"
 #include "logger/logger_recording.h"
 #include "logger/logger_samples.h"
+#include "logger/trace_commands.h"
 #include "logger/trace_file.h"
+#include "settings/replay_trace.h"
 #include "startup/clock.h"
 #include "startup/hex.h"
 #include "startup/program_state.h"
 #include "startup/text_file.h"
+#include "ui/controls/lv_button.h"
 #include "ui/logger/frm_logger.h"
+#include "ui/logger/frm_replay.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -169,6 +180,103 @@ void BM_LiveSampleOnPageOne(benchmark::State& s)
 }
 BENCHMARK(BM_LiveSampleOnPageOne)->Unit(benchmark::kMicrosecond);
 
+void BM_ReadoutNearTheLastX(benchmark::State& s)
+{
+    Bench& b = bench();
+    LoggerViewState& view = b.page->data().view;
+    view.TimeZoom = 10;
+    view.TraceViewFirst = 0;
+    view.TraceViewStart = b.page->data().trace.TraceSamples[0];
+    b.page->DrawTraceWindow();
+    const double x = view.DrawnSampleX.size() > 1 ? view.DrawnSampleX[view.DrawnSampleX.size() - 2] - 1 : 200;
+    for (auto _ : s)
+        b.page->ShowCursorReadout(x);
+    s.counters["records"] = double(view.DrawnSampleX.size());
+}
+BENCHMARK(BM_ReadoutNearTheLastX)->Unit(benchmark::kMillisecond);
+
+ReplayData hourReplay(const Bench& b)
+{
+    QFile file(b.tracePath);
+    file.open(QIODevice::ReadOnly);
+    return parseReplayTrace(file.readAll()).value_or(ReplayData());
+}
+
+void BM_FastReplayToTheStop(benchmark::State& s)
+{
+    Bench& b = bench();
+    b.state.replay = hourReplay(b);
+    b.state.startup.paths.RootFolder = b.dir.path();
+    QDir(b.dir.path()).mkpath(QStringLiteral("bin"));
+    FrmReplay replay(b.state, nullptr);
+    replay.Show();
+    for (auto _ : s) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (replay.CmdSpeed->isEnabled())
+                loop.quit();
+        });
+        poll.start(1);
+        replay.CmdSpeed_Click();
+        loop.exec();
+    }
+    s.counters["entries"] = double(b.state.replay.ReplayFrames.size());
+}
+BENCHMARK(BM_FastReplayToTheStop)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DecodeReplayEntriesPlainly(benchmark::State& s)
+{
+    Bench& b = bench();
+    const ReplayData replay = hourReplay(b);
+    QList<EcuBlock> blocks = b.state.link.EcuBlocks;
+    BlockDecodeContext context {b.state.link, b.state.logger, b.state.clock, b.state.forms, {}, -1};
+    for (auto _ : s) {
+        for (const QString& entry : replay.ReplayFrames) {
+            const QByteArray bytes = HexToBytes(entry);
+            EcuBlock& block = blocks[entry.startsWith(QLatin1String("42015C44")) ? EcuBlockIndex::ObdData
+                                                                                   : EcuBlockIndex::LiveData];
+            block.LastReply = bytes;
+            DecodeBlockReply(bytes, block, context);
+        }
+    }
+}
+BENCHMARK(BM_DecodeReplayEntriesPlainly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+QByteArray exportedHour(const Bench& b)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    writeTraceExport(out, b.page->data().LoggerChannels, b.page->data().trace);
+    return out.data();
+}
+
+void BM_ExportTheTrace(benchmark::State& s)
+{
+    Bench& b = bench();
+    const QString path = b.dir.filePath(QStringLiteral("export.txt"));
+    for (auto _ : s) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        writeTraceExport(file, b.page->data().LoggerChannels, b.page->data().trace);
+    }
+}
+BENCHMARK(BM_ExportTheTrace)->Unit(benchmark::kMillisecond);
+
+void BM_WriteTheExportOnce(benchmark::State& s)
+{
+    Bench& b = bench();
+    const QByteArray bytes = exportedHour(b);
+    const QString path = b.dir.filePath(QStringLiteral("plain.txt"));
+    for (auto _ : s) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+    }
+    s.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_WriteTheExportOnce)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,6 +299,12 @@ int main(int argc, char** argv)
     std::printf("logger: window at TimeZoom 100 / 16 ms frame: %.2f\n", share("BM_DrawTraceWindowZoom100", 16.0));
     std::printf("logger: one block-1 sample with its live plot / 50 ms tick: %.4f\n",
                 share("BM_LiveSampleOnPageOne", 50'000.0));
+    std::printf("logger: read-out left of the last x at TimeZoom 10 / 16 ms frame: %.3f\n",
+                share("BM_ReadoutNearTheLastX", 16.0));
+    std::printf("logger: fast replay to the stop / plain decode of its entries: %.1fx\n",
+                reporter.ratio("BM_FastReplayToTheStop", "BM_DecodeReplayEntriesPlainly"));
+    std::printf("logger: export of the trace / one QFile::write of its bytes: %.1fx\n",
+                reporter.ratio("BM_ExportTheTrace", "BM_WriteTheExportOnce"));
     std::fflush(stdout);
     theBench.reset();
     benchmark::Shutdown();

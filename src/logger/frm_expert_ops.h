@@ -6,4 +6,6 @@ public:
     virtual ~FrmExpertOps() = default;
     // Rewrites the window's lines from live block 1 unless its STOP box is ticked.
     virtual void AggiornaValori() {}
+    // Modeless, owned by the main window; one window, loaded again after a close.
+    virtual void Show() {}
 };

@@ -7,4 +7,6 @@ public:
     // Draws the newest recorded sample on the live plot (page 1 only).
     virtual void DrawLineeRunMode() {}
     virtual void CaricaLingua() {} // texts and font, also after a language change
+    // Reads the trace named by LoggerFileToOpen and shows it.
+    virtual void ApriFileLogger() {}
 };

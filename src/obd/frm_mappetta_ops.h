@@ -11,4 +11,6 @@ public:
     virtual void DisponiRegioniCarico() {}
     // Posts request 33 every 2 s.
     virtual void AggiornaVariabiliMappettaSatellite() {}
+    // The viewer's OBD values from the newest block 12.
+    virtual void AggiornaParametriObdMappettaSatellite() {}
 };

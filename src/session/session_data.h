@@ -49,6 +49,7 @@ struct SessionData {
     quint8 AutoCalStartRequested = 0;
     quint8 FirmwareUpdatePhase = 0; // 1 start, 2 done
     quint8 LoggerOpenRequest = 0;
+    QString LoggerFileToOpen; // the trace the logger page shows
     // The start routine raises it; a complete download lowers it, so only a
     // loss of the link before the first connection loads the default preset.
     quint8 OfflineDefaultsPending = 0;

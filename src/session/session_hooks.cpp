@@ -27,4 +27,4 @@ void SessionHooks::FillInjectorTypeLists(ProgramState& state)
     state.forms.FrmAutoTuning->FillCmbTipoInj(state.startup.config.InjectorTypes);
 }
 
-void SessionHooks::ApriFileLogger(ProgramState&) {}
+void SessionHooks::ApriFileLogger(ProgramState& state) { state.forms.FrmLogger->ApriFileLogger(); }

@@ -449,8 +449,10 @@ void FRM_VEPMain::AggiornaCorrezioniVarie()
 void FRM_VEPMain::Form_KeyUp(int keyCode, int shift)
 {
     const HomeKeyAction action = homeKeyUp(keyCode, shift);
-    if (action.openExpertWindow)
+    if (action.openExpertWindow) {
         state_.shell.ExpertWindowOpen = true;
+        state_.forms.FrmExpert->Show();
+    }
     if (action.accessLevel)
         state_.shell.AccessLevel = *action.accessLevel;
     if (action.relayoutAndReloadTexts)

@@ -4,6 +4,7 @@
 #include "logger/cursor_readout.h"
 #include "logger/logger_recording.h"
 #include "startup/error_message.h"
+#include "startup/file_helpers.h"
 #include "startup/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
@@ -11,7 +12,10 @@
 #include "ui/logger/logger_picture.h"
 #include "ui/startup/form_helpers.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -29,6 +33,25 @@ constexpr int StartMenuPage = 16;
 constexpr int RunOption = 0;
 constexpr int StopOption = 1;
 constexpr TwipsRect PctPlace {2520, 630, 8145, 5775};
+constexpr int RequestRetryMs = 100;
+constexpr int MissingCompanionEntry = 14;
+constexpr double SavedReadoutX = 60;
+
+const QString SaveFilter = QStringLiteral("View Files  (*.vfl)");
+const QString OpenFilter = QStringLiteral("View Files  (*.vfl);;Text Files  (*.txt)");
+const QString ExportFilter = QStringLiteral("Mod Files (*.txt)");
+
+QString systemFileChooser(QWidget* parent, FrmLogger::FileDialog kind, const QString& folder, const QString& filter)
+{
+    if (kind == FrmLogger::FileDialog::Open)
+        return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    return QFileDialog::getSaveFileName(parent, QString(), folder, filter);
+}
+
+struct HourglassPointer {
+    HourglassPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~HourglassPointer() { QApplication::restoreOverrideCursor(); }
+};
 
 QRect px(double left, double top, double width, double height)
 {
@@ -56,7 +79,7 @@ void setTextColour(QLabel* label, quint32 colour)
 } // namespace
 
 FrmLogger::FrmLogger(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), data_(state.loggerPage)
+    : QWidget(parent), state_(state), data_(state.loggerPage), chooseFile_(systemFileChooser)
 {
     setObjectName(QStringLiteral("FrmLogger"));
     resize(DesignWidth / 15, DesignHeight / 15);
@@ -102,6 +125,11 @@ FrmLogger::FrmLogger(ProgramState& state, QWidget* parent)
     connect(CmdDw, &QAbstractButton::clicked, this, &FrmLogger::CmdDw_Click);
     connect(CmdZoomIn, &QAbstractButton::clicked, this, &FrmLogger::CmdZoomIn_Click);
     connect(CmdZoomOut, &QAbstractButton::clicked, this, &FrmLogger::CmdZoomOut_Click);
+    connect(CmdSaveLogOsc, &QAbstractButton::clicked, this, &FrmLogger::CmdSaveLogOsc_Click);
+    connect(CmdOpen, &QAbstractButton::clicked, this, &FrmLogger::CmdOpen_Click);
+    connect(CmdEsporta, &QAbstractButton::clicked, this, &FrmLogger::CmdEsporta_Click);
+    requestRetry_.setInterval(RequestRetryMs);
+    connect(&requestRetry_, &QTimer::timeout, this, &FrmLogger::retryHeldRequest);
 
     buildPicture();
     buildChannelColumn();
@@ -218,11 +246,17 @@ void FrmLogger::showChannelMarks()
     }
 }
 
-void FrmLogger::CaricaLingua()
+int FrmLogger::textBase() const
 {
     const ClsLingue& d = state_.language.LanguageDictionary;
     const int marker = d.findEntry(QStringLiteral("[Frm_Logger]"), 0);
-    const int base = marker >= 0 ? marker : d.UboundVoci() + 1;
+    return marker >= 0 ? marker : d.UboundVoci() + 1;
+}
+
+void FrmLogger::CaricaLingua()
+{
+    const ClsLingue& d = state_.language.LanguageDictionary;
+    const int base = textBase();
     LvButton* const tipped[] {CmdZoomOut, CmdZoomIn, CmdUp, CmdDw, CmdOpen, CmdSaveLogOsc, OptRun[0],
                               OptRun[1], CmdPrev, CmdZOut, CmdReset, CmdZin, CmdNext};
     for (int i = 0; i < 13; ++i)
@@ -354,8 +388,7 @@ void FrmLogger::ShowCursorReadout(double x)
 {
     placeCursor(x);
     const ClsLingue& d = state_.language.LanguageDictionary;
-    const int marker = d.findEntry(QStringLiteral("[Frm_Logger]"), 0);
-    const int base = marker >= 0 ? marker : d.UboundVoci() + 1;
+    const int base = textBase();
     const ReadoutTexts texts {d.currentText(base + 15), d.currentText(base + 16), d.currentText(base + 17),
                               d.currentText(base + 18)};
     const CursorReadout r = cursorReadout(x, state_.logger, data_, texts, state_.startup.DecimalSeparator);
@@ -459,7 +492,6 @@ void FrmLogger::LblSignal_MouseDown(int channel, Qt::MouseButton button)
 
 void FrmLogger::LstVar_Click(int row)
 {
-    LoggerData& logger = state_.logger;
     if (listClickGuard_ || row < 0 || row >= data_.LoggerVariables.size())
         return;
     listClickGuard_ = true;
@@ -469,12 +501,7 @@ void FrmLogger::LstVar_Click(int row)
     LstVar->hide();
     state_.clock.pumpEvents();
     channelChanged();
-    LblBarra->show();
-    ShpBarra->show();
-    ReadTraceFile(data_.trace, loggerFileToOpen_, data_.LoggerChannels, state_.link,
-                  state_.startup.config.InjectionTimeOffset, data_.TraceReadBusy);
-    LblBarra->hide();
-    ShpBarra->hide();
+    readOpenedTrace();
     DrawTraceWindow();
     listClickGuard_ = false;
 }
@@ -635,4 +662,110 @@ void FrmLogger::keyReleaseEvent(QKeyEvent* event)
     if (LstVar->isVisible())
         LstVar->hide();
     state_.forms.MDIFrm->SelezioneScheda(StartMenuPage);
+}
+
+// --- Trace files ------------------------------------------------------------
+
+bool FrmLogger::readOpenedTrace()
+{
+    LblBarra->show();
+    ShpBarra->show();
+    ShpBarra->resize(std::max(1, LblBarra->width() - 8), ShpBarra->height());
+    const bool read = ReadTraceFile(data_.trace, state_.session.LoggerFileToOpen, data_.LoggerChannels, state_.link,
+                                    state_.startup.config.InjectionTimeOffset, data_.TraceReadBusy);
+    if (read)
+        ScrlTime->setMaximum(traceScrollMaximum(data_.trace));
+    LblBarra->hide();
+    ShpBarra->hide();
+    return read;
+}
+
+void FrmLogger::showOpenedTrace(double readoutX)
+{
+    LoggerViewState& view = data_.view;
+    view.TraceViewFirst = 0;
+    view.TraceViewStart = traceFirstTime(data_.trace);
+    {
+        const QSignalBlocker guard(ScrlTime);
+        ScrlTime->setValue(0);
+        lastScrollValue_ = 0;
+        scrollRecord_ = 0;
+    }
+    CmdSaveLogOsc->setEnabled(false);
+    DrawTraceWindow();
+    ShowCursorReadout(readoutX);
+    for (LvButton* b : {CmdPrev, CmdZin, CmdZOut})
+        b->setEnabled(true);
+    ScrlTime->show();
+}
+
+void FrmLogger::CmdSaveLogOsc_Click()
+{
+    // Anything that fails leaves the recording stopped and unsaved, so it
+    // can be saved again.
+    if (state_.logger.LoggerState != LoggerStopped)
+        return;
+    const QString chosen = chooseFile_(this, FileDialog::Save, state_.startup.paths.DataFolder, SaveFilter);
+    if (chosen.isEmpty())
+        return;
+    LblBarra->show();
+    ShpBarra->show();
+    const bool copied = CopyLoggerFile(state_.startup.paths.LoggerTracePath, chosen);
+    LblBarra->hide();
+    ShpBarra->hide();
+    if (!copied)
+        return;
+    state_.session.LoggerFileToOpen = chosen;
+    if (!readOpenedTrace())
+        return;
+    showOpenedTrace(SavedReadoutX);
+    afterRequest(requests_.saveCompanion(state_, chosen));
+    state_.logger.LoggerState = LoggerIdle;
+}
+
+void FrmLogger::CmdOpen_Click()
+{
+    const QString chosen = chooseFile_(this, FileDialog::Open, state_.startup.paths.DataFolder, OpenFilter);
+    const HourglassPointer hourglass;
+    if (chosen.isEmpty() || !FileExists(chosen))
+        return;
+    afterRequest(requests_.open(state_, chosen));
+}
+
+void FrmLogger::afterRequest(TraceRequest placed)
+{
+    if (placed == TraceRequest::Held) {
+        requestRetry_.start();
+        return;
+    }
+    requestRetry_.stop();
+    if (placed == TraceRequest::PlacedWithoutCompanion)
+        state_.prompts.showMessage(state_.edition.windowTitle,
+                                   state_.language.LanguageDictionary.currentText(textBase() + MissingCompanionEntry),
+                                   UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
+}
+
+void FrmLogger::retryHeldRequest()
+{
+    afterRequest(requests_.retry(state_));
+}
+
+void FrmLogger::ApriFileLogger()
+{
+    readOpenedTrace();
+    showOpenedTrace(data_.view.TraceViewLeft);
+    CmdEsporta->setEnabled(true);
+    state_.logger.LoggerState = LoggerIdle;
+}
+
+void FrmLogger::CmdEsporta_Click()
+{
+    state_.clock.pumpEvents();
+    const QString chosen = chooseFile_(this, FileDialog::Save, state_.startup.paths.DataFolder, ExportFilter);
+    if (chosen.isEmpty())
+        return;
+    QFile file(chosen);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    writeTraceExport(file, data_.LoggerChannels, data_.trace);
 }

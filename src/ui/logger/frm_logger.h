@@ -2,11 +2,14 @@
 
 #include "logger/frm_logger_ops.h"
 #include "logger/logger_view.h"
+#include "logger/trace_commands.h"
 #include "ui/controls/twips_geometry.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class LoggerPicture;
 class LvButton;
@@ -29,6 +32,13 @@ public:
 
     void DrawLineeRunMode() override;
     void CaricaLingua() override;
+    void ApriFileLogger() override;
+
+    // The file dialogs: the chosen path, or "" when cancelled. Tests script it.
+    enum class FileDialog { Save, Open };
+    using FileChooser =
+        std::function<QString(QWidget* parent, FileDialog kind, const QString& folder, const QString& filter)>;
+    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
     // Page 1 is being shown: offline the run pair is disabled and the stop
     // selected (ending a recording); the export button by access level.
     void PrepareShow(bool offline, bool exportVisible);
@@ -56,6 +66,11 @@ public:
     void PctMostra_Click(int channel);
     void LblSignal_MouseDown(int channel, Qt::MouseButton button);
     void LstVar_Click(int row);
+    void CmdSaveLogOsc_Click();
+    void CmdOpen_Click();
+    void CmdEsporta_Click();
+    // A command waiting for a free request mailbox.
+    bool holdingRequest() const { return requests_.holding(); }
     int selectedChannel() const { return selectedChannel_; }
 
     double cursorX() const { return cursorX_; }
@@ -111,6 +126,12 @@ private:
     void afterWindowMove();
     void channelChanged();
     void paintChannelLabel(int channel, bool selected);
+    int textBase() const;
+    bool readOpenedTrace();
+    void showOpenedTrace(double readoutX);
+    void placeTraceOpen(const QString& path);
+    void afterRequest(TraceRequest placed);
+    void retryHeldRequest();
 
     ProgramState& state_;
     LoggerPageData& data_; // program-wide, in ProgramState
@@ -120,5 +141,7 @@ private:
     int selectedChannel_ = 0;
     bool listClickGuard_ = false;
     QString obdTag_;
-    QString loggerFileToOpen_; // the trace the view shows
+    FileChooser chooseFile_;
+    TraceFileRequests requests_;
+    QTimer requestRetry_;
 };

@@ -30,7 +30,7 @@ public:
     void AggiornaVariabiliMappettaSatellite() override;
     void DisponiRegioniCarico() override;
     void AggiornaGrigliaMappetta(const QByteArray& table);
-    void AggiornaParametriObdMappettaSatellite();
+    void AggiornaParametriObdMappettaSatellite() override;
     void CaricaLingua();
     void Unload();
 

@@ -11,6 +11,8 @@
 #include "ui/controls/twips_geometry.h"
 #include "ui/controls/windows_color.h"
 #include "ui/diagnosis/frm_wizard.h"
+#include "ui/logger/frm_expert.h"
+#include "ui/logger/frm_replay.h"
 #include "ui/map/frm_abilautoadat.h"
 #include "ui/obd/frm_initobd.h"
 #include "ui/scantool/frm_tester.h"
@@ -101,6 +103,13 @@ void MDIFrm::Load()
     FrmTesterOps* const previousTester = state_.forms.FrmTester;
     state_.forms.FrmTester = new FrmTester(state_, this);
     registryUndo_.append([this, previousTester] { state_.forms.FrmTester = previousTester; });
+    // The replay and expert data windows are tool windows of this window too.
+    FrmReplayOps* const previousReplay = state_.forms.FrmReplay;
+    state_.forms.FrmReplay = new FrmReplay(state_, this);
+    registryUndo_.append([this, previousReplay] { state_.forms.FrmReplay = previousReplay; });
+    FrmExpertOps* const previousExpert = state_.forms.FrmExpert;
+    state_.forms.FrmExpert = new FrmExpert(state_, this);
+    registryUndo_.append([this, previousExpert] { state_.forms.FrmExpert = previousExpert; });
     // The OBD tool windows: the viewer and the prompt belong to this window,
     // the mini-window to none.
     FrmMappettaOps* const previousMappetta = state_.forms.FrmMappetta;

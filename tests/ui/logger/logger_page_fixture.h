@@ -32,6 +32,17 @@ protected:
         ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 4; }, 10000));
     }
 
+    // Channels in colours apart, the rpm channel over the picture's height.
+    void colourChannelsApart()
+    {
+        const qint32 colours[] {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x8080FF, 0xFFFFFF};
+        for (int k = 0; k < 8; ++k)
+            page->data().LoggerChannels[k].Colour = colours[k];
+        page->data().LoggerChannels[7].Zoom = 1000;
+        page->CmdReset_Click();
+        page->showChannelMarks();
+    }
+
     std::unique_ptr<PagePreparation> preparation;
     FrmLogger* page = nullptr;
 };

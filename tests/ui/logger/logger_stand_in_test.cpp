@@ -46,12 +46,7 @@ TEST_F(RecordingOnStandIn, RecordsBothBlocksInDecodingOrderAndReadsThemBack)
 {
     ASSERT_TRUE(program.standIn.writeControl("rpm = 2000\r\nload = 300\r\n"));
     window->SelezioneScheda(1);
-    const qint32 colours[] {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x8080FF, 0xFFFFFF};
-    for (int k = 0; k < 8; ++k)
-        page->data().LoggerChannels[k].Colour = colours[k];
-    page->data().LoggerChannels[7].Zoom = 1000; // rpm over the picture's height
-    page->CmdReset_Click();
-    page->showChannelMarks();
+    colourChannelsApart();
     page->OptRun[0]->click();
     ASSERT_EQ(state->logger.LoggerState, LoggerRecording);
     ASSERT_TRUE(waitFor([&] { return count("CMD_READ_OBD_DATA") >= 3 && count("CMD_READ_MEM1") >= 20; }, 30000));

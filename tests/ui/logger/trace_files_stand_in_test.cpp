@@ -1,0 +1,289 @@
+#include "logger_page_fixture.h"
+
+#include "link/request_gate.h"
+#include "logger/expert_data.h"
+#include "session/request_codes.h"
+#include "startup/file_helpers.h"
+#include "ui/controls/lv_button.h"
+#include "ui/dashboard/frm_vepmain.h"
+#include "ui/controls/tachyonizer.h"
+#include "ui/logger/frm_expert.h"
+#include "ui/logger/frm_replay.h"
+#include "ui/settings/frm_misc.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QKeyEvent>
+
+namespace {
+
+void pressExpertKeys(QWidget* home)
+{
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(home, &up);
+}
+
+void savePicture(QWidget& widget, const char* name)
+{
+    QImage shot(widget.size(), QImage::Format_ARGB32);
+    shot.fill(Qt::black);
+    widget.render(&shot);
+    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/logger/") + QLatin1String(name)));
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class TraceFilesOnStandIn : public LoggerPageInTheWindow {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(LoggerPageInTheWindow::SetUp());
+        ASSERT_TRUE(program.standIn.writeControl("rpm = 2000\r\nload = 300\r\n"));
+        page->setFileChooser([this](QWidget*, FrmLogger::FileDialog kind, const QString& folder, const QString& filter) {
+            chooserCalls.append({kind, folder, filter});
+            return chosen.isEmpty() ? QString() : chosen.takeFirst();
+        });
+        trace = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("x.vfl"));
+        companion = trace + QStringLiteral(".cmx");
+    }
+
+    int recordedLiveSamples()
+    {
+        return int(fileBytes(state->startup.paths.LoggerTracePath).count("CMD_READ_MEM1"));
+    }
+
+    // A recording of some live samples, stopped and not saved.
+    void record()
+    {
+        window->SelezioneScheda(1);
+        colourChannelsApart();
+        page->OptRun[0]->click();
+        ASSERT_EQ(state->logger.LoggerState, LoggerRecording);
+        ASSERT_TRUE(waitFor([&] { return recordedLiveSamples() >= 30; }, 30000));
+        page->OptRun[1]->click();
+        ASSERT_EQ(state->logger.LoggerState, LoggerStopped);
+    }
+
+    void openTrace()
+    {
+        chosen = {trace};
+        page->CmdOpen->click();
+        ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 4 && state->session.LoggerOpenRequest == 0; },
+                            10000));
+    }
+
+    QString missingCompanionText() const
+    {
+        const ClsLingue& d = state->language.LanguageDictionary;
+        return d.currentText(d.findEntry(QStringLiteral("[Frm_Logger]"), 0) + 14);
+    }
+
+    struct ChooserCall {
+        FrmLogger::FileDialog kind;
+        QString folder;
+        QString filter;
+    };
+    QList<ChooserCall> chooserCalls;
+    QStringList chosen;
+    QString trace;
+    QString companion;
+};
+
+TEST_F(TraceFilesOnStandIn, ASavedRecordingHasItsCompanionAndOpensOffline)
+{
+    ASSERT_NO_FATAL_FAILURE(record());
+    chosen = {trace};
+    page->CmdSaveLogOsc->click();
+    ASSERT_EQ(chooserCalls.size(), 1);
+    EXPECT_EQ(chooserCalls[0].kind, FrmLogger::FileDialog::Save);
+    EXPECT_EQ(chooserCalls[0].folder, state->startup.paths.DataFolder);
+    EXPECT_EQ(chooserCalls[0].filter, "View Files  (*.vfl)");
+    EXPECT_EQ(fileBytes(trace), fileBytes(state->startup.paths.LoggerTracePath));
+    EXPECT_EQ(state->logger.LoggerState, LoggerIdle);
+    EXPECT_FALSE(page->CmdSaveLogOsc->isEnabled());
+    EXPECT_FALSE(page->CmdEsporta->isEnabled()) << "only an opened trace is exported";
+    EXPECT_EQ(page->cursorX(), 60);
+    EXPECT_GT(page->data().trace.TraceSamples.size(), 9 * 20);
+    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
+    EXPECT_GT(fileBytes(companion).size(), 100) << "the ECU's configuration";
+    EXPECT_FALSE(FileExists(QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("x.cmx"))));
+
+    // The companion goes into the local images: a local change is replaced.
+    EcuBlock& settings = state->link.EcuBlocks[EcuBlockIndex::Settings];
+    const QList<qint32> saved = settings.Values;
+    ASSERT_GT(saved.size(), 3);
+    settings.Values[3] = saved[3] + 1;
+    page->data().trace = TraceArrays();
+    const qsizetype boxes = prompts.shown.size();
+    ASSERT_NO_FATAL_FAILURE(openTrace());
+    EXPECT_EQ(prompts.shown.size(), boxes);
+    EXPECT_EQ(chooserCalls.last().kind, FrmLogger::FileDialog::Open);
+    EXPECT_EQ(chooserCalls.last().filter, "View Files  (*.vfl);;Text Files  (*.txt)");
+    EXPECT_EQ(state->link.EcuBlocks[EcuBlockIndex::Settings].Values[3], saved[3]);
+    EXPECT_GT(page->data().trace.TraceSamples.size(), 9 * 20);
+    EXPECT_TRUE(page->CmdEsporta->isEnabled());
+    EXPECT_EQ(page->cursorX(), page->data().view.TraceViewLeft);
+    page->Pct_MouseMove(700);
+    EXPECT_FALSE(page->LblTime2->text().isEmpty());
+    savePicture(*page, "logger_opened_trace.png");
+
+    // The export of the opened trace: a header and one line per sample.
+    const QString exported = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("x.txt"));
+    chosen = {exported};
+    page->CmdEsporta->click();
+    EXPECT_EQ(chooserCalls.last().filter, "Mod Files (*.txt)");
+    const QList<QByteArray> lines = fileBytes(exported).split('\n');
+    EXPECT_EQ(lines.size() - 2, page->data().trace.TraceSamples.size() / 9);
+    EXPECT_TRUE(lines[0].startsWith("Tempo # "));
+}
+
+TEST_F(TraceFilesOnStandIn, ACancelledSaveLeavesTheRecordingToSave)
+{
+    ASSERT_NO_FATAL_FAILURE(record());
+    page->CmdSaveLogOsc->click();
+    EXPECT_EQ(state->logger.LoggerState, LoggerStopped);
+    EXPECT_TRUE(page->CmdSaveLogOsc->isEnabled());
+    EXPECT_FALSE(FileExists(trace));
+    EXPECT_EQ(state->link.PendingRequest, 0);
+}
+
+TEST_F(TraceFilesOnStandIn, ASaveWhileAnotherRequestIsPendingWritesTheCompanionAfterIt)
+{
+    ASSERT_NO_FATAL_FAILURE(record());
+    // A request staged by another page, held in the mailbox by a busy tick.
+    state->session.Timer1Busy = 1;
+    const QString theirs = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("theirs.cmx"));
+    state->requests.ConfigFileToSave = theirs;
+    ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_SAVE_CONFIG_FILE, false));
+    chosen = {trace};
+    page->CmdSaveLogOsc->click();
+    EXPECT_TRUE(page->holdingRequest());
+    EXPECT_EQ(state->requests.ConfigFileToSave, theirs);
+    EXPECT_EQ(state->logger.LoggerState, LoggerIdle) << "the trace itself is saved and shown";
+    state->session.Timer1Busy = 0;
+    ASSERT_TRUE(waitFor([&] { return FileExists(theirs) && FileExists(companion) && !page->holdingRequest()
+                                     && state->link.PendingRequest == 0; },
+                        30000));
+}
+
+TEST_F(TraceFilesOnStandIn, SavedOfflineThereIsNoCompanionAndItsOpenSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(record());
+    ASSERT_NO_FATAL_FAILURE(goOffline());
+    chosen = {trace};
+    page->CmdSaveLogOsc->click();
+    ASSERT_TRUE(FileExists(trace));
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_FALSE(FileExists(companion));
+
+    page->data().trace = TraceArrays();
+    const qsizetype boxes = prompts.shown.size();
+    ASSERT_NO_FATAL_FAILURE(openTrace());
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(prompts.shown.last().text, missingCompanionText());
+    EXPECT_EQ(prompts.shown.last().icon, UserPrompts::Icon::Critical);
+    EXPECT_GT(page->data().trace.TraceSamples.size(), 9 * 20) << "the trace is shown all the same";
+}
+
+TEST_F(TraceFilesOnStandIn, ACancelledOrMissingOpenChangesNothing)
+{
+    window->SelezioneScheda(1);
+    for (const QStringList& answer : {QStringList {}, QStringList {trace + QStringLiteral(".gone")}}) {
+        chosen = answer;
+        page->CmdOpen->click();
+        EXPECT_EQ(state->session.LoggerOpenRequest, 0);
+        EXPECT_EQ(state->session.LinkLost, 0);
+        EXPECT_EQ(state->session.SessionState, 2);
+    }
+}
+
+TEST_F(TraceFilesOnStandIn, AReplayPutsTheRecordedRpmOnTheHomePage)
+{
+    ASSERT_NO_FATAL_FAILURE(record());
+    chosen = {trace};
+    page->CmdSaveLogOsc->click();
+    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
+    ASSERT_TRUE(program.standIn.writeControl("rpm = 900\r\nload = 300\r\n"));
+    auto* home = dynamic_cast<FRM_VEPMain*>(state->forms.FRM_VEPMain);
+    ASSERT_NE(home, nullptr);
+    window->SelezioneScheda(0);
+    ASSERT_TRUE(waitFor([&] { return home->TK_RPM->TK_ValOre() < 12; }, 30000));
+
+    state->shell.AccessLevel = AccessLevelFull;
+    window->SelezioneScheda(10);
+    auto* settings = dynamic_cast<FrmMisc*>(state->forms.FrmMisc);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_FALSE(settings->CmdReplay->isHidden());
+    settings->setReplayFileChooser([path = trace](QWidget*, const QString&, const QString&) { return path; });
+    settings->CmdReplay->click();
+    auto* replay = dynamic_cast<FrmReplay*>(state->forms.FrmReplay);
+    ASSERT_NE(replay, nullptr);
+    ASSERT_TRUE(waitFor([&] { return replay->isVisible() && state->session.SessionState == 4; }, 10000));
+    EXPECT_EQ(replay->Slider1->value(), 100);
+    EXPECT_EQ(replay->Slider1->minimum(), 1);
+    EXPECT_EQ(replay->Slider1->maximum(), 199);
+    EXPECT_TRUE(replay->windowFlags().testFlag(Qt::Tool));
+    const QList<QByteArray> header = fileBytes(replay->logPath()).split('\n');
+    ASSERT_EQ(header.size(), 3);
+    EXPECT_TRUE(header[1].startsWith("#Tempo #Pid03"));
+    savePicture(*replay, "replay_window.png");
+
+    window->SelezioneScheda(0);
+    replay->CmdSpeed->click();
+    EXPECT_FALSE(replay->CmdSpeed->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return replay->CmdSpeed->isEnabled(); }, 30000));
+    EXPECT_EQ(state->replay.ReplayPosition, 0);
+    EXPECT_EQ(state->map.FuelMap, QByteArray(FuelMapLength, '\0'));
+    ASSERT_TRUE(waitFor([&] { return home->TK_RPM->TK_ValOre() >= 17; }, 10000)) << "the recorded 2000 rpm";
+    EXPECT_EQ(fileBytes(replay->logPath()).count('\n'), 2) << "the simulated ECU sends the long OBD form";
+    replay->close();
+    EXPECT_FALSE(replay->Timer1.isActive());
+}
+
+TEST_F(TraceFilesOnStandIn, TheExpertWindowListsTheLiveBlockAndFreezesOnStop)
+{
+    auto* home = dynamic_cast<FRM_VEPMain*>(state->forms.FRM_VEPMain);
+    ASSERT_NE(home, nullptr);
+    window->SelezioneScheda(0);
+    pressExpertKeys(home);
+    auto* expert = dynamic_cast<FrmExpert*>(state->forms.FrmExpert);
+    ASSERT_NE(expert, nullptr);
+    ASSERT_TRUE(state->shell.ExpertWindowOpen);
+    EXPECT_TRUE(expert->isVisible());
+    EXPECT_EQ(expert->windowTitle(), "Data");
+    EXPECT_EQ(expert->height(), window->height());
+    ASSERT_TRUE(waitFor([&] { return expert->Text1->toPlainText().split('\n').size() == 54; }, 10000));
+    expert->AggiornaValori();
+    EXPECT_EQ(expert->Text1->toPlainText().replace('\n', "\r\n"),
+              expertDataText(state->link.EcuBlocks[EcuBlockIndex::LiveData]));
+    savePicture(*expert, "expert_window.png");
+
+    expert->Check1->click();
+    const QString frozen = expert->Text1->toPlainText();
+    ASSERT_TRUE(program.standIn.writeControl("rpm = 3500\r\nload = 700\r\n"));
+    const QByteArray before = state->link.EcuBlocks[EcuBlockIndex::LiveData].LastReply;
+    ASSERT_TRUE(waitFor([&] { return state->link.EcuBlocks[EcuBlockIndex::LiveData].LastReply != before; }, 10000));
+    expert->AggiornaValori();
+    EXPECT_EQ(expert->Text1->toPlainText(), frozen);
+    expert->Check1->click();
+    expert->AggiornaValori();
+    EXPECT_NE(expert->Text1->toPlainText(), frozen) << "unticked it follows the block again";
+
+    expert->close();
+    EXPECT_FALSE(state->shell.ExpertWindowOpen);
+    pressExpertKeys(home);
+    EXPECT_TRUE(expert->isVisible());
+    EXPECT_FALSE(expert->Check1->isChecked());
+    EXPECT_EQ(expert->height(), window->height());
+}
+
+} // namespace
