@@ -5,6 +5,7 @@
 
 #include "map/axes_editing.h"
 #include "map/simplified_map.h"
+#include "pages/compensation/lambda_settings.h"
 #include "startup/config_lines.h"
 #include "startup/type_tables.h"
 
@@ -63,6 +64,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const bool cng : {false, true})
             InjectorComboIdsOf(BuildInjectorComboItems(config.InjectorTypes, level, cng, QStringLiteral(" LPG"),
                                                        QStringLiteral(" CNG")));
+
+    // The lambda page's six lists, and its picks on every list item.
+    const LambdaLists lambda =
+        lambdaLists(lines, config.LambdaSensorTypes, {QStringLiteral("off"), QStringLiteral("on"), {"a", "b", "c"}});
+    fuzz::require(!lambda.probeTypes.isEmpty() && lambda.emulation.size() == 2, "a lambda list lost its fixed items");
+    QList<EcuBlock> blocks(EcuBlockCount);
+    for (EcuBlock& b : blocks)
+        b.Values = QList<qint32>(90, 0x35);
+    if (lambda.filter)
+        for (qsizetype k = 0; k < lambda.filter->size(); ++k) {
+            const LambdaPick pick = pickFilter(blocks, int(k));
+            fuzz::require(!pick.block11 || (pick.block11->first().value >= 0 && pick.block11->first().value <= 255),
+                          "a filter pick beyond its byte");
+        }
+    if (lambda.delay)
+        for (const QString& item : *lambda.delay) {
+            const LambdaPick pick = pickDelay(blocks, item, QStringLiteral("."));
+            fuzz::require(!pick.block11 || (pick.block11->first().value >= 0 && pick.block11->first().value <= 65535),
+                          "a delay pick beyond its word");
+        }
+    for (int position = 0; position < std::min<int>(int(lambda.probeTypes.size()) + 1, 40); ++position) {
+        const LambdaPick pick = pickProbeType(blocks, config.LambdaSensorTypes, position);
+        if (pick.block11)
+            for (const ParamPatch& p : *pick.block11)
+                fuzz::require(p.value >= 0 && p.value <= 255, "a probe type level or cell beyond its byte");
+    }
 
     const QString injectorTest = fuzz::writeScratch(QStringLiteral("InjTest.txt"), bytes);
     ReadInjectorTestFile(injectorTest, clock, prompts, config);

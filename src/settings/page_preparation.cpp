@@ -57,6 +57,9 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
     case PageGroup::Compensation:
         PrepareCompensationPage(state_, window);
         return true;
+    case PageGroup::Lambda:
+        PrepareLambdaPage(state_, window);
+        return true;
     case PageGroup::Calibration:
         window.showForm(ShellForm::FrmAutoTuning);
         PrepareCalibrationPage(state_);

@@ -49,6 +49,7 @@ void PrepareChangeoverPage(ProgramState& state, ShellWindow& window);
 // Page 8: texts, the grids from the blocks, centred over the main window,
 // shown, then the view laid out.
 void PrepareCompensationPage(ProgramState& state, ShellWindow& window);
+void PrepareLambdaPage(ProgramState& state, ShellWindow& window);
 // Page 7: the OBD page shown, its remembered values reset, then its two
 // refreshes.
 void PrepareObdPage(ProgramState& state, ShellWindow& window);

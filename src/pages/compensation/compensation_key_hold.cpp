@@ -39,7 +39,7 @@ void CompensationKeyHold::slice()
             commit();
         return;
     }
-    if (++slices_ >= SlicesPerStep) {
+    if (++slices_ >= slicesPerStep_) {
         slices_ = 0;
         if (step_)
             step_();

@@ -24,6 +24,8 @@ public:
     void release(bool autoRepeat = false);
     // Focus lost, window deactivated: the hold ends as on a release.
     void interrupt() { release(false); }
+    // Other editors step at other rates; takes effect at the next press.
+    void setSlicesPerStep(int slices) { slicesPerStep_ = slices; }
     bool held() const { return held_; }
     bool running() const { return timer_.isActive(); }
     // The slice as the timer runs it; tests drive it directly.
@@ -37,4 +39,5 @@ private:
     std::function<void()> commit_;
     bool held_ = false;
     int slices_ = 0;
+    int slicesPerStep_ = SlicesPerStep;
 };

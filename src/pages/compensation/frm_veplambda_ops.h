@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QtGlobal>
 
 // What the display tick calls on the lambda page (page 14).
 class FRM_VEPLambdaOps {
@@ -12,4 +13,10 @@ public:
     virtual void AggiornaVisualizzazioniLambda() {}
     virtual void CaricaLingua() {} // texts and font, also after a language change
     virtual void RiempiCmbSwtch(const QStringList& FileArr) { (void)FileArr; } // lists from ConfigLines
+    // The controls page entry shows by edition and access level.
+    virtual void ApplicaGatePagina(qint32 accessLevel, bool firstEdition)
+    {
+        (void)accessLevel;
+        (void)firstEdition;
+    }
 };

@@ -10,6 +10,7 @@
 #include "startup/program_state.h"
 #include "startup/waits.h"
 #include "ui/controls/combo_fill.h"
+#include "ui/controls/design_keys.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
@@ -99,26 +100,6 @@ QStringList items(const QComboBox* combo)
 qint32 blockValue(const ProgramState& state, int block, int index)
 {
     return tableValueOr(state.link.EcuBlocks, block, index);
-}
-
-int vbKeyOf(const QKeyEvent& key)
-{
-    const bool keypad = key.modifiers() & Qt::KeypadModifier;
-    switch (key.key()) {
-    case Qt::Key_Plus: return keypad ? 107 : 187;
-    case Qt::Key_Equal: return 187;
-    case Qt::Key_Minus: return keypad ? 109 : 189;
-    case Qt::Key_Underscore: return 189;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Escape: return 27;
-    default: return 0;
-    }
-}
-
-bool exactlyShift(Qt::KeyboardModifiers m)
-{
-    return (m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == Qt::ShiftModifier;
 }
 
 } // namespace
@@ -791,7 +772,7 @@ bool FrmCompensa::gridKeyDown(CompTable t, int virtualKey, Qt::KeyboardModifiers
         return true;
     if (!checkAdaptivity())
         return true;
-    stepAndCommit(t, direction, exactlyShift(modifiers));
+    stepAndCommit(t, direction, onlyShift(modifiers));
     return true;
 }
 
@@ -852,14 +833,14 @@ bool FrmCompensa::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (gridKeyDown(*t, vbKeyOf(*key), key->modifiers()))
+        if (gridKeyDown(*t, designKeyCode(*key), key->modifiers()))
             return true;
         break;
     }
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);
-        gridKeyUp(*t, vbKeyOf(*key), key->isAutoRepeat());
-        return compStepDirection(vbKeyOf(*key)) != 0 || vbKeyOf(*key) == 13;
+        gridKeyUp(*t, designKeyCode(*key), key->isAutoRepeat());
+        return compStepDirection(designKeyCode(*key)) != 0 || designKeyCode(*key) == 13;
     }
     default: break;
     }

@@ -8,6 +8,7 @@
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/changeover/frm_vepsensori.h"
 #include "ui/compensation/frm_compensa.h"
+#include "ui/compensation/frm_veplambda.h"
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/dashboard/frm_vepdashboard.h"
 #include "ui/dashboard/frm_vepmain.h"
@@ -86,6 +87,7 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
     case ShellForm::FRM_VEPCarburazione: return new FRM_VEPCarburazione(state, client);
     case ShellForm::FRM_VEPSensori: return new FRM_VEPSensori(state, client);
     case ShellForm::FrmCompensa: return new FrmCompensa(state, client);
+    case ShellForm::FRM_VEPLambda: return new FRM_VEPLambda(state, client);
     case ShellForm::FRM_VEPMenu: return registered(createStartMenu(state, client), forms.FRM_VEPMenu, undo);
     case ShellForm::FRM_VEPLanguage: return registered(new FRM_VEPLanguage(state, client), forms.FRM_VEPLanguage, undo);
     case ShellForm::FrmMisc: return registered(new FrmMisc(state, client), forms.FrmMisc, undo);

@@ -10,6 +10,7 @@
 #include "ui/controls/center_form.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/controls/windows_color.h"
+#include "ui/compensation/frm_selezalim.h"
 #include "ui/diagnosis/frm_wizard.h"
 #include "ui/logger/frm_expert.h"
 #include "ui/logger/frm_replay.h"
@@ -139,6 +140,11 @@ void MDIFrm::Load()
         forms_[std::size_t(ShellForm::FrmWizard)] = nullptr;
         delete wizard;
     });
+    // The fuel-supply chooser opens over this window, afresh each time.
+    FrmSelezAlimOps* const previousChooser = state_.forms.FrmSelezAlim;
+    fuelSupplyChooser_ = std::make_unique<FuelSupplyChooser>(state_, *this);
+    state_.forms.FrmSelezAlim = fuelSupplyChooser_.get();
+    registryUndo_.append([this, previousChooser] { state_.forms.FrmSelezAlim = previousChooser; });
     loaded_ = true;
     MDIForm_Resize();
     for (ShellForm f : {ShellForm::FrmUpdate, ShellForm::FRM_VEPMenu, ShellForm::FRM_VEPConnected})

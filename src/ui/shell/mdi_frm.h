@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/main_window_lifecycle.h"
+#include "pages/compensation/frm_selezalim_ops.h"
 #include "shell/mdi_frm_ops.h"
 #include "shell/shell_window.h"
 
@@ -82,6 +83,7 @@ private:
     std::unique_ptr<PagePreparationOps> pagePreparation_;
     // The OBD mini-window has no owner window, so this window keeps it.
     std::unique_ptr<Frm_OBD_Mobile> obdMobile_;
+    std::unique_ptr<FrmSelezAlimOps> fuelSupplyChooser_;
     // Undoes the forms' registrations when the window goes.
     QList<std::function<void()>> registryUndo_;
     bool loaded_ = false;

@@ -1,0 +1,92 @@
+// The lambda page's refresh from the blocks plus its live view, as the page
+// selection and the 100 ms display tick run them, against that tick. There
+// is no pass or fail on time.
+
+#include "editions/edition.h"
+#include "startup/clock.h"
+#include "startup/program_state.h"
+#include "ui/compensation/frm_veplambda.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr double TickNs = 100e6;
+
+struct Page {
+    Page()
+    {
+        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
+        for (EcuBlock& b : state.link.EcuBlocks)
+            b.Values = QList<qint32>(90, 0);
+        QList<qint32>& emulation = state.link.EcuBlocks[EcuBlockIndex::LambdaEmulation].Values;
+        for (int c = 0; c < 12; ++c)
+            emulation[c] = 800 + 400 * c;
+        for (int r = 0; r < 4; ++r)
+            emulation[12 + r] = 300 + 200 * r;
+        state.link.EcuBlocks[EcuBlockIndex::Settings].Values[2] = 0x10;
+        state.link.FilteredLive.Values = QList<qint32>(90, 0);
+        state.shell.AccessLevel = AccessLevelFull;
+        state.startup.config.ConfigLines = {"[Ritardo attivazione Emulaz s]", "0|0.5|1|2|5", "[Filtro lambda]",
+                                            "1|2|3|4|6|8"};
+        page = std::make_unique<FRM_VEPLambda>(state);
+        page->ApplicaGatePagina(AccessLevelFull, true);
+        page->show();
+    }
+    FakeClock clock;
+    SilentPrompts prompts;
+    Edition edition = makeFirstEdition();
+    ProgramState state {edition, clock, prompts};
+    std::unique_ptr<FRM_VEPLambda> page;
+};
+
+Page* g_page = nullptr;
+double g_ns = 0.0;
+
+void BM_RefreshAndLiveView(benchmark::State& s)
+{
+    int k = 0;
+    QList<qint32>& live = g_page->state.link.EcuBlocks[EcuBlockIndex::LiveData].Values;
+    QList<qint32>& cells = g_page->state.link.EcuBlocks[EcuBlockIndex::LambdaEmulation].Values;
+    for (auto _ : s) {
+        ++k;
+        cells[16 + k % 48] = k % 256;
+        live[32] = 800 + (k * 37) % 5000;
+        live[48] = 300 + (k * 13) % 700;
+        g_page->state.link.FilteredLive.Values[38] = k % 1000;
+        g_page->page->AggiornaSelezioni();
+        g_page->page->AggiornaVisualizzazioniLambda();
+    }
+}
+BENCHMARK(BM_RefreshAndLiveView);
+
+struct Reporter : benchmark::ConsoleReporter {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.benchmark_name() == "BM_RefreshAndLiveView")
+                g_ns = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Page shared;
+    g_page = &shared;
+    benchmark::Initialize(&argc, argv);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("lambda page refresh plus live view / 100 ms display tick: %.4f%%\n", 100.0 * g_ns / TickNs);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "pages/compensation/frm_selezalim_ops.h"
+#include "pages/compensation/fuel_supply_chooser.h"
+
+#include <QDialog>
+
+class LvButton;
+class QLabel;
+class QListWidget;
+struct ProgramState;
+
+// The fuel-supply chooser: the program's preset configurations with the
+// ECU's own selected; OK leaves the chosen preset's path to be loaded.
+class FrmSelezAlim final : public QDialog {
+    Q_OBJECT
+public:
+    FrmSelezAlim(ProgramState& state, QWidget* owner);
+
+    void Command1_Click();
+    void CmdAnnulla_Click() { reject(); }
+
+    QLabel* LblQuestion = nullptr;
+    QListWidget* CmbAlim = nullptr;
+    LvButton* Command1 = nullptr;
+    LvButton* CmdAnnulla = nullptr;
+
+private:
+    void load();
+
+    ProgramState& state_;
+    FuelSupplyList list_;
+};
+
+// Behind the chooser operation: a fresh window each time, owned by the
+// main window, shown modally and gone when closed.
+class FuelSupplyChooser final : public FrmSelezAlimOps {
+public:
+    FuelSupplyChooser(ProgramState& state, QWidget& owner) : state_(state), owner_(owner) {}
+    void ShowModal() override;
+
+private:
+    ProgramState& state_;
+    QWidget& owner_;
+};

@@ -1,0 +1,741 @@
+#include "ui/compensation/frm_veplambda.h"
+
+#include "link/request_gate.h"
+#include "pages/changeover/list_selection.h"
+#include "pages/compensation/lambda_table.h"
+#include "shell/page_table.h"
+#include "startup/enter_value.h"
+#include "startup/error_message.h"
+#include "startup/number_format.h"
+#include "startup/program_state.h"
+#include "ui/controls/esc_key_preview.h"
+#include "ui/controls/focus_sink.h"
+#include "ui/controls/design_keys.h"
+#include "ui/controls/grid_adapter.h"
+#include "ui/controls/lv_button.h"
+#include "ui/controls/text_fit.h"
+#include "ui/dashboard/dashboard_shape.h"
+#include "ui/startup/form_helpers.h"
+#include "ui/startup/frm_enter_value.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace {
+
+namespace B = EcuBlockIndex;
+
+constexpr double ComboHeight = 360;
+constexpr double FontPoints = 9.75;
+constexpr int AxisSlicesPerStep = 25; // 250 ms
+constexpr int CellSlicesPerStep = 15; // 150 ms
+constexpr RgbColor AxisColour {151, 165, 202};
+constexpr RgbColor CellColour {199, 213, 250};
+const QString ListStyle = QStringLiteral("background: #C7D5FA; color: black;");
+const QString Edited = QStringLiteral("QLineEdit { background: #FFFF00; color: black; }");
+const QString Unedited = QStringLiteral("QLineEdit { background: #C7D5FA; color: black; }");
+const QString MarkerSection = QStringLiteral("[Frm_ConfLambda]");
+
+QFont designFont(QWidget* w)
+{
+    QFont f = w->font();
+    f.setFamily(QStringLiteral("Comic Sans MS"));
+    f.setBold(true);
+    f.setPointSizeF(FontPoints);
+    return f;
+}
+
+void select(QComboBox* box, std::optional<int> index)
+{
+    if (index)
+        box->setCurrentIndex(*index >= 0 && *index < box->count() ? *index : -1);
+}
+
+void setItems(QComboBox* box, const QStringList& items)
+{
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+}
+
+} // namespace
+
+FRM_VEPLambda::FRM_VEPLambda(ProgramState& state, QWidget* parent) : QWidget(parent), state_(state)
+{
+    setObjectName(QStringLiteral("FRM_VEPLambda"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(224, 224, 224));
+    setPalette(pal);
+    resize(DesignWidth / 15, DesignHeight / 15);
+    build();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    new EscKeyPreview(*this, [this] { state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu); });
+    state_.forms.FRM_VEPLambda = this;
+
+    // Load.
+    CaricaLingua();
+    RiempiCmbSwtch(state_.startup.config.ConfigLines);
+    UpdatingControls = true;
+    for (GridAdapter* g : {title_.get(), rpm_.get(), pressure_.get()})
+        for (int r = 0; r < g->Rows(); ++r)
+            for (int c = 0; c < g->Cols(); ++c)
+                g->setCellColors(r, c, Rgb::Black, AxisColour);
+    for (int r = 0; r < EmulTableRows; ++r)
+        for (int c = 0; c < EmulTableColumns; ++c)
+            cells_->setCellColors(r, c, Rgb::Black, CellColour);
+    UpdatingControls = false;
+    placeEmulationGrids();
+}
+
+FRM_VEPLambda::~FRM_VEPLambda()
+{
+    hold_.cancel();
+    static FRM_VEPLambdaOps idle;
+    if (state_.forms.FRM_VEPLambda == this)
+        state_.forms.FRM_VEPLambda = &idle;
+}
+
+// ---- building ----
+
+QLabel* FRM_VEPLambda::label(QWidget* parent, DesignLayout& layout, const TwipsRect& rect, bool rightAligned)
+{
+    auto* l = new QLabel(parent);
+    l->setFont(designFont(l));
+    if (rightAligned)
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout.add(l, rect, FontPoints);
+    return l;
+}
+
+QComboBox* FRM_VEPLambda::combo(const TwipsRect& rect, void (FRM_VEPLambda::*handler)(int))
+{
+    auto* box = new QComboBox(this);
+    box->setStyleSheet(QStringLiteral("QComboBox { ") + ListStyle + QStringLiteral(" }"));
+    box->setFont(designFont(box));
+    layout_.add(box, {rect.left, rect.top, rect.width, ComboHeight}, FontPoints);
+    // Only a pick is a Click; the refresh's own index changes never are.
+    connect(box, &QComboBox::activated, this, [this, handler](int index) { (this->*handler)(index); });
+    return box;
+}
+
+QLineEdit* FRM_VEPLambda::levelBoxAt(const TwipsRect& rect)
+{
+    auto* box = new QLineEdit(this);
+    box->setFont(designFont(box));
+    box->setStyleSheet(Unedited);
+    box->setAlignment(Qt::AlignCenter);
+    layout_.add(box, rect, FontPoints);
+    connect(box, &QLineEdit::textChanged, this, [this, box] {
+        if (!UpdatingControls)
+            setLevelColour(box, true);
+    });
+    return box;
+}
+
+QTableWidget* FRM_VEPLambda::grid(std::unique_ptr<GridAdapter>& adapter, int rows, int cols)
+{
+    auto* table = new QTableWidget(FrmEmulation);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    table->setFrameShape(QFrame::NoFrame);
+    table->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: #808080; }"));
+    adapter = std::make_unique<GridAdapter>(table);
+    adapter->setSize(rows, cols);
+    adapter->setGridFont(designFont(table));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (QTableWidgetItem* item = table->item(r, c))
+                item->setTextAlignment(Qt::AlignCenter);
+    connect(table, &QTableWidget::currentCellChanged, this, [this, table] {
+        if (table->hasFocus())
+            markCurrentCell(table);
+    });
+    return table;
+}
+
+void FRM_VEPLambda::build()
+{
+    const auto shape = [this](DashboardShape::Kind kind, const TwipsRect& r, bool filled) {
+        auto* s = new DashboardShape(kind, this);
+        s->setOutline(QColor(128, 128, 128), 2);
+        if (filled)
+            s->setFill(QColor(235, 235, 235));
+        layout_.add(s, r);
+        return s;
+    };
+    SHP[1] = shape(DashboardShape::Kind::RoundedRectangle, {240, 240, 11535, 2055}, true);
+    SHP[0] = shape(DashboardShape::Kind::RoundedRectangle, {240, 240, 11535, 3795}, true);
+    SHP[3] = shape(DashboardShape::Kind::RoundedRectangle, {240, 4260, 11535, 2535}, true);
+    SHP[4] = shape(DashboardShape::Kind::Rectangle, {6000, 480, 15, 1635}, false);
+    SHP[2] = shape(DashboardShape::Kind::Rectangle, {6000, 2040, 15, 1875}, false);
+    SHP_Contorno = shape(DashboardShape::Kind::Rectangle, {0, 0, DesignWidth, DesignHeight}, false);
+    SHP_Contorno->setOutline(QColor(153, 153, 153), 3);
+    buildUpper();
+    buildMiddle();
+    buildTable();
+    for (QWidget* hidden : std::initializer_list<QWidget*> {LblRitardo, CmbRitardo, LblFiltro, CmbFiltro, FrmEmulation,
+                                                            SHP[0], SHP[2], SHP[3], LblAdatAttiva})
+        hidden->hide();
+}
+
+void FRM_VEPLambda::buildUpper()
+{
+    LblTipoSonda = new QLineEdit(this);
+    LblTipoSonda->setFont(designFont(LblTipoSonda));
+    LblTipoSonda->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LblTipoSonda->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
+    makeCaretlessFocusSink(*LblTipoSonda);
+    layout_.add(LblTipoSonda, {540, 480, 3255, 375}, FontPoints);
+    CmbSondaSel = combo({3900, 480, 1935, 0}, &FRM_VEPLambda::CmbSondaSel_Click);
+    LblSonda1 = label(this, layout_, {540, 1080, 3255, 375});
+    CmbSonda1 = combo({3900, 1080, 1935, 0}, &FRM_VEPLambda::CmbSonda1_Click);
+    LblSonda2 = label(this, layout_, {540, 1680, 3255, 375});
+    CmbSonda2 = combo({3900, 1680, 1935, 0}, &FRM_VEPLambda::CmbSonda2_Click);
+    LblAbilEmula = label(this, layout_, {6240, 480, 3255, 375});
+    CmbAbilEmula = combo({9600, 480, 1935, 0}, &FRM_VEPLambda::CmbAbilEmula_Click);
+    LblAdatAttiva = label(this, layout_, {9600, 480, 1935, 375}, false);
+    LblAdatAttiva->setAlignment(Qt::AlignCenter);
+    LblAdatAttiva->setFrameShape(QFrame::Box);
+    LblAdatAttiva->setStyleSheet(QStringLiteral("QLabel { background: #97A5CA; }"));
+    LblRitardo = label(this, layout_, {6240, 1080, 3255, 375});
+    CmbRitardo = combo({9600, 1080, 1935, 0}, &FRM_VEPLambda::CmbRitardo_Click);
+    LblFiltro = label(this, layout_, {6240, 1680, 3255, 375});
+    CmbFiltro = combo({9600, 1680, 1935, 0}, &FRM_VEPLambda::CmbFiltro_Click);
+}
+
+void FRM_VEPLambda::buildMiddle()
+{
+    const auto output = [this](double top) {
+        QLabel* caption = label(this, layout_, {480, top, 3255, 375});
+        QLabel* value = label(this, layout_, {3960, top, 1935, 405}, false);
+        value->setAlignment(Qt::AlignCenter);
+        value->setFrameShape(QFrame::Box);
+        value->setStyleSheet(QStringLiteral("QLabel { background: #97A5CA; color: white; }"));
+        return std::pair {caption, value};
+    };
+    std::tie(LblLambdaOut1, TxtLambdaOut1) = output(2880);
+    std::tie(LblLambdaOut2, TxtLambdaOut2) = output(3480);
+    LblAnte = label(this, layout_, {8940, 2400, 1095, 375}, false);
+    LblAnte->setAlignment(Qt::AlignCenter);
+    LblPost = label(this, layout_, {10380, 2400, 1035, 375}, false);
+    LblPost->setAlignment(Qt::AlignCenter);
+    LblEmulLevAlto = label(this, layout_, {6120, 2880, 2895, 375});
+    LblEmulLevBasso = label(this, layout_, {6120, 3480, 2895, 375});
+    TxtEmulLevAltoAnte = levelBoxAt({9120, 2880, 1095, 405});
+    TxtEmulLevAltoPost = levelBoxAt({10380, 2880, 1035, 405});
+    TxtEmulLevBassoAnte = levelBoxAt({9120, 3480, 1095, 405});
+    TxtEmulLevBassoPost = levelBoxAt({10380, 3480, 1035, 405});
+    levels_ = {TxtEmulLevAltoAnte, TxtEmulLevBassoAnte, TxtEmulLevAltoPost, TxtEmulLevBassoPost};
+}
+
+void FRM_VEPLambda::buildTable()
+{
+    FrmEmulation = new QWidget(this);
+    layout_.add(FrmEmulation, {480, 4275, 11055, 2475});
+    LblTabSoglie = label(FrmEmulation, frameLayout_, {60, 120, 10950, 2310}, false);
+    LblTabSoglie->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    GrdTitolo = grid(title_, 1, 1);
+    GrdTitolo->setFocusPolicy(Qt::NoFocus);
+    GrdBar = grid(pressure_, EmulTableRows, 1);
+    GrdRpm = grid(rpm_, 1, EmulTableColumns);
+    GrdEmul = grid(cells_, EmulTableRows, EmulTableColumns);
+    PctGrdLambda = new LvButton(FrmEmulation);
+    PctGrdLambda->setBackColor(0x0000FF);
+    PctGrdLambda->setEnabled(false);
+    PctGrdLambda->setGeometry(twipsToPixelRect({0, 0, 240, 240}));
+}
+
+void FRM_VEPLambda::placeEmulationGrids()
+{
+    const EmulationGridPlaces g = PlaceEmulationGrids(pixelRectToTwips(LblTabSoglie->geometry()));
+    const int column = twipsToPixels(g.columnWidth);
+    const int axisColumn = twipsToPixels(g.axisColumnWidth);
+    const int row = twipsToPixels(g.rowHeight);
+    const auto place = [](QTableWidget* t, GridAdapter& a, const TwipsRect& r, int w, int h) {
+        t->setGeometry(twipsToPixelRect(r));
+        a.setCellSizes(w, h);
+    };
+    place(GrdTitolo, *title_, g.title, axisColumn, row);
+    place(GrdBar, *pressure_, g.pressure, axisColumn, row);
+    place(GrdRpm, *rpm_, g.rpm, column, row);
+    place(GrdEmul, *cells_, g.cells, column, row);
+    PctGrdLambda->raise();
+}
+
+void FRM_VEPLambda::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layout_.apply(size());
+    frameLayout_.apply(FrmEmulation->size());
+    placeEmulationGrids();
+    for (QLineEdit* box : levels_)
+        box->resize(box->width(), LblEmulLevAlto->height());
+    ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
+}
+
+// ---- texts and lists ----
+
+QString FRM_VEPLambda::sep() const { return state_.startup.DecimalSeparator; }
+
+QString FRM_VEPLambda::text(int entry) const { return state_.language.LanguageDictionary.currentText(entry); }
+
+bool FRM_VEPLambda::stateBusy() const { return state_.link.PendingRequest != 0; }
+
+int FRM_VEPLambda::typePosition() const { return CmbSondaSel->currentIndex(); }
+
+void FRM_VEPLambda::CaricaLingua()
+{
+    const ClsLingue& d = state_.language.LanguageDictionary;
+    const int marker = d.findEntry(MarkerSection, 0);
+    const auto caption = [&](int offset) { return marker >= 0 ? d.currentText(marker + offset) : QString(); };
+    LblTipoSonda->setText(caption(1));
+    const std::pair<QWidget*, int> captions[] {
+        {LblAbilEmula, 2}, {LblSonda1, 3},      {LblSonda2, 4},       {LblRitardo, 5},     {LblAnte, 6},
+        {LblPost, 7},      {LblEmulLevAlto, 8}, {LblEmulLevBasso, 9}, {LblTabSoglie, 10},  {LblAdatAttiva, 11},
+        {LblFiltro, 14},   {LblLambdaOut1, 15}, {LblLambdaOut2, 16},
+    };
+    for (const auto& [control, offset] : captions)
+        setFittedText(control, caption(offset));
+    title_->setTextMatrix(0, 0, caption(12));
+    ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
+}
+
+void FRM_VEPLambda::RiempiCmbSwtch(const QStringList& FileArr)
+{
+    const LambdaLists lists = lambdaLists(FileArr, state_.startup.config.LambdaSensorTypes,
+                                          {text(19), text(18), {text(51), text(52), text(53)}});
+    if (lists.delay)
+        setItems(CmbRitardo, *lists.delay);
+    if (lists.filter)
+        setItems(CmbFiltro, *lists.filter);
+    setItems(CmbAbilEmula, lists.emulation);
+    setItems(CmbSonda1, lists.input1);
+    setItems(CmbSonda2, lists.input2);
+    setItems(CmbSondaSel, lists.probeTypes);
+    for (int e = 0; e < lists.errors; ++e)
+        ShowErrorMessage(state_.prompts, state_.edition.windowTitle, objectName() + QStringLiteral("Error 003"),
+                         QStringLiteral("Config error"));
+}
+
+void FRM_VEPLambda::ApplicaGatePagina(qint32 accessLevel, bool firstEdition)
+{
+    const LambdaPageVisibility v = lambdaPageVisibility(firstEdition, accessLevel);
+    SHP[1]->setVisible(v.upperOnlyPanel);
+    for (QWidget* w : {SHP[0], SHP[2], SHP[3]})
+        w->setVisible(v.upperMiddlePanels);
+    LblFiltro->setVisible(v.filter);
+    CmbFiltro->setVisible(v.filter);
+    LblRitardo->setVisible(v.delay);
+    CmbRitardo->setVisible(v.delay);
+    for (QWidget* w : std::initializer_list<QWidget*> {LblLambdaOut1, LblLambdaOut2, TxtLambdaOut1, TxtLambdaOut2,
+                                                       LblAnte, LblPost, LblEmulLevAlto, LblEmulLevBasso})
+        w->setVisible(v.middleArea);
+    for (QLineEdit* box : levels_)
+        box->setVisible(v.middleArea);
+    FrmEmulation->setVisible(v.table);
+    LblAbilEmula->setVisible(v.emulationCaption);
+    CmbAbilEmula->setVisible(v.emulationSwitch);
+}
+
+// ---- refresh ----
+
+void FRM_VEPLambda::AggiornaSelezioni()
+{
+    UpdatingControls = true;
+    QStringList delays;
+    for (int i = 0; i < CmbRitardo->count(); ++i)
+        delays << CmbRitardo->itemText(i);
+    LambdaRefreshInput in;
+    in.blocks = &state_.link.EcuBlocks;
+    in.lambdaTypes = &state_.startup.config.LambdaSensorTypes;
+    in.filterItems = CmbFiltro->count();
+    in.delayItems = delays;
+    in.accessLevel = state_.shell.AccessLevel;
+    in.firstEdition = state_.edition.isFirst();
+    in.decimalSeparator = sep();
+    const LambdaRefresh r = lambdaRefresh(in);
+
+    select(CmbSondaSel, r.typePosition);
+    TxtEmulLevAltoAnte->setEnabled(r.frontLevelsEnabled);
+    TxtEmulLevBassoAnte->setEnabled(r.frontLevelsEnabled);
+    for (QWidget* w : std::initializer_list<QWidget*> {TxtEmulLevAltoPost, TxtEmulLevBassoPost, GrdBar, GrdEmul, GrdRpm})
+        w->setEnabled(r.rearAndTableEnabled);
+    select(CmbAbilEmula, r.emulationPosition);
+    select(CmbSonda1, r.input1);
+    select(CmbSonda2, r.input2);
+    if (r.filter)
+        CmbFiltro->setCurrentIndex(-1);
+    select(CmbFiltro, r.filter);
+    select(CmbRitardo, r.delay);
+    for (int k = 0; k < 4; ++k)
+        if (r.levels[k]) {
+            levels_[k]->setText(*r.levels[k]);
+            setLevelColour(levels_[k], false);
+        }
+    for (int c = 0; c < EmulTableColumns; ++c)
+        if (r.rpmAxis[c])
+            rpm_->setTextMatrix(0, c, *r.rpmAxis[c]);
+    for (int row = 0; row < EmulTableRows; ++row)
+        if (r.pressureAxis[row])
+            pressure_->setTextMatrix(row, 0, *r.pressureAxis[row]);
+    tableTag_ = r.tableTag;
+    for (int c = 0; c < EmulTableColumns; ++c)
+        for (int row = 0; row < EmulTableRows; ++row)
+            if (const auto& cell = r.cells[c * EmulTableRows + row])
+                cells_->setTextMatrix(row, c, *cell);
+    if (state_.edition.isFirst()) {
+        CmbAbilEmula->setVisible(r.switchVisible);
+        LblAdatAttiva->setVisible(r.obdActiveVisible);
+    } else {
+        CmbAbilEmula->hide();
+        LblAdatAttiva->hide();
+    }
+    CmbSonda1->setEnabled(r.listsEnabled);
+    CmbSonda2->setEnabled(r.listsEnabled);
+    CmbFiltro->setEnabled(r.listsEnabled);
+    CmbRitardo->setEnabled(r.delayEnabled);
+    LblTipoSonda->setFocus();
+    UpdatingControls = false;
+}
+
+void FRM_VEPLambda::AggiornaVisualizzazioniLambda()
+{
+    const QList<EcuBlock>& blocks = state_.link.EcuBlocks;
+    if (tableValueOr(blocks, B::Settings, LambdaParam::SettingsBits) & LambdaParam::EmulationBit) {
+        const EcuBlock& smoothed = state_.link.FilteredLive;
+        setFittedText(TxtLambdaOut1, FormatThousandths(blockValueOr(smoothed, 38), 3, sep()));
+        setFittedText(TxtLambdaOut2, FormatThousandths(blockValueOr(smoothed, 39), 3, sep()));
+    }
+    if (rpm_->TextMatrix(0, 0).isEmpty())
+        return;
+    QList<QString> rpmAxis, pressureAxis;
+    for (int c = 0; c < EmulTableColumns; ++c)
+        rpmAxis << rpm_->TextMatrix(0, c);
+    for (int r = 0; r < EmulTableRows; ++r)
+        pressureAxis << pressure_->TextMatrix(r, 0);
+    const int column = liveAxisIndex(rpmAxis, tableValueOr(blocks, B::LiveData, 32), sep());
+    const int row = liveAxisIndex(pressureAxis, tableValueOr(blocks, B::LiveData, 48), sep());
+    const TwipsRect cells = pixelRectToTwips(GrdEmul->geometry());
+    const TwipsRect cell = pixelRectToTwips(QRect(0, 0, GrdEmul->columnWidth(0), GrdEmul->rowHeight(0)));
+    PctGrdLambda->move(twipsToPixelRect({cells.left + cell.width * column + 15, cells.top + cell.height * row + 15, 240,
+                                         240})
+                           .topLeft());
+}
+
+// ---- list picks ----
+
+bool FRM_VEPLambda::stage(qint32 request, QList<ParamPatch> block11)
+{
+    return stageAndPost(state_.link, state_.forms, request, true,
+                        [&] { state_.requests.Block11Patches = std::move(block11); });
+}
+
+void FRM_VEPLambda::carry(const LambdaPick& pick)
+{
+    switch (pick.outcome) {
+    case LambdaPick::Outcome::Ignore: return;
+    case LambdaPick::Outcome::Refuse: QApplication::beep(); return;
+    case LambdaPick::Outcome::ObdMessage:
+        state_.prompts.showMessage(state_.edition.windowTitle, text(36), UserPrompts::Icon::None,
+                                   UserPrompts::Buttons::Ok);
+        return;
+    case LambdaPick::Outcome::Post: break;
+    }
+    const bool taken = stageAndPost(state_.link, state_.forms, pick.request, true, [&] {
+        if (pick.block2)
+            state_.requests.Block2Patches = *pick.block2;
+        if (pick.block3)
+            state_.requests.Block3Patches = *pick.block3;
+        if (pick.block11)
+            state_.requests.Block11Patches = *pick.block11;
+        if (pick.tableTag)
+            tableTag_ = *pick.tableTag;
+    });
+    if (!taken)
+        QApplication::beep();
+}
+
+void FRM_VEPLambda::CmbSondaSel_Click(int index)
+{
+    if (listHandlersBlocked())
+        return;
+    carry(pickProbeType(state_.link.EcuBlocks, state_.startup.config.LambdaSensorTypes, index));
+}
+
+void FRM_VEPLambda::CmbSonda1_Click(int index)
+{
+    if (listHandlersBlocked())
+        return;
+    carry(pickInput1(state_.link.EcuBlocks, index));
+}
+
+void FRM_VEPLambda::CmbSonda2_Click(int index)
+{
+    if (listHandlersBlocked())
+        return;
+    carry(pickInput2(state_.link.EcuBlocks, index));
+}
+
+void FRM_VEPLambda::CmbFiltro_Click(int index)
+{
+    if (listHandlersBlocked())
+        return;
+    carry(pickFilter(state_.link.EcuBlocks, index));
+}
+
+void FRM_VEPLambda::CmbRitardo_Click(int index)
+{
+    if (listHandlersBlocked())
+        return;
+    carry(pickDelay(state_.link.EcuBlocks, CmbRitardo->itemText(index), sep()));
+}
+
+void FRM_VEPLambda::CmbAbilEmula_Click(int index)
+{
+    if (UpdatingControls)
+        return;
+    carry(pickEmulation(state_.link.EcuBlocks, index, state_.link.PendingRequest));
+}
+
+// ---- the table ----
+
+GridAdapter* FRM_VEPLambda::adapterOf(const QObject* grid) const
+{
+    if (grid == GrdRpm)
+        return rpm_.get();
+    if (grid == GrdBar)
+        return pressure_.get();
+    if (grid == GrdEmul)
+        return cells_.get();
+    return nullptr;
+}
+
+void FRM_VEPLambda::markCurrentCell(QTableWidget* grid)
+{
+    GridAdapter* g = adapterOf(grid);
+    if (!g || UpdatingControls || repaintingCells_)
+        return;
+    unmarkGridCells(grid);
+    g->setCellColors(g->Row(), g->Col(), Rgb::Black, Rgb::Yellow);
+}
+
+void FRM_VEPLambda::unmarkGridCells(QTableWidget* grid)
+{
+    GridAdapter* g = adapterOf(grid);
+    if (!g || UpdatingControls || repaintingCells_)
+        return;
+    repaintingCells_ = true;
+    const RgbColor colour = g == cells_.get() ? CellColour : AxisColour;
+    for (int r = 0; r < g->Rows(); ++r)
+        for (int c = 0; c < g->Cols(); ++c)
+            g->setCellColors(r, c, Rgb::Black, colour);
+    repaintingCells_ = false;
+}
+
+bool FRM_VEPLambda::gridKeyDown(QTableWidget* grid, int virtualKey, Qt::KeyboardModifiers modifiers)
+{
+    const int direction = lambdaStepDirection(virtualKey);
+    if (direction == 0)
+        return false;
+    if (state_.link.PendingRequest != 0 || hold_.held() || hold_.running())
+        return true;
+    const bool shift = onlyShift(modifiers);
+    if (grid == GrdEmul) {
+        hold_.setSlicesPerStep(CellSlicesPerStep);
+        hold_.press([this, direction, shift] { stepEmulationCells(*cells_, direction, shift, offsets(), typePosition(), sep()); },
+                    [this] { commitCells(); });
+        return true;
+    }
+    const bool rpm = grid == GrdRpm;
+    GridAdapter& g = rpm ? *rpm_ : *pressure_;
+    auto axis = std::make_shared<AxisHold>(rpm ? rpmAxisHold(g, shift) : pressureAxisHold(g, shift));
+    const int row = g.Row();
+    const int col = g.Col();
+    hold_.setSlicesPerStep(AxisSlicesPerStep);
+    hold_.press([&g, axis, row, col, direction] { g.setTextMatrix(row, col, QString::number(axis->next(direction))); },
+                [this, rpm] { rpm ? commitRpmAxis() : commitPressureAxis(); });
+    return true;
+}
+
+void FRM_VEPLambda::gridKeyUp(QTableWidget* grid, int virtualKey, bool autoRepeat)
+{
+    if (autoRepeat)
+        return;
+    hold_.release();
+    if (grid == GrdEmul && virtualKey == 13 && state_.link.PendingRequest == 0)
+        enterValue();
+}
+
+void FRM_VEPLambda::commitRpmAxis()
+{
+    if (!stage(40, rpmAxisPatches(*rpm_)))
+        QApplication::beep();
+}
+
+void FRM_VEPLambda::commitPressureAxis()
+{
+    if (!stage(40, pressureAxisPatches(*pressure_)))
+        QApplication::beep();
+}
+
+void FRM_VEPLambda::commitCells()
+{
+    if (!stage(40, emulationTablePatches(*cells_, offsets(), sep())))
+        QApplication::beep();
+}
+
+void FRM_VEPLambda::enterValue()
+{
+    UpdatingControls = true;
+    QWidget& mainWindow = *window();
+    if (!enterDialog_)
+        enterDialog_ = std::make_unique<FrmEnterValue>(state_, &mainWindow);
+    const bool confirmed = RunEnterValueDialog(*enterDialog_, state_, mainWindow, LambdaEmulationGridLimits);
+    UpdatingControls = false;
+    if (confirmed) {
+        ApplyEnteredValueToCells(*cells_, state_.startup.values.EnterValueAmount, state_.startup.values.EnterValueMode,
+                                 offsets(), typePosition(), sep());
+        commitCells();
+    } else {
+        QApplication::beep();
+    }
+    GrdEmul->setFocus();
+}
+
+// ---- the level boxes ----
+
+int FRM_VEPLambda::levelIndex(const QObject* box) const
+{
+    for (int k = 0; k < 4; ++k)
+        if (levels_[k] == box)
+            return k;
+    return -1;
+}
+
+void FRM_VEPLambda::setLevelColour(QLineEdit* box, bool edited) { box->setStyleSheet(edited ? Edited : Unedited); }
+
+void FRM_VEPLambda::restoreLevel(QLineEdit* box)
+{
+    const int caret = box->cursorPosition();
+    box->setText(listNumberText(LevelBoxSavedValue, sep()));
+    box->setCursorPosition(caret > 0 ? caret - 1 : 0);
+}
+
+void FRM_VEPLambda::levelKeyUp(QLineEdit* box, int key)
+{
+    const int caret = box->cursorPosition();
+    const QString normal = normaliseLevelSeparator(box->text(), sep());
+    if (normal != box->text()) {
+        box->setText(normal);
+        box->setCursorPosition(caret);
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        confirmLevel(box);
+}
+
+void FRM_VEPLambda::confirmLevel(QLineEdit* box)
+{
+    const int k = levelIndex(box);
+    if (k < 0)
+        return;
+    const std::optional<QString> valid = validatedLevelText(box->text(), typePosition(), sep());
+    if (!valid) {
+        state_.prompts.showMessage(state_.edition.windowTitle, text(2), UserPrompts::Icon::None,
+                                   UserPrompts::Buttons::Ok);
+        restoreLevel(box);
+        return;
+    }
+    if (*valid != box->text()) {
+        const int caret = box->cursorPosition();
+        box->setText(*valid);
+        box->setCursorPosition(caret > 0 ? caret - 1 : 0);
+    }
+    setLevelColour(box, false);
+    // Front high 0, front low 1, rear high 2, rear low 3: the partner is the other of the pair.
+    const bool high = k % 2 == 0;
+    const QString coupled = coupledLevelText(box->text(), levels_[high ? k + 1 : k - 1]->text(), high, sep());
+    if (coupled != box->text())
+        box->setText(coupled);
+    const std::optional<qint32> count = levelCount(box->text(), sep());
+    if (!count) {
+        // The block keeps levels in single bytes.
+        QApplication::beep();
+        restoreLevel(box);
+        setLevelColour(box, false);
+        return;
+    }
+    if (!stage(40, {ParamPatch {*count, LambdaParam::FrontHigh + k, 0}})) {
+        QApplication::beep();
+        return;
+    }
+    const int caret = box->cursorPosition();
+    UpdatingControls = true;
+    box->setText(lambdaVoltsText(*count, sep()));
+    box->setCursorPosition(caret);
+    UpdatingControls = false;
+    LevelBoxSavedValue = listItemNumber(box->text(), sep()).value_or(0.0);
+}
+
+// ---- events ----
+
+bool FRM_VEPLambda::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (auto* grid = qobject_cast<QTableWidget*>(watched); grid && adapterOf(grid)) {
+        switch (type) {
+        case QEvent::FocusIn: markCurrentCell(grid); break;
+        case QEvent::FocusOut:
+            hold_.interrupt();
+            unmarkGridCells(grid);
+            break;
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (gridKeyDown(grid, designKeyCode(*key), key->modifiers()))
+                return true;
+            break;
+        }
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const int vb = designKeyCode(*key);
+            gridKeyUp(grid, vb, key->isAutoRepeat());
+            if (lambdaStepDirection(vb) != 0 || vb == 13)
+                return true;
+            break;
+        }
+        default: break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (const int k = levelIndex(watched); k >= 0) {
+        if (type == QEvent::FocusIn)
+            LevelBoxSavedValue = listItemNumber(levels_[k]->text(), sep()).value_or(0.0);
+        else if (type == QEvent::FocusOut && !UpdatingControls) {
+            // The refresh parks the focus elsewhere: its own texts stay.
+            UpdatingControls = true;
+            levels_[k]->setText(listNumberText(LevelBoxSavedValue, sep()));
+            UpdatingControls = false;
+            setLevelColour(levels_[k], false);
+        } else if (type == QEvent::KeyRelease) {
+            levelKeyUp(levels_[k], static_cast<QKeyEvent*>(event)->key());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FRM_VEPLambda::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        hold_.interrupt();
+}

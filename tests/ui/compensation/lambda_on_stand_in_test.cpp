@@ -1,0 +1,202 @@
+// Page 14 in the real main window on the stand-in link server: opened from
+// the parameters bar, its picks and edits through the request executor to
+// the simulated ECU and back, and offline into the local block image.
+#include "editions/edition.h"
+#include "link/ecu_block.h"
+#include "shell/shell_forms.h"
+#include "startup/program_state.h"
+#include "support/stand_in_window.h"
+#include "ui/compensation/frm_veplambda.h"
+#include "ui/controls/grid_adapter.h"
+#include "ui/controls/lv_button.h"
+#include "ui/dashboard/dashboard_shape.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace B = EcuBlockIndex;
+
+class LambdaOnStandIn : public StandInWindowTest {
+protected:
+    void start(const Edition& edition)
+    {
+        ASSERT_NO_FATAL_FAILURE(startProgram(edition, "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 1500\r\n"));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 2; }, 60000));
+        page = qobject_cast<FRM_VEPLambda*>(window->form(ShellForm::FRM_VEPLambda));
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(state->forms.FRM_VEPLambda, page);
+    }
+    // The parameters bar's lambda button.
+    void open(qint32 level)
+    {
+        state->shell.AccessLevel = level;
+        state->forms.ParamTopBar->BUT_Menu_Click(4);
+        ASSERT_EQ(state->shell.CurrentPage, 14);
+        ASSERT_TRUE(page->isVisible());
+    }
+    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000); }
+    qint32 value(int block, int index) const { return state->link.EcuBlocks[block].Values[index]; }
+    bool shown(QWidget* w) const { return w->isVisibleTo(page); }
+    void enterLevel(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        box->setText(text);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &up);
+    }
+    // A type that is neither "no probe" nor the locked one.
+    int ordinaryType() const
+    {
+        const int current = page->CmbSondaSel->currentIndex();
+        return current == 2 ? 3 : 2;
+    }
+
+    FRM_VEPLambda* page = nullptr;
+};
+
+TEST_F(LambdaOnStandIn, FirstEditionShowsEverythingAtTheFullLevel)
+{
+    ASSERT_NO_FATAL_FAILURE(start(makeFirstEdition()));
+    ASSERT_NO_FATAL_FAILURE(open(AccessLevelStandard));
+    EXPECT_TRUE(shown(page->CmbSondaSel));
+    EXPECT_TRUE(shown(page->CmbRitardo));
+    EXPECT_FALSE(shown(page->CmbFiltro));
+    EXPECT_FALSE(shown(page->FrmEmulation));
+    EXPECT_FALSE(shown(page->TxtEmulLevAltoAnte));
+    EXPECT_FALSE(shown(page->CmbAbilEmula));
+    EXPECT_TRUE(shown(page->SHP[1]));
+
+    ASSERT_NO_FATAL_FAILURE(open(AccessLevelFull));
+    EXPECT_TRUE(shown(page->CmbFiltro));
+    EXPECT_TRUE(shown(page->FrmEmulation));
+    EXPECT_TRUE(shown(page->TxtEmulLevAltoAnte));
+    EXPECT_FALSE(shown(page->SHP[1]));
+    // The switch or the OBD notice, by the protocol in use.
+    EXPECT_NE(shown(page->CmbAbilEmula), shown(page->LblAdatAttiva));
+    EXPECT_EQ(shown(page->CmbAbilEmula), value(B::ObdData, 1) == 11);
+    EXPECT_EQ(page->rpmGrid().TextMatrix(0, 0), QString::number(value(B::LambdaEmulation, 0)));
+    EXPECT_EQ(page->CmbSondaSel->currentIndex(), value(B::GasParameters, 38));
+
+    // The emulation on, so the live outputs and the cells show; a few display ticks.
+    page->CmbAbilEmula_Click(1);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(StandIn::waitFor([&] { return value(B::Settings, 2) & 0x10; }, 10000));
+    StandIn::waitFor([] { return false; }, 500);
+    QImage shot(window->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::black);
+    window->render(&shot);
+    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/compensation/lambda_page_online.png")));
+    // The marker sits on the live column (1500 rpm on the 800.. axis).
+    const int column = (page->PctGrdLambda->x() - page->GrdEmul->x()) / page->GrdEmul->columnWidth(0);
+    QList<QString> axis;
+    int expected = 0;
+    for (int c = 0; c < 12; ++c)
+        if (page->rpmGrid().TextMatrix(0, c).toInt() <= value(B::LiveData, 32))
+            expected = c;
+    EXPECT_EQ(column, expected);
+
+    QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page->CmbSondaSel, &esc);
+    EXPECT_EQ(state->shell.CurrentPage, 16);
+}
+
+TEST_F(LambdaOnStandIn, SecondEditionShowsTheTypeTheInputsAndAtTheFullLevelTheFilter)
+{
+    ASSERT_NO_FATAL_FAILURE(start(makeSecondEdition()));
+    for (qint32 level : {AccessLevelStandard, AccessLevelFull}) {
+        SCOPED_TRACE(level);
+        ASSERT_NO_FATAL_FAILURE(open(level));
+        EXPECT_TRUE(shown(page->CmbSondaSel));
+        EXPECT_TRUE(shown(page->CmbSonda1));
+        EXPECT_TRUE(shown(page->CmbSonda2));
+        EXPECT_EQ(shown(page->CmbFiltro), level == AccessLevelFull);
+        for (QWidget* never : std::initializer_list<QWidget*> {page->CmbRitardo, page->FrmEmulation, page->CmbAbilEmula,
+                                                               page->LblAdatAttiva, page->TxtEmulLevAltoAnte,
+                                                               page->LblAbilEmula})
+            EXPECT_FALSE(shown(never));
+    }
+}
+
+TEST_F(LambdaOnStandIn, PicksAndLevelsReachTheSimulatedEcuAndComeBack)
+{
+    ASSERT_NO_FATAL_FAILURE(start(makeFirstEdition()));
+    ASSERT_NO_FATAL_FAILURE(open(AccessLevelFull));
+    ASSERT_TRUE(settled());
+    const int type = ordinaryType();
+    page->CmbSondaSel->setCurrentIndex(type);
+    page->CmbSondaSel_Click(type);
+    EXPECT_EQ(state->link.PendingRequest, 41);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(B::GasParameters, 38), type);
+    const qint32 cell = value(B::LambdaEmulation, 16);
+    for (int p = 16; p < 64; ++p)
+        EXPECT_EQ(value(B::LambdaEmulation, p), cell) << p;
+    EXPECT_EQ(page->CmbSondaSel->currentIndex(), type);
+
+    // Emulation on input 1, then a front high level: request 40, read back,
+    // and the live output follows the level.
+    page->CmbAbilEmula_Click(1);
+    ASSERT_TRUE(settled());
+    page->CmbSonda1_Click(1);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(value(B::LambdaEmulation, 69), 1);
+    ASSERT_TRUE(page->TxtEmulLevAltoAnte->isEnabled());
+    page->TxtEmulLevBassoAnte->setFocus();
+    enterLevel(page->TxtEmulLevBassoAnte, "0.1");
+    ASSERT_TRUE(settled());
+    enterLevel(page->TxtEmulLevAltoAnte, "0.9");
+    EXPECT_EQ(state->link.PendingRequest, 40);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(B::LambdaEmulation, 65), 46);
+    EXPECT_EQ(page->TxtEmulLevAltoAnte->text(), QStringLiteral("0.9"));
+    // 46 counts: 901.6 mV, sent as raw 46 of 255 and shown as 902 mV while
+    // the probe reads rich.
+    ASSERT_TRUE(StandIn::waitFor([&] { return value(B::LiveData, 38) == 902; }, 10000)) << value(B::LiveData, 38);
+
+    // A plus on a table cell: the whole table through request 40.
+    page->GrdEmul->setFocus();
+    page->GrdEmul->setCurrentCell(1, 2);
+    const qint32 before = value(B::LambdaEmulation, 16 + 2 * 4 + 1);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier);
+    QApplication::sendEvent(page->GrdEmul, &down);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Plus, Qt::KeypadModifier);
+    QApplication::sendEvent(page->GrdEmul, &up);
+    ASSERT_TRUE(StandIn::waitFor([&] { return value(B::LambdaEmulation, 16 + 2 * 4 + 1) == before + 1; }, 10000));
+    ASSERT_TRUE(settled());
+}
+
+TEST_F(LambdaOnStandIn, OfflineTheSameEditsChangeTheLocalImage)
+{
+    ASSERT_NO_FATAL_FAILURE(start(makeFirstEdition()));
+    ASSERT_NO_FATAL_FAILURE(open(AccessLevelFull));
+    state->session.SessionState = 4;
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 4; }, 5000));
+    ASSERT_TRUE(settled());
+    const int type = ordinaryType();
+    page->CmbSondaSel_Click(type);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(B::GasParameters, 38), type);
+    page->CmbAbilEmula_Click(1);
+    ASSERT_TRUE(settled());
+    page->AggiornaSelezioni();
+    page->TxtEmulLevAltoPost->setFocus();
+    enterLevel(page->TxtEmulLevAltoPost, "1.2");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(B::LambdaEmulation, 67), 61);
+    const QByteArray reply = state->link.EcuBlocks[B::LambdaEmulation].LastReply;
+    ASSERT_GT(reply.size(), 4);
+    EXPECT_EQ(quint8(reply[3]), 0x41);
+    const qint32 pos = state->link.EcuBlocks[B::LambdaEmulation].FieldPositions[67];
+    ASSERT_GT(reply.size(), pos - 1);
+    EXPECT_EQ(quint8(reply[pos - 1]), 61);
+}
+
+} // namespace
