@@ -94,6 +94,7 @@ bool setEngineInput(EngineInputs& in, const QString& rawName, const QString& val
         {"gas_level", &EngineInputs::gasLevel, 0, 100},
         {"ideal_offset", &EngineInputs::idealOffset, -5000, 5000},
         {"time_factor", &EngineInputs::timeFactor, 0, 100000},
+        {"gas_deviation", &EngineInputs::gasDeviation, -90, 200},
     };
     for (const NumberInput& n : numbers) {
         if (name == QLatin1String(n.name)) {

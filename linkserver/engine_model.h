@@ -23,6 +23,7 @@ struct EngineInputs {
     double gasLevel = 60.0;       // percent
     double idealOffset = 400.0;   // E: the gas-time offset the calibration should find, us
     double timeFactor = 1.0;      // simulated minutes per real minute for the hour counters
+    double gasDeviation = 10.0;   // percent the learned gas sample lies above the petrol sample
     int changeoverDelayMs = 800;  // petrol -> gas once the switch asks for gas
     bool fuelNeverFollows = false;
     bool injectorsNeverReady = false;

@@ -517,18 +517,42 @@ void SimEcu::updateInfoErrors()
         blocks_.setValue(ObdInfoErrors, 2 + i, i < codes.size() ? codes[i] : 0);
 }
 
+// The ECU learns in the cell the tool finds from the live block it sends:
+// the load band (64, or 128 with the turbo bit) and the rpm column.
+int SimEcu::adaptiveCell() const
+{
+    if (!(blocks_.intValue(Live, 37) & 0x01))
+        return 0;
+    const int step = (blocks_.intValue(GasParam, 33) & 0x40) ? 128 : 64;
+    const int row = std::clamp(blocks_.intValue(Live, 48) / step - 1, 0, 14);
+    // The tool reads parameter 32 as rpm once decoded; the store holds its raw field.
+    const int rpm = static_cast<int>(std::lround(engine_.rpm()));
+    const int col = std::clamp(rpm >= 2816 ? rpm / 512 + 3 : rpm / 256 - 2, 0, 15);
+    return row * 16 + col;
+}
+
 void SimEcu::learnAdaptive()
 {
     if (!(blocks_.intValue(Settings, 2) & 0x20))
         return;
-    const int row = std::clamp(static_cast<int>(inputs_.load / 64.0), 0, 14);
-    const int col = std::clamp(static_cast<int>(engine_.rpm() / 500.0), 0, 15);
-    const int cell = row * 16 + col;
-    for (QByteArray* t : {&adaptPetrol_, &adaptGas_, &adaptHisto_}) {
-        const int v = u8(*t, cell);
-        if (v < 255)
-            (*t)[cell] = static_cast<char>(v + 1);
-    }
+    const int cell = adaptiveCell();
+    if (cell / 8 < adaptLock_.size() && (u8(adaptLock_, cell / 8) >> (cell % 8)) & 1)
+        return;
+    for (QByteArray* t : {&adaptPetrol_, &adaptGas_, &adaptHisto_})
+        if (t->size() < 240)
+            t->append(QByteArray(240 - t->size(), '\0'));
+    // A petrol sample in tenths of a millisecond of petrol time, kept while
+    // the petrol samples are locked.
+    int petrol = u8(adaptPetrol_, cell);
+    if (!(blocks_.intValue(Settings, 5) & 0x08) || petrol == 0)
+        petrol = std::clamp(blocks_.intValue(Live, 15) / 100, 1, 255);
+    if (!(blocks_.intValue(Settings, 5) & 0x08))
+        adaptPetrol_[cell] = static_cast<char>(petrol);
+    const int gas = std::clamp(static_cast<int>(std::lround(petrol * (100.0 + inputs_.gasDeviation) / 100.0)), 1, 255);
+    adaptGas_[cell] = static_cast<char>(gas);
+    const int h = u8(adaptHisto_, cell);
+    if (h < 255)
+        adaptHisto_[cell] = static_cast<char>(h + 1);
 }
 
 SimAnswer SimEcu::handle(const QByteArray& requestFrame, qint64 nowMs)

@@ -123,6 +123,7 @@ private:
     void updateInfoErrors();
     void applyStrategyBits();
     void learnAdaptive();
+    int adaptiveCell() const;
     // The operating cell learns from the car's short-term trim.
     void learnObd();
     int meanObdCorrection() const;

@@ -85,6 +85,9 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
     case PageGroup::SequencePopUp:
         PrepareSequencePopUp(state_, window);
         return true;
+    case PageGroup::AdaptiveMap:
+        PrepareAdaptiveMapPage(state_, window);
+        return true;
     default:
         return false;
     }

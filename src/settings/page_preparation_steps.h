@@ -64,3 +64,5 @@ void PrepareDiagnosisPage(ProgramState& state, ShellWindow& window);
 void PrepareInjectorPopUp(ProgramState& state, ShellWindow& window);
 // Page 15: the injection-sequence window shown in front, refreshed, centred.
 void PrepareSequencePopUp(ProgramState& state, ShellWindow& window);
+// Page 6: the adaptive map page shown afresh; it refreshes itself then.
+void PrepareAdaptiveMapPage(ProgramState& state, ShellWindow& window);

@@ -15,6 +15,7 @@
 #include "ui/diagnosis/frm_error.h"
 #include "ui/diagnosis/frm_vepdiagnosi.h"
 #include "ui/logger/frm_logger.h"
+#include "ui/adaptive/frm_vepmap.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/frm_vepcarburazione.h"
@@ -103,6 +104,7 @@ QWidget* createChildForm(ShellForm form, ProgramState& state, QWidget* client, R
         return registered(new FRM_VEPDiagnosi(state, client), forms.FRM_VEPDiagnosi, undo);
     case ShellForm::FrmInjSetPopUp: return registered(new FrmInjSetPopUp(state, client), forms.FrmInjSetPopUp, undo);
     case ShellForm::FrmSeqInj: return registered(new FrmSeqInj(state, client), forms.FrmSeqInj, undo);
+    case ShellForm::FRM_VEPMap: return new FRM_VEPMap(state, client); // registers itself
     default: break;
     }
     const std::string_view name = shellFormName(form);
