@@ -1,11 +1,13 @@
 // The OBD page over any bytes: as the "[init obd]" value line, and as the
-// learned-correction table and the block values behind the live data; and its
+// learned-correction table, the petrol samples and the block values behind
+// the live data, the status lamp and the error-code lists; and its
 // tool windows' rules over the same bytes as a table: the viewer's grid fill,
 // the mini-window's sampled-cell marks and its learned-correction bars.
 #include "fuzz_support.h"
 
 #include "obd/adaptive_map_viewer.h"
 #include "obd/obd_advanced.h"
+#include "obd/obd_dtc_lists.h"
 #include "obd/obd_live_view.h"
 #include "obd/obd_mobile_model.h"
 #include "obd/obd_page.h"
@@ -35,12 +37,16 @@ void checkToolWindows(const QByteArray& table)
     fuzz::require(sampled || table.size() < 127, "a whole sample table was not read");
 
     const int m = table.isEmpty() ? 20 : static_cast<qint8>(table[0]);
-    for (int g = 0; g < ObdMobile::Groups; ++g)
-        for (int b = 0; b < ObdMobile::Bands; ++b) {
-            const ObdMobile::CorrectionBar bar = ObdMobile::correctionBar(table, b, g, m, 660, 1155, QStringLiteral("."));
-            fuzz::require(std::isfinite(bar.width) && bar.width >= 0 && bar.width <= 1155 / 2.0 + 1e-6,
+    for (int g = 0; g < ObdMobile::Groups; ++g) {
+        ObdChartInput in = ObdMobile::groupChart(g);
+        in.resultMap = table;
+        in.maxCorrection = m;
+        in.stripLeft = 660;
+        in.stripWidth = 1155;
+        for (const ObdChartBar& bar : ComputeObdChart(in).bars)
+            fuzz::require(std::isfinite(bar.width) && bar.width >= 0 && bar.width <= 1155 / 2.0 + 1e-3,
                           "a bar wider than half its reference");
-        }
+    }
 }
 
 } // namespace
@@ -66,6 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::require(*v.markerTop >= 120 && *v.markerTop <= 1920, "a marker beyond the scale");
     const ObdStatusLamp lamp = ComputeObdStatusLamp(blocks, true, {"a", "b", "c", "d", "e"});
     fuzz::require(lamp.text.count(QStringLiteral("\r\n")) <= 15, "more than fourteen codes");
+    for (bool euro6 : {false, true}) {
+        const QStringList selective = ObdSelectiveListEntries(blocks, euro6);
+        fuzz::require(selective.size() <= (euro6 ? 12 : 25), "more selective codes than slots");
+        for (const QString& code : selective)
+            fuzz::require(code.size() == 5, "a code text that is not five characters");
+        for (bool cancErrSel : {false, true}) {
+            const ObdErrorOptionBoxes boxes = ComputeErrorOptionBoxes(blocks, euro6, cancErrSel);
+            fuzz::require(euro6 || !boxes.switchBack.enabled, "switch-back offered without its feature");
+        }
+    }
+    fuzz::require(ObdSwitchBackListEntries(blocks).size() <= 13, "more switch-back codes than slots");
+    const ObdSuggestion suggestion = ComputeObdSuggestion(bytes);
+    fuzz::require(suggestion.samples >= 0 && suggestion.samples <= 120, "more samples than cells");
+    if (suggestion.enough())
+        fuzz::require(suggestion.minDifference >= 1 && suggestion.target >= -128 && suggestion.target <= 127,
+                      "a suggestion outside its field");
     const ObdSelections s = PlanObdSelections(blocks, types);
     fuzz::require(s.tipoIndex < types.size(), "a type beyond the list");
 

@@ -1,11 +1,19 @@
 #pragma once
 
 #include <QStringList>
+#include <QtGlobal>
 
 // What the display tick calls on the OBD page (page 7).
 class FrmObdOps {
 public:
     virtual ~FrmObdOps() = default;
+    // Page entry: the advanced controls shown at the access level; the
+    // switch-back list's controls as the Euro-6 gate decides.
+    virtual void ApplicaLivelloAccesso(qint32 accessLevel, bool switchBackShown)
+    {
+        (void)accessLevel;
+        (void)switchBackShown;
+    }
     // After a request changed the OBD settings: the page's selections.
     virtual void AggiornaSelezioniObd() {}
     // Forgets the references of the learned-correction displays.

@@ -1,5 +1,8 @@
 #include "obd/obd_advanced.h"
 
+#include "link/ecu_tables_data.h"
+#include "obd/obd_dtc_lists.h"
+
 #include "link/dtc_text.h"
 #include "link/ecu_procedures.h"
 #include "link/map_data.h"
@@ -274,6 +277,8 @@ ObdAdvancedService ServeObdAdvanced(ProgramState& state, ObdAdvancedState& panel
         refused(M::CmbTempAdat, s.adaptiveTemperature());
         return out;
     }
+    if (ServeObdDtcSteps(state, panel, c, out, cancErrSel))
+        return out;
     if (take(M::ChkLeggiCaricoMotore)) {
         s.block20(4, c.leggiCarico);
         return out;
@@ -371,6 +376,8 @@ ObdAdvancedRefresh PlanObdAdvancedRefresh(ProgramState& state, ObdAdvancedState&
     r.milColour = !r.milEnabled ? RgbColor {181, 181, 181}
                 : (flags & 0x40) ? RgbColor {255, 176, 112}
                                  : RgbColor {255, 255, 128};
+    r.options = ComputeErrorOptionBoxes(b, state.tables.FirmwareFeatures[FirmwareFeatureEuro6],
+                                        state.tables.FirmwareFeatures[FirmwareFeatureCancErrSel]);
     return r;
 }
 

@@ -20,8 +20,11 @@ enum class ObdAdvancedMark {
     ChkAdatStat, CmdCancIsto, CmbPeriodAcq, CmbSogliaVac, CmdWizSIOBDMin, CmbTarget, CmbMaxValCorr, CmbMiDiff,
     CmbClosedLoopDelay, CmbOreAdat, CmdMil, CmbSohRpmAdat, CmbTempAdat, ChkLeggiCaricoMotore, ChkEraseKeyOff,
     ChkEraseKeyOn,
+    // The error-code options and the add and remove boxes of the two lists.
+    ChkSpegniSpiaPermanente, ChkAbilitaCancellazioneSelettiva, ChkAbilitaRetropassaggioOBD, ChkAggiungiErroreRetro,
+    ChkAggiungiErrore, ChkTogliErroreRetro, ChkTogliErrore,
 };
-inline constexpr int ObdAdvancedMarkCount = 16;
+inline constexpr int ObdAdvancedMarkCount = 23;
 
 // The panel's own fields, kept by the page.
 struct ObdAdvancedState {
@@ -44,6 +47,14 @@ struct ObdAdvancedControls {
     bool leggiCarico = false;
     bool eraseKeyOff = false;
     bool eraseKeyOn = false;
+    bool lampOffPermanent = false;
+    bool selectiveErase = false;
+    bool switchBack = false;
+    // The typed codes and the selected list entries (none: nothing selected).
+    QString errorText;
+    QString errorTextRetro;
+    std::optional<QString> selected;
+    std::optional<QString> selectedRetro;
     QString decimalSeparator = QStringLiteral(".");
     ObdAdvancedControls() { index.fill(-1); }
 };
@@ -56,6 +67,13 @@ struct ObdAdvancedService {
     // Offset after "[Frm_Tuning]" of a message to show, 0 for none.
     int message = 0;
     bool enableWizard = false;
+    // An add or remove box served: unticked, then enabled when its list's
+    // feature is there.
+    struct BoxRelease {
+        ObdAdvancedMark box;
+        bool enable = false;
+    };
+    std::optional<BoxRelease> release;
 };
 
 // A combo item read as a number with either decimal separator.
@@ -66,6 +84,19 @@ std::optional<double> ObdItemNumber(const QString& text, const QString& decimalS
 // erase, which the information-error read needs.
 ObdAdvancedService ServeObdAdvanced(ProgramState& state, ObdAdvancedState& panel, const ObdAdvancedControls& controls,
                                     double nowUs, bool cancErrSel);
+
+// Enabled and ticked state of the three error-code option boxes.
+struct ObdOptionBox {
+    bool enabled = false;
+    bool ticked = false;
+    bool operator==(const ObdOptionBox&) const = default;
+};
+struct ObdErrorOptionBoxes {
+    ObdOptionBox selectiveErase;
+    ObdOptionBox switchBack;
+    ObdOptionBox lampOffPermanent;
+    bool operator==(const ObdErrorOptionBoxes&) const = default;
+};
 
 // The panel's controls as the refresh leaves them: an index of -1 clears
 // the selection; a missing entry leaves the control as it is.
@@ -86,6 +117,8 @@ struct ObdAdvancedRefresh {
     bool helpEnabled = false; // the petrol samples changed
     bool milEnabled = false;
     RgbColor milColour;
+    // The three error-code options, set on every refresh.
+    ObdErrorOptionBoxes options;
 };
 
 ObdAdvancedRefresh PlanObdAdvancedRefresh(ProgramState& state, ObdAdvancedState& panel,

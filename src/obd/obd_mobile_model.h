@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/rgb_color.h"
+#include "obd/obd_live_view.h"
 
 #include <QByteArray>
 #include <QString>
@@ -59,17 +60,9 @@ inline bool cellIsCurrent(int group, int band, int operatingRow, int operatingCo
     return band == operatingRow && group == groupOfColumn(operatingColumn);
 }
 
-// One learned-correction bar: the average of a band over a group's columns,
-// drawn from the centre of the group's reference width, right for a positive
-// and left for a negative average, at most half the width at the maximum
-// correction.
-struct CorrectionBar {
-    QString text;      // the unlimited average, "+" when not negative
-    RgbColor colour;   // yellow towards green (positive) or red (negative)
-    double left = 0;   // twips
-    double width = 0;  // twips
-};
-CorrectionBar correctionBar(const QByteArray& resultMap, int band, int group, int maxCorrection,
-                            double referenceLeft, double referenceWidth, const QString& decimalSeparator);
+// The learned-correction bars of a group are the OBD page's chart over the
+// group's columns; the caller adds the table, the maximum correction, the
+// reference strip and the operating point.
+ObdChartInput groupChart(int group);
 
 } // namespace ObdMobile

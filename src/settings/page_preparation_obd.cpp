@@ -1,5 +1,6 @@
 #include "settings/page_preparation_steps.h"
 
+#include "shell/shell_data.h"
 #include "shell/shell_window.h"
 #include "startup/program_state.h"
 
@@ -7,6 +8,7 @@ void PrepareObdPage(ProgramState& state, ShellWindow& window)
 {
     window.showForm(ShellForm::FrmObd);
     FrmObdOps& page = *state.forms.FrmObd;
+    page.ApplicaLivelloAccesso(state.shell.AccessLevel, euro6Gate(state, AccessLevelAdvanced));
     page.AzzeraRiferimenti();
     page.AggiornaVisualizzazioni();
     page.AggiornaSelezioniObd();

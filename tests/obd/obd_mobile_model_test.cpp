@@ -103,14 +103,23 @@ TEST_F(ObdMobileModel, BarsShowTheGroupAverageFromTheCentreLimitedToTheMaximum)
         {{{0, 5, 90}, {0, 6, 90}, {0, 7, 90}}, Right, 20, "+90", {0, 255, 0}, 1238, 577.5},
         {{{0, 0, 10}, {0, 1, 20}, {0, 2, 30}}, Left, 0, "+20", {255, 255, 0}, 1238, 0},
     };
+    const auto chart = [&](const QByteArray& cells, int group, int m, double left, double width, const char* separator) {
+        ObdChartInput in = groupChart(group);
+        in.resultMap = cells;
+        in.maxCorrection = m;
+        in.stripLeft = left;
+        in.stripWidth = width;
+        in.decimalSeparator = QString::fromLatin1(separator);
+        return ComputeObdChart(in);
+    };
     for (const BarCase& c : cases) {
-        const CorrectionBar bar = correctionBar(table(c.cells), 0, c.group, c.m, 660, 1155, QStringLiteral("."));
-        EXPECT_EQ(bar.text, QString::fromLatin1(c.text));
-        EXPECT_EQ(bar.colour, c.colour) << c.text;
+        const ObdChartBar bar = chart(table(c.cells), c.group, c.m, 660, 1155, ".").bars[0];
+        EXPECT_EQ(bar.label, QString::fromLatin1(c.text));
+        EXPECT_EQ(bar.fill, c.colour) << c.text;
         EXPECT_NEAR(bar.left, c.left, 1e-3) << c.text;
         EXPECT_NEAR(bar.width, c.width, 1e-3) << c.text;
     }
-    EXPECT_EQ(correctionBar(table({{0, 0, 7}}), 0, Left, 20, 0, 100, QStringLiteral(",")).text, QStringLiteral("+2,3"));
+    EXPECT_EQ(chart(table({{0, 0, 7}}), Left, 20, 0, 100, ",").bars[0].label, QStringLiteral("+2,3"));
 }
 
 class VacuumPromptRules : public ObdWindowsTest {};

@@ -1,7 +1,9 @@
 #include "settings/page_preparation.h"
 #include "settings_test_support.h"
 #include "link/ecu_block.h"
+#include "link/ecu_tables_data.h"
 #include "map/frm_vepcarburazione_ops.h"
+#include "obd/frm_obd_ops.h"
 #include "shell/shell_window.h"
 
 namespace {
@@ -208,4 +210,42 @@ TEST_F(PageEntryTest, SimplifiedMapPageChoosesItsFaceThenLoadsAndShows)
                                     "CaricaRilascioePotenza"};
         EXPECT_EQ(log, expected) << level;
     }
+}
+
+struct LoggingObdPage final : FrmObdOps {
+    explicit LoggingObdPage(QStringList& log) : log(log) {}
+    void ApplicaLivelloAccesso(qint32 level, bool switchBack) override
+    {
+        log << QStringLiteral("gates %1 %2").arg(level).arg(switchBack);
+    }
+    void AzzeraRiferimenti() override { log << "FrmObd.AzzeraRiferimenti"; }
+    void AggiornaVisualizzazioni() override { log << "FrmObd.AggiornaVisualizzazioni"; }
+    void AggiornaSelezioniObd() override { log << "FrmObd.AggiornaSelezioniObd"; }
+    void Form_Resize() override { log << "FrmObd.Form_Resize"; }
+    QStringList& log;
+};
+
+TEST_F(PageEntryTest, ObdPageGetsItsLevelGatesBeforeItsRefreshes)
+{
+    LoggingObdPage obd(log);
+    FrmObdOps* const previous = state.forms.FrmObd;
+    state.forms.FrmObd = &obd;
+    // The switch-back list from the full level, from the middle one only
+    // with an ECU that offers Euro 6.
+    const struct {
+        qint32 level;
+        bool euro6;
+        const char* gates;
+    } cases[] {{4369, true, "gates 4369 0"}, {4386, false, "gates 4386 0"}, {4386, true, "gates 4386 1"},
+               {4420, false, "gates 4420 1"}};
+    for (const auto& c : cases) {
+        log.clear();
+        state.shell.AccessLevel = c.level;
+        state.tables.FirmwareFeatures[FirmwareFeatureEuro6] = c.euro6;
+        EXPECT_TRUE(preparation.EnterPageGroup(PageGroup::Obd, 7, window));
+        EXPECT_EQ(log, (QStringList {"show FrmObd", c.gates, "FrmObd.AzzeraRiferimenti",
+                                     "FrmObd.AggiornaVisualizzazioni", "FrmObd.AggiornaSelezioniObd",
+                                     "FrmObd.Form_Resize"}));
+    }
+    state.forms.FrmObd = previous;
 }

@@ -34,6 +34,7 @@ public:
     void useButtonFaceBackColor();
 
     void setPicture(const QPixmap& picture);
+    const QPixmap& picture() const { return picture_; }
     // The picture's side in pixels.
     void setPictureSize(int pixels);
 

@@ -1,12 +1,16 @@
 #include "ui/obd/frm_obd.h"
 
 #include "lang/cls_lingue.h"
+#include "diagnosis/wizard.h"
 #include "link/ecu_tables_data.h"
 #include "link/firmware_feature.h"
 #include "link/operating_point.h"
+#include "obd/obd_dtc_lists.h"
 #include "session/session_tick.h"
 #include "shell/page_helpers.h"
+#include "shell/shell_data.h"
 #include "startup/program_state.h"
+#include "ui/controls/arrow_picture.h"
 #include "ui/controls/combo_fill.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/design_label.h"
@@ -68,19 +72,6 @@ QPixmap socketPicture()
     for (int row = 0; row < 2; ++row)
         for (int k = 0; k < 8; ++k)
             g.drawRect(QRectF(36 + 17.5 * k + row * 4, 40 + 45 * row, 9, 22));
-    return p;
-}
-
-QPixmap arrowPicture(bool right)
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(Qt::NoPen);
-    g.setBrush(QColor(40, 80, 160));
-    g.drawPolygon(right ? QPolygonF({QPointF(7, 4), QPointF(19, 12), QPointF(7, 20)})
-                        : QPolygonF({QPointF(17, 4), QPointF(5, 12), QPointF(17, 20)}));
     return p;
 }
 
@@ -320,6 +311,7 @@ void FrmObd::buildButtons()
     connect(CmdMappetta, &LvButton::clicked, this, &FrmObd::CmdMappetta_Click);
     connect(CMDAdvanced, &LvButton::clicked, this, &FrmObd::CMDAdvanced_Click);
     connect(CmdWizSIOBDMin, &LvButton::clicked, this, &FrmObd::CmdWizSIOBDMin_Click);
+    connect(CmdWizNOOBDMin, &LvButton::clicked, this, &FrmObd::CmdWizNOOBDMin_Click);
     connect(CmdCancIsto, &LvButton::clicked, this, &FrmObd::CmdCancIsto_Click);
     connect(CmdCancIsto, &LvButton::mouseOnButton, this, &FrmObd::CmdCancIsto_MouseOnButton);
 }
@@ -412,10 +404,17 @@ void FrmObd::buildAdvanced()
     }
     CmdInfoMinDiff = button(p, {4140, 120 + 420.0 * int(ObdAdvancedList::MiDiff), 360, 360});
     CmdInfoTarget = button(p, {4140, 120 + 420.0 * int(ObdAdvancedList::Target), 360, 360});
-    for (LvButton* b : {CmdInfoMinDiff, CmdInfoTarget})
+    CmdInfoSogliaVac = button(p, {4140, 120 + 420.0 * int(ObdAdvancedList::SogliaVac), 360, 360});
+    CmdInfoSogliaRpm = button(p, {4140, 120 + 420.0 * int(ObdAdvancedList::SohRpmAdat), 360, 360});
+    for (LvButton* b : {CmdInfoMinDiff, CmdInfoTarget, CmdInfoSogliaVac, CmdInfoSogliaRpm})
         b->setCaption(QStringLiteral("?"));
+    // Shown from the full level once the refresh has read the idle point.
+    CmdInfoSogliaVac->hide();
+    CmdInfoSogliaRpm->hide();
     connect(CmdInfoMinDiff, &LvButton::clicked, this, &FrmObd::CmdInfoMinDiff_Click);
     connect(CmdInfoTarget, &LvButton::clicked, this, &FrmObd::CmdInfoTarget_Click);
+    connect(CmdInfoSogliaVac, &LvButton::clicked, this, &FrmObd::CmdInfoSogliaVac_Click);
+    connect(CmdInfoSogliaRpm, &LvButton::clicked, this, &FrmObd::CmdInfoSogliaRpm_Click);
     ChkAdatStat = check(p, {120, 3960, 4200, 300});
     ChkBankB2 = check(p, {120, 4380, 4200, 300});
     ChkSpegnispia = check(p, {120, 4800, 4200, 300});
@@ -437,7 +436,15 @@ void FrmObd::buildAdvanced()
     CHK_AbilitaRetropassaggioOBD = check(p, {4800, 1590, 3300, 300});
     connect(chkEraseKeyOff, &QCheckBox::clicked, this, [this] { advancedChosen(AM::ChkEraseKeyOff); });
     connect(chkEraseKeyOn, &QCheckBox::clicked, this, [this] { advancedChosen(AM::ChkEraseKeyOn); });
+    connect(CHK_SpegniSpiaPermanente, &QCheckBox::clicked, this, [this] { advancedChosen(AM::ChkSpegniSpiaPermanente); });
+    connect(CHK_AbilitaCancellazioneSelettiva, &QCheckBox::clicked, this,
+            [this] { advancedChosen(AM::ChkAbilitaCancellazioneSelettiva); });
+    connect(CHK_AbilitaRetropassaggioOBD, &QCheckBox::clicked, this,
+            [this] { advancedChosen(AM::ChkAbilitaRetropassaggioOBD); });
     cmbManagError = button(p, {8400, 150, 480, 420});
+    cmbManagError->setPicture(arrowPicture(true));
+    cmbManagError->setPictureSize(18);
+    connect(cmbManagError, &LvButton::clicked, this, &FrmObd::cmbManagError_Click);
     CMD_StatusOBDInfo = button(p, {9000, 150, 2400, 420});
     connect(CMD_StatusOBDInfo, &LvButton::clicked, this, &FrmObd::CMD_StatusOBDInfo_Click);
     SHP_StatusOBDKeyOn = shape(p, {9000, 660, 360, 360}, true);
@@ -445,24 +452,45 @@ void FrmObd::buildAdvanced()
     CmdMil = button(p, {9480, 660, 1920, 420});
     CmdMil->setCaption(QStringLiteral("MIL"));
     connect(CmdMil, &LvButton::clicked, this, &FrmObd::CmdMil_Click);
-    LAB_TitoloCancSel = label(p, {4800, 2160, 3300, 300}, 8.25, true);
-    LAB_CodiceErrore = label(p, {4800, 2550, 1200, 300});
-    TXT_Errore = new QLineEdit(p);
-    layout_.add(TXT_Errore, {6060, 2520, 1200, 360}, 8.25);
-    CHK_AggiungiErrore = check(p, {7320, 2550, 1200, 300});
-    LST_Selettivo = new QListWidget(p);
-    layout_.add(LST_Selettivo, {4800, 3000, 2460, 2340}, 8.25);
-    CHK_TogliErrore = check(p, {4800, 5415, 2460, 300});
-    SHP[17] = shape(p, {8340, 2100, 3180, 3720}, true);
-    SHP[17]->setOutline(bgr(0x808080), 1);
-    LAB_TitoloRetro = label(p, {8400, 2160, 3000, 300}, 8.25, true);
-    TXT_ErroreRetro = new QLineEdit(p);
-    layout_.add(TXT_ErroreRetro, {8400, 2520, 1200, 360}, 8.25);
-    CHK_AggiungiErroreRetro = check(p, {9660, 2550, 1740, 300});
-    LST_SelettivoRetro = new QListWidget(p);
-    layout_.add(LST_SelettivoRetro, {8400, 3000, 2460, 2340}, 8.25);
-    CHK_TogliErroreRetro = check(p, {8400, 5415, 2460, 300});
+    buildErrorLists(p);
     FRM_OBDADV_1->hide();
+}
+
+void FrmObd::buildErrorLists(QWidget* panel)
+{
+    // Hidden until cmbManagError opens it.
+    FrmCodiceErrore = new QWidget(panel);
+    layout_.add(FrmCodiceErrore, {4740, 2040, 6840, 3840});
+    QWidget* f = FrmCodiceErrore;
+    LAB_TitoloCancSel = label(f, {60, 120, 3300, 300}, 8.25, true);
+    LAB_CodiceErrore = label(f, {60, 510, 1200, 300});
+    TXT_Errore = new QLineEdit(f);
+    layout_.add(TXT_Errore, {1320, 480, 1200, 360}, 8.25);
+    CHK_AggiungiErrore = check(f, {2580, 510, 1200, 300});
+    LST_Selettivo = new QListWidget(f);
+    layout_.add(LST_Selettivo, {60, 960, 2460, 2340}, 8.25);
+    CHK_TogliErrore = check(f, {60, 3375, 2460, 300});
+    SHP[17] = shape(f, {3600, 60, 3180, 3720}, true);
+    SHP[17]->setOutline(bgr(0x808080), 1);
+    LAB_TitoloRetro = label(f, {3660, 120, 3000, 300}, 8.25, true);
+    TXT_ErroreRetro = new QLineEdit(f);
+    layout_.add(TXT_ErroreRetro, {3660, 480, 1200, 360}, 8.25);
+    CHK_AggiungiErroreRetro = check(f, {4920, 510, 1740, 300});
+    LST_SelettivoRetro = new QListWidget(f);
+    layout_.add(LST_SelettivoRetro, {3660, 960, 2460, 2340}, 8.25);
+    CHK_TogliErroreRetro = check(f, {3660, 3375, 2460, 300});
+    for (const auto& [box, mark] : errorBoxes())
+        connect(box, &QCheckBox::clicked, this, [this, m = mark] { ErrorBox_Click(m); });
+    FrmCodiceErrore->hide();
+}
+
+std::array<std::pair<QCheckBox*, ObdAdvancedMark>, 4> FrmObd::errorBoxes() const
+{
+    using AM = ObdAdvancedMark;
+    return {{{CHK_AggiungiErrore, AM::ChkAggiungiErrore},
+             {CHK_AggiungiErroreRetro, AM::ChkAggiungiErroreRetro},
+             {CHK_TogliErrore, AM::ChkTogliErrore},
+             {CHK_TogliErroreRetro, AM::ChkTogliErroreRetro}}};
 }
 
 // ---- texts and lists ----
@@ -829,6 +857,19 @@ ObdAdvancedControls FrmObd::advancedControls() const
     c.leggiCarico = CHK_LeggiCaricoMotore->isChecked();
     c.eraseKeyOff = chkEraseKeyOff->isChecked();
     c.eraseKeyOn = chkEraseKeyOn->isChecked();
+    c.lampOffPermanent = CHK_SpegniSpiaPermanente->isChecked();
+    c.selectiveErase = CHK_AbilitaCancellazioneSelettiva->isChecked();
+    c.switchBack = CHK_AbilitaRetropassaggioOBD->isChecked();
+    c.errorText = TXT_Errore->text();
+    c.errorTextRetro = TXT_ErroreRetro->text();
+    const auto selected = [](const QListWidget* list) -> std::optional<QString> {
+        const QListWidgetItem* item = list->currentItem();
+        if (!item || !item->isSelected())
+            return std::nullopt;
+        return item->text();
+    };
+    c.selected = selected(LST_Selettivo);
+    c.selectedRetro = selected(LST_SelettivoRetro);
     c.decimalSeparator = state_.startup.DecimalSeparator;
     return c;
 }
@@ -847,6 +888,15 @@ void FrmObd::AggiornaVisualizzazioni()
                                    UserPrompts::Buttons::Ok);
     if (out.enableWizard)
         CmdWizSIOBDMin->setEnabled(true);
+    if (out.release) {
+        for (const auto& [box, mark] : errorBoxes()) {
+            if (mark != out.release->box)
+                continue;
+            // Still disabled while it is unticked, so the change marks nothing.
+            box->setChecked(false);
+            box->setEnabled(out.release->enable);
+        }
+    }
     const qint32 pending = state_.link.PendingRequest;
     if (pending != 0 && pending != 33 && pending != 103)
         return;
@@ -879,6 +929,8 @@ void FrmObd::applyAdvancedRefresh(const ObdAdvancedRefresh& r)
             advancedCombos[int(l)]->setVisible(r.idle->thresholdsVisible);
             advancedLabels[int(l)]->setVisible(r.idle->thresholdsVisible);
         }
+        CmdInfoSogliaVac->setVisible(r.idle->infoVisible);
+        CmdInfoSogliaRpm->setVisible(r.idle->infoVisible);
     }
     if (r.helpEnabled) {
         for (LvButton* b : {CmdInfoMinDiff, CmdInfoTarget}) {
@@ -888,7 +940,50 @@ void FrmObd::applyAdvancedRefresh(const ObdAdvancedRefresh& r)
     }
     CmdMil->setEnabled(r.milEnabled);
     setButtonColour(CmdMil, r.milColour);
+    RefreshErrorOptionBoxes(r.options);
     advanced_.AdvancedRefreshing = outer;
+}
+
+void FrmObd::RefreshErrorOptionBoxes(const ObdErrorOptionBoxes& options)
+{
+    const std::pair<QCheckBox*, ObdOptionBox> boxes[] {{CHK_AbilitaCancellazioneSelettiva, options.selectiveErase},
+                                                       {CHK_AbilitaRetropassaggioOBD, options.switchBack},
+                                                       {CHK_SpegniSpiaPermanente, options.lampOffPermanent}};
+    for (const auto& [box, state] : boxes) {
+        if (box->isEnabled() != state.enabled)
+            box->setEnabled(state.enabled);
+        if (box->isChecked() != state.ticked)
+            box->setChecked(state.ticked);
+    }
+}
+
+void FrmObd::ErrorBox_Click(ObdAdvancedMark mark)
+{
+    for (const auto& [box, m] : errorBoxes()) {
+        if (m != mark || !box->isEnabled())
+            continue;
+        box->setEnabled(false);
+        advanced_[mark] = true;
+    }
+}
+
+void FrmObd::AggiornaElencoErroriSelettiviOBD()
+{
+    const bool euro6 = state_.tables.FirmwareFeatures[FirmwareFeatureEuro6];
+    LST_Selettivo->clear();
+    LST_Selettivo->addItems(ObdSelectiveListEntries(state_.link.EcuBlocks, euro6));
+    if (!euro6)
+        return;
+    LST_SelettivoRetro->clear();
+    LST_SelettivoRetro->addItems(ObdSwitchBackListEntries(state_.link.EcuBlocks));
+}
+
+void FrmObd::cmbManagError_Click()
+{
+    const bool open = FrmCodiceErrore->isHidden();
+    FrmCodiceErrore->setVisible(open);
+    cmbManagError->setPicture(arrowPicture(!open));
+    AggiornaElencoErroriSelettiviOBD();
 }
 
 void FrmObd::UpdateObdStatusIndicator()
@@ -932,6 +1027,18 @@ void FrmObd::CmdMil_Click()
         return;
     }
     advanced_[ObdAdvancedMark::CmdMil] = true;
+}
+
+void FrmObd::CmdInfoSogliaVac_Click() { state_.forms.FrmCalcoloVacuum->CaricaMessaggio(0, tuning(24), tuning(25)); }
+void FrmObd::CmdInfoSogliaRpm_Click() { state_.forms.FrmCalcoloVacuum->CaricaMessaggio(1, tuning(24), tuning(29)); }
+
+void FrmObd::CmdWizNOOBDMin_Click() { ::CmdWizNOOBDMin_Click(state_); }
+
+void FrmObd::LAB_ADVPAR_GotFocus()
+{
+    // The focus parking place shows no caret: a read-only box draws none.
+    LAB_ADVPAR->setReadOnly(true);
+    LAB_ADVPAR->deselect();
 }
 
 void FrmObd::CmdInfoMinDiff_Click() { showSuggestion(ObdAdvancedList::MiDiff, 1, true); }
@@ -1006,6 +1113,10 @@ void FrmObd::Form_Resize()
 {
     advanced_.ShownPetrolSamples.clear();
     placeControls();
+    // The lists end 75 twips above their remove boxes.
+    for (const auto& [list, remove] : {std::pair {LST_Selettivo, CHK_TogliErrore},
+                                       std::pair {LST_SelettivoRetro, CHK_TogliErroreRetro}})
+        list->resize(list->width(), std::max(0, remove->y() - list->y() - 75 / 15));
     const QByteArray& identification = state_.link.EcuBlocks.size() > 0 ? state_.link.EcuBlocks[0].LastReply
                                                                         : QByteArray();
     bool& cancErrSel = state_.tables.FirmwareFeatures[FirmwareFeatureCancErrSel];
@@ -1021,6 +1132,29 @@ void FrmObd::Form_Resize()
     CHK_LeggiCaricoMotore->setVisible(gates.obdLoad);
     TXT_Errore->clear();
     TXT_ErroreRetro->clear();
+}
+
+void FrmObd::ApplicaLivelloAccesso(qint32 level, bool switchBackShown)
+{
+    using L = ObdAdvancedList;
+    const auto row = [&](L l, bool shown) {
+        advancedLabels[int(l)]->setVisible(shown);
+        advancedCombos[int(l)]->setVisible(shown);
+    };
+    for (L l : {L::Target, L::MiDiff})
+        row(l, true);
+    CmdInfoTarget->show();
+    CmdInfoMinDiff->show();
+    const bool advanced = level >= AccessLevelAdvanced;
+    for (L l : {L::PeriodAcq, L::OreAdat, L::MaxValCorr, L::ClosedLoopDelay})
+        row(l, advanced);
+    const bool full = level >= AccessLevelFull;
+    row(L::TempAdat, full);
+    ChkAdatStat->setVisible(full);
+    CmdMappetta->setVisible(full);
+    for (QWidget* w : std::initializer_list<QWidget*> {LAB_TitoloRetro, CHK_AggiungiErroreRetro, TXT_ErroreRetro,
+                                                       LST_SelettivoRetro, CHK_TogliErroreRetro, SHP[17]})
+        w->setVisible(switchBackShown);
 }
 
 // ---- form events ----
@@ -1059,6 +1193,8 @@ void FrmObd::keyReleaseEvent(QKeyEvent* event)
 
 bool FrmObd::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn && watched == LAB_ADVPAR)
+        LAB_ADVPAR_GotFocus();
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == LblNumEcuObdDIDA)
             LblNumEcuObdDIDA_Click();

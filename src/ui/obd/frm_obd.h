@@ -42,6 +42,8 @@ public:
     void RiempiCmbSwtch(const QStringList& FileArr) override;
     void AggiornaVisualizzazioni() override;
     void Form_Resize() override;
+    void ApplicaLivelloAccesso(qint32 accessLevel, bool switchBackShown) override;
+    void AggiornaElencoErroriSelettiviOBD() override;
     // The suggestion buttons: a suggestion in the vacuum prompt, or the
     // mini-window collecting petrol samples until there are enough.
     void CmdInfoMinDiff_Click() override;
@@ -74,6 +76,17 @@ public:
     void CmdWizSIOBDMin_Click();
     void CmdMil_Click();
     void CmdCancIsto_Click();
+    // The threshold helps: the vacuum prompt with the live band or column.
+    void CmdInfoSogliaVac_Click();
+    void CmdInfoSogliaRpm_Click();
+    // The idle-point learning in the diagnosis wizard.
+    void CmdWizNOOBDMin_Click();
+    void LAB_ADVPAR_GotFocus();
+    // Shows or hides the two code lists.
+    void cmbManagError_Click();
+    // An add or remove box of the code lists: disabled and marked while it
+    // is enabled, nothing otherwise.
+    void ErrorBox_Click(ObdAdvancedMark mark);
     // The three steps of the lamp switch-off gesture.
     void LblNumEcuObdDIDA_Click();
     void CmdCancIsto_MouseOnButton();
@@ -147,6 +160,7 @@ public:
     QCheckBox* CHK_AbilitaCancellazioneSelettiva = nullptr;
     QCheckBox* CHK_AbilitaRetropassaggioOBD = nullptr;
     QCheckBox* CHK_LeggiCaricoMotore = nullptr;
+    QWidget* FrmCodiceErrore = nullptr;
     QLabel* LAB_TitoloCancSel = nullptr;
     QLabel* LAB_CodiceErrore = nullptr;
     QLineEdit* TXT_Errore = nullptr;
@@ -164,6 +178,8 @@ public:
     LvButton* CmdMil = nullptr;
     LvButton* CmdInfoMinDiff = nullptr;
     LvButton* CmdInfoTarget = nullptr;
+    LvButton* CmdInfoSogliaVac = nullptr;
+    LvButton* CmdInfoSogliaRpm = nullptr;
 
     QComboBox* advancedCombo(ObdAdvancedList l) const { return advancedCombos[int(l)]; }
 
@@ -182,6 +198,9 @@ private:
     void buildCharts();
     void buildChart(int chart, double x);
     void buildAdvanced();
+    void buildErrorLists(QWidget* panel);
+    std::array<std::pair<QCheckBox*, ObdAdvancedMark>, 4> errorBoxes() const;
+    void RefreshErrorOptionBoxes(const ObdErrorOptionBoxes& options);
     QLabel* label(QWidget* parent, const TwipsRect& rect, double points = 8.25, bool bold = false);
     QComboBox* combo(QWidget* parent, const TwipsRect& rect);
     QCheckBox* check(QWidget* parent, const TwipsRect& rect);

@@ -289,20 +289,31 @@ void Frm_OBD_Mobile::showCorrectionBars(int g)
 {
     Group& group = groups_[std::size_t(g)];
     const QFrame* reference = group.bars[15];
-    const int m = tableValueOr(state_.link.EcuBlocks, EcuBlockIndex::GasParameters, MaxCorrectionField);
+    ObdChartInput in = ObdMobile::groupChart(g);
+    in.resultMap = state_.tables.ObdResultMap;
+    in.maxCorrection = tableValueOr(state_.link.EcuBlocks, EcuBlockIndex::GasParameters, MaxCorrectionField);
+    // The chart model works in twips, where the reference's half width and
+    // its scale are exact.
+    constexpr double TwipsPerPixel = 15.0;
+    in.stripLeft = reference->x() * TwipsPerPixel;
+    in.stripWidth = reference->width() * TwipsPerPixel;
+    in.row = GetOperatingPointRow(state_);
+    in.column = GetOperatingPointColumn(state_);
+    in.decimalSeparator = state_.startup.DecimalSeparator;
+    const ObdChart chart = ComputeObdChart(in);
     for (int i = 0; i < 15; ++i) {
-        const ObdMobile::CorrectionBar b = ObdMobile::correctionBar(state_.tables.ObdResultMap, i, g, m, reference->x(),
-                                                                    reference->width(), state_.startup.DecimalSeparator);
-        setFittedText(group.averages[std::size_t(i)], b.text);
+        const ObdChartBar& b = chart.bars[std::size_t(i)];
+        setFittedText(group.averages[std::size_t(i)], b.label);
         QFrame* bar = group.bars[std::size_t(i)];
-        bar->setGeometry(int(std::lround(b.left)), bar->y(), int(std::lround(b.width)), bar->height());
+        const long left = std::lround(b.left / TwipsPerPixel);
+        const long right = std::lround((b.left + b.width) / TwipsPerPixel);
+        bar->setGeometry(int(left), bar->y(), int(right - left), bar->height());
         bar->setVisible(true);
-        paintBar(bar, b.colour, true);
+        paintBar(bar, b.fill, true);
     }
-    const int row = GetOperatingPointRow(state_);
     if (g == ObdMobile::Left)
-        moveLoadCursor(row);
-    markCurrentCell(g, row, GetOperatingPointColumn(state_));
+        moveLoadCursor(in.row);
+    markCurrentCell(g, in.row, in.column);
 }
 
 void Frm_OBD_Mobile::AggiornaOBDMobile()

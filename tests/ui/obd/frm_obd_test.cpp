@@ -1,13 +1,17 @@
 // The OBD page's form on a program state of its own: texts and lists at
 // load, the clicks and their refusals, the selections and the tick.
+#include "diagnosis/frm_wizard_ops.h"
 #include "editions/edition.h"
 #include "lang/cls_lingue.h"
+#include "link/ecu_tables_data.h"
+#include "obd/frm_calcolovacuum_ops.h"
 #include "obd/frm_mappetta_ops.h"
 #include "scantool/frm_tester_ops.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
 #include "support/scratch_folder.h"
+#include "ui/controls/arrow_picture.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/obd/frm_obd.h"
@@ -19,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -387,6 +392,211 @@ TEST_F(ObdPageTest, AdvancedChoicesAreServedByTheSecondRoutine)
     EXPECT_FALSE(page->advancedState()[ObdAdvancedMark::CmbTarget]);
     EXPECT_FALSE(page->CmdMil->isEnabled()); // OBD off
     EXPECT_EQ(beeps, 0);
+}
+
+} // namespace
+
+namespace {
+
+struct RecordingPrompt final : FrmCalcoloVacuumOps {
+    void CaricaMessaggio(int kind, const QString& message, const QString& live) override
+    {
+        calls << QStringLiteral("%1|%2|%3").arg(kind).arg(message, live);
+    }
+    QStringList calls;
+};
+
+struct RecordingWizard final : FrmWizardOps {
+    void startWizard(qint16 step, const QString&) override { steps << step; }
+    QList<qint16> steps;
+};
+
+class ObdPagePanelTest : public ObdPageTest {
+protected:
+    void SetUp() override
+    {
+        ObdPageTest::SetUp();
+        state.forms.FrmCalcoloVacuum = &prompt;
+        state.forms.FrmWizard = &wizard;
+        page->setBeeper([this] { ++beeps; });
+        page->advancedState().NextTablesReadTime = 1e15;
+        page->advancedState().NextInfoErrorsReadTime = 1e15;
+        // After the page's own layout, which reads the feature itself.
+        state.tables.FirmwareFeatures[FirmwareFeatureEuro6] = true;
+        state.tables.FirmwareFeatures[FirmwareFeatureCancErrSel] = true;
+    }
+    void TearDown() override { page->setBeeper([] {}); }
+    // One tick of the advanced panel with no request pending before it.
+    qint32 tick()
+    {
+        state.link.PendingRequest = 0;
+        page->AggiornaVisualizzazioni();
+        return state.link.PendingRequest;
+    }
+    static QStringList entries(const QListWidget* list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+
+    RecordingPrompt prompt;
+    RecordingWizard wizard;
+    int beeps = 0;
+};
+
+TEST_F(ObdPagePanelTest, CodesAreAddedAndRemovedThroughTheLists)
+{
+    ecu(20, 14) = 0x0420;
+    page->cmbManagError_Click();
+    EXPECT_FALSE(page->FrmCodiceErrore->isHidden());
+    EXPECT_EQ(entries(page->LST_Selettivo), QStringList {});
+    EXPECT_EQ(entries(page->LST_SelettivoRetro), QStringList {"P0420"});
+
+    // Two clicks before the tick: the box is disabled after the first.
+    page->TXT_Errore->setText("p0300");
+    page->CHK_AggiungiErrore->click();
+    page->CHK_AggiungiErrore->click();
+    EXPECT_FALSE(page->CHK_AggiungiErrore->isEnabled());
+    EXPECT_EQ(tick(), 99);
+    EXPECT_EQ(state.requests.Block20Patches, (QList<P> {{0x0300, 2, 0}}));
+    EXPECT_FALSE(page->CHK_AggiungiErrore->isChecked());
+    EXPECT_TRUE(page->CHK_AggiungiErrore->isEnabled());
+    EXPECT_EQ(tick(), 0);
+    EXPECT_EQ(page->TXT_Errore->text(), "p0300"); // kept
+
+    page->TXT_ErroreRetro->setText("P0420");
+    page->CHK_AggiungiErroreRetro->click();
+    EXPECT_EQ(tick(), 0);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, "E249");
+    EXPECT_EQ(prompts.shown[0].title, edition.windowTitle);
+
+    page->CHK_TogliErrore->click(); // nothing selected
+    EXPECT_EQ(tick(), 0);
+    EXPECT_EQ(prompts.shown.last().text, "E253");
+    page->LST_SelettivoRetro->setCurrentRow(0);
+    page->CHK_TogliErroreRetro->click();
+    EXPECT_EQ(tick(), 99);
+    EXPECT_EQ(state.requests.Block20Patches, (QList<P> {{0, 14, 0}}));
+    EXPECT_EQ(beeps, 0);
+
+    page->cmbManagError_Click();
+    EXPECT_TRUE(page->FrmCodiceErrore->isHidden());
+}
+
+TEST_F(ObdPagePanelTest, TheOptionBoxesFollowTheEcuWithoutMarkingThemselves)
+{
+    state.tables.FirmwareFeatures[FirmwareFeatureEuro6] = false;
+    ecu(12, 84) = 0x80;
+    ecu(20, 0) = 0x09; // S = 21
+    EXPECT_EQ(tick(), 0);
+    EXPECT_TRUE(page->CHK_AbilitaCancellazioneSelettiva->isChecked());
+    EXPECT_TRUE(page->CHK_AbilitaCancellazioneSelettiva->isEnabled());
+    EXPECT_FALSE(page->CHK_SpegniSpiaPermanente->isChecked());
+    EXPECT_FALSE(page->CHK_SpegniSpiaPermanente->isEnabled());
+    EXPECT_FALSE(page->CHK_AbilitaRetropassaggioOBD->isEnabled());
+    for (ObdAdvancedMark m : {ObdAdvancedMark::ChkAbilitaCancellazioneSelettiva,
+                              ObdAdvancedMark::ChkSpegniSpiaPermanente, ObdAdvancedMark::ChkAbilitaRetropassaggioOBD})
+        EXPECT_FALSE(page->advancedState()[m]);
+
+    // The user's untick writes the option, with block 12's lamp setting first.
+    page->CHK_AbilitaCancellazioneSelettiva->click();
+    EXPECT_EQ(tick(), 102);
+    EXPECT_EQ(state.requests.Block12Patches, (QList<P> {{1, 25, 0}}));
+    EXPECT_EQ(state.requests.Block20Patches, (QList<P> {{0, 0, 1}}));
+}
+
+TEST_F(ObdPagePanelTest, TheThresholdHelpsOpenThePromptWithTheirLiveCaption)
+{
+    page->CmdInfoSogliaVac->click();
+    page->CmdInfoSogliaRpm->click();
+    EXPECT_EQ(prompt.calls, (QStringList {"0|E224|E225", "1|E224|E229"}));
+
+    // Shown from the full level, when the refresh reads the idle point.
+    for (const auto& [level, shown] : {std::pair {4420, true}, std::pair {4386, false}}) {
+        state.shell.AccessLevel = level;
+        page->AzzeraRiferimenti();
+        tick();
+        EXPECT_EQ(page->CmdInfoSogliaVac->isHidden(), !shown) << level;
+        EXPECT_EQ(page->CmdInfoSogliaRpm->isHidden(), !shown) << level;
+    }
+}
+
+TEST_F(ObdPagePanelTest, TheIdleLearningStartsInTheWizard)
+{
+    page->CmdWizNOOBDMin->click();
+    page->CmdWizNOOBDMin->click();
+    EXPECT_EQ(wizard.steps, (QList<qint16> {150, 150}));
+    EXPECT_EQ(state.startup.values.WizardActive, 1);
+}
+
+TEST_F(ObdPagePanelTest, TheLampCommandIsWiredToItsButton)
+{
+    ecu(2, 0) = 3;
+    ecu(1, 37) = 0x01;
+    ecu(2, 2) = 0x04;
+    tick();
+    ASSERT_TRUE(page->CmdMil->isEnabled());
+    page->CmdMil->click();
+    EXPECT_EQ(tick(), 27);
+    EXPECT_EQ(state.requests.Block2Patches, (QList<P> {{64, 2, 64}}));
+}
+
+TEST_F(ObdPagePanelTest, PageEntryGatesByAccessLevel)
+{
+    using L = ObdAdvancedList;
+    const auto shown = [&](L l) { return !page->advancedCombo(l)->isHidden() && !page->advancedLabels[int(l)]->isHidden(); };
+    const struct {
+        qint32 level;
+        bool switchBack;
+        bool advanced, full;
+    } cases[] {{4369, false, false, false}, {4369, true, false, false}, {4386, false, true, false},
+               {4420, true, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        page->ApplicaLivelloAccesso(c.level, c.switchBack);
+        EXPECT_TRUE(shown(L::Target));
+        EXPECT_TRUE(shown(L::MiDiff));
+        EXPECT_FALSE(page->CmdInfoTarget->isHidden());
+        EXPECT_FALSE(page->CmdInfoMinDiff->isHidden());
+        for (L l : {L::PeriodAcq, L::OreAdat, L::MaxValCorr, L::ClosedLoopDelay})
+            EXPECT_EQ(shown(l), c.advanced);
+        EXPECT_EQ(shown(L::TempAdat), c.full);
+        EXPECT_EQ(!page->ChkAdatStat->isHidden(), c.full);
+        EXPECT_EQ(!page->CmdMappetta->isHidden(), c.full);
+        for (QWidget* w : std::initializer_list<QWidget*> {page->LAB_TitoloRetro, page->CHK_AggiungiErroreRetro,
+                                                           page->TXT_ErroreRetro, page->LST_SelettivoRetro,
+                                                           page->CHK_TogliErroreRetro, page->SHP[17]})
+            EXPECT_EQ(!w->isHidden(), c.switchBack);
+    }
+}
+
+TEST_F(ObdPagePanelTest, TheLayoutFitsTheListsAboveTheirRemoveBoxes)
+{
+    for (double growth : {1.0, 1.5, 0.8}) {
+        page->resize(QSize(FrmObd::DesignWidth / 15, FrmObd::DesignHeight / 15) * growth);
+        page->Form_Resize();
+        for (const auto& [list, remove] : {std::pair {page->LST_Selettivo, page->CHK_TogliErrore},
+                                           std::pair {page->LST_SelettivoRetro, page->CHK_TogliErroreRetro}})
+            EXPECT_EQ(list->y() + list->height(), remove->y() - 5) << growth; // 75 twips
+    }
+}
+
+TEST_F(ObdPagePanelTest, BothPanelButtonsTakeTheSharedArrows)
+{
+    const QImage right = arrowPicture(true).toImage();
+    const QImage left = arrowPicture(false).toImage();
+    EXPECT_EQ(page->CMDAdvanced->picture().toImage(), right);
+    page->CMDAdvanced_Click();
+    EXPECT_EQ(page->CMDAdvanced->picture().toImage(), left);
+    page->CMDAdvanced_Click();
+    EXPECT_EQ(page->CMDAdvanced->picture().toImage(), right);
+    page->cmbManagError_Click();
+    EXPECT_EQ(page->cmbManagError->picture().toImage(), left);
+    page->cmbManagError_Click();
+    EXPECT_EQ(page->cmbManagError->picture().toImage(), right);
 }
 
 } // namespace

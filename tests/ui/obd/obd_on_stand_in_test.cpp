@@ -3,6 +3,8 @@
 // and the live OBD data and the learned corrections come back.
 #include "editions/edition.h"
 #include "link/ecu_block.h"
+#include "link/ecu_tables_data.h"
+#include "link/request_gate.h"
 #include "obd/obd_data.h"
 #include "startup/program_state.h"
 #include "support/stand_in_window.h"
@@ -12,9 +14,12 @@
 #include "ui/obd/frm_obd.h"
 #include "ui/obd/frm_obd_mobile.h"
 #include "ui/shell/frm_vepmenutopex.h"
+#include "ui/startup/frm_update.h"
 
 #include <QComboBox>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QImage>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -152,6 +157,16 @@ TEST_F(ObdOnStandIn, TheAdvancedPanelWritesTheEcu)
     EXPECT_EQ(qint8(state->map.MapDescriptor[13]), target->itemText(item).toInt());
     ASSERT_TRUE(StandIn::waitFor([&] { return target->currentIndex() == item; }, 10000));
 
+    // At the full level, with the code lists open as the ECU keeps them and
+    // the busy banner gone.
+    state->shell.AccessLevel = 4420;
+    state->forms.MDIFrm->SelezioneScheda(7);
+    ASSERT_TRUE(page->FRM_OBDADV_1->isVisible());
+    page->cmbManagError_Click();
+    ASSERT_TRUE(page->FrmCodiceErrore->isVisible());
+    auto* banner = dynamic_cast<FrmUpdate*>(state->forms.FrmUpdate);
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0 && !banner->isVisible(); }, 20000));
     QImage shot(window->size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     window->render(&shot);
@@ -196,6 +211,89 @@ TEST_F(ObdOnStandIn, TooFewPetrolSamplesFillAsTheEngineLearnsThenTheSuggestionSh
     EXPECT_TRUE(prompt->LblMessaggio()->text().endsWith(QStringLiteral("2"))) << prompt->LblMessaggio()->text().toStdString();
     EXPECT_FALSE(prompt->LblPercVac()->isVisibleTo(prompt));
     prompt->close();
+}
+
+QStringList entries(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+bool holdsCode(const QList<qint32>& block20, qint32 code)
+{
+    for (int p = 2; p <= 26 && p < block20.size(); ++p)
+        if (block20[p] == code)
+            return true;
+    return false;
+}
+
+TEST_F(ObdOnStandIn, ATypedCodeReachesBlock20AndItsList)
+{
+    ASSERT_TRUE(state->tables.FirmwareFeatures[FirmwareFeatureEuro6]);
+    page->CMDAdvanced_Click();
+    page->cmbManagError_Click();
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(holdsCode(state->link.EcuBlocks[20].Values, 0x0171));
+    page->TXT_Errore->setText("P0171");
+    page->CHK_AggiungiErrore->click();
+    // Block 20 read back after the write, and the list rebuilt from it.
+    ASSERT_TRUE(StandIn::waitFor(
+        [&] {
+            return state->link.PendingRequest == 0 && holdsCode(state->link.EcuBlocks[20].Values, 0x0171)
+                && entries(page->LST_Selettivo).contains("P0171");
+        },
+        30000))
+        << entries(page->LST_Selettivo).join(' ').toStdString();
+    EXPECT_TRUE(page->CHK_AggiungiErrore->isEnabled());
+    EXPECT_FALSE(page->CHK_AggiungiErrore->isChecked());
+}
+
+TEST_F(ObdOnStandIn, OnGasWithSelectiveEraseTheLampListsTheCarsStoredCodes)
+{
+    ASSERT_TRUE(state->tables.FirmwareFeatures[FirmwareFeatureCancErrSel]);
+    EXPECT_EQ(clickAndServe([&] { page->CmdRunObd_Click(); }), 20);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->obd.ObdInitOutcome == ObdInitOutcomes::Answered; }, 90000));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(clickAndServe([&] { page->CmbAbilObd_Click(1); }), 36);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(PostRequest(state->link, state->forms, 12, false)); // the switch to gas
+    ASSERT_TRUE(StandIn::waitFor([&] { return value(2, 1) == 3; }, 60000));
+    if (!(value(20, 0) & 0x01)) {
+        page->CHK_AbilitaCancellazioneSelettiva->setChecked(true);
+        page->advancedChosen(ObdAdvancedMark::ChkAbilitaCancellazioneSelettiva);
+        ASSERT_TRUE(StandIn::waitFor([&] { return (value(20, 0) & 0x01) != 0; }, 30000));
+    }
+
+    // The page's clocks read the OBD tables and the information errors.
+    ASSERT_TRUE(StandIn::waitFor(
+        [&] { return state->tables.ObdResultMap.size() >= 126 && value(21, 1) == 2 && value(21, 2) == 0x0171; },
+        30000));
+    EXPECT_EQ(value(21, 3), 0x0300);
+    ASSERT_TRUE(StandIn::waitFor(
+        [&] { return page->CMD_StatusOBDInfo->property("Tag").toString().endsWith("P0171\r\nP0300\r\n"); }, 10000))
+        << page->CMD_StatusOBDInfo->property("Tag").toString().toStdString();
+    EXPECT_TRUE(page->CMD_StatusOBDInfo->isEnabled());
+    prompts.shown.clear();
+    page->CMD_StatusOBDInfo_Click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].text.contains(":\r\nP0171\r\nP0300"));
+}
+
+TEST_F(ObdOnStandIn, OfflineAnAddChangesTheLocalBlock20)
+{
+    state->session.SessionState = 4;
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 4; }, 5000));
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(holdsCode(state->link.EcuBlocks[20].Values, 0x0133));
+    page->TXT_Errore->setText("p0133");
+    page->CHK_AggiungiErrore->click();
+    ASSERT_TRUE(StandIn::waitFor(
+        [&] { return !page->advancedState()[ObdAdvancedMark::ChkAggiungiErrore] && state->link.PendingRequest == 0; },
+        10000));
+    EXPECT_TRUE(holdsCode(state->link.EcuBlocks[20].Values, 0x0133));
+    EXPECT_TRUE(entries(page->LST_Selettivo).contains("P0133"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "support/recording_link_channel.h"
 #include "support/stand_in_window.h"
 
+#include "link/operating_point.h"
 #include "obd/viewer_file_actions.h"
 #include "session/request_codes.h"
 #include "session/session_data.h"
@@ -8,6 +9,7 @@
 #include "ui/map/frm_vepcarburazione.h"
 #include "ui/obd/frm_calcolovacuum.h"
 #include "ui/obd/frm_mappetta.h"
+#include "ui/obd/frm_obd.h"
 #include "ui/obd/frm_obd_mobile.h"
 
 #include <QFile>
@@ -191,6 +193,56 @@ TEST_F(ObdWindowsWithStandIn, OfflineTheViewersOpenMakesNoEcuExchange)
     EXPECT_TRUE(channel->frameCommands().isEmpty());
     v->setFileDialogs(nullptr);
     v->close();
+}
+
+// Page 7 itself opens the prompt from its threshold helps and, from the full
+// access level, the viewer.
+TEST_F(ObdWindowsWithStandIn, ThePageOpensThePromptFromItsThresholdHelpsAndTheViewerAtTheFullLevel)
+{
+    ASSERT_NO_FATAL_FAILURE(startSeeded());
+    auto* page = dynamic_cast<FrmObd*>(state->forms.FrmObd);
+    ASSERT_NE(page, nullptr);
+    state->shell.AccessLevel = 4386;
+    state->forms.MDIFrm->SelezioneScheda(7);
+    ASSERT_TRUE(page->isVisible());
+    page->CMDAdvanced_Click();
+    EXPECT_FALSE(page->CmdMappetta->isVisible());
+    EXPECT_FALSE(page->CmdInfoSogliaVac->isVisible());
+
+    state->shell.AccessLevel = 4420;
+    state->forms.MDIFrm->SelezioneScheda(7);
+    ASSERT_TRUE(page->CmdMappetta->isVisible());
+    ASSERT_TRUE(StandIn::waitFor([&] { return page->CmdInfoSogliaVac->isVisible(); }, 10000));
+    ASSERT_TRUE(page->CmdInfoSogliaRpm->isVisible());
+
+    auto* prompt = dynamic_cast<FrmCalcoloVacuum*>(state->forms.FrmCalcoloVacuum);
+    ASSERT_NE(prompt, nullptr);
+    page->CmdInfoSogliaVac->click();
+    ASSERT_TRUE(prompt->isVisible());
+    EXPECT_TRUE(prompt->LblVaccumSuggerito()->isVisibleTo(prompt));
+    EXPECT_FALSE(prompt->LblVaccumSuggerito()->text().isEmpty());
+    // The item after the live band or column, from the page's own lists.
+    const auto following = [](const QStringList& items, int index, const QString& unit) {
+        return index + 1 < items.size() ? items[index + 1] + unit : QStringLiteral(" --- %");
+    };
+    const auto shows = [&](const QString& unit) {
+        const QString expected = unit == QLatin1String(" %")
+                                   ? following(page->CmbSogliaVacItems(), GetOperatingPointRow(*state), unit)
+                                   : following(page->CmbSOH_RPM_ADATItems(), GetOperatingPointColumn(*state), unit);
+        return StandIn::waitFor([&] { return prompt->LblPercVac()->text() == expected; }, 5000);
+    };
+    ASSERT_TRUE(shows(QStringLiteral(" %"))) << prompt->LblPercVac()->text().toStdString();
+
+    page->CmdInfoSogliaRpm->click(); // the open prompt is refilled
+    ASSERT_TRUE(prompt->isVisible());
+    ASSERT_TRUE(shows(QStringLiteral(" Rpm"))) << prompt->LblPercVac()->text().toStdString();
+    prompt->CmdEsc()->click();
+    EXPECT_FALSE(prompt->isVisible());
+
+    page->CmdMappetta->click();
+    ASSERT_TRUE(viewer()->isVisible());
+    EXPECT_EQ(state->shell.MappettaOpen, 1);
+    viewer()->close();
 }
 
 } // namespace
