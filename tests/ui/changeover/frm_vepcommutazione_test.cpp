@@ -490,6 +490,64 @@ TEST_F(ChangeoverModesPageTest, TheNoticeCaptionsAreThePagesOwn)
     EXPECT_EQ(ops.CmbNumCilindriFirstItem(), "1");
 }
 
+// A box during which the session tick posts its block read.
+class PostingPrompts final : public UserPrompts {
+public:
+    Answer showMessage(const QString&, const QString&, Icon, Buttons buttons) override
+    {
+        ++shown;
+        if (link)
+            link->PendingRequest = 2;
+        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+    LinkData* link = nullptr;
+    int shown = 0;
+};
+
+TEST(ChangeoverPageQuestions, ARequestPostedWhileTheQuestionIsOpenStagesNothing)
+{
+    RealClock clock;
+    PostingPrompts prompts;
+    Edition edition = makeFirstEdition();
+    ProgramState state {edition, clock, prompts};
+    FakeClock loadClock;
+    SilentPrompts quiet;
+    ASSERT_TRUE(
+        LoadMessageDictionary(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"), state.link, loadClock, quiet)
+            .ok);
+    for (EcuBlock& b : state.link.EcuBlocks)
+        b.Values = QList<qint32>(b.FieldTypes.size(), 0);
+    TypeRecord t;
+    t.Name = "Fast";
+    t.Values = {0, 12, 2100, 1400, 3100, 0, 0, 1003, 77, 0};
+    state.startup.config.InjectorTypes = {t};
+    state.startup.config.InjectorComboIds = {12};
+    state.startup.config.PresetNames = {"06 TORVIN LPG"};
+    state.startup.config.PresetConfigIndexes = {6};
+    state.startup.config.PresetIsTorvin = {true};
+    state.startup.config.PresetIsBoat = {false};
+    state.startup.paths.LanguageFolder = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng");
+    state.startup.paths.PresetSuffix = QStringLiteral(".xmx");
+    state.session.CaptionSuffix = "x";
+    FRM_VEPCommutazione page(state);
+    page.FillCmbTipoInj({"Fast"});
+    state.link.EcuBlocks[1].Values[37] = 1; // key on: the type question
+    prompts.link = &state.link;
+
+    page.comboChosen(C::TipoInj, 0);
+    EXPECT_EQ(prompts.shown, 1);
+    EXPECT_EQ(state.link.PendingRequest, 2);
+    EXPECT_EQ(state.requests.Block3Patches, emptyPatchList());
+    EXPECT_EQ(state.requests.Block15Patches, emptyPatchList());
+
+    state.link.PendingRequest = 0;
+    page.comboChosen(C::ConfSistema, 0);
+    EXPECT_EQ(prompts.shown, 2);
+    EXPECT_EQ(state.link.PendingRequest, 2);
+    EXPECT_TRUE(state.session.ConfigFileToLoad.isEmpty());
+    EXPECT_EQ(state.session.CaptionSuffix, "x");
+}
+
 TEST(ChangeoverPageLoad, AKeyOnTheLastLineGivesOneErrorBox)
 {
     RealClock clock;
