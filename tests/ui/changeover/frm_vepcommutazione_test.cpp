@@ -344,10 +344,10 @@ protected:
         state.startup.paths.LanguageFolder = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng");
         state.startup.paths.PresetSuffix = QStringLiteral(".xmx");
         ConfigData& c = state.startup.config;
-        c.PresetNames = {"06 TORVIN LPG", "99 TORVIN GONE", "02 TORVIN CNG"};
-        c.PresetConfigIndexes = {6, 0, 2};
-        c.PresetIsTorvin = {true, true, true};
-        c.PresetIsBoat = {false, false, false};
+        c.PresetNames = {"06 TORVIN LPG", "99 TORVIN GONE", "02 TORVIN CNG", "03 TORVIN_RETTA"};
+        c.PresetConfigIndexes = {6, 0, 2, 3};
+        c.PresetIsTorvin = {true, true, true, true};
+        c.PresetIsBoat = {false, false, false, false};
         c.DefaultLpgPresetPath = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/06 TORVIN LPG.xmx");
         state.shell.AccessLevel = 4420;
         page->setWindowTitle("Main window");
@@ -450,6 +450,12 @@ TEST_F(ChangeoverModesPageTest, ASystemConfigurationIsMatchedByItsFileAndLoadedA
     state.link.EcuBlocks[15].Values[47] = 2;
     page->AggiornaSelezioni();
     EXPECT_EQ(box->currentText(), "02 TORVIN CNG");
+    EXPECT_EQ(page->combo(C::ConfSistemaId)->currentText(), "2");
+    // A line preset is listed by its id alone.
+    state.link.EcuBlocks[15].Values[47] = 3;
+    page->AggiornaSelezioni();
+    EXPECT_EQ(page->combo(C::ConfSistemaId)->currentText(), "3");
+    EXPECT_EQ(box->currentIndex(), -1);
     // The deleted preset's id would be 0: it never matches.
     state.link.EcuBlocks[15].Values[47] = 0;
     page->AggiornaSelezioni();
