@@ -189,6 +189,38 @@ TEST_F(ChangeoverOnStandIn, AnInjectorTypeListedAtPageEntryReachesTheSimulatedEc
     EXPECT_EQ(page->Text1->text(), QString::number(id));
 }
 
+TEST_F(ChangeoverOnStandIn, SpecialEngineModesReachTheSimulatedEcu)
+{
+    enterPage(4386);
+    page->comboChosen(C::StartStop, 1);
+    EXPECT_EQ(state->link.PendingRequest, 7);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(value(3, 50) & 0x08);
+    EXPECT_EQ(page->combo(C::StartStop)->currentIndex(), 1);
+
+    page->comboChosen(C::MultiAir, 1);
+    EXPECT_EQ(state->link.PendingRequest, 57);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(value(15, 5) & 0x40);
+    EXPECT_FALSE(value(3, 50) & 0x10);
+    EXPECT_EQ(page->combo(C::MultiAir)->currentIndex(), 1);
+
+    ASSERT_GT(page->combo(C::PartenzaCaldo)->count(), 1);
+    const QString threshold = page->combo(C::PartenzaCaldo)->itemText(1);
+    page->comboChosen(C::PartenzaCaldo, 1);
+    EXPECT_EQ(state->link.PendingRequest, 54);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(value(15, 5) & 0x80);
+    EXPECT_EQ(QString::number(value(15, 70)), threshold);
+    EXPECT_EQ(page->combo(C::PartenzaCaldo)->currentIndex(), 1);
+
+    page->comboChosen(C::Valvetronik, 0);
+    EXPECT_NE(state->link.PendingRequest, 0);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(value(15, 5) & 0x08);
+    EXPECT_EQ(page->combo(C::Valvetronik)->currentIndex(), 0);
+}
+
 TEST_F(ChangeoverOnStandIn, OfflineAConfigurationChoiceLoadsThePresetIntoTheImages)
 {
     enterPage(4386);
