@@ -1,13 +1,16 @@
 // One refresh of the changeover page (page 17) on the sample blocks and the
 // sample configuration against the 50 ms session tick, which may call it
-// after every request.
+// after every request. The sample presets are offered and the ECU carries an
+// id none of them holds, so every refresh reads each preset file once.
 #include "editions/edition.h"
 #include "link/message_dictionary.h"
 #include "startup/clock.h"
+#include "startup/presets.h"
 #include "startup/program_state.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -37,11 +40,18 @@ struct Page {
             state.link.EcuBlocks[6].Values[2 * k] = -20 + 10 * k;
             state.link.EcuBlocks[6].Values[2 * k + 1] = 5000;
         }
+        state.link.EcuBlocks[15].Values[47] = 99;
+        StartupPaths& paths = state.startup.paths;
+        paths.LanguageFolder = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng");
+        paths.PresetSuffix = QStringLiteral(".xmx");
+        LoadPresetList(paths.LanguageFolder, paths.PresetSuffix, state.link, state.startup.config);
         QFile config(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/ConfigScObd.ini"));
         if (config.open(QIODevice::ReadOnly))
             state.startup.config.ConfigLines = QString::fromLatin1(config.readAll()).split(QStringLiteral("\r\n"));
         page = std::make_unique<FRM_VEPCommutazione>(state);
+        presetsOffered = page->combo(ChangeoverCombo::ConfSistema)->count();
     }
+    int presetsOffered = 0;
     FakeClock clock;
     SilentPrompts prompts;
     Edition edition = makeFirstEdition();
@@ -81,7 +91,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("changeover page refresh / 50 ms session tick: %.3f%%\n", 100.0 * refreshNs / TickNs);
+    std::printf("changeover page refresh, %d presets read / 50 ms session tick: %.3f%%\n", shared.presetsOffered,
+                100.0 * refreshNs / TickNs);
     benchmark::Shutdown();
     return 0;
 }

@@ -15,7 +15,7 @@
 # and the injector pop-up's live times against the same tick,
 # the firmware_bench line the flashing against its wire-time bound.
 # The simplified_map_bench line sets page 19's display tick against the tick.
-# The changeover_bench line sets one page-17 refresh against the 50 ms session tick.
+# The changeover_bench line sets one page-17 refresh, each sample preset file read once, against the 50 ms session tick.
 # The sensor_bench lines set page 18's live level display and its entry against the tick.
 # The compensation_bench lines set page 8's display tick against the tick and
 # one table through request 15 against its wire-time bound.

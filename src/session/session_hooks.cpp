@@ -5,7 +5,9 @@
 #include "config/load_checks.h"
 #include "session/offline_requests.h"
 #include "session/request_executor.h"
+#include "startup/presets.h"
 #include "startup/program_state.h"
+#include "startup/type_tables.h"
 
 void SessionHooks::ExecuteRequest(ProgramState& state) { ::ExecuteRequest(state); }
 
@@ -24,7 +26,28 @@ bool SessionHooks::CanLoadConfigurationFile(ProgramState& state, const QString& 
 
 void SessionHooks::FillInjectorTypeLists(ProgramState& state)
 {
-    state.forms.FrmAutoTuning->FillCmbTipoInj(state.startup.config.InjectorTypes);
+    ConfigData& config = state.startup.config;
+    const ClsLingue& d = state.language.LanguageDictionary;
+    const bool cng = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::GasParameters, 33) & CngConfigurationBit;
+    const QList<InjectorComboItem> items =
+        BuildInjectorComboItems(config.InjectorTypes, state.shell.AccessLevel, cng, d.currentText(20), d.currentText(21));
+    config.InjectorComboIds = InjectorComboIdsOf(items);
+    QStringList texts;
+    // The calibration page keeps each item's type, so it gets the records
+    // under the same texts.
+    QList<TypeRecord> listed;
+    for (const InjectorComboItem& item : items) {
+        texts << item.Text;
+        for (const TypeRecord& t : config.InjectorTypes) {
+            if (t.Values[1] != item.Id)
+                continue;
+            listed << t;
+            listed.last().Name = item.Text;
+            break;
+        }
+    }
+    state.forms.FRM_VEPCommutazione->FillCmbTipoInj(texts);
+    state.forms.FrmAutoTuning->FillCmbTipoInj(listed);
 }
 
 void SessionHooks::ApriFileLogger(ProgramState& state) { state.forms.FrmLogger->ApriFileLogger(); }

@@ -128,10 +128,16 @@ struct ChangeoverEdit {
     QList<ParamPatch> block3;
     QList<ParamPatch> block12;
     QList<ParamPatch> block15;
+    QList<ParamPatch> block20;
     std::optional<EcuBlock> cylinderSetup; // the block-3 copy of request 13
     quint8 cylinderCount = 0;
     std::optional<qint32> shiftTemperature; // block-6 temperatures moved to it
     int refusalEntry = 0;  // general entry of the refusal box, 0 none
+    // Page entries (after the page's marker) of a refusal, one line each;
+    // shown after the refresh, critical unless plain.
+    QList<int> refusalLines;
+    bool plainRefusal = false;
+    int noticeEntry = 0; // general entry of the information box shown once posted
     bool refresh = false;  // the stored values are shown again
 };
 

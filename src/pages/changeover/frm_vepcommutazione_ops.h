@@ -24,6 +24,8 @@ public:
     // The list index the configuration-id list shows (-1 none); the
     // fuel-supply chooser selects the same position.
     virtual int CmbConfSistemaIdIndex() const { return -1; }
+    // The injector types offered, in the order of InjectorComboIds.
+    virtual void FillCmbTipoInj(const QStringList& items) { (void)items; }
 
     // Texts the injection-sequence acquisition names in its notice.
     virtual QString lblNumCilindriCaption() const { return {}; }

@@ -1,12 +1,17 @@
 #include "ui/changeover/frm_vepcommutazione.h"
 
+#include "config/config_file.h"
 #include "link/ecu_tables_data.h"
 #include "link/request_gate.h"
 #include "pages/changeover/changeover_modes.h"
+#include "pages/changeover/engine_modes.h"
 #include "pages/changeover/list_selection.h"
+#include "pages/changeover/system_presets.h"
 #include "settings/production_data.h"
 #include "startup/enter_value.h"
 #include "startup/error_message.h"
+#include "startup/file_helpers.h"
+#include "startup/presets.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
 #include "ui/controls/lv_button.h"
@@ -36,6 +41,7 @@ constexpr int StepMs = 150;
 constexpr int GridRows = 2;
 constexpr int GridCols = 9;
 constexpr RgbColor CellMarked {255, 255, 0};
+constexpr qint32 LoadConfigurationRequest = 18;
 
 // The locked caption box that takes the focus after each refresh: no caret.
 class NoCaretStyle final : public QProxyStyle {
@@ -556,10 +562,16 @@ void FRM_VEPCommutazione::AggiornaSelezioni()
         [&] { refreshMonoFuel(); },
         [&] { apply({C::TempoAutoCalda, C::DelayOpenEv}); },
         [&] { refreshInjectorType(); },
-        [&] { refreshFuel(); },
+        [&] {
+            refreshFuel();
+            refreshEngineModes();
+        },
         [&] { refreshBitPanels(); },
         [&] { refreshSensitivity(plan); },
-        [&] { refreshConfigurationId(); },
+        [&] {
+            refreshConfigurationId();
+            refreshSystemConfiguration();
+        },
     };
     for (const std::function<void()>& section : sections)
         section();
@@ -584,10 +596,26 @@ void FRM_VEPCommutazione::refuse(int generalEntry)
     AggiornaSelezioni();
 }
 
+void FRM_VEPCommutazione::showNotice(int generalEntry)
+{
+    state_.prompts.showMessage(window()->windowTitle(), state_.language.LanguageDictionary.currentText(generalEntry),
+                               UserPrompts::Icon::Information, UserPrompts::Buttons::Ok);
+}
+
 void FRM_VEPCommutazione::post(const ChangeoverEdit& edit)
 {
     if (edit.refusalEntry) {
         refuse(edit.refusalEntry);
+        return;
+    }
+    if (!edit.refusalLines.isEmpty()) {
+        AggiornaSelezioni();
+        QStringList lines;
+        for (int offset : edit.refusalLines)
+            lines << marked(offset);
+        state_.prompts.showMessage(window()->windowTitle(), lines.join(QStringLiteral("\r\n")),
+                                   edit.plainRefusal ? UserPrompts::Icon::None : UserPrompts::Icon::Critical,
+                                   UserPrompts::Buttons::Ok);
         return;
     }
     if (!edit.request) {
@@ -596,7 +624,7 @@ void FRM_VEPCommutazione::post(const ChangeoverEdit& edit)
         return;
     }
     RequestData& r = state_.requests;
-    stageAndPost(state_.link, state_.forms, edit.request, true, [&] {
+    const bool posted = stageAndPost(state_.link, state_.forms, edit.request, true, [&] {
         if (edit.cylinderSetup) {
             state_.session.Block3Edit = *edit.cylinderSetup;
             r.CylinderSetupMode = CylinderSetupModes::CylinderCount;
@@ -612,10 +640,15 @@ void FRM_VEPCommutazione::post(const ChangeoverEdit& edit)
             r.Block12Patches = edit.block12;
         if (!edit.block15.isEmpty())
             r.Block15Patches = edit.block15;
+        if (!edit.block20.isEmpty())
+            r.Block20Patches = edit.block20;
         if (edit.shiftTemperature && state_.link.EcuBlocks.size() > EcuBlockIndex::ChangeoverDelays)
             ShiftDelayTableTemperatures(*edit.shiftTemperature, combo(C::TempZero)->currentIndex(),
                                         state_.link.EcuBlocks[EcuBlockIndex::ChangeoverDelays]);
     });
+    // Shown while the request waits for the next session tick.
+    if (posted && edit.noticeEntry)
+        showNotice(edit.noticeEntry);
 }
 
 void FRM_VEPCommutazione::comboChosen(C c, int index)
@@ -633,6 +666,9 @@ void FRM_VEPCommutazione::comboChosen(C c, int index)
         writeDelayTable();
         return;
     }
+    if (c == C::MultiAir && multiAirTurboMessageDue(index, state_.link.EcuBlocks))
+        state_.prompts.showMessage(state_.edition.windowTitle, marked(MultiAirTurboMessage), UserPrompts::Icon::None,
+                                   UserPrompts::Buttons::Ok);
     if (editsBlocked())
         return;
     ChangeoverEditInput in;
@@ -658,6 +694,17 @@ void FRM_VEPCommutazione::comboChosen(C c, int index)
     case C::MonoFuel: post(editMonoFuelBit(index)); return;
     case C::Emergenza: post(editEmergenza(index)); return;
     case C::ConfSistemaId: post(editConfSistemaId(text, in)); return;
+    case C::ConfSistema: chooseSystemConfiguration(index); return;
+    case C::StartStop: post(editStartStop(index)); return;
+    case C::StartStopHybrid:
+        post(editStartStopHybrid(index, index == 2 ? presetHybridTemperature() : std::nullopt));
+        return;
+    case C::HybridGradi: post(editHybridGradi(text, in)); return;
+    case C::PartenzaCaldo: post(editPartenzaCaldo(index, text, in)); return;
+    case C::MultiAir: post(editMultiAir(index, state_.link.EcuBlocks)); return;
+    case C::Valvetronik:
+        post(editValvetronik(index, state_.link.EcuBlocks, state_.tables.FirmwareFeatures[FirmwareFeatureEuro6]));
+        return;
     default: break;
     }
     post(changeoverEdit(c, index, text, in, sensitivity_));
@@ -952,6 +999,90 @@ void FRM_VEPCommutazione::chooseInjectorType(int index)
         return;
     post(editTipoInj(state_.startup.config.InjectorTypes, ids[index]));
 }
+
+void FRM_VEPCommutazione::refreshEngineModes()
+{
+    const ClsLingue& d = state_.language.LanguageDictionary;
+    EngineModesInput in;
+    in.blocks = &state_.link.EcuBlocks;
+    in.hybridItems = &lists_[comboSlot(C::HybridGradi)];
+    in.hotStartItems = &lists_[comboSlot(C::PartenzaCaldo)];
+    in.decimalSeparator = state_.startup.DecimalSeparator;
+    in.accessLevel = state_.shell.AccessLevel;
+    in.hardwareGeneration = state_.session.HardwareGeneration;
+    in.off = d.currentText(19);
+    in.mode1 = marked(69);
+    in.mode2 = marked(68);
+    const EngineModesPlan plan = planEngineModes(in);
+    const auto select = [this](C c, std::optional<int> index) {
+        if (index)
+            combo(c)->setCurrentIndex(*index < combo(c)->count() ? *index : -1);
+    };
+    select(C::StartStop, plan.startStop);
+    select(C::HybridGradi, plan.hybridGradi);
+    select(C::StartStopHybrid, plan.startStopHybrid);
+    if (plan.hybridGradiVisible) {
+        setVisibleIfChanged(combo(C::HybridGradi), *plan.hybridGradiVisible);
+        setVisibleIfChanged(lblhybridgradi, *plan.hybridGradiVisible);
+    }
+    select(C::Valvetronik, plan.valvetronik);
+    if (plan.multiAirItems) {
+        lists_[comboSlot(C::MultiAir)] = *plan.multiAirItems;
+        combo(C::MultiAir)->clear();
+        combo(C::MultiAir)->addItems(*plan.multiAirItems);
+        setFittedText(lblMultiAir, marked(plan.multiAirCaption));
+    }
+    select(C::MultiAir, plan.multiAir);
+    if (plan.multiAirVisible) {
+        setVisibleIfChanged(combo(C::MultiAir), *plan.multiAirVisible);
+        setVisibleIfChanged(lblMultiAir, *plan.multiAirVisible);
+    }
+    select(C::PartenzaCaldo, plan.hotStart);
+}
+
+std::optional<qint32> FRM_VEPCommutazione::presetHybridTemperature() const
+{
+    const StartupPaths& paths = state_.startup.paths;
+    const QString path =
+        GetPresetFilePath(state_.startup.config, state_.link, paths.LanguageFolder, paths.PresetSuffix);
+    return presetBlockValue(state_.link, path, EcuBlockIndex::GasParameters, ConfigKey::Blk3, 56);
+}
+
+void FRM_VEPCommutazione::refreshSystemConfiguration()
+{
+    const std::optional<qint32> stored = valueAt(state_, EcuBlockIndex::ExtendedSettings, 47);
+    if (!stored)
+        return;
+    const StartupPaths& paths = state_.startup.paths;
+    combo(C::ConfSistema)->setCurrentIndex(
+        presetSelection(lists_[comboSlot(C::ConfSistema)], *stored, [&](const QString& name) {
+            return presetConfigurationId(state_.link, presetFilePath(paths.LanguageFolder, name, paths.PresetSuffix));
+        }));
+}
+
+void FRM_VEPCommutazione::chooseSystemConfiguration(int index)
+{
+    const QString name = item(C::ConfSistema, index);
+    const UserPrompts::Answer answer =
+        state_.prompts.showMessage(state_.edition.windowTitle, state_.language.LanguageDictionary.currentText(61),
+                                   UserPrompts::Icon::None, UserPrompts::Buttons::OkCancel);
+    const StartupPaths& paths = state_.startup.paths;
+    const QString path = presetFilePath(paths.LanguageFolder, name, paths.PresetSuffix);
+    // The box pumps events: a request may have been posted meanwhile.
+    if (answer != UserPrompts::Answer::Ok || name.isEmpty() || !FileExists(path) || editsBlocked()) {
+        AggiornaSelezioni();
+        return;
+    }
+    stageAndPost(state_.link, state_.forms, LoadConfigurationRequest, true, [&] {
+        state_.session.ConfigFileToLoad = path;
+        state_.session.CaptionSuffix.clear();
+    });
+}
+
+QString FRM_VEPCommutazione::lblNumCilindriCaption() const { return lblNumCilindri->text(); }
+QString FRM_VEPCommutazione::CmbNumCilindriFirstItem() const { return combo(C::NumCilindri)->itemText(0); }
+QString FRM_VEPCommutazione::LblSwtchTempCaption() const { return LblSwtchTemp->text(); }
+QString FRM_VEPCommutazione::LblEmergenzaCaption() const { return LblEmergenza->text(); }
 
 // ---- form events ----
 

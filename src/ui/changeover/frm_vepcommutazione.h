@@ -41,7 +41,11 @@ public:
     void RiempiCmbSwtch(const QStringList& FileArr) override;
     void ApplicaGatePagina(qint32 accessLevel, bool newHw3Firmware, bool euro6) override;
     int CmbConfSistemaIdIndex() const override;
-    void FillCmbTipoInj(const QStringList& items);
+    void FillCmbTipoInj(const QStringList& items) override;
+    QString lblNumCilindriCaption() const override;
+    QString CmbNumCilindriFirstItem() const override;
+    QString LblSwtchTempCaption() const override;
+    QString LblEmergenzaCaption() const override;
 
     void PredisponiSensibilita();
     void ResizaGriglia();
@@ -137,6 +141,11 @@ private:
     void refreshConfigurationId();
     void refreshInjectorType();
     void chooseInjectorType(int index);
+    void refreshEngineModes();
+    void refreshSystemConfiguration();
+    void chooseSystemConfiguration(int index);
+    std::optional<qint32> presetHybridTemperature() const;
+    void showNotice(int generalEntry);
 
     bool editsBlocked() const;
     void post(const ChangeoverEdit& edit);

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -160,6 +162,84 @@ TEST_F(ChangeoverOnStandIn, OfflineEditsChangeTheLocalImages)
     EXPECT_EQ(value(3, 0), 3);
     EXPECT_NE(value(3, 16 - 2), 0);
     EXPECT_EQ(value(3, 16 - 3), 0);
+}
+
+TEST_F(ChangeoverOnStandIn, AnInjectorTypeListedAtPageEntryReachesTheSimulatedEcu)
+{
+    enterPage(4420);
+    QComboBox* types = page->combo(C::TipoInj);
+    const QList<qint32>& ids = state->startup.config.InjectorComboIds;
+    ASSERT_GT(types->count(), 1);
+    ASSERT_EQ(ids.size(), types->count());
+    const int pick = ids.indexOf(value(3, 4)) == 0 ? 1 : 0;
+    const qint32 id = ids[pick];
+    const TypeRecord* type = nullptr;
+    for (const TypeRecord& t : state->startup.config.InjectorTypes) {
+        if (t.Values[1] == id && !type)
+            type = &t;
+    }
+    ASSERT_NE(type, nullptr);
+    page->comboChosen(C::TipoInj, pick);
+    EXPECT_EQ(state->link.PendingRequest, 57);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(value(3, 4), id);
+    EXPECT_EQ(value(3, 36), type->Values[7]);
+    EXPECT_EQ(value(15, 0), type->Values[8]);
+    EXPECT_EQ(types->currentIndex(), pick);
+    EXPECT_EQ(page->Text1->text(), QString::number(id));
+}
+
+TEST_F(ChangeoverOnStandIn, SpecialEngineModesReachTheSimulatedEcu)
+{
+    enterPage(4386);
+    page->comboChosen(C::StartStop, 1);
+    EXPECT_EQ(state->link.PendingRequest, 7);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(value(3, 50) & 0x08);
+    EXPECT_EQ(page->combo(C::StartStop)->currentIndex(), 1);
+
+    page->comboChosen(C::MultiAir, 1);
+    EXPECT_EQ(state->link.PendingRequest, 57);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(value(15, 5) & 0x40);
+    EXPECT_FALSE(value(3, 50) & 0x10);
+    EXPECT_EQ(page->combo(C::MultiAir)->currentIndex(), 1);
+
+    ASSERT_GT(page->combo(C::PartenzaCaldo)->count(), 1);
+    const QString threshold = page->combo(C::PartenzaCaldo)->itemText(1);
+    page->comboChosen(C::PartenzaCaldo, 1);
+    EXPECT_EQ(state->link.PendingRequest, 54);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(value(15, 5) & 0x80);
+    EXPECT_EQ(QString::number(value(15, 70)), threshold);
+    EXPECT_EQ(page->combo(C::PartenzaCaldo)->currentIndex(), 1);
+
+    page->comboChosen(C::Valvetronik, 0);
+    EXPECT_NE(state->link.PendingRequest, 0);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(value(15, 5) & 0x08);
+    EXPECT_EQ(page->combo(C::Valvetronik)->currentIndex(), 0);
+}
+
+TEST_F(ChangeoverOnStandIn, OfflineAConfigurationChoiceLoadsThePresetIntoTheImages)
+{
+    enterPage(4386);
+    state->session.SessionState = 4;
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 4; }, 5000));
+    QComboBox* presets = page->combo(C::ConfSistema);
+    const qint32 cng = presets->findText("02 TORVIN CNG");
+    ASSERT_GE(cng, 0);
+    const qint32 lpg = presets->findText("06 TORVIN LPG");
+    ASSERT_GE(lpg, 0);
+    const bool onCng = value(15, 47) == 2;
+    const int pick = onCng ? lpg : cng;
+    page->comboChosen(C::ConfSistema, pick);
+    EXPECT_EQ(state->link.PendingRequest, 18);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(StandIn::waitFor([&] { return value(15, 47) == (onCng ? 6 : 2); }, 10000));
+    EXPECT_EQ(bool(value(3, 33) & 0x20), !onCng);
+    EXPECT_EQ(presets->currentIndex(), pick);
+    EXPECT_EQ(page->TxtTipoAlim->text(), page->combo(C::TipoAlim)->itemText(onCng ? 0 : 1));
 }
 
 // Key on with a cold reducer: the simulated ECU heats the injectors while

@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "config/config_sections.h"
 #include "link/message_dictionary.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -328,6 +330,228 @@ TEST_F(ChangeoverPageTest, KeyOnAsksBeforeAnInjectorTypeChange)
     page->comboChosen(C::TipoInj, 0);
     EXPECT_EQ(state.link.PendingRequest, 57);
     EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {{77, 0, 0}}));
+}
+
+// The sample dictionary and presets: the page's own texts and files.
+class ChangeoverModesPageTest : public ChangeoverPageTest {
+protected:
+    ChangeoverModesPageTest()
+    {
+        ClsLingue& d = state.language.LanguageDictionary;
+        d.setPathDizionario(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.diz"));
+        d.setPathAttualeLingua(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.con"));
+        d.LoadDizionario();
+        state.startup.paths.LanguageFolder = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng");
+        state.startup.paths.PresetSuffix = QStringLiteral(".xmx");
+        ConfigData& c = state.startup.config;
+        c.PresetNames = {"06 TORVIN LPG", "99 TORVIN GONE", "02 TORVIN CNG", "03 TORVIN_RETTA"};
+        c.PresetConfigIndexes = {6, 0, 2, 3};
+        c.PresetIsTorvin = {true, true, true, true};
+        c.PresetIsBoat = {false, false, false, false};
+        c.DefaultLpgPresetPath = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/06 TORVIN LPG.xmx");
+        state.shell.AccessLevel = 4420;
+        page->setWindowTitle("Main window");
+        page->CaricaLingua();
+        page->RiempiCmbSwtch(state.startup.config.ConfigLines);
+    }
+    QString pageText(int offset) const
+    {
+        const ClsLingue& d = state.language.LanguageDictionary;
+        return d.currentText(d.findEntry(QStringLiteral("[Frm_Config]"), 0) + offset);
+    }
+};
+
+TEST_F(ChangeoverModesPageTest, TheTurboMessageShowsOnlyForTheUsersPick)
+{
+    ASSERT_EQ(pageText(70), "MultiAir and turbo cannot be used together");
+    b3(33) = 0x40; // turbo
+    b3(50) = 0x10; // mode 2 already set
+    page->AggiornaSelezioni();
+    EXPECT_EQ(page->combo(C::MultiAir)->count(), 3);
+    EXPECT_EQ(page->combo(C::MultiAir)->currentIndex(), 2);
+    EXPECT_EQ(page->lblMultiAir->text(), pageText(67));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(state.link.PendingRequest, 0);
+
+    emit page->combo(C::MultiAir)->activated(2);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, pageText(70));
+    EXPECT_EQ(prompts.shown[0].title, state.edition.windowTitle);
+    EXPECT_EQ(state.link.PendingRequest, 57);
+    EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{0, 50, 0x10}}));
+    EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {{0, 5, 0x40}}));
+
+    // Pending: the message still comes, nothing is staged.
+    state.requests.Block3Patches = emptyPatchList();
+    emit page->combo(C::MultiAir)->activated(2);
+    EXPECT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(state.requests.Block3Patches, emptyPatchList());
+}
+
+TEST_F(ChangeoverModesPageTest, ValvetronicShowsItsNoticeOnceItIsPostedOrItsRefusal)
+{
+    state.link.EcuBlocks[2].Values[2] = 0x0C; // adaptivity and OBD, OBD not active
+    state.tables.FirmwareFeatures[FirmwareFeatureEuro6] = false;
+    page->AggiornaSelezioni();
+    emit page->combo(C::Valvetronik)->activated(1);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, pageText(74) + "\r\n" + pageText(75));
+    EXPECT_EQ(prompts.shown[0].icon, UserPrompts::Icon::Critical);
+    EXPECT_EQ(prompts.shown[0].title, "Main window");
+    EXPECT_EQ(page->combo(C::Valvetronik)->currentIndex(), 0);
+
+    state.tables.FirmwareFeatures[FirmwareFeatureEuro6] = true;
+    emit page->combo(C::Valvetronik)->activated(1);
+    EXPECT_EQ(state.link.PendingRequest, 101);
+    EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {{1, 5, 0x08}}));
+    EXPECT_EQ(state.requests.Block20Patches, (QList<ParamPatch> {{4, 0, 0x04}}));
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[1].text, state.language.LanguageDictionary.currentText(76));
+    EXPECT_EQ(prompts.shown[1].icon, UserPrompts::Icon::Information);
+
+    // A refused post shows no notice.
+    emit page->combo(C::Valvetronik)->activated(1);
+    EXPECT_EQ(prompts.shown.size(), 2);
+}
+
+TEST_F(ChangeoverModesPageTest, HybridTakesThePresetTemperatureAndTheListsFollowTheBits)
+{
+    b3(50) = 0x48;
+    b3(56) = 25;
+    page->AggiornaSelezioni();
+    EXPECT_EQ(page->combo(C::StartStopHybrid)->currentIndex(), 2);
+    state.shell.AccessLevel = 4369;
+    page->AggiornaSelezioni();
+    EXPECT_FALSE(page->combo(C::HybridGradi)->isHidden());
+    b3(50) = 0x40;
+    page->AggiornaSelezioni();
+    EXPECT_EQ(page->combo(C::StartStopHybrid)->currentIndex(), -1);
+    EXPECT_TRUE(page->combo(C::HybridGradi)->isHidden());
+
+    emit page->combo(C::StartStopHybrid)->activated(2);
+    EXPECT_EQ(state.link.PendingRequest, 7);
+    LinkData& link = state.link;
+    qint32 preset = 0;
+    ASSERT_TRUE(ReadFileBlockParameter(link, 3, state.startup.config.DefaultLpgPresetPath, "[BLK_3]", 56, preset));
+    EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{1, 50, 0x08}, {1, 50, 0x40}, {preset, 56, 0}}));
+
+    // No preset to read: the stored temperature stays.
+    state.link.PendingRequest = 0;
+    state.startup.config.DefaultLpgPresetPath = QStringLiteral("/nowhere/none.xmx");
+    emit page->combo(C::StartStopHybrid)->activated(2);
+    EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{1, 50, 0x08}, {1, 50, 0x40}}));
+}
+
+TEST_F(ChangeoverModesPageTest, ASystemConfigurationIsMatchedByItsFileAndLoadedAfterTheQuestion)
+{
+    QComboBox* box = page->combo(C::ConfSistema);
+    ASSERT_EQ(box->count(), 3);
+    state.link.EcuBlocks[15].Values[47] = 2;
+    page->AggiornaSelezioni();
+    EXPECT_EQ(box->currentText(), "02 TORVIN CNG");
+    EXPECT_EQ(page->combo(C::ConfSistemaId)->currentText(), "2");
+    // A line preset is listed by its id alone.
+    state.link.EcuBlocks[15].Values[47] = 3;
+    page->AggiornaSelezioni();
+    EXPECT_EQ(page->combo(C::ConfSistemaId)->currentText(), "3");
+    EXPECT_EQ(box->currentIndex(), -1);
+    // The deleted preset's id would be 0: it never matches.
+    state.link.EcuBlocks[15].Values[47] = 0;
+    page->AggiornaSelezioni();
+    EXPECT_EQ(box->currentIndex(), -1);
+
+    state.session.CaptionSuffix = " - car.xmx";
+    prompts.answers = {UserPrompts::Answer::Ok};
+    emit box->activated(1); // the deleted one
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(box->currentIndex(), -1);
+
+    prompts.answers = {UserPrompts::Answer::Cancel};
+    emit box->activated(0);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_EQ(box->currentIndex(), -1);
+    EXPECT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[1].title, state.edition.windowTitle);
+    EXPECT_EQ(prompts.shown[1].text, state.language.LanguageDictionary.currentText(61));
+    EXPECT_EQ(state.session.CaptionSuffix, " - car.xmx");
+
+    prompts.answers = {UserPrompts::Answer::Ok};
+    emit box->activated(0);
+    EXPECT_EQ(state.link.PendingRequest, 18);
+    EXPECT_EQ(state.session.ConfigFileToLoad,
+              QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/06 TORVIN LPG.xmx"));
+    EXPECT_TRUE(state.session.CaptionSuffix.isEmpty());
+}
+
+TEST_F(ChangeoverModesPageTest, TheNoticeCaptionsAreThePagesOwn)
+{
+    const FRM_VEPCommutazioneOps& ops = *page;
+    EXPECT_EQ(ops.lblNumCilindriCaption(), pageText(16));
+    EXPECT_EQ(ops.LblSwtchTempCaption(), pageText(8));
+    EXPECT_EQ(ops.LblEmergenzaCaption(), pageText(5));
+    state.link.EcuBlocks[5].Values[6] = 4;
+    page->AggiornaSelezioni();
+    EXPECT_EQ(ops.CmbNumCilindriFirstItem(), "1");
+}
+
+// A box during which the session tick posts its block read.
+class PostingPrompts final : public UserPrompts {
+public:
+    Answer showMessage(const QString&, const QString&, Icon, Buttons buttons) override
+    {
+        ++shown;
+        if (link)
+            link->PendingRequest = 2;
+        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+    LinkData* link = nullptr;
+    int shown = 0;
+};
+
+TEST(ChangeoverPageQuestions, ARequestPostedWhileTheQuestionIsOpenStagesNothing)
+{
+    RealClock clock;
+    PostingPrompts prompts;
+    Edition edition = makeFirstEdition();
+    ProgramState state {edition, clock, prompts};
+    FakeClock loadClock;
+    SilentPrompts quiet;
+    ASSERT_TRUE(
+        LoadMessageDictionary(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"), state.link, loadClock, quiet)
+            .ok);
+    for (EcuBlock& b : state.link.EcuBlocks)
+        b.Values = QList<qint32>(b.FieldTypes.size(), 0);
+    TypeRecord t;
+    t.Name = "Fast";
+    t.Values = {0, 12, 2100, 1400, 3100, 0, 0, 1003, 77, 0};
+    state.startup.config.InjectorTypes = {t};
+    state.startup.config.InjectorComboIds = {12};
+    state.startup.config.PresetNames = {"06 TORVIN LPG"};
+    state.startup.config.PresetConfigIndexes = {6};
+    state.startup.config.PresetIsTorvin = {true};
+    state.startup.config.PresetIsBoat = {false};
+    state.startup.paths.LanguageFolder = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng");
+    state.startup.paths.PresetSuffix = QStringLiteral(".xmx");
+    state.session.CaptionSuffix = "x";
+    FRM_VEPCommutazione page(state);
+    page.FillCmbTipoInj({"Fast"});
+    state.link.EcuBlocks[1].Values[37] = 1; // key on: the type question
+    prompts.link = &state.link;
+
+    page.comboChosen(C::TipoInj, 0);
+    EXPECT_EQ(prompts.shown, 1);
+    EXPECT_EQ(state.link.PendingRequest, 2);
+    EXPECT_EQ(state.requests.Block3Patches, emptyPatchList());
+    EXPECT_EQ(state.requests.Block15Patches, emptyPatchList());
+
+    state.link.PendingRequest = 0;
+    page.comboChosen(C::ConfSistema, 0);
+    EXPECT_EQ(prompts.shown, 2);
+    EXPECT_EQ(state.link.PendingRequest, 2);
+    EXPECT_TRUE(state.session.ConfigFileToLoad.isEmpty());
+    EXPECT_EQ(state.session.CaptionSuffix, "x");
 }
 
 TEST(ChangeoverPageLoad, AKeyOnTheLastLineGivesOneErrorBox)
