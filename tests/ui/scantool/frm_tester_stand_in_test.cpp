@@ -132,6 +132,7 @@ TEST_F(ScanToolWithStandIn, MonitorsPidsAndRunsTheServicesOfTheSimulatedCar)
     tester->button(FrmTester::CmdvalPid)->click();
     ASSERT_TRUE(StandIn::waitFor([&] { return rowOfPid(0x0C) > 0 && tester->scanGrid().text(rowOfPid(0x0C), 2) == "800 rpm"; },
                                  20000));
+    ASSERT_TRUE(StandIn::waitFor([&] { return tester->button(FrmTester::CmdFreeze)->isEnabled(); }, 20000));
     picture(QStringLiteral("frm_tester_pid_view.png"));
 
     ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdFreeze));
@@ -164,6 +165,32 @@ TEST_F(ScanToolWithStandIn, MonitorsPidsAndRunsTheServicesOfTheSimulatedCar)
     }
     EXPECT_TRUE(refused);
     ASSERT_TRUE(program.standIn.writeControl("car_fault = off\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScanToolWithStandIn, OfflineTheSelectionChangesTheLocalImagesAndAServiceLeavesTheWindowUsable)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithObd());
+    state->session.SessionState = SessionStates::Offline;
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+    toggle(0x0D);
+    ASSERT_TRUE(StandIn::waitFor([&] { return !tester->marks().grid && state->link.PendingRequest == 0; }, 20000));
+    EXPECT_TRUE(slotHolds(0x0D));
+    const EcuBlock& block12 = state->link.EcuBlocks[EcuBlockIndex::ObdData];
+    const EcuBlock& block19 = state->link.EcuBlocks[EcuBlockIndex::ObdSettings3];
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(blockValueOr(block12, 18 + k), blockValueOr(block19, k)) << k;
+
+    // A freeze-frame request posted before the change to offline is dropped
+    // by the executor, and the window must not stay disabled.
+    tester->SetEnabled(false);
+    ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_SCAN_FREEZE_FRAME, false));
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0 && tester->isEnabled(); }, 20000));
+    tester->close();
+    EXPECT_FALSE(tester->isVisible());
 }
 
 } // namespace

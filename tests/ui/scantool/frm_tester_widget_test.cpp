@@ -1,0 +1,127 @@
+#include "editions/edition.h"
+#include "link/ecu_block.h"
+#include "scantool/scan_tool_window.h"
+#include "session/request_codes.h"
+#include "startup/clock.h"
+#include "startup/program_state.h"
+#include "support/recording_prompts.h"
+#include "ui/scantool/frm_tester.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The window offscreen on the shipped dictionaries, with OBD ready and the
+// slots 8..15 all taken by other PIDs.
+class ScanToolWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(root.path()).mkpath(QStringLiteral("lng"));
+        QDir(root.path()).mkpath(QStringLiteral("bin"));
+        for (const char* name : {"PIDs$01$02.ini", "DTC_DESC.ini", "INFO_DESC.OBD"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/") + QLatin1String(name),
+                                    root.filePath(QStringLiteral("lng/")) + QLatin1String(name)));
+        state.startup.paths.RootFolder = root.path();
+        QList<EcuBlock>& b = state.link.EcuBlocks;
+        b.resize(EcuBlockCount);
+        b[EcuBlockIndex::LiveData].Values = QList<qint32>(60, 0);
+        b[EcuBlockIndex::LiveData].Values[37] = 1;
+        b[EcuBlockIndex::Settings].Values = {0, 0, 0x04};
+        b[EcuBlockIndex::ObdData].Values = {1, 6};
+        EcuBlock& block19 = b[EcuBlockIndex::ObdSettings3];
+        block19.Values = QList<qint32>(62, 0xFF);
+        block19.FieldTypes = QStringList(62, QStringLiteral("UB"));
+        const int slotPids[16] = {3, 6, 7, 8, 9, 0x15, 4, 1, 5, 0x0B, 0x0C, 0x0E, 0x0F, 0x10, 0x11, 0x1C};
+        for (int s = 0; s < 16; ++s)
+            block19.Values[s] = slotPids[s];
+        window = std::make_unique<FrmTester>(state, &main);
+        window->Show();
+        prompts.shown.clear();
+    }
+    void TearDown() override { window.reset(); }
+
+    void selectPid(int pid)
+    {
+        const ScanGrid& g = window->scanGrid();
+        for (int r = 1; r < g.rowCount(); ++r) {
+            if (g.text(r, 0) == QString::number(pid) + QLatin1Char(' ')) {
+                window->gridWidget()->setCurrentCell(r, 0);
+                return;
+            }
+        }
+        FAIL() << "no row for PID " << pid;
+    }
+
+    QTemporaryDir root;
+    Edition edition = makeFirstEdition();
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state {edition, clock, prompts};
+    QWidget main;
+    std::unique_ptr<FrmTester> window;
+};
+
+TEST_F(ScanToolWindow, TheSelectionRefusesANinthFreePidAndAFixedOne)
+{
+    selectPid(0x0D);
+    window->ToggleCurrentRow();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, window->tables().text(6));
+    EXPECT_TRUE(window->marks().grid) << "the block-19 write follows in every case";
+    selectPid(0x04);
+    window->ToggleCurrentRow();
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[1].text, window->tables().text(25));
+}
+
+TEST_F(ScanToolWindow, NothingIsStagedWhileARequestIsPending)
+{
+    const QList<ParamPatch> before = state.requests.Block19Patches;
+    state.link.PendingRequest = REQ_WRITE_BLK19;
+    selectPid(0x0C);
+    window->ToggleCurrentRow();
+    window->targetField()->setText("1 2 3 4 5 6 7 8");
+    window->priorityField()->setText("1 2 3 4 5 6");
+    window->HiddenFieldsEntered();
+    EXPECT_EQ(state.requests.Block19Patches, before);
+    EXPECT_FALSE(window->marks().grid);
+    EXPECT_FALSE(window->marks().target);
+}
+
+TEST_F(ScanToolWindow, HiddenFieldsRefuseItemsTheirFieldsCannotHold)
+{
+    const QList<ParamPatch> before = state.requests.Block19Patches;
+    struct Case {
+        const char* target;
+        const char* priority;
+        const char* message;
+    } cases[] {
+        {"1 2 3 4  6 7 8 9", "1 2 3 4 5 6", "TxtTarget.Text: Error!, 8 number"},
+        {"1 2 3 4 5 6 7 8", "1 2 3 4 5 300", "TxtPrio.Text: Error!, 6 number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        prompts.shown.clear();
+        window->targetField()->setText(c.target);
+        window->priorityField()->setText(c.priority);
+        window->HiddenFieldsEntered();
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown[0].text, c.message);
+        EXPECT_EQ(state.requests.Block19Patches, before);
+        EXPECT_FALSE(window->marks().target);
+    }
+    window->targetField()->setText("1 2 3 4 5 6 7 8 9");
+    window->priorityField()->setText("1 2 3 4 5 6");
+    window->HiddenFieldsEntered();
+    EXPECT_EQ(state.requests.Block19Patches.size(), 14);
+    EXPECT_TRUE(window->marks().target);
+}
+
+} // namespace
