@@ -24,6 +24,8 @@
 # The obd_page_bench lines set page 7's live data and charts, and its advanced panel's
 # refresh and lamps, against the tick.
 # The error_page_bench line sets page 11's display tick, block 4 changing, against the tick.
+# The adaptive_map_bench lines set page 6's tick with its grid refilled and recoloured,
+# and a worst-case software adaptation of the map, against the tick.
 set -eu
 cd "$(dirname "$0")/.."
 build="${TORVIN_BENCH_BUILD:-build-bench}"
@@ -37,7 +39,7 @@ cmake --build "$build" --target all >/dev/null
 log="$build/bench-report.log"
 : >"$log"
 figures=""
-for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench firmware_bench simplified_map_bench changeover_bench sensor_bench compensation_bench obd_page_bench error_page_bench logger_bench obd_windows_bench; do
+for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench firmware_bench simplified_map_bench changeover_bench sensor_bench compensation_bench obd_page_bench error_page_bench logger_bench obd_windows_bench adaptive_map_bench; do
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }
   echo "$out" >>"$log"
