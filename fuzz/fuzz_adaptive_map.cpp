@@ -1,8 +1,11 @@
 // Any adaptive tables, lock text, target, tolerance and largest step through
-// the unpacking of the lock bits, the lock marks and the software adaptation:
-// each must end and leave whole numbers in every data cell.
+// the unpacking of the lock bits, the lock marks, the grid fill and the
+// software adaptation: each must end and leave whole numbers in every data
+// cell, and the grid copied back is one 240-byte table.
 #include "fuzz_support.h"
 
+#include "adaptive/adaptive_display.h"
+#include "adaptive/adaptive_page.h"
 #include "adaptive/map_adaptation.h"
 #include "link/ecu_tables_data.h"
 
@@ -33,6 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     GridModel grid(AdaptiveRows + 1, AdaptiveColumns + 1);
     ShowLockMarks(flags, grid, GridSelection {});
+    for (int c = 0; c < AdaptiveCells; ++c)
+        grid.setTextMatrix(c / AdaptiveColumns + 1, c % AdaptiveColumns + 1, QStringLiteral("0"));
+    for (const QByteArray* table : {&samples.petrol, &samples.gas, &samples.result}) {
+        QByteArray shown;
+        AggiornaValoriMappettaMAP(shown, table->leftJustified(AdaptiveTableLength, '\0', true), grid, true);
+        AggiornaValoriMappettaMAP(shown, *table, grid, false);
+    }
     AdaptMapInSoftware(grid, samples, step, tolerance, target);
     for (int r = 1; r <= AdaptiveRows; ++r)
         for (int c = 1; c <= AdaptiveColumns; ++c) {
@@ -40,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             grid.TextMatrix(r, c).toLongLong(&ok);
             fuzz::require(ok, "a cell of the adapted grid holds no whole number");
         }
+    fuzz::require(CopiaMappaInStringa(grid).size() == AdaptiveTableLength, "the copied table is not 240 bytes");
     return 0;
 }

@@ -27,6 +27,8 @@
 # The scan_tool_bench lines set the scan tool's live values for 16 rows against the tick,
 # and a freeze-frame run against its fixed waits plus one raw round trip a frame.
 # The lambda_page_bench line sets page 14's refresh plus its live view against the tick.
+# The adaptive_map_bench lines set page 6's tick with its grid refilled and recoloured,
+# and a worst-case software adaptation of the map, against the tick.
 set -eu
 cd "$(dirname "$0")/.."
 build="${TORVIN_BENCH_BUILD:-build-bench}"
@@ -42,7 +44,7 @@ cmake --build "$build" --target ${only:-all} >/dev/null
 log="$build/bench-report.log"
 : >"$log"
 figures=""
-for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench firmware_bench simplified_map_bench changeover_bench sensor_bench compensation_bench obd_page_bench error_page_bench logger_bench obd_windows_bench scan_tool_bench lambda_page_bench; do
+for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench firmware_bench simplified_map_bench changeover_bench sensor_bench compensation_bench obd_page_bench error_page_bench logger_bench obd_windows_bench scan_tool_bench lambda_page_bench adaptive_map_bench; do
   case " ${only:-$bench} " in *" $bench "*) ;; *) continue ;; esac
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }

@@ -405,7 +405,13 @@ std::optional<MapServed> ServeMapMark(ProgramState& state, AdaptiveMapPageData& 
         post(state, 71, true);
         served.request = 71;
         break;
-    case MapMark::WriteJumpers: postPatches(r.Block14Patches, jumperPatches(state, c, locale), 49); break;
+    case MapMark::WriteJumpers:
+        if (const auto patches = jumperPatches(state, c, locale)) {
+            postPatches(r.Block14Patches, patches, 49);
+            break;
+        }
+        served.jumpersRefused = true;
+        break;
     case MapMark::AgentTiming:
         postPatches(r.Block14Patches, oneField(state, ObdSettings2, 1, wholeNumber(c.agentTiming, locale)), 49);
         break;

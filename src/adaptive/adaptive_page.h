@@ -162,6 +162,7 @@ struct MapServed {
     qint32 request = 0;        // posted, 0 for a local action or a refusal
     bool leaveEditMode = false; // after the result map was written
     bool refreshControls = false; // a refused mark: show the blocks again
+    bool jumpersRefused = false;  // a jumper box the ECU cannot take: the boxes stay as typed
     bool recolour = false;
 };
 
@@ -169,7 +170,7 @@ struct MapServed {
 // pending. A combo item that is no number, or a value that does not fit its
 // field, drops the mark and posts nothing (refreshControls asks the page to
 // show the blocks again); so does a jumper box without a whole number that
-// its field holds, with the message text left empty for the page to show.
+// its field holds, but the boxes keep what was typed (jumpersRefused).
 std::optional<MapServed> ServeMapMark(ProgramState& state, AdaptiveMapPageData& page,
                                       const AdaptivePageControls& controls, FlexGrid& grid,
                                       const QLocale& locale = QLocale());

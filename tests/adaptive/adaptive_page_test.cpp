@@ -154,7 +154,10 @@ TEST_F(AdaptivePage, JumpersAreWrittenOnlyWhenAllFifteenFit)
         state.requests.Block14Patches = emptyPatchList();
         controls.jumpers[14] = bad;
         page.mark(MapMark::WriteJumpers);
-        EXPECT_EQ(serve()->request, 0);
+        const auto served = serve();
+        EXPECT_EQ(served->request, 0);
+        EXPECT_TRUE(served->jumpersRefused);
+        EXPECT_FALSE(served->refreshControls) << "the boxes keep what was typed";
         EXPECT_EQ(state.link.PendingRequest, 0);
         EXPECT_EQ(state.requests.Block14Patches, emptyPatchList());
     }

@@ -104,8 +104,14 @@ TEST_F(PageEntryTest, EachBuiltPageShowsItsFormsAndRunsItsStepsInOrder)
 
 TEST_F(PageEntryTest, PagesNotBuiltYetKeepTheMainWindowsOwnRule)
 {
-    EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::AdaptiveMap, 6, window));
+    EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::Lambda, 4, window));
     EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(PageEntryTest, TheAdaptiveMapPageIsShownAfreshSoItRefreshesItself)
+{
+    EXPECT_TRUE(preparation.EnterPageGroup(PageGroup::AdaptiveMap, 6, window));
+    EXPECT_EQ(log, (QStringList {"hide FRM_VEPMap", "show FRM_VEPMap"}));
 }
 
 struct LoggingErrorPage final : FrmErrorOps {

@@ -85,6 +85,44 @@ QByteArray coefficientRows(int (*cell)(int row, int column))
     return rows;
 }
 
+// A short mono 8 kHz tone as a PCM wave file, for the adaptive map page's
+// sampling sounds.
+QByteArray toneWave(int hertz, int milliseconds)
+{
+    constexpr int rate = 8000;
+    const int samples = rate * milliseconds / 1000;
+    QByteArray pcm(samples * 2, '\0');
+    for (int i = 0; i < samples; ++i) {
+        // A square wave fading out, so the end does not click.
+        const int level = 6000 * (samples - i) / samples;
+        const qint16 v = static_cast<qint16>((i * hertz * 2 / rate) % 2 ? level : -level);
+        qToLittleEndian(v, pcm.data() + 2 * i);
+    }
+    QByteArray wave("RIFF");
+    const auto u32 = [&wave](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wave.append(b, 4);
+    };
+    const auto u16 = [&wave](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wave.append(b, 2);
+    };
+    u32(36 + pcm.size());
+    wave.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wave.append("data");
+    u32(pcm.size());
+    return wave + pcm;
+}
+
 } // namespace
 
 QByteArray stripedPng(int width, int height, const QList<quint32>& stripes)
@@ -185,6 +223,8 @@ std::optional<QMap<QString, QByteArray>> generateSampleFiles(const QString& sour
         files[QString::fromLatin1(d.path)] = formatDictionary(*layout);
     }
     files[QStringLiteral("lng/06 std.coe")] = sampleCoefficientFile();
+    files[QStringLiteral("snd/sample_ok.wav")] = toneWave(1320, 150);
+    files[QStringLiteral("snd/sampling_run.wav")] = toneWave(660, 120);
     const struct {
         const char* name;
         Fuel fuel;

@@ -295,7 +295,6 @@ void FRM_VEPMap::buildSettings()
 {
     const int x = 8160;
     cmbvisselect = combo(this, {x, 540, 3600, 315});
-    connect(cmbvisselect, &QComboBox::activated, this, [] {});
     cmbadaptivemode = combo(this, {x, 960, 3600, 315});
     markGuarded(cmbadaptivemode, MapMark::AdaptiveMode);
     cmdattivaadattativita = button(this, {x, 1380, 2400, 420}, true);
@@ -859,6 +858,8 @@ void FRM_VEPMap::GestioneMAP()
     if (const auto served = ServeMapMark(state_, page_, controls(), grid_)) {
         if (served->refreshControls)
             AggiornaSelezioniUnaTantum();
+        if (served->jumpersRefused)
+            message(QStringLiteral("Every jumper value must be a whole number the ECU can store."), false);
         if (served->leaveEditMode) {
             cmdabilmodificazione->setValue(false);
             setEditMode(false);

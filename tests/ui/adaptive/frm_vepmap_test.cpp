@@ -74,6 +74,18 @@ TEST_F(AdaptivePageForm, ARefreshSetsTheControlsAndMarksNothing)
     EXPECT_EQ(state.link.PendingRequest, 66) << "only the first cyclic read";
 }
 
+TEST_F(AdaptivePageForm, JumperBoxesTheEcuCannotTakeStayYellowAndPostNothing)
+{
+    page->AggiornaSelezioniUnaTantum();
+    page->txtjumper[3]->setText("4.5");
+    page->cmddownloadscala->click();
+    page->GestioneMAP();
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(page->txtjumper[3]->text(), "4.5");
+    EXPECT_TRUE(page->txtjumper[3]->styleSheet().contains("FFFF00"));
+}
+
 TEST_F(AdaptivePageForm, EditModeIsRefusedWhileTheEcuAdaptsTheMap)
 {
     value(Settings, 2) = 0x20;
