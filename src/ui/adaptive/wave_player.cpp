@@ -5,24 +5,34 @@
 #include <QSoundEffect>
 #include <QUrl>
 
-WavePlayer::WavePlayer() : effect_(std::make_unique<QSoundEffect>())
-{
-    QSoundEffect* e = effect_.get();
-    QObject::connect(e, &QSoundEffect::statusChanged, e, [e] {
-        if (e->status() == QSoundEffect::Error)
-            QApplication::beep();
-    });
-}
+WavePlayer::WavePlayer() = default;
 
 WavePlayer::~WavePlayer() = default;
 
+// Made at the first sound: a window that never sounds never starts the
+// audio back end.
+QSoundEffect& WavePlayer::effect()
+{
+    if (!effect_) {
+        effect_ = std::make_unique<QSoundEffect>();
+        QSoundEffect* e = effect_.get();
+        QObject::connect(e, &QSoundEffect::statusChanged, e, [e] {
+            if (e->status() == QSoundEffect::Error)
+                QApplication::beep();
+        });
+    }
+    return *effect_;
+}
+
 void WavePlayer::play(const QString& path)
 {
-    effect_->stop();
+    if (effect_)
+        effect_->stop();
     if (!QFileInfo(path).isReadable()) {
         QApplication::beep();
         return;
     }
-    effect_->setSource(QUrl::fromLocalFile(path));
-    effect_->play();
+    QSoundEffect& e = effect();
+    e.setSource(QUrl::fromLocalFile(path));
+    e.play();
 }

@@ -15,5 +15,6 @@ public:
     void play(const QString& path) override;
 
 private:
+    QSoundEffect& effect();
     std::unique_ptr<QSoundEffect> effect_;
 };
