@@ -2,6 +2,8 @@
 // selection and the 100 ms display tick run them, against that tick. There
 // is no pass or fail on time.
 
+#include "ratio_reporter.h"
+
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
@@ -46,7 +48,6 @@ struct Page {
 };
 
 Page* g_page = nullptr;
-double g_ns = 0.0;
 
 void BM_RefreshAndLiveView(benchmark::State& s)
 {
@@ -65,16 +66,6 @@ void BM_RefreshAndLiveView(benchmark::State& s)
 }
 BENCHMARK(BM_RefreshAndLiveView);
 
-struct Reporter : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.benchmark_name() == "BM_RefreshAndLiveView")
-                g_ns = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,9 +75,10 @@ int main(int argc, char** argv)
     Page shared;
     g_page = &shared;
     benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("lambda page refresh plus live view / 100 ms display tick: %.4f%%\n", 100.0 * g_ns / TickNs);
+    std::printf("lambda page refresh plus live view / 100 ms display tick: %.4f%%\n",
+                100.0 * reporter.timeOf("BM_RefreshAndLiveView") / TickNs);
     benchmark::Shutdown();
     return 0;
 }

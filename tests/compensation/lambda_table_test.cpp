@@ -155,16 +155,6 @@ TEST(EmulationAxes, HeldBetweenTheNeighbours)
     EXPECT_EQ(rpmAxisPatches(rpm)[6], (ParamPatch {0, 6, 0}));
 }
 
-TEST(EmulationKeys, PlusAndMinusKeyCodes)
-{
-    EXPECT_EQ(lambdaStepDirection(187), 1);
-    EXPECT_EQ(lambdaStepDirection(107), 1);
-    EXPECT_EQ(lambdaStepDirection(189), -1);
-    EXPECT_EQ(lambdaStepDirection(109), -1);
-    EXPECT_EQ(lambdaStepDirection(16), 0);
-    EXPECT_EQ(lambdaStepDirection(13), 0);
-}
-
 TEST(LambdaLevels, ValidationCouplingAndCounts)
 {
     EXPECT_EQ(normaliseLevelSeparator("0,45", "."), QStringLiteral("0.45"));

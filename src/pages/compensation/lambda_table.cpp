@@ -67,15 +67,6 @@ EmulationGridPlaces PlaceEmulationGrids(const TwipsRect& t)
     return g;
 }
 
-int lambdaStepDirection(int key)
-{
-    if (key == 187 || key == 107)
-        return 1;
-    if (key == 189 || key == 109)
-        return -1;
-    return 0;
-}
-
 qint32 AxisHold::next(int direction)
 {
     value += direction * step;

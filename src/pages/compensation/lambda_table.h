@@ -26,9 +26,6 @@ struct EmulationGridPlaces {
 };
 EmulationGridPlaces PlaceEmulationGrids(const TwipsRect& tableTitle);
 
-// +1 for the plus keys (187, 107), -1 for the minus keys (189, 109), else 0.
-int lambdaStepDirection(int virtualKey);
-
 // One held key on an axis cell: the limits are taken when the hold starts.
 struct AxisHold {
     qint32 value = 0;

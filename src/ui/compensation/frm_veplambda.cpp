@@ -2,6 +2,7 @@
 
 #include "link/request_gate.h"
 #include "pages/changeover/list_selection.h"
+#include "pages/compensation/compensation_editing.h"
 #include "pages/compensation/lambda_table.h"
 #include "shell/page_table.h"
 #include "startup/enter_value.h"
@@ -545,7 +546,7 @@ void FRM_VEPLambda::unmarkGridCells(QTableWidget* grid)
 
 bool FRM_VEPLambda::gridKeyDown(QTableWidget* grid, int virtualKey, Qt::KeyboardModifiers modifiers)
 {
-    const int direction = lambdaStepDirection(virtualKey);
+    const int direction = compStepDirection(virtualKey);
     if (direction == 0)
         return false;
     if (state_.link.PendingRequest != 0 || hold_.held() || hold_.running())
@@ -709,7 +710,7 @@ bool FRM_VEPLambda::eventFilter(QObject* watched, QEvent* event)
             auto* key = static_cast<QKeyEvent*>(event);
             const int vb = designKeyCode(*key);
             gridKeyUp(grid, vb, key->isAutoRepeat());
-            if (lambdaStepDirection(vb) != 0 || vb == 13)
+            if (compStepDirection(vb) != 0 || vb == 13)
                 return true;
             break;
         }

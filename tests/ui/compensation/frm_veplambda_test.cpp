@@ -263,6 +263,18 @@ TEST_F(LambdaPage, LiveMarkerAndOutputs)
     EXPECT_EQ(page->TxtLambdaOut1->text(), QStringLiteral("0.455"));
 }
 
+TEST_F(LambdaPage, AKeyOnTheLastLineShowsTheConfigErrorAndKeepsItsList)
+{
+    const qsizetype boxes = prompts.shown.size();
+    page->RiempiCmbSwtch({"[Filtro lambda]", "4|5", "[Ritardo attivazione Emulaz s]"});
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_TRUE(prompts.shown.last().text.contains(QStringLiteral("FRM_VEPLambdaError 003")));
+    EXPECT_TRUE(prompts.shown.last().text.contains(QStringLiteral("Config error")));
+    EXPECT_EQ(page->CmbRitardo->count(), 4); // as the load filled it
+    EXPECT_EQ(page->CmbFiltro->count(), 3);
+    EXPECT_EQ(page->CmbFiltro->currentIndex(), -1);
+}
+
 class FuelSupplyChooserTest : public LambdaPage {};
 
 TEST_F(FuelSupplyChooserTest, ListsTheProgramsPresetsAndLeavesTheChosenPath)
