@@ -102,9 +102,9 @@ TEST_F(PageEntryTest, EachBuiltPageShowsItsFormsAndRunsItsStepsInOrder)
     }
 }
 
-TEST_F(PageEntryTest, PagesNotBuiltYetKeepTheMainWindowsOwnRule)
+TEST_F(PageEntryTest, AMapPageWithoutAnEntryKeepsTheMainWindowsOwnRule)
 {
-    EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::Lambda, 4, window));
+    EXPECT_FALSE(preparation.EnterPageGroup(PageGroup::MapPages, 99, window));
     EXPECT_TRUE(log.isEmpty());
 }
 
