@@ -220,6 +220,16 @@ void ImpostaAssiMappetta(FlexGrid& grid, qint32 loadBandWidth)
     grid.setTextMatrix(0, 1, QStringLiteral("0"));
 }
 
+void ResizeAss(FlexGrid& grid, double gridFontPoints)
+{
+    constexpr double AxisFontReduction = 2;
+    const double points = std::max(gridFontPoints - AxisFontReduction, 1.0);
+    for (int c = 0; c < grid.Cols(); ++c)
+        grid.setCellFontSize(0, c, points);
+    for (int r = 1; r < grid.Rows(); ++r)
+        grid.setCellFontSize(r, 0, points);
+}
+
 const QByteArray* viewTable(const ProgramState& state, int view)
 {
     const EcuTablesData& t = state.tables;

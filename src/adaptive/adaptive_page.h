@@ -146,6 +146,9 @@ AdaptiveComboLists RiempiCmbSwtch(const QStringList& configLines, const QString&
 bool AggiornaValoriMappettaMAP(QByteArray& shownCopy, const QByteArray& table, FlexGrid& grid, bool isSigned);
 // The axis captions: the lower edge of each rpm and load band.
 void ImpostaAssiMappetta(FlexGrid& grid, qint32 loadBandWidth);
+// The axis cells (row 0 and column 0) take the grid's font size less 2
+// points, so the longer rpm captions fit; never below 1 point.
+void ResizeAss(FlexGrid& grid, double gridFontPoints);
 
 // The table a view shows; nothing for an unknown view.
 const QByteArray* viewTable(const ProgramState& state, int view);

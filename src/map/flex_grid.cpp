@@ -81,3 +81,15 @@ void GridModel::setCellPicture(int row, int col, bool shown)
     if (Cell* c = cell(row, col))
         c->picture = shown;
 }
+
+double GridModel::cellFontSize(int row, int col) const
+{
+    const Cell* c = cell(row, col);
+    return c ? c->fontSize : 0;
+}
+
+void GridModel::setCellFontSize(int row, int col, double points)
+{
+    if (Cell* c = cell(row, col))
+        c->fontSize = std::max(points, 0.0);
+}

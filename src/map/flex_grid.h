@@ -42,6 +42,10 @@ public:
     virtual bool cellPicture(int row, int col) const = 0;
     virtual void setCellPicture(int row, int col, bool shown) = 0;
 
+    // A cell's own font size in points; 0 gives it the grid's font again.
+    virtual double cellFontSize(int row, int col) const = 0;
+    virtual void setCellFontSize(int row, int col, double points) = 0;
+
     // Off while many cells change; on again redraws once.
     virtual void setRedraw(bool on) = 0;
 };
@@ -85,6 +89,9 @@ public:
     bool cellPicture(int row, int col) const override;
     void setCellPicture(int row, int col, bool shown) override;
 
+    double cellFontSize(int row, int col) const override;
+    void setCellFontSize(int row, int col, double points) override;
+
     void setRedraw(bool on) override { redraw_ = on; }
     bool redraw() const { return redraw_; }
 
@@ -94,6 +101,7 @@ private:
         RgbColor fore = Rgb::Black;
         RgbColor back = Rgb::White;
         bool picture = false;
+        double fontSize = 0;
     };
     bool inside(int row, int col) const { return row >= 0 && col >= 0 && row < rows_ && col < cols_; }
     const Cell* cell(int row, int col) const { return inside(row, col) ? &cells_[row * cols_ + col] : nullptr; }

@@ -271,6 +271,39 @@ TEST_F(AdaptivePage, AxisCaptionsFollowTheLoadStep)
     EXPECT_EQ(grid.TextMatrix(15, 0), "1920");
 }
 
+TEST_F(AdaptivePage, AxisCellsTakeASmallerFontThanTheData)
+{
+    ResizeAss(grid, 8.25);
+    for (int c = 0; c <= AdaptiveColumns; ++c)
+        EXPECT_DOUBLE_EQ(grid.cellFontSize(0, c), 6.25) << "rpm axis, column " << c;
+    for (int r = 1; r <= AdaptiveRows; ++r) {
+        EXPECT_DOUBLE_EQ(grid.cellFontSize(r, 0), 6.25) << "load axis, row " << r;
+        for (int c = 1; c <= AdaptiveColumns; ++c)
+            ASSERT_EQ(grid.cellFontSize(r, c), 0) << "data cells keep the grid's font";
+    }
+    // A grown grid font carries the axis along; a tiny one never reaches 0,
+    // which would give the axis the grid's full font again.
+    ResizeAss(grid, 12);
+    EXPECT_DOUBLE_EQ(grid.cellFontSize(0, 16), 10);
+    ResizeAss(grid, 2.5);
+    EXPECT_DOUBLE_EQ(grid.cellFontSize(15, 0), 1);
+}
+
+TEST(GridModelFonts, CellFontSizesStayInTheirCellsUntilTheGridIsResized)
+{
+    GridModel grid(3, 4);
+    grid.setCellFontSize(1, 2, 7);
+    grid.setCellFontSize(2, 3, -4);
+    grid.setCellFontSize(3, 0, 9); // outside: ignored
+    grid.setTextMatrix(1, 2, "x");
+    EXPECT_EQ(grid.cellFontSize(1, 2), 7);
+    EXPECT_EQ(grid.cellFontSize(2, 3), 0) << "a negative size is the grid's font";
+    EXPECT_EQ(grid.cellFontSize(3, 0), 0);
+    EXPECT_EQ(grid.cellFontSize(1, 1), 0);
+    grid.setSize(3, 4);
+    EXPECT_EQ(grid.cellFontSize(1, 2), 0) << "a new size clears every cell";
+}
+
 TEST_F(AdaptivePage, RangesFromTheConfigurationFitTheirBytes)
 {
     const struct {

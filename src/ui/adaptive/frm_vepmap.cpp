@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -116,6 +117,56 @@ QPixmap clockPicture()
     g.drawEllipse(QRectF(2, 2, 20, 20));
     g.drawLine(QPointF(12, 12), QPointF(12, 5));
     g.drawLine(QPointF(12, 12), QPointF(17, 12));
+    return p;
+}
+
+// The three toggles of the tool row carry pictures only; their texts are
+// the tooltips the dispatcher sets by their state.
+QPixmap pencilPicture()
+{
+    QPixmap p(24, 24);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(60, 60, 60), 1));
+    g.setBrush(QColor(240, 190, 60));
+    g.drawPolygon(QPolygonF({QPointF(16, 3), QPointF(21, 8), QPointF(8, 21), QPointF(3, 16)}));
+    g.setBrush(QColor(240, 160, 160));
+    g.drawPolygon(QPolygonF({QPointF(16, 3), QPointF(21, 8), QPointF(19, 10), QPointF(14, 5)}));
+    g.setBrush(QColor(60, 60, 60));
+    g.drawPolygon(QPolygonF({QPointF(3, 16), QPointF(8, 21), QPointF(2, 22)}));
+    return p;
+}
+
+// Cells coloured as the grid colours them: by samples and by value.
+QPixmap colouringPicture()
+{
+    QPixmap p(24, 24);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setPen(QPen(QColor(60, 60, 60), 1));
+    const QColor cells[] {QColor(0, 255, 0), QColor(255, 255, 255), QColor(180, 180, 255), QColor(255, 128, 128)};
+    for (int i = 0; i < 4; ++i) {
+        g.setBrush(cells[i]);
+        g.drawRect(2 + 10 * (i % 2), 2 + 10 * (i / 2), 9, 9);
+    }
+    return p;
+}
+
+QPixmap speakerPicture()
+{
+    QPixmap p(24, 24);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(40, 40, 40), 1));
+    g.setBrush(QColor(80, 80, 80));
+    g.drawPolygon(QPolygonF({QPointF(2, 9), QPointF(7, 9), QPointF(13, 3), QPointF(13, 21), QPointF(7, 15),
+                             QPointF(2, 15)}));
+    g.setBrush(Qt::NoBrush);
+    g.setPen(QPen(QColor(40, 40, 40), 1.5));
+    g.drawArc(QRectF(10, 7, 7, 10), -50 * 16, 100 * 16);
+    g.drawArc(QRectF(9, 3, 12, 18), -50 * 16, 100 * 16);
     return p;
 }
 
@@ -387,6 +438,7 @@ void FRM_VEPMap::buildTools()
         return b;
     };
     cmdabilmodificazione = next(true);
+    cmdabilmodificazione->setPicture(pencilPicture());
     connect(cmdabilmodificazione, &QAbstractButton::clicked, this,
             [this] { setEditMode(cmdabilmodificazione->value()); });
     cmdreload = next();
@@ -414,8 +466,10 @@ void FRM_VEPMap::buildTools()
     markOn(cmdazzeraresult, MapMark::ZeroResult);
 
     cmdcambiacolorazione = button(this, {8160, 6090, 840, 480}, true);
+    cmdcambiacolorazione->setPicture(colouringPicture());
     connect(cmdcambiacolorazione, &QAbstractButton::clicked, this, [this] { page_.recolourMark = true; });
     CHK_Audio = button(this, {9060, 6090, 840, 480}, true);
+    CHK_Audio->setPicture(speakerPicture());
     connect(CHK_Audio, &QAbstractButton::clicked, this, [this] { soundClicked(); });
     CMD_Experz = button(this, {9960, 6090, 1800, 480});
     CMD_Experz->setCaption(QStringLiteral("Expert"));
@@ -992,9 +1046,11 @@ void FRM_VEPMap::layoutGrid()
     const int h = tw(GrdMapAdat->height());
     const int cellW = std::max(15, (w - 240) / (AdaptiveColumns + 1));
     const int cellH = std::max(15, (h - 225) / (AdaptiveRows + 1));
+    grid_.setGridFont(GrdMapAdat->font()); // scaled by the layout just now
     grid_.setCellSizes(twipsToPixels(cellW), twipsToPixels(cellH));
     for (LvButton* c : TxtMat)
         c->resize(twipsToPixels(cellW + 45), twipsToPixels(cellH + 45));
+    ResizeAss(grid_, QFontInfo(GrdMapAdat->font()).pointSizeF());
 }
 
 void FRM_VEPMap::resizeEvent(QResizeEvent* event)

@@ -14,6 +14,7 @@ namespace {
 constexpr int FullTextRole = Qt::UserRole + 1;
 constexpr int PictureRole = Qt::UserRole + 2;
 constexpr int CellImageRole = Qt::UserRole + 3;
+constexpr int FontSizeRole = Qt::UserRole + 4;
 // Room the cell's frame and margins take from its text.
 constexpr int CellMargin = 8;
 // Changes made with redrawing off beyond which the grid is repainted whole.
@@ -138,9 +139,35 @@ void GridAdapter::fit(QTableWidgetItem* cell, int row, int col) const
     if (!cell)
         return;
     const QSize box(std::max(table_->columnWidth(col) - CellMargin, 1), std::max(table_->rowHeight(row) - 2, 1));
-    const FittedText fitted = fitTextToBox(font_, cell->data(FullTextRole).toString(), box, false);
+    const FittedText fitted = fitTextToBox(cellFont(cell), cell->data(FullTextRole).toString(), box, false);
     cell->setFont(fitted.font);
     cell->setText(fitted.text);
+}
+
+QFont GridAdapter::cellFont(const QTableWidgetItem* cell) const
+{
+    QFont font = font_;
+    const double points = cell->data(FontSizeRole).toDouble();
+    if (points > 0)
+        font.setPointSizeF(points);
+    return font;
+}
+
+double GridAdapter::cellFontSize(int row, int col) const
+{
+    const QTableWidgetItem* cell = item(row, col);
+    return cell ? cell->data(FontSizeRole).toDouble() : 0;
+}
+
+void GridAdapter::setCellFontSize(int row, int col, double points)
+{
+    QTableWidgetItem* cell = item(row, col);
+    points = std::max(points, 0.0);
+    if (!cell || cell->data(FontSizeRole).toDouble() == points)
+        return;
+    cellChanging();
+    cell->setData(FontSizeRole, points > 0 ? QVariant(points) : QVariant());
+    fit(cell, row, col);
 }
 
 QString GridAdapter::TextMatrix(int row, int col) const

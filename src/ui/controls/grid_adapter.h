@@ -47,6 +47,9 @@ public:
     bool cellPicture(int row, int col) const override;
     void setCellPicture(int row, int col, bool shown) override;
 
+    double cellFontSize(int row, int col) const override;
+    void setCellFontSize(int row, int col, double points) override;
+
     // A picture of its own, centred in the cell; a null picture removes it.
     void setCellImage(int row, int col, const QPixmap& image);
     QPixmap cellImage(int row, int col) const;
@@ -57,6 +60,7 @@ public:
 private:
     QTableWidgetItem* item(int row, int col) const;
     void fit(QTableWidgetItem* item, int row, int col) const;
+    QFont cellFont(const QTableWidgetItem* item) const;
     void markFixedCells();
     void cellChanging();
 

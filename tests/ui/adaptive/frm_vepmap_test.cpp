@@ -11,6 +11,7 @@
 #include "ui/controls/lv_button.h"
 
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -136,6 +137,29 @@ TEST_F(AdaptivePageForm, GridCellsAndCursorFollowTheSize)
     page->GestioneMAP();
     EXPECT_TRUE(page->TxtMat[1]->isVisible());
     EXPECT_FALSE(page->TxtMat[0]->isVisible());
+}
+
+TEST_F(AdaptivePageForm, AxisCellsAreTwoPointsSmallerThanTheGridAtEverySize)
+{
+    double previous = 0;
+    for (const QSize size : {QSize(800, 470), QSize(1400, 820)}) {
+        page->resize(size);
+        const double gridPoints = QFontInfo(page->GrdMapAdat->font()).pointSizeF();
+        EXPECT_GT(gridPoints, previous) << "the grid's font follows the page";
+        previous = gridPoints;
+        EXPECT_DOUBLE_EQ(page->grid().cellFontSize(0, 9), gridPoints - 2);
+        EXPECT_DOUBLE_EQ(page->grid().cellFontSize(7, 0), gridPoints - 2);
+        EXPECT_EQ(page->grid().cellFontSize(7, 9), 0);
+        EXPECT_LE(page->GrdMapAdat->item(0, 9)->font().pointSizeF(), gridPoints - 2 + 1e-9);
+        EXPECT_EQ(page->grid().TextMatrix(0, 9), "2560");
+    }
+}
+
+TEST_F(AdaptivePageForm, TheCaptionlessTogglesShowPictures)
+{
+    EXPECT_FALSE(page->cmdabilmodificazione->picture().isNull()) << "edit mode";
+    EXPECT_FALSE(page->cmdcambiacolorazione->picture().isNull()) << "colouring";
+    EXPECT_FALSE(page->CHK_Audio->picture().isNull()) << "sound";
 }
 
 } // namespace
