@@ -8,6 +8,7 @@
 #include "scantool/obd_answers.h"
 #include "scantool/obd_services.h"
 #include "sim_blocks.h"
+#include "support/recording_link_channel.h"
 
 #include <gtest/gtest.h>
 
@@ -372,6 +373,106 @@ TEST_F(ObdServices, TheCarsInjectedFaultsReachTheTexts)
     ASSERT_TRUE(ecu->car().setFault("off"));
     for (const char* bad : {"", "09", "zz:negative", "09:100:negative", "09:00:maybe"})
         EXPECT_FALSE(ecu->car().setFault(bad)) << bad;
+}
+
+} // namespace
+
+namespace {
+
+using Fault = RecordingLinkChannel::Fault;
+
+// A service's link traffic while one of its requests fails.
+class ObdServiceWaysOut : public ObdServices {
+protected:
+    void SetUp() override
+    {
+        ObdServices::SetUp();
+        auto recorder = std::make_unique<RecordingLinkChannel>(std::move(state->link.server.channel));
+        recorder_ = recorder.get();
+        state->link.server.channel = std::move(recorder);
+    }
+    void TearDown() override
+    {
+        recorder_->fault = nullptr;
+        ObdServices::TearDown();
+    }
+
+    // Mode 1 on the server and in the program, nothing failing yet.
+    void startClean()
+    {
+        recorder_->fault = nullptr;
+        state->session.ExitRequested = 0;
+        state->session.LinkLost = 0;
+        state->session.ConnectRequested = 0;
+        ASSERT_EQ(SendLinkCommand(*state, LINK_SET_MODE, linkSetModeText(1), state->link.PipeTimeout), 0);
+        ASSERT_EQ(state->link.server.LinkMode, 1);
+        recorder_->requests.clear();
+    }
+    // The `nth` (from 1) request with this link command meets the fault.
+    void failNth(int command, int nth, Fault fault)
+    {
+        auto seen = std::make_shared<int>(0);
+        recorder_->fault = [=](const LinkRequest& r) {
+            return r.command == command && ++*seen == nth ? fault : Fault::None;
+        };
+    }
+    QList<QByteArray> linkSettings() const
+    {
+        QList<QByteArray> out;
+        for (const LinkRequest& r : recorder_->requests) {
+            if (r.command == LINK_SET_MODE)
+                out << "mode " + r.text.toHex();
+            else if (r.command == LINK_SET_REPLY_TIMEOUT)
+                out << "time-out " + r.text.toHex();
+        }
+        return out;
+    }
+
+    RecordingLinkChannel* recorder_ = nullptr;
+};
+
+TEST_F(ObdServiceWaysOut, EveryWayOutAfterModeTwoSendsTheNormalTimeOutAndThenTheSavedMode)
+{
+    const QByteArray longTimeOut = "time-out " + linkReplyTimeoutText(1000).toHex();
+    const QByteArray normalTimeOut = "time-out " + linkReplyTimeoutText(100).toHex();
+    const QByteArray modeTwo = "mode " + linkSetModeText(2).toHex();
+    const QByteArray savedMode = "mode " + linkSetModeText(1).toHex();
+    struct Case {
+        const char* what;
+        int command;
+        int nth;
+        Fault fault;
+        QList<QByteArray> settings; // mode and time-out commands, in order
+        bool asksTheCar;
+    } cases[] {
+        {"long time-out refused", LINK_SET_REPLY_TIMEOUT, 1, Fault::WriteFails,
+         {modeTwo, longTimeOut, normalTimeOut, savedMode}, false},
+        {"long time-out unanswered", LINK_SET_REPLY_TIMEOUT, 1, Fault::Unanswered, {modeTwo, longTimeOut}, false},
+        {"request to the car refused", LINK_SEND_FRAME, 1, Fault::WriteFails,
+         {modeTwo, longTimeOut, normalTimeOut, savedMode}, true},
+        {"request to the car unanswered", LINK_SEND_FRAME, 1, Fault::Unanswered, {modeTwo, longTimeOut}, true},
+        {"closing time-out refused", LINK_SET_REPLY_TIMEOUT, 2, Fault::WriteFails,
+         {modeTwo, longTimeOut, normalTimeOut, savedMode}, true},
+        {"closing time-out unanswered", LINK_SET_REPLY_TIMEOUT, 2, Fault::Unanswered,
+         {modeTwo, longTimeOut, normalTimeOut}, true},
+    };
+    const std::pair<const char*, std::function<void()>> services[] {
+        {"freeze frame", [&] { fillFreezeFrameGrid(); ReadFreezeFrame(*state, tables, view); }},
+        {"stored codes", [&] { ReadObdDtcs(*state, tables, view, 91); }},
+        {"pending codes", [&] { ReadObdDtcs(*state, tables, view, 95); }},
+        {"clearing", [&] { ClearObdDtcs(*state, tables, view); }},
+        {"vehicle information", [&] { ReadVehicleInfo(*state, tables, view); }},
+    };
+    for (const auto& [service, run] : services) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(service) + ": " + c.what);
+            ASSERT_NO_FATAL_FAILURE(startClean());
+            failNth(c.command, c.nth, c.fault);
+            run();
+            EXPECT_EQ(linkSettings(), c.settings);
+            EXPECT_EQ(recorder_->commands(LINK_SEND_FRAME) > 0, c.asksTheCar);
+        }
+    }
 }
 
 } // namespace

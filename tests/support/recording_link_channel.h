@@ -5,17 +5,27 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 // Passes every request on to the real channel and keeps it, decoded.
 class RecordingLinkChannel final : public LinkChannel {
 public:
+    // What becomes of a request instead of reaching the real channel.
+    enum class Fault { None, WriteFails, Unanswered };
+
     explicit RecordingLinkChannel(std::unique_ptr<LinkChannel> inner) : inner_(std::move(inner)) {}
     bool write(const QByteArray& bytes, QString& error) override
     {
         LinkRequest request;
-        if (decodeLinkRequest(bytes, request))
+        const bool decoded = decodeLinkRequest(bytes, request);
+        if (decoded)
             requests.append(request);
+        switch (decoded && fault ? fault(request) : Fault::None) {
+        case Fault::WriteFails: error = QStringLiteral("Broken pipe"); return false;
+        case Fault::Unanswered: return true;
+        case Fault::None: break;
+        }
         return inner_->write(bytes, error);
     }
     qint64 bytesAvailable() override { return inner_->bytesAvailable(); }
@@ -53,6 +63,8 @@ public:
     }
 
     QList<LinkRequest> requests;
+    // Decides each decoded request's fault; none when empty.
+    std::function<Fault(const LinkRequest&)> fault;
     LinkChannel& inner() { return *inner_; }
 
 private:

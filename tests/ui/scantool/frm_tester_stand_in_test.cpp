@@ -19,22 +19,26 @@
 
 namespace {
 
+constexpr int CanProtocol = 6;
+constexpr int KLineProtocol = 3;
+
 class ScanToolWithStandIn : public StandInWindowTest {
 protected:
-    // Online, with OBD on and the CAN unit found, as after a protocol search.
-    void startWithObd()
+    // Online, with OBD on and the car's unit found on that protocol, as after
+    // a protocol search.
+    void startWithObd(int protocol = CanProtocol, const QByteArray& settings = {})
     {
-        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition()));
+        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(), settings));
         ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
         ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
         // Through the executor, as the OBD page's own writes go.
-        state->requests.Block12Patches = {ParamPatch {6, 1, 0}};
+        state->requests.Block12Patches = {ParamPatch {protocol, 1, 0}};
         ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_WRITE_BLK12, false));
         ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
         state->requests.Block2Patches = {ParamPatch {0x04, 2, 0x04}};
         ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_WRITE_BLK2, false));
         ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
-        ASSERT_EQ(blockValueOr(state->link.EcuBlocks[EcuBlockIndex::ObdData], 1), 6);
+        ASSERT_EQ(blockValueOr(state->link.EcuBlocks[EcuBlockIndex::ObdData], 1), protocol);
         state->forms.FrmTester->Show(); // as the OBD page's scan-tool button does
         tester = dynamic_cast<FrmTester*>(state->forms.FrmTester);
         ASSERT_NE(tester, nullptr);
@@ -165,6 +169,25 @@ TEST_F(ScanToolWithStandIn, MonitorsPidsAndRunsTheServicesOfTheSimulatedCar)
     }
     EXPECT_TRUE(refused);
     ASSERT_TRUE(program.standIn.writeControl("car_fault = off\n"));
+}
+
+TEST_F(ScanToolWithStandIn, RunsTheServicesOfTheSimulatedKLineCar)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithObd(KLineProtocol, "[ecu]\ncar = kline\n"));
+    tester->button(FrmTester::CmdvalPid)->click();
+    ASSERT_TRUE(StandIn::waitFor([&] { return rowOfPid(0x0C) > 0 && tester->scanGrid().text(rowOfPid(0x0C), 2) == "800 rpm"; },
+                                 20000));
+
+    ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdFreeze));
+    EXPECT_EQ(tester->scanGrid().text(rowOfPid(0x05), 2), "90 C");
+    ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdError));
+    EXPECT_EQ(column(0), (QStringList {"P0171 System too lean (bank 1)",
+                                       "P0300 Random/multiple cylinder misfire detected"}));
+    ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdHide));
+    EXPECT_EQ(column(0), QStringList {"P0420 Catalyst system efficiency below threshold (bank 1)"});
+    // K-line answers carry their message counts and numbered frames.
+    ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdVin));
+    EXPECT_EQ(column(1), (QStringList {"5", "TSTVIN0SIM0000001", "4", "SIMCAL0000000001", "1", "1A2B3C4D"}));
 }
 
 } // namespace
