@@ -286,16 +286,21 @@ void decodeBlockFieldsQuietly(const QByteArray& reply, EcuBlock& block, const QL
                               const LinkData& link, float injectionTimeOffset)
 {
     block.SampleTime = 0;
-    resizeBlockFields(block, block.FieldTypes.size());
     const qsizetype n = block.FieldTypes.size();
+    // Called once a record for a whole trace: the lists are mostly in shape already.
+    if (block.FieldPositions.size() != n || block.FieldScales.size() != n || block.Values.size() != n)
+        resizeBlockFields(block, n);
+    const qint32* positions = block.FieldPositions.constData();
+    const qint32* scales = block.FieldScales.constData();
+    qint32* values = block.Values.data();
     for (const BlockFieldRead& f : fields) {
         if (f.index < 0 || f.index >= n)
             continue;
-        const auto raw = rawFieldValue(reply, f.type, block.FieldPositions[f.index]);
+        const auto raw = rawFieldValue(reply, f.type, positions[f.index]);
         if (!raw)
             continue;
-        const qint64 scaled = *raw * block.FieldScales[f.index];
-        block.Values[f.index] = static_cast<qint32>(fitsInt32(scaled) ? scaled : *raw);
+        const qint64 scaled = *raw * scales[f.index];
+        values[f.index] = static_cast<qint32>(fitsInt32(scaled) ? scaled : *raw);
     }
     convertBlock(block, link, injectionTimeOffset);
 }

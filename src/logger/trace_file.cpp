@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -37,6 +37,17 @@ struct ReplyLine {
 
 qint32 timeOf(TraceLine text)
 {
+    // Plain digits, the usual case, without the general conversion.
+    if (!text.empty() && text.size() <= 9) {
+        qint64 v = 0;
+        bool digits = true;
+        for (const char c : text) {
+            digits = digits && c >= '0' && c <= '9';
+            v = v * 10 + (c - '0');
+        }
+        if (digits)
+            return qint32(v);
+    }
     bool ok = false;
     const qlonglong v = QByteArray::fromRawData(text.data(), qsizetype(text.size())).toLongLong(&ok);
     if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
@@ -44,54 +55,48 @@ qint32 timeOf(TraceLine text)
     return static_cast<qint32>(v);
 }
 
-// A hex digit's value, or NotHexDigit for any other character.
-constexpr quint8 NotHexDigit = 0x10;
-
-constexpr std::array<quint8, 256> hexDigits()
+// A hex digit's value; only meaningful where notHexDigit is 0.
+Q_ALWAYS_INLINE quint8 hexValueOf(quint8 c)
 {
-    std::array<quint8, 256> d {};
-    for (int c = 0; c < 256; ++c)
-        d[c] = c >= '0' && c <= '9' ? quint8(c - '0')
-             : c >= 'A' && c <= 'F' ? quint8(c - 'A' + 10)
-             : c >= 'a' && c <= 'f' ? quint8(c - 'a' + 10)
-                                    : NotHexDigit;
-    return d;
+    return quint8((c & 0x0F) + 9 * (c >> 6));
 }
-constexpr std::array<quint8, 256> HexDigits = hexDigits();
 
-quint8 hexDigitOf(char c)
+// 1 for any character but 0-9, A-F and a-f.
+Q_ALWAYS_INLINE quint8 notHexDigit(quint8 c)
 {
-    return HexDigits[static_cast<quint8>(c)];
+    const quint8 digit = quint8(c - '0');
+    const quint8 letter = quint8((c | 0x20) - 'a');
+    return quint8(digit >= 10) & quint8(letter >= 6);
 }
 
 // The bytes of hex text as HexToBytes gives them (an odd length reads a
 // leading 0), into frame, with their XOR; false when a character is not a
-// hex digit. The digits are checked once at the end, so the loop has no
-// branch per byte.
+// hex digit. The digits are checked once at the end and the loop has no
+// table and no branch per byte, so the compiler can vectorise it.
 bool hexFrameInto(TraceLine hex, QByteArray& frame, quint8& xorOfBytes)
 {
     quint8 x = 0;
     quint8 notHex = 0;
     const bool odd = hex.size() % 2 != 0;
     frame.resize(qsizetype((hex.size() + 1) / 2));
-    char* out = frame.data();
-    const char* in = hex.data();
-    const char* const end = in + hex.size();
+    quint8* out = reinterpret_cast<quint8*>(frame.data());
+    const auto* in = reinterpret_cast<const quint8*>(hex.data());
     if (odd) {
-        const quint8 lo = hexDigitOf(*in++);
-        notHex |= lo;
-        *out++ = static_cast<char>(lo);
+        notHex |= notHexDigit(*in);
+        const quint8 lo = hexValueOf(*in++);
+        *out++ = lo;
         x = lo;
     }
-    for (; in + 1 < end; in += 2) {
-        const quint8 hi = hexDigitOf(in[0]);
-        const quint8 lo = hexDigitOf(in[1]);
-        notHex |= hi | lo;
-        const quint8 byte = quint8((hi << 4) | (lo & 0x0F));
-        *out++ = static_cast<char>(byte);
+    const size_t pairs = hex.size() / 2;
+    for (size_t k = 0; k < pairs; ++k) {
+        const quint8 hi = in[2 * k];
+        const quint8 lo = in[2 * k + 1];
+        notHex |= notHexDigit(hi) | notHexDigit(lo);
+        const quint8 byte = quint8((hexValueOf(hi) << 4) | (hexValueOf(lo) & 0x0F));
+        out[k] = byte;
         x ^= byte;
     }
-    if (notHex & NotHexDigit)
+    if (notHex != 0)
         return false;
     xorOfBytes = x;
     return true;
@@ -138,8 +143,7 @@ QList<BlockFieldRead> readOnly(EcuBlock& block, const QList<int>& read)
 
 class TraceSampler {
 public:
-    TraceSampler(const QList<LoggerChannel>& channels, const LinkData& link, float injectionTimeOffset,
-                 qsizetype records)
+    TraceSampler(const QList<LoggerChannel>& channels, const LinkData& link, float injectionTimeOffset)
         : channels_(channels), link_(link), offset_(injectionTimeOffset)
     {
         if (EcuBlockIndex::ObdData < link.EcuBlocks.size()) {
@@ -154,8 +158,6 @@ public:
         obdFields_ = readOnly(obd_, QList<int>(std::begin(ObdSlotFields), std::end(ObdSlotFields)));
         out_.TraceSamples.clear();
         out_.TraceObdSamples.clear();
-        out_.TraceSamples.reserve(records * TraceSampleSize);
-        out_.TraceObdSamples.reserve(records * TraceSampleSize);
     }
 
     // True when the page may let events run now.
@@ -236,22 +238,86 @@ QList<QByteArray> crlfLines(const QByteArray& content)
     }
 }
 
-// The same lines as views into content, which must outlive them.
-std::vector<TraceLine> crlfLineViews(const QByteArray& content)
+void reportWidth(TraceProgress* progress, float width)
 {
-    const std::string_view text(content.constData(), size_t(content.size()));
-    std::vector<TraceLine> lines;
-    size_t from = 0;
-    while (true) {
-        const size_t end = text.find("\r\n", from);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(from));
-            return lines;
-        }
-        lines.push_back(text.substr(from, end - from));
-        from = end + 2;
-    }
+    if (progress != nullptr && progress->setWidth)
+        progress->setWidth(width);
 }
+
+// Takes a trace's lines in order; a marker line's record is judged when the
+// line two after it arrives, so the lines need not all be held at once.
+class TraceLineReader {
+public:
+    // lineCount is only needed for the progress shape.
+    TraceLineReader(TraceSampler& sampler, TraceProgress* progress, qsizetype lineCount)
+        : sampler_(sampler), progress_(progress)
+    {
+        const qsizetype last = lineCount - 1;
+        step_ = progress != nullptr && last > 0 ? progress->width / float(last) : 0.0f;
+        reportWidth(progress_, 0.0f);
+    }
+
+    void take(TraceLine line)
+    {
+        if (twoBack_ == Marker::Live) {
+            if (acceptedReply(line, LivePrefix, reply_) && sampler_.addLive(reply_) && progress_ != nullptr) {
+                // The shape is only seen when events run, so it is moved then.
+                reportWidth(progress_, step_ * float(index_ - 2));
+                if (progress_->pumpEvents)
+                    progress_->pumpEvents();
+            }
+        } else if (twoBack_ == Marker::Obd) {
+            if (acceptedReply(line, ObdPrefix, reply_))
+                sampler_.addObd(reply_);
+        }
+        twoBack_ = oneBack_;
+        oneBack_ = line == LiveMarker ? Marker::Live : line == ObdMarker ? Marker::Obd : Marker::None;
+        ++index_;
+    }
+
+    void finish() { reportWidth(progress_, step_ * float(std::max<qsizetype>(0, index_ - 3))); }
+
+private:
+    enum class Marker : quint8 { None, Live, Obd };
+
+    TraceSampler& sampler_;
+    TraceProgress* progress_;
+    float step_ = 0.0f;
+    qsizetype index_ = 0;
+    Marker oneBack_ = Marker::None;
+    Marker twoBack_ = Marker::None;
+    ReplyLine reply_;
+};
+
+// Hands every line of [from, end) that a CR LF ends to onLine, without the
+// CR LF; returns where the unended rest begins.
+template <typename OnLine>
+const char* forEachEndedLine(const char* from, const char* end, OnLine&& onLine)
+{
+    const char* lineStart = from;
+    const char* p = from;
+    while (p < end) {
+        const auto* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (nl == nullptr)
+            break;
+        if (nl > lineStart && nl[-1] == '\r') {
+            onLine(TraceLine(lineStart, size_t(nl - 1 - lineStart)));
+            lineStart = nl + 1;
+        }
+        p = nl + 1;
+    }
+    return lineStart;
+}
+
+qsizetype crlfLineCount(const QByteArray& content)
+{
+    qsizetype n = 1;
+    forEachEndedLine(content.constData(), content.constData() + content.size(), [&n](TraceLine) { ++n; });
+    return n;
+}
+
+// Bytes read at a time from a trace file: small enough to stay in the cache.
+constexpr qsizetype TraceChunkBytes = 128 * 1024;
 
 // The file's bytes in a buffer of exactly its size: readAll would reserve
 // room to grow, which for a long trace means fresh pages from the system.
@@ -275,12 +341,6 @@ QByteArray wholeFile(QFile& file)
     return content;
 }
 
-void reportWidth(TraceProgress* progress, float width)
-{
-    if (progress != nullptr && progress->setWidth)
-        progress->setWidth(width);
-}
-
 } // namespace
 
 quint8 TraceFrameXor(const QByteArray& frame)
@@ -294,30 +354,37 @@ quint8 TraceFrameXor(const QByteArray& frame)
 TraceArrays traceSamplesOf(const QByteArray& content, const QList<LoggerChannel>& channels, const LinkData& link,
                            float injectionTimeOffset, TraceProgress* progress)
 {
-    const std::vector<TraceLine> lines = crlfLineViews(content);
-    const qsizetype last = qsizetype(lines.size()) - 1;
-    const float step = progress != nullptr && last > 0 ? progress->width / float(last) : 0.0f;
-    reportWidth(progress, 0.0f);
-    // At most one sample per marker line: the arrays grow once.
-    const qsizetype markers = std::count_if(lines.begin(), lines.end(),
-                                            [](TraceLine l) { return l == LiveMarker || l == ObdMarker; });
-    TraceSampler sampler(channels, link, injectionTimeOffset, markers);
-    ReplyLine reply;
-    for (qsizetype i = 0; i + 2 <= last; ++i) {
-        const TraceLine marker = lines[size_t(i)];
-        if (marker == LiveMarker) {
-            if (acceptedReply(lines[size_t(i + 2)], LivePrefix, reply) && sampler.addLive(reply) && progress != nullptr) {
-                // The shape is only seen when events run, so it is moved then.
-                reportWidth(progress, step * float(i));
-                if (progress->pumpEvents)
-                    progress->pumpEvents();
-            }
-        } else if (marker == ObdMarker) {
-            if (acceptedReply(lines[size_t(i + 2)], ObdPrefix, reply))
-                sampler.addObd(reply);
-        }
+    TraceSampler sampler(channels, link, injectionTimeOffset);
+    TraceLineReader reader(sampler, progress, progress != nullptr ? crlfLineCount(content) : 0);
+    const char* end = content.constData() + content.size();
+    const char* rest = forEachEndedLine(content.constData(), end, [&reader](TraceLine line) { reader.take(line); });
+    reader.take(TraceLine(rest, size_t(end - rest)));
+    reader.finish();
+    return sampler.take();
+}
+
+// One buffer for every chunk; a line longer than the buffer grows it.
+TraceArrays traceSamplesOf(QIODevice& in, const QList<LoggerChannel>& channels, const LinkData& link,
+                           float injectionTimeOffset, qsizetype chunkBytes)
+{
+    TraceSampler sampler(channels, link, injectionTimeOffset);
+    TraceLineReader reader(sampler, nullptr, 0);
+    QByteArray buffer(std::max<qsizetype>(2, chunkBytes), Qt::Uninitialized);
+    qsizetype kept = 0; // the unended line at the buffer's start
+    while (true) {
+        if (kept == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const qint64 n = in.read(buffer.data() + kept, buffer.size() - kept);
+        if (n <= 0)
+            break;
+        const char* begin = buffer.constData();
+        const char* end = begin + kept + n;
+        const char* rest = forEachEndedLine(begin, end, [&reader](TraceLine line) { reader.take(line); });
+        kept = qsizetype(end - rest);
+        std::memmove(buffer.data(), rest, size_t(kept));
     }
-    reportWidth(progress, step * float(std::max<qsizetype>(0, last - 2)));
+    reader.take(TraceLine(buffer.constData(), size_t(kept)));
+    reader.finish();
     return sampler.take();
 }
 
@@ -329,8 +396,11 @@ bool ReadTraceFile(TraceArrays& arrays, const QString& path, const QList<LoggerC
     readBusy = true;
     QFile file(path);
     TraceArrays read;
-    if (file.open(QIODevice::ReadOnly))
+    // The progress shape needs the line count first, so then the whole file is read at once.
+    if (progress != nullptr && file.open(QIODevice::ReadOnly))
         read = traceSamplesOf(wholeFile(file), channels, link, injectionTimeOffset, progress);
+    else if (progress == nullptr && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        read = traceSamplesOf(file, channels, link, injectionTimeOffset, TraceChunkBytes);
     arrays = std::move(read);
     readBusy = false;
     return true;

@@ -4,6 +4,7 @@
 #include "logger/logger_channels.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -33,6 +34,11 @@ quint8 TraceFrameXor(const QByteArray& frame);
 // nor a running recording change.
 TraceArrays traceSamplesOf(const QByteArray& content, const QList<LoggerChannel>& channels, const LinkData& link,
                            float injectionTimeOffset, TraceProgress* progress = nullptr);
+
+// The same for the device's bytes from where it stands to their end, read
+// chunkBytes at a time.
+TraceArrays traceSamplesOf(QIODevice& in, const QList<LoggerChannel>& channels, const LinkData& link,
+                           float injectionTimeOffset, qsizetype chunkBytes);
 
 // Reads the trace at path into the arrays, replaced only at the end; a file
 // that cannot be read gives the empty result. A read started while another

@@ -5,6 +5,8 @@
 #include "../support/scratch_folder.h"
 #include "trace_builder.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,3 +231,36 @@ TEST_F(TraceFileTest, SamplesEqualThoseOfAWholeDecodeOfEveryReply)
 }
 
 }
+
+namespace {
+
+// A file is read a chunk at a time: records, CR LF pairs and lines longer
+// than a chunk cut at any point must give the samples of the whole text.
+TEST_F(TraceFileTest, ChunkedReadsGiveTheSamplesOfTheWholeText)
+{
+    TraceBuilder trace(link);
+    for (int k = 0; k < 6; ++k) {
+        trace.live(50 * (k + 1), {{15, k + 1}, {7, 100 * k}});
+        if (k % 2 == 1)
+            trace.obd(50 * (k + 1) + 10, {{26, k}, {30, 128}});
+    }
+    // A lone LF and CR are no line ends; a bad record between good ones.
+    trace.raw("CMD_READ_MEM1\r\n1 T 4102032161\r\n1 R 4201630C00ZZ\r\n\n\r\r\n");
+    trace.live(999, {{15, 77}});
+    const QByteArray text = trace.text();
+    const TraceArrays whole = read(text);
+    ASSERT_EQ(whole.TraceSamples.size(), 9 * 10);
+    for (const qsizetype chunk : {1, 2, 3, 7, 64, 1000, 1 << 20}) {
+        QBuffer device;
+        device.setData(text);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        const TraceArrays t = traceSamplesOf(device, channels, link, 0.0f, chunk);
+        EXPECT_EQ(t.TraceSamples, whole.TraceSamples) << "chunk " << chunk;
+        EXPECT_EQ(t.TraceObdSamples, whole.TraceObdSamples) << "chunk " << chunk;
+    }
+    QBuffer empty;
+    ASSERT_TRUE(empty.open(QIODevice::ReadOnly));
+    EXPECT_EQ(traceSamplesOf(empty, channels, link, 0.0f, 16).TraceSamples, QList<qint32> {0});
+}
+
+} // namespace
