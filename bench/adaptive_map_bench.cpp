@@ -4,6 +4,7 @@
 // neighbours, largest step 1), each as a ratio to the tick. There is no pass
 // or fail on time.
 
+#include "ratio_reporter.h"
 #include "adaptive/map_adaptation.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
@@ -47,8 +48,8 @@ struct Page {
 };
 
 Page* g_page = nullptr;
-double g_tickNs = 0.0;
-double g_adaptNs = 0.0;
+
+
 
 void BM_RefillAndRecolour(benchmark::State& s)
 {
@@ -79,19 +80,6 @@ void BM_WorstCaseAdaptation(benchmark::State& s)
 }
 BENCHMARK(BM_WorstCaseAdaptation);
 
-struct Reporter : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.benchmark_name() == "BM_RefillAndRecolour")
-                g_tickNs = r.GetAdjustedRealTime();
-            if (r.benchmark_name() == "BM_WorstCaseAdaptation")
-                g_adaptNs = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,12 +89,12 @@ int main(int argc, char** argv)
     Page shared;
     g_page = &shared;
     benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("adaptive map page tick with grid refill and recolouring / 100 ms display tick: %.4f%%\n",
-                100.0 * g_tickNs / TickNs);
+                100.0 * reporter.timeOf("BM_RefillAndRecolour") / TickNs);
     std::printf("worst-case software adaptation of the map / 100 ms display tick: %.4f%%\n",
-                100.0 * g_adaptNs / TickNs);
+                100.0 * reporter.timeOf("BM_WorstCaseAdaptation") / TickNs);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 // sample configuration against the 50 ms session tick, which may call it
 // after every request. The sample presets are offered and the ECU carries an
 // id none of them holds, so every refresh reads each preset file once.
+#include "ratio_reporter.h"
 #include "editions/edition.h"
 #include "link/message_dictionary.h"
 #include "startup/clock.h"
@@ -60,7 +61,7 @@ struct Page {
 };
 
 Page* page = nullptr;
-double refreshNs = 0;
+
 
 void BM_ChangeoverRefresh(benchmark::State& s)
 {
@@ -68,17 +69,6 @@ void BM_ChangeoverRefresh(benchmark::State& s)
         page->page->AggiornaSelezioni();
 }
 BENCHMARK(BM_ChangeoverRefresh);
-
-struct Reporter : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.benchmark_name() == "BM_ChangeoverRefresh")
-                refreshNs = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -89,10 +79,10 @@ int main(int argc, char** argv)
     Page shared;
     page = &shared;
     benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("changeover page refresh, %d presets read / 50 ms session tick: %.3f%%\n", shared.presetsOffered,
-                100.0 * refreshNs / TickNs);
+                100.0 * reporter.timeOf("BM_ChangeoverRefresh") / TickNs);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 // its wire-time bound (bytes on the wire x 10 bits / baud). There is no pass
 // or fail on time.
 
+#include "ratio_reporter.h"
 #include "page_bench_state.h"
 #include "stand_in_bench.h"
 
@@ -38,7 +39,7 @@ struct Page : PageBenchState {
 };
 
 Page* g_page = nullptr;
-double g_tickNs = 0.0;
+
 double g_commitRatio = 0.0;
 
 void BM_DisplayTick(benchmark::State& s)
@@ -112,16 +113,6 @@ void BM_CommittedTable(benchmark::State& s)
 }
 BENCHMARK(BM_CommittedTable)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-struct Reporter : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.benchmark_name() == "BM_DisplayTick")
-                g_tickNs = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,9 +122,9 @@ int main(int argc, char** argv)
     Page shared;
     g_page = &shared;
     benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("compensation page display tick / 100 ms display tick: %.4f%%\n", 100.0 * g_tickNs / TickNs);
+    std::printf("compensation page display tick / 100 ms display tick: %.4f%%\n", 100.0 * reporter.timeOf("BM_DisplayTick") / TickNs);
     if (g_commitRatio > 0.0)
         std::printf("one compensation table by request 15 at %d baud / wire-time bound: %.2fx\n", kBaud,
                     g_commitRatio);

@@ -1,6 +1,7 @@
 // The error page's display tick with block 4 changing at every tick, against
 // the 100 ms display tick: the state columns refilled, the periodic routine
 // and the service figures.
+#include "ratio_reporter.h"
 #include "editions/edition.h"
 #include "lang/cls_lingue.h"
 #include "startup/clock.h"
@@ -49,7 +50,7 @@ struct Page {
 };
 
 Page* page = nullptr;
-double tickNs = 0;
+
 
 void BM_ErrorPageTick(benchmark::State& s)
 {
@@ -69,16 +70,6 @@ void BM_ErrorPageTick(benchmark::State& s)
 }
 BENCHMARK(BM_ErrorPageTick);
 
-struct Reporter : benchmark::ConsoleReporter {
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.benchmark_name() == "BM_ErrorPageTick")
-                tickNs = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,9 +79,9 @@ int main(int argc, char** argv)
     Page shared;
     page = &shared;
     benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("error page tick, block 4 changing / 100 ms display tick: %.3f%%\n", 100.0 * tickNs / TickNs);
+    std::printf("error page tick, block 4 changing / 100 ms display tick: %.3f%%\n", 100.0 * reporter.timeOf("BM_ErrorPageTick") / TickNs);
     benchmark::Shutdown();
     return 0;
 }
