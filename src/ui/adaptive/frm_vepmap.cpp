@@ -170,6 +170,108 @@ QPixmap speakerPicture()
     return p;
 }
 
+// The tool row's push buttons show pictures; their texts are tooltips.
+enum class ToolGlyph {
+    Reload, StepUp, StepDown, AdaptInSoftware, Write, ResetPetrol, ResetGas, ZeroResult, Expert, Close,
+    Plus, Minus, LockPetrol, ReleasePetrol
+};
+
+void drawSmallGrid(QPainter& g, const QColor& fill)
+{
+    g.setPen(QPen(QColor(60, 60, 60), 1));
+    g.setBrush(fill);
+    for (int i = 0; i < 4; ++i)
+        g.drawRect(QRectF(3 + 8 * (i % 2), 5 + 8 * (i / 2), 7, 7));
+}
+
+void drawCross(QPainter& g, const QColor& colour, const QRectF& box)
+{
+    g.setPen(QPen(colour, 2.5));
+    g.drawLine(box.topLeft(), box.bottomRight());
+    g.drawLine(box.topRight(), box.bottomLeft());
+}
+
+QPixmap toolPicture(ToolGlyph glyph)
+{
+    QPixmap p(24, 24);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(40, 40, 40);
+    g.setPen(QPen(ink, 1.5));
+    g.setBrush(ink);
+    switch (glyph) {
+    case ToolGlyph::Reload:
+        g.setBrush(Qt::NoBrush);
+        g.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 280 * 16);
+        g.setBrush(ink);
+        g.drawPolygon(QPolygonF({QPointF(15, 1), QPointF(21, 5), QPointF(14, 8)}));
+        break;
+    case ToolGlyph::StepUp:
+        g.drawPolygon(QPolygonF({QPointF(12, 4), QPointF(21, 18), QPointF(3, 18)}));
+        break;
+    case ToolGlyph::StepDown:
+        g.drawPolygon(QPolygonF({QPointF(3, 6), QPointF(21, 6), QPointF(12, 20)}));
+        break;
+    case ToolGlyph::AdaptInSoftware:
+        drawSmallGrid(g, QColor(200, 230, 255));
+        g.setPen(QPen(QColor(0, 120, 0), 2));
+        g.drawLine(QPointF(6, 20), QPointF(20, 4));
+        g.setBrush(QColor(0, 120, 0));
+        g.drawPolygon(QPolygonF({QPointF(21, 2), QPointF(20, 9), QPointF(15, 5)}));
+        break;
+    case ToolGlyph::Write:
+        g.setBrush(QColor(90, 90, 90));
+        g.drawRect(QRectF(5, 12, 14, 9));
+        g.setBrush(QColor(0, 120, 0));
+        g.setPen(QPen(QColor(0, 120, 0), 1));
+        g.drawPolygon(QPolygonF({QPointF(8, 2), QPointF(16, 2), QPointF(16, 6), QPointF(19, 6), QPointF(12, 11),
+                                 QPointF(5, 6), QPointF(8, 6)}));
+        break;
+    case ToolGlyph::ResetPetrol:
+    case ToolGlyph::ResetGas:
+    case ToolGlyph::ZeroResult: {
+        const QColor fill = glyph == ToolGlyph::ResetPetrol ? QColor(255, 200, 120)
+                            : glyph == ToolGlyph::ResetGas  ? QColor(170, 200, 255)
+                                                            : QColor(190, 240, 190);
+        drawSmallGrid(g, fill);
+        drawCross(g, QColor(200, 0, 0), QRectF(11, 11, 10, 10));
+        break;
+    }
+    case ToolGlyph::Expert:
+        g.setBrush(Qt::white);
+        g.setPen(QPen(ink, 2));
+        g.drawEllipse(QRectF(3, 3, 12, 12));
+        g.setPen(QPen(ink, 3));
+        g.drawLine(QPointF(14, 14), QPointF(21, 21));
+        break;
+    case ToolGlyph::Close:
+        drawCross(g, ink, QRectF(5, 5, 14, 14));
+        break;
+    case ToolGlyph::Plus:
+        g.fillRect(QRectF(11, 5, 2.5, 14), ink);
+        [[fallthrough]];
+    case ToolGlyph::Minus:
+        g.fillRect(QRectF(5, 11, 14, 2.5), ink);
+        break;
+    case ToolGlyph::LockPetrol:
+    case ToolGlyph::ReleasePetrol: {
+        // A padlock on a petrol drop, shut or open.
+        g.setBrush(QColor(255, 200, 120));
+        g.setPen(QPen(QColor(160, 100, 0), 1));
+        g.drawEllipse(QRectF(2, 9, 10, 12));
+        g.drawPolygon(QPolygonF({QPointF(7, 2), QPointF(11.5, 12), QPointF(2.5, 12)}));
+        g.setBrush(Qt::NoBrush);
+        g.setPen(QPen(ink, 1.8));
+        const double lift = glyph == ToolGlyph::ReleasePetrol ? 4 : 0;
+        g.drawArc(QRectF(13.5, 5 - lift, 7, 9), 0, 180 * 16);
+        g.fillRect(QRectF(12, 11, 10, 9), QColor(200, 40, 40));
+        break;
+    }
+    }
+    return p;
+}
+
 QLabel* pictureLabel(QWidget* parent, DesignLayout& layout, const TwipsRect& rect, const QPixmap& picture)
 {
     auto* l = new QLabel(parent);
@@ -351,30 +453,30 @@ void FRM_VEPMap::buildSettings()
     cmdattivaadattativita = button(this, {x, 1380, 2400, 420}, true);
     connect(cmdattivaadattativita, &QAbstractButton::clicked, this, [this] { adaptivityClicked(); });
     cmdbloccapetrolio = button(this, {x + 2520, 1380, 1080, 420});
-    cmdbloccapetrolio->setCaption(QStringLiteral("P"));
+    cmdbloccapetrolio->setPicture(toolPicture(ToolGlyph::LockPetrol));
     markOn(cmdbloccapetrolio, MapMark::LockPetrol);
     cmdliberapetrolio = button(this, {x + 2520, 1380, 1080, 420});
-    cmdliberapetrolio->setCaption(QStringLiteral("P"));
+    cmdliberapetrolio->setPicture(toolPicture(ToolGlyph::ReleasePetrol));
     cmdliberapetrolio->setBackColor(0x8080FF);
     markOn(cmdliberapetrolio, MapMark::ReleasePetrol);
     cmdliberapetrolio->hide();
 
     cmtargetdown = button(this, {x, 1920, 420, 300});
-    cmtargetdown->setCaption(QStringLiteral("-"));
+    cmtargetdown->setPicture(toolPicture(ToolGlyph::Minus));
     markOn(cmtargetdown, MapMark::TargetDown);
     lblmaptarget = addDesignLabel(this, layout_, {x + 480, 1920, 2640, 300}, 9, true);
     lblmaptarget->setAlignment(Qt::AlignCenter);
     cmtargetup = button(this, {x + 3180, 1920, 420, 300});
-    cmtargetup->setCaption(QStringLiteral("+"));
+    cmtargetup->setPicture(toolPicture(ToolGlyph::Plus));
     markOn(cmtargetup, MapMark::TargetUp);
 
     cmdtempostabilitadown = button(this, {x, 2880, 420, 300});
-    cmdtempostabilitadown->setCaption(QStringLiteral("+"));
+    cmdtempostabilitadown->setPicture(toolPicture(ToolGlyph::Plus));
     markOn(cmdtempostabilitadown, MapMark::StabilityDown);
     lblmaptempostabilita = addDesignLabel(this, layout_, {x + 480, 2880, 2640, 300}, 9, true);
     lblmaptempostabilita->setAlignment(Qt::AlignCenter);
     cmdtempostabilitaup = button(this, {x + 3180, 2880, 420, 300});
-    cmdtempostabilitaup->setCaption(QStringLiteral("-"));
+    cmdtempostabilitaup->setPicture(toolPicture(ToolGlyph::Minus));
     markOn(cmdtempostabilitaup, MapMark::StabilityUp);
 }
 
@@ -442,27 +544,28 @@ void FRM_VEPMap::buildTools()
     connect(cmdabilmodificazione, &QAbstractButton::clicked, this,
             [this] { setEditMode(cmdabilmodificazione->value()); });
     cmdreload = next();
+    cmdreload->setPicture(toolPicture(ToolGlyph::Reload));
     markOn(cmdreload, MapMark::Reload);
     cmdmapup = next();
-    cmdmapup->setCaption(QStringLiteral("+1"));
+    cmdmapup->setPicture(toolPicture(ToolGlyph::StepUp));
     markOn(cmdmapup, MapMark::MapUp);
     cmdmapdw = next();
-    cmdmapdw->setCaption(QStringLiteral("-1"));
+    cmdmapdw->setPicture(toolPicture(ToolGlyph::StepDown));
     markOn(cmdmapdw, MapMark::MapDown);
     cmdadattaviasw = next();
-    cmdadattaviasw->setCaption(QStringLiteral("SW"));
+    cmdadattaviasw->setPicture(toolPicture(ToolGlyph::AdaptInSoftware));
     markOn(cmdadattaviasw, MapMark::AdaptInSoftware);
     cmdscrivivalori = next();
-    cmdscrivivalori->setCaption(QStringLiteral("W"));
+    cmdscrivivalori->setPicture(toolPicture(ToolGlyph::Write));
     markOn(cmdscrivivalori, MapMark::WriteValues);
     cmdresetcampbenz = next();
-    cmdresetcampbenz->setCaption(QStringLiteral("0 P"));
+    cmdresetcampbenz->setPicture(toolPicture(ToolGlyph::ResetPetrol));
     markOn(cmdresetcampbenz, MapMark::ResetPetrol);
     cmdresetcampgas = next();
-    cmdresetcampgas->setCaption(QStringLiteral("0 G"));
+    cmdresetcampgas->setPicture(toolPicture(ToolGlyph::ResetGas));
     markOn(cmdresetcampgas, MapMark::ResetGas);
     cmdazzeraresult = next();
-    cmdazzeraresult->setCaption(QStringLiteral("0 R"));
+    cmdazzeraresult->setPicture(toolPicture(ToolGlyph::ZeroResult));
     markOn(cmdazzeraresult, MapMark::ZeroResult);
 
     cmdcambiacolorazione = button(this, {8160, 6090, 840, 480}, true);
@@ -472,7 +575,7 @@ void FRM_VEPMap::buildTools()
     CHK_Audio->setPicture(speakerPicture());
     connect(CHK_Audio, &QAbstractButton::clicked, this, [this] { soundClicked(); });
     CMD_Experz = button(this, {9960, 6090, 1800, 480});
-    CMD_Experz->setCaption(QStringLiteral("Expert"));
+    CMD_Experz->setPicture(toolPicture(ToolGlyph::Expert));
     connect(CMD_Experz, &QAbstractButton::clicked, this, [this] { VisualizzaExperz(true); });
 }
 
@@ -517,7 +620,7 @@ void FRM_VEPMap::buildExpert()
     cmdresetistogram = button(frmexperz, at(120, 3900, 2160, 480));
     markOn(cmdresetistogram, MapMark::ResetHistogram);
     CMD_Close = button(frmexperz, at(2460, 3900, 1260, 480));
-    CMD_Close->setCaption(QStringLiteral("X"));
+    CMD_Close->setPicture(toolPicture(ToolGlyph::Close));
     connect(CMD_Close, &QAbstractButton::clicked, this, [this] { VisualizzaExperz(false); });
 }
 
@@ -597,7 +700,6 @@ void FRM_VEPMap::CaricaLingua()
     cmdbloccarisult->setCaption(text(27));
     cmdliberarisult->setCaption(text(28));
     cmdescirisult->setCaption(text(29));
-    cmdreload->setCaption(QStringLiteral("R"));
     const int tuning = d.findEntry(QStringLiteral("[Frm_Tuning]"), 0);
     hoursExtraItem_ = tuning >= 0 ? d.currentText(tuning + 21) : QString();
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);

@@ -155,11 +155,25 @@ TEST_F(AdaptivePageForm, AxisCellsAreTwoPointsSmallerThanTheGridAtEverySize)
     }
 }
 
-TEST_F(AdaptivePageForm, TheCaptionlessTogglesShowPictures)
+// Buttons the dictionary gives only tooltips show a picture and no text.
+TEST_F(AdaptivePageForm, TheCaptionlessButtonsShowPictures)
 {
-    EXPECT_FALSE(page->cmdabilmodificazione->picture().isNull()) << "edit mode";
-    EXPECT_FALSE(page->cmdcambiacolorazione->picture().isNull()) << "colouring";
-    EXPECT_FALSE(page->CHK_Audio->picture().isNull()) << "sound";
+    const std::pair<LvButton*, const char*> buttons[] {
+        {page->cmdabilmodificazione, "edit mode"}, {page->cmdcambiacolorazione, "colouring"},
+        {page->CHK_Audio, "sound"},                {page->cmdreload, "reload"},
+        {page->cmdmapup, "map up"},                {page->cmdmapdw, "map down"},
+        {page->cmdadattaviasw, "adapt"},           {page->cmdscrivivalori, "write"},
+        {page->cmdresetcampbenz, "reset petrol"},  {page->cmdresetcampgas, "reset gas"},
+        {page->cmdazzeraresult, "zero result"},    {page->CMD_Experz, "expert"},
+        {page->CMD_Close, "close"},                {page->cmdbloccapetrolio, "lock petrol"},
+        {page->cmdliberapetrolio, "release petrol"}, {page->cmtargetdown, "target down"},
+        {page->cmtargetup, "target up"},           {page->cmdtempostabilitadown, "stability down"},
+        {page->cmdtempostabilitaup, "stability up"},
+    };
+    for (const auto& [b, name] : buttons) {
+        EXPECT_FALSE(b->picture().isNull()) << name;
+        EXPECT_TRUE(b->caption().isEmpty()) << name;
+    }
 }
 
 } // namespace
