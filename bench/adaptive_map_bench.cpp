@@ -4,6 +4,7 @@
 // neighbours, largest step 1), each as a ratio to the tick. There is no pass
 // or fail on time.
 
+#include "page_bench_state.h"
 #include "ratio_reporter.h"
 #include "adaptive/map_adaptation.h"
 #include "editions/edition.h"
@@ -26,12 +27,9 @@ namespace {
 
 constexpr double TickNs = 100e6;
 
-struct Page {
-    Page()
+struct Page : PageBenchState {
+    Page() : PageBenchState(90)
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(90, 0);
         state.link.EcuBlocks[1].Values[37] = 1;
         state.shell.AccessLevel = AccessLevelFull;
         state.tables.AdaptivePetrolSamples = QByteArray(AdaptiveTableLength, char(100));
@@ -40,10 +38,6 @@ struct Page {
         page = std::make_unique<FRM_VEPMap>(state);
         page->resize(800, 500);
     }
-    FakeClock clock;
-    SilentPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     std::unique_ptr<FRM_VEPMap> page;
 };
 

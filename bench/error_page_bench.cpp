@@ -1,6 +1,7 @@
 // The error page's display tick with block 4 changing at every tick, against
 // the 100 ms display tick: the state columns refilled, the periodic routine
 // and the service figures.
+#include "page_bench_state.h"
 #include "ratio_reporter.h"
 #include "editions/edition.h"
 #include "lang/cls_lingue.h"
@@ -22,12 +23,9 @@ namespace {
 
 constexpr double TickNs = 100e6;
 
-struct Page {
-    Page()
+struct Page : PageBenchState {
+    Page() : PageBenchState(80)
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(80, 0);
         ClsLingue& d = state.language.LanguageDictionary;
         d.setPathDizionario(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.diz"));
         const QString current = dir.filePath(QStringLiteral("dmx.con"));
@@ -41,11 +39,6 @@ struct Page {
         page->resize(800, 467);
         page->show();
     }
-    QTemporaryDir dir;
-    FakeClock clock;
-    SilentPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     std::unique_ptr<FrmError> page;
 };
 

@@ -2,6 +2,7 @@
 // selection and the 100 ms display tick run them, against that tick. There
 // is no pass or fail on time.
 
+#include "page_bench_state.h"
 #include "ratio_reporter.h"
 
 #include "editions/edition.h"
@@ -20,12 +21,9 @@ namespace {
 
 constexpr double TickNs = 100e6;
 
-struct Page {
-    Page()
+struct Page : PageBenchState {
+    Page() : PageBenchState(90)
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(90, 0);
         QList<qint32>& emulation = state.link.EcuBlocks[EcuBlockIndex::LambdaEmulation].Values;
         for (int c = 0; c < 12; ++c)
             emulation[c] = 800 + 400 * c;
@@ -40,10 +38,6 @@ struct Page {
         page->ApplicaGatePagina(AccessLevelFull, true);
         page->show();
     }
-    FakeClock clock;
-    SilentPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     std::unique_ptr<FRM_VEPLambda> page;
 };
 
