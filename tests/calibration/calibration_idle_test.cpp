@@ -1,4 +1,5 @@
 #include "calibration_test_support.h"
+#include "support/test_paths.h"
 
 #include "calibration/calibration_build.h"
 #include "calibration/calibration_idle.h"
@@ -296,7 +297,7 @@ TEST_F(IdleCalibration, TheEasyTypeLoadsTheCompensationPresetAndTheSohThresholds
 {
     scriptPhaseOne(2);
     setBlockValue(*state, ProductionData, 7, 0x25);
-    const QString lng = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/");
+    const QString lng = sourcePath("/install/lng/");
     state->startup.paths.LanguageFolder = lng;
     state->startup.config.ConfigLines = {QStringLiteral("[Vacuum Compensazione]"), QStringLiteral("200|400|5000"),
                                          QStringLiteral("[Rpm Compensazione]"), QStringLiteral("500|1000|3000")};
@@ -346,7 +347,7 @@ TEST_F(IdleCalibration, TheLineTypeStoresThePackedLineInLineMode)
     setBlockValue(*state, ProductionData, 7, 0x25);
     const QString lng = QDir(dir.path()).filePath(QStringLiteral("lng/"));
     ASSERT_TRUE(QDir().mkpath(lng));
-    const QString sample = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/06 LPG_STL14.xmx");
+    const QString sample = sourcePath("/install/lng/06 LPG_STL14.xmx");
     ASSERT_TRUE(QFile::copy(sample, lng + QStringLiteral("06 LPG_STL14.xmx")));
     ASSERT_TRUE(QFile::copy(sample, lng + QStringLiteral("06 LPG_STL14_RETTA.xzq")));
     state->startup.paths.LanguageFolder = lng;

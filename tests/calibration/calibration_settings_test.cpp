@@ -1,4 +1,5 @@
 #include "calibration/calibration_settings_file.h"
+#include "support/test_paths.h"
 
 #include "support/recording_prompts.h"
 #include "scramble_writer.h"
@@ -240,7 +241,7 @@ namespace {
 TEST_F(SettingsFile, TheShippedFilesSetEveryKeyInBothColumns)
 {
     for (const char* relative : {"install/lng/MRLXTun.Txt", "install/second/lng/ZntrTun.Txt"}) {
-        const QString path = QDir(QStringLiteral(TORVIN_SOURCE_DIR)).filePath(QString::fromLatin1(relative));
+        const QString path = QDir(sourcePath()).filePath(QString::fromLatin1(relative));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << relative;
         const QList<QByteArray> lines = f.readAll().split('\n');

@@ -1,4 +1,5 @@
 #include "fast_calibration_settings.h"
+#include "support/test_paths.h"
 
 #include "calibration/calibration_data.h"
 #include "calibration/calibration_idle.h"
@@ -62,7 +63,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         bin = dir.filePath(QStringLiteral("bin"));
         ASSERT_TRUE(QDir().mkpath(bin));
-        const QString staged = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/");
+        const QString staged = stagePath("/TorvinOBD/bin/");
         for (const QString& name : {QStringLiteral("Nostrel"), QStringLiteral("SetObd.ini")})
             ASSERT_TRUE(QFile::copy(staged + name, QDir(bin).filePath(name))) << name.toStdString();
         QFile ini(QDir(bin).filePath(QStringLiteral("linkserver.ini")));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/link_data.h"
+#include "support/test_paths.h"
 #include "link/message_dictionary.h"
 #include "startup/clock.h"
 #include "startup/user_prompts.h"
@@ -14,7 +15,7 @@ inline QList<EcuBlock> sampleBlocks()
     FakeClock clock;
     SilentPrompts prompts;
     const auto loaded =
-        LoadMessageDictionary(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"), link, clock, prompts);
+        LoadMessageDictionary(sourcePath("/install/bin/SetObd.ini"), link, clock, prompts);
     EXPECT_TRUE(loaded.ok) << loaded.error.toStdString();
     for (EcuBlock& b : link.EcuBlocks)
         b.Values = QList<qint32>(b.FieldTypes.size(), 0);

@@ -1,4 +1,5 @@
 #include "changeover_fixture.h"
+#include "support/test_paths.h"
 
 #include "pages/changeover/engine_modes.h"
 #include "pages/changeover/system_presets.h"
@@ -244,7 +245,7 @@ TEST(SystemPresets, PresetFilesAreReadThroughTheirBlockSection)
     LinkData link;
     link.EcuBlocks = sampleBlocks();
     ScratchFolder lng;
-    const QString source = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/06 TORVIN LPG.xmx");
+    const QString source = sourcePath("/install/lng/06 TORVIN LPG.xmx");
     ASSERT_TRUE(QFile::copy(source, lng.filePath("06 TORVIN LPG.xmx")));
     lng.writeLines("empty.xmx", {"[BLK_6]"});
     const auto idOf = [&](const QString& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim_ecu_link.h"
+#include "support/test_paths.h"
 
 #include "config/config_file.h"
 #include "editions/edition.h"
@@ -24,7 +25,7 @@
 // a language dictionary whose entry k reads "Ek".
 class ConfigIoTest : public ::testing::Test {
 protected:
-    static inline const QString Stage = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/");
+    static inline const QString Stage = stagePath("/TorvinOBD/");
 
     explicit ConfigIoTest(const Edition& e = makeFirstEdition()) : edition(e), clock(10'000.0), state(edition, clock, prompts)
     {

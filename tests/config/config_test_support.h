@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/link_data.h"
+#include "support/test_paths.h"
 #include "link/message_dictionary.h"
 #include "startup/clock.h"
 #include "support/recording_prompts.h"
@@ -17,7 +18,7 @@ inline LinkData sampleLink()
     LinkData link;
     FakeClock clock;
     RecordingPrompts prompts;
-    const auto result = LoadMessageDictionary(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"), link, clock, prompts);
+    const auto result = LoadMessageDictionary(sourcePath("/install/bin/SetObd.ini"), link, clock, prompts);
     EXPECT_TRUE(result.ok) << result.error.toStdString();
     return link;
 }

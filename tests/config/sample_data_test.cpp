@@ -1,4 +1,5 @@
 #include "sample_files.h"
+#include "support/test_paths.h"
 #include "sample_identities.h"
 #include "sample_presets.h"
 #include "sample_values.h"
@@ -54,9 +55,9 @@ TEST(SampleIdentities, MessageDictionaryAcceptsTheSameIdentities)
 TEST(SampleData, InstallFilesAreWhatTheGeneratorWrites)
 {
     QString error;
-    const auto files = generateSampleFiles(QStringLiteral(TORVIN_SOURCE_DIR), &error);
+    const auto files = generateSampleFiles(sourcePath(), &error);
     ASSERT_TRUE(files) << error.toStdString();
-    const QDir install(QStringLiteral(TORVIN_SOURCE_DIR "/install"));
+    const QDir install(sourcePath("/install"));
     for (auto it = files->cbegin(); it != files->cend(); ++it) {
         QFile file(install.filePath(it.key()));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << it.key().toStdString();
@@ -98,7 +99,7 @@ class SamplePresetTest : public ::testing::TestWithParam<Fuel> {
 protected:
     QString presetPath() const
     {
-        return QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/")
+        return sourcePath("/install/lng/")
             + (GetParam() == Fuel::Lpg ? DefaultLpgPresetName : DefaultCngPresetName) + QStringLiteral(".xmx");
     }
     LinkData link = sampleLink();

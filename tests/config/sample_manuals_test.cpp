@@ -1,4 +1,5 @@
 #include "sample_manuals.h"
+#include "support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,7 @@ namespace {
 
 using namespace sample_data;
 
-const QDir Manuals(QStringLiteral(TORVIN_SOURCE_DIR "/install/pdf"));
+const QDir Manuals(sourcePath("/install/pdf"));
 
 QByteArray utf16Title(const QString& title)
 {
@@ -31,7 +32,7 @@ TEST(SampleManuals, TheInstallTreeShipsExactlyTheGeneratedManuals)
     expected.sort();
     QStringList shipped = Manuals.entryList(QDir::Files);
     shipped.sort();
-    EXPECT_EQ(shipped, expected) << "run tools/sample_data's torvin_sample_data " TORVIN_SOURCE_DIR;
+    EXPECT_EQ(shipped, expected) << "run tools/sample_data's torvin_sample_data " << sourcePath().toStdString();
 
     for (const SampleManual& manual : sampleManuals()) {
         QFile file(Manuals.filePath(manual.fileName));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim_ecu.h"
+#include "support/test_paths.h"
 #include "stand_in.h"
 
 #include "link/link_channel.h"
@@ -25,8 +26,8 @@ public:
     explicit SimEcuLink(Clock& clock) : clock_(clock)
     {
         QString error;
-        ecu = makeSimulatedEcu(QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/SetObd.ini"),
-                               QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/lng/06 LPG_STL14.xmx"), {}, &error);
+        ecu = makeSimulatedEcu(stagePath("/TorvinOBD/bin/SetObd.ini"),
+                               stagePath("/TorvinOBD/lng/06 LPG_STL14.xmx"), {}, &error);
         EXPECT_TRUE(ecu) << error.toStdString();
     }
 

@@ -1,4 +1,5 @@
 #include "config/config_sections.h"
+#include "support/test_paths.h"
 #include "lang/cls_lingue.h"
 #include "lang/font_settings.h"
 #include "startup/coefficient_sets.h"
@@ -86,7 +87,7 @@ class StagedSampleData : public ::testing::TestWithParam<StagedEdition> {
 protected:
     QString lng(const QString& name = QString()) const
     {
-        return QDir(QStringLiteral(TORVIN_STAGE_DIR "/") + QString::fromLatin1(GetParam().stage) + QStringLiteral("/lng"))
+        return QDir(stagePath("/") + QString::fromLatin1(GetParam().stage) + QStringLiteral("/lng"))
             .filePath(name);
     }
 

@@ -1,4 +1,5 @@
 #include "config/firmware_image.h"
+#include "support/test_paths.h"
 
 #include "editions/edition.h"
 #include "firmware_image_writer.h"
@@ -23,7 +24,7 @@ QByteArray identityOf(const sample_data::SampleIdentity& s)
 TEST(FirmwareSamples, GeneratedFilesMatchTheSourceTree)
 {
     for (const auto& file : firmware_images::generatedFiles()) {
-        QFile f(QStringLiteral(TORVIN_SOURCE_DIR "/") + file.path);
+        QFile f(sourcePath("/") + file.path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(file.path);
         EXPECT_EQ(f.readAll(), file.content)
             << qPrintable(file.path) << " is stale: run torvin_firmware_images <source-dir>";
@@ -45,7 +46,7 @@ TEST_P(StagedFirmware, ImagesCarryTheSampleIdentities)
 {
     const Edition edition = GetParam().edition();
     const StartupPaths paths =
-        BuildStartupPaths(edition, QStringLiteral(TORVIN_STAGE_DIR "/") + GetParam().program + "/bin");
+        BuildStartupPaths(edition, stagePath("/") + GetParam().program + "/bin");
     FirmwareData firmware;
     FakeClock clock;
     RecordingPrompts prompts;
@@ -62,7 +63,7 @@ TEST_P(StagedFirmware, BuiltInImagesCarryTheSampleIdentities)
     QTemporaryDir dir;
     const StartupPaths paths = BuildStartupPaths(edition, dir.path() + QStringLiteral("/bin"));
     const StartupPaths staged =
-        BuildStartupPaths(edition, QStringLiteral(TORVIN_STAGE_DIR "/") + GetParam().program + "/bin");
+        BuildStartupPaths(edition, stagePath("/") + GetParam().program + "/bin");
     StartupPaths mixed = paths;
     mixed.FlashRegionPath = staged.FlashRegionPath;
     mixed.FlashRegionHw5Path = staged.FlashRegionHw5Path;

@@ -1,4 +1,5 @@
 #include "stand_in_fixture.h"
+#include "support/test_paths.h"
 
 #include "frame_stream.h"
 #include "sim_ecu.h"
@@ -94,7 +95,7 @@ TEST_F(SerialPortPath, EcuOnAPseudoTerminalAnswersThroughAMappedPort)
     PtyEcu pty;
     ASSERT_TRUE(pty.open());
     QString error;
-    auto ecu = makeSimulatedEcu(QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/SetObd.ini"), QString(), {}, &error);
+    auto ecu = makeSimulatedEcu(stagePath("/TorvinOBD/bin/SetObd.ini"), QString(), {}, &error);
     ASSERT_TRUE(ecu) << error.toStdString();
     ASSERT_TRUE(ecu->setSampleIdentity(QStringLiteral("S8")));
     pty.serve(*ecu);

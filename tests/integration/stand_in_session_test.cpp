@@ -1,4 +1,5 @@
 #include "stand_in_fixture.h"
+#include "support/test_paths.h"
 
 #include "link/ecu_frame.h"
 
@@ -54,7 +55,7 @@ TEST_F(StandInSession, ConnectReadEveryBlockWriteBlock3ReadTheMapAndQuit)
 TEST(StandInProcess, EndsWhenItsInputCloses)
 {
     QProcess p;
-    p.start(QStringLiteral(TORVIN_STAGE_DIR "/TorvinQMX/bin/Vestrel"), {});
+    p.start(stagePath("/TorvinQMX/bin/Vestrel"), {});
     ASSERT_TRUE(p.waitForStarted(5000));
     p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(5000));

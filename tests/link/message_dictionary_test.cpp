@@ -1,4 +1,5 @@
 #include "link/message_dictionary.h"
+#include "support/test_paths.h"
 
 #include "support/recording_prompts.h"
 
@@ -280,7 +281,7 @@ bool sameTable(const LinkData& a, const LinkData& b)
 
 TEST(LoadMessageDictionary, ReadsTheScrambledFormLikeThePlainOne)
 {
-    QFile plainFile(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"));
+    QFile plainFile(sourcePath("/install/bin/SetObd.ini"));
     ASSERT_TRUE(plainFile.open(QIODevice::ReadOnly));
     const std::optional<QByteArray> scrambled = ScrambleWriter(7).encodeFile(plainFile.readAll());
     ASSERT_TRUE(scrambled.has_value());

@@ -4,6 +4,7 @@
 // from block values, for the codec and logger tests.
 
 #include "link/block_codec.h"
+#include "support/test_paths.h"
 #include "link/ecu_frame.h"
 #include "link/link_data.h"
 #include "link/message_dictionary.h"
@@ -16,7 +17,7 @@
 
 inline QString sampleDictionaryPath()
 {
-    return QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini");
+    return sourcePath("/install/bin/SetObd.ini");
 }
 
 inline void loadSampleDictionary(LinkData& link)

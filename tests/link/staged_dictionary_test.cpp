@@ -3,6 +3,7 @@
 // block's values travel to the ECU and back unchanged.
 
 #include "link/block_codec.h"
+#include "support/test_paths.h"
 #include "link/ecu_frame.h"
 #include "link/message_dictionary.h"
 #include "startup/hex.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         const MessageDictionaryResult r =
-            LoadMessageDictionary(QString::fromLatin1(GetParam()), link, clock, prompts);
+            LoadMessageDictionary(stagePath(QLatin1String("/") + QLatin1String(GetParam())), link, clock, prompts);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         ASSERT_EQ(link.EcuBlocks.size(), EcuBlockCount);
     }
@@ -145,7 +146,7 @@ TEST_P(StagedDictionaryTest, AcceptsTheSampleIdentities)
 TEST_P(StagedDictionaryTest, FeatureSectionsHoldTheSampleReferences)
 {
     using namespace sample_data;
-    const QStringList lines = ReadPlainTextFile(QString::fromLatin1(GetParam()));
+    const QStringList lines = ReadPlainTextFile(stagePath(QLatin1String("/") + QLatin1String(GetParam())));
     const auto referencesOf = [&](const QString& key) {
         QList<QByteArray> refs;
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
@@ -165,8 +166,7 @@ TEST_P(StagedDictionaryTest, FeatureSectionsHoldTheSampleReferences)
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, StagedDictionaryTest,
-                         ::testing::Values(TORVIN_STAGE_DIR "/TorvinOBD/bin/SetObd.ini",
-                                           TORVIN_STAGE_DIR "/TorvinQMX/bin/SetZnA.ini"),
+                         ::testing::Values("TorvinOBD/bin/SetObd.ini", "TorvinQMX/bin/SetZnA.ini"),
                          [](const auto& info) { return info.index == 0 ? std::string("First") : std::string("Second"); });
 
 } // namespace

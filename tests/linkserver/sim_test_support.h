@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server_settings.h"
+#include "support/test_paths.h"
 #include "sim_ecu.h"
 #include "stand_in.h"
 
@@ -18,7 +19,7 @@
 inline std::unique_ptr<SimEcu> makeTestEcu(const ServerSettings& settings = {})
 {
     QString error;
-    auto ecu = makeSimulatedEcu(QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/SetObd.ini"), QString(), settings, &error);
+    auto ecu = makeSimulatedEcu(stagePath("/TorvinOBD/bin/SetObd.ini"), QString(), settings, &error);
     EXPECT_TRUE(ecu) << error.toStdString();
     return ecu;
 }

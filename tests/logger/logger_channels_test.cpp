@@ -1,4 +1,5 @@
 #include "logger/logger_channels.h"
+#include "support/test_paths.h"
 
 #include "../support/scratch_folder.h"
 
@@ -194,7 +195,7 @@ TEST(LoggerVariables, TheShippedListNamesTheDefaultChannels)
 {
     QList<LoggerChannel> channels;
     QList<LoggerVariable> variables;
-    fillLoggerChannels(QStringLiteral("none"), QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/OsciList.ini"), 1,
+    fillLoggerChannels(QStringLiteral("none"), sourcePath("/install/lng/OsciList.ini"), 1,
                        channels, variables);
     ASSERT_FALSE(variables.isEmpty());
     for (const LoggerChannel& c : channels)

@@ -1,4 +1,5 @@
 #include "logger/trace_file.h"
+#include "support/test_paths.h"
 
 #include "link/block_codec.h"
 
@@ -178,7 +179,7 @@ TEST_F(TraceFileTest, TheFixtureTraces)
     for (const auto& c : cases) {
         TraceArrays t;
         bool busy = false;
-        ASSERT_TRUE(ReadTraceFile(t, QStringLiteral(TORVIN_SOURCE_DIR "/tests/logger/fixtures/") + c.name, channels,
+        ASSERT_TRUE(ReadTraceFile(t, sourcePath("/tests/logger/fixtures/") + c.name, channels,
                                   link, 0.0f, busy));
         QList<qint32> channel0;
         for (qsizetype k = 0; k + 8 < t.TraceSamples.size(); k += 9)

@@ -1,4 +1,5 @@
 #include "map_fixture.h"
+#include "support/test_paths.h"
 
 #include "config/config_sections.h"
 #include "config/map_file_readers.h"
@@ -361,10 +362,10 @@ TEST_F(CorrectionLineState, EveryProgramStateUnpacksWithTheLineRoutine)
 TEST_F(CorrectionLineState, TheSampleLinePresetsHoldAPackedLineAndAnOffset)
 {
     SilentPrompts quiet;
-    ASSERT_TRUE(LoadMessageDictionary(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"), state.link, clock,
+    ASSERT_TRUE(LoadMessageDictionary(sourcePath("/install/bin/SetObd.ini"), state.link, clock,
                                       quiet));
     for (const char* name : {"06 LPG_STL14_RETTA.xzq", "02 CNG_STM14_RETTA.xzq"}) {
-        const QString path = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/") + QLatin1String(name);
+        const QString path = sourcePath("/install/lng/") + QLatin1String(name);
         ReadMapFromFile(state, path, state.map.FuelMap, state.map.CorrectionLineTable);
         CorrectionLineModelData model;
         ReadCorrectionLineModel(state.map.CorrectionLineTable, model, 0);

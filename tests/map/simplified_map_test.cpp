@@ -1,4 +1,5 @@
 #include "map/simplified_map.h"
+#include "support/test_paths.h"
 
 #include "link/block_codec.h"
 #include "link/map_data.h"
@@ -338,7 +339,7 @@ TEST_F(CorrectionService, OfflineRequest15DecodesTheFrameIntoBlock16)
     // Block 16 as the sample message dictionary lays it out.
     SilentPrompts quiet;
     LinkData sample;
-    ASSERT_TRUE(LoadMessageDictionary(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"), sample, clock,
+    ASSERT_TRUE(LoadMessageDictionary(sourcePath("/install/bin/SetObd.ini"), sample, clock,
                                       quiet));
     EcuBlock& block = state.link.EcuBlocks[16];
     const QList<qint32> values = block.Values;

@@ -2,6 +2,7 @@
 // the two code lists of block 20, the three option boxes, and the panel's
 // steps that add and remove codes and switch the options.
 #include "config/config_file.h"
+#include "support/test_paths.h"
 #include "editions/edition.h"
 #include "link/block_codec.h"
 #include "link/ecu_tables_data.h"
@@ -29,7 +30,7 @@ class ObdDtcLists : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto loaded = LoadMessageDictionary(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"),
+        const auto loaded = LoadMessageDictionary(sourcePath("/install/bin/SetObd.ini"),
                                                   state.link, clock, prompts);
         ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
         for (EcuBlock& b : state.link.EcuBlocks)

@@ -1,4 +1,5 @@
 #include "scantool/scan_dictionaries.h"
+#include "support/test_paths.h"
 
 #include "link/ecu_block.h"
 #include "support/scratch_folder.h"
@@ -119,7 +120,7 @@ namespace {
 
 QString shipped(const char* name)
 {
-    QFile file(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/") + QLatin1String(name));
+    QFile file(sourcePath("/install/lng/") + QLatin1String(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return QString::fromLatin1(file.readAll());
 }

@@ -1,4 +1,5 @@
 #include "scantool/scan_report.h"
+#include "support/test_paths.h"
 
 #include "scantool/scan_tool_window.h"
 #include "support/recording_prompts.h"
@@ -24,7 +25,7 @@ protected:
             GTEST_SKIP() << "chromium is not installed";
         QDir(scratch.path()).mkpath(QStringLiteral("lng"));
         QDir(scratch.path()).mkpath(QStringLiteral("profile"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/scan.html"),
+        ASSERT_TRUE(QFile::copy(sourcePath("/install/lng/scan.html"),
                                 scratch.filePath(QStringLiteral("lng/scan.html"))));
     }
 
@@ -80,7 +81,7 @@ TEST_F(ScanReportInBrowser, TheErrorsViewAsTheBrowserShowsIt)
     const QString path = writeReport({{"DTC"}, {"P0171 System too lean (bank 1)"},
                                       {"P0300 Random/multiple cylinder misfire detected"}},
                                      ScanViewId::Errors, "ERRORS");
-    const QString shot = QStringLiteral(TORVIN_SOURCE_DIR "/tests/scantool/scan_report_errors.png");
+    const QString shot = sourcePath("/tests/scantool/scan_report_errors.png");
     QFile::remove(shot);
     runBrowser({QStringLiteral("--screenshot=") + shot, QStringLiteral("--window-size=640,240"),
                 QUrl::fromLocalFile(path).toString()});

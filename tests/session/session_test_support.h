@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link_server.h"
+#include "support/test_paths.h"
 #include "server_settings.h"
 #include "sim_ecu.h"
 #include "stand_in.h"
@@ -23,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-inline const QString kStagedDictionary = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/bin/SetObd.ini");
+inline const QString kStagedDictionary = stagePath("/TorvinOBD/bin/SetObd.ini");
 
 // The simulated ECU answering at once, on the test's clock.
 class ClockedSimPort final : public EcuPort {

@@ -1,4 +1,5 @@
 #include "startup/start_routine.h"
+#include "support/test_paths.h"
 
 #include "editions/edition.h"
 #include "sample_identities.h"
@@ -108,7 +109,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         edition = GetParam().edition();
         root = dir.filePath(QString::fromLatin1(GetParam().program));
-        ASSERT_TRUE(copyTree(QStringLiteral(TORVIN_STAGE_DIR "/") + GetParam().program, root));
+        ASSERT_TRUE(copyTree(stagePath("/") + GetParam().program, root));
         QDir().mkpath(documents());
         state = std::make_unique<ProgramState>(edition, clock, prompts);
         splash = std::make_unique<RecordingSplash>(log);

@@ -1,4 +1,5 @@
 #include "startup/type_tables.h"
+#include "support/test_paths.h"
 
 #include "data_test_files.h"
 
@@ -150,7 +151,7 @@ TEST_F(TypeTablesTest, InjectorTestFileReplacesTheTable)
 TEST_F(TypeTablesTest, InjectorTestFileFixture)
 {
     load(StdInjector);
-    ASSERT_TRUE(ReadInjectorTestFile(QStringLiteral(TORVIN_SOURCE_DIR "/tests/startup/fixtures/InjTest.txt"), clock,
+    ASSERT_TRUE(ReadInjectorTestFile(sourcePath("/tests/startup/fixtures/InjTest.txt"), clock,
                                      prompts, c));
     ASSERT_EQ(c.InjectorTypes.size(), 1);
     EXPECT_EQ(c.InjectorTypes[0].Name, QStringLiteral("Bench injector"));

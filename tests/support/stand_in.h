@@ -27,6 +27,7 @@
 // the real main window on the stand-in see stand_in_window.h.
 
 #include "editions/edition.h"
+#include "support/test_paths.h"
 #include "link/link_channel.h"
 #include "link/link_client.h"
 #include "link/message_dictionary.h"
@@ -171,7 +172,7 @@ private:
         return false;
     }
 
-    QString stageRoot() const { return QStringLiteral(TORVIN_STAGE_DIR "/") + edition_.programName; }
+    QString stageRoot() const { return stagePath("/") + edition_.programName; }
 
     bool copyInto(const QString& relative) const
     {

@@ -1,3 +1,4 @@
+#include "support/private_home.h"
 #include "ui/controls/design_fonts.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 
 int main(int argc, char** argv)
 {
+    PrivateHome home;
     // Test discovery runs this program outside ctest's environment too.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -3,6 +3,7 @@
 // executor to the simulated ECU and are read back; the ECU learns in the
 // working cell the page shows.
 #include "adaptive/adaptive_display.h"
+#include "support/test_paths.h"
 #include "adaptive/sound_player.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
@@ -55,7 +56,7 @@ protected:
     void SetUp() override
     {
         const Edition edition = makeFirstEdition();
-        QFile base(QStringLiteral(TORVIN_STAGE_DIR "/") + edition.programName + "/lng/06 LPG_STL14"
+        QFile base(stagePath("/") + edition.programName + "/lng/06 LPG_STL14"
                    + edition.presetSuffix());
         ASSERT_TRUE(base.open(QIODevice::ReadOnly));
         const QString seed = scratch.filePath("adaptive_seed.xmx");
@@ -178,7 +179,7 @@ TEST_F(AdaptiveOnStandIn, SettingsLocksAndTheAdaptedMapReachTheEcu)
     QImage shot(window->size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     window->render(&shot);
-    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/adaptive/adaptive_page_online.png")));
+    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/adaptive/adaptive_page_online.png")));
 }
 
 TEST_F(AdaptiveOnStandIn, TheEcuLearnsInTheWorkingCellAndTheSampleIsAnnounced)

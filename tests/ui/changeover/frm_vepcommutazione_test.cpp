@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "support/test_paths.h"
 #include "config/config_sections.h"
 #include "link/message_dictionary.h"
 #include "startup/clock.h"
@@ -44,7 +45,7 @@ protected:
     {
         FakeClock loadClock;
         SilentPrompts quiet;
-        EXPECT_TRUE(LoadMessageDictionary(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"), state.link,
+        EXPECT_TRUE(LoadMessageDictionary(sourcePath("/install/bin/SetObd.ini"), state.link,
                                           loadClock, quiet)
                         .ok);
         for (EcuBlock& b : state.link.EcuBlocks)
@@ -338,17 +339,17 @@ protected:
     ChangeoverModesPageTest()
     {
         ClsLingue& d = state.language.LanguageDictionary;
-        d.setPathDizionario(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.diz"));
-        d.setPathAttualeLingua(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.con"));
+        d.setPathDizionario(sourcePath("/install/lng/dmx.diz"));
+        d.setPathAttualeLingua(sourcePath("/install/lng/dmx.con"));
         d.LoadDizionario();
-        state.startup.paths.LanguageFolder = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng");
+        state.startup.paths.LanguageFolder = sourcePath("/install/lng");
         state.startup.paths.PresetSuffix = QStringLiteral(".xmx");
         ConfigData& c = state.startup.config;
         c.PresetNames = {"06 TORVIN LPG", "99 TORVIN GONE", "02 TORVIN CNG", "03 TORVIN_RETTA"};
         c.PresetConfigIndexes = {6, 0, 2, 3};
         c.PresetIsTorvin = {true, true, true, true};
         c.PresetIsBoat = {false, false, false, false};
-        c.DefaultLpgPresetPath = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/06 TORVIN LPG.xmx");
+        c.DefaultLpgPresetPath = sourcePath("/install/lng/06 TORVIN LPG.xmx");
         state.shell.AccessLevel = 4420;
         page->setWindowTitle("Main window");
         page->CaricaLingua();
@@ -481,7 +482,7 @@ TEST_F(ChangeoverModesPageTest, ASystemConfigurationIsMatchedByItsFileAndLoadedA
     emit box->activated(0);
     EXPECT_EQ(state.link.PendingRequest, 18);
     EXPECT_EQ(state.session.ConfigFileToLoad,
-              QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/06 TORVIN LPG.xmx"));
+              sourcePath("/install/lng/06 TORVIN LPG.xmx"));
     EXPECT_TRUE(state.session.CaptionSuffix.isEmpty());
 }
 
@@ -519,7 +520,7 @@ TEST(ChangeoverPageQuestions, ARequestPostedWhileTheQuestionIsOpenStagesNothing)
     FakeClock loadClock;
     SilentPrompts quiet;
     ASSERT_TRUE(
-        LoadMessageDictionary(QStringLiteral(TORVIN_SOURCE_DIR "/install/bin/SetObd.ini"), state.link, loadClock, quiet)
+        LoadMessageDictionary(sourcePath("/install/bin/SetObd.ini"), state.link, loadClock, quiet)
             .ok);
     for (EcuBlock& b : state.link.EcuBlocks)
         b.Values = QList<qint32>(b.FieldTypes.size(), 0);
@@ -532,7 +533,7 @@ TEST(ChangeoverPageQuestions, ARequestPostedWhileTheQuestionIsOpenStagesNothing)
     state.startup.config.PresetConfigIndexes = {6};
     state.startup.config.PresetIsTorvin = {true};
     state.startup.config.PresetIsBoat = {false};
-    state.startup.paths.LanguageFolder = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng");
+    state.startup.paths.LanguageFolder = sourcePath("/install/lng");
     state.startup.paths.PresetSuffix = QStringLiteral(".xmx");
     state.session.CaptionSuffix = "x";
     FRM_VEPCommutazione page(state);

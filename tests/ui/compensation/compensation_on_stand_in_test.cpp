@@ -2,6 +2,7 @@
 // map pages open it, its edits through the request executor to the
 // simulated ECU and back, its markers on the ECU's live columns.
 #include "editions/edition.h"
+#include "support/test_paths.h"
 #include "link/ecu_block.h"
 #include "shell/shell_forms.h"
 #include "startup/program_state.h"
@@ -88,7 +89,7 @@ TEST_F(CompensationOnStandIn, OpenedFromAMapPageInEachViewAndLeftByCloseBoxAndEs
             shot.fill(Qt::black);
             window->render(&shot);
             EXPECT_TRUE(
-                shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/compensation/compensation_page_online.png")));
+                shot.save(sourcePath("/tests/ui/compensation/compensation_page_online.png")));
         }
         page->closeBox();
         EXPECT_EQ(state->shell.CurrentPage, 12);

@@ -1,4 +1,5 @@
 #include "config/config_file.h"
+#include "support/test_paths.h"
 #include "editions/edition.h"
 #include "link/message_dictionary.h"
 #include "startup/clock.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-const QString Stage = QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/");
+const QString Stage = stagePath("/TorvinOBD/");
 
 // The main window as the page sees it.
 class RecordingMainWindow final : public MDIFrmOps {
@@ -381,7 +382,7 @@ TEST_F(LoadSavePage, PictureOfTheSaveModeOnline)
     page->TXTNote->setPlainText(QStringLiteral("Installed 12/2026, reducer B"));
     QApplication::processEvents();
     const QImage image = page->grab().toImage();
-    EXPECT_TRUE(image.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/config/load_save_page_save_mode.png")));
+    EXPECT_TRUE(image.save(sourcePath("/tests/ui/config/load_save_page_save_mode.png")));
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 3)
         for (int x = 0; x < image.width(); x += 3)

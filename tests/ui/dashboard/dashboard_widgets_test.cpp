@@ -1,4 +1,5 @@
 #include "dashboard/home_live.h"
+#include "support/test_paths.h"
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
@@ -215,7 +216,7 @@ TEST_F(DashboardWidgets, SwitchPanelBlinksAndTakesClicks)
 
 TEST_F(DashboardWidgets, SwitchPanelShowsTheInstalledPictureOrItsOwn)
 {
-    state.startup.paths.RootFolder = QStringLiteral(TORVIN_SOURCE_DIR "/install");
+    state.startup.paths.RootFolder = sourcePath("/install");
     FrmCommutatore installed(state);
     const QImage shipped = render(installed, QStringLiteral("switch_panel_installed"));
     const QPoint corner = installed.pictureRect().topLeft();

@@ -1,6 +1,7 @@
 // The error page, the installer-log viewer, the diagnosis page and the wizard
 // in the real main window on the stand-in link server.
 #include "diagnosis/wizard.h"
+#include "support/test_paths.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "session/request_codes.h"
@@ -52,7 +53,7 @@ protected:
         QImage shot(w->size(), QImage::Format_ARGB32);
         shot.fill(Qt::black);
         w->render(&shot);
-        EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/diagnosis/") + QLatin1String(name)));
+        EXPECT_TRUE(shot.save(sourcePath("/tests/ui/diagnosis/") + QLatin1String(name)));
     }
 
     FrmError* errors = nullptr;

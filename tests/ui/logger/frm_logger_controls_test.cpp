@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "support/test_paths.h"
 #include "logger/channel_controls.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         state.startup.paths.OsciSettingsPath = dir.filePath("OsciSetMX.ini");
-        state.startup.paths.OsciListPath = QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/OsciList.ini");
+        state.startup.paths.OsciListPath = sourcePath("/install/lng/OsciList.ini");
         page = std::make_unique<FrmLogger>(state);
         page->resize(FrmLogger::DesignWidth / 15, FrmLogger::DesignHeight / 15);
         page->show();
@@ -106,7 +107,7 @@ TEST_F(LoggerPageControls, AnOpenedTraceWithItsReadout)
     EXPECT_TRUE(page->LblTime2->text().startsWith("Time: 0'2\""));
     QImage shot(page->size(), QImage::Format_ARGB32);
     page->render(&shot);
-    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/logger/logger_readout.png")));
+    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/logger/logger_readout.png")));
 }
 
 } // namespace

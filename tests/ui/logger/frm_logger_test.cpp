@@ -1,4 +1,5 @@
 #include "logger_page_fixture.h"
+#include "support/test_paths.h"
 
 #include "ui/controls/lv_button.h"
 
@@ -14,7 +15,7 @@ void savePicture(QWidget& widget, const char* name)
     QImage shot(widget.size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     widget.render(&shot);
-    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/logger/") + QLatin1String(name)));
+    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/logger/") + QLatin1String(name)));
 }
 
 // A trace of n records 50 ms apart; channel c follows a slow wave.

@@ -1,4 +1,5 @@
 #include "logger_page_fixture.h"
+#include "support/test_paths.h"
 
 #include "link/request_gate.h"
 #include "logger/trace_file.h"
@@ -58,7 +59,7 @@ TEST_F(RecordingOnStandIn, RecordsBothBlocksInDecodingOrderAndReadsThemBack)
 
     QImage shot(page->size(), QImage::Format_ARGB32);
     page->render(&shot);
-    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/logger/logger_recording.png")));
+    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/logger/logger_recording.png")));
 
     const QList<QByteArray> lines = fileLines(state->startup.paths.LoggerTracePath);
     ASSERT_GE(lines.size(), 4);

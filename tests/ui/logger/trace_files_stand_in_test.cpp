@@ -1,4 +1,5 @@
 #include "logger_page_fixture.h"
+#include "support/test_paths.h"
 
 #include "link/request_gate.h"
 #include "logger/expert_data.h"
@@ -33,7 +34,7 @@ void savePicture(QWidget& widget, const char* name)
     QImage shot(widget.size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     widget.render(&shot);
-    EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/logger/") + QLatin1String(name)));
+    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/logger/") + QLatin1String(name)));
 }
 
 QByteArray fileBytes(const QString& path)

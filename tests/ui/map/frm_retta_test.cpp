@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "support/test_paths.h"
 #include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
 #include "map/correction_line.h"
@@ -374,8 +375,8 @@ TEST(LinePageReset, ARequestPostedDuringTheQuestionStopsTheReset)
 TEST_F(LinePage, RendersOnlineWithTheLiveMarkerAndItsTrail)
 {
     ClsLingue& dictionary = state.language.LanguageDictionary;
-    dictionary.setPathDizionario(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.diz"));
-    dictionary.setPathAttualeLingua(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.con"));
+    dictionary.setPathDizionario(sourcePath("/install/lng/dmx.diz"));
+    dictionary.setPathAttualeLingua(sourcePath("/install/lng/dmx.con"));
     dictionary.LoadDizionario();
     page->CaricaLingua();
     page->resize(FrmRetta::DesignWidth / 15, FrmRetta::DesignHeight / 15);

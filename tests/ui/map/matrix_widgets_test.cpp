@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "support/test_paths.h"
 #include "link/ecu_block.h"
 #include "link/map_data.h"
 #include "link/operating_point.h"
@@ -105,7 +106,7 @@ TEST_F(MatrixPage, TooltipsComeFromTheDictionary)
     current.write("1\r\n");
     current.close();
     ClsLingue& dictionary = state.language.LanguageDictionary;
-    dictionary.setPathDizionario(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.diz"));
+    dictionary.setPathDizionario(sourcePath("/install/lng/dmx.diz"));
     dictionary.setPathAttualeLingua(current.fileName());
     dictionary.LoadDizionario();
     page->CaricaLingua();
@@ -333,7 +334,7 @@ protected:
         current.write("0\r\n");
         current.close();
         ClsLingue& dictionary = state.language.LanguageDictionary;
-        dictionary.setPathDizionario(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.diz"));
+        dictionary.setPathDizionario(sourcePath("/install/lng/dmx.diz"));
         dictionary.setPathAttualeLingua(current.fileName());
         dictionary.LoadDizionario();
         owner.setWindowTitle(QStringLiteral("Main"));

@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "support/test_paths.h"
 #include "link/ecu_block.h"
 #include "link/map_data.h"
 #include "shell/main_window_lifecycle.h"
@@ -54,7 +55,7 @@ void loadDictionary(ProgramState& state, QTemporaryDir& dir, const char* languag
     current.write(language);
     current.close();
     ClsLingue& dictionary = state.language.LanguageDictionary;
-    dictionary.setPathDizionario(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/dmx.diz"));
+    dictionary.setPathDizionario(sourcePath("/install/lng/dmx.diz"));
     dictionary.setPathAttualeLingua(current.fileName());
     dictionary.LoadDizionario();
 }

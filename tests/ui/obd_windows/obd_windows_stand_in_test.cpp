@@ -1,4 +1,5 @@
 #include "support/recording_link_channel.h"
+#include "support/test_paths.h"
 #include "support/stand_in_window.h"
 
 #include "link/operating_point.h"
@@ -49,7 +50,7 @@ protected:
     // The edition's default preset with a learned table of its own.
     void startSeeded()
     {
-        QFile preset(QStringLiteral(TORVIN_STAGE_DIR "/TorvinOBD/lng/06 LPG_STL14.xmx"));
+        QFile preset(stagePath("/TorvinOBD/lng/06 LPG_STL14.xmx"));
         ASSERT_TRUE(preset.open(QIODevice::ReadOnly));
         const QString image = dir.filePath(QStringLiteral("seeded.xmx"));
         QFile out(image);
@@ -74,7 +75,7 @@ protected:
         QImage shot(w.size(), QImage::Format_ARGB32);
         shot.fill(Qt::white);
         w.render(&shot);
-        EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/obd_windows/") + name));
+        EXPECT_TRUE(shot.save(sourcePath("/tests/ui/obd_windows/") + name));
     }
 
     QTemporaryDir dir;

@@ -1,4 +1,5 @@
 #include "support/stand_in_window.h"
+#include "support/test_paths.h"
 
 #include "link/ecu_block.h"
 #include "link/request_gate.h"
@@ -96,7 +97,7 @@ protected:
         QImage shot(tester->size(), QImage::Format_ARGB32);
         shot.fill(Qt::white);
         tester->render(&shot);
-        EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/scantool/") + name));
+        EXPECT_TRUE(shot.save(sourcePath("/tests/ui/scantool/") + name));
     }
 
     FrmTester* tester = nullptr;

@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "support/test_paths.h"
 #include "link/ecu_block.h"
 #include "scantool/scan_tool_window.h"
 #include "session/request_codes.h"
@@ -26,7 +27,7 @@ protected:
         QDir(root.path()).mkpath(QStringLiteral("lng"));
         QDir(root.path()).mkpath(QStringLiteral("bin"));
         for (const char* name : {"PIDs$01$02.ini", "DTC_DESC.ini", "INFO_DESC.OBD"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(TORVIN_SOURCE_DIR "/install/lng/") + QLatin1String(name),
+            ASSERT_TRUE(QFile::copy(sourcePath("/install/lng/") + QLatin1String(name),
                                     root.filePath(QStringLiteral("lng/")) + QLatin1String(name)));
         state.startup.paths.RootFolder = root.path();
         QList<EcuBlock>& b = state.link.EcuBlocks;

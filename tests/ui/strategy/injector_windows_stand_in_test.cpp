@@ -2,6 +2,7 @@
 // 15) in the real main window on the stand-in link server: the edits go
 // through the request executor to the simulated ECU and come back.
 #include "editions/edition.h"
+#include "support/test_paths.h"
 #include "link/ecu_block.h"
 #include "link/ecu_procedures.h"
 #include "link/map_data.h"
@@ -56,7 +57,7 @@ protected:
         shot.fill(Qt::black);
         window->render(&shot);
         (void)shown;
-        EXPECT_TRUE(shot.save(QStringLiteral(TORVIN_SOURCE_DIR "/tests/ui/strategy/") + QLatin1String(name)));
+        EXPECT_TRUE(shot.save(sourcePath("/tests/ui/strategy/") + QLatin1String(name)));
     }
     void escape(QWidget* target)
     {
