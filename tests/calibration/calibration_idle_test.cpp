@@ -5,7 +5,12 @@
 #include "calibration/calibration_idle.h"
 #include "calibration/calibration_steps.h"
 #include "calibration/calibration_store.h"
+#include "config/config_file.h"
+#include "config/config_sections.h"
+#include "link/block_codec.h"
 #include "link/ecu_exchange.h"
+#include "startup/hex.h"
+#include "startup/presets.h"
 #include "map/correction_line.h"
 #include "pages/compensation/multiair_section.h"
 #include "session/request_codes.h"
@@ -260,15 +265,30 @@ TEST_F(IdleCalibration, ThePressureCompensationSwitchedOffForTheRunIsWrittenBack
 {
     scriptPhaseOne(1);
     state->calibration.Settings.DisabilitaCentraggioCompensazione = 1;
+    const QString lng = sourcePath("/install/lng/");
+    state->startup.paths.LanguageFolder = lng;
+    state->startup.config.DefaultLpgPresetPath = lng + QStringLiteral("06 LPG_STL14.xmx");
+    const StartupPaths& paths = state->startup.paths;
+    const QString preset =
+        GetPresetFilePath(state->startup.config, state->link, paths.LanguageFolder, paths.PresetSuffix);
+    QString line;
+    ASSERT_TRUE(ReadLineAfterKey(preset, ConfigKey::ComPress, line)) << preset.toStdString();
+    EcuBlock fromPreset = state->link.EcuBlocks[PressureCompensation];
+    decodeBlockReplyQuietly(HexToBytes(line), fromPreset, state->link, 0.0f);
+    const QList<qint32>& expected = fromPreset.Values;
+    ASSERT_GE(expected.size(), 32);
+    const int enable = expected.size() - 2;
+    ASSERT_NE(expected[enable], 0) << "the preset switches the compensation on";
+    bool disabledDuringTheRun = false;
+    phaseSixSetup = [&] { disabledDuringTheRun = ecu->blocks().intValue(PressureCompensation, enable) == 0; };
     runCalibration();
     ASSERT_EQ(idleResult, Done);
-    const QList<qint32>& image = state->link.EcuBlocks[PressureCompensation].Values;
-    ASSERT_GE(image.size(), 32);
-    // The sample preset's corrections start at 0 in column 0, so the table
-    // comes back as the preset has it: written and read back whole.
-    for (int i = 0; i < image.size(); ++i)
-        EXPECT_EQ(ecu->blocks().intValue(PressureCompensation, i), image[i]) << i;
-    EXPECT_EQ(image[0], 400);
+    EXPECT_TRUE(disabledDuringTheRun);
+    // The sample preset's corrections start at 0 in column 0, so nothing is
+    // centred: the ECU gets the preset's table back, switched on again.
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(ecu->blocks().intValue(PressureCompensation, i), expected[i]) << i;
+    EXPECT_EQ(state->link.EcuBlocks[PressureCompensation].Values, expected);
 }
 
 TEST_F(IdleCalibration, ACoefficientSetKeepsTheIdleCellAtTheMapValue)
