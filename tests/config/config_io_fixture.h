@@ -106,6 +106,9 @@ private:
         QByteArray text = "###\r\n#English&1&EN\r\n";
         for (int k = 0; k <= 400; ++k)
             text += "E" + QByteArray::number(k) + "\r\n";
+        text += "[FrmSalvaAprifile]\r\n";
+        for (int k = 1; k <= 30; ++k)
+            text += "S" + QByteArray::number(k) + "\r\n";
         ClsLingue& d = state.language.LanguageDictionary;
         d.setPathDizionario(dir.writeBytes(QStringLiteral("dmx.diz"), text));
         d.setPathAttualeLingua(dir.writeBytes(QStringLiteral("dmx.con"), "0\r\n"));
