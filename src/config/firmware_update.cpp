@@ -320,10 +320,7 @@ private:
     }
     void wait(double us) { WaitMicroseconds(us, state_.clock); }
     EcuBlock& block(int index) { return state_.link.EcuBlocks[index]; }
-    QString text(int n)
-    {
-        return pageText(state_, n).replace(QStringLiteral("{0}"), QFileInfo(tempPath()).fileName());
-    }
+    QString text(int n) { return FirmwarePageText(state_, n); }
 
     void readProfile()
     {
@@ -620,19 +617,13 @@ private:
     }
     void showOutcome(UpdateOutcome outcome)
     {
+        page_.SetLblMsg(FirmwareOutcomeMessage(outcome, whereabouts(), [&](int n) { return text(n); }));
         if (outcome == UpdateOutcome::Success) {
-            page_.SetLblMsg(CrLf + text(FirmwareText::Success));
             setBarsEnabled(state_, true);
             state_.forms.FrmCommutatore->SetEnabled(true);
             state_.session.FirmwareUpdatePhase = 2;
             return;
         }
-        const int first = outcome == UpdateOutcome::LinkFailure    ? FirmwareText::LinkFailure
-                          : outcome == UpdateOutcome::FlashFailure ? FirmwareText::FlashFailure
-                                                                   : FirmwareText::RestoreFailure;
-        // Declining the earlier configuration is no failure of the link.
-        const QString cause = stoppedForEarlier_ ? QString() : CrLf + text(first) + CrLf + text(first + 1);
-        page_.SetLblMsg(cause + CrLf + text(whereabouts()));
         page_.SetCmdCancelEnabled(true);
     }
 
@@ -654,6 +645,24 @@ private:
 };
 
 } // namespace
+
+QString FirmwarePageText(ProgramState& state, int entry)
+{
+    return pageText(state, entry).replace(QStringLiteral("{0}"), QFileInfo(state.startup.paths.TempConfigPath).fileName());
+}
+
+QString FirmwareOutcomeMessage(UpdateOutcome outcome, int where, const std::function<QString(int)>& text)
+{
+    if (outcome == UpdateOutcome::Success)
+        return CrLf + text(FirmwareText::Success);
+    // Declining the earlier configuration is no failure of the link.
+    if (where == FirmwareText::EcuUnchangedEarlierKept)
+        return CrLf + text(where);
+    const int first = outcome == UpdateOutcome::LinkFailure    ? FirmwareText::LinkFailure
+                      : outcome == UpdateOutcome::FlashFailure ? FirmwareText::FlashFailure
+                                                               : FirmwareText::RestoreFailure;
+    return CrLf + text(first) + CrLf + text(first + 1) + CrLf + text(where);
+}
 
 UpdateOutcome RunFirmwareUpdate(ProgramState& state)
 {

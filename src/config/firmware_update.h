@@ -118,6 +118,15 @@ bool WriteFirmwareBlocks(ProgramState& state, const std::function<void(std::int6
 
 enum class UpdateOutcome { Success, LinkFailure, FlashFailure, RestoreFailure };
 
+// A text of the firmware page, "{0}" given the temporary configuration
+// file's name.
+QString FirmwarePageText(ProgramState& state, int entry);
+
+// The page's message after a run: success, or the failure's two lines and
+// then `where` (a FirmwareText entry) the run left the ECU and its
+// configuration; a run the installer stopped shows only `where`.
+QString FirmwareOutcomeMessage(UpdateOutcome outcome, int where, const std::function<QString(int)>& text);
+
 // The whole update, run inside the OK click with state 6 set and the
 // display tick stopped. It writes only the image whose identity the page
 // compared, and only after checking it; shows progress and the outcome on
