@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -108,9 +109,22 @@ TEST_F(LambdaPage, RefreshShowsTheBlocksAndPostsNothing)
     EXPECT_TRUE(page->TxtEmulLevAltoAnte->isEnabled());
     EXPECT_TRUE(page->CmbAbilEmula->isVisible());
     EXPECT_FALSE(page->LblAdatAttiva->isVisible());
-    EXPECT_TRUE(page->LblTipoSonda->hasFocus() || !page->isActiveWindow());
     EXPECT_EQ(state.link.PendingRequest, 0);
     EXPECT_FALSE(page->UpdatingControls);
+}
+
+// The refresh parks the focus on the probe-type box, away from a cell a key
+// would step; focus only moves in an active window, so the page is made one.
+TEST_F(LambdaPage, RefreshParksTheFocusOnTheProbeTypeBox)
+{
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QWidget* cells = page->GrdEmul->viewport();
+    QTest::mouseClick(cells, Qt::LeftButton, {}, page->GrdEmul->visualRect(page->GrdEmul->model()->index(1, 2)).center());
+    ASSERT_EQ(QApplication::focusWidget(), page->GrdEmul);
+    page->AggiornaSelezioni();
+    EXPECT_EQ(QApplication::focusWidget(), page->LblTipoSonda);
+    EXPECT_EQ(state.link.PendingRequest, 0);
 }
 
 TEST_F(LambdaPage, AHeldPlusStepsIgnoresRepeatsAndPostsOnceOnRelease)
