@@ -47,7 +47,7 @@ protected:
         b.FieldScales[fields] = 1;
     }
 
-    RecordingMainWindow mainWindow;
+    RecordingWindow mainWindow;
     ScriptedPortSearch banner;
     RecordingHooks hooks;
 };

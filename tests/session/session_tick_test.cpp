@@ -24,7 +24,7 @@ protected:
         ASSERT_EQ(state->session.SessionState, SessionStates::Online);
     }
 
-    RecordingMainWindow mainWindow;
+    RecordingWindow mainWindow;
     ScriptedPortSearch banner;
     RecordingHooks hooks;
 };

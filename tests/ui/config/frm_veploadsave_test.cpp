@@ -14,6 +14,7 @@
 #include "ui/controls/lv_button.h"
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/mdi_frm.h"
+#include "support/recording_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,15 +37,6 @@
 namespace {
 
 const QString Stage = stagePath("/TorvinOBD/");
-
-// The main window as the page sees it.
-class RecordingMainWindow final : public MDIFrmOps {
-public:
-    void SetCaption(const QString& caption) override { captions.append(caption); }
-    void SelezioneScheda(int page) override { pages.append(page); }
-    QStringList captions;
-    QList<int> pages;
-};
 
 // The sample install data of the first edition, the user's files in a
 // folder of the test's own.
@@ -132,7 +124,7 @@ protected:
     FakeClock clock;
     RecordingPrompts prompts;
     ProgramState state;
-    RecordingMainWindow main;
+    RecordingWindow main;
     std::unique_ptr<FRM_VEPLoadSave> page;
     QList<DialogCall> dialogs;
     QString chosen;

@@ -11,6 +11,7 @@
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/frm_vepmenutopex.h"
 #include "ui/shell/frm_vepportsearch.h"
+#include "support/recording_window.h"
 
 #include <QFile>
 #include <QLabel>
@@ -20,12 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class PageRecorder final : public MDIFrmOps {
-public:
-    QList<int> pages;
-    void SelezioneScheda(int page) override { pages << page; }
-};
 
 class ShellWidgets : public ::testing::Test {
 protected:
@@ -69,7 +64,7 @@ protected:
     FakeClock clock;
     RecordingPrompts prompts;
     ProgramState state;
-    PageRecorder pages;
+    RecordingWindow pages;
     QWidget client;
 };
 
