@@ -7,6 +7,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -85,11 +86,7 @@ class AdaptiveCorrection : public ::testing::Test {
 protected:
     AdaptiveCorrection()
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 90);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(90);
     }
     qint32& live(int index) { return state.link.EcuBlocks[1].Values[index]; }
 

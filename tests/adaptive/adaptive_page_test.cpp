@@ -7,6 +7,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,10 @@ class AdaptivePage : public ::testing::Test {
 protected:
     AdaptivePage()
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 90);
+        state.link.EcuBlocks = sizedBlocks(90);
+        for (EcuBlock& block : state.link.EcuBlocks) {
             block.FieldTypes.fill(QStringLiteral("UW"));
             block.FieldScales.fill(1);
-            state.link.EcuBlocks.append(block);
         }
         grid.setFixed(1, 1);
     }

@@ -6,6 +6,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,7 @@ class CompensationState : public ::testing::Test {
 protected:
     CompensationState() : edition_(makeFirstEdition()), state(edition_, clock, prompts)
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 90);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(90);
         for (CompTable t : AllCompTables) {
             const int block = compTableInfo(t).block;
             const bool word = compTableInfo(t).thousandths;

@@ -5,6 +5,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
+#include "support/blank_blocks.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,11 +24,7 @@ protected:
     explicit DashboardTest(const Edition& edition = makeFirstEditionRecord())
         : edition_(edition), state(edition_, clock, prompts)
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, FieldCounts[b]);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(FieldCounts);
         state.link.FilteredLive = state.link.EcuBlocks[EcuBlockIndex::LiveData];
     }
 

@@ -5,6 +5,7 @@
 #include "link/ecu_block.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
+#include "support/blank_blocks.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,9 +19,7 @@ class DiagnosisTest : public ::testing::Test {
 protected:
     DiagnosisTest() : edition(makeFirstEdition()), state(edition, clock, prompts)
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(64, 0);
+        state.link.EcuBlocks = blankBlocks(64);
     }
 
     void loadDictionary(const QStringList& entries)

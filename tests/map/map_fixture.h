@@ -5,6 +5,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@ class MapStateTest : public ::testing::Test {
 protected:
     MapStateTest() : edition_(makeFirstEdition()), state(edition_, clock, prompts)
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 90);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(90);
     }
 
     qint32& b(int block, int index) { return state.link.EcuBlocks[block].Values[index]; }

@@ -5,6 +5,7 @@
 #include "map/full_matrix.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ class MapState : public ::testing::Test {
 protected:
     MapState() : state(edition, clock, prompts), grid(MatrixGridRows, MatrixGridCols)
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            block.Values.resize(100, 0);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = blankBlocks(100);
         grid.setFixed(1, 1);
         for (int r = 0; r < FuelMapRows; ++r)
             for (int c = 0; c < FuelMapColumns; ++c)

@@ -7,6 +7,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,7 @@ class ObdAdvanced : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(90, 0);
+        state.link.EcuBlocks = blankBlocks(90);
         state.link.EcuBlocks[9].Values = QList<qint32>(30, 0);
         // The timed reads are not due.
         panel.NextTablesReadTime = 1e12;
@@ -259,9 +258,7 @@ const ObdLampTexts LampTexts {"T34", "T35", "T36", "T37", "T47"};
 
 TEST(ObdStatusLamp, Rows)
 {
-    QList<EcuBlock> b(EcuBlockCount);
-    for (EcuBlock& block : b)
-        block.Values = QList<qint32>(90, 0);
+    QList<EcuBlock> b = blankBlocks(90);
     const auto lamp = [&](bool feature = true) { return ComputeObdStatusLamp(b, feature, LampTexts); };
     EXPECT_TRUE(lamp(false).grey());
     EXPECT_EQ(lamp(false).text, "");
@@ -326,9 +323,7 @@ TEST(ObdSuggestion, FromThePetrolSamples)
         EXPECT_EQ(s.minDifference, c.minDifference) << c.count;
         EXPECT_EQ(s.target, c.target) << c.count;
     }
-    QList<EcuBlock> b(EcuBlockCount);
-    for (EcuBlock& block : b)
-        block.Values = QList<qint32>(90, 0);
+    QList<EcuBlock> b = blankBlocks(90);
     EXPECT_FALSE(ObdMilCommandAllowed(b));
     b[2].Values[0] = 3;
     EXPECT_FALSE(ObdMilCommandAllowed(b)); // key off

@@ -8,6 +8,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ namespace {
 
 QList<EcuBlock> blocks()
 {
-    QList<EcuBlock> b(EcuBlockCount);
-    for (EcuBlock& block : b)
-        block.Values = QList<qint32>(90, 0);
-    return b;
+    return blankBlocks(90);
 }
 
 // ---- load ----

@@ -6,6 +6,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,7 @@ class InjectorTrim : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 100);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(100);
         state.map.MapDescriptor = QByteArray(16, '\0');
         gas(1) = 4;
     }

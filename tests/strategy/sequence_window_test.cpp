@@ -9,6 +9,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
+#include "support/blank_blocks.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,11 +44,7 @@ protected:
     void SetUp() override
     {
         state.link.EcuBlocks.clear();
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 100);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(100);
         state.map.MapDescriptor = QByteArray(16, '\0');
         writeDictionary();
         state.forms.FRM_VEPGestione = &strategy;

@@ -9,6 +9,7 @@
 #include "support/recording_prompts.h"
 #include "ui/adaptive/frm_vepmap.h"
 #include "ui/controls/lv_button.h"
+#include "support/blank_blocks.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -26,9 +27,8 @@ class AdaptivePageForm : public ::testing::Test {
 protected:
     AdaptivePageForm()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
+        state.link.EcuBlocks = sizedBlocks(90);
         for (EcuBlock& b : state.link.EcuBlocks) {
-            resizeBlockFields(b, 90);
             b.FieldTypes.fill(QStringLiteral("UW"));
             b.FieldScales.fill(1);
         }

@@ -5,6 +5,8 @@
 #include "ui/changeover/frm_vepsensori.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,11 +18,6 @@
 namespace {
 
 using C = SensorCombo;
-
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
 
 TypeRecord levelType(const char* name, qint32 code, qint32 flags)
 {
@@ -34,9 +31,7 @@ class SensorPageTest : public ::testing::Test {
 protected:
     SensorPageTest()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(100, 0);
+        state.link.EcuBlocks = blankBlocks(100);
         state.forms.MDIFrm = &window;
         state.session.HardwareGeneration = 0;
         state.startup.config.GasLevelSensorTypes = {levelType("Normal", 1, 0), levelType("Inverted", 2, 0x20)};

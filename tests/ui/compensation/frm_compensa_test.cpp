@@ -5,6 +5,8 @@
 #include "ui/compensation/frm_compensa.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,13 +23,6 @@
 namespace {
 
 using T = CompTable;
-
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    void AbilitaDisabilitaForm(bool enabled) override { enables << enabled; }
-    QList<int> pages;
-    QList<bool> enables;
-};
 
 // The chooser leaves its choice where the real one does.
 struct Chooser final : FrmSelezAlimOps {
@@ -46,9 +41,7 @@ class CompensationPage : public ::testing::Test {
 protected:
     CompensationPage()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(90, 0);
+        state.link.EcuBlocks = blankBlocks(90);
         state.forms.MDIFrm = &window;
         state.shell.AccessLevel = AccessLevelFull;
         state.startup.config.ConfigLines = {"[Rpm Compensazione]", "1000|1500|2000", "[Vacuum Compensazione]",

@@ -10,6 +10,8 @@
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lv_button.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,18 +40,11 @@ TypeRecord type(const char* name, qint32 id, qint32 fh, qint32 fl)
     return r;
 }
 
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
-
 class LambdaPage : public ::testing::Test {
 protected:
     LambdaPage()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(90, 0);
+        state.link.EcuBlocks = blankBlocks(90);
         state.forms.MDIFrm = &window;
         state.shell.AccessLevel = AccessLevelFull;
         state.startup.config.LambdaSensorTypes = {type("None", 0, 0, 0),      type("Narrow", 1, 700, 200),

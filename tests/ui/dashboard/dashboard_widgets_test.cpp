@@ -10,6 +10,8 @@
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/dashboard/frm_vepdashboard.h"
 #include "ui/dashboard/frm_vepmain.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QImage>
@@ -65,11 +67,7 @@ class DashboardWidgets : public ::testing::Test {
 protected:
     DashboardWidgets() : edition(makeFirstEdition()), state(edition, clock, prompts)
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, FieldCounts[b]);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(FieldCounts);
         state.link.FilteredLive = state.link.EcuBlocks[B::LiveData];
     }
     qint32& b(int block, int index) { return state.link.EcuBlocks[block].Values[index]; }
@@ -229,15 +227,9 @@ TEST_F(DashboardWidgets, SwitchPanelShowsTheInstalledPictureOrItsOwn)
     EXPECT_EQ(builtIn.pictureRect().size(), QSize(77, 73));
 }
 
-class RecordingMainWindow final : public MDIFrmOps {
-public:
-    void SelezioneScheda(int page) override { pages.append(page); }
-    QList<int> pages;
-};
-
 TEST_F(DashboardWidgets, EscapeOpensTheStartMenu)
 {
-    RecordingMainWindow window;
+    RecordingWindow window;
     state.forms.MDIFrm = &window;
     FRM_VEPMain home(state);
     FrmCommutatore panel(state);

@@ -14,6 +14,8 @@
 #include "ui/map/frm_retta.h"
 #include "ui/map/line_plot_widget.h"
 #include "ui/shell/mdi_frm.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,12 +31,6 @@
 #include <memory>
 
 namespace {
-
-class RecordingMdi final : public MDIFrmOps {
-public:
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
 
 void press(QAbstractButton& button)
 {
@@ -54,11 +50,7 @@ void release(QAbstractButton& button)
 
 void fillBlocks(ProgramState& state)
 {
-    for (int b = 0; b < EcuBlockCount; ++b) {
-        EcuBlock block;
-        resizeBlockFields(block, 100);
-        state.link.EcuBlocks.append(block);
-    }
+    state.link.EcuBlocks = sizedBlocks(100);
 }
 
 // A line preset beside the default LPG preset, its table at alpha 150.
@@ -109,7 +101,7 @@ protected:
     FakeClock clock;
     RecordingPrompts prompts;
     ProgramState state;
-    RecordingMdi mdi;
+    RecordingWindow mdi;
     MDIFrmOps idleMdi;
     std::unique_ptr<FrmRetta> page;
 };

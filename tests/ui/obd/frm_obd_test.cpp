@@ -15,6 +15,8 @@
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/obd/frm_obd.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,11 +33,6 @@
 
 namespace {
 
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
-
 struct CountingViewer final : FrmMappettaOps {
     void Show() override { ++shown; }
     int shown = 0;
@@ -49,9 +46,7 @@ class ObdPageTest : public ::testing::Test {
 protected:
     ObdPageTest()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(90, 0);
+        state.link.EcuBlocks = blankBlocks(90);
         state.forms.MDIFrm = &window;
         state.forms.FrmMappetta = &viewer;
         state.forms.FrmTester = &tester;

@@ -12,6 +12,7 @@
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/frm_vepportsearch.h"
 #include "ui/shell/mdi_frm.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,11 +54,7 @@ class MainWindowLoad : public ::testing::Test {
 protected:
     MainWindowLoad() : edition(makeFirstEdition()), state(edition, clock, prompts)
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 100);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(100);
         window = CreateMainWindow(state);
         window->setTicksRunOnTimers(false);
         window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});

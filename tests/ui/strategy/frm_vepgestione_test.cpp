@@ -5,6 +5,8 @@
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/strategy/frm_vepgestione.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,18 +22,11 @@ namespace {
 
 using C = StrategyCombo;
 
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
-
 class StrategyPageTest : public ::testing::Test {
 protected:
     StrategyPageTest()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(80, 0);
+        state.link.EcuBlocks = blankBlocks(80);
         state.forms.MDIFrm = &window;
         state.startup.config.ConfigLines = {"[RPMperMaxPower]", "3000|3500|25600", "2000|2500",
                                             "[TMORTOINJ]",      "0|250|500",       "[RPMperMinPower]",

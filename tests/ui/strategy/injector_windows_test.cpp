@@ -10,6 +10,8 @@
 #include "ui/controls/twips_geometry.h"
 #include "ui/strategy/frm_injsetpopup.h"
 #include "ui/strategy/frm_seqinj.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,20 +27,11 @@ namespace {
 
 using namespace EcuBlockIndex;
 
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    void AbilitaDisabilitaForm(bool enabled) override { this->enabled = enabled; }
-    QList<int> pages;
-    std::optional<bool> enabled;
-};
-
 class InjectorWindows : public ::testing::Test {
 protected:
     InjectorWindows()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            resizeBlockFields(b, 100);
+        state.link.EcuBlocks = sizedBlocks(100);
         state.map.MapDescriptor = QByteArray(16, '\0');
         state.forms.MDIFrm = &window;
         gas(1) = 4;
@@ -156,11 +149,11 @@ TEST_F(InjectorWindows, ClosingThePopUpLeavesPage22WithThePagesEnabled)
 {
     state.shell.CurrentPage = 3;
     showPopUp();
-    EXPECT_EQ(window.enabled, false);
+    EXPECT_EQ(window.lastEnabled(), false);
     popUp->closeBox()->click();
     EXPECT_TRUE(popUp->isHidden());
     EXPECT_EQ(state.shell.CurrentPage, 22);
-    EXPECT_EQ(window.enabled, true);
+    EXPECT_EQ(window.lastEnabled(), true);
     EXPECT_TRUE(window.pages.isEmpty());
 }
 
@@ -174,7 +167,7 @@ TEST_F(InjectorWindows, TheSequenceWindowShowsTheMapAndClosesToPage20)
     state.shell.AccessLevel = AccessLevelAdvanced;
     sequence->show();
     sequence->AggiornaSelezioni(true);
-    EXPECT_EQ(window.enabled, false);
+    EXPECT_EQ(window.lastEnabled(), false);
     EXPECT_TRUE(sequence->chkanticipato->isChecked());
     EXPECT_TRUE(sequence->LblOutGas->text().endsWith(QStringLiteral("OUT: -1-2-4-3-")));
     EXPECT_EQ(sequence->CmbNInj[2]->currentText(), QStringLiteral("4"));
@@ -194,7 +187,7 @@ TEST_F(InjectorWindows, TheSequenceWindowShowsTheMapAndClosesToPage20)
 
     sequence->closeBox()->click();
     EXPECT_EQ(window.pages, QList<int> {20});
-    EXPECT_EQ(window.enabled, true);
+    EXPECT_EQ(window.lastEnabled(), true);
 }
 
 } // namespace
