@@ -6,7 +6,7 @@
 #include "link/map_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 
 using namespace EcuBlockIndex;
 
-class AdaptivePage : public ::testing::Test {
+class AdaptivePage : public ::testing::Test, protected TestProgram {
 protected:
     AdaptivePage()
     {
@@ -36,10 +36,6 @@ protected:
         return served ? served->request : -1;
     }
 
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state {edition, clock, prompts};
     AdaptiveMapPageData page;
     AdaptivePageControls controls;
     GridModel grid {AdaptiveRows + 1, AdaptiveColumns + 1};

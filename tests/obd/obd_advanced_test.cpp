@@ -6,7 +6,7 @@
 #include "obd/obd_page.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ using M = ObdAdvancedMark;
 using L = ObdAdvancedList;
 using P = ParamPatch;
 
-class ObdAdvanced : public ::testing::Test {
+class ObdAdvanced : public ::testing::Test, protected TestProgram {
 protected:
     void SetUp() override
     {
@@ -42,10 +42,6 @@ protected:
     qint32& ecu(int block, int index) { return state.link.EcuBlocks[block].Values[index]; }
     quint8 edited(int byte) const { return quint8(state.map.MapDescriptorEdit[byte]); }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     ObdAdvancedState panel;
     ObdAdvancedControls controls;
     std::array<QStringList, ObdAdvancedListCount> lists;

@@ -8,7 +8,7 @@
 #include "shell/shell_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/blank_blocks.h"
 
 #include <QDir>
@@ -39,7 +39,7 @@ public:
     QString LblEmergenzaCaption() const override { return QStringLiteral("Emergency"); }
 };
 
-class SequenceWindow : public ::testing::Test {
+class SequenceWindow : public ::testing::Test, protected TestProgram {
 protected:
     void SetUp() override
     {
@@ -82,10 +82,6 @@ protected:
     QString lastMessage() const { return prompts.shown.isEmpty() ? QString() : prompts.shown.last().text; }
 
     QTemporaryDir dir;
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state {edition, clock, prompts};
     StrategyCaptions strategy;
     ChangeoverCaptions changeover;
 };

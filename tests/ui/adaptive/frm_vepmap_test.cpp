@@ -6,7 +6,7 @@
 #include "link/ecu_tables_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/adaptive/frm_vepmap.h"
 #include "ui/controls/lv_button.h"
 #include "support/blank_blocks.h"
@@ -23,7 +23,7 @@ namespace {
 
 using namespace EcuBlockIndex;
 
-class AdaptivePageForm : public ::testing::Test {
+class AdaptivePageForm : public ::testing::Test, protected TestProgram {
 protected:
     AdaptivePageForm()
     {
@@ -48,10 +48,6 @@ protected:
         return std::any_of(m.begin(), m.end(), [](bool b) { return b; });
     }
 
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state {edition, clock, prompts};
     std::unique_ptr<FRM_VEPMap> page;
 };
 

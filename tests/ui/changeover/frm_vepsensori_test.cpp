@@ -1,7 +1,7 @@
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/changeover/frm_vepsensori.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
@@ -27,7 +27,7 @@ TypeRecord levelType(const char* name, qint32 code, qint32 flags)
     return r;
 }
 
-class SensorPageTest : public ::testing::Test {
+class SensorPageTest : public ::testing::Test, protected TestProgram {
 protected:
     SensorPageTest()
     {
@@ -52,10 +52,6 @@ protected:
     }
     qint32& live(int index) { return state.link.EcuBlocks[1].Values[index]; }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     std::unique_ptr<FRM_VEPSensori> page;
 };

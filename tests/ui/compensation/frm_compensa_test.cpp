@@ -1,7 +1,7 @@
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/compensation/frm_compensa.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
@@ -37,7 +37,7 @@ struct Chooser final : FrmSelezAlimOps {
     int shown = 0;
 };
 
-class CompensationPage : public ::testing::Test {
+class CompensationPage : public ::testing::Test, protected TestProgram {
 protected:
     CompensationPage()
     {
@@ -69,10 +69,6 @@ protected:
         page->MarkEditCell(t);
     }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     std::unique_ptr<FrmCompensa> page;
 };

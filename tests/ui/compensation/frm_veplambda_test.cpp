@@ -4,7 +4,7 @@
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/scratch_folder.h"
 #include "ui/compensation/frm_selezalim.h"
 #include "ui/compensation/frm_veplambda.h"
@@ -40,7 +40,7 @@ TypeRecord type(const char* name, qint32 id, qint32 fh, qint32 fl)
     return r;
 }
 
-class LambdaPage : public ::testing::Test {
+class LambdaPage : public ::testing::Test, protected TestProgram {
 protected:
     LambdaPage()
     {
@@ -83,10 +83,6 @@ protected:
     }
     QString cell(int row, int col) { return page->cellGrid().TextMatrix(row, col); }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     std::unique_ptr<FRM_VEPLambda> page;
 };

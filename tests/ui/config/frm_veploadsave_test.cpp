@@ -8,7 +8,7 @@
 #include "startup/hex.h"
 #include "startup/presets.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/scratch_folder.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/controls/lv_button.h"
@@ -59,9 +59,9 @@ void prepareSampleState(ProgramState& state, ScratchFolder& dir)
     d.LoadDizionario();
 }
 
-class LoadSavePage : public ::testing::Test {
+class LoadSavePage : public ::testing::Test, protected TestProgram {
 protected:
-    LoadSavePage() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    LoadSavePage()
     {
         prepareSampleState(state, dir);
         state.forms.MDIFrm = &main;
@@ -120,10 +120,6 @@ protected:
     };
 
     ScratchFolder dir;
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     RecordingWindow main;
     std::unique_ptr<FRM_VEPLoadSave> page;
     QList<DialogCall> dialogs;

@@ -3,7 +3,7 @@
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/controls/slide_indicatore.h"
 #include "ui/controls/tachyonizer.h"
 #include "ui/dashboard/dashboard_shape.h"
@@ -63,19 +63,15 @@ int distinctColours(const QImage& image)
     return colours.size();
 }
 
-class DashboardWidgets : public ::testing::Test {
+class DashboardWidgets : public ::testing::Test, protected TestProgram {
 protected:
-    DashboardWidgets() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    DashboardWidgets()
     {
         state.link.EcuBlocks = sizedBlocks(FieldCounts);
         state.link.FilteredLive = state.link.EcuBlocks[B::LiveData];
     }
     qint32& b(int block, int index) { return state.link.EcuBlocks[block].Values[index]; }
 
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
 };
 
 TEST(DashboardControls, GaugeAndLedBarPaintThemselves)

@@ -9,7 +9,7 @@
 #include "shell/shell_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/line_plot_widget.h"
@@ -78,9 +78,9 @@ void writeLinePreset(ProgramState& state, const QTemporaryDir& dir)
     file.write(text);
 }
 
-class LinePage : public ::testing::Test {
+class LinePage : public ::testing::Test, protected TestProgram {
 protected:
-    LinePage() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    LinePage()
     {
         fillBlocks(state);
         state.forms.MDIFrm = &mdi;
@@ -97,10 +97,6 @@ protected:
         page->Timer1_Timer();
     }
 
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     RecordingWindow mdi;
     MDIFrmOps idleMdi;
     std::unique_ptr<FrmRetta> page;
@@ -396,9 +392,9 @@ TEST_F(LinePage, RendersOnlineWithTheLiveMarkerAndItsTrail)
 }
 
 // The whole main window: the map pages follow the descriptor.
-class LinePageInMainWindow : public ::testing::Test {
+class LinePageInMainWindow : public ::testing::Test, protected TestProgram {
 protected:
-    LinePageInMainWindow() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    LinePageInMainWindow()
     {
         fillBlocks(state);
         window = CreateMainWindow(state);
@@ -406,10 +402,6 @@ protected:
         window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
         window->Load();
     }
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     std::unique_ptr<MDIFrm> window;
 };
 

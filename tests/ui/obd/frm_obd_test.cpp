@@ -9,7 +9,7 @@
 #include "scantool/frm_tester_ops.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/scratch_folder.h"
 #include "ui/controls/arrow_picture.h"
 #include "ui/controls/lv_button.h"
@@ -42,7 +42,7 @@ struct CountingTester final : FrmTesterOps {
     int shown = 0;
 };
 
-class ObdPageTest : public ::testing::Test {
+class ObdPageTest : public ::testing::Test, protected TestProgram {
 protected:
     ObdPageTest()
     {
@@ -84,10 +84,6 @@ protected:
     using P = ParamPatch;
 
     QTemporaryDir dir;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     CountingViewer viewer;
     CountingTester tester;

@@ -4,7 +4,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/twips_geometry.h"
@@ -50,9 +50,9 @@ QImage saveScreenshot(QWidget& window, const QString& name)
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs) { return StandIn::waitFor(done, timeoutMs); }
 
-class MainWindowLoad : public ::testing::Test {
+class MainWindowLoad : public ::testing::Test, protected TestProgram {
 protected:
-    MainWindowLoad() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    MainWindowLoad()
     {
         state.link.EcuBlocks = sizedBlocks(100);
         window = CreateMainWindow(state);
@@ -63,10 +63,6 @@ protected:
 
     bool shown(ShellForm f) const { return window->form(f)->isVisible(); }
 
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     std::unique_ptr<MDIFrm> window;
 };
 

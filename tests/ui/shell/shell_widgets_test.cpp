@@ -3,7 +3,7 @@
 #include "link/map_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/shell/frm_vepconnected.h"
@@ -22,9 +22,9 @@
 
 namespace {
 
-class ShellWidgets : public ::testing::Test {
+class ShellWidgets : public ::testing::Test, protected TestProgram {
 protected:
-    ShellWidgets() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    ShellWidgets()
     {
         state.forms.MDIFrm = &pages;
         QStringList entries {"TORVIN OBD"};
@@ -60,10 +60,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     RecordingWindow pages;
     QWidget client;
 };

@@ -1,7 +1,7 @@
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/strategy/frm_vepgestione.h"
@@ -22,7 +22,7 @@ namespace {
 
 using C = StrategyCombo;
 
-class StrategyPageTest : public ::testing::Test {
+class StrategyPageTest : public ::testing::Test, protected TestProgram {
 protected:
     StrategyPageTest()
     {
@@ -38,10 +38,6 @@ protected:
 
     void choose(C c, int item) { page->comboChosen(c, item); }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     std::unique_ptr<FRM_VEPGestione> page;
     int beeps = 0;

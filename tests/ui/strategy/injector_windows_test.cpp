@@ -5,7 +5,7 @@
 #include "link/map_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/strategy/frm_injsetpopup.h"
@@ -27,7 +27,7 @@ namespace {
 
 using namespace EcuBlockIndex;
 
-class InjectorWindows : public ::testing::Test {
+class InjectorWindows : public ::testing::Test, protected TestProgram {
 protected:
     InjectorWindows()
     {
@@ -54,10 +54,6 @@ protected:
         QApplication::sendEvent(target, &release);
     }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     std::unique_ptr<FrmInjSetPopUp> popUp;
     std::unique_ptr<FrmSeqInj> sequence;
