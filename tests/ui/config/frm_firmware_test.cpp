@@ -1,5 +1,5 @@
 #include "config/firmware_id.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 #include "config/firmware_update.h"
 #include "link/block_codec.h"
 #include "link/ecu_block.h"
@@ -67,7 +67,7 @@ TEST_F(FirmwarePageOnStandIn, AnOlderEcuIsOfferedTheUpdateAndARunningEngineRefus
     EXPECT_FALSE(page->CmdOk->isEnabled());
     EXPECT_FALSE(page->CmdCancel->isEnabled());
     const QImage image = page->grab().toImage();
-    EXPECT_TRUE(image.save(sourcePath("/tests/ui/config/firmware_page_update_due.png")));
+    EXPECT_TRUE(savePicture(image, "config", "firmware_page_update_due"));
 
     ASSERT_TRUE(keyOn());
     page->CmdUpdate_Click();

@@ -1,4 +1,5 @@
 #include "access/access_passwords.h"
+#include "support/test_pictures.h"
 #include "settings/settings_test_support.h"
 #include "ui/controls/lv_button.h"
 #include "ui/menu/frm_pw.h"
@@ -224,7 +225,7 @@ TEST_F(MenuFormsTest, TheStartMenuAndTheLanguageBarDrawTheirControls)
     for (QWidget* form : {static_cast<QWidget*>(&menu), static_cast<QWidget*>(&bar)}) {
         form->show();
         const QImage image = form->grab().toImage();
-        image.save(form->objectName() + QStringLiteral(".png"));
+        EXPECT_TRUE(savePicture(image, "menu", form->objectName()));
         QSet<QRgb> colours;
         for (int y = 0; y < image.height(); y += 4)
             for (int x = 0; x < image.width(); x += 4)

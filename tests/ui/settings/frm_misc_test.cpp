@@ -1,4 +1,5 @@
 #include "link/ecu_frame.h"
+#include "support/test_pictures.h"
 #include "settings/settings_test_support.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/windows_color.h"
@@ -281,7 +282,7 @@ TEST_F(FrmMiscTest, ThePageDrawsItsAreas)
     page->Lotto->show();
     page->show();
     const QImage image = page->grab().toImage();
-    image.save(QStringLiteral("FrmMisc.png"));
+    EXPECT_TRUE(savePicture(image, "settings", "FrmMisc"));
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 4)
         for (int x = 0; x < image.width(); x += 4)
