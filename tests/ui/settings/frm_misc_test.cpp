@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QSet>
 
 namespace {
 
@@ -283,11 +282,15 @@ TEST_F(FrmMiscTest, ThePageDrawsItsAreas)
     page->show();
     const QImage image = page->grab().toImage();
     EXPECT_TRUE(savePicture(image, "settings", "FrmMisc"));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 4)
-        for (int x = 0; x < image.width(); x += 4)
-            colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 10);
+    // The three white areas of the design (800 x 467 pixels) on the grey page.
+    const double sx = page->width() / 800.0;
+    const double sy = page->height() / 467.0;
+    const auto colourAt = [&](double x, double y) { return QColor(image.pixel(qRound(x * sx), qRound(y * sy))); };
+    for (const QRectF area : {QRectF(12, 12, 341, 445), QRectF(364, 12, 425, 205), QRectF(364, 224, 425, 233)}) {
+        EXPECT_EQ(colourAt(area.left() + 12, area.top() + 5), QColor(Qt::white)) << area.x() << "," << area.y();
+        EXPECT_EQ(colourAt(area.left() - 5, area.top() + 20), fromWindowsColor(ShellFormBackColor))
+            << area.x() << "," << area.y();
+    }
 }
 
 TEST_F(FrmMiscTest, TheChosenLanguageIsTheNextStartsLanguage)
