@@ -124,7 +124,7 @@ TEST_P(LostRestartOnStandIn, EndsWithTheConfigurationRestored)
     QTest::mouseClick(page->CmdOk, Qt::LeftButton);
     EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::Success));
     EXPECT_FALSE(page->CmdCancel->isEnabled());
-    page->grab().toImage().save(QStringLiteral("firmware_page_%1.png").arg(QLatin1String(GetParam().name)));
+    EXPECT_TRUE(savePicture(*page, "config", QStringLiteral("firmware_page_%1").arg(QLatin1String(GetParam().name))));
 
     // The reconnection reads the new firmware's identity and the map back.
     m.FuelMap.fill('\0');
