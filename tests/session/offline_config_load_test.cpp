@@ -1,5 +1,5 @@
 #include "session_fakes.h"
-#include "session_test_support.h"
+#include "support/sim_ecu_fixture.h"
 
 #include "config/config_file.h"
 #include "link/block_codec.h"
@@ -75,11 +75,11 @@ Changed changedTargets(const ProgramState& s)
     return c;
 }
 
-class OfflineLoad : public SimSessionFixture {
+class OfflineLoad : public SimEcuFixture<> {
 protected:
     void SetUp() override
     {
-        SimSessionFixture::SetUp();
+        SimEcuFixture::SetUp();
         errors.shown = 0;
         state->forms.FrmError = &errors;
         full = sectionsFromEcu(*ecu, state->link.EcuBlocks);

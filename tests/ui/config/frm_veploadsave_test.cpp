@@ -9,13 +9,14 @@
 #include "startup/hex.h"
 #include "startup/presets.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/scratch_folder.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/windows_color.h"
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/mdi_frm.h"
+#include "support/recording_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,15 +39,6 @@ namespace {
 
 const QString Stage = stagePath("/TorvinOBD/");
 
-// The main window as the page sees it.
-class RecordingMainWindow final : public MDIFrmOps {
-public:
-    void SetCaption(const QString& caption) override { captions.append(caption); }
-    void SelezioneScheda(int page) override { pages.append(page); }
-    QStringList captions;
-    QList<int> pages;
-};
-
 // The sample install data of the first edition, the user's files in a
 // folder of the test's own.
 void prepareSampleState(ProgramState& state, ScratchFolder& dir)
@@ -68,9 +60,9 @@ void prepareSampleState(ProgramState& state, ScratchFolder& dir)
     d.LoadDizionario();
 }
 
-class LoadSavePage : public ::testing::Test {
+class LoadSavePage : public ::testing::Test, protected TestProgram {
 protected:
-    LoadSavePage() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    LoadSavePage()
     {
         prepareSampleState(state, dir);
         state.forms.MDIFrm = &main;
@@ -129,11 +121,7 @@ protected:
     };
 
     ScratchFolder dir;
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
-    RecordingMainWindow main;
+    RecordingWindow main;
     std::unique_ptr<FRM_VEPLoadSave> page;
     QList<DialogCall> dialogs;
     QString chosen;
