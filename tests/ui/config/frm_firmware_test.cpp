@@ -1,5 +1,5 @@
 #include "config/firmware_id.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 #include "config/firmware_update.h"
 #include "link/block_codec.h"
 #include "link/ecu_block.h"
@@ -69,7 +69,7 @@ TEST_F(FirmwarePageOnStandIn, AnOlderEcuIsOfferedTheUpdateAndARunningEngineRefus
     EXPECT_FALSE(page->CmdOk->isEnabled());
     EXPECT_FALSE(page->CmdCancel->isEnabled());
     const QImage image = page->grab().toImage();
-    EXPECT_TRUE(image.save(sourcePath("/tests/ui/config/firmware_page_update_due.png")));
+    EXPECT_TRUE(savePicture(image, "config", "firmware_page_update_due"));
 
     ASSERT_TRUE(keyOn());
     page->CmdUpdate_Click();
@@ -124,7 +124,7 @@ TEST_P(LostRestartOnStandIn, EndsWithTheConfigurationRestored)
     QTest::mouseClick(page->CmdOk, Qt::LeftButton);
     EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::Success));
     EXPECT_FALSE(page->CmdCancel->isEnabled());
-    page->grab().toImage().save(QStringLiteral("firmware_page_%1.png").arg(QLatin1String(GetParam().name)));
+    EXPECT_TRUE(savePicture(*page, "config", QStringLiteral("firmware_page_%1").arg(QLatin1String(GetParam().name))));
 
     // The reconnection reads the new firmware's identity and the map back.
     m.FuelMap.fill('\0');

@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 #include "config/config_load.h"
+#include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "editions/edition.h"
 #include "link/message_dictionary.h"
@@ -14,6 +15,7 @@
 #include "ui/config/frm_veploadsave.h"
 #include "ui/controls/lv_button.h"
 #include "ui/message_box_prompts.h"
+#include "ui/controls/windows_color.h"
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/mdi_frm.h"
 #include "support/recording_window.h"
@@ -369,17 +371,41 @@ TEST_F(LoadSavePage, PictureOfTheSaveModeOnline)
 {
     saved(QStringLiteral("ACME_Road_4_77.cmx"));
     saved(QStringLiteral("BRAVOCAR_Van_6_12.cmx"));
-    page->CmdSave_Click();
-    fill(QStringLiteral("ACME"), QStringLiteral("Town"), QStringLiteral("4"), QStringLiteral("3"));
-    page->TXTNote->setPlainText(QStringLiteral("Installed 12/2026, reducer B"));
+    QTest::mouseClick(page->CmdSave, Qt::LeftButton);
+    const auto type = [](QWidget* field, const QString& text) {
+        field->setFocus();
+        QTest::keyClicks(field, text);
+    };
+    type(page->CmbCostruttori, QStringLiteral("ACME"));
+    type(page->TxtModello, QStringLiteral("Town"));
+    type(page->TxtCil, QStringLiteral("4"));
+    type(page->TxtId, QStringLiteral("3"));
+    type(page->TXTNote, QStringLiteral("Installed 12/2026, reducer B"));
     QApplication::processEvents();
     const QImage image = page->grab().toImage();
-    EXPECT_TRUE(image.save(sourcePath("/tests/ui/config/load_save_page_save_mode.png")));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3)
-            colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 10);
+    EXPECT_TRUE(savePicture(image, "config", "load_save_page_save_mode"));
+
+    const auto colourIn = [&](QWidget* control, QPoint at) { return QColor(image.pixel(control->mapTo(page.get(), at))); };
+    const auto faceOf = [&](QWidget* button) { return colourIn(button, {6, button->height() / 2}); };
+    const auto emptyEndOf = [&](QWidget* field) { return colourIn(field, {field->width() - 6, field->height() / 2}); };
+    const auto whitePixelsIn = [&](QWidget* control) {
+        int count = 0;
+        const QRect box(control->mapTo(page.get(), QPoint(0, 0)), control->size());
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                count += image.pixel(x, y) == qRgb(255, 255, 255);
+        return count;
+    };
+    // Only the save mode lit, its fields open for typing: white text on blue.
+    EXPECT_EQ(faceOf(page->CmdSave_ON), fromWindowsColor(0x80FFFF));
+    EXPECT_NE(faceOf(page->CmdApriTutto), fromWindowsColor(0x80FFFF));
+    EXPECT_NE(faceOf(page->CmdRipristinaTutto), fromWindowsColor(0x80FFFF));
+    for (QWidget* field : {static_cast<QWidget*>(page->TxtModello), static_cast<QWidget*>(page->TXTNote)}) {
+        EXPECT_EQ(emptyEndOf(field), QColor(0x97, 0xA5, 0xCA)) << field->objectName().toStdString();
+        EXPECT_GT(whitePixelsIn(field), 10) << "no typed text in " << field->objectName().toStdString();
+    }
+    EXPECT_EQ(page->TxtModello->text(), QStringLiteral("Town"));
+    EXPECT_EQ(listed(), QStringList {"ACME_Road_4_77.cmx"}) << "the archive shows the typed maker's files";
 }
 
 // Page 21 from the main window's bar, with the real forms.
@@ -503,9 +529,7 @@ TEST_F(LoadSavePage, OfflineADamagedFileChosenFromTheArchiveIsRefusedWithItsBox)
 
     const QImage picture = pictureOfTheBox(prompts.shown[0]);
     ASSERT_FALSE(picture.isNull());
-    const QString folder = QDir(stagePath()).filePath(QStringLiteral("../test-pictures"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("unusable_configuration_box.png"))));
+    EXPECT_TRUE(savePicture(picture, QStringLiteral("config"), QStringLiteral("unusable_configuration_box")));
 }
 
 } // namespace

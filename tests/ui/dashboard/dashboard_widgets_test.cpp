@@ -1,4 +1,5 @@
 #include "dashboard/home_live.h"
+#include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "editions/edition.h"
 #include "startup/clock.h"
@@ -31,13 +32,12 @@ namespace {
 constexpr std::array<int, EcuBlockCount> FieldCounts {38, 54, 12, 57, 64, 8,   16, 32, 32, 32, 17,
                                                      71, 88, 32, 45, 88, 32, 120, 67, 62, 27, 16};
 
-// Renders a widget and keeps the picture in the test's working folder.
 QImage render(QWidget& widget, const QString& name)
 {
     QImage image(widget.size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     widget.render(&image);
-    image.save(name + QStringLiteral(".png"));
+    EXPECT_TRUE(savePicture(image, "dashboard", name));
     return image;
 }
 

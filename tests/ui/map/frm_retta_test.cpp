@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
@@ -11,6 +12,7 @@
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/windows_color.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/line_plot_widget.h"
 #include "ui/shell/mdi_frm.h"
@@ -18,7 +20,6 @@
 #include "support/blank_blocks.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -385,10 +386,21 @@ TEST_F(LinePage, RendersOnlineWithTheLiveMarkerAndItsTrail)
     QImage image(page->size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
     page->render(&image);
-    image.save(QDir::current().filePath(QStringLiteral("FrmRetta_online.png")));
+    EXPECT_TRUE(savePicture(image, "map", "FrmRetta_online"));
     EXPECT_EQ(page->FrmMod->markerColour(), 0xC00000u);
     EXPECT_EQ(page->LblAlfa->text(), QStringLiteral("Alpha"));
-    EXPECT_FALSE(image.isNull());
+
+    // Each sample drawn at its petrol and gas times: the last one as the
+    // marker, the earlier ones as the trail fading from yellow.
+    const LinePlotGeometry& plot = page->FrmMod->plotGeometry();
+    const auto shownAt = [&](int sample) {
+        const TwipsPoint t = plot.place((3000 + 400 * sample) / 1000.0, (4200 + 450 * sample) / 1000.0);
+        const QPoint inPlot(qRound(t.x / 15.0), qRound(t.y / 15.0));
+        return QColor(image.pixel(page->FrmMod->mapTo(page.get(), inPlot)));
+    };
+    EXPECT_EQ(shownAt(15), fromWindowsColor(0xC00000));
+    for (const int age : {1, 8, 15})
+        EXPECT_EQ(shownAt(15 - age), fromWindowsColor(0xFFFF00 + 15 * age)) << "trail marker " << age;
 }
 
 // The whole main window: the map pages follow the descriptor.

@@ -10,6 +10,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "startup/startup_paths.h"
+#include "support/test_pictures.h"
 #include "support/recording_prompts.h"
 #include "support/stand_in.h"
 #include "ui/controls/lv_button.h"
@@ -23,7 +24,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QRadioButton>
@@ -146,11 +146,6 @@ QStringList overlaps(QWidget& root)
     return found;
 }
 
-void savePicture(QWidget& form, const QString& name)
-{
-    form.grab().toImage().save(QDir::current().filePath(name + QStringLiteral(".png")));
-}
-
 struct Walk {
     const char* name;
     Edition (*edition)();
@@ -193,7 +188,7 @@ protected:
     void expectAllFit(QWidget& root, const QString& form)
     {
         QApplication::processEvents();
-        savePicture(root, pictureName(form));
+        EXPECT_TRUE(savePicture(root, "shell", pictureName(form)));
         const QStringList found = misfits(root) + overlaps(root);
         EXPECT_TRUE(found.isEmpty()) << form.toStdString() << ":\n  " << found.join(QStringLiteral("\n  ")).toStdString();
     }

@@ -4,6 +4,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
+#include "support/test_pictures.h"
 #include "support/test_program.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
@@ -15,7 +16,6 @@
 #include "support/blank_blocks.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,11 +40,10 @@ int distinctColours(const QImage& image)
     return int(colours.size());
 }
 
-// The screenshots land in the test's working folder for review.
 QImage saveScreenshot(QWidget& window, const QString& name)
 {
     const QImage image = window.grab().toImage();
-    image.save(QDir::current().filePath(name));
+    EXPECT_TRUE(savePicture(image, "shell", name));
     return image;
 }
 
@@ -143,7 +142,7 @@ TEST_F(MainWindowLoad, NoCloseDuringAFirmwareUpdate)
 TEST_F(MainWindowLoad, RendersTheHomePageWithItsBar)
 {
     window->SelezioneScheda(0);
-    const QImage image = saveScreenshot(*window, QStringLiteral("main_window_loaded.png"));
+    const QImage image = saveScreenshot(*window, QStringLiteral("main_window_loaded"));
     EXPECT_GE(image.width(), 780);
     EXPECT_GT(distinctColours(image), 20);
 }
@@ -169,7 +168,7 @@ TEST_F(MainWindowOnStandIn, FirstEditionGoesOnlineWithTheSimulatedEcu)
     EXPECT_EQ(window->windowTitle(), "TORVIN OBD 6.05.02 - 09/03/2023");
     window->SelezioneScheda(0);
     waitFor([] { return false; }, 1500); // the display tick refreshes the page
-    const QImage image = saveScreenshot(*window, QStringLiteral("main_window_online.png"));
+    const QImage image = saveScreenshot(*window, QStringLiteral("main_window_online"));
     EXPECT_GT(distinctColours(image), 20);
     auto* box = static_cast<FRM_VEPConnected*>(window->form(ShellForm::FRM_VEPConnected));
     EXPECT_EQ(box->shownPicture(), 6);
@@ -191,7 +190,7 @@ TEST_F(MainWindowOnStandIn, WithoutAnEcuTheSearchRunsUntilStop)
     bool searching = false;
     QTimer::singleShot(3000, window, [&] {
         searching = banner->isVisible() && banner->tmrEnabled() && state->session.SessionState == 0;
-        saveScreenshot(*window, QStringLiteral("main_window_port_search.png"));
+        saveScreenshot(*window, QStringLiteral("main_window_port_search"));
         banner->BUT_STOP()->click();
     });
     ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 4; }, 30000));
