@@ -62,7 +62,8 @@ TEST(SampleData, InstallFilesAreWhatTheGeneratorWrites)
         QFile file(install.filePath(it.key()));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << it.key().toStdString();
         EXPECT_TRUE(file.readAll() == it.value())
-            << it.key().toStdString() << " differs: run tools/sample_data's torvin_sample_data " TORVIN_SOURCE_DIR;
+            << it.key().toStdString() << " differs: run tools/sample_data's torvin_sample_data "
+            << sourcePath().toStdString();
     }
 }
 
