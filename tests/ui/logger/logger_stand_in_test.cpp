@@ -31,7 +31,7 @@ protected:
         // Block-12 replies come only with the OBD management on.
         state->requests.Block2Patches = {ParamPatch {1, 2, 0x04}};
         ASSERT_TRUE(PostRequest(state->link, state->forms, 27, false));
-        ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+        ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
     }
 
     int count(const QByteArray& marker)
