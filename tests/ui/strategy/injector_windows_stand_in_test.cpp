@@ -116,6 +116,7 @@ TEST_F(InjectorWindowsOnStandIn, PageThreeTrimsAndLinksInjectorsInTheEcu)
 TEST_F(InjectorWindowsOnStandIn, OnGasTheLiveGasTimeFollowsTheTrim)
 {
     ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(settled());
     ASSERT_TRUE(PostRequest(state->link, state->forms, 12, false)); // the switch to gas
     ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0 && value(Settings, 0) == 3; }, 20000));
     window->SelezioneScheda(3);
