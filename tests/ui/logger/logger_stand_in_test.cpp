@@ -47,12 +47,14 @@ protected:
 TEST_F(RecordingOnStandIn, RecordsBothBlocksInDecodingOrderAndReadsThemBack)
 {
     ASSERT_TRUE(program.standIn.writeControl("rpm = 2000\r\nload = 300\r\n"));
+    ASSERT_TRUE(engineShows(2000, 300)) << "the early samples read 300 mbar";
     window->SelezioneScheda(1);
     colourChannelsApart();
     page->OptRun[0]->click();
     ASSERT_EQ(state->logger.LoggerState, LoggerRecording);
     ASSERT_TRUE(waitFor([&] { return count("CMD_READ_OBD_DATA") >= 3 && count("CMD_READ_MEM1") >= 20; }, 30000));
     ASSERT_TRUE(program.standIn.writeControl("rpm = 2000\r\nload = 700\r\n"));
+    ASSERT_TRUE(engineShows(2000, 700)) << "the last samples read 700 mbar";
     const int before = count("CMD_READ_MEM1");
     ASSERT_TRUE(waitFor([&] { return count("CMD_READ_MEM1") >= before + 40; }, 30000));
     page->OptRun[1]->click();

@@ -65,6 +65,7 @@ protected:
     // A recording of some live samples, stopped and not saved.
     void record()
     {
+        ASSERT_TRUE(engineShows(2000, 300)) << "a recording of the 2000 rpm";
         window->SelezioneScheda(1);
         colourChannelsApart();
         page->OptRun[0]->click();
