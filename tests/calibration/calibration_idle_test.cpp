@@ -5,7 +5,14 @@
 #include "calibration/calibration_idle.h"
 #include "calibration/calibration_steps.h"
 #include "calibration/calibration_store.h"
+#include "config/config_file.h"
+#include "config/config_sections.h"
+#include "config/map_file_readers.h"
+#include "startup/numbers.h"
+#include "link/block_codec.h"
 #include "link/ecu_exchange.h"
+#include "startup/hex.h"
+#include "startup/presets.h"
 #include "map/correction_line.h"
 #include "pages/compensation/multiair_section.h"
 #include "session/request_codes.h"
@@ -260,15 +267,30 @@ TEST_F(IdleCalibration, ThePressureCompensationSwitchedOffForTheRunIsWrittenBack
 {
     scriptPhaseOne(1);
     state->calibration.Settings.DisabilitaCentraggioCompensazione = 1;
+    const QString lng = sourcePath("/install/lng/");
+    state->startup.paths.LanguageFolder = lng;
+    state->startup.config.DefaultLpgPresetPath = lng + QStringLiteral("06 LPG_STL14.xmx");
+    const StartupPaths& paths = state->startup.paths;
+    const QString preset =
+        GetPresetFilePath(state->startup.config, state->link, paths.LanguageFolder, paths.PresetSuffix);
+    QString line;
+    ASSERT_TRUE(ReadLineAfterKey(preset, ConfigKey::ComPress, line)) << preset.toStdString();
+    EcuBlock fromPreset = state->link.EcuBlocks[PressureCompensation];
+    decodeBlockReplyQuietly(HexToBytes(line), fromPreset, state->link, 0.0f);
+    const QList<qint32>& expected = fromPreset.Values;
+    ASSERT_GE(expected.size(), 32);
+    const int enable = expected.size() - 2;
+    ASSERT_NE(expected[enable], 0) << "the preset switches the compensation on";
+    bool disabledDuringTheRun = false;
+    phaseSixSetup = [&] { disabledDuringTheRun = ecu->blocks().intValue(PressureCompensation, enable) == 0; };
     runCalibration();
     ASSERT_EQ(idleResult, Done);
-    const QList<qint32>& image = state->link.EcuBlocks[PressureCompensation].Values;
-    ASSERT_GE(image.size(), 32);
-    // The sample preset's corrections start at 0 in column 0, so the table
-    // comes back as the preset has it: written and read back whole.
-    for (int i = 0; i < image.size(); ++i)
-        EXPECT_EQ(ecu->blocks().intValue(PressureCompensation, i), image[i]) << i;
-    EXPECT_EQ(image[0], 400);
+    EXPECT_TRUE(disabledDuringTheRun);
+    // The sample preset's corrections start at 0 in column 0, so nothing is
+    // centred: the ECU gets the preset's table back, switched on again.
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(ecu->blocks().intValue(PressureCompensation, i), expected[i]) << i;
+    EXPECT_EQ(state->link.EcuBlocks[PressureCompensation].Values, expected);
 }
 
 TEST_F(IdleCalibration, ACoefficientSetKeepsTheIdleCellAtTheMapValue)
@@ -344,23 +366,64 @@ TEST_F(IdleCalibration, TheSecondEditionClearsOnlyTheExtendedTablesAndTheErrors)
 TEST_F(IdleCalibration, TheLineTypeStoresThePackedLineInLineMode)
 {
     scriptPhaseOne(0);
-    setBlockValue(*state, ProductionData, 7, 0x25);
+    setBlockValue(*state, ProductionData, 7, 0x25); // calibrated before: no first-calibration factor
     const QString lng = QDir(dir.path()).filePath(QStringLiteral("lng/"));
     ASSERT_TRUE(QDir().mkpath(lng));
-    const QString sample = sourcePath("/install/lng/06 LPG_STL14.xmx");
-    ASSERT_TRUE(QFile::copy(sample, lng + QStringLiteral("06 LPG_STL14.xmx")));
-    ASSERT_TRUE(QFile::copy(sample, lng + QStringLiteral("06 LPG_STL14_RETTA.xzq")));
+    ASSERT_TRUE(QFile::copy(sourcePath("/install/lng/06 LPG_STL14.xmx"), lng + QStringLiteral("06 LPG_STL14.xmx")));
+    const QString linePreset = lng + QStringLiteral("06 LPG_STL14_RETTA.xzq");
+    ASSERT_TRUE(QFile::copy(sourcePath("/install/lng/06 LPG_STL14_RETTA.xzq"), linePreset));
     state->startup.paths.LanguageFolder = lng;
     state->startup.config.DefaultLpgPresetPath = lng + QStringLiteral("06 LPG_STL14.xmx");
+
+    // The preset's line, its offset and dead time.
+    QByteArray presetMap(FuelMapLength, '\0');
+    CorrectionLineTableArray preset {};
+    ReadMapFromFile(*state, linePreset, presetMap, preset);
+    qint32 presetOffset = 0, presetDeadTime = 0;
+    ASSERT_TRUE(ReadFileBlockParameter(state->link, ExtendedSettings, linePreset, QStringLiteral("[BLK_6]"),
+                                       LineOffsetParameter, presetOffset));
+    ASSERT_TRUE(ReadFileBlockParameter(state->link, ExtendedSettings, linePreset, QStringLiteral("[BLK_6]"), 0,
+                                       presetDeadTime));
+    ASSERT_NE(presetOffset + presetDeadTime, 0);
+
     runCalibration();
     ASSERT_EQ(idleResult, Done);
     EXPECT_EQ(static_cast<quint8>(ecu->mapDescriptor()[MapDescriptorFlagsByte]) & MapFlagCorrectionLine,
               MapFlagCorrectionLine);
-    QByteArray packed = ecu->fuelMap();
-    PackCorrectionLineIntoMap(packed, state->map.CorrectionLineTable);
-    EXPECT_EQ(ecu->fuelMap(), packed);
-    EXPECT_EQ(ecu->blocks().intValue(ExtendedSettings, 0), 300); // the injector type's dead time
-    EXPECT_EQ(ecu->blocks().intValue(ExtendedSettings, 73), state->map.CorrectionLineModel.offset);
+
+    // The idle result split into the injector's dead time and the line offset.
+    const qint32 idleOffset = ecu->blocks().intValue(Settings, 6);
+    const qint32 deadTime = 300; // the injector type's base offset
+    EXPECT_EQ(ecu->blocks().intValue(ExtendedSettings, 0), deadTime);
+    ASSERT_GT(idleOffset, deadTime);
+
+    // Each breakpoint keeps its position; its deviation from 1.0 is scaled by
+    // the idle result against the preset's offset plus dead time.
+    const float ratio = static_cast<float>(std::clamp(idleOffset, 0, 5120))
+                        / static_cast<float>(presetOffset + presetDeadTime);
+    const CorrectionLineModelData& model = state->map.CorrectionLineModel;
+    for (int b = 0; b < CorrectionLinePointCount; ++b) {
+        const int p = roundHalfEvenToInt(preset[LinePositionEntry + b]);
+        const int deviation = roundHalfEvenToInt(128 - preset[p]);
+        EXPECT_EQ(model.points[b].position, p) << b;
+        EXPECT_EQ(model.points[b].correction, 128 - roundHalfEvenToInt(ratio * deviation)) << b;
+    }
+    for (int b = 1; b < CorrectionLinePointCount; ++b)
+        EXPECT_GT(model.points[b].position, model.points[b - 1].position) << b;
+
+    // The offset gives back what the line itself adds at the idle petrol time.
+    const qint32 idle = state->calibration.IdlePetrolTime;
+    const float added =
+        static_cast<float>(state->map.CorrectionLineTable[roundHalfEvenToInt(idle / 128.0)] * idle / 128.0 - idle);
+    const qint32 offset = std::clamp(roundHalfEvenToInt((idleOffset - deadTime) - added), 0, 5120);
+    EXPECT_EQ(ecu->blocks().intValue(ExtendedSettings, LineOffsetParameter), offset);
+    EXPECT_EQ(model.offset, offset);
+
+    // The ECU's map holds that line.
+    CorrectionLineTableArray stored {};
+    UnpackCorrectionLineFromMap(ecu->fuelMap(), stored);
+    for (int i = 0; i <= LineLastIndex; ++i)
+        EXPECT_FLOAT_EQ(stored[i], state->map.CorrectionLineTable[i]) << i;
 }
 
 TEST_F(IdleCalibration, AMissingLinePresetEndsWithNineAndTheBackupGoesBack)

@@ -50,15 +50,16 @@ protected:
     int toggles() const { return page.visibility.size() - 1; } // the first shows the label
 };
 
+// How each generation moves is LogRotation's; here the run moves them once,
+// before its own log replaces the first.
 TEST_F(CalibrationRun, ALogWithItsTwoHeaderLinesAndTheOlderOnesMovedOn)
 {
     const auto& paths = state->startup.paths.CalibrationLogPaths;
     QDir().mkpath(QFileInfo(paths[0]).absolutePath());
-    for (int i = 0; i < 5; ++i) {
-        QFile f(paths[i]);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("generation " + QByteArray::number(i));
-    }
+    QFile previous(paths[0]);
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("the previous run");
+    previous.close();
     phaseOneReturns(CalibrationResults::Cancelled);
     runCalibration();
     const QStringList lines = logText().split(QStringLiteral("\r\n"));
@@ -67,12 +68,10 @@ TEST_F(CalibrationRun, ALogWithItsTwoHeaderLinesAndTheOlderOnesMovedOn)
     EXPECT_EQ(lines[1], QStringLiteral("TEMP - %1TEMP 1 - %2")
                             .arg(blockValue(*state, LiveData, 42))
                             .arg(blockValue(*state, LiveData, 43)));
-    QFile four(paths[4]);
-    ASSERT_TRUE(four.open(QIODevice::ReadOnly));
-    EXPECT_EQ(four.readAll(), "generation 3");
     QFile one(paths[1]);
     ASSERT_TRUE(one.open(QIODevice::ReadOnly));
-    EXPECT_EQ(one.readAll(), "generation 0");
+    EXPECT_EQ(one.readAll(), "the previous run");
+    EXPECT_FALSE(QFile::exists(paths[2])); // moved once
 }
 
 TEST_F(CalibrationRun, ALogThatCannotBeOpenedWarnsOnceAndTheRunGoesOn)

@@ -257,6 +257,33 @@ TEST_F(SettingsFile, TheShippedFilesSetEveryKeyInBothColumns)
         EXPECT_EQ(lpg.SogliaTerzoSetPct, 30);
         EXPECT_EQ(cng.DisabilitaCentraggioCompensazione, 1);
         EXPECT_DOUBLE_EQ(cng.AttesaMinimoMs, 5000);
+
+        // Each key's value changed in one column changes that column's
+        // settings only: every key is read, each from its own column.
+        f.seek(0);
+        const QByteArray content = f.readAll();
+        const CalibrationSettings base[2] = {read(content, false), read(content, true)};
+        ASSERT_EQ(base[0], lpg) << relative;
+        ASSERT_EQ(base[1], cng) << relative;
+        const QList<QByteArray> rows = content.split('\n');
+        for (int row = 0; row < rows.size(); ++row) {
+            const QList<QByteArray> fields = rows[row].trimmed().split('=');
+            if (fields.size() != 3)
+                continue;
+            for (int column = 1; column <= 2; ++column) {
+                QList<QByteArray> changed = fields;
+                const double value = fields[column].toDouble();
+                changed[column] = QByteArray::number(value == 1 ? 0 : value + 1);
+                QList<QByteArray> edited = rows;
+                edited[row] = changed.join('=') + '\r';
+                const QByteArray text = edited.join('\n');
+                const bool cngColumn = column == 2;
+                EXPECT_NE(read(text, cngColumn), base[cngColumn])
+                    << relative << ": " << fields[0].toStdString() << " column " << column;
+                EXPECT_EQ(read(text, !cngColumn), base[!cngColumn])
+                    << relative << ": " << fields[0].toStdString() << " column " << column;
+            }
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "changeover_fixture.h"
 
 #include "pages/changeover/changeover_modes.h"
+#include "startup/type_tables.h"
+#include "support/recording_prompts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +10,20 @@ namespace {
 
 TEST(ChangeoverModes, AnInjectorTypeLoadsItsValuesUnchanged)
 {
-    TypeRecord t;
-    t.Name = "Fast";
-    t.Values = {0, 12, 2100, 1400, 3100, 0, 0, 1003, 77, 0};
-    const ChangeoverEdit e = editTipoInj({t}, 12);
+    // From the configuration lines, as the program reads them: the code in
+    // the key goes to value 4, line 2 to 6, line 3 (PWM on) to 8, line 4
+    // (PWM off) to 7, line 6 to 36 and line 8 to block 15 value 0.
+    const QStringList lines = {"[InjType_012]", "Fast", "2100", "3100", "1400", "5", "1003", "9", "77", "0"};
+    ConfigData config;
+    RecordingPrompts prompts;
+    LeggiTipo_Inj_SensLevel_Lambda(lines, QString(), config, prompts);
+    ASSERT_EQ(config.InjectorTypes.size(), 1);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    const ChangeoverEdit e = editTipoInj(config.InjectorTypes, 12);
     EXPECT_EQ(e.request, 57);
     EXPECT_EQ(e.block3, (QList<ParamPatch> {{12, 4, 0}, {2100, 6, 0}, {1400, 7, 0}, {3100, 8, 0}, {1003, 36, 0}}));
     EXPECT_EQ(e.block15, (QList<ParamPatch> {{77, 0, 0}}));
-    EXPECT_EQ(editTipoInj({t}, 13).request, 0);
+    EXPECT_EQ(editTipoInj(config.InjectorTypes, 13).request, 0);
 
     QList<EcuBlock> blocks = sampleBlocks();
     blocks[3].Values[4] = 12;

@@ -140,7 +140,11 @@ TEST_F(AdaptTest, SectionsTheStepsNeedMustBeThere)
         EXPECT_FALSE(adapt(c.preset ? preset : userFile(lines), sections, &error)) << c.what;
         EXPECT_FALSE(error.isEmpty()) << c.what;
         EXPECT_TRUE(sections == before) << c.what;
-        EXPECT_EQ(state.link.EcuBlocks.size(), blocks.size());
+        ASSERT_EQ(state.link.EcuBlocks.size(), blocks.size()) << c.what;
+        for (qsizetype b = 0; b < blocks.size(); ++b) {
+            EXPECT_EQ(state.link.EcuBlocks[b].Values, blocks[b].Values) << c.what << ", block " << b;
+            EXPECT_EQ(state.link.EcuBlocks[b].LastReply, blocks[b].LastReply) << c.what << ", block " << b;
+        }
     }
 }
 

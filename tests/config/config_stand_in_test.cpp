@@ -1,5 +1,6 @@
 // Saving and loading configurations through the request executor against the
 // real stand-in process and its simulated ECU.
+#include "config/config_adapt.h"
 #include "config/config_file.h"
 #include "config/config_sections.h"
 #include "link/ecu_frame.h"
@@ -132,15 +133,18 @@ TEST_F(ConfigOnStandIn, TheMapAndCompensationLoadsSendTheirFramesOnly)
         {17, {0x13, 0x13, 0x13, 0x13, 0x13, 0x4C, 0x4C, 0x4F, 0x4F, 0x15}},
         {53, {0x3A, 0x39, 0x3B, 0x5E, 0x77, 0x15}},
     };
+    // The preset's adaptive bit brings the block-2 rewrite after the store.
+    QString block2;
+    ASSERT_TRUE(ReadLineAfterKey(preset, ConfigKey::Blk2, block2));
+    const std::optional<QByteArray> block2Data = sectionFrameData(block2);
+    ASSERT_TRUE(block2Data && block2Data->size() > 2);
+    const bool adaptiveBit = (quint8(block2Data->at(2)) & 0x04) != 0;
     for (const auto& c : cases) {
         const qsizetype mark = channel->requests.size();
         state->session.ConfigFileToLoad = preset;
         run(c.request);
-        QList<int> sent = channel->frameCommands(mark);
-        // The preset's adaptive bit brings the block-2 rewrite.
-        if (sent.size() == c.frames.size() + 2)
-            EXPECT_EQ(sent.mid(sent.size() - 2), (QList<int> {0x0D, 0x10})) << c.request;
-        EXPECT_EQ(sent.mid(0, c.frames.size()), c.frames) << c.request;
+        const QList<int> expected = adaptiveBit ? c.frames + QList<int> {0x0D, 0x10} : c.frames;
+        EXPECT_EQ(channel->frameCommands(mark), expected) << c.request;
         EXPECT_TRUE(prompts.shown.isEmpty()) << c.request;
         reconnect();
     }

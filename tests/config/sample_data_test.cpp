@@ -62,8 +62,7 @@ TEST(SampleData, InstallFilesAreWhatTheGeneratorWrites)
         QFile file(install.filePath(it.key()));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << it.key().toStdString();
         EXPECT_TRUE(file.readAll() == it.value())
-            << it.key().toStdString() << " differs: run tools/sample_data's torvin_sample_data "
-            << sourcePath().toStdString();
+            << it.key().toStdString() << " differs: run tools/sample_data's torvin_sample_data " << sourcePath().toStdString();
     }
 }
 

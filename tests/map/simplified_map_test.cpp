@@ -258,14 +258,49 @@ TEST(CorrectionRamps, FullPowerRampAndLimits)
     EXPECT_EQ(v[1], -100);
 }
 
+namespace {
+// Pressure points 200, 400, .. at the even positions, percentage 10 + i at odd position i.
+QList<qint32> shortVector(int n)
+{
+    QList<qint32> v(n);
+    for (int i = 0; i < n; ++i)
+        v[i] = i % 2 == 0 ? 200 * (i / 2 + 1) : 10 + i;
+    return v;
+}
+} // namespace
+
 TEST(CorrectionRamps, ShortVectorsSkipMissingPositions)
 {
-    for (int n = 0; n < 32; ++n) {
-        QList<qint32> v(n, 3000);
-        const SmoothPositions p = smoothPositions(25, 9, n);
-        releaseRamp(v, 1, 1000, p);
-        fullPowerRamp(v, -1, p);
-        EXPECT_EQ(v.size(), n);
+    enum Ramp { Release, FullPower };
+    struct Case {
+        const char* name;
+        Ramp ramp;
+        int size;
+        qint32 threshold;
+        QList<std::pair<int, qint32>> changed; // position, new value; the rest stays
+    } cases[] {
+        {"release, empty", Release, 0, 1000, {}},
+        {"release, no position 1", Release, 1, 1000, {}},
+        {"release, end 9 missing: only position 1", Release, 2, 100000, {{1, 12}}},
+        {"release, end 9 missing in 8 values", Release, 8, 100000, {{1, 12}}},
+        {"release, threshold point inside", Release, 8, 600, {{1, 12}, {3, 14}}},
+        {"release, default end is the last value", Release, 10, 100000, {{1, 12}, {3, 14}, {5, 16}, {7, 17}}},
+        {"full power, empty", FullPower, 0, 0, {}},
+        {"full power, no upper bound - 2", FullPower, 2, 0, {}},
+        {"full power, start 25 missing: only the top", FullPower, 12, 0, {{9, 20}}},
+        {"full power, start is the top", FullPower, 28, 0, {{25, 36}}},
+    };
+    for (const Case& c : cases) {
+        QList<qint32> v = shortVector(c.size);
+        const SmoothPositions p = smoothPositions(25, 9, c.size);
+        if (c.ramp == Release)
+            releaseRamp(v, 1, c.threshold, p);
+        else
+            fullPowerRamp(v, 1, p);
+        QList<qint32> expected = shortVector(c.size);
+        for (auto [position, value] : c.changed)
+            expected[position] = value;
+        EXPECT_EQ(v, expected) << c.name;
     }
 }
 

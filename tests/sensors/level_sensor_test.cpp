@@ -144,11 +144,11 @@ TEST(LevelCalibration, EmptyAndFullReadingsSpreadTheThresholds)
 
 TEST(LevelCalibration, ExtremeReadingsDoNotOverflow)
 {
-    EcuBlock b = block3With({INT32_MIN, 0, 0, INT32_MAX});
-    const QList<ParamPatch> empty = calibrateEmpty(b, INT32_MIN);
-    EXPECT_EQ(empty.size(), 6);
-    const QList<ParamPatch> full = calibrateFull(b, INT32_MAX);
-    EXPECT_EQ(full.size(), 6);
+    // The span 2^32 - 1 fits no 32-bit number; its quarter rounds to 2^30.
+    constexpr qint32 q = 1 << 30;
+    const EcuBlock b = block3With({INT32_MIN, 0, 0, INT32_MAX});
+    EXPECT_EQ(valuesOf(calibrateEmpty(b, INT32_MIN)), (QList<qint32> {11, -q, 0, q, INT32_MAX, 22}));
+    EXPECT_EQ(valuesOf(calibrateFull(b, INT32_MAX)), (QList<qint32> {11, INT32_MIN, -q, 0, q, 22}));
 }
 
 TEST(LevelTypes, TypePickAndDefaultsWriteTheEntrysParameters)

@@ -63,8 +63,9 @@ TEST_F(CalibrationPageInWindow, TheMainBarShowsThePageAtItsStartPromptWithLiveGa
     EXPECT_EQ(page->PRG_Avanzamento->value(), 0);
     // The ECU's injector type is the one preselected.
     const qint32 ecuType = blockValue(*state, EcuBlockIndex::GasParameters, 4);
-    if (const std::optional<qint32> id = page->CmbTipoInjSelectedTypeId())
-        EXPECT_EQ(*id, ecuType);
+    const std::optional<qint32> id = page->CmbTipoInjSelectedTypeId();
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(*id, ecuType);
     ASSERT_TRUE(waitFor([&] { return page->TK_RPM->TK_ValCha() == QStringLiteral("850"); }, 5000));
     EXPECT_FLOAT_EQ(page->TK_RPM->TK_ValOre(), 8.5f);
 

@@ -183,13 +183,23 @@ TEST_F(ChangeoverOnStandIn, AnInjectorTypeListedAtPageEntryReachesTheSimulatedEc
             type = &t;
     }
     ASSERT_NE(type, nullptr);
+    // The type's lines in the configuration file the program read.
+    const QStringList& config = state->startup.config.ConfigLines;
+    const qsizetype key = config.indexOf(QStringLiteral("[InjType_%1]").arg(id, 3, 10, QLatin1Char('0')));
+    ASSERT_GE(key, 0);
+    ASSERT_GT(config.size(), key + 8);
+    const auto line = [&](int n) { return config[key + n].trimmed().toInt(); };
+    ASSERT_NE(line(3), line(4)) << "PWM on and off must differ to tell them apart";
     ASSERT_TRUE(settled());
     page->comboChosen(C::TipoInj, pick);
     EXPECT_EQ(state->link.PendingRequest, 57);
     ASSERT_TRUE(settled());
     EXPECT_EQ(value(3, 4), id);
-    EXPECT_EQ(value(3, 36), type->Values[7]);
-    EXPECT_EQ(value(15, 0), type->Values[8]);
+    EXPECT_EQ(value(3, 6), line(2));
+    EXPECT_EQ(value(3, 8), line(3)); // PWM on
+    EXPECT_EQ(value(3, 7), line(4)); // PWM off
+    EXPECT_EQ(value(3, 36), line(6));
+    EXPECT_EQ(value(15, 0), line(8));
     EXPECT_EQ(types->currentIndex(), pick);
     EXPECT_EQ(page->Text1->text(), QString::number(id));
 }

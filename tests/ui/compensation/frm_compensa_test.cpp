@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -268,12 +269,17 @@ TEST_F(CompensationPage, RestoreAllClearsTheTitleOnlyWhenTheLoadIsTaken)
     state.forms.FrmSelezAlim = previous;
 }
 
-TEST(CompensationChooser, WithoutTheChooserNothingStaleIsLoaded)
+// A program state without the chooser window keeps its do-nothing chooser:
+// a path left from an earlier load must not be loaded by a restore.
+TEST_F(CompensationPage, WithoutAChooserNothingIsLoaded)
 {
-    FrmSelezAlimOps none;
-    QString path = "/old.cmx";
-    ShowFuelSupplyChooser(path, none);
-    EXPECT_TRUE(path.isEmpty());
+    ASSERT_TRUE(page->CmdRipristinaTutto->isVisible());
+    state.session.ConfigFileToLoad = "/lng/stale.xmx";
+    state.session.CaptionSuffix = " - a.cmx";
+    QTest::mouseClick(page->CmdRipristinaTutto, Qt::LeftButton);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_TRUE(state.session.ConfigFileToLoad.isEmpty());
+    EXPECT_EQ(state.session.CaptionSuffix, " - a.cmx");
 }
 
 TEST_F(CompensationPage, ViewsSetTheOutlineAndThePageHeight)

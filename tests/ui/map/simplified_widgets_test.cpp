@@ -2,6 +2,7 @@
 #include "support/test_paths.h"
 #include "link/ecu_block.h"
 #include "link/map_data.h"
+#include "obd/frm_obd_mobile_ops.h"
 #include "shell/main_window_lifecycle.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -201,17 +203,66 @@ TEST_F(SimplifiedPage, ResetAsksAndLoadsOnlyAnExistingPlainPreset)
 
 TEST_F(SimplifiedPage, SwitchToTheLineIsRefusedWithTheKeyOn)
 {
+    QTemporaryDir dir;
+    loadDictionary(state, dir, "0\r\n");
+    const ClsLingue& dictionary = state.language.LanguageDictionary;
+    const QString refusal = dictionary.VoceDizionario(dictionary.IdLingua(), 17);
+    ASSERT_FALSE(refusal.isEmpty());
     value(1, 37) = 1;
+    const QByteArray descriptor = state.map.MapDescriptor;
     page->CmdSwitch2Retta->click();
     ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text.toStdString(), refusal.toStdString());
+    EXPECT_EQ(prompts.shown[0].icon, UserPrompts::Icon::Warning);
+    EXPECT_EQ(prompts.shown[0].buttons, UserPrompts::Buttons::Ok);
     EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_EQ(state.map.MapDescriptor, descriptor);
 }
+
+namespace {
+// Counts the openings and answers as told.
+class CountingObdMobile final : public Frm_OBD_MobileOps {
+public:
+    bool Show() override
+    {
+        ++shows;
+        return opens;
+    }
+    bool opens = true;
+    int shows = 0;
+};
+} // namespace
 
 TEST_F(SimplifiedPage, ObdMiniWindowModeOnlyWhenItOpened)
 {
-    page->CmdOBDMobile->setEnabled(true);
-    page->CmdOBDMobile->click();
-    EXPECT_FALSE(state.startup.values.ObdMobileBarsMode); // the stand-in window does not open
+    struct Case {
+        const char* name;
+        bool barsMode;
+        std::uint8_t infoMode;
+        bool opens;
+        int shows;
+        bool barsModeAfter;
+    } cases[] {
+        {"closed, opens", false, 0, true, 1, true},
+        {"closed, refuses", false, 0, false, 1, false},
+        {"already open in bars mode", true, 0, true, 0, true},
+        {"already open in info mode 1", false, 1, true, 0, false},
+        {"already open in info mode 2", false, 2, true, 0, false},
+    };
+    Frm_OBD_MobileOps* const previous = state.forms.Frm_OBD_Mobile;
+    for (const Case& c : cases) {
+        CountingObdMobile window;
+        window.opens = c.opens;
+        state.forms.Frm_OBD_Mobile = &window;
+        state.startup.values.ObdMobileBarsMode = c.barsMode;
+        state.startup.values.ObdMobileInfoMode = c.infoMode;
+        page->CmdOBDMobile->setEnabled(true);
+        QTest::mouseClick(page->CmdOBDMobile, Qt::LeftButton);
+        EXPECT_EQ(window.shows, c.shows) << c.name;
+        EXPECT_EQ(state.startup.values.ObdMobileBarsMode, c.barsModeAfter) << c.name;
+        EXPECT_EQ(state.startup.values.ObdMobileInfoMode, c.infoMode) << c.name;
+        state.forms.Frm_OBD_Mobile = previous;
+    }
 }
 
 TEST_F(SimplifiedPage, AxesDialogOpensAndCancelKeepsTheAxes)

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -68,13 +69,18 @@ TEST_F(StrategyPageTest, ARefreshPostsNothingAndAUserChoicePosts)
 {
     state.map.MapDescriptor[15] = char(0x40);
     state.map.MapDescriptor[8] = 30;
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->combo(C::GiriDa0)->setFocus(); // where the user left it
+    ASSERT_TRUE(page->combo(C::GiriDa0)->hasFocus());
     page->AggiornaSelezioni();
     EXPECT_EQ(state.link.PendingRequest, 0);
     EXPECT_FALSE(page->RefreshInProgress);
     EXPECT_EQ(page->combo(C::GiriDa0)->currentIndex(), 0);
     EXPECT_TRUE(page->optionHigh[1]->value());
     EXPECT_FALSE(page->optionHigh[0]->value());
-    EXPECT_TRUE(page->lblAnticipo->hasFocus() || !QApplication::focusWidget());
+    EXPECT_TRUE(page->lblAnticipo->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), page->lblAnticipo);
     EXPECT_EQ(page->lblAnticipo->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, page->lblAnticipo), 0);
 
     choose(C::GiriMinimo, 1);
