@@ -60,6 +60,7 @@ protected:
 
 TEST_F(SensorOnStandIn, PanelsGatesAndEsc)
 {
+    ASSERT_TRUE(settled()); // what the page entry posts shows alone
     enterPage(4369);
     ASSERT_TRUE(page->isVisible());
     EXPECT_EQ(state->link.PendingRequest, 0);

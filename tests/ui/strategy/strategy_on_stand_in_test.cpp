@@ -46,6 +46,7 @@ protected:
 
 TEST_F(StrategyOnStandIn, PageTwentyShowsItsGatesAndARefreshPostsNothing)
 {
+    ASSERT_TRUE(settled()); // what the page entry posts shows alone
     enterPage(4369);
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(state->link.PendingRequest, 0);
