@@ -569,6 +569,8 @@ SimAnswer SimEcu::handle(const QByteArray& requestFrame, qint64 nowMs)
                         : answerApplication(request->command, request->data);
     if (request->command == CMD_RESTART && a.answered && restartDelayMs_ > 0)
         busyUntilMs_ = nowMs + restartDelayMs_;
+    if (request->command == CMD_RESTART && faults_.restartReplyLost)
+        return {};
     if (a.answered) {
         ++framesAnswered_;
         const auto cut = faults_.shortReply.constFind(request->command);

@@ -33,6 +33,7 @@ struct SimEcuFaults {
     bool eraseSilent = false;
     int flashWriteSilentAt = -1;     // the k-th flash write (0-based) gets no answer
     bool restartIntoBoot = false;
+    bool restartReplyLost = false;   // the restart is carried out, its reply never leaves
     int restartSilentCount = 0;      // identification reads left unanswered after a restart
     QMap<int, int> shortReply;       // command -> reply cut to this many bytes
 };

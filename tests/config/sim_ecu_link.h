@@ -39,6 +39,8 @@ public:
     // 0-based numbers (among the frames) and commands the ECU leaves unanswered.
     QSet<int> silentFrames;
     QSet<int> silentCommands;
+    // 0-based numbers among the reply time-out commands the server refuses.
+    QSet<int> refusedTimeouts;
 
     QList<int> commands() const
     {
@@ -53,6 +55,7 @@ public:
         frames.clear();
         setModes.clear();
         replyTimeouts.clear();
+        timeoutsSeen_ = 0;
     }
 
     bool write(const QByteArray& bytes, QString&) override
@@ -66,7 +69,10 @@ public:
             mode = quint8(request.text[0]);
             setModes.append(mode);
         } else if (request.command == LINK_SET_REPLY_TIMEOUT && request.text.size() >= 2) {
-            replyTimeouts.append(quint8(request.text[0]) | (quint8(request.text[1]) << 8));
+            if (refusedTimeouts.contains(timeoutsSeen_++))
+                reply.status = 0;
+            else
+                replyTimeouts.append(quint8(request.text[0]) | (quint8(request.text[1]) << 8));
         } else if (request.command == LINK_SEND_FRAME) {
             const int index = int(frames.size());
             frames.append(request.text);
@@ -93,4 +99,5 @@ public:
 private:
     Clock& clock_;
     QByteArray arrived_;
+    int timeoutsSeen_ = 0;
 };

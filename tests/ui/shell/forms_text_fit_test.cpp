@@ -1,6 +1,7 @@
 // Every built form in each language of the sample dictionary and in both
 // editions: no label's or button's text may be wider (or, wrapped, taller)
 // than its box, nor cut. A picture of each form is kept in the test's folder.
+#include "config/firmware_update.h"
 #include "editions/edition.h"
 #include "lang/font_settings.h"
 #include "link/ecu_block.h"
@@ -295,6 +296,33 @@ TEST_P(FormsTextFit, LanguageChooserAndValueEntry)
     expectAllFit(entry, QStringLiteral("value_entry"));
     entry.CloseMe = true;
     entry.close();
+}
+
+TEST_P(FormsTextFit, FirmwarePageAfterEveryOutcome)
+{
+    window->SelezioneScheda(Pages::Firmware);
+    namespace T = FirmwareText;
+    const struct {
+        UpdateOutcome outcome;
+        int where;
+    } ends[] = {
+        {UpdateOutcome::Success, 0},
+        {UpdateOutcome::LinkFailure, T::EcuUnchanged},
+        {UpdateOutcome::LinkFailure, T::EcuUnchangedObdOff},
+        {UpdateOutcome::LinkFailure, T::EcuUnchangedEarlierKept},
+        {UpdateOutcome::LinkFailure, T::EcuMaybeInBootLoader},
+        {UpdateOutcome::FlashFailure, T::EcuMaybeInBootLoader},
+        {UpdateOutcome::FlashFailure, T::EcuMaybeInBootLoaderNothingSaved},
+        {UpdateOutcome::RestoreFailure, T::EcuMaybeInBootLoaderNothingSaved},
+        {UpdateOutcome::RestoreFailure, T::EcuNewFirmwareKept},
+        {UpdateOutcome::RestoreFailure, T::EcuNewFirmware},
+    };
+    for (const auto& end : ends) {
+        const QString message =
+            FirmwareOutcomeMessage(end.outcome, end.where, [&](int n) { return FirmwarePageText(*state, n); });
+        state->forms.FrmFirmware->SetLblMsg(message);
+        expectAllFit(*window, QStringLiteral("firmware_outcome_%1_%2").arg(int(end.outcome)).arg(end.where));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EditionsAndLanguages, FormsTextFit,
