@@ -82,6 +82,11 @@ bool applyEcuFault(SimEcu& ecu, const QString& name, const QString& value, bool&
         ok = parseHexList(value, commands);
         if (ok)
             f.silentCommands = QSet<int>(commands.begin(), commands.end());
+    } else if (name == QLatin1String("refused_commands")) {
+        QList<int> commands;
+        ok = parseHexList(value, commands);
+        if (ok)
+            f.refusedCommands = QSet<int>(commands.begin(), commands.end());
     } else if (name == QLatin1String("silent_after_frames")) {
         ok = number;
         f.silentAfterFrames = n;

@@ -555,11 +555,11 @@ private:
             const QString path = loadSavedInstead_ ? tempPath() : state_.startup.config.DefaultLpgPresetPath;
             if (!path.isEmpty() && QFile::exists(path)) {
                 state_.link.PendingRequest = LoadWholeRequest;
-                ok = LoadConfigurationFileToEcu(state_, path, true);
+                ok = LoadConfigurationFile(state_, path, true) == LoadOutcome::Loaded;
             }
         } else {
             state_.link.PendingRequest = LoadWholeRequest;
-            ok = LoadConfigurationFileToEcu(state_, tempPath(), true);
+            ok = LoadConfigurationFile(state_, tempPath(), true) == LoadOutcome::Loaded;
             wait(50'000);
             QString line;
             if (ReadLineAfterKey(tempPath(), ConfigKey::Blk2, line))

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "sim_ecu.h"
+#include "support/staged_sim_ecu.h"
 #include "support/test_paths.h"
-#include "stand_in.h"
 
 #include "link/link_channel.h"
 #include "link/link_records.h"
@@ -25,10 +25,7 @@ class SimEcuLink final : public LinkChannel {
 public:
     explicit SimEcuLink(Clock& clock) : clock_(clock)
     {
-        QString error;
-        ecu = makeSimulatedEcu(stagePath("/TorvinOBD/bin/SetObd.ini"),
-                               stagePath("/TorvinOBD/lng/06 LPG_STL14.xmx"), {}, &error);
-        EXPECT_TRUE(ecu) << error.toStdString();
+        ecu = makeStagedSimEcu({}, stagePath("/TorvinOBD/lng/06 LPG_STL14.xmx"));
     }
 
     std::unique_ptr<SimEcu> ecu;

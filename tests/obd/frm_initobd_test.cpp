@@ -1,7 +1,7 @@
 #include "ui/obd/frm_initobd.h"
 
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 
 #include <QFile>
 #include <QFrame>
@@ -15,9 +15,9 @@
 
 namespace {
 
-class FrmInitObdTest : public ::testing::Test {
+class FrmInitObdTest : public ::testing::Test, protected TestProgram {
 protected:
-    FrmInitObdTest() : state(edition, clock, prompts)
+    FrmInitObdTest()
     {
         const QString diz = dir.filePath(QStringLiteral("dmx.diz"));
         const QString con = dir.filePath(QStringLiteral("dmx.con"));
@@ -36,10 +36,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     QWidget mainWindow;
 };
 

@@ -1,10 +1,12 @@
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/compensation/frm_compensa.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,13 +25,6 @@ namespace {
 
 using T = CompTable;
 
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    void AbilitaDisabilitaForm(bool enabled) override { enables << enabled; }
-    QList<int> pages;
-    QList<bool> enables;
-};
-
 // The chooser leaves its choice where the real one does.
 struct Chooser final : FrmSelezAlimOps {
     explicit Chooser(QString& path) : path(path) {}
@@ -43,13 +38,11 @@ struct Chooser final : FrmSelezAlimOps {
     int shown = 0;
 };
 
-class CompensationPage : public ::testing::Test {
+class CompensationPage : public ::testing::Test, protected TestProgram {
 protected:
     CompensationPage()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(90, 0);
+        state.link.EcuBlocks = blankBlocks(90);
         state.forms.MDIFrm = &window;
         state.shell.AccessLevel = AccessLevelFull;
         state.startup.config.ConfigLines = {"[Rpm Compensazione]", "1000|1500|2000", "[Vacuum Compensazione]",
@@ -77,10 +70,6 @@ protected:
         page->MarkEditCell(t);
     }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     std::unique_ptr<FrmCompensa> page;
 };

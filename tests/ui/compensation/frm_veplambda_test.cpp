@@ -4,13 +4,15 @@
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/scratch_folder.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/compensation/frm_selezalim.h"
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lv_button.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,18 +42,11 @@ TypeRecord type(const char* name, qint32 id, qint32 fh, qint32 fl)
     return r;
 }
 
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
-
-class LambdaPage : public ::testing::Test {
+class LambdaPage : public ::testing::Test, protected TestProgram {
 protected:
     LambdaPage()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(90, 0);
+        state.link.EcuBlocks = blankBlocks(90);
         state.forms.MDIFrm = &window;
         state.shell.AccessLevel = AccessLevelFull;
         state.startup.config.LambdaSensorTypes = {type("None", 0, 0, 0),      type("Narrow", 1, 700, 200),
@@ -90,10 +85,6 @@ protected:
     }
     QString cell(int row, int col) { return page->cellGrid().TextMatrix(row, col); }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     std::unique_ptr<FRM_VEPLambda> page;
 };

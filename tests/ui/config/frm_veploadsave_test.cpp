@@ -1,4 +1,5 @@
 #include "config/config_file.h"
+#include "config/config_load.h"
 #include "support/test_paths.h"
 #include "editions/edition.h"
 #include "link/message_dictionary.h"
@@ -8,12 +9,14 @@
 #include "startup/hex.h"
 #include "startup/presets.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/scratch_folder.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/controls/lv_button.h"
+#include "ui/message_box_prompts.h"
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/mdi_frm.h"
+#include "support/recording_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,7 +30,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QSet>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -36,15 +41,6 @@
 namespace {
 
 const QString Stage = stagePath("/TorvinOBD/");
-
-// The main window as the page sees it.
-class RecordingMainWindow final : public MDIFrmOps {
-public:
-    void SetCaption(const QString& caption) override { captions.append(caption); }
-    void SelezioneScheda(int page) override { pages.append(page); }
-    QStringList captions;
-    QList<int> pages;
-};
 
 // The sample install data of the first edition, the user's files in a
 // folder of the test's own.
@@ -67,9 +63,9 @@ void prepareSampleState(ProgramState& state, ScratchFolder& dir)
     d.LoadDizionario();
 }
 
-class LoadSavePage : public ::testing::Test {
+class LoadSavePage : public ::testing::Test, protected TestProgram {
 protected:
-    LoadSavePage() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    LoadSavePage()
     {
         prepareSampleState(state, dir);
         state.forms.MDIFrm = &main;
@@ -128,11 +124,7 @@ protected:
     };
 
     ScratchFolder dir;
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
-    RecordingMainWindow main;
+    RecordingWindow main;
     std::unique_ptr<FRM_VEPLoadSave> page;
     QList<DialogCall> dialogs;
     QString chosen;
@@ -432,7 +424,8 @@ TEST_F(LoadSavePage, AMissingManufacturerListIsCreatedEmptyAndAVanishedFileIsNei
     QFile::remove(state.startup.paths.ManufacturerListPath);
     page->CmdApriTutto_Click();
     EXPECT_TRUE(QFile::exists(state.startup.paths.ManufacturerListPath));
-    EXPECT_EQ(page->CmbCostr2->count(), 1); // the one empty line of an empty file
+    EXPECT_EQ(page->CmbCostr2->count(), 0);
+    EXPECT_EQ(page->CmbCostruttori->count(), 0);
 
     const QString path = saved(QStringLiteral("ACME_Gone.cmx"));
     page->CmdApriTutto_Click();
@@ -470,3 +463,50 @@ TEST_F(LoadSavePage, OfflineAnOpenedFileChangesTheLocalImages)
 }
 
 } // namespace
+
+namespace {
+
+// The box as the program shows it, kept as a picture in the build tree.
+QImage pictureOfTheBox(const RecordingPrompts::Shown& shown)
+{
+    QImage picture;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            picture = box->grab().toImage();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    MessageBoxPrompts().showMessage(shown.title, shown.text, shown.icon, shown.buttons);
+    return picture;
+}
+
+TEST_F(LoadSavePage, OfflineADamagedFileChosenFromTheArchiveIsRefusedWithItsBox)
+{
+    state.session.SessionState = SessionStates::Offline;
+    state.shell.AccessLevel = AccessLevelFull;
+    QStringList lines = *ReadConfigFileLines(Stage + QStringLiteral("lng/06 LPG_STL14.xmx"));
+    lines[lines.indexOf(ConfigKey::Map0) + 1].chop(1);
+    dir.writeLines(QStringLiteral("ACME_Cut.cmx"), lines);
+    const QByteArray mapBefore = state.map.FuelMap;
+
+    QTest::mouseClick(page->CmdApriTutto, Qt::LeftButton);
+    ASSERT_EQ(listed(), QStringList {"ACME_Cut.cmx"});
+    QTest::mouseClick(page->LstFile->viewport(), Qt::LeftButton, {},
+                      page->LstFile->visualItemRect(page->LstFile->item(0)).center());
+    QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+    ASSERT_EQ(state.link.PendingRequest, 18);
+    Timer1_Timer(state);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    ASSERT_EQ(shownTexts(), QStringList {UnusableConfigurationText(state)});
+    EXPECT_FALSE(shownTexts()[0].isEmpty());
+    EXPECT_EQ(state.map.FuelMap, mapBefore);
+
+    const QImage picture = pictureOfTheBox(prompts.shown[0]);
+    ASSERT_FALSE(picture.isNull());
+    const QString folder = QDir(stagePath()).filePath(QStringLiteral("../test-pictures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("unusable_configuration_box.png"))));
+}
+
+} // namespace
+

@@ -9,11 +9,13 @@
 #include "shell/shell_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/line_plot_widget.h"
 #include "ui/shell/mdi_frm.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,12 +31,6 @@
 #include <memory>
 
 namespace {
-
-class RecordingMdi final : public MDIFrmOps {
-public:
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
 
 void press(QAbstractButton& button)
 {
@@ -54,11 +50,7 @@ void release(QAbstractButton& button)
 
 void fillBlocks(ProgramState& state)
 {
-    for (int b = 0; b < EcuBlockCount; ++b) {
-        EcuBlock block;
-        resizeBlockFields(block, 100);
-        state.link.EcuBlocks.append(block);
-    }
+    state.link.EcuBlocks = sizedBlocks(100);
 }
 
 // A line preset beside the default LPG preset, its table at alpha 150.
@@ -86,9 +78,9 @@ void writeLinePreset(ProgramState& state, const QTemporaryDir& dir)
     file.write(text);
 }
 
-class LinePage : public ::testing::Test {
+class LinePage : public ::testing::Test, protected TestProgram {
 protected:
-    LinePage() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    LinePage()
     {
         fillBlocks(state);
         state.forms.MDIFrm = &mdi;
@@ -105,11 +97,7 @@ protected:
         page->Timer1_Timer();
     }
 
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
-    RecordingMdi mdi;
+    RecordingWindow mdi;
     MDIFrmOps idleMdi;
     std::unique_ptr<FrmRetta> page;
 };
@@ -404,9 +392,9 @@ TEST_F(LinePage, RendersOnlineWithTheLiveMarkerAndItsTrail)
 }
 
 // The whole main window: the map pages follow the descriptor.
-class LinePageInMainWindow : public ::testing::Test {
+class LinePageInMainWindow : public ::testing::Test, protected TestProgram {
 protected:
-    LinePageInMainWindow() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    LinePageInMainWindow()
     {
         fillBlocks(state);
         window = CreateMainWindow(state);
@@ -414,10 +402,6 @@ protected:
         window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
         window->Load();
     }
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     std::unique_ptr<MDIFrm> window;
 };
 

@@ -94,7 +94,7 @@ protected:
     Edition edition = makeFirstEdition();
     RealClock clock;
     RecordingPrompts prompts;
-    RecordingMainWindow mainWindow;
+    RecordingWindow mainWindow;
     ProgramState state;
     std::unique_ptr<FRM_VEPCarburazione> page;
 };

@@ -4,6 +4,7 @@
 #include "ui/menu/frm_pw.h"
 #include "ui/menu/frm_veplanguage.h"
 #include "ui/menu/frm_vepmenu.h"
+#include "support/recording_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,12 +22,6 @@ struct RecordingBar final : ParamTopBarOps {
 struct RecordingMainBar final : FRM_VEPMenuTop2Ops {
     void BUT_Menu_Click(int index) override { clicks << index; }
     QList<int> clicks;
-};
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    void AbilitaTastiNautici() override { ++marineRules; }
-    QList<int> pages;
-    int marineRules = 0;
 };
 struct RecordingMisc final : FrmMiscOps {
     void CaricaLingua() override { ++loads; }

@@ -5,6 +5,7 @@
 #include "ui/menu/frm_veplanguage.h"
 #include "ui/settings/frm_lotto.h"
 #include "ui/settings/frm_misc.h"
+#include "support/recording_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,10 +18,6 @@
 
 namespace {
 
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
 struct RecordingReplay final : FrmReplayOps {
     void Show() override { ++shown; }
     int shown = 0;

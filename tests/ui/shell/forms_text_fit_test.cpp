@@ -18,6 +18,7 @@
 #include "ui/shell/mdi_frm.h"
 #include "ui/startup/frm_enter_value.h"
 #include "ui/startup/frm_lingua.h"
+#include "support/blank_blocks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -174,11 +175,7 @@ protected:
         LoadFontSettings(state->startup.paths.FontSettingsPath, state->language, {});
         // Start in another language: the forms then change to the walked one.
         dictionary.setIdLingua(qint16(GetParam().language == 0 ? 1 : 0));
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 130);
-            state->link.EcuBlocks.append(block);
-        }
+        state->link.EcuBlocks = sizedBlocks(130);
         state->link.FilteredLive = state->link.EcuBlocks[B::LiveData];
         window = CreateMainWindow(*state);
         window->setTicksRunOnTimers(false);

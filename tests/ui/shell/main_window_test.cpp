@@ -4,7 +4,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/twips_geometry.h"
@@ -12,6 +12,7 @@
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/frm_vepportsearch.h"
 #include "ui/shell/mdi_frm.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,15 +50,11 @@ QImage saveScreenshot(QWidget& window, const QString& name)
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs) { return StandIn::waitFor(done, timeoutMs); }
 
-class MainWindowLoad : public ::testing::Test {
+class MainWindowLoad : public ::testing::Test, protected TestProgram {
 protected:
-    MainWindowLoad() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    MainWindowLoad()
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 100);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(100);
         window = CreateMainWindow(state);
         window->setTicksRunOnTimers(false);
         window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
@@ -66,10 +63,6 @@ protected:
 
     bool shown(ShellForm f) const { return window->form(f)->isVisible(); }
 
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     std::unique_ptr<MDIFrm> window;
 };
 
