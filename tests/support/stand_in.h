@@ -10,6 +10,7 @@
 //   ASSERT_TRUE(standIn.tickUntil([&] { return state.session.SessionState == SessionStates::Online; }));
 //   standIn.writeControl("rpm = 3000\n");            // taken by the running stand-in
 //   ASSERT_TRUE(StandIn::waitFor([&] { ... }, 5000)); // events pumped, bounded time
+//   ASSERT_TRUE(standIn.waitForFreeMailbox());        // before a click the page may refuse
 //   standIn.stop();                                   // also done when the object goes
 //
 // stage() makes a new tree each time (run1, run2, ... in one scratch folder),
@@ -135,6 +136,16 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     }
+
+    // Every page refuses an edit while a request waits in the one-slot
+    // mailbox (PostRequest), its own cyclic reads included. Pumps events
+    // until the mailbox is free; click before pumping again, or the next
+    // cyclic read may take it first.
+    static bool waitForFreeMailbox(const ProgramState& program, int timeoutMs = 60000)
+    {
+        return waitFor([&] { return program.link.PendingRequest == 0; }, timeoutMs);
+    }
+    bool waitForFreeMailbox(int timeoutMs = 60000) const { return waitForFreeMailbox(*state, timeoutMs); }
 
     bool isRunning() const
     {

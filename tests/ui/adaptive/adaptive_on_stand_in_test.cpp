@@ -87,16 +87,18 @@ protected:
         ASSERT_EQ(state->shell.CurrentPage, 6);
         ASSERT_TRUE(page->isVisible());
     }
-    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 60000); }
-    // Waits for the mailbox, then lets the display tick serve the click.
+    bool settled() { return StandIn::waitForFreeMailbox(*state); }
+    // The page's tick serves the click's mark at once: pumped events could
+    // let the session tick run the request before it is seen pending.
     qint32 clickAndServe(const std::function<void()>& click)
     {
         EXPECT_TRUE(settled());
         click();
+        page->GestioneMAP();
+        const qint32 posted = state->link.PendingRequest;
         EXPECT_TRUE(StandIn::waitFor([&] { return std::none_of(page->page().marks.begin(), page->page().marks.end(),
                                                                 [](bool m) { return m; }); },
                                      10000));
-        const qint32 posted = state->link.PendingRequest;
         EXPECT_TRUE(settled());
         return posted;
     }

@@ -48,7 +48,7 @@ protected:
         page->comboChosen(c, index);
     }
 
-    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000); }
+    bool settled() { return StandIn::waitForFreeMailbox(*state, 20000); }
     qint32 value(int block, int index) const { return state->link.EcuBlocks[block].Values[index]; }
 
     FRM_VEPCommutazione* page = nullptr;
@@ -56,6 +56,7 @@ protected:
 
 TEST_F(ChangeoverOnStandIn, PageSeventeenShowsItsGatesAndKeys)
 {
+    ASSERT_TRUE(settled()); // what the page entry posts shows alone
     enterPage(4369);
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(state->link.PendingRequest, 0);
@@ -84,6 +85,7 @@ TEST_F(ChangeoverOnStandIn, PageSeventeenShowsItsGatesAndKeys)
     EXPECT_TRUE(page->FrmRitardoCommutazione->isVisible());
     EXPECT_EQ(page->grid().TextMatrix(1, 1), QString::number((value(6, 1) + 500) / 1000));
     page->grid().setSelection(1, 1, 1, 1);
+    ASSERT_TRUE(settled());
     QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier);
     QApplication::sendEvent(page->GrdTemp, &plus);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Plus, Qt::NoModifier);
@@ -104,6 +106,7 @@ TEST_F(ChangeoverOnStandIn, EditsReachTheSimulatedEcuAndComeBack)
     window->render(&shot);
     EXPECT_TRUE(savePicture(shot, "changeover", "changeover_page_online"));
 
+    ASSERT_TRUE(settled());
     pick(C::SwtchRpm, "1500");
     EXPECT_EQ(state->link.PendingRequest, 7);
     ASSERT_TRUE(settled());
@@ -141,6 +144,7 @@ TEST_F(ChangeoverOnStandIn, OfflineEditsChangeTheLocalImages)
     state->session.SessionState = 4; // offline from here
     ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 4; }, 5000));
 
+    ASSERT_TRUE(settled());
     pick(C::SwtchRpm, "1200");
     ASSERT_TRUE(settled());
     EXPECT_EQ(value(3, 3), rpmToPeriod(ComputeRpmFactor(value(3, 1), value(3, 0)), 1198));
@@ -187,6 +191,7 @@ TEST_F(ChangeoverOnStandIn, AnInjectorTypeListedAtPageEntryReachesTheSimulatedEc
     ASSERT_GT(config.size(), key + 8);
     const auto line = [&](int n) { return config[key + n].trimmed().toInt(); };
     ASSERT_NE(line(3), line(4)) << "PWM on and off must differ to tell them apart";
+    ASSERT_TRUE(settled());
     page->comboChosen(C::TipoInj, pick);
     EXPECT_EQ(state->link.PendingRequest, 57);
     ASSERT_TRUE(settled());
@@ -203,6 +208,7 @@ TEST_F(ChangeoverOnStandIn, AnInjectorTypeListedAtPageEntryReachesTheSimulatedEc
 TEST_F(ChangeoverOnStandIn, SpecialEngineModesReachTheSimulatedEcu)
 {
     enterPage(4386);
+    ASSERT_TRUE(settled());
     page->comboChosen(C::StartStop, 1);
     EXPECT_EQ(state->link.PendingRequest, 7);
     ASSERT_TRUE(settled());
@@ -244,6 +250,7 @@ TEST_F(ChangeoverOnStandIn, OfflineAConfigurationChoiceLoadsThePresetIntoTheImag
     ASSERT_GE(lpg, 0);
     const bool onCng = value(15, 47) == 2;
     const int pick = onCng ? lpg : cng;
+    ASSERT_TRUE(settled());
     page->comboChosen(C::ConfSistema, pick);
     EXPECT_EQ(state->link.PendingRequest, 18);
     ASSERT_TRUE(settled());
@@ -270,6 +277,7 @@ protected:
 TEST_F(ChangeoverModesOnStandIn, ServicesHeatingAndABoxReachTheSimulatedEcu)
 {
     enterPage(4386);
+    ASSERT_TRUE(settled());
     page->comboChosen(C::Servizi, 1);
     EXPECT_EQ(state->link.PendingRequest, 25);
     ASSERT_TRUE(settled());
@@ -287,6 +295,7 @@ TEST_F(ChangeoverModesOnStandIn, ServicesHeatingAndABoxReachTheSimulatedEcu)
     EXPECT_EQ(page->ImgRiscInj->fill(), QColor(0x80, 0xFF, 0x80));
 
     const bool emergency = value(3, 50) & 0x04;
+    ASSERT_TRUE(settled());
     page->bitBox(3, 2)->click();
     ASSERT_TRUE(settled());
     EXPECT_EQ(bool(value(3, 50) & 0x04), !emergency);
@@ -314,6 +323,7 @@ TEST_F(ChangeoverModesOnStandIn, OfflineTheSameEditsChangeTheLocalImages)
     enterPage(4386);
     state->session.SessionState = 4;
     ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 4; }, 5000));
+    ASSERT_TRUE(settled());
     page->comboChosen(C::Servizi, 0);
     ASSERT_TRUE(settled());
     EXPECT_FALSE(value(3, 33) & 0x08);

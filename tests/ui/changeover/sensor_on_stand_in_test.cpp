@@ -42,12 +42,13 @@ protected:
         window->SelezioneScheda(18);
     }
 
-    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000); }
+    bool settled() { return StandIn::waitForFreeMailbox(*state, 20000); }
     qint32 value(int block, int index) const { return state->link.EcuBlocks[block].Values[index]; }
 
     // The normal level sensor of the sample configuration, with rising thresholds.
     void chooseNormalLevelSensor()
     {
+        ASSERT_TRUE(settled());
         page->comboChosen(state->session.HardwareGeneration == 0 ? C::TipoLev0 : C::TipoLev1, 0);
         ASSERT_TRUE(settled());
         ASSERT_EQ(value(3, 25), 1);
@@ -59,6 +60,7 @@ protected:
 
 TEST_F(SensorOnStandIn, PanelsGatesAndEsc)
 {
+    ASSERT_TRUE(settled()); // what the page entry posts shows alone
     enterPage(4369);
     ASSERT_TRUE(page->isVisible());
     EXPECT_EQ(state->link.PendingRequest, 0);
@@ -122,6 +124,7 @@ TEST_F(SensorOnStandIn, TheLiveLevelFollowsTheTankAndTheEmptyCalibrationIsStored
     ASSERT_TRUE(StandIn::waitFor([&] { return value(1, 41) == value(3, 28); }, 20000));
     const qint32 empty = value(1, 41);
     const qint32 top = value(3, 31);
+    ASSERT_TRUE(settled());
     page->CmdMinimo_Click();
     EXPECT_EQ(state->link.PendingRequest, 7);
     ASSERT_TRUE(settled());
@@ -136,6 +139,7 @@ TEST_F(SensorOnStandIn, PressureTemperatureAndSlowingTimeReachTheEcu)
     enterPage(4420);
     const qint32 before = value(3, 47);
     const int pick = state->configFiles.PressureSensorTypesFull[0].Code == before ? 1 : 0;
+    ASSERT_TRUE(settled());
     page->comboChosen(C::TipoSensMapFull, pick);
     ASSERT_TRUE(settled());
     EXPECT_EQ(value(3, 47), state->configFiles.PressureSensorTypesFull[pick].Code);

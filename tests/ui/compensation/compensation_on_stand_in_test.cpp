@@ -53,11 +53,12 @@ protected:
         return true;
     }
 
-    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000); }
+    bool settled() { return StandIn::waitForFreeMailbox(*state, 20000); }
     qint32 value(int block, int index) const { return state->link.EcuBlocks[block].Values[index]; }
 
     void pressPlus(T t, int row, int col)
     {
+        ASSERT_TRUE(settled());
         page->table(t)->setFocus();
         page->table(t)->setCurrentCell(row, col);
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier);

@@ -43,7 +43,7 @@ protected:
         ASSERT_EQ(state->shell.CurrentPage, 14);
         ASSERT_TRUE(page->isVisible());
     }
-    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000); }
+    bool settled() { return StandIn::waitForFreeMailbox(*state, 20000); }
     qint32 value(int block, int index) const { return state->link.EcuBlocks[block].Values[index]; }
     bool shown(QWidget* w) const { return w->isVisibleTo(page); }
     void enterLevel(QLineEdit* box, const QString& text)
@@ -87,6 +87,7 @@ TEST_F(LambdaOnStandIn, FirstEditionShowsEverythingAtTheFullLevel)
     EXPECT_EQ(page->CmbSondaSel->currentIndex(), value(B::GasParameters, 38));
 
     // The emulation on, so the live outputs and the cells show; a few display ticks.
+    ASSERT_TRUE(settled());
     page->CmbAbilEmula_Click(1);
     ASSERT_TRUE(settled());
     ASSERT_TRUE(StandIn::waitFor([&] { return value(B::Settings, 2) & 0x10; }, 10000));
@@ -166,6 +167,7 @@ TEST_F(LambdaOnStandIn, PicksAndLevelsReachTheSimulatedEcuAndComeBack)
     page->GrdEmul->setFocus();
     page->GrdEmul->setCurrentCell(1, 2);
     const qint32 before = value(B::LambdaEmulation, 16 + 2 * 4 + 1);
+    ASSERT_TRUE(settled());
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier);
     QApplication::sendEvent(page->GrdEmul, &down);
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Plus, Qt::KeypadModifier);

@@ -44,7 +44,7 @@ protected:
     }
 
     void control(const QByteArray& lines) { ASSERT_TRUE(program.standIn.writeControl(lines)); }
-    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000); }
+    bool settled() { return StandIn::waitForFreeMailbox(*state, 20000); }
     bool until(const std::function<bool()>& done, int ms = 20000) { return StandIn::waitFor(done, ms); }
     qint32 value(int block, int index) const { return tableValueOr(state->link.EcuBlocks, block, index); }
     QString cell(int row, int column) const { return errors->grid().TextMatrix(row, column); }

@@ -3,6 +3,7 @@
 // The logger page inside the real main window, online on the stand-in.
 
 #include "editions/edition.h"
+#include "link/ecu_block.h"
 #include "settings/page_preparation.h"
 #include "startup/program_state.h"
 #include "support/stand_in_window.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 inline bool waitFor(const std::function<bool()>& done, int timeoutMs) { return StandIn::waitFor(done, timeoutMs); }
@@ -30,6 +32,14 @@ protected:
     {
         state->session.LinkLost = 1;
         ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 4; }, 10000));
+    }
+
+    // The stand-in takes control lines on its own time and the engine ramps
+    // to them: waits until the live block shows the rpm and the load.
+    bool engineShows(qint32 rpm, qint32 load)
+    {
+        const auto live = [&](int i) { return tableValueOr(state->link.EcuBlocks, EcuBlockIndex::LiveData, i); };
+        return waitFor([&] { return std::abs(live(32) - rpm) <= 100 && live(48) == load; }, 30000);
     }
 
     // Channels in colours apart, the rpm channel over the picture's height.

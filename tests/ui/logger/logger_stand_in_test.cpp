@@ -29,9 +29,10 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(LoggerPageInTheWindow::SetUp());
         // Block-12 replies come only with the OBD management on.
+        ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
         state->requests.Block2Patches = {ParamPatch {1, 2, 0x04}};
         ASSERT_TRUE(PostRequest(state->link, state->forms, 27, false));
-        ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+        ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
     }
 
     int count(const QByteArray& marker)
@@ -46,12 +47,14 @@ protected:
 TEST_F(RecordingOnStandIn, RecordsBothBlocksInDecodingOrderAndReadsThemBack)
 {
     ASSERT_TRUE(program.standIn.writeControl("rpm = 2000\r\nload = 300\r\n"));
+    ASSERT_TRUE(engineShows(2000, 300)) << "the early samples read 300 mbar";
     window->SelezioneScheda(1);
     colourChannelsApart();
     page->OptRun[0]->click();
     ASSERT_EQ(state->logger.LoggerState, LoggerRecording);
     ASSERT_TRUE(waitFor([&] { return count("CMD_READ_OBD_DATA") >= 3 && count("CMD_READ_MEM1") >= 20; }, 30000));
     ASSERT_TRUE(program.standIn.writeControl("rpm = 2000\r\nload = 700\r\n"));
+    ASSERT_TRUE(engineShows(2000, 700)) << "the last samples read 700 mbar";
     const int before = count("CMD_READ_MEM1");
     ASSERT_TRUE(waitFor([&] { return count("CMD_READ_MEM1") >= before + 40; }, 30000));
     page->OptRun[1]->click();

@@ -65,6 +65,7 @@ protected:
     // A recording of some live samples, stopped and not saved.
     void record()
     {
+        ASSERT_TRUE(engineShows(2000, 300)) << "a recording of the 2000 rpm";
         window->SelezioneScheda(1);
         colourChannelsApart();
         page->OptRun[0]->click();
@@ -161,6 +162,7 @@ TEST_F(TraceFilesOnStandIn, ASaveWhileAnotherRequestIsPendingWritesTheCompanionA
 {
     ASSERT_NO_FATAL_FAILURE(record());
     // A request staged by another page, held in the mailbox by a busy tick.
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
     state->session.Timer1Busy = 1;
     const QString theirs = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("theirs.cmx"));
     state->requests.ConfigFileToSave = theirs;
@@ -271,8 +273,10 @@ TEST_F(TraceFilesOnStandIn, TheExpertWindowListsTheLiveBlockAndFreezesOnStop)
     expert->Check1->click();
     const QString frozen = expert->Text1->toPlainText();
     ASSERT_TRUE(program.standIn.writeControl("rpm = 3500\r\nload = 700\r\n"));
-    const QByteArray before = state->link.EcuBlocks[EcuBlockIndex::LiveData].LastReply;
-    ASSERT_TRUE(waitFor([&] { return state->link.EcuBlocks[EcuBlockIndex::LiveData].LastReply != before; }, 10000));
+    // A new reply may repeat the shown values: wait until they change.
+    const QString frozenLines = QString(frozen).replace('\n', "\r\n");
+    const auto shownNow = [&] { return expertDataText(state->link.EcuBlocks[EcuBlockIndex::LiveData]); };
+    ASSERT_TRUE(waitFor([&] { return shownNow().value_or(frozenLines) != frozenLines; }, 30000));
     expert->AggiornaValori();
     EXPECT_EQ(expert->Text1->toPlainText(), frozen);
     expert->Check1->click();

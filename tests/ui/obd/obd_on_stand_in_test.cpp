@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(page->isVisible());
     }
 
-    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 60000); }
+    bool settled() { return StandIn::waitForFreeMailbox(*state, 60000); }
     qint32 value(int block, int index) const { return state->link.EcuBlocks[block].Values[index]; }
     int typeIndex(qint32 code) const
     {

@@ -62,7 +62,7 @@ protected:
         out.close();
         ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(), "[ecu]\nstart_image = " + image.toUtf8() + "\n"));
         ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
-        ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+        ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
     }
 
     FrmMappetta* viewer() { return dynamic_cast<FrmMappetta*>(state->forms.FrmMappetta); }
@@ -172,7 +172,7 @@ TEST_F(ObdWindowsWithStandIn, OfflineTheViewersOpenMakesNoEcuExchange)
 {
     ASSERT_NO_FATAL_FAILURE(startSeeded());
     state->session.SessionState = SessionStates::Offline;
-    ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
     auto recording = std::make_unique<RecordingLinkChannel>(std::move(state->link.server.channel));
     RecordingLinkChannel* channel = recording.get();
     state->link.server.channel = std::move(recording);

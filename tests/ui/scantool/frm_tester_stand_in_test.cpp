@@ -31,14 +31,14 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(), settings));
         ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
-        ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+        ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
         // Through the executor, as the OBD page's own writes go.
         state->requests.Block12Patches = {ParamPatch {protocol, 1, 0}};
         ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_WRITE_BLK12, false));
-        ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+        ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
         state->requests.Block2Patches = {ParamPatch {0x04, 2, 0x04}};
         ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_WRITE_BLK2, false));
-        ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+        ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
         ASSERT_EQ(blockValueOr(state->link.EcuBlocks[EcuBlockIndex::ObdData], 1), protocol);
         state->forms.FrmTester->Show(); // as the OBD page's scan-tool button does
         tester = dynamic_cast<FrmTester*>(state->forms.FrmTester);
@@ -59,6 +59,8 @@ protected:
         const int row = rowOfPid(pid);
         ASSERT_GT(row, 0) << pid;
         tester->gridWidget()->setCurrentCell(row, 0);
+        // Refused with a beep while a request is pending.
+        ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
         tester->ToggleCurrentRow();
     }
     bool slotHolds(int pid) const
@@ -199,7 +201,7 @@ TEST_F(ScanToolWithStandIn, OfflineTheSelectionChangesTheLocalImagesAndAServiceL
 {
     ASSERT_NO_FATAL_FAILURE(startWithObd());
     state->session.SessionState = SessionStates::Offline;
-    ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000));
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
     toggle(0x0D);
     ASSERT_TRUE(StandIn::waitFor([&] { return !tester->marks().grid && state->link.PendingRequest == 0; }, 20000));
     EXPECT_TRUE(slotHolds(0x0D));

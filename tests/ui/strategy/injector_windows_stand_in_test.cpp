@@ -7,7 +7,6 @@
 #include "link/ecu_procedures.h"
 #include "link/map_data.h"
 #include "link/request_gate.h"
-#include "session/request_codes.h"
 #include "session/session_data.h"
 #include "startup/program_state.h"
 #include "support/stand_in_window.h"
@@ -42,13 +41,7 @@ protected:
         ASSERT_NE(popUp, nullptr);
         ASSERT_NE(sequence, nullptr);
     }
-    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000); }
-    // Pages 3 and 22 read block 3 every 2 s and an edit made meanwhile is
-    // refused: right after one such read ends the link stays free long enough.
-    bool quietAfterBlock3Read()
-    {
-        return StandIn::waitFor([&] { return state->link.PendingRequest == REQ_READ_BLK3; }, 20000) && settled();
-    }
+    bool settled() { return StandIn::waitForFreeMailbox(*state, 20000); }
     qint32 value(int block, int index) const { return state->link.EcuBlocks[block].Values[index]; }
     bool pagesEnabled() const { return window->form(ShellForm::ParamTopBar)->isEnabled(); }
     void picture(QWidget& shown, const char* name)
@@ -90,7 +83,7 @@ TEST_F(InjectorWindowsOnStandIn, PageThreeTrimsAndLinksInjectorsInTheEcu)
     picture(*popUp, "injector_popup_online");
 
     const qint32 offset = value(GasParameters, 24);
-    ASSERT_TRUE(quietAfterBlock3Read());
+    ASSERT_TRUE(settled()); // pages 3 and 22 read block 3 every 2 s
     popUp->rows[0].HScrTime_P->click();
     EXPECT_EQ(state->link.PendingRequest, 7);
     ASSERT_TRUE(settled());
@@ -98,7 +91,7 @@ TEST_F(InjectorWindowsOnStandIn, PageThreeTrimsAndLinksInjectorsInTheEcu)
     popUp->AggiornaTempiInj();
     EXPECT_EQ(popUp->rows[0].LblTimeCor->text(), QString::number(offset + 1));
 
-    ASSERT_TRUE(quietAfterBlock3Read());
+    ASSERT_TRUE(settled()); // pages 3 and 22 read block 3 every 2 s
     popUp->rows[0].ChkBank->click();
     EXPECT_EQ(state->link.PendingRequest, 39);
     ASSERT_TRUE(settled());
@@ -123,6 +116,7 @@ TEST_F(InjectorWindowsOnStandIn, PageThreeTrimsAndLinksInjectorsInTheEcu)
 TEST_F(InjectorWindowsOnStandIn, OnGasTheLiveGasTimeFollowsTheTrim)
 {
     ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(settled());
     ASSERT_TRUE(PostRequest(state->link, state->forms, 12, false)); // the switch to gas
     ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0 && value(Settings, 0) == 3; }, 20000));
     window->SelezioneScheda(3);
@@ -131,7 +125,7 @@ TEST_F(InjectorWindowsOnStandIn, OnGasTheLiveGasTimeFollowsTheTrim)
     const auto spread = [&] { return value(LiveData, 7) - value(LiveData, 15); };
     ASSERT_TRUE(StandIn::waitFor([&] { return value(LiveData, 7) > 0; }, 30000)) << "no gas time";
     const qint32 before = spread();
-    ASSERT_TRUE(quietAfterBlock3Read());
+    ASSERT_TRUE(settled()); // pages 3 and 22 read block 3 every 2 s
     popUp->rows[0].HScrTime_P->click();
     ASSERT_TRUE(settled());
     EXPECT_TRUE(StandIn::waitFor([&] { return spread() == before + 10; }, 10000)) << before << " " << spread();
@@ -151,6 +145,7 @@ TEST_F(InjectorWindowsOnStandIn, PageFifteenSetsAcquiresAndResetsTheSequence)
     const int cylinders = value(GasParameters, 1);
     ASSERT_EQ(cylinders, 4);
 
+    ASSERT_TRUE(settled());
     sequence->CmbNInj[1]->setCurrentIndex(2);
     sequence->CmbNInj_Click(1);
     ASSERT_TRUE(settled());
@@ -184,6 +179,7 @@ TEST_F(InjectorWindowsOnStandIn, AnImpossibleAcquisitionWritesTheIdentityAndEscL
     ASSERT_NO_FATAL_FAILURE(start("[ecu_faults]\r\nsequence_impossible = 1\r\n"));
     state->shell.AccessLevel = AccessLevelFull;
     window->SelezioneScheda(15);
+    ASSERT_TRUE(settled());
     sequence->CmbNInj[0]->setCurrentIndex(3);
     sequence->CmbNInj_Click(0);
     ASSERT_TRUE(settled());

@@ -37,7 +37,7 @@ protected:
 
     int itemOf(C c, const QString& text) const { return page->combo(c)->findText(text); }
 
-    bool settled() { return StandIn::waitFor([&] { return state->link.PendingRequest == 0; }, 20000); }
+    bool settled() { return StandIn::waitForFreeMailbox(*state, 20000); }
     qint32 value(int block, int index) const { return state->link.EcuBlocks[block].Values[index]; }
     quint8 descriptor(int i) const { return quint8(state->map.MapDescriptor[i]); }
 
@@ -46,6 +46,7 @@ protected:
 
 TEST_F(StrategyOnStandIn, PageTwentyShowsItsGatesAndARefreshPostsNothing)
 {
+    ASSERT_TRUE(settled()); // what the page entry posts shows alone
     enterPage(4369);
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(state->link.PendingRequest, 0);
@@ -70,6 +71,7 @@ TEST_F(StrategyOnStandIn, PageTwentyShowsItsGatesAndARefreshPostsNothing)
 TEST_F(StrategyOnStandIn, EditsReachTheSimulatedEcuAndComeBack)
 {
     enterPage(4420);
+    ASSERT_TRUE(settled());
     page->optionLow_Click(1);
     EXPECT_EQ(state->link.PendingRequest, 28);
     ASSERT_TRUE(settled());
@@ -94,6 +96,7 @@ TEST_F(StrategyOnStandIn, EditsReachTheSimulatedEcuAndComeBack)
 TEST_F(StrategyOnStandIn, ALampTurnsGreenOnceTheLiveBitComes)
 {
     enterPage(4420);
+    ASSERT_TRUE(settled());
     // Low-rpm strategy with its upper threshold well above idle.
     page->comboChosen(C::GiriMinimo, itemOf(C::GiriMinimo, "1200"));
     ASSERT_TRUE(settled());
