@@ -89,6 +89,8 @@ TEST_F(FirmwarePageOnStandIn, TheUpdateFlashesRestartsAndRestoresTheConfiguratio
     ASSERT_LT(k, gas.FieldTypes.size());
     gas.Values[k] += 1;
     const qint32 before = gas.Values[k];
+    // The write goes straight to the link: no cyclic read may share it.
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
     ASSERT_EQ(exchangeEcuFrame(*state, CMD_WRITE_BLK3, EncodeBlockValues(gas)), 0);
     ASSERT_EQ(update(), UpdateOutcome::Success);
     EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::Success));
@@ -117,6 +119,7 @@ TEST_P(LostRestartOnStandIn, EndsWithTheConfigurationRestored)
     MapData& m = state->map;
     m.FuelMap[0] = char(quint8(m.FuelMap[0]) + 9);
     const QByteArray customer = m.FuelMap;
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
     ASSERT_TRUE(WriteFuelMap(*state, m.FuelMap, m.MapDescriptor, m.MapDescriptorUndo, 0));
 
     QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
