@@ -57,6 +57,17 @@ protected:
         return RunFirmwareUpdate(*state);
     }
 
+    // A write the test sends straight to the link, held as a session tick
+    // holds its own: no tick may start a cyclic read on the link meanwhile.
+    template <typename Write>
+    auto withTheLinkHeld(Write write)
+    {
+        state->session.Timer1Busy = 1;
+        const auto result = write();
+        state->session.Timer1Busy = 0;
+        return result;
+    }
+
     FrmFirmware* page = nullptr;
 };
 
@@ -89,9 +100,8 @@ TEST_F(FirmwarePageOnStandIn, TheUpdateFlashesRestartsAndRestoresTheConfiguratio
     ASSERT_LT(k, gas.FieldTypes.size());
     gas.Values[k] += 1;
     const qint32 before = gas.Values[k];
-    // The write goes straight to the link: no cyclic read may share it.
     ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
-    ASSERT_EQ(exchangeEcuFrame(*state, CMD_WRITE_BLK3, EncodeBlockValues(gas)), 0);
+    ASSERT_EQ(withTheLinkHeld([&] { return exchangeEcuFrame(*state, CMD_WRITE_BLK3, EncodeBlockValues(gas)); }), 0);
     ASSERT_EQ(update(), UpdateOutcome::Success);
     EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::Success));
     ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
@@ -120,7 +130,7 @@ TEST_P(LostRestartOnStandIn, EndsWithTheConfigurationRestored)
     m.FuelMap[0] = char(quint8(m.FuelMap[0]) + 9);
     const QByteArray customer = m.FuelMap;
     ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
-    ASSERT_TRUE(WriteFuelMap(*state, m.FuelMap, m.MapDescriptor, m.MapDescriptorUndo, 0));
+    ASSERT_TRUE(withTheLinkHeld([&] { return WriteFuelMap(*state, m.FuelMap, m.MapDescriptor, m.MapDescriptorUndo, 0); }));
 
     QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
     ASSERT_TRUE(StandIn::waitFor([&] { return page->CmdOk->isEnabled(); }, 10000));
