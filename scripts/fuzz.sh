@@ -1,30 +1,42 @@
-#!/bin/sh
+#!/bin/bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for the given number of seconds
-# (default 30), at most TORVIN_FUZZ_JOBS at a time (default 3). Fails on any
-# crash, leak, hang or sanitizer report; the input that caused it is left in
+# (default 30), at most TORVIN_FUZZ_JOBS at a time (default: one per core).
+# With TORVIN_FUZZ_TOTAL_SECONDS set, the seconds are instead what shares that
+# budget out over all targets (at least 5 each). Fails on any crash, leak,
+# hang or sanitizer report; the input that caused it is left in
 # <build>/fuzz/findings/. Optional further arguments name the targets to run.
 #
 #   scripts/fuzz.sh 300                      every target for five minutes
 #   scripts/fuzz.sh 600 fuzz_block_reply     one target
+#   TORVIN_FUZZ_TOTAL_SECONDS=120 scripts/fuzz.sh   all targets in about two minutes
 set -eu
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
 [ $# -gt 0 ] && shift
 build="${TORVIN_FUZZ_BUILD:-build-fuzz}"
-jobs="${TORVIN_FUZZ_JOBS:-3}"
+jobs="${TORVIN_FUZZ_JOBS:-$(nproc)}"
 
 ./scripts/install-deps.sh
-launcher=""
-command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ $launcher \
-  -DTORVIN_SANITIZE=ON -DTORVIN_FUZZ=ON -DTORVIN_BUILD_TESTS=OFF -DTORVIN_BUILD_BENCH=OFF >/dev/null
+# A build that already has the fuzz targets (CI's sanitizer build) is only
+# brought up to date; any other is configured for fuzzing alone.
+if ! grep -qs '^TORVIN_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
+  launcher=""
+  command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ $launcher \
+    -DTORVIN_SANITIZE=ON -DTORVIN_FUZZ=ON -DTORVIN_BUILD_TESTS=OFF -DTORVIN_BUILD_BENCH=OFF >/dev/null
+fi
 cmake --build "$build" --target fuzz_all
 
 if [ $# -gt 0 ]; then
   targets="$*"
 else
   targets="$(cat "$build/fuzz/targets.txt")"
+fi
+if [ -n "${TORVIN_FUZZ_TOTAL_SECONDS:-}" ]; then
+  count="$(echo $targets | wc -w)"
+  seconds=$((TORVIN_FUZZ_TOTAL_SECONDS * jobs / count))
+  [ "$seconds" -lt 5 ] && seconds=5
 fi
 
 out="$build/fuzz"
@@ -52,16 +64,17 @@ run_one() {
   fi
 }
 
+# A new target starts as soon as one ends, so a slow one holds no others back.
 running=0
 for t in $targets; do
   [ -x "$out/$t" ] || { echo "no such fuzz target: $t" >&2; exit 2; }
   rm -f "$out/logs/$t.result"
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
   run_one "$t" &
   running=$((running + 1))
-  if [ "$running" -ge "$jobs" ]; then
-    wait
-    running=0
-  fi
 done
 wait
 

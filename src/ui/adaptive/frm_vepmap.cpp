@@ -535,7 +535,7 @@ void FRM_VEPMap::buildTools()
     const int w = 780;
     int x = 720;
     const auto next = [&](bool toggle = false) {
-        LvButton* b = button(this, {x, y, w - 60, 480}, toggle);
+        LvButton* b = button(this, {double(x), y, w - 60, 480}, toggle);
         x += w;
         return b;
     };

@@ -136,13 +136,13 @@ void FRM_VEPLoadSave::buildModeButtons()
          &FRM_VEPLoadSave::CmdRipristinaTutto_Click, &FRM_VEPLoadSave::CmdRipristinaTutto_ON_Click},
     };
     for (const auto& m : modes) {
-        const TwipsRect button {720, m.top, 1080, 1080};
+        const TwipsRect button {720, double(m.top), 1080, 1080};
         *m.plain = modeButton(this, m.picture, false);
         *m.on = modeButton(this, m.picture, true);
         layout_.add(*m.plain, button);
         layout_.add(*m.on, button);
         (*m.on)->setVisible(false);
-        *m.label = control<QLabel>(this, layout_, {240, m.top + 1140, 2040, 600});
+        *m.label = control<QLabel>(this, layout_, {240, double(m.top + 1140), 2040, 600});
         (*m.label)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         (*m.label)->setWordWrap(true);
         connect(*m.plain, &LvButton::clicked, this, m.plainClick);
