@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the sanitizer build's tests. LeakSanitizer's own tracer can crash at a
+# Runs the sanitizer build's tests: sanitizer-tests.sh <build> <jobs> [ctest arguments]. LeakSanitizer's own tracer can crash at a
 # test program's exit on a loaded machine ("Tracer caught signal 11 ...
 # LeakSanitizer has encountered a fatal error") after every check passed.
 # Only a test that failed that way is run once more; any other failure fails
@@ -7,10 +7,11 @@
 set -eu
 build="$1"
 jobs="$2"
+shift 2 # further arguments go to ctest
 log="$build/Testing/sanitizer-tests.log"
 mkdir -p "$build/Testing"
 
-if ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" -O "$log"; then
+if ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" -O "$log" "$@"; then
   exit 0
 fi
 
@@ -35,4 +36,4 @@ if [ "$only_tracer_crashes" != yes ]; then
   exit 1
 fi
 echo "== every failure was LeakSanitizer's tracer crashing at exit: those tests once more"
-ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" --rerun-failed
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" --rerun-failed "$@"
