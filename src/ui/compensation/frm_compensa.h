@@ -165,7 +165,7 @@ private:
     QWidget* body_ = nullptr;
     std::array<QWidget*, CompTableCount> frames_ {};
     std::array<QTableWidget*, CompTableCount> tables_ {};
-    std::array<std::unique_ptr<GridAdapter>, CompTableCount> grids_ {};
+    std::array<std::unique_ptr<GridAdapter>, CompTableCount> grids_;
     std::array<LvButton*, CompTableCount> boxes_ {};
     std::array<QWidget*, CompTableCount> markers_ {};
     CompensationKeyHold hold_;
