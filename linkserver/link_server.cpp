@@ -159,9 +159,14 @@ void LinkServer::handleRecord(const LinkRequest& request, LinkOutput& out)
     case LINK_SEND_FRAME:
         frameReply = true;
         payload = sendFrame(text, status);
+        if (text.size() > 3 && static_cast<quint8>(text[3]) == settings_.faults.refuseTimeoutAfterCommand)
+            refuseNextTimeout_ = true;
         break;
     case LINK_SET_REPLY_TIMEOUT:
-        if (text.size() < 2) {
+        if (text.size() < 2 || refuseNextTimeout_) {
+            if (refuseNextTimeout_)
+                log_(QStringLiteral("fault: reply time-out refused"));
+            refuseNextTimeout_ = false;
             status = 0;
             break;
         }

@@ -64,6 +64,7 @@ private:
     QByteArray pending_;
     int answered_ = 0;
     bool silenced_ = false;
+    bool refuseNextTimeout_ = false;
 };
 
 // The device a port number names: the settings' mapping first, then the

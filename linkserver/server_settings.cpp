@@ -82,6 +82,11 @@ bool applyEcuFault(SimEcu& ecu, const QString& name, const QString& value, bool&
         ok = parseHexList(value, commands);
         if (ok)
             f.silentCommands = QSet<int>(commands.begin(), commands.end());
+    } else if (name == QLatin1String("refused_commands")) {
+        QList<int> commands;
+        ok = parseHexList(value, commands);
+        if (ok)
+            f.refusedCommands = QSet<int>(commands.begin(), commands.end());
     } else if (name == QLatin1String("silent_after_frames")) {
         ok = number;
         f.silentAfterFrames = n;
@@ -121,6 +126,7 @@ bool applyEcuFault(SimEcu& ecu, const QString& name, const QString& value, bool&
             {"short_tables", &SimEcuFaults::shortTables},
             {"erase_silent", &SimEcuFaults::eraseSilent},
             {"restart_into_boot", &SimEcuFaults::restartIntoBoot},
+            {"restart_reply_lost", &SimEcuFaults::restartReplyLost},
             {"sequence_impossible", &SimEcuFaults::sequenceImpossible},
             {"sequence_not_permutation", &SimEcuFaults::sequenceNotPermutation},
         };
@@ -218,6 +224,15 @@ ServerSettings readServerSettings(const QString& path)
     f.shortRecordAfter = intOr(s, QStringLiteral("faults/short_record_after"), -1, out.problems);
     f.splitReplyAfter = intOr(s, QStringLiteral("faults/split_reply_after"), -1, out.problems);
     f.mergeRepliesAfter = intOr(s, QStringLiteral("faults/merge_replies_after"), -1, out.problems);
+    bool hex = false;
+    const QString refused = s.value(QStringLiteral("faults/refuse_timeout_after_command")).toString().trimmed();
+    if (!refused.isEmpty()) {
+        f.refuseTimeoutAfterCommand = refused.toInt(&hex, 16);
+        if (!hex) {
+            f.refuseTimeoutAfterCommand = -1;
+            out.problems << QStringLiteral("faults/refuse_timeout_after_command");
+        }
+    }
     f.splitPauseMs = std::clamp(intOr(s, QStringLiteral("faults/split_pause_ms"), 30, out.problems), 0, 10000);
     return out;
 }

@@ -20,6 +20,9 @@ struct LinkFaults {
     int splitReplyAfter = -1;     // the record leaves in two writes
     int mergeRepliesAfter = -1;   // the record leaves together with a copy of itself
     int splitPauseMs = 30;
+    // The first reply time-out command after a frame with this command (hex
+    // in the file) gets status 0; -1 leaves it off.
+    int refuseTimeoutAfterCommand = -1;
 };
 
 // The stand-in's own settings file, bin/linkserver.ini.
@@ -51,7 +54,7 @@ ServerSettings readServerSettings(const QString& path);
 // the engine inputs, car, identity, boot, errors and the ECU's own faults
 // (silent_commands, silent_after_frames, short_reply, procedure_result,
 // procedure_details, short_tables, erase_silent, flash_write_silent_at,
-// restart_into_boot, restart_silent_count, restart_delay_ms,
+// restart_into_boot, restart_reply_lost, restart_silent_count, restart_delay_ms,
 // sequence_impossible, sequence_not_permutation). Unknown names and unusable
 // values are returned for the log.
 QStringList applyControlLines(const QString& text, SimEcu& ecu);

@@ -565,10 +565,16 @@ SimAnswer SimEcu::handle(const QByteArray& requestFrame, qint64 nowMs)
         return {};
     if (faults_.silentAfterFrames >= 0 && framesAnswered_ >= faults_.silentAfterFrames)
         return {};
+    if (faults_.refusedCommands.contains(request->command)) {
+        ++framesAnswered_;
+        return {true, simRefusal(request->command), 0};
+    }
     SimAnswer a = boot_ ? answerBootLoader(request->command, request->data)
                         : answerApplication(request->command, request->data);
     if (request->command == CMD_RESTART && a.answered && restartDelayMs_ > 0)
         busyUntilMs_ = nowMs + restartDelayMs_;
+    if (request->command == CMD_RESTART && faults_.restartReplyLost)
+        return {};
     if (a.answered) {
         ++framesAnswered_;
         const auto cut = faults_.shortReply.constFind(request->command);

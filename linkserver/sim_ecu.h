@@ -24,6 +24,7 @@ struct SimAnswer {
 // Faults the ECU itself can show (the link-level ones live in the server).
 struct SimEcuFaults {
     QSet<int> silentCommands;        // these commands get no answer
+    QSet<int> refusedCommands;       // these commands are answered with a refusal (status 0xFF)
     int silentAfterFrames = -1;      // answer this many frames, then nothing
     QMap<int, int> procedureResult;  // procedure -> result code
     QMap<int, QByteArray> procedureDetails; // procedure -> r1..r8
@@ -33,6 +34,7 @@ struct SimEcuFaults {
     bool eraseSilent = false;
     int flashWriteSilentAt = -1;     // the k-th flash write (0-based) gets no answer
     bool restartIntoBoot = false;
+    bool restartReplyLost = false;   // the restart is carried out, its reply never leaves
     int restartSilentCount = 0;      // identification reads left unanswered after a restart
     QMap<int, int> shortReply;       // command -> reply cut to this many bytes
 };

@@ -3,6 +3,7 @@
 #include "config/config_file.h"
 #include "config/config_sections.h"
 #include "config/firmware_id.h"
+#include "config/section_lines.h"
 #include "link/block_codec.h"
 #include "link/firmware_feature.h"
 #include "startup/config_lines.h"
@@ -268,6 +269,9 @@ void takeFallbackLines(const AdaptContext& c, LoadSections& sections)
 // reply image is always whole, with the ECU's values where the file had none.
 void checkFileLines(const AdaptContext& c, const LoadSections& sections)
 {
+    for (const QString& key : {ConfigKey::Blk2, ConfigKey::Blk3, ConfigKey::Blk6, ConfigKey::ObdData})
+        if (const std::optional<QString> unusable = UnusableSectionLine(key, sections.value(key)))
+            fail(*unusable);
     frameData(sections.value(ConfigKey::Blk2), ConfigKey::Blk2, Block2MinData);
     frameData(sections.value(ConfigKey::Blk3), ConfigKey::Blk3, c.isPreset ? PresetBlock3MinData : 0);
     if (!sections.value(ConfigKey::Blk6).isEmpty())

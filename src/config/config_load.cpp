@@ -1,6 +1,8 @@
 #include "config/config_load.h"
 
 #include "config/config_file.h"
+#include "config/config_save.h"
+#include "config/section_lines.h"
 #include "link/adaptive_tables.h"
 #include "link/block_codec.h"
 #include "link/ecu_exchange.h"
@@ -17,6 +19,8 @@
 namespace {
 
 constexpr int RefusedFileEntry = 74;
+// After the load/save page's marker.
+constexpr int UnusableFileOffset = 24;
 constexpr double ClearErrorsWaitUs = 250000.0;
 constexpr quint8 AdaptiveBit = 0x04;
 
@@ -28,19 +32,20 @@ QByteArray bytesOf(std::initializer_list<quint8> list)
     return out;
 }
 
-// Builds the load's steps, refusing a frame whose data do not fit.
+// Builds the load's steps; a frame whose data do not fit, or a line that
+// cannot be used as it stands, spoils the whole list.
 class StepList {
 public:
     void frame(quint8 command, const QByteArray& data)
     {
         if (data.size() > EcuFrameMaxData)
-            tooLong = true;
+            refuse(QStringLiteral("a section is too long for its frame"));
         steps.append({command, data, nullptr});
     }
     // A framed section, when the file holds it.
     void section(const LoadSections& sections, const QString& key, quint8 command, const QByteArray& prefix = {})
     {
-        const QString line = sections.value(key);
+        const QString line = usableLine(sections, key);
         if (line.isEmpty())
             return;
         frame(command, prefix + sectionFrameData(line).value_or(QByteArray()));
@@ -48,17 +53,40 @@ public:
     // A table of bare bytes sent in two halves of its hex text.
     void halves(const LoadSections& sections, const QString& key, quint8 command)
     {
-        const QString line = sections.value(key);
+        const QString line = usableLine(sections, key);
         if (line.isEmpty())
             return;
         const qsizetype half = line.size() / 2;
         frame(command, QByteArray(1, '\x00') + HexToBytes(line.left(half)));
         frame(command, QByteArray(1, '\x01') + HexToBytes(line.mid(half)));
     }
+    // A table of bare bytes sent whole.
+    void whole(const LoadSections& sections, const QString& key, quint8 command)
+    {
+        const QString line = usableLine(sections, key);
+        if (!line.isEmpty())
+            frame(command, HexToBytes(line));
+    }
     void reset(int (*transaction)(ProgramState&)) { steps.append({0, {}, transaction}); }
 
     QList<LoadStep> steps;
-    bool tooLong = false;
+    std::optional<QString> refusal;
+
+private:
+    QString usableLine(const LoadSections& sections, const QString& key)
+    {
+        const QString line = sections.value(key);
+        if (const std::optional<QString> unusable = UnusableSectionLine(key, line)) {
+            refuse(*unusable);
+            return {};
+        }
+        return line;
+    }
+    void refuse(const QString& why)
+    {
+        if (!refusal)
+            refusal = why;
+    }
 };
 
 struct Chunk {
@@ -80,9 +108,7 @@ void wholeConfigurationHead(StepList& s, const LoadSections& sections, const Ada
         s.halves(sections, ConfigKey::TBenzExt, CMD_WRITE_ADAPT_PETROL);
     else
         s.reset(ResetAdaptivePetrolSamples);
-    const QString lockBits = sections.value(ConfigKey::BitBloccaMappa);
-    if (!lockBits.isEmpty())
-        s.frame(CMD_WRITE_ADAPT_LOCK, HexToBytes(lockBits));
+    s.whole(sections, ConfigKey::BitBloccaMappa, CMD_WRITE_ADAPT_LOCK);
     s.reset(ResetAdaptiveGasSamples);
     s.reset(ResetAdaptiveHistogram);
     s.section(sections, ConfigKey::Blk5, CMD_WRITE_MAP_DESC);
@@ -118,7 +144,7 @@ void axisVectors(StepList& s, const LoadSections& sections)
 }
 
 QList<LoadStep> frameTable(ProgramState& state, const QString& path, qint32 request, bool installerLog,
-                           const LoadSections& sections, const AdaptedSections& a, bool& tooLong)
+                           const LoadSections& sections, const AdaptedSections& a, std::optional<QString>& refusal)
 {
     const bool whole = request == LoadWholeRequest;
     StepList s;
@@ -145,15 +171,27 @@ QList<LoadStep> frameTable(ProgramState& state, const QString& path, qint32 requ
         if (CheckFirmwareFeature(state, id, FeatureCancErrSel))
             s.section(sections, ConfigKey::ObdErr, CMD_WRITE_BLK20);
     }
-    tooLong = s.tooLong;
+    refusal = s.refusal;
     return s.steps;
+}
+
+// A frame the ECU answers with a non-zero status byte was refused: the
+// load has failed, whatever else the reply holds.
+int sendAcknowledged(ProgramState& state, quint8 command, const QByteArray& data)
+{
+    constexpr int StatusByte = 4;
+    QByteArray reply;
+    const int result = exchangeEcuFrame(state, command, data, StatusByte + 1, reply);
+    if (result != LINK_RESULT_OK)
+        return result;
+    return reply[StatusByte] == 0 ? LINK_RESULT_OK : LINK_RESULT_FAILED;
 }
 
 int runStep(ProgramState& state, const LoadStep& step)
 {
     if (step.reset)
         return step.reset(state);
-    return exchangeEcuFrame(state, step.command, step.data);
+    return sendAcknowledged(state, step.command, step.data);
 }
 
 int readBlockInto(ProgramState& state, int block)
@@ -181,7 +219,7 @@ int clearAfterWholeLoad(ProgramState& state, const QString& path)
         then([&] { return ResetObdHistogram(state); });
         then([&] { return ResetObdResultMap(state); });
     }
-    then([&] { return exchangeEcuFrame(state, CMD_CLEAR_ERRORS, {}); });
+    then([&] { return sendAcknowledged(state, CMD_CLEAR_ERRORS, {}); });
     then([&] {
         WaitMicroseconds(ClearErrorsWaitUs, state.clock);
         return readBlockInto(state, EcuBlockIndex::ErrorList);
@@ -196,7 +234,7 @@ int storeConfiguration(ProgramState& state)
     int failure = sendReplyTimeout(state, longReplyTimeoutMs(state));
     if (failure != LINK_RESULT_OK)
         return failure;
-    failure = exchangeEcuFrame(state, CMD_STORE, {});
+    failure = sendAcknowledged(state, CMD_STORE, {});
     const int normal = sendReplyTimeout(state, normalReplyTimeoutMs(state));
     return failure != LINK_RESULT_OK ? failure : normal;
 }
@@ -210,7 +248,7 @@ int restoreAdaptiveBit(ProgramState& state)
     if (!b2 || !hasBlockValue(*b2, 2))
         return LINK_RESULT_FAILED;
     b2->Values[2] |= AdaptiveBit;
-    return exchangeEcuFrame(state, CMD_WRITE_BLK2, EncodeBlockValues(*b2));
+    return sendAcknowledged(state, CMD_WRITE_BLK2, EncodeBlockValues(*b2));
 }
 
 int sendPreparedLoad(ProgramState& state, const QString& path, qint32 request, const PreparedLoad& load)
@@ -241,41 +279,54 @@ std::optional<PreparedLoad> PrepareConfigurationLoad(ProgramState& state, const 
     std::optional<AdaptedSections> adapted = AdaptSectionsToEcu(state, path, *sections, error);
     if (!adapted)
         return std::nullopt;
-    bool tooLong = false;
-    PreparedLoad load {frameTable(state, path, request, installerLog, *sections, *adapted, tooLong), *adapted};
-    if (tooLong) {
+    std::optional<QString> refusal;
+    PreparedLoad load {frameTable(state, path, request, installerLog, *sections, *adapted, refusal), *adapted};
+    if (refusal) {
         if (error)
-            *error = QStringLiteral("a section of %1 is too long for its frame").arg(path);
+            *error = QStringLiteral("%1: %2").arg(path, *refusal);
         return std::nullopt;
     }
     return load;
 }
 
-bool LoadConfigurationFileToEcu(ProgramState& state, const QString& pathToLoad, bool installerLog)
+void RefuseConfigurationFile(ProgramState& state, const QString& text)
+{
+    state.forms.FrmUpdate->BringToFrontAndHide();
+    state.prompts.showMessage(state.edition.windowTitle, text, UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
+}
+
+QString UnusableConfigurationText(const ProgramState& state)
+{
+    const ClsLingue& d = state.language.LanguageDictionary;
+    const int marker = d.findEntry(LoadSavePageMarker);
+    return marker < 0 ? QString() : d.currentText(marker + UnusableFileOffset);
+}
+
+LoadOutcome LoadConfigurationFile(ProgramState& state, const QString& pathToLoad, bool installerLog)
 {
     // The caller's text may change while the load's waits run other events.
     const QString path = pathToLoad;
     const qint32 request = state.link.PendingRequest;
     if (request == LoadWholeRequest && !state.session.Hooks->CanLoadConfigurationFile(state, path)) {
-        state.prompts.showMessage(state.edition.windowTitle,
-                                  state.language.LanguageDictionary.currentText(RefusedFileEntry),
-                                  UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
-        return true;
+        RefuseConfigurationFile(state, state.language.LanguageDictionary.currentText(RefusedFileEntry));
+        return LoadOutcome::Refused;
     }
     QString error;
     const std::optional<PreparedLoad> load = PrepareConfigurationLoad(state, path, request, installerLog, &error);
-    if (!load)
-        return false;
+    if (!load) {
+        RefuseConfigurationFile(state, UnusableConfigurationText(state));
+        return LoadOutcome::Refused;
+    }
     if (load->adapted.block12)
         if (EcuBlock* b12 = sessionBlock(state, EcuBlockIndex::ObdData))
             *b12 = *load->adapted.block12;
 
     const bool onGas = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::Settings, 1) != 0;
     if (onGas && !ToggleSwitchState(state))
-        return false;
+        return LoadOutcome::Failed;
     if (sendPreparedLoad(state, path, request, *load) != LINK_RESULT_OK)
-        return false;
+        return LoadOutcome::Failed;
     if (onGas)
         ToggleSwitchState(state);
-    return true;
+    return LoadOutcome::Loaded;
 }

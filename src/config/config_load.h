@@ -35,13 +35,28 @@ struct PreparedLoad {
 std::optional<PreparedLoad> PrepareConfigurationLoad(ProgramState& state, const QString& path, qint32 request,
                                                      bool installerLog, QString* error = nullptr);
 
+// How a load ended: written and stored; refused with its message (a file
+// of another family, or one that cannot be used as it stands: nothing sent);
+// failed in an exchange.
+enum class LoadOutcome { Loaded, Refused, Failed };
+
+// Hides the busy banner and shows why the file was not loaded.
+void RefuseConfigurationFile(ProgramState& state, const QString& text);
+// The text of that box for a file that cannot be used as it stands.
+QString UnusableConfigurationText(const ProgramState& state);
+
 // Writes the configuration file into the connected ECU for the request
 // pending (17 map and axes, 18 everything, 53 compensation vectors), then
 // stores it. The file is read and adapted before anything is sent; an ECU on
 // gas runs on petrol for the load and goes back to gas after it. True when
-// everything succeeded, and also when the family check refused the file
-// (after its message); false when the file could not be used (nothing sent)
-// or an exchange failed (the ECU then stays on petrol, nothing is stored).
-// The link mode and the normal reply time-out are given back on every way
-// out.
-bool LoadConfigurationFileToEcu(ProgramState& state, const QString& path, bool installerLog);
+// everything succeeded, and also when the file was refused (after its
+// message; nothing sent): a file of another family, or one with a line that
+// cannot be used as it stands or without a section the load needs. False
+// when an exchange failed or the ECU refused a frame (the ECU then stays on
+// petrol, nothing is stored). The link mode and the normal reply time-out are
+// given back on every way out.
+LoadOutcome LoadConfigurationFile(ProgramState& state, const QString& path, bool installerLog);
+inline bool LoadConfigurationFileToEcu(ProgramState& state, const QString& path, bool installerLog)
+{
+    return LoadConfigurationFile(state, path, installerLog) != LoadOutcome::Failed;
+}

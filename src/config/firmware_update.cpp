@@ -20,6 +20,7 @@
 #include "startup/waits.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -47,6 +48,24 @@ bool earlier(const Date& a, const Date& b)
 QString pageText(ProgramState& state, int entry)
 {
     return state.language.LanguageDictionary.currentText(state.forms.FrmFirmware->OffsetLingua() + entry);
+}
+
+// A configuration saved before flashing stays marked until it is loaded
+// back, so that no later run saves over it.
+QString pendingMarkerPath(const QString& tempPath) { return tempPath + QStringLiteral(".pending"); }
+
+bool savedConfigurationPending(const QString& tempPath)
+{
+    return QFile::exists(tempPath) && QFile::exists(pendingMarkerPath(tempPath));
+}
+
+void markSavedConfigurationPending(const QString& tempPath, bool pending)
+{
+    QFile marker(pendingMarkerPath(tempPath));
+    if (pending)
+        marker.open(QIODevice::WriteOnly);
+    else
+        marker.remove();
 }
 
 } // namespace
@@ -279,6 +298,8 @@ public:
             if (outcome == UpdateOutcome::Success || reachedIdentify_)
                 outcome = restore(outcome);
         }
+        if (savedThisRun_ && !bootEntrySent_)
+            markSavedConfigurationPending(tempPath(), false);
         finish();
         showOutcome(outcome);
         return outcome;
@@ -299,7 +320,7 @@ private:
     }
     void wait(double us) { WaitMicroseconds(us, state_.clock); }
     EcuBlock& block(int index) { return state_.link.EcuBlocks[index]; }
-    QString text(int n) { return pageText(state_, n); }
+    QString text(int n) { return FirmwarePageText(state_, n); }
 
     void readProfile()
     {
@@ -375,10 +396,17 @@ private:
         blinkBar();
         if (!written)
             return UpdateOutcome::FlashFailure;
-        if (!setTimeout(true) || !sendCommand(CMD_RESTART) || !setTimeout(false))
+        if (!setTimeout(true))
             return UpdateOutcome::LinkFailure;
+        // The ECU may carry out a restart whose reply is lost, or whose
+        // following time-out the link server refuses: only the
+        // re-identification tells whether the application runs.
+        const bool restartAcknowledged = sendCommand(CMD_RESTART);
+        const bool normalTimeout = setTimeout(false);
         reachedIdentify_ = true;
-        return identify() ? UpdateOutcome::Success : UpdateOutcome::RestoreFailure;
+        if (identify())
+            return UpdateOutcome::Success;
+        return restartAcknowledged && normalTimeout ? UpdateOutcome::RestoreFailure : UpdateOutcome::LinkFailure;
     }
 
     bool readProductionData()
@@ -394,6 +422,9 @@ private:
     {
         if (useDefaultPreset_)
             return true;
+        const bool reusingEarlier = savedConfigurationPending(tempPath());
+        if (reusingEarlier && !reuseEarlierConfiguration())
+            return false;
         EcuBlock& settings = block(EcuBlockIndex::Settings);
         if (settings.Values.size() > 2 && (settings.Values[2] & OBDManagementBit) != 0) {
             savedSettings_ = settings;
@@ -401,7 +432,38 @@ private:
             if (exchangeEcuFrame(state_, CMD_WRITE_BLK2, EncodeBlockValues(settings)) != LINK_RESULT_OK)
                 return false;
         }
-        return SaveEcuToConfigurationFile(state_, tempPath());
+        return reusingEarlier || saveConfiguration();
+    }
+
+    bool saveConfiguration()
+    {
+        if (!SaveEcuToConfigurationFile(state_, tempPath()))
+            return false;
+        savedThisRun_ = true;
+        markSavedConfigurationPending(tempPath(), true);
+        return true;
+    }
+
+    // A configuration an earlier run saved and did not load back is this
+    // ECU's only copy of its customer's settings: it is loaded back after
+    // the update, or the run stops before touching anything.
+    bool reuseEarlierConfiguration()
+    {
+        const bool accepted = savedForThisEcu()
+                              && state_.prompts.showMessage(state_.edition.windowTitle,
+                                                            text(FirmwareText::LoadEarlierConfiguration),
+                                                            UserPrompts::Icon::Question, UserPrompts::Buttons::YesNo)
+                                     == UserPrompts::Answer::Yes;
+        stoppedForEarlier_ = !accepted;
+        return accepted;
+    }
+
+    // The saved production data name the ECU the file was saved from.
+    bool savedForThisEcu()
+    {
+        QString coll;
+        return ReadLineAfterKey(tempPath(), ConfigKey::Coll, coll)
+               && coll.compare(BytesToHex(block(EcuBlockIndex::ProductionData).LastReply), Qt::CaseInsensitive) == 0;
     }
 
     // Gives an ECU that stays on its old firmware its OBD management back.
@@ -418,12 +480,7 @@ private:
     // configuration in the temporary file.
     void askForSavedConfiguration()
     {
-        if (!ecuWithoutApplication() || !QFile::exists(tempPath()))
-            return;
-        QString coll;
-        if (!ReadLineAfterKey(tempPath(), ConfigKey::Coll, coll))
-            return;
-        if (coll.compare(BytesToHex(block(EcuBlockIndex::ProductionData).LastReply), Qt::CaseInsensitive) != 0)
+        if (!ecuWithoutApplication() || !QFile::exists(tempPath()) || !savedForThisEcu())
             return;
         loadSavedInstead_ = state_.prompts.showMessage(state_.edition.windowTitle,
                                                        text(FirmwareText::LoadSavedConfiguration),
@@ -486,7 +543,7 @@ private:
             if (exchangeEcuFrame(state_, CMD_WRITE_BLK5, production.mid(5, production.size() - 6)) != LINK_RESULT_OK)
                 outcome = UpdateOutcome::RestoreFailure;
         }
-        if (!loadConfiguration())
+        if (!loadConfiguration() && outcome == UpdateOutcome::Success)
             outcome = UpdateOutcome::RestoreFailure;
         return outcome;
     }
@@ -498,17 +555,19 @@ private:
             const QString path = loadSavedInstead_ ? tempPath() : state_.startup.config.DefaultLpgPresetPath;
             if (!path.isEmpty() && QFile::exists(path)) {
                 state_.link.PendingRequest = LoadWholeRequest;
-                ok = LoadConfigurationFileToEcu(state_, path, true);
+                ok = LoadConfigurationFile(state_, path, true) == LoadOutcome::Loaded;
             }
         } else {
             state_.link.PendingRequest = LoadWholeRequest;
-            ok = LoadConfigurationFileToEcu(state_, tempPath(), true);
+            ok = LoadConfigurationFile(state_, tempPath(), true) == LoadOutcome::Loaded;
             wait(50'000);
             QString line;
             if (ReadLineAfterKey(tempPath(), ConfigKey::Blk2, line))
                 ok = restartServiceCount(line) && ok;
         }
         state_.link.PendingRequest = 0;
+        if (ok && holdsSavedConfiguration())
+            markSavedConfigurationPending(tempPath(), false);
         return ok;
     }
 
@@ -542,27 +601,29 @@ private:
                         state_.link.PipeTimeout);
     }
 
+    // Whether the temporary file holds the configuration meant for this ECU.
+    bool holdsSavedConfiguration() const { return !useDefaultPreset_ || loadSavedInstead_; }
+
     int whereabouts() const
     {
+        if (stoppedForEarlier_)
+            return FirmwareText::EcuUnchangedEarlierKept;
         if (!bootEntrySent_)
             return obdLeftOff_ ? FirmwareText::EcuUnchangedObdOff : FirmwareText::EcuUnchanged;
         if (!identified_)
-            return FirmwareText::EcuMaybeInBootLoader;
-        return useDefaultPreset_ ? FirmwareText::EcuNewFirmware : FirmwareText::EcuNewFirmwareKept;
+            return holdsSavedConfiguration() ? FirmwareText::EcuMaybeInBootLoader
+                                             : FirmwareText::EcuMaybeInBootLoaderNothingSaved;
+        return holdsSavedConfiguration() ? FirmwareText::EcuNewFirmwareKept : FirmwareText::EcuNewFirmware;
     }
     void showOutcome(UpdateOutcome outcome)
     {
+        page_.SetLblMsg(FirmwareOutcomeMessage(outcome, whereabouts(), [&](int n) { return text(n); }));
         if (outcome == UpdateOutcome::Success) {
-            page_.SetLblMsg(CrLf + text(FirmwareText::Success));
             setBarsEnabled(state_, true);
             state_.forms.FrmCommutatore->SetEnabled(true);
             state_.session.FirmwareUpdatePhase = 2;
             return;
         }
-        const int first = outcome == UpdateOutcome::LinkFailure    ? FirmwareText::LinkFailure
-                          : outcome == UpdateOutcome::FlashFailure ? FirmwareText::FlashFailure
-                                                                   : FirmwareText::RestoreFailure;
-        page_.SetLblMsg(CrLf + text(first) + CrLf + text(first + 1) + CrLf + text(whereabouts()));
         page_.SetCmdCancelEnabled(true);
     }
 
@@ -578,10 +639,30 @@ private:
     bool reachedIdentify_ = false;
     bool identified_ = false;
     bool obdLeftOff_ = false;
+    bool savedThisRun_ = false;
+    bool stoppedForEarlier_ = false;
     std::optional<EcuBlock> savedSettings_;
 };
 
 } // namespace
+
+QString FirmwarePageText(ProgramState& state, int entry)
+{
+    return pageText(state, entry).replace(QStringLiteral("{0}"), QFileInfo(state.startup.paths.TempConfigPath).fileName());
+}
+
+QString FirmwareOutcomeMessage(UpdateOutcome outcome, int where, const std::function<QString(int)>& text)
+{
+    if (outcome == UpdateOutcome::Success)
+        return CrLf + text(FirmwareText::Success);
+    // Declining the earlier configuration is no failure of the link.
+    if (where == FirmwareText::EcuUnchangedEarlierKept)
+        return CrLf + text(where);
+    const int first = outcome == UpdateOutcome::LinkFailure    ? FirmwareText::LinkFailure
+                      : outcome == UpdateOutcome::FlashFailure ? FirmwareText::FlashFailure
+                                                               : FirmwareText::RestoreFailure;
+    return CrLf + text(first) + CrLf + text(first + 1) + CrLf + text(where);
+}
 
 UpdateOutcome RunFirmwareUpdate(ProgramState& state)
 {

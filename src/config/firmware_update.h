@@ -35,7 +35,8 @@ inline constexpr int UpdateDue = 26;
 inline constexpr int OldHardwareFirst = 29;
 inline constexpr int OlderProgram = 30;
 inline constexpr int OldHardwareLast = 31;
-// Where a failed run left the ECU.
+// Where a failed run left the ECU and its configuration; "{0}" stands for
+// the temporary configuration file's name.
 inline constexpr int EcuUnchanged = 32;
 inline constexpr int EcuUnchangedObdOff = 33;
 inline constexpr int EcuMaybeInBootLoader = 34;
@@ -43,6 +44,10 @@ inline constexpr int EcuNewFirmwareKept = 35;
 inline constexpr int EcuNewFirmware = 36;
 // Asked before the boot entry of an ECU without application firmware.
 inline constexpr int LoadSavedConfiguration = 37;
+// Asked before saving over a configuration an earlier run did not load back.
+inline constexpr int LoadEarlierConfiguration = 38;
+inline constexpr int EcuUnchangedEarlierKept = 39;
+inline constexpr int EcuMaybeInBootLoaderNothingSaved = 40;
 }
 
 // Absolute dictionary entry shown when the engine is not stopped.
@@ -112,6 +117,15 @@ QByteArray BuildFlashWriteFrame(const FirmwareData& firmware, std::int64_t addre
 bool WriteFirmwareBlocks(ProgramState& state, const std::function<void(std::int64_t offset)>& afterBlock);
 
 enum class UpdateOutcome { Success, LinkFailure, FlashFailure, RestoreFailure };
+
+// A text of the firmware page, "{0}" given the temporary configuration
+// file's name.
+QString FirmwarePageText(ProgramState& state, int entry);
+
+// The page's message after a run: success, or the failure's two lines and
+// then `where` (a FirmwareText entry) the run left the ECU and its
+// configuration; a run the installer stopped shows only `where`.
+QString FirmwareOutcomeMessage(UpdateOutcome outcome, int where, const std::function<QString(int)>& text);
 
 // The whole update, run inside the OK click with state 6 set and the
 // display tick stopped. It writes only the image whose identity the page

@@ -2,6 +2,9 @@
 
 #include "config/config_file.h"
 #include "startup/hex.h"
+#include "startup/line_reader.h"
+
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -137,3 +140,19 @@ QString ConfigFileDialogFilter(const QString& extension)
 }
 
 QString ExportDialogFilter() { return QStringLiteral("Text Files  (*.txt)|*.txt|All Files  (*.*)|*.*"); }
+
+bool WriteExportDump(const QString& path, const QList<EcuBlock>& blocks, const QByteArray& descriptor)
+{
+    const QStringList lines = ExportDumpLines(blocks, descriptor);
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly)
+           && file.write(EncodeAnsiText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) >= 0
+           && file.commit();
+}
+
+QStringList ManufacturerListLines(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    return text.split(QStringLiteral("\r\n"));
+}

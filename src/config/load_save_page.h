@@ -81,6 +81,12 @@ int PreselectResetEntry(const QStringList& entries, qint32 configurationId);
 // and one line per value; then a blank line, "# MatSoglie blocco 5", "???"
 // and the 16 descriptor bytes.
 QStringList ExportDumpLines(const QList<EcuBlock>& blocks, const QByteArray& descriptor);
+// Writes those lines, each ending in CR LF, through a temporary file renamed
+// into place, so a failed write leaves no half dump and an earlier file whole.
+bool WriteExportDump(const QString& path, const QList<EcuBlock>& blocks, const QByteArray& descriptor);
+
+// The manufacturer list file's lines (split at CR LF); an empty file has none.
+QStringList ManufacturerListLines(const QString& text);
 
 // The dialog filters of the page.
 QString ConfigFileDialogFilter(const QString& extension);

@@ -1,6 +1,7 @@
 #include "config/map_file_readers.h"
 
 #include "config/config_file.h"
+#include "config/section_lines.h"
 #include "link/ecu_exchange.h"
 #include "link/ecu_frame.h"
 #include "link/fuel_map.h"
@@ -74,10 +75,12 @@ bool SendAxisVectorsFromFile(ProgramState& state, const QString& path)
         return false;
     std::array<QByteArray, 4> payloads;
     for (int k = 0; k < 4; ++k) {
-        payloads[k] = lastPayload(*lines, kVectorSections[k].key);
-        // Half vectors or short frames would leave the ECU with mixed axes.
-        if (payloads[k].size() != kVectorSections[k].length)
+        // Half vectors or damaged frames would leave the ECU with mixed axes.
+        const QString& key = kVectorSections[k].key;
+        const std::optional<QString> line = lastValueAfterKey(*lines, key);
+        if (!line || line->isEmpty() || UnusableSectionLine(key, *line))
             return false;
+        payloads[k] = ConfigFramePayload(*line);
     }
 
     bool written = true;

@@ -1,6 +1,8 @@
 #include "session/offline_config_load.h"
 
 #include "config/config_file.h"
+#include "config/config_load.h"
+#include "config/section_lines.h"
 #include "diagnosis/installer_log.h"
 #include "link/fuel_map.h"
 #include "session/session_download_step.h"
@@ -224,6 +226,37 @@ void loadMapAndAxes(ProgramState& state, const SectionValues& values, qint32 req
         map.UnpackCorrectionLineFromMap(map.FuelMap, map.CorrectionLineTable);
 }
 
+// Every section the request takes from the file, in no particular order.
+QStringList keysLoadedBy(qint32 request)
+{
+    QStringList keys;
+    const auto blocks = [&](const auto& sections) {
+        for (const BlockSection& section : sections)
+            if (loadsBlock(section, request))
+                keys.append(section.key);
+    };
+    blocks(leadingBlockSections());
+    blocks(trailingBlockSections());
+    if (request == RequestLoadMap || request == RequestLoadConfiguration)
+        keys << ConfigKey::Map0 << ConfigKey::Map1 << ConfigKey::Map2 << ConfigKey::Map3 << ConfigKey::Map4
+             << ConfigKey::VetRpm0 << ConfigKey::VetRpm1 << ConfigKey::VetTinj0 << ConfigKey::VetTinj1;
+    if (request == RequestLoadConfiguration)
+        keys << ConfigKey::Blk5 << ConfigKey::TRisult << ConfigKey::TGas << ConfigKey::TBenz << ConfigKey::TIsto
+             << ConfigKey::TRisultExt << ConfigKey::TGasExt << ConfigKey::TBenzExt << ConfigKey::TIstoExt
+             << ConfigKey::BitBloccaMappa;
+    return keys;
+}
+
+// One damaged line makes the whole file unusable: applying the rest would
+// leave images that no ECU holds.
+bool holdsUnusableLine(const SectionValues& values, qint32 request)
+{
+    for (const QString& key : keysLoadedBy(request))
+        if (UnusableSectionLine(key, values.value(key)))
+            return true;
+    return false;
+}
+
 void refreshPages(ProgramState& state)
 {
     state.forms.FrmError->VisualizzaErrori();
@@ -239,12 +272,14 @@ void LoadConfigurationFileOffline(ProgramState& state, qint32 request, const QSt
     if (!FileExists(path))
         return;
     if (request == RequestLoadConfiguration && !state.session.Hooks->CanLoadConfigurationFile(state, path)) {
-        state.prompts.showMessage(state.edition.windowTitle,
-                                  state.language.LanguageDictionary.currentText(RefusedFileEntry),
-                                  UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
+        RefuseConfigurationFile(state, state.language.LanguageDictionary.currentText(RefusedFileEntry));
         return;
     }
     const SectionValues values = readSections(path);
+    if (holdsUnusableLine(values, request)) {
+        RefuseConfigurationFile(state, UnusableConfigurationText(state));
+        return;
+    }
     loadBlocks(state, values, request, leadingBlockSections());
     loadBlocks(state, values, request, trailingBlockSections());
     if (request == RequestLoadMap || request == RequestLoadConfiguration)

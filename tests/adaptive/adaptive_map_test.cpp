@@ -6,7 +6,8 @@
 #include "map/correction_line.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -81,22 +82,14 @@ TEST(AdaptiveSelection, ReadOrderedLockedAndShifted)
     EXPECT_EQ(g.TextMatrix(1, 2), "-128");
 }
 
-class AdaptiveCorrection : public ::testing::Test {
+class AdaptiveCorrection : public ::testing::Test, protected TestProgram {
 protected:
     AdaptiveCorrection()
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 90);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(90);
     }
     qint32& live(int index) { return state.link.EcuBlocks[1].Values[index]; }
 
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state {edition, clock, prompts};
 };
 
 TEST_F(AdaptiveCorrection, SignedByteAtTheWorkingCellAndCell0WithTheKeyOff)

@@ -6,7 +6,8 @@
 #include "link/map_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,14 @@ namespace {
 
 using namespace EcuBlockIndex;
 
-class AdaptivePage : public ::testing::Test {
+class AdaptivePage : public ::testing::Test, protected TestProgram {
 protected:
     AdaptivePage()
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 90);
+        state.link.EcuBlocks = sizedBlocks(90);
+        for (EcuBlock& block : state.link.EcuBlocks) {
             block.FieldTypes.fill(QStringLiteral("UW"));
             block.FieldScales.fill(1);
-            state.link.EcuBlocks.append(block);
         }
         grid.setFixed(1, 1);
     }
@@ -37,10 +36,6 @@ protected:
         return served ? served->request : -1;
     }
 
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state {edition, clock, prompts};
     AdaptiveMapPageData page;
     AdaptivePageControls controls;
     GridModel grid {AdaptiveRows + 1, AdaptiveColumns + 1};

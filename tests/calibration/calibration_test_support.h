@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/session_test_support.h"
+#include "support/sim_ecu_fixture.h"
 
 #include "calibration/calibration_data.h"
 #include "fast_calibration_settings.h"
@@ -94,27 +94,15 @@ inline TypeRecord sampleInjectorType()
 
 // A program state on the in-process simulated ECU with the operator clock, a
 // dictionary whose entry k reads "E<k>", and the recording page.
-class CalibrationFixture : public ::testing::Test {
+class CalibrationFixture : public SimEcuFixture<OperatorClock> {
 protected:
     void SetUp() override
     {
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        SilentPrompts quiet;
-        ASSERT_TRUE(LoadMessageDictionary(kStagedDictionary, state->link, clock, quiet));
-        QString error;
-        ecu = makeSimulatedEcu(kStagedDictionary, QString(), ServerSettings {}, &error);
-        ASSERT_TRUE(ecu) << error.toStdString();
-        auto sim = std::make_unique<SimLinkChannel>(*ecu, clock);
-        channel = sim.get();
-        state->link.server.channel = std::move(sim);
-        state->session.SerialDevices = &devices;
+        ASSERT_NO_FATAL_FAILURE(SimEcuFixture::SetUp());
         StartupPaths& paths = state->startup.paths;
-        paths.PortComPath = QDir(dir.path()).filePath(QStringLiteral("PortCom.ini"));
-        paths.MessageDictionaryPath = kStagedDictionary;
         const QString tune = QDir(dir.path()).filePath(QStringLiteral("Tune/"));
         paths.CalibrationLogPaths = {tune + "StatoTun.Txt", tune + "StatoTun1.Txt", tune + "StatoTun2.Txt",
                                      tune + "StatoTun3.Txt", tune + "StatoTun4.Txt"};
-        state->startup.values.FaultVersionId = QByteArray::fromHex("420104210066");
         writeDictionary();
         state->forms.FrmAutoTuning = &page;
         state->startup.config.InjectorTypes = {TypeRecord {}, sampleInjectorType()};
@@ -206,14 +194,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
     }
 
-    QTemporaryDir dir;
-    Edition edition = makeFirstEdition();
-    OperatorClock clock;
-    RecordingPrompts prompts;
-    NoSerialDevices devices;
     RecordingAutoTuning page;
-    std::unique_ptr<SimEcu> ecu;
-    std::unique_ptr<ProgramState> state;
-    SimLinkChannel* channel = nullptr;
     std::function<void()> script;
 };

@@ -5,22 +5,19 @@
 #include "pages/compensation/compensation_tables.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
 // A program state whose compensation blocks have the dictionary's field
 // layout (signed bytes for 7 and 8, signed words for 9, 13 and 16), and five
 // headless grids as the page holds them.
-class CompensationState : public ::testing::Test {
+class CompensationState : public ::testing::Test, protected TestProgram {
 protected:
-    CompensationState() : edition_(makeFirstEdition()), state(edition_, clock, prompts)
+    CompensationState()
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 90);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(90);
         for (CompTable t : AllCompTables) {
             const int block = compTableInfo(t).block;
             const bool word = compTableInfo(t).thousandths;
@@ -42,10 +39,6 @@ protected:
     GridModel& grid(CompTable t) { return grids[compIndex(t)]; }
     QByteArray frame(CompTable t) const { return state.requests.CompensationFrames[compTableInfo(t).selector]; }
 
-    Edition edition_;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     std::array<GridModel, CompTableCount> grids;
     CompensationPageInputs page;
 };

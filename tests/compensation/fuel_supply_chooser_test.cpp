@@ -1,4 +1,4 @@
-#include "pages/compensation/frm_selezalim_ops.h"
+#include "pages/changeover/changeover_page.h"
 #include "pages/compensation/fuel_supply_chooser.h"
 #include "support/scratch_folder.h"
 
@@ -25,11 +25,29 @@ TEST(FuelSupplyChooser, OnlyTheProgramsPresetsAndBoatsOnlyWhenHiddenOnesShow)
     EXPECT_TRUE(fuelSupplyPresets(ConfigData {}, true).names.isEmpty());
 }
 
+// The chooser opens on the changeover page's configuration-id position, so
+// both must list the same presets in the same order, boats and all.
 TEST(FuelSupplyChooser, TheEcusConfigurationPreselectsItsPreset)
 {
-    const FuelSupplyList list = fuelSupplyPresets(presets(), true);
-    for (const auto& [position, line] : {std::pair {2, 2}, {0, 0}, {-1, -1}, {3, -1}})
-        EXPECT_EQ(preselectedFuelSupply(list, position), line) << position;
+    ConfigData c = presets();
+    c.PresetNames << "11 TORVIN METANO";
+    c.PresetIsTorvin << true;
+    c.PresetIsBoat << false;
+    c.PresetConfigIndexes = {2, 6, 7, 10, 11};
+    for (const bool hiddenShown : {false, true}) {
+        ChangeoverListInput in;
+        in.hiddenConfigurationsShown = hiddenShown;
+        in.presets = {c.PresetNames, c.PresetConfigIndexes, c.PresetIsTorvin, c.PresetIsBoat};
+        const QStringList ids = RiempiCmbSwtch(in).lists[comboSlot(ChangeoverCombo::ConfSistemaId)].value();
+        const FuelSupplyList list = fuelSupplyPresets(c, hiddenShown);
+        ASSERT_EQ(ids.size(), list.names.size()) << hiddenShown;
+        for (int line = 0; line < list.names.size(); ++line) {
+            const int position = int(ids.indexOf(QString::number(c.PresetConfigIndexes[list.presetIndexes[line]])));
+            EXPECT_EQ(preselectedFuelSupply(list, position), line) << list.names[line].toStdString();
+        }
+        EXPECT_EQ(preselectedFuelSupply(list, int(ids.indexOf("2"))), -1) << "a preset of another program";
+        EXPECT_EQ(preselectedFuelSupply(list, int(list.names.size())), -1);
+    }
 }
 
 TEST(FuelSupplyChooser, AConfirmedLineLoadsAnExistingPresetOnly)
@@ -40,14 +58,6 @@ TEST(FuelSupplyChooser, AConfirmedLineLoadsAnExistingPresetOnly)
     EXPECT_EQ(chosenFuelSupplyPath(list, 0, dir.path(), ".xmx"), existing);
     EXPECT_EQ(chosenFuelSupplyPath(list, 1, dir.path(), ".xmx"), QString());
     EXPECT_EQ(chosenFuelSupplyPath(list, -1, dir.path(), ".xmx"), QString());
-}
-
-TEST(FuelSupplyChooser, WithoutAChooserNothingIsLoaded)
-{
-    FrmSelezAlimOps none;
-    QString path = QStringLiteral("/stale/preset.xmx");
-    ShowFuelSupplyChooser(path, none);
-    EXPECT_TRUE(path.isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // visibility by edition and access level.
 #include "pages/compensation/lambda_settings.h"
 #include "shell/shell_data.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,7 @@ class LambdaBlocks : public ::testing::Test {
 protected:
     LambdaBlocks()
     {
-        blocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : blocks)
-            b.Values = QList<qint32>(90, 0);
+        blocks = blankBlocks(90);
     }
     qint32& b(int block, int index) { return blocks[block].Values[index]; }
     LambdaRefresh refresh(int filterItems = 4, QStringList delays = {"0", "0.5", "1", "2"},

@@ -10,7 +10,7 @@
 #include "startup/config_lines.h"
 #include "startup/hex.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/scratch_folder.h"
 
 #include <QDir>
@@ -23,11 +23,11 @@
 // A program state connected to the in-memory simulated ECU, with the staged
 // sample tree's dictionary, configuration lines and presets, a fake clock and
 // a language dictionary whose entry k reads "Ek".
-class ConfigIoTest : public ::testing::Test {
+class ConfigIoTest : public ::testing::Test, protected TestProgram {
 protected:
     static inline const QString Stage = stagePath("/TorvinOBD/");
 
-    explicit ConfigIoTest(const Edition& e = makeFirstEdition()) : edition(e), clock(10'000.0), state(edition, clock, prompts)
+    explicit ConfigIoTest(const Edition& e = makeFirstEdition()) : TestProgram(e, 10'000.0)
     {
         auto channel = std::make_unique<SimEcuLink>(clock);
         sim = channel.get();
@@ -94,10 +94,6 @@ protected:
     }
 
     ScratchFolder dir;
-    const Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     SimEcuLink* sim = nullptr;
 
 private:
@@ -106,6 +102,9 @@ private:
         QByteArray text = "###\r\n#English&1&EN\r\n";
         for (int k = 0; k <= 400; ++k)
             text += "E" + QByteArray::number(k) + "\r\n";
+        text += "[FrmSalvaAprifile]\r\n";
+        for (int k = 1; k <= 30; ++k)
+            text += "S" + QByteArray::number(k) + "\r\n";
         ClsLingue& d = state.language.LanguageDictionary;
         d.setPathDizionario(dir.writeBytes(QStringLiteral("dmx.diz"), text));
         d.setPathAttualeLingua(dir.writeBytes(QStringLiteral("dmx.con"), "0\r\n"));

@@ -4,6 +4,7 @@
 #include "config/config_save.h"
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
+#include "startup/frm_update_ops.h"
 
 namespace {
 
@@ -252,19 +253,58 @@ TEST_F(LoadTest, AFileOfAnotherFamilyIsRefusedWithItsMessage)
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
-TEST_F(LoadTest, AFileThatCannotBeUsedLeavesTheEcuUntouched)
+class RecordingBanner final : public FrmUpdateOps {
+public:
+    void BringToFrontAndHide() override { ++hidden; }
+    int hidden = 0;
+};
+
+TEST_F(LoadTest, AFileThatCannotBeUsedIsRefusedWithItsMessageAndLeavesTheEcuUntouched)
 {
+    RecordingBanner banner;
+    state.forms.FrmUpdate = &banner;
     state.link.EcuBlocks[2].Values[1] = 1; // on gas: nothing may switch it
-    QStringList lastKey = presetLines(QStringLiteral("06 LPG_STL14"));
+    const QString preset = QStringLiteral("06 LPG_STL14");
+    QStringList lastKey = presetLines(preset);
     lastKey.append(ConfigKey::Map0);
-    const QString paths[] = {dir.filePath(QStringLiteral("missing.xmx")), writeFile(QStringLiteral("last.xmx"), lastKey),
-                             writeFile(QStringLiteral("noblk2.xmx"),
-                                       presetLines(QStringLiteral("06 LPG_STL14"), {{ConfigKey::Blk2, QString()}}))};
-    for (const QString& path : paths) {
-        EXPECT_FALSE(load(LoadWholeRequest, path)) << path.toStdString();
-        EXPECT_TRUE(sim->frames.isEmpty()) << path.toStdString();
-        EXPECT_TRUE(sim->setModes.isEmpty()) << path.toStdString();
+    const QString map1 = presetLines(preset)[presetLines(preset).indexOf(ConfigKey::Map1) + 1];
+    const QString block3 = presetLines(preset)[presetLines(preset).indexOf(ConfigKey::Blk3) + 1];
+    const struct {
+        QString path;
+        qint32 request;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("missing.xmx")), LoadWholeRequest},
+        {writeFile(QStringLiteral("last.xmx"), lastKey), LoadWholeRequest},
+        {writeFile(QStringLiteral("noblk2.xmx"), presetLines(preset, {{ConfigKey::Blk2, QString()}})), LoadWholeRequest},
+        {writeFile(QStringLiteral("odd.xmx"), presetLines(preset, {{ConfigKey::Map1, map1.left(map1.size() - 1)}})),
+         LoadMapRequest},
+        {writeFile(QStringLiteral("text.xmx"), presetLines(preset, {{ConfigKey::ComRid, QStringLiteral("NOT HEX")}})),
+         LoadCompensationRequest},
+        // Still even hex, but the length byte no longer fits the line.
+        {writeFile(QStringLiteral("length.xmx"), presetLines(preset, {{ConfigKey::Blk3, block3 + QStringLiteral("00")}})),
+         LoadWholeRequest},
+        {writeFile(QStringLiteral("lock.xmx"), presetLines(preset, {{ConfigKey::BitBloccaMappa, QStringLiteral("0000")}})),
+         LoadWholeRequest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        prompts.shown.clear();
+        const int hiddenBefore = banner.hidden;
+        EXPECT_TRUE(load(c.request, c.path));
+        EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("S24")});
+        EXPECT_EQ(banner.hidden, hiddenBefore + 1) << "the banner goes before the message";
+        EXPECT_TRUE(sim->frames.isEmpty());
+        EXPECT_TRUE(sim->setModes.isEmpty());
     }
+}
+
+TEST_F(LoadTest, AFrameTheEcuRefusesFailsTheLoadBeforeTheStore)
+{
+    sim->ecu->faults().refusedCommands = {CMD_WRITE_COM_PRESS};
+    EXPECT_FALSE(load(LoadCompensationRequest, presetWithAdaptiveBit(false)));
+    EXPECT_EQ(sim->commands(), (QList<int> {CMD_WRITE_COM_GAS, CMD_WRITE_COM_RID, CMD_WRITE_COM_PRESS}));
+    EXPECT_EQ(sim->setModes, (QList<int> {2, 1}));
+    EXPECT_TRUE(prompts.shown.isEmpty()) << "the executor reports the failure";
 }
 
 TEST_F(LoadTest, AFailingFrameStopsBeforeTheStoreAndGivesTheLinkBack)

@@ -2,10 +2,12 @@
 // real stand-in process and its simulated ECU.
 #include "config/config_adapt.h"
 #include "config/config_file.h"
+#include "config/config_load.h"
 #include "config/config_sections.h"
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
 #include "link/link_records.h"
+#include "session/offline_config_load.h"
 #include "session/session_tick.h"
 #include "shell/frm_vepportsearch_ops.h"
 #include "shell/mdi_frm_ops.h"
@@ -15,6 +17,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -30,13 +36,22 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(startStandIn({.settings = "[ecu]\ndelay_scale = 0.01\n",
-                                              .moreFiles = {QStringLiteral("lng/02 CNG_STM14.xmx")}}));
+                                              .moreFiles = {QStringLiteral("lng/02 CNG_STM14.xmx"),
+                                                            QStringLiteral("lng/dmx.diz")}}));
         channel = &standIn.requests();
         StartupPaths& p = state->startup.paths;
         p.LanguageFolder = QDir(standIn.root()).filePath(QStringLiteral("lng/"));
         p.PresetSuffix = QStringLiteral(".xmx");
         p.TempConfigPath = standIn.inBin(QStringLiteral("mx.tmp"));
         state->startup.config.DefaultCngPresetPath = p.LanguageFolder + QStringLiteral("02 CNG_STM14.xmx");
+        ClsLingue& language = state->language.LanguageDictionary;
+        QFile english(p.LanguageFolder + QStringLiteral("dmx.con"));
+        ASSERT_TRUE(english.open(QIODevice::WriteOnly));
+        english.write("0\r\n");
+        english.close();
+        language.setPathDizionario(p.LanguageFolder + QStringLiteral("dmx.diz"));
+        language.setPathAttualeLingua(english.fileName());
+        language.LoadDizionario();
         state->forms.MDIFrm = &mainWindow;
         state->forms.FRM_VEPPortSearch = &banner;
         state->session.ConnectRequested = 1;
@@ -160,6 +175,135 @@ TEST_F(ConfigOnStandIn, AFrameThatFailsStopsTheLoadBeforeTheStore)
     EXPECT_FALSE(sent.contains(CMD_STORE));
     EXPECT_EQ(sent.count(CMD_WRITE_MAP), 1);
     ASSERT_EQ(prompts.shown.size(), 1);
+}
+
+// What the ECU holds of what a load writes: the map, the axis vectors and
+// the blocks behind the framed sections, read back.
+QByteArray readBackEcu(ProgramState& state)
+{
+    QByteArray image;
+    const auto read = [&](const QByteArray& request) {
+        QByteArray raw;
+        EXPECT_EQ(SendLinkCommand(state, LINK_SEND_FRAME, request, state.link.PipeTimeout, raw), 0);
+        image += state.link.server.LinkReplyPayload;
+    };
+    for (const char* address : {"00006E", "6E006E", "DC006E", "4A016E", "B80170"})
+        read(buildEcuRequest(CMD_READ_MAP, QByteArray::fromHex(address)));
+    read(buildEcuRequest(CMD_READ_RPM_AXIS, QByteArray::fromHex("000040")));
+    read(buildEcuRequest(CMD_READ_TINJ_AXIS, QByteArray::fromHex("00005A")));
+    for (int block : {2, 3, 6, 8, 15})
+        read(HexToBytes(state.link.EcuBlocks[block].RequestFrame));
+    return image;
+}
+
+QString& valueOf(QStringList& lines, const QString& key) { return lines[lines.indexOf(key) + 1]; }
+
+struct Damage {
+    const char* what;
+    std::function<void(QStringList&)> apply;
+    QList<qint32> requests; // the loads that take the damaged section
+};
+
+const Damage Damages[] = {
+    {"one bad character in a map chunk", [](QStringList& l) { valueOf(l, ConfigKey::Map2)[40] = QLatin1Char('G'); },
+     {17, 18}},
+    {"one hex digit missing", [](QStringList& l) { valueOf(l, ConfigKey::Map1).remove(40, 1); }, {17, 18}},
+    {"the file cut inside a section",
+     [](QStringList& l) {
+         const qsizetype at = l.indexOf(ConfigKey::Map2) + 1;
+         l[at].truncate(l[at].size() / 2);
+         l = l.mid(0, at + 1);
+     },
+     {17, 18}},
+    {"a section of text", [](QStringList& l) { valueOf(l, ConfigKey::ComGas) = QStringLiteral("NOT HEX AT ALL"); },
+     {18, 53}},
+    {"an axis vector one byte short", [](QStringList& l) { valueOf(l, ConfigKey::VetTinj1).remove(20, 2); }, {17, 18}},
+    {"a table one byte long", [](QStringList& l) { valueOf(l, ConfigKey::TRisultExt) += QStringLiteral("00"); }, {18}},
+};
+
+TEST_F(ConfigOnStandIn, ADamagedFileIsRefusedWholeOnlineAndOfflineAndNothingIsSent)
+{
+    const QString saved = QDir(standIn.root()).filePath(QStringLiteral("car.cmx"));
+    state->requests.ConfigFileToSave = saved;
+    run(8);
+    const QStringList good = *ReadConfigFileLines(saved);
+    const QString box = UnusableConfigurationText(*state);
+    ASSERT_FALSE(box.isEmpty());
+    const QByteArray ecuBefore = readBackEcu(*state);
+
+    for (const Damage& d : Damages) {
+        SCOPED_TRACE(d.what);
+        QStringList lines = good;
+        d.apply(lines);
+        // Named like a preset, so that the family check lets it through.
+        const QString path = QDir(standIn.root()).filePath(QStringLiteral("damaged.xmx"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines.join(QStringLiteral("\r\n")).toLatin1());
+        file.close();
+        for (qint32 request : d.requests) {
+            SCOPED_TRACE(request);
+            prompts.shown.clear();
+            const qsizetype mark = channel->requests.size();
+            state->session.ConfigFileToLoad = path;
+            run(request);
+            EXPECT_TRUE(channel->frameCommands(mark).isEmpty());
+            ASSERT_EQ(prompts.shown.size(), 1);
+            EXPECT_EQ(prompts.shown[0].text, box);
+            if (state->session.ConnectRequested)
+                reconnect();
+        }
+        EXPECT_EQ(readBackEcu(*state), ecuBefore);
+
+        // Offline the same file changes none of the images in memory.
+        const QList<EcuBlock> blocks = state->link.EcuBlocks;
+        const QByteArray map = state->map.FuelMap;
+        prompts.shown.clear();
+        LoadConfigurationFileOffline(*state, 18, path);
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown[0].text, box);
+        EXPECT_EQ(state->map.FuelMap, map);
+        for (int b = 0; b < blocks.size(); ++b)
+            EXPECT_EQ(state->link.EcuBlocks[b].LastReply, blocks[b].LastReply) << b;
+    }
+}
+
+TEST_F(ConfigOnStandIn, RandomBytesNamedLikeAConfigurationAreRefusedWithNothingSent)
+{
+    QByteArray noise(3000, '\0');
+    QRandomGenerator random(20261217);
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    const QString path = QDir(standIn.root()).filePath(QStringLiteral("noise.xmx"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(noise);
+    file.close();
+    const QByteArray ecuBefore = readBackEcu(*state);
+    const qsizetype mark = channel->requests.size();
+    state->session.ConfigFileToLoad = path;
+    run(18);
+    EXPECT_TRUE(channel->frameCommands(mark).isEmpty());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, UnusableConfigurationText(*state));
+    reconnect();
+    EXPECT_EQ(readBackEcu(*state), ecuBefore);
+}
+
+TEST_F(ConfigOnStandIn, AFrameTheEcuRefusesFailsTheLoadAndGivesTheLinkModeBack)
+{
+    control("refused_commands = 13\n");
+    const quint8 mode = state->link.server.LinkMode;
+    const qsizetype mark = channel->requests.size();
+    state->session.ConfigFileToLoad = state->startup.config.DefaultLpgPresetPath;
+    run(17);
+    const QList<int> sent = channel->frameCommands(mark);
+    EXPECT_EQ(sent, QList<int> {CMD_WRITE_MAP});
+    EXPECT_EQ(state->session.ConnectRequested, 0);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, state->language.LanguageDictionary.currentText(29));
+    EXPECT_EQ(channel->commands(LINK_SET_MODE, mark), 2);
+    EXPECT_EQ(state->link.server.LinkMode, mode);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "sim_ecu.h"
+#include "support/staged_sim_ecu.h"
 #include "support/test_paths.h"
-#include "stand_in.h"
 
 #include "link/link_channel.h"
 #include "link/link_records.h"
@@ -25,10 +25,7 @@ class SimEcuLink final : public LinkChannel {
 public:
     explicit SimEcuLink(Clock& clock) : clock_(clock)
     {
-        QString error;
-        ecu = makeSimulatedEcu(stagePath("/TorvinOBD/bin/SetObd.ini"),
-                               stagePath("/TorvinOBD/lng/06 LPG_STL14.xmx"), {}, &error);
-        EXPECT_TRUE(ecu) << error.toStdString();
+        ecu = makeStagedSimEcu({}, stagePath("/TorvinOBD/lng/06 LPG_STL14.xmx"));
     }
 
     std::unique_ptr<SimEcu> ecu;
@@ -39,6 +36,8 @@ public:
     // 0-based numbers (among the frames) and commands the ECU leaves unanswered.
     QSet<int> silentFrames;
     QSet<int> silentCommands;
+    // 0-based numbers among the reply time-out commands the server refuses.
+    QSet<int> refusedTimeouts;
 
     QList<int> commands() const
     {
@@ -53,6 +52,7 @@ public:
         frames.clear();
         setModes.clear();
         replyTimeouts.clear();
+        timeoutsSeen_ = 0;
     }
 
     bool write(const QByteArray& bytes, QString&) override
@@ -66,7 +66,10 @@ public:
             mode = quint8(request.text[0]);
             setModes.append(mode);
         } else if (request.command == LINK_SET_REPLY_TIMEOUT && request.text.size() >= 2) {
-            replyTimeouts.append(quint8(request.text[0]) | (quint8(request.text[1]) << 8));
+            if (refusedTimeouts.contains(timeoutsSeen_++))
+                reply.status = 0;
+            else
+                replyTimeouts.append(quint8(request.text[0]) | (quint8(request.text[1]) << 8));
         } else if (request.command == LINK_SEND_FRAME) {
             const int index = int(frames.size());
             frames.append(request.text);
@@ -93,4 +96,5 @@ public:
 private:
     Clock& clock_;
     QByteArray arrived_;
+    int timeoutsSeen_ = 0;
 };

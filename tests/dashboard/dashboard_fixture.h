@@ -4,7 +4,8 @@
 #include "link/ecu_block.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
+#include "support/blank_blocks.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,19 +16,15 @@
 
 // A program state whose block table has the field counts of our message
 // dictionary, every value 0, as before the first download.
-class DashboardTest : public ::testing::Test {
+class DashboardTest : public ::testing::Test, protected TestProgram {
 protected:
     static constexpr std::array<int, EcuBlockCount> FieldCounts {38, 54, 12, 57, 64, 8,   16, 32, 32, 32, 17,
                                                                  71, 88, 32, 45, 88, 32, 120, 67, 62, 27, 16};
 
     explicit DashboardTest(const Edition& edition = makeFirstEditionRecord())
-        : edition_(edition), state(edition_, clock, prompts)
+        : TestProgram(edition)
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, FieldCounts[b]);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(FieldCounts);
         state.link.FilteredLive = state.link.EcuBlocks[EcuBlockIndex::LiveData];
     }
 
@@ -60,8 +57,4 @@ protected:
     }
 
     QTemporaryDir dir;
-    Edition edition_;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
 };

@@ -4,7 +4,8 @@
 #include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
+#include "support/blank_blocks.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,13 +15,11 @@
 
 // A program state with all blocks, a fake clock and a dictionary of the
 // given entries (entry k = line k of the language).
-class DiagnosisTest : public ::testing::Test {
+class DiagnosisTest : public ::testing::Test, protected TestProgram {
 protected:
-    DiagnosisTest() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    DiagnosisTest()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(64, 0);
+        state.link.EcuBlocks = blankBlocks(64);
     }
 
     void loadDictionary(const QStringList& entries)
@@ -46,8 +45,4 @@ protected:
     void setValue(int block, int index, qint32 v) { state.link.EcuBlocks[block].Values[index] = v; }
 
     QTemporaryDir dir;
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
 };

@@ -3,7 +3,7 @@
 #include "editions/edition.h"
 #include "fake_ecu_link.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +13,9 @@
 
 // A program state whose link server is a FakeEcuLink, with a fake clock, so
 // that time-outs cost nothing, and a dictionary whose entry k reads "Ek".
-class TransactionTest : public ::testing::Test {
+class TransactionTest : public ::testing::Test, protected TestProgram {
 protected:
-    TransactionTest() : clock(10'000.0), state(edition, clock, prompts)
+    TransactionTest() : TestProgram(makeFirstEdition(), 10'000.0)
     {
         auto link = std::make_unique<FakeEcuLink>();
         ecu = link.get();
@@ -44,10 +44,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    const Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     FakeEcuLink* ecu = nullptr;
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "recording_forms.h"
-#include "session/session_test_support.h"
+#include "support/sim_ecu_fixture.h"
 
 #include "lang/cls_lingue.h"
 #include "sim_blocks.h"
@@ -17,11 +17,11 @@
 // A connected session against the simulated ECU inside the test (fake clock,
 // so the procedures' waits cost nothing): every block read once, the forms
 // and services recorded, a dictionary whose entry k reads "Ek".
-class ExecutorFixture : public SimSessionFixture {
+class ExecutorFixture : public SimEcuFixture<> {
 protected:
     void SetUp() override
     {
-        SimSessionFixture::SetUp();
+        SimEcuFixture::SetUp();
         forms = std::make_unique<RecordingForms>(*state);
         loadLanguage();
         state->session.SessionState = SessionStates::Online;

@@ -3,15 +3,15 @@
 #include "editions/edition.h"
 #include "recording_forms.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class OperatingPoint : public ::testing::Test {
+class OperatingPoint : public ::testing::Test, protected TestProgram {
 protected:
-    OperatingPoint() : state(edition, clock, prompts)
+    OperatingPoint()
     {
         for (int b = 0; b < EcuBlockCount; ++b) {
             EcuBlock block;
@@ -30,10 +30,6 @@ protected:
     qint32& live(int i) { return state.link.EcuBlocks[EcuBlockIndex::LiveData].Values[i]; }
     qint32& value(int block, int i) { return state.link.EcuBlocks[block].Values[i]; }
 
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
 };
 
 TEST_F(OperatingPoint, MeanInjectionTimeLeavesOutDisabledCylinders)

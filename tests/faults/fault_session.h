@@ -12,17 +12,12 @@
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
 #include "support/stand_in.h"
+#include "support/recording_window.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-
-class MainWindowStub final : public MDIFrmOps {
-public:
-    void Unload() override { ++unloads; }
-    int unloads = 0;
-};
 
 // The port-search banner; a test presses STOP through onMessage.
 class PortSearchStub final : public FRM_VEPPortSearchOps {
@@ -111,7 +106,7 @@ protected:
         return texts;
     }
 
-    MainWindowStub mainWindow;
+    RecordingWindow mainWindow;
     PortSearchStub banner;
     RecordingLinkChannel* log = nullptr;
 };

@@ -6,6 +6,9 @@
 #include "config/firmware_image.h"
 #include "config/firmware_update.h"
 #include "link/ecu_frame.h"
+#include "link/fuel_map.h"
+#include "link/link_client.h"
+#include "startup/line_reader.h"
 #include "startup/startup_paths.h"
 
 #include <QFile>
@@ -217,6 +220,20 @@ protected:
     }
 
     int productionReadCommand() { return quint8(HexToBytes(state.link.EcuBlocks[5].RequestFrame)[3]); }
+    quint8 ecuMapByte() const { return quint8(sim->ecu->fuelMap()[0]); }
+
+    // The customer's own setting, one the firmware's start image does not hold.
+    void setCustomerMapByte()
+    {
+        ASSERT_EQ(ReadFuelMap(state, state.map.FuelMap, state.map.MapDescriptor), LINK_RESULT_OK);
+        state.map.FuelMap[0] = char(CustomerMapByte);
+        ASSERT_TRUE(WriteFuelMap(state, state.map.FuelMap, state.map.MapDescriptor, state.map.MapDescriptorUndo, 0));
+        ASSERT_EQ(ecuMapByte(), CustomerMapByte);
+        sim->forget();
+    }
+    QByteArray savedConfiguration() const { return ReadWholeFile(state.startup.paths.TempConfigPath).value_or(QByteArray()); }
+
+    static constexpr quint8 CustomerMapByte = 109;
     int index(int command) const { return int(sim->commands().indexOf(command)); }
 
     RecordingFirmwarePage pageOps;
@@ -283,8 +300,6 @@ TEST_F(FirmwareUpdateTest, AFaultAtEachStep)
          FirmwareText::EcuMaybeInBootLoader, true},
         {"block write", [](SimEcuLink& s, int) { s.ecu->faults().flashWriteSilentAt = 0; },
          UpdateOutcome::FlashFailure, FirmwareText::EcuMaybeInBootLoader, true},
-        {"restart", [](SimEcuLink& s, int) { s.silentCommands = {CMD_RESTART}; }, UpdateOutcome::LinkFailure,
-         FirmwareText::EcuMaybeInBootLoader, true},
         {"restart into boot", [](SimEcuLink& s, int) { s.ecu->faults().restartIntoBoot = true; },
          UpdateOutcome::RestoreFailure, FirmwareText::EcuMaybeInBootLoader, true},
         {"silent after restart", [](SimEcuLink& s, int) { s.ecu->setRestartDelayMs(600'000); },
@@ -314,6 +329,80 @@ TEST_F(FirmwareUpdateTest, AFaultAtEachStep)
                 << "OBD management written back on";
         }
     }
+}
+
+// The ECU carries out the restart, but its reply or the time-out after it is
+// lost: the new firmware answers, so the run restores what it saved.
+TEST_F(FirmwareUpdateTest, ARestartWhoseReplyIsLostStillRestoresTheConfiguration)
+{
+    const struct {
+        const char* name;
+        void (*inject)(SimEcuLink& sim);
+    } cases[] = {
+        {"restart reply lost", [](SimEcuLink& s) { s.silentCommands = {CMD_RESTART}; }},
+        // Long, normal, long, then the normal one after the restart.
+        {"time-out after the restart refused", [](SimEcuLink& s) { s.refusedTimeouts = {3}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshEcu();
+        pageOps = RecordingFirmwarePage();
+        state.session.FirmwareUpdatePhase = 0;
+        setCustomerMapByte();
+        c.inject(*sim);
+        EXPECT_EQ(RunFirmwareUpdate(state), UpdateOutcome::Success);
+        EXPECT_EQ(pageOps.message, CrLf + page(FirmwareText::Success));
+        EXPECT_EQ(state.session.FirmwareUpdatePhase, 2);
+        const QList<int> c2 = sim->commands();
+        const qsizetype restart = c2.indexOf(CMD_RESTART);
+        ASSERT_GE(restart, 0);
+        EXPECT_EQ(c2.mid(restart + 1, 2), QList<int>({CMD_READ_MEM1, CMD_WRITE_BLK5}));
+        EXPECT_EQ(sim->ecu->identity(), state.firmware.ReferenceFirmwareId);
+        EXPECT_EQ(ecuMapByte(), CustomerMapByte);
+    }
+}
+
+TEST_F(FirmwareUpdateTest, AConfigurationNotLoadedBackIsOfferedToTheNextRunAndNeverSavedOver)
+{
+    setCustomerMapByte();
+    // The new firmware starts but answers too late: nothing is loaded back.
+    sim->ecu->setRestartDelayMs(600'000);
+    ASSERT_EQ(RunFirmwareUpdate(state), UpdateOutcome::RestoreFailure);
+    EXPECT_TRUE(pageOps.message.endsWith(CrLf + page(FirmwareText::EcuMaybeInBootLoader)));
+    sim->ecu->setRestartDelayMs(0);
+    clock.advance(700e6);
+    connect();
+    ASSERT_EQ(ecuMapByte(), 100) << "the new firmware starts from its own image";
+    const QByteArray saved = savedConfiguration();
+    ASSERT_FALSE(saved.isEmpty());
+
+    // Declined: nothing reaches the ECU and the file stays as it was.
+    prompts.answers = {UserPrompts::Answer::No};
+    pageOps = RecordingFirmwarePage();
+    EXPECT_EQ(RunFirmwareUpdate(state), UpdateOutcome::LinkFailure);
+    EXPECT_TRUE(shownTexts().contains(page(FirmwareText::LoadEarlierConfiguration)));
+    EXPECT_EQ(pageOps.message, CrLf + page(FirmwareText::EcuUnchangedEarlierKept));
+    EXPECT_EQ(sim->count(CMD_ENTER_BOOT), 0);
+    EXPECT_EQ(sim->count(CMD_WRITE_BLK2), 0);
+    EXPECT_EQ(savedConfiguration(), saved);
+
+    // Accepted: the update runs and loads the earlier configuration back.
+    prompts.answers = {UserPrompts::Answer::Yes};
+    prompts.shown.clear();
+    pageOps = RecordingFirmwarePage();
+    sim->forget();
+    EXPECT_EQ(RunFirmwareUpdate(state), UpdateOutcome::Success);
+    EXPECT_TRUE(shownTexts().contains(page(FirmwareText::LoadEarlierConfiguration)));
+    EXPECT_EQ(savedConfiguration(), saved);
+    EXPECT_EQ(ecuMapByte(), CustomerMapByte);
+
+    // Once loaded back, the next run saves afresh without asking.
+    connect();
+    prompts.shown.clear();
+    EXPECT_EQ(RunFirmwareUpdate(state), UpdateOutcome::Success);
+    EXPECT_FALSE(shownTexts().contains(page(FirmwareText::LoadEarlierConfiguration)));
+    EXPECT_NE(savedConfiguration(), saved);
+    EXPECT_EQ(ecuMapByte(), CustomerMapByte);
 }
 
 TEST_F(FirmwareUpdateTest, ABlankImageIsRefusedBeforeAnythingIsSent)

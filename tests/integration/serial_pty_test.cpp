@@ -4,6 +4,7 @@
 #include "frame_stream.h"
 #include "sim_ecu.h"
 #include "stand_in.h"
+#include "support/staged_sim_ecu.h"
 
 #include "link/ecu_frame.h"
 
@@ -94,9 +95,8 @@ TEST_F(SerialPortPath, EcuOnAPseudoTerminalAnswersThroughAMappedPort)
 {
     PtyEcu pty;
     ASSERT_TRUE(pty.open());
-    QString error;
-    auto ecu = makeSimulatedEcu(stagePath("/TorvinOBD/bin/SetObd.ini"), QString(), {}, &error);
-    ASSERT_TRUE(ecu) << error.toStdString();
+    auto ecu = makeStagedSimEcu();
+    ASSERT_TRUE(ecu);
     ASSERT_TRUE(ecu->setSampleIdentity(QStringLiteral("S8")));
     pty.serve(*ecu);
 

@@ -4,7 +4,7 @@
 #include "startup/hex.h"
 #include "startup/program_state.h"
 #include "support/memory_link_channel.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,11 @@ QByteArray reply(int type, int status, const QByteArray& payload = {}, int flags
     return encodeLinkReply(r);
 }
 
-class LinkClientTest : public ::testing::Test {
+class LinkClientTest : public ::testing::Test, protected TestProgram {
 protected:
     static constexpr std::int64_t kWindowUs = 500'000;
 
-    LinkClientTest() : clock(LINK_POLL_MS * 1000.0), state(edition, clock, prompts)
+    LinkClientTest() : TestProgram(makeFirstEdition(), LINK_POLL_MS * 1000.0)
     {
         auto memory = std::make_unique<MemoryLinkChannel>(clock);
         channel = memory.get();
@@ -45,10 +45,6 @@ protected:
         return texts;
     }
 
-    const Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     MemoryLinkChannel* channel = nullptr;
     QByteArray raw;
 };

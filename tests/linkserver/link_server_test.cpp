@@ -12,7 +12,7 @@ protected:
 
     void makeServer(const ServerSettings& settings)
     {
-        ecu = makeTestEcu(settings);
+        ecu = makeStagedSimEcu(settings);
         ASSERT_TRUE(ecu);
         port = std::make_unique<SimEcuPort>(*ecu, 0, 0);
         opened.clear();
@@ -222,7 +222,7 @@ TEST(ServerSettingsFile, ReadsPortsFaultsAndEngineInputs)
 
 TEST(ControlLines, DriveTheEngineAndTheCar)
 {
-    auto ecu = makeTestEcu();
+    auto ecu = makeStagedSimEcu();
     ASSERT_TRUE(ecu);
     const QStringList unknown = applyControlLines(
         QStringLiteral("# comment\nkey = 0\nrpm = 3000\ncar = kline\nidentity = S5old\nwhat = 1\nload\n"), *ecu);
@@ -239,7 +239,7 @@ namespace {
 
 TEST(ControlLines, SwitchTheEcuFaults)
 {
-    auto ecu = makeTestEcu();
+    auto ecu = makeStagedSimEcu();
     ASSERT_TRUE(ecu);
     const QStringList unknown = applyControlLines(
         QStringLiteral("silent_commands = 0C, 0d\nshort_reply = 0C:60\nprocedure_result = 1:-3\n"
@@ -261,7 +261,7 @@ TEST(ControlLines, SwitchTheEcuFaults)
 
 TEST(StartImage, BlocksMapAndAxesComeFromAConfigurationFile)
 {
-    auto ecu = makeTestEcu();
+    auto ecu = makeStagedSimEcu();
     ASSERT_TRUE(ecu);
     QByteArray block3 = ecu->blocks().replyFrame(3);
     block3[7] = 44; // data byte 2

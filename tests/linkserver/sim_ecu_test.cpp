@@ -12,7 +12,7 @@ class SimEcuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ecu = makeTestEcu();
+        ecu = makeStagedSimEcu();
         ASSERT_TRUE(ecu);
     }
     SimAnswer send(quint8 command, const QByteArray& data = {})

@@ -10,7 +10,7 @@ class SimEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ecu = makeTestEcu();
+        ecu = makeStagedSimEcu();
         ASSERT_TRUE(ecu);
         advance(100);
     }
@@ -184,7 +184,7 @@ TEST_F(SimEngineTest, TheWorkingCellLearnsFromTheShortTermTrim)
 
 TEST(SimControlLines, SeedTheObdTables)
 {
-    auto ecu = makeTestEcu();
+    auto ecu = makeStagedSimEcu();
     ASSERT_TRUE(ecu);
     const QStringList unknown = applyControlLines(QStringLiteral("obd_result = 0AF6\nobd_histogram = 01 02 03\n"
                                                                  "obd_gas_samples = XYZ\n"),

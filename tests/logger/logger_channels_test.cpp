@@ -3,6 +3,7 @@
 
 #include "../support/scratch_folder.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,11 +134,33 @@ TEST(LoggerChannels, AShortFileGetsTheMissingChannelsDefaults)
     EXPECT_TRUE(channels[7].Visible);
 }
 
+// Root writes into read-only folders, so the failures here are ones that
+// hold for any user. The longest name a folder takes leaves no room for the
+// saved file's temporary name: the new text is written, then cannot be put in
+// place over the old file.
 TEST(LoggerChannels, ALostWriteKeepsTheOldFile)
 {
     ScratchFolder dir;
-    const QString path = dir.filePath("missing-folder/set.ini");
-    EXPECT_FALSE(WriteChannelSet(path, numbered(8)));
+    const QByteArray old = "[Canale]\r\nold set, not a channel list\r\n";
+    const QString longest = dir.writeBytes(QString(250, QLatin1Char('s')), old);
+    const QString notAFolder = dir.writeBytes("plain.txt", old);
+    const struct {
+        const char* what;
+        QString path;
+        QString keeps; // a file whose bytes must stay `old`, if any
+    } cases[] {
+        {"an old file under the longest name", longest, longest},
+        {"a folder that is a file", notAFolder + "/set.ini", notAFolder},
+        {"a missing folder", dir.filePath("missing-folder/set.ini"), {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(WriteChannelSet(c.path, numbered(8))) << c.what;
+        if (!c.keeps.isEmpty()) {
+            EXPECT_EQ(ScratchFolder::readBytes(c.keeps), old) << c.what;
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2)
+        << "no temporary file is left behind";
 }
 
 TEST(LoggerVariables, NamesScalesAndTheLaterVariableOfAnId)

@@ -132,28 +132,37 @@ TEST_F(LoggerViewTest, TimeZoomSteps)
     }
 }
 
-class LivePlotTest : public LoggerViewTest {
+// Samples taken as a decoded reply takes them, with the logger page shown:
+// its redraw is the headless live plot on the rings the sample advanced.
+class LivePlotTest : public LoggerViewTest, public FrmLoggerOps {
 protected:
     void SetUp() override
     {
         resetLoggerRings(logger);
+        forms.FrmLogger = this;
         view.DrawnSampleX = {0};
         view.DrawnSampleRing = {0};
     }
+    void DrawLineeRunMode() override
+    {
+        out = PlotOutput {};
+        ::DrawLineeRunMode(view, logger, channels, pictureOf(9360, 6195, channels), out);
+        ++draws;
+    }
     void take(qint64 time)
     {
-        const qint32 i = logger.LoggerRingIndex;
-        logger.LoggerLiveRing[i].SampleTime = time;
-        logger.LoggerLiveRing[i].Values = QList<qint32>(60, qint32(time % 100));
-        const qint32 next = i + 1;
-        if (next > 1)
-            logger.LoggerRingReady = true;
-        logger.LoggerRingIndex = next > 5000 ? 0 : next;
-        out = PlotOutput {};
-        DrawLineeRunMode(view, logger, channels, pictureOf(9360, 6195, channels), out);
+        clock.advance(double(time) * 1000.0 - clock.microseconds());
+        EcuBlock live;
+        live.Values = QList<qint32>(60, qint32(time % 100));
+        const int before = draws;
+        recordLoggerSample(LoggerSampleKind::LiveData, &live, nullptr, logger, clock, forms, LoggerPage);
+        ASSERT_EQ(draws, before + 1) << "one redraw per sample on the logger page";
     }
     LoggerData logger;
+    FakeClock clock;
+    Forms forms;
     PlotOutput out;
+    int draws = 0;
 };
 
 TEST_F(LivePlotTest, TheFirstSampleIsNotDrawnAndOneMsIsOneTwip)

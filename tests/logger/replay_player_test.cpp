@@ -3,7 +3,7 @@
 #include "../link/sample_blocks.h"
 #include "editions/edition.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ public:
     qint32 shownFactor = 0;
 };
 
-class ReplayTest : public ::testing::Test {
+class ReplayTest : public ::testing::Test, protected TestProgram {
 protected:
     void SetUp() override
     {
@@ -59,10 +59,6 @@ protected:
         return player.step(slider);
     }
 
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state {edition, clock, prompts};
     CountingObdPage obdPage;
     CountingMatrix matrix;
 };

@@ -4,7 +4,7 @@
 #include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/scratch_folder.h"
 
 #include <QBuffer>
@@ -96,7 +96,7 @@ TEST(TraceCompanion, TheTracesWholeNameAndTheExtension)
     EXPECT_EQ(companionPathOf(QStringLiteral("/d/x"), QStringLiteral("czq")), "/d/x.czq");
 }
 
-class TraceRequests : public ::testing::Test {
+class TraceRequests : public ::testing::Test, protected TestProgram {
 protected:
     void SetUp() override
     {
@@ -106,10 +106,6 @@ protected:
 
     QString companion() const { return trace + QStringLiteral(".cmx"); }
 
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state {edition, clock, prompts};
     ScratchFolder folder;
     QString trace;
     TraceFileRequests requests;

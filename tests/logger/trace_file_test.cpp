@@ -7,6 +7,7 @@
 #include "trace_builder.h"
 
 #include <QBuffer>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -160,8 +161,18 @@ TEST_F(TraceFileTest, CopyKeepsTheHeaderAndEveryTriplet)
     ASSERT_TRUE(CopyLoggerFile(source, copy));
     EXPECT_EQ(ScratchFolder::readBytes(copy), text);
     EXPECT_EQ(ScratchFolder::readBytes(copy).count("\r\n"), 1 + 3 * 4) << "the start record and three samples";
-    EXPECT_FALSE(CopyLoggerFile(dir.filePath("none.tmp"), copy));
-    EXPECT_EQ(ScratchFolder::readBytes(copy), text) << "a failed copy leaves the old file";
+
+    // A failed copy leaves the old file byte for byte: a missing source, and
+    // a copy written in full that cannot be put in place (the longest name a
+    // folder takes leaves no room for the saved file's temporary name; this
+    // holds for root too, where a read-only folder would not).
+    const QByteArray old = TraceBuilder(link).live(9, {{15, 1}}).text();
+    const QString longest = dir.writeBytes(QString(250, QLatin1Char('v')), old);
+    EXPECT_FALSE(CopyLoggerFile(dir.filePath("none.tmp"), longest));
+    EXPECT_EQ(ScratchFolder::readBytes(longest), old) << "a missing source";
+    EXPECT_FALSE(CopyLoggerFile(source, longest));
+    EXPECT_EQ(ScratchFolder::readBytes(longest), old) << "a copy that cannot replace the old file";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file is left";
 }
 
 } // namespace

@@ -4,26 +4,19 @@
 #include "link/ecu_block.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
 // A program state with blocks 0..21 of a few values each, all 0.
-class MapStateTest : public ::testing::Test {
+class MapStateTest : public ::testing::Test, protected TestProgram {
 protected:
-    MapStateTest() : edition_(makeFirstEdition()), state(edition_, clock, prompts)
+    MapStateTest()
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 90);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(90);
     }
 
     qint32& b(int block, int index) { return state.link.EcuBlocks[block].Values[index]; }
 
-    Edition edition_;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
 };

@@ -4,21 +4,18 @@
 #include "link/ecu_block.h"
 #include "map/full_matrix.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
 // A program state with every block present (100 values each) and the map
 // grid loaded from a map whose cell (r, c) holds r + c.
-class MapState : public ::testing::Test {
+class MapState : public ::testing::Test, protected TestProgram {
 protected:
-    MapState() : state(edition, clock, prompts), grid(MatrixGridRows, MatrixGridCols)
+    MapState() : grid(MatrixGridRows, MatrixGridCols)
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            block.Values.resize(100, 0);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = blankBlocks(100);
         grid.setFixed(1, 1);
         for (int r = 0; r < FuelMapRows; ++r)
             for (int c = 0; c < FuelMapColumns; ++c)
@@ -33,9 +30,5 @@ protected:
     }
     void select(int row, int col, int rowSel, int colSel) { grid.setSelection(row, col, rowSel, colSel); }
 
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     GridModel grid;
 };

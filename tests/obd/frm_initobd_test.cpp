@@ -1,10 +1,11 @@
 #include "ui/obd/frm_initobd.h"
 
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 
 #include <QFile>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -14,9 +15,9 @@
 
 namespace {
 
-class FrmInitObdTest : public ::testing::Test {
+class FrmInitObdTest : public ::testing::Test, protected TestProgram {
 protected:
-    FrmInitObdTest() : state(edition, clock, prompts)
+    FrmInitObdTest()
     {
         const QString diz = dir.filePath(QStringLiteral("dmx.diz"));
         const QString con = dir.filePath(QStringLiteral("dmx.con"));
@@ -35,10 +36,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     QWidget mainWindow;
 };
 
@@ -77,20 +74,51 @@ TEST_F(FrmInitObdTest, ItsOwnCloseBoxIsRefusedAndOnlyAnUnloadHidesIt)
     EXPECT_FALSE(form.isVisible());
 }
 
+// Read from the drawn dialog: the frame's and the lamp's fills, the text
+// over the lamp (which shows through around it), the button's caption, and
+// the frame's colour where the hidden lamp was.
 TEST_F(FrmInitObdTest, ShowsTheColoursTheTextsAndTheBlinkItIsGiven)
 {
     FrmInitObd form(state, &mainWindow);
     form.Load();
     form.Show();
+    const QString back = QStringLiteral("#ff0000");
+    const QString stato = QStringLiteral("#ff8080");
     form.SetShapeColours({255, 0, 0}, {255, 128, 128});
+    const QRect lamp = form.ShpStato()->geometry();
+    const QPoint lampOnly(lamp.left() + 3, lamp.center().y()); // left of the text's box
+    const QPoint frameOnly(form.ShpBack()->geometry().left() + 1, lamp.center().y());
+    ASSERT_FALSE(form.LblTitolo()->geometry().contains(lampOnly));
+    const auto colourAt = [&form](QPoint p) { return QColor(form.grab().toImage().pixel(p)).name(); };
+    EXPECT_EQ(colourAt(lampOnly), stato);
+    EXPECT_EQ(colourAt(frameOnly), back);
+
+    const QRect text = form.LblTitolo()->geometry();
+    const QImage blank = form.grab().toImage().copy(text);
+    form.SetLblTitolo(QStringLiteral("E27"));
+    const QImage titled = form.grab().toImage().copy(text);
+    int lampPixels = 0;
+    int otherPixels = 0;
+    for (int y = 0; y < titled.height(); ++y)
+        for (int x = 0; x < titled.width(); ++x) {
+            EXPECT_EQ(QColor(blank.pixel(x, y)).name(), stato) << "no text yet: the lamp at " << x << "," << y;
+            (QColor(titled.pixel(x, y)).name() == stato ? lampPixels : otherPixels) += 1;
+            if (HasFailure())
+                return;
+        }
+    EXPECT_GT(otherPixels, 0) << "the text is drawn over the lamp";
+    EXPECT_GT(lampPixels, otherPixels) << "the lamp shows around the text";
+
+    const QRect button = form.CmdAnnulla()->geometry();
+    const QImage uncaptioned = form.grab().toImage().copy(button);
     form.SetCmdAnnullaCaption(QStringLiteral("Close"));
-    EXPECT_EQ(form.ShpBack()->palette().color(QPalette::Window), QColor(255, 0, 0));
-    EXPECT_EQ(form.ShpStato()->palette().color(QPalette::Window), QColor(255, 128, 128));
     EXPECT_EQ(form.CmdAnnulla()->text(), QStringLiteral("Close"));
+    EXPECT_NE(form.grab().toImage().copy(button), uncaptioned) << "the caption is drawn";
+
     form.SetShpStatoVisible(false);
-    EXPECT_FALSE(form.ShpStato()->isVisible());
+    EXPECT_EQ(colourAt(lampOnly), back) << "the frame shows where the lamp was";
     form.SetShpStatoVisible(true);
-    EXPECT_TRUE(form.ShpStato()->isVisible());
+    EXPECT_EQ(colourAt(lampOnly), stato);
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 #include "obd/obd_page.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,11 @@ using M = ObdAdvancedMark;
 using L = ObdAdvancedList;
 using P = ParamPatch;
 
-class ObdAdvanced : public ::testing::Test {
+class ObdAdvanced : public ::testing::Test, protected TestProgram {
 protected:
     void SetUp() override
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(90, 0);
+        state.link.EcuBlocks = blankBlocks(90);
         state.link.EcuBlocks[9].Values = QList<qint32>(30, 0);
         // The timed reads are not due.
         panel.NextTablesReadTime = 1e12;
@@ -43,10 +42,6 @@ protected:
     qint32& ecu(int block, int index) { return state.link.EcuBlocks[block].Values[index]; }
     quint8 edited(int byte) const { return quint8(state.map.MapDescriptorEdit[byte]); }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     ObdAdvancedState panel;
     ObdAdvancedControls controls;
     std::array<QStringList, ObdAdvancedListCount> lists;
@@ -259,9 +254,7 @@ const ObdLampTexts LampTexts {"T34", "T35", "T36", "T37", "T47"};
 
 TEST(ObdStatusLamp, Rows)
 {
-    QList<EcuBlock> b(EcuBlockCount);
-    for (EcuBlock& block : b)
-        block.Values = QList<qint32>(90, 0);
+    QList<EcuBlock> b = blankBlocks(90);
     const auto lamp = [&](bool feature = true) { return ComputeObdStatusLamp(b, feature, LampTexts); };
     EXPECT_TRUE(lamp(false).grey());
     EXPECT_EQ(lamp(false).text, "");
@@ -326,9 +319,7 @@ TEST(ObdSuggestion, FromThePetrolSamples)
         EXPECT_EQ(s.minDifference, c.minDifference) << c.count;
         EXPECT_EQ(s.target, c.target) << c.count;
     }
-    QList<EcuBlock> b(EcuBlockCount);
-    for (EcuBlock& block : b)
-        block.Values = QList<qint32>(90, 0);
+    QList<EcuBlock> b = blankBlocks(90);
     EXPECT_FALSE(ObdMilCommandAllowed(b));
     b[2].Values[0] = 3;
     EXPECT_FALSE(ObdMilCommandAllowed(b)); // key off

@@ -11,7 +11,7 @@
 #include "startup/clock.h"
 #include "startup/hex.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/scratch_folder.h"
 
 #include <QMap>
@@ -26,7 +26,7 @@ constexpr qint32 P0300 = 0x0300;
 constexpr qint32 P0420 = 0x0420;
 constexpr qint32 P0171 = 0x0171;
 
-class ObdDtcLists : public ::testing::Test {
+class ObdDtcLists : public ::testing::Test, protected TestProgram {
 protected:
     void SetUp() override
     {
@@ -65,10 +65,6 @@ protected:
     void preset(const QStringList& lines) { state.startup.config.DefaultLpgPresetPath = dir.writeLines("p.xmx", lines); }
 
     ScratchFolder dir;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     ObdAdvancedState panel;
     ObdAdvancedControls controls;
     bool cancErrSel_ = false;

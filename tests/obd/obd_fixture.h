@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/session_test_support.h"
+#include "support/sim_ecu_fixture.h"
 
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
@@ -85,11 +85,11 @@ struct ScriptedUnit {
 // The simulated ECU with a car of the test's own behind command 0x0B, and a
 // program state whose block table holds the ECU's blocks as a connection
 // would have read them.
-class ObdTest : public SimSessionFixture {
+class ObdTest : public SimEcuFixture<> {
 protected:
     void SetUp() override
     {
-        SimSessionFixture::SetUp();
+        SimEcuFixture::SetUp();
         loadDictionary();
         state->forms.FrmInitObd = &dialog;
         state->link.server.LinkMode = 1;

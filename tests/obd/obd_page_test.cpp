@@ -7,7 +7,8 @@
 #include "obd/obd_page.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ namespace {
 
 QList<EcuBlock> blocks()
 {
-    QList<EcuBlock> b(EcuBlockCount);
-    for (EcuBlock& block : b)
-        block.Values = QList<qint32>(90, 0);
-    return b;
+    return blankBlocks(90);
 }
 
 // ---- load ----
@@ -315,7 +313,7 @@ TEST(ObdChart, LoadCursorText)
 
 // ---- settings and selections ----
 
-class ObdSettings : public ::testing::Test {
+class ObdSettings : public ::testing::Test, protected TestProgram {
 protected:
     void SetUp() override
     {
@@ -325,10 +323,6 @@ protected:
     qint32& ecu(int block, int index) { return state.link.EcuBlocks[block].Values[index]; }
     using P = ParamPatch;
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     ObdBasicControls controls;
 };
 

@@ -100,7 +100,7 @@ protected:
         return preset;
     }
 
-    RecordingMainWindow mainWindow;
+    RecordingWindow mainWindow;
     ScriptedPortSearch banner;
     RecordingInitObd dialog;
     qint32 followUp = -1;

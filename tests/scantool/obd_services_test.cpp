@@ -1,4 +1,4 @@
-#include "session/session_test_support.h"
+#include "support/sim_ecu_fixture.h"
 
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
@@ -59,11 +59,11 @@ PidEntry pidEntry(int pid, const char* mask, qint32 kind, float scale, float off
     return e;
 }
 
-class ObdServices : public SimSessionFixture {
+class ObdServices : public SimEcuFixture<> {
 protected:
     void SetUp() override
     {
-        SimSessionFixture::SetUp();
+        SimEcuFixture::SetUp();
         state->link.server.LinkMode = 1;
         state->link.StoreWaitTime = 100'000;
         state->link.StoreWaitFactor = 10;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -14,6 +15,29 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+const QRgb HeaderBack = qRgb(0xEC, 0xE9, 0xD8);
+const QRgb CellBorder = qRgb(0x80, 0x80, 0x80);
+
+// The horizontal cell borders met going down column x.
+int bordersDown(const QImage& image, int x)
+{
+    int borders = 0;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) == CellBorder && (y == 0 || image.pixel(x, y - 1) != CellBorder))
+            ++borders;
+    return borders;
+}
+
+// The first pixel of a colour, row by row; (-1, -1) when there is none.
+QPoint firstPixel(const QImage& image, QRgb colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == colour)
+                return {x, y};
+    return {-1, -1};
+}
 
 // Reports written from the shipped template and read back by a real browser.
 class ScanReportInBrowser : public ::testing::Test {
@@ -81,11 +105,20 @@ TEST_F(ScanReportInBrowser, TheErrorsViewAsTheBrowserShowsIt)
     const QString path = writeReport({{"DTC"}, {"P0171 System too lean (bank 1)"},
                                       {"P0300 Random/multiple cylinder misfire detected"}},
                                      ScanViewId::Errors, "ERRORS");
-    const QString shot = sourcePath("/tests/scantool/scan_report_errors.png");
+    ASSERT_TRUE(QDir().mkpath(picturesPath("/scantool")));
+    const QString shot = picturesPath("/scantool/scan_report_errors.png");
     QFile::remove(shot);
     runBrowser({QStringLiteral("--screenshot=") + shot, QStringLiteral("--window-size=640,240"),
                 QUrl::fromLocalFile(path).toString()});
-    EXPECT_TRUE(QFile::exists(shot));
+    const QImage image(shot);
+    ASSERT_FALSE(image.isNull()) << "no screenshot";
+    EXPECT_EQ(image.size(), QSize(640, 240));
+    // The heading cell on its template colour, the table's first border just
+    // above it, and under it two error rows: four borders down its column.
+    const QPoint header = firstPixel(image, HeaderBack);
+    ASSERT_GE(header.x(), 0) << "no heading cell";
+    EXPECT_EQ(image.pixel(header.x(), header.y() - 1), CellBorder);
+    EXPECT_EQ(bordersDown(image, header.x() + 2), 4);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "session_fakes.h"
-#include "session_test_support.h"
+#include "support/sim_ecu_fixture.h"
 
 #include "config/config_file.h"
 #include "link/ecu_frame.h"
@@ -13,11 +13,11 @@
 
 namespace {
 
-class ConnectDownload : public SimSessionFixture {
+class ConnectDownload : public SimEcuFixture<> {
 protected:
     void SetUp() override
     {
-        SimSessionFixture::SetUp();
+        SimEcuFixture::SetUp();
         state->forms.MDIFrm = &mainWindow;
         state->forms.FRM_VEPPortSearch = &banner;
         state->session.Hooks = &hooks;
@@ -47,7 +47,7 @@ protected:
         b.FieldScales[fields] = 1;
     }
 
-    RecordingMainWindow mainWindow;
+    RecordingWindow mainWindow;
     ScriptedPortSearch banner;
     RecordingHooks hooks;
 };

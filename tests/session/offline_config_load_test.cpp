@@ -1,5 +1,5 @@
 #include "session_fakes.h"
-#include "session_test_support.h"
+#include "support/sim_ecu_fixture.h"
 
 #include "config/config_file.h"
 #include "link/block_codec.h"
@@ -75,11 +75,11 @@ Changed changedTargets(const ProgramState& s)
     return c;
 }
 
-class OfflineLoad : public SimSessionFixture {
+class OfflineLoad : public SimEcuFixture<> {
 protected:
     void SetUp() override
     {
-        SimSessionFixture::SetUp();
+        SimEcuFixture::SetUp();
         errors.shown = 0;
         state->forms.FrmError = &errors;
         full = sectionsFromEcu(*ecu, state->link.EcuBlocks);
@@ -190,32 +190,47 @@ TEST_F(OfflineLoad, AbsentSectionsKeepTheirTargetsAndALaterKeyWins)
     EXPECT_EQ(s.map.FuelMap, mapBefore) << "no map sections: the map stays";
 }
 
-TEST_F(OfflineLoad, BadAndShortValuesAreSkippedWithoutReadingPastThem)
+TEST_F(OfflineLoad, OneUnusableLineRefusesTheWholeFileWithItsMessage)
 {
     LoadConfigurationFileOffline(*state, 18, write(full, QStringLiteral("a.cmx")));
-    const QByteArray mapBefore = state->map.FuelMap;
-    const QByteArray descriptorBefore = state->map.MapDescriptor;
-    const QByteArray idBefore = state->link.EcuBlocks[0].LastReply;
-    const QByteArray rpmBefore = state->map.RpmAxisVector;
-    const QList<qint32> gasValuesBefore = state->link.EcuBlocks[8].Values;
+    const QList<EcuBlock> blocksBefore = state->link.EcuBlocks;
+    const MapData mapBefore = state->map;
+    const QByteArray lockBitsBefore = state->tables.AdaptiveLockBits;
+    const int refreshesBefore = errors.shown;
 
-    QList<ConfigFileSection> broken {
-        {ConfigKey::ComGas, {QStringLiteral("42ZZ")}},                    // not hex
+    const ConfigFileSection broken[] = {
+        {ConfigKey::ComGas, {QStringLiteral("42ZZ")}},                   // not hex
+        {ConfigKey::Blk3, {QStringLiteral("42014")}},                    // an odd number of digits
         hexSection(ConfigKey::Fw, QByteArray::fromHex("4201")),          // shorter than head + checksum
-        hexSection(ConfigKey::Blk5, QByteArray::fromHex("42011431000102")), // shorter than 21 bytes
-        hexSection(ConfigKey::Map0, QByteArray::fromHex("42017212000102")), // a short chunk
-        {ConfigKey::VetRpm0, {QStringLiteral("42014")}},                  // shorter than 12 digits
-        {ConfigKey::VetRpm1, {QStringLiteral("")}},
-        {ConfigKey::ObdErr, {}},                                           // a key on the last line
+        hexSection(ConfigKey::Blk5, QByteArray::fromHex("42010531000102")), // not the 16 descriptor bytes
+        hexSection(ConfigKey::Map0, QByteArray::fromHex("42017212000102")), // length byte of a whole chunk
+        hexSection(ConfigKey::BitBloccaMappa, QByteArray(29, char(0x11))),  // one lock byte short
     };
-    LoadConfigurationFileOffline(*state, 18, write(broken, QStringLiteral("b.cmx")));
-
-    EXPECT_TRUE(state->link.EcuBlocks[8].LastReply.isEmpty()) << "a non-hex value is an empty reply";
-    EXPECT_EQ(state->link.EcuBlocks[8].Values, gasValuesBefore);
-    EXPECT_EQ(state->link.EcuBlocks[0].LastReply, idBefore);
-    EXPECT_EQ(state->map.MapDescriptor, descriptorBefore);
-    EXPECT_EQ(state->map.FuelMap, mapBefore);
-    EXPECT_EQ(state->map.RpmAxisVector, rpmBefore);
+    for (const ConfigFileSection& bad : broken) {
+        SCOPED_TRACE(bad.key.toStdString());
+        QList<ConfigFileSection> sections = full;
+        for (ConfigFileSection& section : sections)
+            if (section.key == bad.key)
+                section = bad;
+        prompts.shown.clear();
+        LoadConfigurationFileOffline(*state, 18, write(sections, QStringLiteral("b.cmx")));
+        EXPECT_EQ(prompts.shown.size(), 1);
+        for (int b = 0; b < blocksBefore.size(); ++b) {
+            EXPECT_EQ(state->link.EcuBlocks[b].LastReply, blocksBefore[b].LastReply) << b;
+            EXPECT_EQ(state->link.EcuBlocks[b].Values, blocksBefore[b].Values) << b;
+        }
+        EXPECT_EQ(state->map.FuelMap, mapBefore.FuelMap);
+        EXPECT_EQ(state->map.MapDescriptor, mapBefore.MapDescriptor);
+        EXPECT_EQ(state->map.RpmAxisVector, mapBefore.RpmAxisVector);
+        EXPECT_EQ(state->tables.AdaptiveLockBits, lockBitsBefore);
+        EXPECT_EQ(errors.shown, refreshesBefore) << "nothing loaded, nothing to refresh";
+    }
+    // A key on the last line has no value: the rest of the file loads.
+    QList<ConfigFileSection> lastKey = full;
+    lastKey.append({ConfigKey::ObdErr, {}});
+    prompts.shown.clear();
+    LoadConfigurationFileOffline(*state, 18, write(lastKey, QStringLiteral("c.cmx")));
+    EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
 TEST_F(OfflineLoad, AMissingFileLoadsAndRefreshesNothing)

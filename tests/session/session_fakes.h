@@ -4,25 +4,12 @@
 #include "shell/frm_vepportsearch_ops.h"
 #include "shell/mdi_frm_ops.h"
 #include "startup/program_state.h"
+#include "support/recording_window.h"
 
 #include <QList>
 #include <QStringList>
 
 #include <functional>
-
-// The main window, remembering what the core asked of it.
-class RecordingMainWindow final : public MDIFrmOps {
-public:
-    void SetCaption(const QString& caption) override { captions.append(caption); }
-    void SelezioneScheda(int page) override { pages.append(page); }
-    void SetDisplayTickEnabled(bool enabled) override { displayTick.append(enabled); }
-    void Unload() override { ++unloads; }
-
-    QStringList captions;
-    QList<int> pages;
-    QList<bool> displayTick;
-    int unloads = 0;
-};
 
 // The port-search banner; a test can press STOP from inside the search.
 class ScriptedPortSearch final : public FRM_VEPPortSearchOps {

@@ -50,7 +50,7 @@ protected:
         return state->link.server.LinkReplyPayload;
     }
 
-    RecordingMainWindow mainWindow;
+    RecordingWindow mainWindow;
     ScriptedPortSearch banner;
     RecordingLinkChannel* channel = nullptr;
     QString preset;

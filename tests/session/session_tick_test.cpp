@@ -1,5 +1,5 @@
 #include "session_fakes.h"
-#include "session_test_support.h"
+#include "support/sim_ecu_fixture.h"
 
 #include "link/ecu_frame.h"
 #include "session/request_codes.h"
@@ -7,11 +7,11 @@
 
 namespace {
 
-class SessionTick : public SimSessionFixture {
+class SessionTick : public SimEcuFixture<> {
 protected:
     void SetUp() override
     {
-        SimSessionFixture::SetUp();
+        SimEcuFixture::SetUp();
         state->forms.MDIFrm = &mainWindow;
         state->forms.FRM_VEPPortSearch = &banner;
         state->session.Hooks = &hooks;
@@ -24,7 +24,7 @@ protected:
         ASSERT_EQ(state->session.SessionState, SessionStates::Online);
     }
 
-    RecordingMainWindow mainWindow;
+    RecordingWindow mainWindow;
     ScriptedPortSearch banner;
     RecordingHooks hooks;
 };

@@ -4,7 +4,7 @@
 #include "link/ecu_block.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +14,9 @@
 
 // A program state with every block given enough values, over a temporary
 // install root with a bin and a pdf folder.
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public ::testing::Test, protected TestProgram {
 protected:
-    SettingsTest() : edition(makeFirstEdition()), clock(1000.0), state(edition, clock, prompts)
+    SettingsTest()
     {
         for (int b = 0; b < EcuBlockCount; ++b) {
             EcuBlock block;
@@ -73,8 +73,4 @@ protected:
     }
 
     QTemporaryDir root;
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
 };

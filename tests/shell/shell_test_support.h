@@ -5,7 +5,7 @@
 #include "shell/shell_window.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -56,9 +56,9 @@ inline QString formName(ShellForm f)
 }
 
 // A program state with every block of the dictionary given enough values.
-class ShellStateTest : public ::testing::Test {
+class ShellStateTest : public ::testing::Test, protected TestProgram {
 protected:
-    ShellStateTest() : edition(makeFirstEdition()), clock(1000.0), state(edition, clock, prompts)
+    ShellStateTest()
     {
         for (int b = 0; b < EcuBlockCount; ++b) {
             EcuBlock block;
@@ -91,8 +91,4 @@ protected:
     }
 
     QTemporaryDir dir;
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
 };

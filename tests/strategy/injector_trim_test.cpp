@@ -5,7 +5,8 @@
 #include "link/map_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
+#include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,11 @@ namespace {
 
 using namespace EcuBlockIndex;
 
-class InjectorTrim : public ::testing::Test {
+class InjectorTrim : public ::testing::Test, protected TestProgram {
 protected:
     void SetUp() override
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 100);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(100);
         state.map.MapDescriptor = QByteArray(16, '\0');
         gas(1) = 4;
     }
@@ -29,10 +26,6 @@ protected:
     qint32& live(int i) { return state.link.EcuBlocks[LiveData].Values[i]; }
     void link(quint8 mask) { state.map.MapDescriptor[MapDescriptorCylinderMaskByte] = char(mask); }
 
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state {edition, clock, prompts};
 };
 
 TEST_F(InjectorTrim, LayoutFollowsTheShownRowsAndMarksTheSecondBank)

@@ -8,7 +8,8 @@
 #include "shell/shell_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
+#include "support/blank_blocks.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,16 +39,12 @@ public:
     QString LblEmergenzaCaption() const override { return QStringLiteral("Emergency"); }
 };
 
-class SequenceWindow : public ::testing::Test {
+class SequenceWindow : public ::testing::Test, protected TestProgram {
 protected:
     void SetUp() override
     {
         state.link.EcuBlocks.clear();
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 100);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(100);
         state.map.MapDescriptor = QByteArray(16, '\0');
         writeDictionary();
         state.forms.FRM_VEPGestione = &strategy;
@@ -85,10 +82,6 @@ protected:
     QString lastMessage() const { return prompts.shown.isEmpty() ? QString() : prompts.shown.last().text; }
 
     QTemporaryDir dir;
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state {edition, clock, prompts};
     StrategyCaptions strategy;
     ChangeoverCaptions changeover;
 };

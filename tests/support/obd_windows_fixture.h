@@ -4,7 +4,7 @@
 #include "link/ecu_block.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 
 #include <QByteArray>
 
@@ -12,9 +12,9 @@
 
 // A program state with every block present and nothing connected, for the
 // OBD tool windows' rules.
-class ObdWindowsTest : public ::testing::Test {
+class ObdWindowsTest : public ::testing::Test, protected TestProgram {
 protected:
-    ObdWindowsTest() : state(edition, clock, prompts)
+    ObdWindowsTest()
     {
         state.link.EcuBlocks.resize(EcuBlockCount);
         clock.advance(1000.0);
@@ -38,8 +38,4 @@ protected:
         return t;
     }
 
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
 };

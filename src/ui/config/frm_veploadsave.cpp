@@ -393,7 +393,7 @@ bool FRM_VEPLoadSave::readManufacturerList()
     const std::optional<QByteArray> bytes = ReadWholeFile(path);
     if (!bytes)
         return false;
-    ManufacturerLines = DecodeAnsiText(*bytes).split(QStringLiteral("\r\n"));
+    ManufacturerLines = ManufacturerListLines(DecodeAnsiText(*bytes));
     return true;
 }
 
@@ -630,11 +630,8 @@ void FRM_VEPLoadSave::CmdExport_Click()
     const QString path = chooseFile_(Dialog::Export, this, QString(), ExportDialogFilter());
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    const QStringList lines = ExportDumpLines(state_.link.EcuBlocks, state_.map.MapDescriptorEdit);
-    file.write(EncodeAnsiText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    // The Part lets a failed export end silently.
+    WriteExportDump(path, state_.link.EcuBlocks, state_.map.MapDescriptorEdit);
 }
 
 void FRM_VEPLoadSave::Form_KeyUp(int keyCode, int shiftState)

@@ -40,6 +40,8 @@ void FrmUpdate::BringToFrontAndHide()
 {
     raise();
     hide();
+    label1_->hide();
+    timer1_.stop();
 }
 
 void FrmUpdate::resizeEvent(QResizeEvent* event)

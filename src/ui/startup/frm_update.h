@@ -18,7 +18,7 @@ public:
 
     void StartTimer1() override;
     // Page selection and the configuration loader's failure path.
-    void BringToFrontAndHide();
+    void BringToFrontAndHide() override;
 
     QLabel* Label1() const { return label1_; }
     bool isBlinking() const { return timer1_.isActive(); }

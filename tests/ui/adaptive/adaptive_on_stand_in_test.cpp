@@ -3,6 +3,7 @@
 // executor to the simulated ECU and are read back; the ECU learns in the
 // working cell the page shows.
 #include "adaptive/adaptive_display.h"
+#include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "adaptive/sound_player.h"
 #include "editions/edition.h"
@@ -179,7 +180,7 @@ TEST_F(AdaptiveOnStandIn, SettingsLocksAndTheAdaptedMapReachTheEcu)
     QImage shot(window->size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     window->render(&shot);
-    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/adaptive/adaptive_page_online.png")));
+    EXPECT_TRUE(savePicture(shot, "adaptive", "adaptive_page_online"));
 }
 
 TEST_F(AdaptiveOnStandIn, TheEcuLearnsInTheWorkingCellAndTheSampleIsAnnounced)

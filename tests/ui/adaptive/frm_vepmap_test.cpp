@@ -6,9 +6,10 @@
 #include "link/ecu_tables_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/adaptive/frm_vepmap.h"
 #include "ui/controls/lv_button.h"
+#include "support/blank_blocks.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -22,13 +23,12 @@ namespace {
 
 using namespace EcuBlockIndex;
 
-class AdaptivePageForm : public ::testing::Test {
+class AdaptivePageForm : public ::testing::Test, protected TestProgram {
 protected:
     AdaptivePageForm()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
+        state.link.EcuBlocks = sizedBlocks(90);
         for (EcuBlock& b : state.link.EcuBlocks) {
-            resizeBlockFields(b, 90);
             b.FieldTypes.fill(QStringLiteral("UW"));
             b.FieldScales.fill(1);
         }
@@ -48,10 +48,6 @@ protected:
         return std::any_of(m.begin(), m.end(), [](bool b) { return b; });
     }
 
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state {edition, clock, prompts};
     std::unique_ptr<FRM_VEPMap> page;
 };
 

@@ -8,12 +8,12 @@
 #include "link/request_gate.h"
 #include "session/session_data.h"
 #include "startup/program_state.h"
+#include "support/test_pictures.h"
 #include "support/stand_in_window.h"
 #include "ui/calibration/frm_autotuning.h"
 #include "ui/controls/lv_button.h"
 #include "ui/shell/frm_vepmenutop2.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -123,7 +123,7 @@ TEST_F(CalibrationOnStandIn, ARunStartedFromThePageReachesTheInjectorPhase)
         if (phase == 4 && !raised)
             raised = program.standIn.writeControl("rpm = 2600\n");
         if (phase == 5 && !pictured) {
-            pictured = window->grab().toImage().save(QDir::current().filePath(QStringLiteral("calibration_injector_phase.png")));
+            pictured = savePicture(*window, "calibration", "calibration_injector_phase");
             page->CmdCalCancel->click();
         }
     });
@@ -153,7 +153,7 @@ TEST_F(CalibrationOnStandIn, ARunStartedFromThePageIsConfirmedAndStored)
         if (!page->CmdCalOk->isEnabled())
             return;
         if (phase == 6 && !pictured)
-            pictured = window->grab().toImage().save(QDir::current().filePath(QStringLiteral("calibration_confirmation.png")));
+            pictured = savePicture(*window, "calibration", "calibration_confirmation");
         page->CmdCalOk->click();
     });
     page->CmdCalStart->click();

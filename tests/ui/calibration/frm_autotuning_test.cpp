@@ -5,6 +5,7 @@
 #include "link/ecu_block.h"
 #include "session/session_data.h"
 #include "startup/program_state.h"
+#include "support/test_pictures.h"
 #include "support/stand_in_window.h"
 #include "ui/calibration/frm_autotuning.h"
 #include "ui/controls/lv_button.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -70,7 +70,7 @@ TEST_F(CalibrationPageInWindow, TheMainBarShowsThePageAtItsStartPromptWithLiveGa
     EXPECT_FLOAT_EQ(page->TK_RPM->TK_ValOre(), 8.5f);
 
     const QImage image = window->grab().toImage();
-    EXPECT_TRUE(image.save(QDir::current().filePath(QStringLiteral("calibration_page_online.png"))));
+    EXPECT_TRUE(savePicture(image, "calibration", "calibration_page_online"));
 }
 
 TEST_F(CalibrationPageInWindow, EscGoesToTheStartMenu)

@@ -1,7 +1,7 @@
 // Page 17 in the real main window on the stand-in link server: the edits go
 // through the request executor to the simulated ECU and come back.
 #include "editions/edition.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 #include "link/block_codec.h"
 #include "link/ecu_block.h"
 #include "startup/program_state.h"
@@ -102,7 +102,7 @@ TEST_F(ChangeoverOnStandIn, EditsReachTheSimulatedEcuAndComeBack)
     QImage shot(window->size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     window->render(&shot);
-    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/changeover/changeover_page_online.png")));
+    EXPECT_TRUE(savePicture(shot, "changeover", "changeover_page_online"));
 
     pick(C::SwtchRpm, "1500");
     EXPECT_EQ(state->link.PendingRequest, 7);
@@ -306,7 +306,7 @@ TEST_F(ChangeoverModesOnStandIn, ServicesHeatingAndABoxReachTheSimulatedEcu)
     QImage shot(window->size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     window->render(&shot);
-    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/changeover/changeover_page_panel_online.png")));
+    EXPECT_TRUE(savePicture(shot, "changeover", "changeover_page_panel_online"));
 }
 
 TEST_F(ChangeoverModesOnStandIn, OfflineTheSameEditsChangeTheLocalImages)

@@ -9,6 +9,7 @@
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/frm_enter_value.h"
 #include "ui/controls/lv_button.h"
+#include "support/recording_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,11 +28,6 @@
 namespace {
 
 using C = ChangeoverCombo;
-
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
 
 void key(QWidget& w, QEvent::Type type, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier, bool repeat = false)
 {

@@ -1,10 +1,12 @@
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/changeover/frm_vepsensori.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,11 +19,6 @@ namespace {
 
 using C = SensorCombo;
 
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
-
 TypeRecord levelType(const char* name, qint32 code, qint32 flags)
 {
     TypeRecord r;
@@ -30,13 +27,11 @@ TypeRecord levelType(const char* name, qint32 code, qint32 flags)
     return r;
 }
 
-class SensorPageTest : public ::testing::Test {
+class SensorPageTest : public ::testing::Test, protected TestProgram {
 protected:
     SensorPageTest()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(100, 0);
+        state.link.EcuBlocks = blankBlocks(100);
         state.forms.MDIFrm = &window;
         state.session.HardwareGeneration = 0;
         state.startup.config.GasLevelSensorTypes = {levelType("Normal", 1, 0), levelType("Inverted", 2, 0x20)};
@@ -57,10 +52,6 @@ protected:
     }
     qint32& live(int index) { return state.link.EcuBlocks[1].Values[index]; }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     std::unique_ptr<FRM_VEPSensori> page;
 };

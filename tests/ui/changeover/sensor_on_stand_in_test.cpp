@@ -1,7 +1,7 @@
 // Page 18 in the real main window on the stand-in link server: the edits go
 // through the request executor to the simulated ECU and come back.
 #include "config/load_checks.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "startup/program_state.h"
@@ -116,7 +116,7 @@ TEST_F(SensorOnStandIn, TheLiveLevelFollowsTheTankAndTheEmptyCalibrationIsStored
     QImage shot(window->size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     window->render(&shot);
-    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/changeover/sensor_page_online.png")));
+    EXPECT_TRUE(savePicture(shot, "changeover", "sensor_page_online"));
 
     ASSERT_TRUE(program.standIn.writeControl("gas_level = 0\r\n"));
     ASSERT_TRUE(StandIn::waitFor([&] { return value(1, 41) == value(3, 28); }, 20000));

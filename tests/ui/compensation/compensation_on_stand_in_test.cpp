@@ -2,7 +2,7 @@
 // map pages open it, its edits through the request executor to the
 // simulated ECU and back, its markers on the ECU's live columns.
 #include "editions/edition.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 #include "link/ecu_block.h"
 #include "shell/shell_forms.h"
 #include "startup/program_state.h"
@@ -89,7 +89,7 @@ TEST_F(CompensationOnStandIn, OpenedFromAMapPageInEachViewAndLeftByCloseBoxAndEs
             shot.fill(Qt::black);
             window->render(&shot);
             EXPECT_TRUE(
-                shot.save(sourcePath("/tests/ui/compensation/compensation_page_online.png")));
+                savePicture(shot, "compensation", "compensation_page_online"));
         }
         page->closeBox();
         EXPECT_EQ(state->shell.CurrentPage, 12);

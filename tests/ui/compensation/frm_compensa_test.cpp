@@ -1,10 +1,12 @@
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/compensation/frm_compensa.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,13 +24,6 @@
 namespace {
 
 using T = CompTable;
-
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    void AbilitaDisabilitaForm(bool enabled) override { enables << enabled; }
-    QList<int> pages;
-    QList<bool> enables;
-};
 
 // The chooser leaves its choice where the real one does.
 struct Chooser final : FrmSelezAlimOps {
@@ -42,13 +38,11 @@ struct Chooser final : FrmSelezAlimOps {
     int shown = 0;
 };
 
-class CompensationPage : public ::testing::Test {
+class CompensationPage : public ::testing::Test, protected TestProgram {
 protected:
     CompensationPage()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(90, 0);
+        state.link.EcuBlocks = blankBlocks(90);
         state.forms.MDIFrm = &window;
         state.shell.AccessLevel = AccessLevelFull;
         state.startup.config.ConfigLines = {"[Rpm Compensazione]", "1000|1500|2000", "[Vacuum Compensazione]",
@@ -76,10 +70,6 @@ protected:
         page->MarkEditCell(t);
     }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     std::unique_ptr<FrmCompensa> page;
 };
@@ -268,12 +258,17 @@ TEST_F(CompensationPage, RestoreAllClearsTheTitleOnlyWhenTheLoadIsTaken)
     state.forms.FrmSelezAlim = previous;
 }
 
-TEST(CompensationChooser, WithoutTheChooserNothingStaleIsLoaded)
+// A program state without the chooser window keeps its do-nothing chooser:
+// a path left from an earlier load must not be loaded by a restore.
+TEST_F(CompensationPage, WithoutAChooserNothingIsLoaded)
 {
-    FrmSelezAlimOps none;
-    QString path = "/old.cmx";
-    ShowFuelSupplyChooser(path, none);
-    EXPECT_TRUE(path.isEmpty());
+    ASSERT_TRUE(page->CmdRipristinaTutto->isVisible());
+    state.session.ConfigFileToLoad = "/lng/stale.xmx";
+    state.session.CaptionSuffix = " - a.cmx";
+    QTest::mouseClick(page->CmdRipristinaTutto, Qt::LeftButton);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_TRUE(state.session.ConfigFileToLoad.isEmpty());
+    EXPECT_EQ(state.session.CaptionSuffix, " - a.cmx");
 }
 
 TEST_F(CompensationPage, ViewsSetTheOutlineAndThePageHeight)

@@ -4,12 +4,15 @@
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/scratch_folder.h"
+#include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/compensation/frm_selezalim.h"
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lv_button.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -38,18 +42,11 @@ TypeRecord type(const char* name, qint32 id, qint32 fh, qint32 fl)
     return r;
 }
 
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
-
-class LambdaPage : public ::testing::Test {
+class LambdaPage : public ::testing::Test, protected TestProgram {
 protected:
     LambdaPage()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(90, 0);
+        state.link.EcuBlocks = blankBlocks(90);
         state.forms.MDIFrm = &window;
         state.shell.AccessLevel = AccessLevelFull;
         state.startup.config.LambdaSensorTypes = {type("None", 0, 0, 0),      type("Narrow", 1, 700, 200),
@@ -88,10 +85,6 @@ protected:
     }
     QString cell(int row, int col) { return page->cellGrid().TextMatrix(row, col); }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     std::unique_ptr<FRM_VEPLambda> page;
 };
@@ -108,9 +101,22 @@ TEST_F(LambdaPage, RefreshShowsTheBlocksAndPostsNothing)
     EXPECT_TRUE(page->TxtEmulLevAltoAnte->isEnabled());
     EXPECT_TRUE(page->CmbAbilEmula->isVisible());
     EXPECT_FALSE(page->LblAdatAttiva->isVisible());
-    EXPECT_TRUE(page->LblTipoSonda->hasFocus() || !page->isActiveWindow());
     EXPECT_EQ(state.link.PendingRequest, 0);
     EXPECT_FALSE(page->UpdatingControls);
+}
+
+// The refresh parks the focus on the probe-type box, away from a cell a key
+// would step; focus only moves in an active window, so the page is made one.
+TEST_F(LambdaPage, RefreshParksTheFocusOnTheProbeTypeBox)
+{
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QWidget* cells = page->GrdEmul->viewport();
+    QTest::mouseClick(cells, Qt::LeftButton, {}, page->GrdEmul->visualRect(page->GrdEmul->model()->index(1, 2)).center());
+    ASSERT_EQ(QApplication::focusWidget(), page->GrdEmul);
+    page->AggiornaSelezioni();
+    EXPECT_EQ(QApplication::focusWidget(), page->LblTipoSonda);
+    EXPECT_EQ(state.link.PendingRequest, 0);
 }
 
 TEST_F(LambdaPage, AHeldPlusStepsIgnoresRepeatsAndPostsOnceOnRelease)
@@ -276,6 +282,40 @@ TEST_F(LambdaPage, AKeyOnTheLastLineShowsTheConfigErrorAndKeepsItsList)
 }
 
 class FuelSupplyChooserTest : public LambdaPage {};
+
+// Block 15 p47 through the changeover page's id list to the chooser's line.
+TEST_F(FuelSupplyChooserTest, TheEcusConfigurationIdPreselectsItsPreset)
+{
+    ConfigData& c = state.startup.config;
+    c.PresetNames = {"02 CNG_STM14", "06 TORVIN LPG", "07 TORVIN BOAT LPG", "10 TORVIN LPG LOWPR",
+                     "11 TORVIN METANO"};
+    c.PresetConfigIndexes = {2, 6, 7, 10, 11};
+    c.PresetIsTorvin = {false, true, true, true, true};
+    c.PresetIsBoat = {false, false, true, false, false};
+    const struct {
+        bool hiddenShown;
+        qint32 configurationId;
+        const char* selected; // nullptr: no line
+    } cases[] {
+        {true, 10, "10 TORVIN LPG LOWPR"}, // the third listed
+        {false, 11, "11 TORVIN METANO"},   // the third listed without the boat
+        {true, 7, "07 TORVIN BOAT LPG"},
+        {false, 7, nullptr},               // the boat is not listed
+        {false, 2, nullptr},               // a preset of another program
+        {false, 99, nullptr},
+    };
+    for (const auto& k : cases) {
+        state.shell.ShowHiddenConfigurations = k.hiddenShown ? 1 : 0;
+        b(B::ExtendedSettings, 47) = k.configurationId;
+        FRM_VEPCommutazione changeover(state);
+        FrmSelezAlim chooser(state, page.get());
+        const QListWidgetItem* line = chooser.CmbAlim->currentItem();
+        if (k.selected == nullptr)
+            EXPECT_EQ(chooser.CmbAlim->currentRow(), -1) << k.configurationId;
+        else
+            EXPECT_EQ(line ? line->text() : QString(), QString::fromLatin1(k.selected)) << k.configurationId;
+    }
+}
 
 TEST_F(FuelSupplyChooserTest, ListsTheProgramsPresetsAndLeavesTheChosenPath)
 {

@@ -2,7 +2,7 @@
 // the parameters bar, its picks and edits through the request executor to
 // the simulated ECU and back, and offline into the local block image.
 #include "editions/edition.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 #include "link/ecu_block.h"
 #include "shell/shell_forms.h"
 #include "startup/program_state.h"
@@ -94,7 +94,7 @@ TEST_F(LambdaOnStandIn, FirstEditionShowsEverythingAtTheFullLevel)
     QImage shot(window->size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     window->render(&shot);
-    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/compensation/lambda_page_online.png")));
+    EXPECT_TRUE(savePicture(shot, "compensation", "lambda_page_online"));
     // The marker sits on the live column (1500 rpm on the 800.. axis).
     const int column = (page->PctGrdLambda->x() - page->GrdEmul->x()) / page->GrdEmul->columnWidth(0);
     QList<QString> axis;

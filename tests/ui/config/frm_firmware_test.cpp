@@ -1,10 +1,11 @@
 #include "config/firmware_id.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 #include "config/firmware_update.h"
 #include "link/block_codec.h"
 #include "link/ecu_block.h"
 #include "link/ecu_exchange.h"
 #include "link/ecu_frame.h"
+#include "link/fuel_map.h"
 #include "support/stand_in_window.h"
 #include "ui/config/frm_firmware.h"
 #include "ui/controls/lv_button.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,7 @@ protected:
         ASSERT_NE(page, nullptr);
         QApplication::processEvents();
     }
-    QString text(int n) const { return state->language.LanguageDictionary.currentText(page->OffsetLingua() + n); }
+    QString text(int n) const { return FirmwarePageText(*state, n); }
     QString entry(int n) const { return state->language.LanguageDictionary.currentText(n); }
     bool keyOn() const
     {
@@ -67,7 +69,7 @@ TEST_F(FirmwarePageOnStandIn, AnOlderEcuIsOfferedTheUpdateAndARunningEngineRefus
     EXPECT_FALSE(page->CmdOk->isEnabled());
     EXPECT_FALSE(page->CmdCancel->isEnabled());
     const QImage image = page->grab().toImage();
-    EXPECT_TRUE(image.save(sourcePath("/tests/ui/config/firmware_page_update_due.png")));
+    EXPECT_TRUE(savePicture(image, "config", "firmware_page_update_due"));
 
     ASSERT_TRUE(keyOn());
     page->CmdUpdate_Click();
@@ -96,6 +98,46 @@ TEST_F(FirmwarePageOnStandIn, TheUpdateFlashesRestartsAndRestoresTheConfiguratio
     window->SelezioneScheda(FirmwarePage);
     EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::SameFirmware));
 }
+
+// The ECU carries out the restart, but its reply is lost or the link server
+// refuses the time-out after it: the installer still gets the customer's
+// configuration back, and the page says so.
+struct LostRestart {
+    const char* name;
+    const char* faults;
+};
+
+class LostRestartOnStandIn : public FirmwarePageOnStandIn, public ::testing::WithParamInterface<LostRestart> {};
+
+TEST_P(LostRestartOnStandIn, EndsWithTheConfigurationRestored)
+{
+    start(QByteArray("[ecu]\nidentity = S5old\n") + GetParam().faults);
+    turnKeyOff();
+    // A map byte of the customer's, one the new firmware's start image lacks.
+    MapData& m = state->map;
+    m.FuelMap[0] = char(quint8(m.FuelMap[0]) + 9);
+    const QByteArray customer = m.FuelMap;
+    ASSERT_TRUE(WriteFuelMap(*state, m.FuelMap, m.MapDescriptor, m.MapDescriptorUndo, 0));
+
+    QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
+    ASSERT_TRUE(StandIn::waitFor([&] { return page->CmdOk->isEnabled(); }, 10000));
+    QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::Success));
+    EXPECT_FALSE(page->CmdCancel->isEnabled());
+    EXPECT_TRUE(savePicture(*page, "config", QStringLiteral("firmware_page_%1").arg(QLatin1String(GetParam().name))));
+
+    // The reconnection reads the new firmware's identity and the map back.
+    m.FuelMap.fill('\0');
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    EXPECT_EQ(state->link.EcuBlocks[0].LastReply, state->firmware.ReferenceFirmwareId);
+    EXPECT_EQ(m.FuelMap, customer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LostRestartOnStandIn,
+                         ::testing::Values(LostRestart {"restart_reply_lost", "[ecu_faults]\nrestart_reply_lost = 1\n"},
+                                           LostRestart {"timeout_refused",
+                                                        "[faults]\nrefuse_timeout_after_command = 0A\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FirmwarePageOnStandIn, ASilentEraseLeavesTheEcuInItsBootLoaderAndOffersTheUpdateAgain)
 {

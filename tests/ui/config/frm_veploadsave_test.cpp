@@ -1,4 +1,6 @@
 #include "config/config_file.h"
+#include "config/config_load.h"
+#include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "editions/edition.h"
 #include "link/message_dictionary.h"
@@ -8,13 +10,16 @@
 #include "startup/hex.h"
 #include "startup/presets.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/scratch_folder.h"
 #include "ui/changeover/frm_vepsensori.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/controls/lv_button.h"
+#include "ui/message_box_prompts.h"
+#include "ui/controls/windows_color.h"
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/mdi_frm.h"
+#include "support/recording_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,7 +33,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QSet>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -37,15 +44,6 @@
 namespace {
 
 const QString Stage = stagePath("/TorvinOBD/");
-
-// The main window as the page sees it.
-class RecordingMainWindow final : public MDIFrmOps {
-public:
-    void SetCaption(const QString& caption) override { captions.append(caption); }
-    void SelezioneScheda(int page) override { pages.append(page); }
-    QStringList captions;
-    QList<int> pages;
-};
 
 // The sample install data of the first edition, the user's files in a
 // folder of the test's own.
@@ -96,9 +94,9 @@ TEST(LoadSavePageAfterTheSensorPage, KeepsThePressureSensorTableTheSensorPageBui
     EXPECT_EQ(offered, (QStringList {"PS-A std", "PS-A 4 bar", "PS-B CNG"}));
 }
 
-class LoadSavePage : public ::testing::Test {
+class LoadSavePage : public ::testing::Test, protected TestProgram {
 protected:
-    LoadSavePage() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    LoadSavePage()
     {
         prepareSampleState(state, dir);
         state.forms.MDIFrm = &main;
@@ -157,11 +155,7 @@ protected:
     };
 
     ScratchFolder dir;
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
-    RecordingMainWindow main;
+    RecordingWindow main;
     std::unique_ptr<FRM_VEPLoadSave> page;
     QList<DialogCall> dialogs;
     QString chosen;
@@ -406,17 +400,41 @@ TEST_F(LoadSavePage, PictureOfTheSaveModeOnline)
 {
     saved(QStringLiteral("ACME_Road_4_77.cmx"));
     saved(QStringLiteral("BRAVOCAR_Van_6_12.cmx"));
-    page->CmdSave_Click();
-    fill(QStringLiteral("ACME"), QStringLiteral("Town"), QStringLiteral("4"), QStringLiteral("3"));
-    page->TXTNote->setPlainText(QStringLiteral("Installed 12/2026, reducer B"));
+    QTest::mouseClick(page->CmdSave, Qt::LeftButton);
+    const auto type = [](QWidget* field, const QString& text) {
+        field->setFocus();
+        QTest::keyClicks(field, text);
+    };
+    type(page->CmbCostruttori, QStringLiteral("ACME"));
+    type(page->TxtModello, QStringLiteral("Town"));
+    type(page->TxtCil, QStringLiteral("4"));
+    type(page->TxtId, QStringLiteral("3"));
+    type(page->TXTNote, QStringLiteral("Installed 12/2026, reducer B"));
     QApplication::processEvents();
     const QImage image = page->grab().toImage();
-    EXPECT_TRUE(image.save(sourcePath("/tests/ui/config/load_save_page_save_mode.png")));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3)
-            colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 10);
+    EXPECT_TRUE(savePicture(image, "config", "load_save_page_save_mode"));
+
+    const auto colourIn = [&](QWidget* control, QPoint at) { return QColor(image.pixel(control->mapTo(page.get(), at))); };
+    const auto faceOf = [&](QWidget* button) { return colourIn(button, {6, button->height() / 2}); };
+    const auto emptyEndOf = [&](QWidget* field) { return colourIn(field, {field->width() - 6, field->height() / 2}); };
+    const auto whitePixelsIn = [&](QWidget* control) {
+        int count = 0;
+        const QRect box(control->mapTo(page.get(), QPoint(0, 0)), control->size());
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                count += image.pixel(x, y) == qRgb(255, 255, 255);
+        return count;
+    };
+    // Only the save mode lit, its fields open for typing: white text on blue.
+    EXPECT_EQ(faceOf(page->CmdSave_ON), fromWindowsColor(0x80FFFF));
+    EXPECT_NE(faceOf(page->CmdApriTutto), fromWindowsColor(0x80FFFF));
+    EXPECT_NE(faceOf(page->CmdRipristinaTutto), fromWindowsColor(0x80FFFF));
+    for (QWidget* field : {static_cast<QWidget*>(page->TxtModello), static_cast<QWidget*>(page->TXTNote)}) {
+        EXPECT_EQ(emptyEndOf(field), QColor(0x97, 0xA5, 0xCA)) << field->objectName().toStdString();
+        EXPECT_GT(whitePixelsIn(field), 10) << "no typed text in " << field->objectName().toStdString();
+    }
+    EXPECT_EQ(page->TxtModello->text(), QStringLiteral("Town"));
+    EXPECT_EQ(listed(), QStringList {"ACME_Road_4_77.cmx"}) << "the archive shows the typed maker's files";
 }
 
 // Page 21 from the main window's bar, with the real forms.
@@ -461,7 +479,8 @@ TEST_F(LoadSavePage, AMissingManufacturerListIsCreatedEmptyAndAVanishedFileIsNei
     QFile::remove(state.startup.paths.ManufacturerListPath);
     page->CmdApriTutto_Click();
     EXPECT_TRUE(QFile::exists(state.startup.paths.ManufacturerListPath));
-    EXPECT_EQ(page->CmbCostr2->count(), 1); // the one empty line of an empty file
+    EXPECT_EQ(page->CmbCostr2->count(), 0);
+    EXPECT_EQ(page->CmbCostruttori->count(), 0);
 
     const QString path = saved(QStringLiteral("ACME_Gone.cmx"));
     page->CmdApriTutto_Click();
@@ -499,3 +518,48 @@ TEST_F(LoadSavePage, OfflineAnOpenedFileChangesTheLocalImages)
 }
 
 } // namespace
+
+namespace {
+
+// The box as the program shows it, kept as a picture in the build tree.
+QImage pictureOfTheBox(const RecordingPrompts::Shown& shown)
+{
+    QImage picture;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            picture = box->grab().toImage();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    MessageBoxPrompts().showMessage(shown.title, shown.text, shown.icon, shown.buttons);
+    return picture;
+}
+
+TEST_F(LoadSavePage, OfflineADamagedFileChosenFromTheArchiveIsRefusedWithItsBox)
+{
+    state.session.SessionState = SessionStates::Offline;
+    state.shell.AccessLevel = AccessLevelFull;
+    QStringList lines = *ReadConfigFileLines(Stage + QStringLiteral("lng/06 LPG_STL14.xmx"));
+    lines[lines.indexOf(ConfigKey::Map0) + 1].chop(1);
+    dir.writeLines(QStringLiteral("ACME_Cut.cmx"), lines);
+    const QByteArray mapBefore = state.map.FuelMap;
+
+    QTest::mouseClick(page->CmdApriTutto, Qt::LeftButton);
+    ASSERT_EQ(listed(), QStringList {"ACME_Cut.cmx"});
+    QTest::mouseClick(page->LstFile->viewport(), Qt::LeftButton, {},
+                      page->LstFile->visualItemRect(page->LstFile->item(0)).center());
+    QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+    ASSERT_EQ(state.link.PendingRequest, 18);
+    Timer1_Timer(state);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    ASSERT_EQ(shownTexts(), QStringList {UnusableConfigurationText(state)});
+    EXPECT_FALSE(shownTexts()[0].isEmpty());
+    EXPECT_EQ(state.map.FuelMap, mapBefore);
+
+    const QImage picture = pictureOfTheBox(prompts.shown[0]);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(savePicture(picture, QStringLiteral("config"), QStringLiteral("unusable_configuration_box")));
+}
+
+} // namespace
+

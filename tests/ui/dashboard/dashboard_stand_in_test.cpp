@@ -4,6 +4,7 @@
 #include "session/session_tick.h"
 #include "startup/dev_lister.h"
 #include "startup/program_state.h"
+#include "support/test_pictures.h"
 #include "support/recording_prompts.h"
 #include "support/stand_in.h"
 #include "ui/controls/slide_indicatore.h"
@@ -119,7 +120,7 @@ TEST_F(DashboardWithStandIn, GaugesFollowTheEngineAndTheSwitchChangesTheFuel)
     QImage shot(window->size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     window->render(&shot);
-    EXPECT_TRUE(shot.save(QStringLiteral("home_page_online.png")));
+    EXPECT_TRUE(savePicture(shot, "dashboard", "home_page_online"));
 }
 
 } // namespace

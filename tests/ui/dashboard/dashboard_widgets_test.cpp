@@ -1,15 +1,18 @@
 #include "dashboard/home_live.h"
+#include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/controls/slide_indicatore.h"
 #include "ui/controls/tachyonizer.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/dashboard/frm_vepdashboard.h"
 #include "ui/dashboard/frm_vepmain.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QImage>
@@ -29,13 +32,12 @@ namespace {
 constexpr std::array<int, EcuBlockCount> FieldCounts {38, 54, 12, 57, 64, 8,   16, 32, 32, 32, 17,
                                                      71, 88, 32, 45, 88, 32, 120, 67, 62, 27, 16};
 
-// Renders a widget and keeps the picture in the test's working folder.
 QImage render(QWidget& widget, const QString& name)
 {
     QImage image(widget.size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     widget.render(&image);
-    image.save(name + QStringLiteral(".png"));
+    EXPECT_TRUE(savePicture(image, "dashboard", name));
     return image;
 }
 
@@ -61,23 +63,15 @@ int distinctColours(const QImage& image)
     return colours.size();
 }
 
-class DashboardWidgets : public ::testing::Test {
+class DashboardWidgets : public ::testing::Test, protected TestProgram {
 protected:
-    DashboardWidgets() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    DashboardWidgets()
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, FieldCounts[b]);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(FieldCounts);
         state.link.FilteredLive = state.link.EcuBlocks[B::LiveData];
     }
     qint32& b(int block, int index) { return state.link.EcuBlocks[block].Values[index]; }
 
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
 };
 
 TEST(DashboardControls, GaugeAndLedBarPaintThemselves)
@@ -229,15 +223,9 @@ TEST_F(DashboardWidgets, SwitchPanelShowsTheInstalledPictureOrItsOwn)
     EXPECT_EQ(builtIn.pictureRect().size(), QSize(77, 73));
 }
 
-class RecordingMainWindow final : public MDIFrmOps {
-public:
-    void SelezioneScheda(int page) override { pages.append(page); }
-    QList<int> pages;
-};
-
 TEST_F(DashboardWidgets, EscapeOpensTheStartMenu)
 {
-    RecordingMainWindow window;
+    RecordingWindow window;
     state.forms.MDIFrm = &window;
     FRM_VEPMain home(state);
     FrmCommutatore panel(state);

@@ -1,7 +1,7 @@
 // The error page, the installer-log viewer, the diagnosis page and the wizard
 // in the real main window on the stand-in link server.
 #include "diagnosis/wizard.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "session/request_codes.h"
@@ -53,7 +53,7 @@ protected:
         QImage shot(w->size(), QImage::Format_ARGB32);
         shot.fill(Qt::black);
         w->render(&shot);
-        EXPECT_TRUE(shot.save(sourcePath("/tests/ui/diagnosis/") + QLatin1String(name)));
+        EXPECT_TRUE(savePicture(shot, "diagnosis", QLatin1String(name)));
     }
 
     FrmError* errors = nullptr;
@@ -76,7 +76,7 @@ TEST_F(DiagnosisOnStandIn, TheErrorPageShowsTheStatesAndItsFlagClickReachesBlock
     EXPECT_TRUE(errors->CmbServiceLOW->isVisibleTo(errors));
     EXPECT_FALSE(errors->CmbService->isVisibleTo(errors));
     ASSERT_TRUE(settled());
-    save(window, "error_page_online.png");
+    save(window, "error_page_online");
 
     const qint32 before = value(EcuBlockIndex::ExtendedSettings, 15);
     errors->GrdErr_Click(1, 8);
@@ -147,7 +147,7 @@ TEST_F(DiagnosisOnStandIn, ProcedureOneFromItsRowPassesAndFailsByTheEcu)
     ASSERT_TRUE(until([&] { return !diagnosis->PicCarburanteReal->pixmap().isNull(); }));
     ASSERT_TRUE(settled());
     EXPECT_EQ(diagnosis->PicChiaveReal->toolTip(), diagnosis->PicRef[ConditionPicture::KeyOn].tip);
-    save(window, "diagnosis_page_online.png");
+    save(window, "diagnosis_page_online");
     for (const bool passes : {true, false}) {
         control(passes ? "procedure_details = 1:0000000000000000\r\n" : "procedure_details = 1:0100000000000000\r\n");
         diagnosis->cmd_diagexec_Click(2);

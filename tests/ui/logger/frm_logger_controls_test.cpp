@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "logger/channel_controls.h"
 #include "startup/clock.h"
@@ -107,7 +108,7 @@ TEST_F(LoggerPageControls, AnOpenedTraceWithItsReadout)
     EXPECT_TRUE(page->LblTime2->text().startsWith("Time: 0'2\""));
     QImage shot(page->size(), QImage::Format_ARGB32);
     page->render(&shot);
-    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/logger/logger_readout.png")));
+    EXPECT_TRUE(savePicture(shot, "logger", "logger_readout"));
 }
 
 } // namespace

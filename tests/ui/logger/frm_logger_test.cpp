@@ -1,5 +1,5 @@
 #include "logger_page_fixture.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 
 #include "ui/controls/lv_button.h"
 
@@ -10,12 +10,12 @@
 
 namespace {
 
-void savePicture(QWidget& widget, const char* name)
+void picture(QWidget& widget, const char* name)
 {
     QImage shot(widget.size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     widget.render(&shot);
-    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/logger/") + QLatin1String(name)));
+    EXPECT_TRUE(savePicture(shot, "logger", QLatin1String(name)));
 }
 
 // A trace of n records 50 ms apart; channel c follows a slow wave.
@@ -108,7 +108,7 @@ TEST_F(LoggerPageInTheWindow, ADrawnWindowWithItsTimeAxis)
     EXPECT_GT(page->data().view.TraceViewFirst, 0);
     page->CmdPrev_Click();
     EXPECT_EQ(page->data().view.TraceViewFirst, 0);
-    savePicture(*page, "logger_trace_window.png");
+    picture(*page, "logger_trace_window");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "logger_page_fixture.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 
 #include "link/request_gate.h"
 #include "logger/trace_file.h"
@@ -59,7 +59,7 @@ TEST_F(RecordingOnStandIn, RecordsBothBlocksInDecodingOrderAndReadsThemBack)
 
     QImage shot(page->size(), QImage::Format_ARGB32);
     page->render(&shot);
-    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/logger/logger_recording.png")));
+    EXPECT_TRUE(savePicture(shot, "logger", "logger_recording"));
 
     const QList<QByteArray> lines = fileLines(state->startup.paths.LoggerTracePath);
     ASSERT_GE(lines.size(), 4);

@@ -1,5 +1,5 @@
 #include "logger_page_fixture.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 
 #include "link/request_gate.h"
 #include "logger/expert_data.h"
@@ -29,12 +29,12 @@ void pressExpertKeys(QWidget* home)
     QApplication::sendEvent(home, &up);
 }
 
-void savePicture(QWidget& widget, const char* name)
+void picture(QWidget& widget, const char* name)
 {
     QImage shot(widget.size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     widget.render(&shot);
-    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/logger/") + QLatin1String(name)));
+    EXPECT_TRUE(savePicture(shot, "logger", QLatin1String(name)));
 }
 
 QByteArray fileBytes(const QString& path)
@@ -135,7 +135,7 @@ TEST_F(TraceFilesOnStandIn, ASavedRecordingHasItsCompanionAndOpensOffline)
     EXPECT_EQ(page->cursorX(), page->data().view.TraceViewLeft);
     page->Pct_MouseMove(700);
     EXPECT_FALSE(page->LblTime2->text().isEmpty());
-    savePicture(*page, "logger_opened_trace.png");
+    picture(*page, "logger_opened_trace");
 
     // The export of the opened trace: a header and one line per sample.
     const QString exported = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("x.txt"));
@@ -236,7 +236,7 @@ TEST_F(TraceFilesOnStandIn, AReplayPutsTheRecordedRpmOnTheHomePage)
     const QList<QByteArray> header = fileBytes(replay->logPath()).split('\n');
     ASSERT_EQ(header.size(), 3);
     EXPECT_TRUE(header[1].startsWith("#Tempo #Pid03"));
-    savePicture(*replay, "replay_window.png");
+    picture(*replay, "replay_window");
 
     window->SelezioneScheda(0);
     replay->CmdSpeed->click();
@@ -266,7 +266,7 @@ TEST_F(TraceFilesOnStandIn, TheExpertWindowListsTheLiveBlockAndFreezesOnStop)
     expert->AggiornaValori();
     EXPECT_EQ(expert->Text1->toPlainText().replace('\n', "\r\n"),
               expertDataText(state->link.EcuBlocks[EcuBlockIndex::LiveData]));
-    savePicture(*expert, "expert_window.png");
+    picture(*expert, "expert_window");
 
     expert->Check1->click();
     const QString frozen = expert->Text1->toPlainText();

@@ -8,6 +8,7 @@
 #include "support/stand_in.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_retta.h"
+#include "support/recording_window.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -17,12 +18,6 @@
 #include <memory>
 
 namespace {
-
-class PageRecorder final : public MDIFrmOps {
-public:
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
 
 void click(QAbstractButton& button, QEvent::Type type)
 {
@@ -81,7 +76,7 @@ protected:
         return map;
     }
 
-    PageRecorder pages;
+    RecordingWindow pages;
     MDIFrmOps idle;
     std::unique_ptr<FrmRetta> page;
 };

@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
@@ -9,14 +10,16 @@
 #include "shell/shell_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/windows_color.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/line_plot_widget.h"
 #include "ui/shell/mdi_frm.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -29,12 +32,6 @@
 #include <memory>
 
 namespace {
-
-class RecordingMdi final : public MDIFrmOps {
-public:
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
 
 void press(QAbstractButton& button)
 {
@@ -54,11 +51,7 @@ void release(QAbstractButton& button)
 
 void fillBlocks(ProgramState& state)
 {
-    for (int b = 0; b < EcuBlockCount; ++b) {
-        EcuBlock block;
-        resizeBlockFields(block, 100);
-        state.link.EcuBlocks.append(block);
-    }
+    state.link.EcuBlocks = sizedBlocks(100);
 }
 
 // A line preset beside the default LPG preset, its table at alpha 150.
@@ -86,9 +79,9 @@ void writeLinePreset(ProgramState& state, const QTemporaryDir& dir)
     file.write(text);
 }
 
-class LinePage : public ::testing::Test {
+class LinePage : public ::testing::Test, protected TestProgram {
 protected:
-    LinePage() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    LinePage()
     {
         fillBlocks(state);
         state.forms.MDIFrm = &mdi;
@@ -105,11 +98,7 @@ protected:
         page->Timer1_Timer();
     }
 
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
-    RecordingMdi mdi;
+    RecordingWindow mdi;
     MDIFrmOps idleMdi;
     std::unique_ptr<FrmRetta> page;
 };
@@ -397,16 +386,27 @@ TEST_F(LinePage, RendersOnlineWithTheLiveMarkerAndItsTrail)
     QImage image(page->size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
     page->render(&image);
-    image.save(QDir::current().filePath(QStringLiteral("FrmRetta_online.png")));
+    EXPECT_TRUE(savePicture(image, "map", "FrmRetta_online"));
     EXPECT_EQ(page->FrmMod->markerColour(), 0xC00000u);
     EXPECT_EQ(page->LblAlfa->text(), QStringLiteral("Alpha"));
-    EXPECT_FALSE(image.isNull());
+
+    // Each sample drawn at its petrol and gas times: the last one as the
+    // marker, the earlier ones as the trail fading from yellow.
+    const LinePlotGeometry& plot = page->FrmMod->plotGeometry();
+    const auto shownAt = [&](int sample) {
+        const TwipsPoint t = plot.place((3000 + 400 * sample) / 1000.0, (4200 + 450 * sample) / 1000.0);
+        const QPoint inPlot(qRound(t.x / 15.0), qRound(t.y / 15.0));
+        return QColor(image.pixel(page->FrmMod->mapTo(page.get(), inPlot)));
+    };
+    EXPECT_EQ(shownAt(15), fromWindowsColor(0xC00000));
+    for (const int age : {1, 8, 15})
+        EXPECT_EQ(shownAt(15 - age), fromWindowsColor(0xFFFF00 + 15 * age)) << "trail marker " << age;
 }
 
 // The whole main window: the map pages follow the descriptor.
-class LinePageInMainWindow : public ::testing::Test {
+class LinePageInMainWindow : public ::testing::Test, protected TestProgram {
 protected:
-    LinePageInMainWindow() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    LinePageInMainWindow()
     {
         fillBlocks(state);
         window = CreateMainWindow(state);
@@ -414,10 +414,6 @@ protected:
         window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
         window->Load();
     }
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     std::unique_ptr<MDIFrm> window;
 };
 

@@ -8,24 +8,16 @@
 #include "shell/main_window_lifecycle.h"
 #include "startup/program_state.h"
 #include "ui/shell/mdi_frm.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QList>
 
 #include <memory>
 
-class RecordingMainWindow final : public MDIFrmOps {
-public:
-    void SelezioneScheda(int page) override { pages.append(page); }
-    QList<int> pages;
-};
-
 inline void addSizedBlocks(ProgramState& state)
 {
-    for (int b = 0; b < EcuBlockCount; ++b) {
-        EcuBlock block;
-        resizeBlockFields(block, 100);
-        state.link.EcuBlocks.append(block);
-    }
+    state.link.EcuBlocks = sizedBlocks(100);
 }
 
 inline std::unique_ptr<MDIFrm> loadedMainWindow(ProgramState& state)

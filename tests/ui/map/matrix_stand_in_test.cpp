@@ -3,6 +3,7 @@
 #include "link/map_data.h"
 #include "session/session_tick.h"
 #include "startup/program_state.h"
+#include "support/test_pictures.h"
 #include "support/stand_in.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/correction_bar_picture.h"
@@ -103,7 +104,7 @@ TEST_F(MatrixWithStandIn, EditReachesTheSimulatedEcuAndTheCursorFollowsTheEngine
     QImage shot(page->size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     page->render(&shot);
-    EXPECT_TRUE(shot.save(QStringLiteral("full_matrix_page_online.png")));
+    EXPECT_TRUE(savePicture(shot, "map", "full_matrix_page_online"));
 
     // Offline the same edit changes the map and the keys come back.
     state->session.LinkLost = 1;

@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "link/ecu_block.h"
 #include "link/map_data.h"
@@ -32,13 +33,12 @@
 
 namespace {
 
-// Renders a widget and keeps the picture in the test's working folder.
 QImage render(QWidget& widget, const QString& name)
 {
     QImage image(widget.size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     widget.render(&image);
-    image.save(name + QStringLiteral(".png"));
+    EXPECT_TRUE(savePicture(image, "map", name));
     return image;
 }
 
@@ -78,7 +78,7 @@ protected:
     Edition edition = makeFirstEdition();
     RealClock clock;
     RecordingPrompts prompts;
-    RecordingMainWindow mainWindow;
+    RecordingWindow mainWindow;
     ProgramState state;
     std::unique_ptr<FrmMatrix> page;
 };
@@ -317,7 +317,7 @@ TEST(MatrixInMainWindow, ParameterBarMapButtonShowsTheFullMatrixPage)
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(state.forms.FrmMatrix, page);
     EXPECT_EQ(page->TipoMat, 1);
-    window->grab().toImage().save(QStringLiteral("main_window_full_matrix.png"));
+    EXPECT_TRUE(savePicture(*window, "map", "main_window_full_matrix"));
 }
 
 class AdaptivityDialog : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "link/ecu_block.h"
 #include "link/map_data.h"
@@ -94,7 +95,7 @@ protected:
     Edition edition = makeFirstEdition();
     RealClock clock;
     RecordingPrompts prompts;
-    RecordingMainWindow mainWindow;
+    RecordingWindow mainWindow;
     ProgramState state;
     std::unique_ptr<FRM_VEPCarburazione> page;
 };
@@ -291,11 +292,11 @@ TEST_F(SimplifiedPage, PicturesOfBothFaces)
     }
     page->grid().setSelection(3, 3, 5, 6);
     QApplication::processEvents();
-    page->grab().save(QStringLiteral("simplified_map_grid.png"));
+    EXPECT_TRUE(savePicture(*page, "map", "simplified_map_grid"));
     page->SetEasyFace(true);
     page->CaricaRilascioePotenza();
     QApplication::processEvents();
-    page->grab().save(QStringLiteral("simplified_map_easy.png"));
+    EXPECT_TRUE(savePicture(*page, "map", "simplified_map_easy"));
     EXPECT_EQ(page->PROG_BEN->value(), 128);
 }
 
@@ -339,7 +340,7 @@ TEST(AxesDialog, GridAndCombosFollowTheMode)
     EXPECT_TRUE(dialog.accept_());
     EXPECT_EQ(state.link.PendingRequest, 23);
     EXPECT_EQ(quint8(state.map.RpmAxis[23]), 125);
-    dialog.grab().save(QStringLiteral("axes_dialog.png"));
+    EXPECT_TRUE(savePicture(dialog, "map", "axes_dialog"));
 }
 
 TEST(SimplifiedInMainWindow, ParameterBarMapButtonShowsPage19AndTheAxesDialogOpensFromBothPages)
@@ -359,7 +360,7 @@ TEST(SimplifiedInMainWindow, ParameterBarMapButtonShowsPage19AndTheAxesDialogOpe
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isVisible());
     EXPECT_TRUE(page->GrdSmall->isVisible());
-    window->grab().toImage().save(QStringLiteral("main_window_simplified_map.png"));
+    EXPECT_TRUE(savePicture(*window, "map", "main_window_simplified_map"));
     bool seen = false;
     closeAxesDialogWhenShown(seen);
     page->CmdChgAxis->click();

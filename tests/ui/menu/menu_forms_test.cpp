@@ -1,9 +1,11 @@
 #include "access/access_passwords.h"
+#include "support/test_pictures.h"
 #include "settings/settings_test_support.h"
 #include "ui/controls/lv_button.h"
 #include "ui/menu/frm_pw.h"
 #include "ui/menu/frm_veplanguage.h"
 #include "ui/menu/frm_vepmenu.h"
+#include "support/recording_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,12 +23,6 @@ struct RecordingBar final : ParamTopBarOps {
 struct RecordingMainBar final : FRM_VEPMenuTop2Ops {
     void BUT_Menu_Click(int index) override { clicks << index; }
     QList<int> clicks;
-};
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    void AbilitaTastiNautici() override { ++marineRules; }
-    QList<int> pages;
-    int marineRules = 0;
 };
 struct RecordingMisc final : FrmMiscOps {
     void CaricaLingua() override { ++loads; }
@@ -224,11 +220,25 @@ TEST_F(MenuFormsTest, TheStartMenuAndTheLanguageBarDrawTheirControls)
     for (QWidget* form : {static_cast<QWidget*>(&menu), static_cast<QWidget*>(&bar)}) {
         form->show();
         const QImage image = form->grab().toImage();
-        image.save(form->objectName() + QStringLiteral(".png"));
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 4)
-            for (int x = 0; x < image.width(); x += 4)
-                colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 10) << form->objectName().toStdString();
+        EXPECT_TRUE(savePicture(image, "menu", form->objectName()));
+        // A control left undrawn would be one flat colour in its box.
+        QList<QWidget*> shown;
+        for (LvButton* button : form->findChildren<LvButton*>())
+            shown.append(button);
+        for (QLabel* label : form->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                shown.append(label);
+        ASSERT_FALSE(shown.isEmpty()) << form->objectName().toStdString();
+        for (QWidget* control : shown) {
+            if (!control->isVisibleTo(form))
+                continue;
+            QSet<QRgb> colours;
+            const QRect box(control->mapTo(form, QPoint(0, 0)), control->size());
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    colours.insert(image.pixel(x, y));
+            EXPECT_GT(colours.size(), 1) << form->objectName().toStdString() << ": "
+                                         << control->metaObject()->className() << " at " << box.x() << "," << box.y();
+        }
     }
 }

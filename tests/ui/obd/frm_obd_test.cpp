@@ -9,12 +9,14 @@
 #include "scantool/frm_tester_ops.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "support/scratch_folder.h"
 #include "ui/controls/arrow_picture.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/obd/frm_obd.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,11 +33,6 @@
 
 namespace {
 
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
-
 struct CountingViewer final : FrmMappettaOps {
     void Show() override { ++shown; }
     int shown = 0;
@@ -45,13 +42,11 @@ struct CountingTester final : FrmTesterOps {
     int shown = 0;
 };
 
-class ObdPageTest : public ::testing::Test {
+class ObdPageTest : public ::testing::Test, protected TestProgram {
 protected:
     ObdPageTest()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(90, 0);
+        state.link.EcuBlocks = blankBlocks(90);
         state.forms.MDIFrm = &window;
         state.forms.FrmMappetta = &viewer;
         state.forms.FrmTester = &tester;
@@ -89,10 +84,6 @@ protected:
     using P = ParamPatch;
 
     QTemporaryDir dir;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     CountingViewer viewer;
     CountingTester tester;

@@ -2,7 +2,7 @@
 // settings go through the request executor to the simulated ECU and its car,
 // and the live OBD data and the learned corrections come back.
 #include "editions/edition.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"
 #include "link/request_gate.h"
@@ -116,7 +116,7 @@ TEST_F(ObdOnStandIn, SettingsReachTheEcuAndTheCarsDataComesBack)
     QImage shot(window->size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     window->render(&shot);
-    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/obd/obd_page_online.png")));
+    EXPECT_TRUE(savePicture(shot, "obd", "obd_page_online"));
 }
 
 TEST_F(ObdOnStandIn, OfflineAProtocolPickChangesTheLocalBlock)
@@ -171,7 +171,7 @@ TEST_F(ObdOnStandIn, TheAdvancedPanelWritesTheEcu)
     QImage shot(window->size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     window->render(&shot);
-    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/obd/obd_advanced_online.png")));
+    EXPECT_TRUE(savePicture(shot, "obd", "obd_advanced_online"));
 }
 
 TEST_F(ObdOnStandIn, TooFewPetrolSamplesFillAsTheEngineLearnsThenTheSuggestionShows)

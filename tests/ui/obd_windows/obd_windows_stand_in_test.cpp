@@ -1,3 +1,4 @@
+#include "support/test_pictures.h"
 #include "support/recording_link_channel.h"
 #include "support/test_paths.h"
 #include "support/stand_in_window.h"
@@ -75,7 +76,7 @@ protected:
         QImage shot(w.size(), QImage::Format_ARGB32);
         shot.fill(Qt::white);
         w.render(&shot);
-        EXPECT_TRUE(shot.save(sourcePath("/tests/ui/obd_windows/") + name));
+        EXPECT_TRUE(savePicture(shot, "obd_windows", name));
     }
 
     QTemporaryDir dir;
@@ -91,7 +92,7 @@ TEST_F(ObdWindowsWithStandIn, TheViewerShowsTheEcusTableSendsAStoredOneAndResets
     ASSERT_TRUE(StandIn::waitFor([&] { return cell(1, 2) == QStringLiteral("15"); }, 20000));
     EXPECT_EQ(cell(4, 4), QStringLiteral("-4"));
     EXPECT_EQ(cell(0, 8), QStringLiteral("4096"));
-    picture(*v, QStringLiteral("viewer_online.png"));
+    picture(*v, QStringLiteral("viewer_online"));
 
     const QString tun = dir.filePath(QStringLiteral("stored.tun"));
     QFile f(tun);
@@ -130,7 +131,7 @@ TEST_F(ObdWindowsWithStandIn, TheSimplifiedMapPageOpensTheMiniWindowInBarsMode)
     ASSERT_TRUE(StandIn::waitFor(
         [&] { return mini->group(ObdMobile::Left).averages[0]->text() == QStringLiteral("+15"); }, 20000));
     EXPECT_EQ(mini->group(ObdMobile::Middle).averages[3]->text(), QStringLiteral("-5"));
-    picture(*mini, QStringLiteral("mini_window_bars_online.png"));
+    picture(*mini, QStringLiteral("mini_window_bars_online"));
     mini->close();
     EXPECT_FALSE(state->startup.values.ObdMobileBarsMode);
     page->CmdOBDMobile->click(); // closed by hand: it opens again at once

@@ -1,5 +1,5 @@
+#include "support/test_pictures.h"
 #include "support/stand_in_window.h"
-#include "support/test_paths.h"
 
 #include "link/ecu_block.h"
 #include "link/request_gate.h"
@@ -97,7 +97,7 @@ protected:
         QImage shot(tester->size(), QImage::Format_ARGB32);
         shot.fill(Qt::white);
         tester->render(&shot);
-        EXPECT_TRUE(shot.save(sourcePath("/tests/ui/scantool/") + name));
+        EXPECT_TRUE(savePicture(shot, "scantool", name));
     }
 
     FrmTester* tester = nullptr;
@@ -138,7 +138,7 @@ TEST_F(ScanToolWithStandIn, MonitorsPidsAndRunsTheServicesOfTheSimulatedCar)
     ASSERT_TRUE(StandIn::waitFor([&] { return rowOfPid(0x0C) > 0 && tester->scanGrid().text(rowOfPid(0x0C), 2) == "800 rpm"; },
                                  20000));
     ASSERT_TRUE(StandIn::waitFor([&] { return tester->button(FrmTester::CmdFreeze)->isEnabled(); }, 20000));
-    picture(QStringLiteral("frm_tester_pid_view.png"));
+    picture(QStringLiteral("frm_tester_pid_view"));
 
     ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdFreeze));
     EXPECT_EQ(tester->scanGrid().text(rowOfPid(0x05), 2), "90 C");
@@ -154,7 +154,7 @@ TEST_F(ScanToolWithStandIn, MonitorsPidsAndRunsTheServicesOfTheSimulatedCar)
     EXPECT_TRUE(values.contains("TSTVIN0SIM0000001"));
     EXPECT_TRUE(values.contains("SIMCAL0000000001"));
     EXPECT_TRUE(values.contains("1A2B3C4D"));
-    picture(QStringLiteral("frm_tester_vin_view.png"));
+    picture(QStringLiteral("frm_tester_vin_view"));
 
     ASSERT_NO_FATAL_FAILURE(runService(FrmTester::CmdClearMil));
     EXPECT_EQ(tester->messageBox()->text(), tester->tables().text(19));

@@ -5,7 +5,7 @@
 #include "session/request_codes.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/scantool/frm_tester.h"
 
 #include <QDir>
@@ -20,7 +20,7 @@ namespace {
 
 // The window offscreen on the shipped dictionaries, with OBD ready and the
 // slots 8..15 all taken by other PIDs.
-class ScanToolWindow : public ::testing::Test {
+class ScanToolWindow : public ::testing::Test, protected TestProgram {
 protected:
     void SetUp() override
     {
@@ -61,10 +61,6 @@ protected:
     }
 
     QTemporaryDir root;
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state {edition, clock, prompts};
     QWidget main;
     std::unique_ptr<FrmTester> window;
 };

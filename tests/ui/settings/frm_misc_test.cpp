@@ -1,10 +1,12 @@
 #include "link/ecu_frame.h"
+#include "support/test_pictures.h"
 #include "settings/settings_test_support.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/windows_color.h"
 #include "ui/menu/frm_veplanguage.h"
 #include "ui/settings/frm_lotto.h"
 #include "ui/settings/frm_misc.h"
+#include "support/recording_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,14 +15,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QSet>
 
 namespace {
 
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
 struct RecordingReplay final : FrmReplayOps {
     void Show() override { ++shown; }
     int shown = 0;
@@ -281,12 +278,16 @@ TEST_F(FrmMiscTest, ThePageDrawsItsAreas)
     page->Lotto->show();
     page->show();
     const QImage image = page->grab().toImage();
-    image.save(QStringLiteral("FrmMisc.png"));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 4)
-        for (int x = 0; x < image.width(); x += 4)
-            colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 10);
+    EXPECT_TRUE(savePicture(image, "settings", "FrmMisc"));
+    // The three white areas of the design (800 x 467 pixels) on the grey page.
+    const double sx = page->width() / 800.0;
+    const double sy = page->height() / 467.0;
+    const auto colourAt = [&](double x, double y) { return QColor(image.pixel(qRound(x * sx), qRound(y * sy))); };
+    for (const QRectF area : {QRectF(12, 12, 341, 445), QRectF(364, 12, 425, 205), QRectF(364, 224, 425, 233)}) {
+        EXPECT_EQ(colourAt(area.left() + 12, area.top() + 5), QColor(Qt::white)) << area.x() << "," << area.y();
+        EXPECT_EQ(colourAt(area.left() - 5, area.top() + 20), fromWindowsColor(ShellFormBackColor))
+            << area.x() << "," << area.y();
+    }
 }
 
 TEST_F(FrmMiscTest, TheChosenLanguageIsTheNextStartsLanguage)

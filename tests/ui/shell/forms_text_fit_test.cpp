@@ -1,6 +1,7 @@
 // Every built form in each language of the sample dictionary and in both
 // editions: no label's or button's text may be wider (or, wrapped, taller)
 // than its box, nor cut. A picture of each form is kept in the test's folder.
+#include "config/firmware_update.h"
 #include "editions/edition.h"
 #include "lang/font_settings.h"
 #include "link/ecu_block.h"
@@ -9,6 +10,7 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "startup/startup_paths.h"
+#include "support/test_pictures.h"
 #include "support/recording_prompts.h"
 #include "support/stand_in.h"
 #include "ui/controls/lv_button.h"
@@ -17,11 +19,11 @@
 #include "ui/shell/mdi_frm.h"
 #include "ui/startup/frm_enter_value.h"
 #include "ui/startup/frm_lingua.h"
+#include "support/blank_blocks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QRadioButton>
@@ -144,11 +146,6 @@ QStringList overlaps(QWidget& root)
     return found;
 }
 
-void savePicture(QWidget& form, const QString& name)
-{
-    form.grab().toImage().save(QDir::current().filePath(name + QStringLiteral(".png")));
-}
-
 struct Walk {
     const char* name;
     Edition (*edition)();
@@ -173,11 +170,7 @@ protected:
         LoadFontSettings(state->startup.paths.FontSettingsPath, state->language, {});
         // Start in another language: the forms then change to the walked one.
         dictionary.setIdLingua(qint16(GetParam().language == 0 ? 1 : 0));
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 130);
-            state->link.EcuBlocks.append(block);
-        }
+        state->link.EcuBlocks = sizedBlocks(130);
         state->link.FilteredLive = state->link.EcuBlocks[B::LiveData];
         window = CreateMainWindow(*state);
         window->setTicksRunOnTimers(false);
@@ -195,7 +188,7 @@ protected:
     void expectAllFit(QWidget& root, const QString& form)
     {
         QApplication::processEvents();
-        savePicture(root, pictureName(form));
+        EXPECT_TRUE(savePicture(root, "shell", pictureName(form)));
         const QStringList found = misfits(root) + overlaps(root);
         EXPECT_TRUE(found.isEmpty()) << form.toStdString() << ":\n  " << found.join(QStringLiteral("\n  ")).toStdString();
     }
@@ -295,6 +288,33 @@ TEST_P(FormsTextFit, LanguageChooserAndValueEntry)
     expectAllFit(entry, QStringLiteral("value_entry"));
     entry.CloseMe = true;
     entry.close();
+}
+
+TEST_P(FormsTextFit, FirmwarePageAfterEveryOutcome)
+{
+    window->SelezioneScheda(Pages::Firmware);
+    namespace T = FirmwareText;
+    const struct {
+        UpdateOutcome outcome;
+        int where;
+    } ends[] = {
+        {UpdateOutcome::Success, 0},
+        {UpdateOutcome::LinkFailure, T::EcuUnchanged},
+        {UpdateOutcome::LinkFailure, T::EcuUnchangedObdOff},
+        {UpdateOutcome::LinkFailure, T::EcuUnchangedEarlierKept},
+        {UpdateOutcome::LinkFailure, T::EcuMaybeInBootLoader},
+        {UpdateOutcome::FlashFailure, T::EcuMaybeInBootLoader},
+        {UpdateOutcome::FlashFailure, T::EcuMaybeInBootLoaderNothingSaved},
+        {UpdateOutcome::RestoreFailure, T::EcuMaybeInBootLoaderNothingSaved},
+        {UpdateOutcome::RestoreFailure, T::EcuNewFirmwareKept},
+        {UpdateOutcome::RestoreFailure, T::EcuNewFirmware},
+    };
+    for (const auto& end : ends) {
+        const QString message =
+            FirmwareOutcomeMessage(end.outcome, end.where, [&](int n) { return FirmwarePageText(*state, n); });
+        state->forms.FrmFirmware->SetLblMsg(message);
+        expectAllFit(*window, QStringLiteral("firmware_outcome_%1_%2").arg(int(end.outcome)).arg(end.where));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EditionsAndLanguages, FormsTextFit,

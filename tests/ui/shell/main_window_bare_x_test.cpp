@@ -5,6 +5,7 @@
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
 #include "ui/shell/mdi_frm.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -18,11 +19,7 @@ TEST(MainWindowOnABareXServer, FillsTheScreensAvailableRoom)
     FakeClock clock;
     RecordingPrompts prompts;
     ProgramState state(edition, clock, prompts);
-    for (int b = 0; b < EcuBlockCount; ++b) {
-        EcuBlock block;
-        resizeBlockFields(block, 100);
-        state.link.EcuBlocks.append(block);
-    }
+    state.link.EcuBlocks = sizedBlocks(100);
     auto window = CreateMainWindow(state);
     window->setTicksRunOnTimers(false);
     window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});

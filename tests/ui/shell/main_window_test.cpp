@@ -4,7 +4,8 @@
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
-#include "support/recording_prompts.h"
+#include "support/test_pictures.h"
+#include "support/test_program.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/twips_geometry.h"
@@ -12,9 +13,9 @@
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/frm_vepportsearch.h"
 #include "ui/shell/mdi_frm.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,25 +40,20 @@ int distinctColours(const QImage& image)
     return int(colours.size());
 }
 
-// The screenshots land in the test's working folder for review.
 QImage saveScreenshot(QWidget& window, const QString& name)
 {
     const QImage image = window.grab().toImage();
-    image.save(QDir::current().filePath(name));
+    EXPECT_TRUE(savePicture(image, "shell", name));
     return image;
 }
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs) { return StandIn::waitFor(done, timeoutMs); }
 
-class MainWindowLoad : public ::testing::Test {
+class MainWindowLoad : public ::testing::Test, protected TestProgram {
 protected:
-    MainWindowLoad() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    MainWindowLoad()
     {
-        for (int b = 0; b < EcuBlockCount; ++b) {
-            EcuBlock block;
-            resizeBlockFields(block, 100);
-            state.link.EcuBlocks.append(block);
-        }
+        state.link.EcuBlocks = sizedBlocks(100);
         window = CreateMainWindow(state);
         window->setTicksRunOnTimers(false);
         window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
@@ -66,10 +62,6 @@ protected:
 
     bool shown(ShellForm f) const { return window->form(f)->isVisible(); }
 
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
     std::unique_ptr<MDIFrm> window;
 };
 
@@ -150,7 +142,7 @@ TEST_F(MainWindowLoad, NoCloseDuringAFirmwareUpdate)
 TEST_F(MainWindowLoad, RendersTheHomePageWithItsBar)
 {
     window->SelezioneScheda(0);
-    const QImage image = saveScreenshot(*window, QStringLiteral("main_window_loaded.png"));
+    const QImage image = saveScreenshot(*window, QStringLiteral("main_window_loaded"));
     EXPECT_GE(image.width(), 780);
     EXPECT_GT(distinctColours(image), 20);
 }
@@ -176,7 +168,7 @@ TEST_F(MainWindowOnStandIn, FirstEditionGoesOnlineWithTheSimulatedEcu)
     EXPECT_EQ(window->windowTitle(), "TORVIN OBD 6.05.02 - 09/03/2023");
     window->SelezioneScheda(0);
     waitFor([] { return false; }, 1500); // the display tick refreshes the page
-    const QImage image = saveScreenshot(*window, QStringLiteral("main_window_online.png"));
+    const QImage image = saveScreenshot(*window, QStringLiteral("main_window_online"));
     EXPECT_GT(distinctColours(image), 20);
     auto* box = static_cast<FRM_VEPConnected*>(window->form(ShellForm::FRM_VEPConnected));
     EXPECT_EQ(box->shownPicture(), 6);
@@ -198,7 +190,7 @@ TEST_F(MainWindowOnStandIn, WithoutAnEcuTheSearchRunsUntilStop)
     bool searching = false;
     QTimer::singleShot(3000, window, [&] {
         searching = banner->isVisible() && banner->tmrEnabled() && state->session.SessionState == 0;
-        saveScreenshot(*window, QStringLiteral("main_window_port_search.png"));
+        saveScreenshot(*window, QStringLiteral("main_window_port_search"));
         banner->BUT_STOP()->click();
     });
     ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 4; }, 30000));

@@ -3,7 +3,7 @@
 #include "link/map_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/shell/frm_vepconnected.h"
@@ -11,6 +11,7 @@
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/frm_vepmenutopex.h"
 #include "ui/shell/frm_vepportsearch.h"
+#include "support/recording_window.h"
 
 #include <QFile>
 #include <QLabel>
@@ -21,15 +22,9 @@
 
 namespace {
 
-class PageRecorder final : public MDIFrmOps {
-public:
-    QList<int> pages;
-    void SelezioneScheda(int page) override { pages << page; }
-};
-
-class ShellWidgets : public ::testing::Test {
+class ShellWidgets : public ::testing::Test, protected TestProgram {
 protected:
-    ShellWidgets() : edition(makeFirstEdition()), state(edition, clock, prompts)
+    ShellWidgets()
     {
         state.forms.MDIFrm = &pages;
         QStringList entries {"TORVIN OBD"};
@@ -65,11 +60,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state;
-    PageRecorder pages;
+    RecordingWindow pages;
     QWidget client;
 };
 

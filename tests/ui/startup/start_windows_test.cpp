@@ -1,7 +1,7 @@
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
 #include "ui/startup/frm_lingua.h"
@@ -23,7 +23,7 @@ namespace {
 // A dictionary of the given languages, each with the entries the small
 // windows read: 0 the program name, 2 to 8 the value-entry messages, then the
 // value-entry marker and its three captions.
-class StartWindowsTest : public ::testing::Test {
+class StartWindowsTest : public ::testing::Test, protected TestProgram {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
@@ -53,10 +53,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state {edition, clock, prompts};
 };
 
 TEST_F(StartWindowsTest, SplashFadesAfterFademeAndCloses)

@@ -1,10 +1,12 @@
 #include "editions/edition.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/strategy/frm_vepgestione.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,18 +23,11 @@ namespace {
 
 using C = StrategyCombo;
 
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    QList<int> pages;
-};
-
-class StrategyPageTest : public ::testing::Test {
+class StrategyPageTest : public ::testing::Test, protected TestProgram {
 protected:
     StrategyPageTest()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            b.Values = QList<qint32>(80, 0);
+        state.link.EcuBlocks = blankBlocks(80);
         state.forms.MDIFrm = &window;
         state.startup.config.ConfigLines = {"[RPMperMaxPower]", "3000|3500|25600", "2000|2500",
                                             "[TMORTOINJ]",      "0|250|500",       "[RPMperMinPower]",
@@ -44,10 +39,6 @@ protected:
 
     void choose(C c, int item) { page->comboChosen(c, item); }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     std::unique_ptr<FRM_VEPGestione> page;
     int beeps = 0;

@@ -2,7 +2,7 @@
 // 15) in the real main window on the stand-in link server: the edits go
 // through the request executor to the simulated ECU and come back.
 #include "editions/edition.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 #include "link/ecu_block.h"
 #include "link/ecu_procedures.h"
 #include "link/map_data.h"
@@ -57,7 +57,7 @@ protected:
         shot.fill(Qt::black);
         window->render(&shot);
         (void)shown;
-        EXPECT_TRUE(shot.save(sourcePath("/tests/ui/strategy/") + QLatin1String(name)));
+        EXPECT_TRUE(savePicture(shot, "strategy", QLatin1String(name)));
     }
     void escape(QWidget* target)
     {
@@ -87,7 +87,7 @@ TEST_F(InjectorWindowsOnStandIn, PageThreeTrimsAndLinksInjectorsInTheEcu)
     ASSERT_GE(cylinders, 1);
     EXPECT_FALSE(popUp->rows[std::size_t(cylinders - 1)].LblInj->isHidden());
     popUp->AggiornaTempiInj();
-    picture(*popUp, "injector_popup_online.png");
+    picture(*popUp, "injector_popup_online");
 
     const qint32 offset = value(GasParameters, 24);
     ASSERT_TRUE(quietAfterBlock3Read());
@@ -165,7 +165,7 @@ TEST_F(InjectorWindowsOnStandIn, PageFifteenSetsAcquiresAndResetsTheSequence)
     ASSERT_TRUE(BuildSuccessorTable(successor, {0, 2, 3, 1}, 3));
     EXPECT_EQ(channelMap(), (QList<qint32> {successor[0], successor[1], successor[2], successor[3]}));
     EXPECT_TRUE(sequence->chkanticipato->isChecked());
-    picture(*sequence, "sequence_window_online.png");
+    picture(*sequence, "sequence_window_online");
 
     sequence->CmdResetSeq->click();
     ASSERT_TRUE(settled());

@@ -5,11 +5,13 @@
 #include "link/map_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
-#include "support/recording_prompts.h"
+#include "support/test_program.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/strategy/frm_injsetpopup.h"
 #include "ui/strategy/frm_seqinj.h"
+#include "support/recording_window.h"
+#include "support/blank_blocks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,20 +27,11 @@ namespace {
 
 using namespace EcuBlockIndex;
 
-struct RecordingWindow final : MDIFrmOps {
-    void SelezioneScheda(int page) override { pages << page; }
-    void AbilitaDisabilitaForm(bool enabled) override { this->enabled = enabled; }
-    QList<int> pages;
-    std::optional<bool> enabled;
-};
-
-class InjectorWindows : public ::testing::Test {
+class InjectorWindows : public ::testing::Test, protected TestProgram {
 protected:
     InjectorWindows()
     {
-        state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
-        for (EcuBlock& b : state.link.EcuBlocks)
-            resizeBlockFields(b, 100);
+        state.link.EcuBlocks = sizedBlocks(100);
         state.map.MapDescriptor = QByteArray(16, '\0');
         state.forms.MDIFrm = &window;
         gas(1) = 4;
@@ -61,10 +54,6 @@ protected:
         QApplication::sendEvent(target, &release);
     }
 
-    FakeClock clock;
-    RecordingPrompts prompts;
-    Edition edition = makeFirstEdition();
-    ProgramState state {edition, clock, prompts};
     RecordingWindow window;
     std::unique_ptr<FrmInjSetPopUp> popUp;
     std::unique_ptr<FrmSeqInj> sequence;
@@ -156,11 +145,11 @@ TEST_F(InjectorWindows, ClosingThePopUpLeavesPage22WithThePagesEnabled)
 {
     state.shell.CurrentPage = 3;
     showPopUp();
-    EXPECT_EQ(window.enabled, false);
+    EXPECT_EQ(window.lastEnabled(), false);
     popUp->closeBox()->click();
     EXPECT_TRUE(popUp->isHidden());
     EXPECT_EQ(state.shell.CurrentPage, 22);
-    EXPECT_EQ(window.enabled, true);
+    EXPECT_EQ(window.lastEnabled(), true);
     EXPECT_TRUE(window.pages.isEmpty());
 }
 
@@ -174,7 +163,7 @@ TEST_F(InjectorWindows, TheSequenceWindowShowsTheMapAndClosesToPage20)
     state.shell.AccessLevel = AccessLevelAdvanced;
     sequence->show();
     sequence->AggiornaSelezioni(true);
-    EXPECT_EQ(window.enabled, false);
+    EXPECT_EQ(window.lastEnabled(), false);
     EXPECT_TRUE(sequence->chkanticipato->isChecked());
     EXPECT_TRUE(sequence->LblOutGas->text().endsWith(QStringLiteral("OUT: -1-2-4-3-")));
     EXPECT_EQ(sequence->CmbNInj[2]->currentText(), QStringLiteral("4"));
@@ -194,7 +183,7 @@ TEST_F(InjectorWindows, TheSequenceWindowShowsTheMapAndClosesToPage20)
 
     sequence->closeBox()->click();
     EXPECT_EQ(window.pages, QList<int> {20});
-    EXPECT_EQ(window.enabled, true);
+    EXPECT_EQ(window.lastEnabled(), true);
 }
 
 } // namespace

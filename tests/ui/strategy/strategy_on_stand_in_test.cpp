@@ -1,7 +1,7 @@
 // Page 20 in the real main window on the stand-in link server: the edits go
 // through the request executor to the simulated ECU and come back.
 #include "editions/edition.h"
-#include "support/test_paths.h"
+#include "support/test_pictures.h"
 #include "link/ecu_block.h"
 #include "startup/program_state.h"
 #include "support/stand_in_window.h"
@@ -64,7 +64,7 @@ TEST_F(StrategyOnStandIn, PageTwentyShowsItsGatesAndARefreshPostsNothing)
     QImage shot(window->size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     window->render(&shot);
-    EXPECT_TRUE(shot.save(sourcePath("/tests/ui/strategy/strategy_page_online.png")));
+    EXPECT_TRUE(savePicture(shot, "strategy", "strategy_page_online"));
 }
 
 TEST_F(StrategyOnStandIn, EditsReachTheSimulatedEcuAndComeBack)

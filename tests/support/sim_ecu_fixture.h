@@ -1,18 +1,22 @@
 #pragma once
 
+// The in-process simulated ECU (the stand-in's record loop and its ECU
+// model, no process) and a program state talking to it on a test clock.
+// Needs linkserver_core.
+
 #include "link_server.h"
-#include "support/test_paths.h"
 #include "server_settings.h"
 #include "sim_ecu.h"
-#include "stand_in.h"
 
+#include "editions/edition.h"
 #include "link/link_channel.h"
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
-#include "startup/dev_lister.h"
+#include "startup/clock.h"
 #include "startup/program_state.h"
 #include "support/no_serial_devices.h"
 #include "support/recording_prompts.h"
+#include "support/staged_sim_ecu.h"
 
 #include <QDir>
 #include <QList>
@@ -23,8 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-inline const QString kStagedDictionary = stagePath("/TorvinOBD/bin/SetObd.ini");
+#include <utility>
 
 // The simulated ECU answering at once, on the test's clock.
 class ClockedSimPort final : public EcuPort {
@@ -107,17 +110,18 @@ private:
 };
 
 // A program state with the staged dictionary, talking to an in-process
-// simulated ECU (built-in start values), on a fake clock.
-class SimSessionFixture : public ::testing::Test {
+// simulated ECU (built-in start values) on a test clock, with no serial
+// devices and its files in a temporary folder.
+template <class TestClock = FakeClock>
+class SimEcuFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         state = std::make_unique<ProgramState>(edition, clock, prompts);
         SilentPrompts quiet;
         ASSERT_TRUE(LoadMessageDictionary(kStagedDictionary, state->link, clock, quiet));
-        QString error;
-        ecu = makeSimulatedEcu(kStagedDictionary, QString(), ServerSettings {}, &error);
-        ASSERT_TRUE(ecu) << error.toStdString();
+        ecu = makeStagedSimEcu();
+        ASSERT_TRUE(ecu);
         auto sim = std::make_unique<SimLinkChannel>(*ecu, clock);
         channel = sim.get();
         state->link.server.channel = std::move(sim);
@@ -130,7 +134,7 @@ protected:
 
     QTemporaryDir dir;
     Edition edition = makeFirstEdition();
-    FakeClock clock {1000.0};
+    TestClock clock;
     RecordingPrompts prompts;
     NoSerialDevices devices;
     std::unique_ptr<SimEcu> ecu;
