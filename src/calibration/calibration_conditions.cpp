@@ -111,6 +111,8 @@ private:
         showPhaseProgress(state_);
         message(tuneText(state_, WaitingEntry));
         cal_.CalibrationBackup.clear();
+        // An earlier interrupted run's restore has nothing left to restore.
+        state_.session.AutoCalInterrupted = 0.0;
         LoadCalibrationSettings(state_, state_.startup.paths.CalibrationSettingsPath, false);
         for (;;) {
             wait(ShortWaitUs);

@@ -37,6 +37,10 @@ struct CalibrationBackupData {
     QByteArray FuelMap;           // 552 bytes
     QByteArray RpmAxisVector;     // 128 bytes
     QByteArray InjTimeAxisVector; // 180 bytes
+    // The ECU these belong to, as the connection read it: the identification
+    // reply and the serial fields of the production data.
+    QByteArray EcuIdentification;
+    QList<qint32> EcuSerial;
 
     // Every part must be there before anything is written back.
     bool complete() const

@@ -105,6 +105,7 @@ bool saveBackup(ProgramState& state)
 {
     using namespace EcuBlockIndex;
     CalibrationBackupData& backup = state.calibration.CalibrationBackup;
+    noteBackupEcu(state, backup);
     if (!readAndKeep(state, Settings, backup.Block2) || !readAndKeep(state, GasParameters, backup.Block3)
         || !readAndKeep(state, ExtendedSettings, backup.Block15))
         return false;

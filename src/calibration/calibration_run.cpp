@@ -37,6 +37,7 @@ constexpr int PressEntry = 17;
 constexpr int CancelButtonEntry = 38;
 constexpr int PressureEntry = 46;
 constexpr int NoIdleResultEntry = 53;
+constexpr int OtherEcuEntry = 54;
 
 constexpr double WriteBackSettleUs = 750000.0;
 constexpr double Block2SettleUs = 20000.0;
@@ -300,8 +301,17 @@ bool writeBackCalibrationBackup(ProgramState& state)
 
 void RestoreInterruptedCalibration(ProgramState& state)
 {
-    if (!state.calibration.CalibrationBackup.complete())
+    const CalibrationBackupData& backup = state.calibration.CalibrationBackup;
+    if (!backup.complete())
         return;
+    if (!isBackupEcu(state, backup)) {
+        // Another car's settings must not reach this ECU; the one they belong
+        // to still waits for them.
+        state.session.AutoCalInterrupted = -1.0;
+        state.prompts.showMessage(sessionCaption(state, false), tuneText(state, OtherEcuEntry),
+                                  UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
+        return;
+    }
     const bool restored = SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(2), state.link.PipeTimeout)
                               == LINK_RESULT_OK
                           && writeBackSavedConfiguration(state);

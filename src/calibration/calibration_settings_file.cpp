@@ -159,16 +159,62 @@ void LoadCalibrationSettings(ProgramState& state, const QString& path, bool UseC
     LoadCalibrationSettings(path, UseCng, state.calibration.Settings, state.clock, state.prompts);
 }
 
-void LoadDefaultPressureCompensation(const QString& path, EcuBlock& block, const LinkData& link)
+namespace {
+
+constexpr int ReplyHeadLength = 5; // 42 01 length command status
+constexpr int ReplyLengthByte = 2;
+constexpr int ReplyCommandByte = 3;
+constexpr int RequestCommandByte = 3;
+
+int fieldBytes(BlockFieldType type)
+{
+    switch (type) {
+    case BlockFieldType::UW:
+    case BlockFieldType::SW: return 2;
+    case BlockFieldType::SL: return 5; // read word-swapped from the byte after its position
+    default: return 1;
+    }
+}
+
+bool everyFieldFits(const EcuBlock& block, qsizetype replyLength)
+{
+    const QList<BlockFieldType> types = blockFieldTypesOf(block);
+    if (block.FieldPositions.size() < types.size())
+        return false;
+    for (qsizetype i = 0; i < types.size(); ++i) {
+        const qint32 position = block.FieldPositions[i];
+        if (position < 1 || position - 1 + fieldBytes(types[i]) > replyLength)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray presetBlockReply(const EcuBlock& block, const QString& line)
+{
+    const QByteArray reply = HexToBytes(line);
+    const QByteArray request = HexToBytes(block.RequestFrame);
+    if (reply.size() <= ReplyHeadLength || request.size() <= RequestCommandByte)
+        return {};
+    const bool lengthHolds = quint8(reply[ReplyLengthByte]) + 2 == reply.size();
+    const bool sameBlock = reply[ReplyCommandByte] == request[RequestCommandByte];
+    if (!lengthHolds || !sameBlock || !everyFieldFits(block, reply.size()))
+        return {};
+    return reply;
+}
+
+bool LoadDefaultPressureCompensation(const QString& path, EcuBlock& block, const LinkData& link)
 {
     QString line;
     if (!ReadLineAfterKey(path, ConfigKey::ComPress, line))
-        return;
-    const QByteArray reply = HexToBytes(line);
+        return true;
+    const QByteArray reply = presetBlockReply(block, line);
     if (reply.isEmpty())
-        return;
+        return false;
     block.LastReply = reply;
     decodeBlockReplyQuietly(reply, block, link, 0.0f);
+    return true;
 }
 
 bool centerPressureAxis(QList<qint32>& values, qint32 meanPressure)
@@ -199,11 +245,13 @@ bool centerPressureAxis(QList<qint32>& values, qint32 meanPressure)
     return true;
 }
 
-void CenterPressureCompensation(ProgramState& state, qint32 meanPressure, EcuBlock& table)
+bool CenterPressureCompensation(ProgramState& state, qint32 meanPressure, EcuBlock& table)
 {
     const StartupPaths& paths = state.startup.paths;
     const QString preset = GetPresetFilePath(state.startup.config, state.link, paths.LanguageFolder,
                                              paths.PresetSuffix);
-    LoadDefaultPressureCompensation(preset, table, state.link);
+    if (!LoadDefaultPressureCompensation(preset, table, state.link))
+        return false;
     centerPressureAxis(table.Values, meanPressure);
+    return true;
 }

@@ -31,10 +31,16 @@ void applyCalibrationSettingLines(const QStringList& lines, bool UseCng, Calibra
 // around it allowed, whatever the user's locale. Empty for anything else.
 std::optional<double> parseDataFileNumber(const QString& text);
 
+// The bytes of a preset line that can stand for the block's reply: its
+// length byte matches the line, its command is the block's and it holds
+// every field of the block. Empty for anything else (no hex, a cut line,
+// another block's line), so no field keeps the live block's value.
+QByteArray presetBlockReply(const EcuBlock& block, const QString& line);
+
 // Replaces the block's last reply and values by the line after "[COM_PRESS]"
-// in the configuration file; nothing when the file, the section or valid hex
-// is missing.
-void LoadDefaultPressureCompensation(const QString& path, EcuBlock& block, const LinkData& link);
+// in the configuration file; nothing when the file or the section is
+// missing. False, and the block untouched, when the line is unusable.
+bool LoadDefaultPressureCompensation(const QString& path, EcuBlock& block, const LinkData& link);
 
 // Moves the pressure axis of the compensation values (axis point of column k
 // at 2k, its correction in % at 2k + 1, the enable flag and the centre column
@@ -45,5 +51,6 @@ void LoadDefaultPressureCompensation(const QString& path, EcuBlock& block, const
 bool centerPressureAxis(QList<qint32>& values, qint32 meanPressure);
 
 // Reloads block 9 from the preset for the current fuel, then centres it on the
-// mean pressure.
-void CenterPressureCompensation(ProgramState& state, qint32 meanPressure, EcuBlock& table);
+// mean pressure. False, and nothing changed, when the preset's line is
+// unusable.
+bool CenterPressureCompensation(ProgramState& state, qint32 meanPressure, EcuBlock& table);

@@ -1,5 +1,7 @@
 #include "calibration/calibration_steps.h"
 
+#include "calibration/calibration_data.h"
+
 #include "link/block_codec.h"
 #include "link/ecu_exchange.h"
 #include "link/ecu_frame.h"
@@ -150,4 +152,38 @@ bool engineSpeedTooLow(const ProgramState& state, qint32 rpmMinimi)
 {
     const qint32 rpm = blockValue(state, EcuBlockIndex::LiveData, LiveSpeed);
     return rpm == 0 || rpm < rpmMinimi;
+}
+
+namespace {
+
+// Lot serial, lot, week, year, client and SL; the calibrated mark after them
+// changes with the run.
+constexpr qsizetype EcuSerialFields = 6;
+
+QList<qint32> ecuSerialOf(const ProgramState& state)
+{
+    const QList<EcuBlock>& blocks = state.link.EcuBlocks;
+    if (blocks.size() <= EcuBlockIndex::ProductionData)
+        return {};
+    return blocks[EcuBlockIndex::ProductionData].Values.mid(0, EcuSerialFields);
+}
+
+QByteArray ecuIdentificationOf(const ProgramState& state)
+{
+    const QList<EcuBlock>& blocks = state.link.EcuBlocks;
+    return blocks.isEmpty() ? QByteArray() : blocks[EcuBlockIndex::Identification].LastReply;
+}
+
+} // namespace
+
+void noteBackupEcu(const ProgramState& state, CalibrationBackupData& backup)
+{
+    backup.EcuIdentification = ecuIdentificationOf(state);
+    backup.EcuSerial = ecuSerialOf(state);
+}
+
+bool isBackupEcu(const ProgramState& state, const CalibrationBackupData& backup)
+{
+    return !backup.EcuIdentification.isEmpty() && backup.EcuSerial.size() == EcuSerialFields
+           && backup.EcuIdentification == ecuIdentificationOf(state) && backup.EcuSerial == ecuSerialOf(state);
 }

@@ -6,6 +6,7 @@
 
 struct ProgramState;
 struct EcuBlock;
+struct CalibrationBackupData;
 
 // The pieces every phase of the calibration run shares: dictionary texts,
 // the progress display, checked block exchanges, the log and the
@@ -38,6 +39,13 @@ bool readCalibrationBlock(ProgramState& state, int block);
 bool writeCalibrationBlock(ProgramState& state, int block, quint8 command);
 // Writes a saved copy of a block with the command.
 bool writeSavedBlock(ProgramState& state, const EcuBlock& saved, quint8 command);
+
+// Notes the connected ECU in the backup: its identification reply and the
+// serial fields of its production data (block 5 values 0 to 5).
+void noteBackupEcu(const ProgramState& state, CalibrationBackupData& backup);
+// Whether the connected ECU is the one noted in the backup; false when none
+// was noted.
+bool isBackupEcu(const ProgramState& state, const CalibrationBackupData& backup);
 
 // Reads the map descriptor: the 16 data bytes of the reply, or an empty
 // array when the exchange failed or the reply is shorter.

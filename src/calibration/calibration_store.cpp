@@ -48,7 +48,8 @@ constexpr RgbColor DisabledColor {0xDD, 0xDD, 0xDD};
 const QString VacuumListKey = QStringLiteral("[Vacuum Compensazione]");
 const QString RpmListKey = QStringLiteral("[Rpm Compensazione]");
 
-void loadMultiAirPreset(ProgramState& state)
+// False when the preset's line cannot stand for block 16.
+bool loadMultiAirPreset(ProgramState& state)
 {
     const CalibrationData& cal = state.calibration;
     QString& path = state.startup.paths.PressureCompPresetPath;
@@ -57,8 +58,14 @@ void loadMultiAirPreset(ProgramState& state)
                                     state.session.LowPressureConfiguration);
     const qint32 idleValue = cal.CalibrationWorkMap[cal.OperatingPoint.Column * FuelMapRows + cal.OperatingPoint.Row];
     const QString line = ReadMultiAirSection(state, idleValue, path);
-    if (!line.isEmpty())
-        storeAndDecode(state, MultiAirCompensation, HexToBytes(line));
+    if (line.isEmpty())
+        return true;
+    const EcuBlock* block = sessionBlock(state, MultiAirCompensation);
+    const QByteArray reply = block ? presetBlockReply(*block, line) : QByteArray();
+    if (reply.isEmpty())
+        return false;
+    storeAndDecode(state, MultiAirCompensation, reply);
+    return true;
 }
 
 void sendMultiAirVector(ProgramState& state)
@@ -111,7 +118,8 @@ bool recentrePressureCompensation(ProgramState& state)
     const CalibrationData& cal = state.calibration;
     if (cal.Settings.DisabilitaCentraggioCompensazione != 1)
         return true;
-    CenterPressureCompensation(state, cal.IdlePressureAverage, state.link.EcuBlocks[PressureCompensation]);
+    if (!CenterPressureCompensation(state, cal.IdlePressureAverage, state.link.EcuBlocks[PressureCompensation]))
+        return false;
     return writeCalibrationBlock(state, PressureCompensation, CMD_WRITE_COM_PRESS)
            && readCalibrationBlock(state, PressureCompensation);
 }
@@ -222,7 +230,8 @@ qint32 restoredFeatureBits(qint32 value, bool obd, bool adaptiveMap, bool bit10)
 
 qint32 ApplyEasyCompensation(ProgramState& state)
 {
-    loadMultiAirPreset(state);
+    if (!loadMultiAirPreset(state))
+        return LinkFailure;
     sendMultiAirVector(state);
     if (!readCalibrationBlock(state, ExtendedSettings))
         return LinkFailure;

@@ -107,14 +107,16 @@ bool HasSensorDiscrepancy(ProgramState& state)
     }
 }
 
-QList<PressureSensorType> ReadPressureSensorTypes(const QStringList& configLines)
+std::optional<QList<PressureSensorType>> ReadPressureSensorTypes(const QStringList& configLines)
 {
     const QString key = QStringLiteral("[Tipo sensore pressione]");
-    const qsizetype at = configLines.lastIndexOf(key);
-    auto lineAfter = [&](int n) { return at >= 0 && at + n < configLines.size() ? configLines[at + n] : QString(); };
-    QList<PressureSensorType> types;
-    for (const OptionListEntry& e : SplitOptionLists(lineAfter(1), lineAfter(2), lineAfter(3)))
-        types.append({e.Caption, e.Code, e.Tag});
+    std::optional<QList<PressureSensorType>> types;
+    for (qsizetype i = 0; i < configLines.size(); ++i) {
+        if (configLines[i] != key)
+            continue;
+        if (auto listed = PressureSensorTypesAfterKey(configLines, i))
+            types = std::move(listed);
+    }
     return types;
 }
 
@@ -135,6 +137,11 @@ std::optional<QList<PressureSensorType>> PressureSensorTypesAfterKey(const QStri
 
 void FillPressureSensorTypes(ProgramState& state)
 {
-    state.configFiles.PressureSensorTypes = ReadPressureSensorTypes(state.startup.config.ConfigLines);
-    state.configFiles.PressureSensorTypesBuilt = true;
+    ConfigFilesData& data = state.configFiles;
+    if (data.PressureSensorTypesBuilt)
+        return;
+    if (auto types = ReadPressureSensorTypes(state.startup.config.ConfigLines)) {
+        data.PressureSensorTypes = std::move(*types);
+        data.PressureSensorTypesBuilt = true;
+    }
 }

@@ -22,13 +22,16 @@ bool CanLoadConfigurationFile(ProgramState& state, const QString& path);
 // listed sensor types. False while not online, executing or offline.
 bool HasSensorDiscrepancy(ProgramState& state);
 
-// The pressure-sensor types of the three lines after "[Tipo sensore
-// pressione]" (the last occurrence counts); {"no", 0, "x"} when the names or
-// codes line lists nothing.
-QList<PressureSensorType> ReadPressureSensorTypes(const QStringList& configLines);
+// The pressure-sensor types as the sensor page reads them: each listing after
+// "[Tipo sensore pressione]" replaces the one before, a listing with a code
+// that is no whole number is passed over; nothing when no listing reads.
+// {"no", 0, "x"} when the names or codes line lists nothing.
+std::optional<QList<PressureSensorType>> ReadPressureSensorTypes(const QStringList& configLines);
 // The pressure-sensor types of the three lines after the key at keyIndex;
 // nothing when fewer than three lines follow or a code is not a whole number.
 std::optional<QList<PressureSensorType>> PressureSensorTypesAfterKey(const QStringList& configLines,
                                                                      qsizetype keyIndex);
-// Builds PressureSensorTypes from the configuration lines.
+// Builds PressureSensorTypes from the configuration lines by the sensor
+// page's reading, only while that page has not built it: the table is that
+// page's, and nothing else replaces it.
 void FillPressureSensorTypes(ProgramState& state);

@@ -62,51 +62,62 @@ bool writeTraceExport(QIODevice& out, const QList<LoggerChannel>& channels, cons
     return true;
 }
 
-TraceRequest TraceFileRequests::hold(Held what, const QString& tracePath)
-{
-    held_ = what;
-    heldPath_ = tracePath;
-    return TraceRequest::Held;
-}
-
 TraceRequest TraceFileRequests::open(ProgramState& state, const QString& tracePath)
 {
-    held_ = Held::Nothing;
-    const QString companion = companionPathOf(tracePath, state.edition.savedConfigExtension);
-    const bool withCompanion = FileExists(companion);
-    if (withCompanion
-        && !stageAndPost(state.link, state.forms, REQ_LOAD_CONFIG_FILE, false,
-                         [&] { state.session.ConfigFileToLoad = companion; }))
-        return hold(Held::Open, tracePath);
-    if (state.session.SessionState != SessionStates::Offline)
-        state.session.LinkLost = 1;
-    state.session.LoggerFileToOpen = tracePath;
-    state.session.LoggerOpenRequest = 1;
-    return withCompanion ? TraceRequest::Placed : TraceRequest::PlacedWithoutCompanion;
+    heldOpen_ = tracePath;
+    openAfterSave_ = !heldSave_.isEmpty();
+    return retry(state);
 }
 
 TraceRequest TraceFileRequests::saveCompanion(ProgramState& state, const QString& tracePath)
 {
-    held_ = Held::Nothing;
-    if (state.session.SessionState == SessionStates::Offline)
-        return TraceRequest::NotNeeded;
-    const QString companion = companionPathOf(tracePath, state.edition.savedConfigExtension);
-    if (!stageAndPost(state.link, state.forms, REQ_SAVE_CONFIG_FILE, true,
-                      [&] { state.requests.ConfigFileToSave = companion; }))
-        return hold(Held::Save, tracePath);
-    return TraceRequest::Placed;
+    heldOpen_.clear();
+    heldSave_ = tracePath;
+    return retry(state);
 }
 
 TraceRequest TraceFileRequests::retry(ProgramState& state)
 {
-    const QString path = heldPath_;
-    switch (held_) {
-    case Held::Open:
-        return open(state, path);
-    case Held::Save:
-        return saveCompanion(state, path);
-    case Held::Nothing:
-        break;
+    if (!heldSave_.isEmpty()) {
+        const TraceRequest saved = placeSave(state);
+        if (saved == TraceRequest::Held || heldOpen_.isEmpty())
+            return saved;
     }
-    return TraceRequest::NotNeeded;
+    if (heldOpen_.isEmpty())
+        return TraceRequest::NotNeeded;
+    // Going offline for the open must not overtake the recording's companion.
+    if (openAfterSave_ && state.link.PendingRequest != 0)
+        return TraceRequest::Held;
+    return placeOpen(state);
+}
+
+TraceRequest TraceFileRequests::placeOpen(ProgramState& state)
+{
+    const QString companion = companionPathOf(heldOpen_, state.edition.savedConfigExtension);
+    const bool withCompanion = FileExists(companion);
+    if (withCompanion
+        && !stageAndPost(state.link, state.forms, REQ_LOAD_CONFIG_FILE, false,
+                         [&] { state.session.ConfigFileToLoad = companion; }))
+        return TraceRequest::Held;
+    if (state.session.SessionState != SessionStates::Offline)
+        state.session.LinkLost = 1;
+    state.session.LoggerFileToOpen = heldOpen_;
+    state.session.LoggerOpenRequest = 1;
+    heldOpen_.clear();
+    openAfterSave_ = false;
+    return withCompanion ? TraceRequest::Placed : TraceRequest::PlacedWithoutCompanion;
+}
+
+TraceRequest TraceFileRequests::placeSave(ProgramState& state)
+{
+    const QString companion = companionPathOf(heldSave_, state.edition.savedConfigExtension);
+    if (state.session.SessionState == SessionStates::Offline) {
+        heldSave_.clear();
+        return TraceRequest::NotNeeded;
+    }
+    if (!stageAndPost(state.link, state.forms, REQ_SAVE_CONFIG_FILE, true,
+                      [&] { state.requests.ConfigFileToSave = companion; }))
+        return TraceRequest::Held;
+    heldSave_.clear();
+    return TraceRequest::Placed;
 }

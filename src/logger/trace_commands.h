@@ -34,8 +34,9 @@ enum class TraceRequest {
 };
 
 // Trace-file work that must wait for a free mailbox, so neither a pending
-// request nor the companion file is lost. One held action at a time; a new
-// command replaces the held one.
+// request nor the companion file is lost. A held save goes first: an open
+// that follows it waits until the save has run. A save replaces a held open;
+// a new command of either kind replaces a held one of its kind.
 class TraceFileRequests {
 public:
     // Opening a trace: the companion loads offline through request 18 and the
@@ -44,13 +45,15 @@ public:
     // Saving a recording's companion through request 8 (with the busy
     // banner); offline, or gone offline while held, nothing is written.
     TraceRequest saveCompanion(ProgramState& state, const QString& tracePath);
-    // Tries the held action again; what it did, or Held once more.
+    // Tries the held actions again, the save first; what the last one did,
+    // or Held while one still waits.
     TraceRequest retry(ProgramState& state);
-    bool holding() const { return held_ != Held::Nothing; }
+    bool holding() const { return !heldSave_.isEmpty() || !heldOpen_.isEmpty(); }
 
 private:
-    enum class Held { Nothing, Open, Save };
-    TraceRequest hold(Held what, const QString& tracePath);
-    Held held_ = Held::Nothing;
-    QString heldPath_;
+    TraceRequest placeOpen(ProgramState& state);
+    TraceRequest placeSave(ProgramState& state);
+    QString heldSave_; // the trace whose companion is still to be saved
+    QString heldOpen_; // the trace still to be opened
+    bool openAfterSave_ = false;
 };

@@ -26,6 +26,7 @@ constexpr std::string_view LiveMarker("CMD_READ_MEM1");
 constexpr std::string_view ObdMarker("CMD_READ_OBD_DATA");
 constexpr std::string_view LivePrefix("4201630C00");
 constexpr std::string_view ObdPrefix("42015C4400");
+constexpr int FrameLengthByte = 2; // the bytes after it up to the checksum, plus 1
 
 // One line of the trace's bytes, without its CR LF.
 using TraceLine = std::string_view;
@@ -103,7 +104,8 @@ bool hexFrameInto(TraceLine hex, QByteArray& frame, quint8& xorOfBytes)
 }
 
 // The reply line of a record: time, a field, then the reply hex, which must
-// begin with the block's prefix, convert to bytes and XOR to 0.
+// begin with the block's prefix, convert to bytes, XOR to 0 and be as long as
+// its length byte says.
 bool acceptedReply(TraceLine line, std::string_view prefix, ReplyLine& out)
 {
     const size_t first = line.find(' ');
@@ -118,6 +120,9 @@ bool acceptedReply(TraceLine line, std::string_view prefix, ReplyLine& out)
     // A frame without bytes would pass an XOR over nothing.
     quint8 x = 0;
     if (!hexFrameInto(hex, out.frame, x) || out.frame.isEmpty() || x != 0)
+        return false;
+    // A cut frame would repeat the previous sample's values as its own.
+    if (out.frame.size() != qsizetype(quint8(out.frame[FrameLengthByte])) + 2)
         return false;
     out.time = timeOf(line.substr(0, first));
     return true;

@@ -59,10 +59,10 @@ void connect(ProgramState& state)
     // The download has just read the ECU's own block 15 back.
     if (session.SessionState == SessionStates::Online && !state.requests.Block15RestoreOwed.isEmpty())
         state.requests.Block15RestoreDue = true;
-    if (session.AutoCalInterrupted == -1.0) {
+    // A connection that failed keeps the mark for the next one.
+    if (session.AutoCalInterrupted == -1.0 && session.SessionState == SessionStates::Online) {
         session.AutoCalInterrupted = 0.0;
-        if (session.SessionState == SessionStates::Online)
-            session.Hooks->RestoreInterruptedCalibration(state);
+        session.Hooks->RestoreInterruptedCalibration(state);
     }
     state.forms.MDIFrm->AbilitaTastiNautici();
 }
@@ -85,7 +85,6 @@ void goOffline(ProgramState& state)
         session.CaptionSuffix.clear();
     }
     refreshBlock3Edit(state);
-    session.AutoCalInterrupted = 0.0;
     state.forms.MDIFrm->AbilitaTastiNautici();
 }
 

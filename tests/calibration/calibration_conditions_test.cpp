@@ -5,6 +5,8 @@
 #include "calibration/calibration_steps.h"
 #include "startup/hex.h"
 
+#include <functional>
+
 namespace {
 
 using namespace EcuBlockIndex;
@@ -268,12 +270,25 @@ protected:
         b.FuelMap = ecu->fuelMap();
         b.RpmAxisVector = ecu->rpmVector();
         b.InjTimeAxisVector = ecu->injVector();
+        noteBackupEcu(*state, b);
         ASSERT_TRUE(b.complete());
         savedGasParameter = ecu->blocks().intValue(GasParameters, 20);
         ecu->blocks().setValue(GasParameters, 20, savedGasParameter + 5);
         channel->commands.clear();
     }
     int framesOf(quint8 command) const { return sentCount({command}); }
+    // The session's reconnection after the lost link, with the mark set.
+    void reconnect()
+    {
+        state->session.AutoCalInterrupted = -1.0;
+        state->session.ConnectRequested = 1;
+        Timer1_Timer(*state);
+    }
+    int writesSent() const
+    {
+        return sentCount({CMD_WRITE_BLK2, CMD_WRITE_BLK3, CMD_WRITE_COM_PRESS, CMD_WRITE_BLK15, CMD_WRITE_MAP_DESC,
+                          CMD_WRITE_MAP, CMD_WRITE_RPM_AXIS, CMD_WRITE_TINJ_AXIS});
+    }
     int savedGasParameter = 0;
 };
 
@@ -328,6 +343,73 @@ TEST_F(InterruptedRestore, AnyFailureIsToldAndLeftForTheNextConnection)
         EXPECT_EQ(state->session.AutoCalInterrupted, -1.0);
         EXPECT_EQ(state->link.server.LinkMode, 0);
     }
+}
+
+TEST_F(InterruptedRestore, AnotherEcuAfterTheReconnectionIsToldAndGetsNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SimEcu&)> swap;
+    };
+    const Case cases[] = {
+        {"another lot serial", [](SimEcu& e) { e.blocks().setValue(ProductionData, 0, e.blocks().intValue(ProductionData, 0) + 1); }},
+        {"another client", [](SimEcu& e) { e.blocks().setValue(ProductionData, 4, e.blocks().intValue(ProductionData, 4) + 1); }},
+        {"another identification", [](SimEcu& e) {
+             QByteArray id = e.identity();
+             id[4] = char(id[4] ^ 0x01); // the year of the firmware date
+             e.setIdentity(id);
+         }},
+    };
+    const QByteArray identity = ecu->identity();
+    QList<qint32> production;
+    for (int i = 0; i < state->link.EcuBlocks[ProductionData].Values.size(); ++i)
+        production.append(ecu->blocks().intValue(ProductionData, i));
+    for (const Case& c : cases) {
+        c.swap(*ecu);
+        prompts.shown.clear();
+        channel->commands.clear();
+        reconnect();
+        ASSERT_EQ(state->session.SessionState, SessionStates::Online) << c.what;
+        EXPECT_EQ(writesSent(), 0) << c.what;
+        EXPECT_EQ(ecu->blocks().intValue(GasParameters, 20), savedGasParameter + 5) << c.what;
+        ASSERT_EQ(prompts.shown.size(), 1) << c.what;
+        EXPECT_EQ(prompts.shown[0].text, QStringLiteral("E154")) << c.what;
+        EXPECT_EQ(state->session.AutoCalInterrupted, -1.0) << "kept for the ECU it belongs to: " << c.what;
+        // The first ECU back on the cable.
+        ecu->setIdentity(identity);
+        for (int i = 0; i < production.size(); ++i)
+            ecu->blocks().setValue(ProductionData, i, production[i]);
+    }
+    prompts.shown.clear();
+    reconnect();
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(ecu->blocks().intValue(GasParameters, 20), savedGasParameter);
+    EXPECT_EQ(state->session.AutoCalInterrupted, 0.0);
+}
+
+TEST_F(InterruptedRestore, AFailedReconnectionKeepsTheMarkForTheNextOne)
+{
+    // The ECU stays silent and the installer stops the search.
+    ecu->faults().silentCommands.insert(CMD_READ_MEM1);
+    script = [this] {
+        if (state->session.SessionState == SessionStates::Connecting)
+            state->session.LinkLost = 1;
+    };
+    reconnect();
+    script = nullptr;
+    ASSERT_NE(state->session.SessionState, SessionStates::Online);
+    EXPECT_EQ(writesSent(), 0);
+    EXPECT_EQ(state->session.AutoCalInterrupted, -1.0);
+    Timer1_Timer(*state); // the tick that goes offline
+    EXPECT_EQ(state->session.AutoCalInterrupted, -1.0);
+
+    ecu->faults().silentCommands.clear();
+    state->session.ConnectRequested = 1;
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_EQ(ecu->blocks().intValue(GasParameters, 20), savedGasParameter);
+    EXPECT_EQ(state->session.AutoCalInterrupted, 0.0);
+    EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
 } // namespace

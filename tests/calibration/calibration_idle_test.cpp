@@ -17,6 +17,11 @@
 #include "pages/compensation/multiair_section.h"
 #include "session/request_codes.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
+
 namespace {
 
 using namespace EcuBlockIndex;
@@ -425,6 +430,98 @@ TEST_F(IdleCalibration, TheLineTypeStoresThePackedLineInLineMode)
     for (int i = 0; i <= LineLastIndex; ++i)
         EXPECT_FLOAT_EQ(stored[i], state->map.CorrectionLineTable[i]) << i;
 }
+
+// A preset line that cannot stand for its block: the step that reads it
+// fails, nothing from it reaches the ECU and the backup goes back.
+struct BadPresetLine {
+    const char* what;
+    bool multiAir; // the easy type's block-16 line, else the centring's "[COM_PRESS]"
+    std::function<QString(const QString&)> spoil;
+};
+
+void PrintTo(const BadPresetLine& c, std::ostream* os) { *os << c.what; }
+
+QString withCommand(const QString& line, const char* command) { return line.left(6) + QLatin1String(command) + line.mid(8); }
+
+const BadPresetLine BadPresetLines[] = {
+    {"pressure line cut to 25 bytes", false, [](const QString& l) { return l.left(50); }},
+    {"pressure line cut, its length byte mended", false,
+     [](const QString& l) { return QStringLiteral("42011F") + l.mid(6, 62); }},
+    {"pressure line with a letter that is no hex", false, [](const QString& l) { return l.left(20) + 'G' + l.mid(21); }},
+    {"pressure table of another block", false, [](const QString& l) { return withCommand(l, "5D"); }},
+    {"MultiAir line cut to 25 bytes", true, [](const QString& l) { return l.left(50); }},
+    {"MultiAir line with a letter that is no hex", true, [](const QString& l) { return l.left(20) + 'G' + l.mid(21); }},
+    {"MultiAir line of the pressure table", true, [](const QString& l) { return withCommand(l, "38"); }},
+};
+
+class BadPresetLineRun : public IdleCalibration, public ::testing::WithParamInterface<BadPresetLine> {
+protected:
+    // The shipped file in a language folder of the test's own, every line
+    // after `key` (or after a "#" line below it) spoilt.
+    void copySpoilt(const QString& source, const QString& key, const BadPresetLine& c)
+    {
+        QFile in(source);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << source.toStdString();
+        QStringList lines = QString::fromLatin1(in.readAll()).split(QStringLiteral("\r\n"));
+        int spoilt = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const bool underKey = lines[i - 1] == key || (i >= 2 && lines[i - 2] == key && lines[i - 1].startsWith('#'));
+            if (underKey && !lines[i].startsWith('#')) {
+                lines[i] = c.spoil(lines[i]);
+                ++spoilt;
+            }
+        }
+        ASSERT_GT(spoilt, 0);
+        QFile out(QDir(lng).filePath(QFileInfo(source).fileName()));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(lines.join(QStringLiteral("\r\n")).toLatin1());
+    }
+    QList<qint32> ecuBlock(int block) const
+    {
+        QList<qint32> values;
+        for (int i = 0; i < state->link.EcuBlocks[block].Values.size(); ++i)
+            values.append(ecu->blocks().intValue(block, i));
+        return values;
+    }
+    QString lng = QDir(dir.path()).filePath(QStringLiteral("lng/"));
+};
+
+TEST_P(BadPresetLineRun, EndsTheRunWithNothingWrittenFromIt)
+{
+    const BadPresetLine& c = GetParam();
+    ASSERT_TRUE(QDir().mkpath(lng));
+    const QString shipped = sourcePath("/install/lng/");
+    state->startup.paths.LanguageFolder = lng;
+    // No preset list: the default preset is the one for the ECU.
+    const QString preset = shipped + QStringLiteral("06 LPG_STL14.xmx");
+    state->startup.config.DefaultLpgPresetPath = lng + QFileInfo(preset).fileName();
+    const QString multiAir = shipped + QStringLiteral("KandrexCompPressLpg.ini");
+    ASSERT_NO_FATAL_FAILURE(c.multiAir ? copySpoilt(multiAir, QStringLiteral("[COM_MULTIAIR]"), c)
+                                       : copySpoilt(preset, ConfigKey::ComPress, c));
+    ASSERT_TRUE(QFile::copy(c.multiAir ? preset : multiAir,
+                            lng + QFileInfo(c.multiAir ? preset : multiAir).fileName()));
+    scriptPhaseOne(c.multiAir ? 2 : 1);
+    state->calibration.Settings.DisabilitaCentraggioCompensazione = 1;
+    state->startup.config.CoefficientSets = {};
+    const QByteArray map = ecu->fuelMap();
+    const QList<qint32> pressure = ecuBlock(PressureCompensation);
+    const QList<qint32> multiAirBlock = ecuBlock(MultiAirCompensation);
+
+    runCalibration();
+
+    EXPECT_EQ(idleResult, LinkFailure) << c.what;
+    EXPECT_EQ(sentCount({CMD_WRITE_COM_MULTIAIR}), 0) << c.what;
+    EXPECT_EQ(ecuBlock(PressureCompensation), pressure) << c.what;
+    EXPECT_EQ(ecuBlock(MultiAirCompensation), multiAirBlock) << c.what;
+    EXPECT_EQ(ecu->fuelMap(), map) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, BadPresetLineRun, ::testing::ValuesIn(BadPresetLines),
+                         [](const ::testing::TestParamInfo<BadPresetLine>& info) {
+                             QString name = QString::fromLatin1(info.param.what);
+                             name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+                             return name.toStdString();
+                         });
 
 TEST_F(IdleCalibration, AMissingLinePresetEndsWithNineAndTheBackupGoesBack)
 {

@@ -226,6 +226,7 @@ TEST_F(CalibrationStandIn, AfterASilentEcuTheNextRestorePutsTheSavedConfiguratio
     ASSERT_EQ(ReadFuelMap(*state, b.FuelMap, state->map.MapDescriptor), LINK_RESULT_OK);
     b.RpmAxisVector = state->map.RpmAxisVector;
     b.InjTimeAxisVector = state->map.InjTimeAxisVector;
+    noteBackupEcu(*state, b);
     ASSERT_TRUE(b.complete());
     // The run changed the ECU before the link went.
     setBlockValue(*state, GasParameters, 20, blockValue(*state, GasParameters, 20) + 7);

@@ -86,9 +86,17 @@ TEST_F(CanLoadTest, PressureSensorTypesComeFromTheConfigurationLines)
         {QStringLiteral("PS-B CNG"), 2, QStringLiteral("02 TORVIN CNG")},
     };
     EXPECT_EQ(ReadPressureSensorTypes(state.startup.config.ConfigLines), expected);
+    const QString key = QStringLiteral("[Tipo sensore pressione]");
     const QList<PressureSensorType> none {{QStringLiteral("no"), 0, QStringLiteral("x")}};
-    EXPECT_EQ(ReadPressureSensorTypes({QStringLiteral("[Tipo sensore pressione]"), QStringLiteral("one")}), none);
-    EXPECT_EQ(ReadPressureSensorTypes({}), none);
+    EXPECT_EQ(ReadPressureSensorTypes({key, QStringLiteral("one"), QStringLiteral("1"), QStringLiteral("t")}), none);
+    EXPECT_EQ(ReadPressureSensorTypes({key, QStringLiteral("one")}), std::nullopt) << "cut before its codes";
+    EXPECT_EQ(ReadPressureSensorTypes({}), std::nullopt);
+    // A later listing with a code that is no number leaves the earlier one.
+    const QStringList twice {key, QStringLiteral("A|B"), QStringLiteral("1|2"), QStringLiteral("a|b"),
+                             key, QStringLiteral("C|D"), QStringLiteral("1|x"), QStringLiteral("c|d")};
+    const QList<PressureSensorType> first {{QStringLiteral("A"), 1, QStringLiteral("a")},
+                                           {QStringLiteral("B"), 2, QStringLiteral("b")}};
+    EXPECT_EQ(ReadPressureSensorTypes(twice), first);
 }
 
 TEST_F(CanLoadTest, SensorDiscrepancyByModeAndSessionState)

@@ -8,6 +8,7 @@
 #include "support/scratch_folder.h"
 
 #include <QBuffer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,40 @@ TEST_F(TraceRequests, ASaveWaitsForAPendingRequestAndKeepsItsPath)
     EXPECT_EQ(requests.retry(state), TraceRequest::Placed);
     EXPECT_EQ(state.link.PendingRequest, REQ_SAVE_CONFIG_FILE);
     EXPECT_EQ(state.requests.ConfigFileToSave, companion());
+}
+
+TEST_F(TraceRequests, AHeldCompanionSaveIsWrittenBeforeAnOpenThatFollows)
+{
+    const QString other = folder.writeBytes(QStringLiteral("y.vfl"), "0 TimerApi_uSec 1000\r\n");
+    for (const bool openedHasCompanion : {true, false}) {
+        SCOPED_TRACE(openedHasCompanion ? "the opened trace has a companion" : "the opened trace has none");
+        QFile::remove(other + QStringLiteral(".cmx"));
+        if (openedHasCompanion)
+            folder.writeBytes(QStringLiteral("y.vfl.cmx"), "[Config]");
+        state.session.LinkLost = 0;
+        state.session.LoggerOpenRequest = 0;
+        state.requests.ConfigFileToSave.clear();
+        ASSERT_TRUE(PostRequest(state.link, state.forms, 17, false));
+        ASSERT_EQ(requests.saveCompanion(state, trace), TraceRequest::Held);
+        EXPECT_EQ(requests.open(state, other), TraceRequest::Held);
+        EXPECT_EQ(state.session.LinkLost, 0);
+
+        state.link.PendingRequest = 0; // request 17 has run
+        EXPECT_EQ(requests.retry(state), TraceRequest::Held);
+        EXPECT_EQ(state.link.PendingRequest, REQ_SAVE_CONFIG_FILE);
+        EXPECT_EQ(state.requests.ConfigFileToSave, companion());
+        EXPECT_EQ(state.session.LinkLost, 0) << "still online for the save";
+        EXPECT_EQ(state.session.LoggerOpenRequest, 0);
+
+        state.link.PendingRequest = 0; // the companion is saved
+        EXPECT_EQ(requests.retry(state),
+                  openedHasCompanion ? TraceRequest::Placed : TraceRequest::PlacedWithoutCompanion);
+        EXPECT_FALSE(requests.holding());
+        EXPECT_EQ(state.session.LoggerFileToOpen, other);
+        EXPECT_EQ(state.session.LoggerOpenRequest, 1);
+        EXPECT_EQ(state.session.LinkLost, 1);
+        state.link.PendingRequest = 0;
+    }
 }
 
 TEST_F(TraceRequests, OfflineNoCompanionIsSavedAlsoWhenTheLinkWentMeanwhile)

@@ -75,6 +75,9 @@ TEST_F(TraceFileTest, BadRecordsAddNothing)
         "CMD_READ_OBD_DATA\r\n10 T 4102034404\r\n" + reply + "\r\n",
         "CMD_READ_MEM1\r\n10 T 4102032161",
         "CMD_READ_MEM1",
+        // Prefix and checksum right, but far fewer bytes than the length byte says.
+        "CMD_READ_MEM1\r\n10 T 4102032161\r\n10 R 4201630C002C\r\n",
+        "CMD_READ_OBD_DATA\r\n10 T 4102034404\r\n10 R 42015C44005B\r\n",
     };
     for (const QByteArray& bad : cases) {
         const TraceArrays t = read(TraceBuilder(link).raw(bad).text());

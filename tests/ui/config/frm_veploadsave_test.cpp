@@ -12,6 +12,7 @@
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "support/scratch_folder.h"
+#include "ui/changeover/frm_vepsensori.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/controls/lv_button.h"
 #include "ui/message_box_prompts.h"
@@ -63,6 +64,34 @@ void prepareSampleState(ProgramState& state, ScratchFolder& dir)
     d.setPathDizionario(Stage + QStringLiteral("lng/dmx.diz"));
     d.setPathAttualeLingua(dir.writeBytes(QStringLiteral("dmx.con"), "0\r\n"));
     d.LoadDizionario();
+}
+
+// The sensor page owns the pressure-sensor table and loads first; the
+// load/save page, loaded after it, takes the table as it stands.
+TEST(LoadSavePageAfterTheSensorPage, KeepsThePressureSensorTableTheSensorPageBuilt)
+{
+    ScratchFolder dir;
+    const Edition edition = makeFirstEdition();
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    prepareSampleState(state, dir);
+    // A later listing whose second code is no number: the sensor page keeps
+    // the sample's listing and says so.
+    state.startup.config.ConfigLines << QStringLiteral("[Tipo sensore pressione]") << QStringLiteral("PS-X|PS-Y")
+                                     << QStringLiteral("1|x") << QStringLiteral("06 TORVIN LPG|02 TORVIN CNG");
+    const FRM_VEPSensori sensors(state);
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    const QList<PressureSensorType> built = state.configFiles.PressureSensorTypes;
+    ASSERT_EQ(built.size(), 3);
+
+    const FRM_VEPLoadSave page(state);
+
+    EXPECT_EQ(state.configFiles.PressureSensorTypes, built);
+    QStringList offered;
+    for (int k = 1; k < page.cmbSensPress->count(); ++k)
+        offered.append(page.cmbSensPress->itemText(k));
+    EXPECT_EQ(offered, (QStringList {"PS-A std", "PS-A 4 bar", "PS-B CNG"}));
 }
 
 class LoadSavePage : public ::testing::Test, protected TestProgram {
