@@ -5,6 +5,7 @@
 #include "support/test_paths.h"
 
 #include "link/link_channel.h"
+#include "support/instant_reply_channel.h"
 #include "link/link_records.h"
 #include "startup/clock.h"
 
@@ -21,7 +22,7 @@
 // answers every record at once: frames go to the ECU, set-mode and reply
 // time-out commands are remembered. Chosen frames get a reply with link
 // status 0 (the ECU did not answer).
-class SimEcuLink final : public LinkChannel {
+class SimEcuLink final : public InstantReplyChannel {
 public:
     explicit SimEcuLink(Clock& clock) : clock_(clock)
     {
@@ -81,20 +82,11 @@ public:
                 reply.payload = answer.frame;
         }
         reply.mode = mode;
-        arrived_.append(encodeLinkReply(reply));
+        arrive(encodeLinkReply(reply));
         return true;
-    }
-    qint64 bytesAvailable() override { return arrived_.size(); }
-    QByteArray readAll() override { return std::exchange(arrived_, {}); }
-    void discardPending() override { arrived_.clear(); }
-    void waitForBytes(Clock& clock, int maxWaitMs) override
-    {
-        if (arrived_.isEmpty())
-            clock.pumpEvents(maxWaitMs);
     }
 
 private:
     Clock& clock_;
-    QByteArray arrived_;
     int timeoutsSeen_ = 0;
 };

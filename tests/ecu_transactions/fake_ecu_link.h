@@ -2,6 +2,7 @@
 
 #include "link/ecu_frame.h"
 #include "link/link_channel.h"
+#include "support/instant_reply_channel.h"
 #include "link/link_records.h"
 #include "startup/clock.h"
 
@@ -17,7 +18,7 @@
 // descriptor, the axis vectors and the tables, answers every command the
 // transactions send, and misbehaves on chosen frames. Replies are there at
 // once; a silent frame gets no record at all (the client then times out).
-class FakeEcuLink final : public LinkChannel {
+class FakeEcuLink final : public InstantReplyChannel {
 public:
     enum class Fault {
         Silent,       // no record: the link times out
@@ -130,17 +131,8 @@ public:
             reply.payload = frame;
         }
         reply.mode = mode;
-        arrived_.append(encodeLinkReply(reply));
+        arrive(encodeLinkReply(reply));
         return true;
-    }
-
-    qint64 bytesAvailable() override { return arrived_.size(); }
-    QByteArray readAll() override { return std::exchange(arrived_, {}); }
-    void discardPending() override { arrived_.clear(); }
-    void waitForBytes(Clock& clock, int maxWaitMs) override
-    {
-        if (arrived_.isEmpty())
-            clock.pumpEvents(maxWaitMs);
     }
 
     static char byteAt(const QByteArray& bytes, int i) { return i < bytes.size() ? bytes[i] : '\0'; }
@@ -211,7 +203,6 @@ private:
         }
     }
 
-    QByteArray arrived_;
     int frameCount_ = 0;
     int setModeCount_ = 0;
 };

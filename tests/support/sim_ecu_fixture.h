@@ -10,6 +10,7 @@
 
 #include "editions/edition.h"
 #include "link/link_channel.h"
+#include "support/instant_reply_channel.h"
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
 #include "startup/clock.h"
@@ -54,7 +55,7 @@ private:
 
 // The stand-in's record loop and its simulated ECU inside the test, behind
 // the link channel: every request is answered before write() returns.
-class SimLinkChannel final : public LinkChannel {
+class SimLinkChannel final : public InstantReplyChannel {
 public:
     SimLinkChannel(SimEcu& ecu, Clock& clock, const ServerSettings& settings = {})
         : port_(ecu, clock),
@@ -69,16 +70,8 @@ public:
         if (decodeLinkRequest(bytes, request))
             commands.append(request);
         for (const LinkOutput::Piece& piece : server_.feed(bytes).pieces)
-            arrived_ += piece.bytes;
+            arrive(piece.bytes);
         return true;
-    }
-    qint64 bytesAvailable() override { return arrived_.size(); }
-    QByteArray readAll() override { return std::exchange(arrived_, {}); }
-    void discardPending() override { arrived_.clear(); }
-    void waitForBytes(Clock& clock, int maxWaitMs) override
-    {
-        if (arrived_.isEmpty())
-            clock.pumpEvents(maxWaitMs);
     }
 
     // The ECU frames sent with LINK_SEND_FRAME, in order.
@@ -106,7 +99,6 @@ public:
 private:
     ClockedSimPort port_;
     LinkServer server_;
-    QByteArray arrived_;
 };
 
 // A program state with the staged dictionary, talking to an in-process
