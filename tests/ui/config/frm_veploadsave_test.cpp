@@ -66,16 +66,19 @@ void prepareSampleState(ProgramState& state, ScratchFolder& dir)
     d.LoadDizionario();
 }
 
+// The sample install on a program state, with no page made yet.
+class SampleProgram : public ::testing::Test, protected TestProgram {
+protected:
+    SampleProgram() { prepareSampleState(state, dir); }
+    ScratchFolder dir;
+};
+using LoadSavePageAfterTheSensorPage = SampleProgram;
+using LoadSavePageInTheMainWindow = SampleProgram;
+
 // The sensor page owns the pressure-sensor table and loads first; the
 // load/save page, loaded after it, takes the table as it stands.
-TEST(LoadSavePageAfterTheSensorPage, KeepsThePressureSensorTableTheSensorPageBuilt)
+TEST_F(LoadSavePageAfterTheSensorPage, KeepsThePressureSensorTableTheSensorPageBuilt)
 {
-    ScratchFolder dir;
-    const Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state(edition, clock, prompts);
-    prepareSampleState(state, dir);
     // A later listing whose second code is no number: the sensor page keeps
     // the sample's listing and says so.
     state.startup.config.ConfigLines << QStringLiteral("[Tipo sensore pressione]") << QStringLiteral("PS-X|PS-Y")
@@ -438,14 +441,8 @@ TEST_F(LoadSavePage, PictureOfTheSaveModeOnline)
 }
 
 // Page 21 from the main window's bar, with the real forms.
-TEST(LoadSavePageInTheMainWindow, TheMainBarOpensItWithEveryModeOffAndEscLeadsToTheStartMenu)
+TEST_F(LoadSavePageInTheMainWindow, TheMainBarOpensItWithEveryModeOffAndEscLeadsToTheStartMenu)
 {
-    ScratchFolder dir;
-    const Edition edition = makeFirstEdition();
-    FakeClock clock;
-    RecordingPrompts prompts;
-    ProgramState state(edition, clock, prompts);
-    prepareSampleState(state, dir);
     std::unique_ptr<MDIFrm> window = CreateMainWindow(state);
     window->setTicksRunOnTimers(false);
     window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
