@@ -37,6 +37,11 @@ QString ViewerFileActions::fileFilter(const QString& ext)
     return QStringLiteral("Map Files (*.tun;*.") + ext + QStringLiteral(")|*.tun;*.") + ext;
 }
 
+QString ViewerFileActions::dialogNameFilter(const QString& filter)
+{
+    return filter.section(QLatin1Char('|'), 0, 0).replace(QLatin1Char(';'), QLatin1Char(' '));
+}
+
 void ViewerFileActions::store(ProgramState& state, int code, const QString& path)
 {
     if (code == REQ_SEND_RESULT_TABLE)

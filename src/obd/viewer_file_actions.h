@@ -32,6 +32,9 @@ public:
 
     // "Map Files (*.tun;*.<ext>)|*.tun;*.<ext>"
     static QString fileFilter(const QString& configExtension);
+    // What a file dialog lists for such a filter: the description before
+    // "|", its patterns apart by blanks, as Qt reads them.
+    static QString dialogNameFilter(const QString& filter);
 
     bool waiting() const { return heldCode_ != 0; }
 

@@ -16,6 +16,7 @@ public:
     QString chooseFileToOpen(const QString& folder, const QString& filter) override
     {
         shown << QStringLiteral("open ") + folder + QStringLiteral(" ") + filter;
+        filters << filter;
         if (whileOpen)
             whileOpen();
         return openAnswer;
@@ -23,11 +24,13 @@ public:
     QString chooseFileToSave(const QString& folder, const QString& filter, const QString& extension) override
     {
         shown << QStringLiteral("save ") + folder + QStringLiteral(" ") + filter + QStringLiteral(" ") + extension;
+        filters << filter;
         if (whileOpen)
             whileOpen();
         return saveAnswer;
     }
     QStringList shown;
+    QStringList filters;
     QString openAnswer;
     QString saveAnswer;
     std::function<void()> whileOpen;
@@ -90,16 +93,29 @@ TEST_F(ViewerFileActionsTest, OneMarkPerFreeTickOpenBeforeResetBeforeSave)
     EXPECT_TRUE(prompts.shown.isEmpty()); // the reset asks nothing
 }
 
-TEST_F(ViewerFileActionsTest, TheFilterListsTablesAndTheEditionsConfigurationFiles)
+// The dialog itself is tried in the viewer's widget tests; here what each
+// edition's dialogs are given, read as the dialog reads it.
+TEST_F(ViewerFileActionsTest, BothDialogsListTablesAndTheEditionsConfigurationFiles)
 {
-    EXPECT_EQ(ViewerFileActions::fileFilter(QStringLiteral("cmx")), QStringLiteral("Map Files (*.tun;*.cmx)|*.tun;*.cmx"));
-    EXPECT_EQ(makeSecondEdition().savedConfigExtension, QStringLiteral("czq"));
-    actions.markOpen();
-    tick();
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0], QStringLiteral("open ") + dir.path() + QStringLiteral(" Map Files (*.tun;*.")
-                                    + edition.savedConfigExtension + QStringLiteral(")|*.tun;*.")
-                                    + edition.savedConfigExtension);
+    const struct {
+        Edition edition;
+        const char* nameFilter;
+    } cases[] {{makeFirstEdition(), "Map Files (*.tun *.cmx)"}, {makeSecondEdition(), "Map Files (*.tun *.czq)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nameFilter);
+        TestProgram program(c.edition);
+        program.state.startup.paths.DataFolder = dir.path();
+        program.state.requests.Services = &services;
+        ScriptedDialogs scripted;
+        ViewerFileActions ownActions;
+        ownActions.markOpen();
+        ownActions.tick(program.state, scripted);
+        ownActions.markSave();
+        ownActions.tick(program.state, scripted);
+        ASSERT_EQ(scripted.filters.size(), 2);
+        for (const QString& filter : scripted.filters)
+            EXPECT_EQ(ViewerFileActions::dialogNameFilter(filter), QLatin1String(c.nameFilter));
+    }
 }
 
 TEST_F(ViewerFileActionsTest, ACancelledDialogOrAMissingFilePostsNothing)

@@ -329,7 +329,7 @@ QString FrmMappetta::chooseFileToOpen(const QString& folder, const QString& filt
 {
     // The ticks go on while the dialog is open; this timer does not.
     timer1_.stop();
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), folder, filter.section(QLatin1Char('|'), 0, 0));
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), folder, ViewerFileActions::dialogNameFilter(filter));
     if (loaded_)
         timer1_.start();
     return chosen;
@@ -338,7 +338,7 @@ QString FrmMappetta::chooseFileToOpen(const QString& folder, const QString& filt
 QString FrmMappetta::chooseFileToSave(const QString& folder, const QString& filter, const QString& extension)
 {
     timer1_.stop();
-    QFileDialog dialog(this, QString(), folder, filter.section(QLatin1Char('|'), 0, 0));
+    QFileDialog dialog(this, QString(), folder, ViewerFileActions::dialogNameFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(extension);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
