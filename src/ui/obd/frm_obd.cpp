@@ -800,7 +800,8 @@ void FrmObd::drawChart(int chart, qint32 first, qint32 end, ObdChartRange range)
             phase = ObdNextFrameColour(phase);
             frame->setOutline(colour(phase), 3);
             frame->raise();
-        } else if (phase != Rgb::Black || frame->outline() != Qt::black) {
+        } else {
+            // Left in either phase of its blink, the frame goes back to thin black.
             phase = Rgb::Black;
             frame->setOutline(Qt::black, 1);
         }

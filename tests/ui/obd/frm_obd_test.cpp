@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,6 +241,15 @@ TEST_F(ObdPageTest, TheGenericTypeIsAskedForAndWrittenOnALaterTick)
     EXPECT_EQ(nested.requests.Block12Patches, (QList<P> {{11, 1, 0}}));
 }
 
+int darkPixelsInColumn(const QWidget& w, int x)
+{
+    const QImage picture = const_cast<QWidget&>(w).grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        dark += qGray(picture.pixel(x, y)) < 64 ? 1 : 0;
+    return dark;
+}
+
 TEST_F(ObdPageTest, TheTickServesOneMarkAndDrawsTheCharts)
 {
     page->CmbGestObd_Click(1);
@@ -269,6 +279,22 @@ TEST_F(ObdPageTest, TheTickServesOneMarkAndDrawsTheCharts)
     EXPECT_EQ(page->BARSHP[0][16 + 6]->outline(), QColor(Qt::black));
     EXPECT_EQ(page->LBL_CARRICO->text(), "40%");
     EXPECT_GT(page->BARSHP[1][6]->width(), 0);
+
+    // The live point moves on while the frame is in either phase of its
+    // blink: the frame it left is thin and black like one never live.
+    for (const int ticksBeforeTheMove : {1, 2}) {
+        SCOPED_TRACE(ticksBeforeTheMove);
+        ecu(1, 32) = 512 * 5;
+        for (int i = 0; i < ticksBeforeTheMove; ++i)
+            page->AggiornaVisualizzazione();
+        ecu(1, 32) = 512;
+        page->AggiornaVisualizzazione();
+        const DashboardShape* left = page->BARSHP[1][16 + 6];
+        const DashboardShape* neverLive = page->BARSHP[1][16 + 5];
+        EXPECT_EQ(left->outline(), QColor(Qt::black));
+        EXPECT_EQ(darkPixelsInColumn(*left, 2), darkPixelsInColumn(*neverLive, 2));
+        EXPECT_TRUE(page->LBL_AVE[0][6]->autoFillBackground()) << "the left chart holds the live point now";
+    }
 }
 
 TEST_F(ObdPageTest, ButtonsAndEscape)
