@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace {
@@ -190,6 +191,15 @@ void Frm_OBD_Mobile::closeEvent(QCloseEvent* event)
     // Closed by hand in sampling mode, nothing asks for the window any more.
     state_.startup.values.ObdMobileInfoMode = 0;
     Unload();
+}
+
+void Frm_OBD_Mobile::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Frm_OBD_Mobile::CaricaLingua()

@@ -15,7 +15,8 @@ struct ProgramState;
 // mode each cell is the band's average learned correction as a bar from the
 // group's centre line; in sampling mode a band turns black once the ECU has a
 // petrol sample in the group. Kept above the other windows and owned by
-// none. Created once by the main window; closing hides it and the next
+// none: a tool window with a title bar to move it by and a close box, closed
+// by Esc too. Created once by the main window; closing hides it and the next
 // showing loads it afresh.
 class Frm_OBD_Mobile final : public QWidget, public Frm_OBD_MobileOps {
     Q_OBJECT
@@ -51,6 +52,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Load();

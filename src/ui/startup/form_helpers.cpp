@@ -29,9 +29,13 @@ void SetTopmost(QWidget& window, qint16 flag)
         return;
     const QRect place = window.geometry();
     const bool visible = window.isVisible();
+    // A window never placed is left to the window manager: pinning it at its
+    // default (0, 0) puts its title bar above the screen.
+    const bool placed = visible || window.testAttribute(Qt::WA_Moved);
     // Changing a window flag hides the window; it comes back where it was.
     window.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    window.setGeometry(place);
+    if (placed)
+        window.setGeometry(place);
     if (visible)
         window.show();
 }
