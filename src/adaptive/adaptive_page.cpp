@@ -167,7 +167,7 @@ AdaptiveComboLists RiempiCmbSwtch(const QStringList& lines, const QString& hours
 {
     AdaptiveComboLists lists;
     for (int i = 0; i + 1 < lines.size(); ++i) {
-        const QString key = lines[i].trimmed();
+        const QString& key = lines[i];
         const QString& list = lines[i + 1];
         if (key == QLatin1String("[CmbPeriodAcqMAP]")) {
             if (const auto r = TrovailMinMax(list, locale)) {

@@ -309,6 +309,8 @@ TEST_F(AdaptivePage, RangesFromTheConfigurationFitTheirBytes)
         {{"[CmbTarget]", "-300|x|400", "[CmbPeriodAcqMAP]", "-4|900"}, -128, 127, 0, 255},
         {{"[CmbTarget]", "a|b", "[CmbPeriodAcqMAP]", ""}, -100, 100, 0, 5},
         {{"[CmbTarget]", "1|2", "[CmbTarget]", "3|4"}, 3, 4, 0, 5},
+        // A key is a whole line: one with a blank around it is another line.
+        {{"[CmbTarget] ", "-5|5", " [CmbPeriodAcqMAP]", "1|9"}, -100, 100, 0, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines.join(' ').toStdString());

@@ -7,8 +7,10 @@
 #include "link/ecu_tables_data.h"
 #include "link/map_data.h"
 #include "map/correction_line.h"
+#include "session/session_tick.h"
 #include "shell/page_helpers.h"
 #include "shell/page_table.h"
+#include "startup/numbers.h"
 #include "startup/program_state.h"
 #include "startup/waits.h"
 #include "ui/adaptive/wave_player.h"
@@ -404,6 +406,23 @@ void FRM_VEPMap::build()
     buildTools();
     buildExpert();
     buildMenu();
+    SHP1 = outline({7980, 2220, 3960, 4740}, 0x000000);
+    SHP4 = outline({8100, 2820, 3720, 780}, 0x000000);
+    SHP5 = outline({8700, 4380, 3120, 1620}, 0x000000);
+    SHP7 = outline({8100, 1860, 3720, 720}, 0x000000);
+    shpgradientecontrorno = outline(targetScale_, 0x000000);
+    SHP_Contorno = outline({30, 30, DesignWidth - 60, DesignHeight - 60}, 0x999999);
+}
+
+DashboardShape* FRM_VEPMap::outline(const TwipsRect& rect, quint32 colour)
+{
+    auto* shape = new DashboardShape(DashboardShape::Kind::Rectangle, this);
+    shape->setFill(std::nullopt);
+    shape->setOutline(bgr(colour), 1);
+    shape->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout_.add(shape, rect);
+    shape->lower();
+    return shape;
 }
 
 void FRM_VEPMap::buildGrid()
@@ -813,17 +832,19 @@ void FRM_VEPMap::adaptivityClicked()
         page_.mark(MapMark::ActivateAdaptivity);
         return;
     }
-    const auto refuse = [this](const QString& t, bool critical) {
-        message(t, critical);
+    const auto refuse = [this](const QString& t) {
+        message(t, false);
         cmdattivaadattativita->setValue(false);
     };
     if (cmdabilmodificazione->value())
-        refuse(text(47), false);
+        refuse(text(47));
     else if (IsAdaptiveSourceEnabled(state_))
-        refuse(text(49), false);
-    else if (tableValueOr(state_.link.EcuBlocks, ExtendedSettings, 5) & 0x08)
-        refuse(text(50), true);
-    else
+        refuse(text(49));
+    else if (tableValueOr(state_.link.EcuBlocks, ExtendedSettings, 5) & 0x08) {
+        state_.prompts.showMessage(sessionCaption(state_, state_.session.SessionState == SessionStates::Offline),
+                                   text(50), UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
+        cmdattivaadattativita->setValue(false);
+    } else
         page_.mark(MapMark::ActivateAdaptivity);
 }
 
@@ -843,7 +864,8 @@ void FRM_VEPMap::showMenuAt(const QPoint& gridPoint)
 void FRM_VEPMap::VisualizzaExperz(bool show)
 {
     const qint32 level = state_.shell.AccessLevel;
-    showAll({lblmaptempostabilita, cmddownloadscala, frmexperz, CMD_Close, cmbvisselect, cmbadaptivemode}, show);
+    showAll({lblmaptempostabilita, cmddownloadscala, frmexperz, SHP1, CMD_Close, cmbvisselect, cmbadaptivemode}, show);
+    SHP5->setVisible(!show);
     for (QLineEdit* t : txtjumper)
         t->setVisible(show);
     imgorologio->setVisible(level >= 4386 && !show);
@@ -858,13 +880,15 @@ void FRM_VEPMap::VisualizzaExperz(bool show)
 
 void FRM_VEPMap::VisualizzaTarget(bool show)
 {
-    showAll({imggradientetarget, imgpuntatoretarget, shptolleranza, lblmaptarget, cmtargetdown, cmtargetup}, show);
+    showAll({imggradientetarget, SHP7, imgpuntatoretarget, shptolleranza, shpgradientecontrorno, lblmaptarget,
+             cmtargetdown, cmtargetup},
+            show);
 }
 
 void FRM_VEPMap::ApplyAccessLevel(qint32 level)
 {
     showAll({cmdcambiacolorazione, imagelumaca, imgpuntatoretstab, imggradientestabilita, imglepre, imgorologio,
-                lblmaptempostabilita, cmdtempostabilitadown, cmdtempostabilitaup},
+                lblmaptempostabilita, cmdtempostabilitadown, cmdtempostabilitaup, SHP4},
                level > 4385);
     CMD_Experz->setVisible(level > 4419);
 }
@@ -1130,9 +1154,26 @@ void FRM_VEPMap::playSound(MapSound sound)
 
 // ---- events ----
 
+void FRM_VEPMap::setVisible(bool visible)
+{
+    // Only a page switch shows the page itself; its window coming back from
+    // the task bar or shown again brings it back as the installer left it.
+    if (visible && isHidden())
+        entryDue_ = true;
+    QWidget::setVisible(visible);
+}
+
 void FRM_VEPMap::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!entryDue_)
+        return;
+    entryDue_ = false;
+    runPageEntry();
+}
+
+void FRM_VEPMap::runPageEntry()
+{
     const qint32 level = state_.shell.AccessLevel;
     AggiornaSelezioniCicliche();
     AggiornaSelezioniUnaTantum();
@@ -1146,12 +1187,14 @@ void FRM_VEPMap::layoutGrid()
 {
     const int w = tw(GrdMapAdat->width());
     const int h = tw(GrdMapAdat->height());
-    const int cellW = std::max(15, (w - 240) / (AdaptiveColumns + 1));
-    const int cellH = std::max(15, (h - 225) / (AdaptiveRows + 1));
+    const int cellW = std::max(15, roundHalfEvenToInt((w - 240) / double(AdaptiveColumns + 1)));
+    const int cellH = std::max(15, roundHalfEvenToInt((h - 225) / double(AdaptiveRows + 1)));
     grid_.setGridFont(GrdMapAdat->font()); // scaled by the layout just now
     grid_.setCellSizes(twipsToPixels(cellW), twipsToPixels(cellH));
-    for (LvButton* c : TxtMat)
+    for (LvButton* c : TxtMat) {
+        c->setFont(GrdMapAdat->font());
         c->resize(twipsToPixels(cellW + 45), twipsToPixels(cellH + 45));
+    }
     ResizeAss(grid_, QFontInfo(GrdMapAdat->font()).pointSizeF());
 }
 

@@ -41,7 +41,8 @@ public:
     void GestioneMAP() override;
     void CaricaLingua() override;
 
-    // The page entry runs when the page shows: the flag boxes and the
+    // The page entry runs when the page is switched to, not when its window
+    // comes back from being minimised or hidden: the flag boxes and the
     // settings from the blocks, the axis captions, the controls offered by
     // access level, the expert frame closed.
     void AggiornaSelezioniCicliche();
@@ -121,6 +122,17 @@ public:
     DashboardShape* shpcursorretta = nullptr;
     DashboardShape* ShpCursMap = nullptr;
     QLabel* lblpicmappa = nullptr;
+    // Outlines that group controls: the expert frame's (SHP1), the stability
+    // scale's (SHP4), the small views' (SHP5), the target scale's (SHP7 and
+    // shpgradientecontrorno) and the page's own (SHP_Contorno).
+    DashboardShape* SHP1 = nullptr;
+    DashboardShape* SHP4 = nullptr;
+    DashboardShape* SHP5 = nullptr;
+    DashboardShape* SHP7 = nullptr;
+    DashboardShape* shpgradientecontrorno = nullptr;
+    DashboardShape* SHP_Contorno = nullptr;
+
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -162,6 +174,8 @@ private:
     void message(const QString& text, bool critical);
     void refreshFromBlocks();
     void layoutGrid();
+    DashboardShape* outline(const TwipsRect& rect, quint32 colour);
+    void runPageEntry();
 
     ProgramState& state_;
     DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
@@ -178,6 +192,7 @@ private:
     TwipsRect targetScale_ {8160, 2280, 3000, 240};
     TwipsRect stabilityScale_ {8520, 3240, 2280, 240};
     int fillFrameWidth_ = 0;
+    bool entryDue_ = true; // the first showing enters the page, whatever shows it
     std::unique_ptr<SoundPlayer> ownSounds_;
     SoundPlayer* sounds_ = nullptr;
     std::unique_ptr<AdaptiveMapCorrection> correction_;

@@ -2,6 +2,7 @@
 // that marks nothing, the refusals of edit mode and adaptivity, the jumper
 // boxes, the cursor and the layout rule.
 #include "editions/edition.h"
+#include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"
 #include "startup/clock.h"
@@ -10,13 +11,19 @@
 #include "ui/adaptive/frm_vepmap.h"
 #include "ui/controls/lv_button.h"
 #include "support/blank_blocks.h"
+#include "ui/dashboard/dashboard_shape.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFontInfo>
+#include <QFrame>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -42,6 +49,35 @@ protected:
     }
     void TearDown() override { page.reset(); }
     qint32& value(int block, int index) { return state.link.EcuBlocks[block].Values[index]; }
+    // A dictionary whose page texts are "P0", "P1" ... counted from the
+    // page's marker; the page reads it when made.
+    void loadDictionary()
+    {
+        QByteArray text = "###\r\n#English&1&EN\r\n[FrmMapAdat]\r\n";
+        for (int k = 0; k <= 60; ++k)
+            text += "P" + QByteArray::number(k) + "\r\n";
+        ClsLingue& d = state.language.LanguageDictionary;
+        d.setPathDizionario(write(QStringLiteral("dmx.diz"), text));
+        d.setPathAttualeLingua(write(QStringLiteral("dmx.con"), "0\r\n"));
+        d.LoadDizionario();
+    }
+    QString write(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+    // The main window switching to another page and back.
+    void switchToThePage(FRM_VEPMap& p)
+    {
+        p.hide();
+        p.show();
+    }
+
+    QTemporaryDir dir;
     bool anyMark() const
     {
         const auto& m = page->page().marks;
@@ -101,31 +137,138 @@ TEST_F(AdaptivePageForm, EditModeIsRefusedWhileTheEcuAdaptsTheMap)
 
 TEST_F(AdaptivePageForm, SwitchingAdaptivityOnIsRefusedByTheSourceOrTheEcu)
 {
+    loadDictionary();
+    page = std::make_unique<FRM_VEPMap>(state);
+    page->show();
+    state.session.CaptionSuffix = QStringLiteral(" - car 7");
+    const QString programTitle = edition.windowTitle;
+    const QString mainWindowCaption = edition.windowTitle + edition.versionText + QStringLiteral(" - car 7");
     const struct {
+        bool editMode;
         qint32 block2Parameter2, block15Parameter5;
-        bool refused;
-    } cases[] {{0x04, 0, true}, {0x08, 0, true}, {0, 0x08, true}, {0, 0, false}};
+        const char* text; // empty: accepted
+        UserPrompts::Icon icon;
+        bool titledWithTheCaption;
+    } cases[] {
+        {true, 0, 0x08, "P47", UserPrompts::Icon::Information, false},
+        {false, 0x04, 0x08, "P49", UserPrompts::Icon::Information, false},
+        {false, 0x08, 0, "P49", UserPrompts::Icon::Information, false},
+        {false, 0, 0x08, "P50", UserPrompts::Icon::Critical, true},
+        {false, 0, 0, "", UserPrompts::Icon::Information, false},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.block2Parameter2 * 100 + c.block15Parameter5);
-        page->page().marks.fill(false);
-        prompts.shown.clear();
+        SCOPED_TRACE(c.text);
         value(Settings, 2) = c.block2Parameter2;
         value(ExtendedSettings, 5) = c.block15Parameter5;
+        if (page->cmdabilmodificazione->value() != c.editMode)
+            click(page->cmdabilmodificazione);
+        ASSERT_EQ(page->cmdabilmodificazione->value(), c.editMode);
+        page->page().marks.fill(false);
+        prompts.shown.clear();
         page->cmdattivaadattativita->setValue(false);
-        page->cmdattivaadattativita->click();
-        EXPECT_EQ(page->cmdattivaadattativita->value(), !c.refused);
-        EXPECT_EQ(page->page().marked(MapMark::ActivateAdaptivity), !c.refused);
-        EXPECT_EQ(prompts.shown.size(), c.refused ? 1 : 0);
+        click(page->cmdattivaadattativita);
+        const bool refused = *c.text != 0;
+        EXPECT_EQ(page->cmdattivaadattativita->value(), !refused);
+        EXPECT_EQ(page->page().marked(MapMark::ActivateAdaptivity), !refused);
+        ASSERT_EQ(prompts.shown.size(), refused ? 1 : 0);
+        if (!refused)
+            continue;
+        EXPECT_EQ(prompts.shown[0].text, QLatin1String(c.text));
+        EXPECT_EQ(prompts.shown[0].icon, c.icon);
+        EXPECT_EQ(prompts.shown[0].buttons, UserPrompts::Buttons::Ok);
+        EXPECT_EQ(prompts.shown[0].title, c.titledWithTheCaption ? mainWindowCaption : programTitle);
     }
 }
 
+// The page entry closes the expert frame when the main window switches to
+// the page, not when the main window comes back from the task bar or is
+// shown again.
+TEST_F(AdaptivePageForm, OnlyAPageSwitchClosesTheExpertFrame)
+{
+    page.reset();
+    state.shell.AccessLevel = 4420;
+    QWidget mainWindow;
+    mainWindow.resize(820, 500);
+    auto* page6 = new FRM_VEPMap(state, &mainWindow);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    switchToThePage(*page6);
+    ASSERT_TRUE(page6->CMD_Experz->isVisible());
+    click(page6->CMD_Experz);
+    ASSERT_TRUE(page6->frmexperz->isVisible());
+
+    const struct {
+        const char* how;
+        void (*away)(QWidget&);
+        void (*back)(QWidget&);
+    } ways[] {
+        {"minimise and restore", [](QWidget& w) { w.showMinimized(); }, [](QWidget& w) { w.showNormal(); }},
+        {"hide and show", [](QWidget& w) { w.hide(); }, [](QWidget& w) { w.show(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        way.away(mainWindow);
+        QCoreApplication::processEvents();
+        way.back(mainWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+        EXPECT_TRUE(page6->frmexperz->isVisible());
+    }
+    switchToThePage(*page6);
+    EXPECT_FALSE(page6->frmexperz->isVisible());
+}
+
+TEST_F(AdaptivePageForm, TheViewSwitchesShowAndHideTheirOutlines)
+{
+    const struct {
+        qint32 level;
+        bool stabilityAndTarget;
+    } levels[] {{4420, true}, {4385, false}};
+    for (const auto& l : levels) {
+        SCOPED_TRACE(l.level);
+        state.shell.AccessLevel = l.level;
+        switchToThePage(*page);
+        EXPECT_FALSE(page->SHP1->isVisible());
+        EXPECT_TRUE(page->SHP5->isVisible());
+        EXPECT_EQ(page->SHP4->isVisible(), l.stabilityAndTarget);
+        EXPECT_EQ(page->SHP7->isVisible(), l.stabilityAndTarget);
+        EXPECT_EQ(page->shpgradientecontrorno->isVisible(), l.stabilityAndTarget);
+        EXPECT_TRUE(page->SHP_Contorno->isVisible());
+        EXPECT_EQ(page->SHP_Contorno->outline(), QColor(0x99, 0x99, 0x99));
+    }
+    state.shell.AccessLevel = 4420;
+    switchToThePage(*page);
+    click(page->CMD_Experz);
+    EXPECT_TRUE(page->SHP1->isVisible());
+    EXPECT_FALSE(page->SHP5->isVisible());
+    click(page->CMD_Close);
+    EXPECT_FALSE(page->SHP1->isVisible());
+    EXPECT_TRUE(page->SHP5->isVisible());
+}
+
+// Cells of (grid - 240) / 17 by (grid - 225) / 16 twips, each rounded to the
+// nearest (ties to even), and a cursor one cell plus 45 twips in the grid's
+// font; a width where cutting the fraction off draws one pixel less.
 TEST_F(AdaptivePageForm, GridCellsAndCursorFollowTheSize)
 {
-    page->resize(1000, 600);
-    const int columnWidth = page->GrdMapAdat->columnWidth(1);
-    const int expected = (page->GrdMapAdat->width() * 15 - 240) / 17 / 15;
-    EXPECT_NEAR(columnWidth, expected, 1);
-    EXPECT_GE(page->TxtMat[0]->width(), columnWidth);
+    const auto px = [](double twips) { return int(std::nearbyint(twips / 15)); };
+    int cellW = 0;
+    for (int width = 800; width <= 1400 && cellW == 0; ++width) {
+        page->resize(width, 600);
+        const double exact = (page->GrdMapAdat->width() * 15 - 240) / 17.0;
+        if (px(std::nearbyint(exact)) != px(std::floor(exact)))
+            cellW = int(std::nearbyint(exact));
+    }
+    ASSERT_NE(cellW, 0) << "no page width where the rounding shows";
+    const int cellH = int(std::nearbyint((page->GrdMapAdat->height() * 15 - 225) / 16.0));
+    for (int c = 0; c < 17; ++c)
+        EXPECT_EQ(page->GrdMapAdat->columnWidth(c), px(cellW)) << c;
+    for (int r = 0; r < 16; ++r)
+        EXPECT_EQ(page->GrdMapAdat->rowHeight(r), px(cellH)) << r;
+    for (const LvButton* cursor : page->TxtMat) {
+        EXPECT_EQ(cursor->size(), QSize(px(cellW + 45), px(cellH + 45)));
+        EXPECT_EQ(QFontInfo(cursor->font()).pointSizeF(), QFontInfo(page->GrdMapAdat->font()).pointSizeF());
+        EXPECT_EQ(cursor->font().family(), page->GrdMapAdat->font().family());
+    }
     // The cursor sits on cell 0 with the key off, locked cells take the other look.
     state.tables.AdaptiveLockBits = QByteArray(30, '\0');
     state.tables.AdaptiveLockBits[0] = 0x01;
