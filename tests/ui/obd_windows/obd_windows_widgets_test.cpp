@@ -5,12 +5,20 @@
 #include "ui/obd/frm_mappetta.h"
 #include "ui/obd/frm_obd_mobile.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +47,97 @@ protected:
     ThresholdLists lists;
     QWidget mainWindow;
 };
+
+// The names a file dialog lists in its folder view.
+QStringList listedNames(const QFileDialog& dialog)
+{
+    QStringList names;
+    for (const QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+        const bool folderView = view->objectName() == QLatin1String("listView")
+                                || view->objectName() == QLatin1String("treeView");
+        if (!folderView || !view->isVisible() || !view->model())
+            continue;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+            names << view->model()->index(row, 0, root).data().toString();
+    }
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}
+
+// Answers the viewer's file dialog once it is open: notes what it lists
+// (waiting for its folder to be read), then types the name and presses Enter.
+class DialogAnswer {
+public:
+    DialogAnswer(QStringList expected, QString typed) : expected_(std::move(expected)), typed_(std::move(typed))
+    {
+        poll_.setInterval(10);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { answerWhenOpen(); });
+        poll_.start();
+    }
+    bool answered() const { return answered_; }
+    QStringList listed;
+    QString nameFilter;
+
+private:
+    void answerWhenOpen()
+    {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || answered_)
+            return;
+        poll_.stop();
+        answered_ = true;
+        QTest::qWaitFor([&] { return listedNames(*dialog) == expected_; });
+        listed = listedNames(*dialog);
+        nameFilter = dialog->selectedNameFilter();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            dialog->reject();
+            return;
+        }
+        name->setFocus();
+        QTest::keyClicks(name, typed_);
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    }
+
+    QStringList expected_;
+    QString typed_;
+    QTimer poll_;
+    bool answered_ = false;
+};
+
+TEST_F(ObdWindowsWidgets, TheViewersFileDialogsListTheTablesAndConfigurationFiles)
+{
+    QTemporaryDir folder;
+    state.startup.paths.DataFolder = folder.path();
+    const QString ext = state.edition.savedConfigExtension;
+    for (const QString& name : {QStringLiteral("stored.tun"), QStringLiteral("saved.") + ext, QStringLiteral("notes.txt")}) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[TRisult]\r\n00\r\n");
+    }
+    const QStringList bothKinds {QStringLiteral("saved.") + ext, QStringLiteral("stored.tun")};
+    FrmMappetta viewer(state, &mainWindow);
+    viewer.Show();
+
+    DialogAnswer openAnswer(bothKinds, QStringLiteral("stored.tun"));
+    QTest::mouseClick(viewer.CmdMappaOpen(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openAnswer.answered() && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(openAnswer.listed, bothKinds) << openAnswer.nameFilter.toStdString();
+    EXPECT_EQ(state.link.PendingRequest, REQ_SEND_RESULT_TABLE);
+    EXPECT_EQ(state.session.ConfigFileToLoad, folder.filePath(QStringLiteral("stored.tun")));
+
+    state.link.PendingRequest = 0;
+    DialogAnswer saveAnswer(bothKinds, QStringLiteral("new"));
+    QTest::mouseClick(viewer.CmdMappaSave(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saveAnswer.answered() && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(saveAnswer.listed, bothKinds) << saveAnswer.nameFilter.toStdString();
+    EXPECT_EQ(state.link.PendingRequest, REQ_SAVE_CONFIG_FILE);
+    EXPECT_EQ(state.requests.ConfigFileToSave, folder.filePath(QStringLiteral("new.") + ext));
+}
 
 TEST_F(ObdWindowsWidgets, TheViewerLoadsAtItsShowingAndUnloadsToAHiddenFreshWindow)
 {
@@ -172,6 +271,31 @@ TEST_F(ObdWindowsWidgets, TheMiniWindowsSamplingMarksAndItsCloseRequest)
     state.tables.ObdPetrolSamples = table({});
     mini.AggiornaOBDMobile();
     EXPECT_FALSE(mini.group(ObdMobile::Left).bars[4]->isVisibleTo(&mini));
+}
+
+// Kept above the pages, yet a window a person moves by its title bar and
+// closes by its close box or Esc: the window manager places it, so the title
+// bar is on the screen.
+TEST_F(ObdWindowsWidgets, TheMiniWindowIsAMovableToolWindowThatEscCloses)
+{
+    Frm_OBD_Mobile mini(state, &mainWindow);
+    state.startup.values.ObdMobileInfoMode = 1;
+    mini.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mini));
+    const Qt::WindowFlags flags = mini.windowHandle()->flags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(flags.testFlag(Qt::X11BypassWindowManagerHint));
+    EXPECT_FALSE(mini.testAttribute(Qt::WA_Moved)) << "pinned at " << mini.x() << "," << mini.y();
+
+    mini.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&mini));
+    QTest::keyClick(&mini, Qt::Key_Escape);
+    EXPECT_FALSE(mini.isVisible());
+    EXPECT_EQ(state.startup.values.ObdMobileInfoMode, 0);
 }
 
 TEST_F(ObdWindowsWidgets, ClosingTheMiniWindowByHandEndsBothModes)
