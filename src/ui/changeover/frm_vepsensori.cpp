@@ -210,6 +210,9 @@ void FRM_VEPSensori::buildLevelPanel()
         HScrLevel[i]->setRange(0, 1023);
         HScrLevel[i]->setSingleStep(8);
         HScrLevel[i]->setPageStep(50);
+        // A thumb drag is one change, at its release: the moves in between
+        // would each post a write.
+        HScrLevel[i]->setTracking(false);
         layout_.add(HScrLevel[i], {1440, tops[i], 2415, 435});
         connect(HScrLevel[i], &QScrollBar::valueChanged, this, [this, i] { HScrLevel_Change(i); });
         LblLevelVal[i] = label(FrmLevel, {4020, tops[i], 1035, 435});

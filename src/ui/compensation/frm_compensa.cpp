@@ -211,6 +211,9 @@ void FrmCompensa::buildAccelerationControls(QWidget* frame)
     HSC_Correzione->setGeometry(px({3240, 450, 6000, 345}));
     HSC_Correzione->setRange(-30, 30);
     HSC_Correzione->setValue(0);
+    // Both bars change once per drag, at the release, so one commit carries
+    // the value the installer let go at.
+    HSC_Correzione->setTracking(false);
     TXT_Correzione = new QLineEdit(PctSlider);
     TXT_Correzione->setGeometry(px({9360, 450, 1200, 345}));
     TXT_Correzione->setReadOnly(true);
@@ -219,6 +222,7 @@ void FrmCompensa::buildAccelerationControls(QWidget* frame)
     HSC_Permanenza->setGeometry(px({3240, 870, 6000, 345}));
     HSC_Permanenza->setRange(1, 32);
     HSC_Permanenza->setValue(5);
+    HSC_Permanenza->setTracking(false);
     TXT_Permanenza = new QLineEdit(PctSlider);
     TXT_Permanenza->setGeometry(px({9360, 870, 1200, 345}));
     TXT_Permanenza->setReadOnly(true);

@@ -4,6 +4,9 @@
 #include "support/test_pictures.h"
 #include "link/block_codec.h"
 #include "link/ecu_block.h"
+#include "config/config_file.h"
+#include "config/config_save.h"
+#include "startup/hex.h"
 #include "startup/program_state.h"
 #include "support/stand_in_window.h"
 #include "ui/changeover/frm_vepcommutazione.h"
@@ -18,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,6 +172,48 @@ TEST_F(ChangeoverOnStandIn, OfflineEditsChangeTheLocalImages)
     EXPECT_EQ(value(3, 0), 3);
     EXPECT_NE(value(3, 16 - 2), 0);
     EXPECT_EQ(value(3, 16 - 3), 0);
+}
+
+// Offline, one pick of the changeover rpm changes two fields of a saved
+// configuration: the rpm-signal period (value 3) and the injector-signal
+// period (value 35) of block 3, both the same rpm.
+TEST_F(ChangeoverOnStandIn, OfflineAnRpmPickChangesOnlyItsTwoPeriodsInTheSavedConfiguration)
+{
+    enterPage(4420);
+    state->session.SessionState = 4;
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 4; }, 5000));
+    ASSERT_TRUE(settled());
+    QComboBox* rpm = page->combo(C::SwtchRpm);
+    ASSERT_EQ(rpm->currentText(), "2000");
+    QTemporaryDir dir;
+    const QString before = dir.filePath("before.cmx");
+    const QString after = dir.filePath("after.cmx");
+    ASSERT_TRUE(SaveMemoryToConfigurationFile(*state, before));
+    QTest::keyClick(rpm, Qt::Key_Up);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(rpm->currentText(), "1800");
+    ASSERT_TRUE(SaveMemoryToConfigurationFile(*state, after));
+
+    const QStringList was = *ReadConfigFileLines(before);
+    const QStringList is = *ReadConfigFileLines(after);
+    ASSERT_EQ(was.size(), is.size());
+    const qsizetype block3 = was.indexOf(ConfigKey::Blk3) + 1;
+    for (qsizetype i = 0; i < was.size(); ++i)
+        EXPECT_TRUE(i == block3 || was[i] == is[i]) << was[i > 0 ? i - 1 : 0].toStdString();
+    const auto decoded = [&](const QString& line) {
+        EcuBlock block = state->link.EcuBlocks[EcuBlockIndex::GasParameters];
+        decodeBlockReplyQuietly(HexToBytes(line), block, state->link, 0.0f);
+        return block.Values;
+    };
+    const QList<qint32> old = decoded(was[block3]);
+    const QList<qint32> now = decoded(is[block3]);
+    QList<int> changed;
+    for (int k = 0; k < old.size(); ++k)
+        if (old[k] != now[k])
+            changed.append(k);
+    EXPECT_EQ(changed, (QList<int> {3, 35}));
+    EXPECT_EQ(now[3], rpmToPeriod(ComputeRpmFactor(now[1], now[0]), 1798));
+    EXPECT_EQ(now[35], rpmToPeriod(GetRpmPeriodConstant(now[42]), 1798));
 }
 
 TEST_F(ChangeoverOnStandIn, AnInjectorTypeListedAtPageEntryReachesTheSimulatedEcu)

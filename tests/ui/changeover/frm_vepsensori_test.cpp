@@ -7,6 +7,7 @@
 #include "ui/dashboard/dashboard_shape.h"
 #include "support/recording_window.h"
 #include "support/blank_blocks.h"
+#include "support/scroll_bar_drag.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -51,6 +53,12 @@ protected:
             v[28 + k] = t[k];
     }
     qint32& live(int index) { return state.link.EcuBlocks[1].Values[index]; }
+    void openLevelPanel()
+    {
+        page->CaricaSoglieLivello();
+        page->CMD_SENSORI[0]->click();
+        ASSERT_TRUE(page->FrmLevel->isVisible());
+    }
 
     RecordingWindow window;
     std::unique_ptr<FRM_VEPSensori> page;
@@ -111,16 +119,39 @@ TEST_F(SensorPageTest, AnUnknownLevelTypeLeavesThePanelInert)
     EXPECT_EQ(page->HScrLevel[1]->value(), 600);
 }
 
+// A thumb drag is one change, at its release: the one write staged carries
+// the position the installer let go at, not one passed on the way.
+TEST_F(SensorPageTest, ADraggedBarStagesItsReleasePositionAndEachArrowStepItsOwn)
+{
+    openLevelPanel();
+    QScrollBar& bar = *page->HScrLevel[2]; // parameter 29, between 600 and 200
+    const ThumbDrag drag = dragThumb(bar, 520);
+    ASSERT_GT(drag.positionsPassed, 2);
+    ASSERT_GT(drag.released, 400);
+    ASSERT_LT(drag.released, 600);
+    EXPECT_EQ(bar.value(), drag.released);
+    EXPECT_EQ(state.link.PendingRequest, 7);
+    EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{drag.released, 29, 0}}));
+
+    for (const auto& [part, step] : {std::pair {QStyle::SC_ScrollBarAddLine, 8}, {QStyle::SC_ScrollBarSubLine, -8}}) {
+        state.link.PendingRequest = 0;
+        const int before = bar.value();
+        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, scrollBarPart(bar, part).center());
+        EXPECT_EQ(bar.value(), before + step);
+        EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{before + step, 29, 0}}));
+    }
+}
+
 TEST_F(SensorPageTest, ABarStopsAtItsNeighbourAndIsNotStagedWhileARequestRuns)
 {
-    page->CaricaSoglieLivello();
-    page->HScrLevel[1]->setValue(900);
+    openLevelPanel();
+    dragThumb(*page->HScrLevel[1], 900);
     EXPECT_EQ(page->HScrLevel[1]->value(), 800);
     EXPECT_EQ(state.link.PendingRequest, 7);
     EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{800, 30, 0}}));
 
     // A running write keeps its list; the bar comes back at the next load.
-    page->HScrLevel[2]->setValue(450);
+    dragThumb(*page->HScrLevel[2], 450);
     EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{800, 30, 0}}));
     page->CaricaSoglieLivello();
     EXPECT_EQ(page->HScrLevel[2]->value(), 400);

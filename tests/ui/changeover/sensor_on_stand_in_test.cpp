@@ -4,7 +4,10 @@
 #include "support/test_pictures.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
+#include "link/ecu_frame.h"
 #include "startup/program_state.h"
+#include "support/ecu_read_back.h"
+#include "support/scroll_bar_drag.h"
 #include "support/stand_in_window.h"
 #include "ui/changeover/frm_vepsensori.h"
 #include "ui/controls/lv_button.h"
@@ -132,6 +135,33 @@ TEST_F(SensorOnStandIn, TheLiveLevelFollowsTheTankAndTheEmptyCalibrationIsStored
     EXPECT_EQ(value(3, 29), empty + 2 * u);
     EXPECT_EQ(value(3, 31), top);
     EXPECT_EQ(page->HScrLevel[1]->value(), empty + 3 * u);
+}
+
+// A drag of a threshold's thumb is one change: the ECU gets the position the
+// installer let go at, in one write, and the bar shows what it then holds.
+TEST_F(SensorOnStandIn, ADraggedThresholdStoresItsReleasePositionInOneWrite)
+{
+    enterPage(4420);
+    ASSERT_NO_FATAL_FAILURE(chooseNormalLevelSensor());
+    page->CMD_SENSORI[0]->click();
+    ASSERT_TRUE(settled());
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+    const qsizetype mark = sent.requests.size();
+    // Row 1 (parameter 30) lies between its neighbours, parameters 31 and 29.
+    QScrollBar& bar = *page->HScrLevel[1];
+    const qint32 upper = value(3, 31);
+    const qint32 lower = value(3, 29);
+    const qint32 start = bar.value();
+    const int target = upper - start > start - lower ? (start + upper) / 2 : (start + lower) / 2;
+    const ThumbDrag drag = dragThumb(bar, target);
+    ASSERT_GT(drag.positionsPassed, 2);
+    ASSERT_GT(drag.released, lower);
+    ASSERT_LT(drag.released, upper);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(ecuBlockValues(*state, 3)[30], drag.released);
+    EXPECT_EQ(sent.framesWithCommand(CMD_WRITE_BLK3, mark), 1);
+    EXPECT_EQ(bar.value(), drag.released);
+    EXPECT_EQ(value(3, 30), drag.released);
 }
 
 TEST_F(SensorOnStandIn, PressureTemperatureAndSlowingTimeReachTheEcu)

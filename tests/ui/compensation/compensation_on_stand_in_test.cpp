@@ -4,8 +4,11 @@
 #include "editions/edition.h"
 #include "support/test_pictures.h"
 #include "link/ecu_block.h"
+#include "link/ecu_frame.h"
 #include "shell/shell_forms.h"
 #include "startup/program_state.h"
+#include "support/ecu_read_back.h"
+#include "support/scroll_bar_drag.h"
 #include "support/stand_in_window.h"
 #include "ui/compensation/frm_compensa.h"
 #include "ui/controls/lv_button.h"
@@ -15,6 +18,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -138,6 +143,40 @@ TEST_F(CompensationOnStandIn, EditsReachTheSimulatedEcuAndComeBack)
     EXPECT_EQ(state->link.PendingRequest, 54);
     ASSERT_TRUE(settled());
     EXPECT_EQ(value(15, 86), rpm);
+}
+
+// A drag of either thumb of the acceleration view is one change: the ECU
+// gets the position the installer let go at, in one write of the table, and
+// the page shows what the ECU then holds.
+TEST_F(CompensationOnStandIn, ADraggedScrollBarStoresItsReleasePositionInOneWrite)
+{
+    openFromFullMap(AccessLevelFull, 2);
+    ASSERT_TRUE(page->PctSlider->isVisible());
+    ASSERT_TRUE(settled());
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+    struct Case {
+        QScrollBar* bar;
+        QLineEdit* text;
+        int index; // in the acceleration table's block
+        int target;
+    };
+    for (const Case& c : {Case {page->HSC_Correzione, page->TXT_Correzione, 29, 22},
+                          Case {page->HSC_Permanenza, page->TXT_Permanenza, 31, 24}}) {
+        SCOPED_TRACE(c.index);
+        ASSERT_TRUE(settled());
+        const qsizetype mark = sent.requests.size();
+        const ThumbDrag drag = dragThumb(*c.bar, c.target);
+        ASSERT_GT(drag.positionsPassed, 2);
+        ASSERT_NE(drag.released, value(EcuBlockIndex::LeanOutCompensation, c.index));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(ecuBlockValues(*state, EcuBlockIndex::LeanOutCompensation)[c.index], drag.released);
+        EXPECT_EQ(sent.framesWithCommand(CMD_WRITE_COM_SMAG, mark), 1);
+        EXPECT_EQ(c.bar->value(), drag.released);
+        EXPECT_TRUE(c.text->text().contains(QString::number(drag.released)));
+    }
+    const FlexGrid& g = page->grid(T::Acceleration);
+    EXPECT_EQ(g.TextMatrix(1, g.Cols() - 1), QString::number(page->HSC_Correzione->value()));
+    EXPECT_EQ(page->CmbSmagAcc->currentText(), QString::number(page->HSC_Permanenza->value()));
 }
 
 TEST_F(CompensationOnStandIn, MarkersFollowTheLiveColumns)

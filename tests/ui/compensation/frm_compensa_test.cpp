@@ -7,6 +7,7 @@
 #include "ui/dashboard/dashboard_shape.h"
 #include "support/recording_window.h"
 #include "support/blank_blocks.h"
+#include "support/scroll_bar_drag.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +20,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -53,6 +56,34 @@ protected:
     ~CompensationPage() override { page.reset(); }
 
     qint32& b(int block, int index) { return state.link.EcuBlocks[block].Values[index]; }
+    // The acceleration table's block laid out as the ECU's, signed words, so
+    // that its staged frame carries the values.
+    void layOutAccelerationBlock()
+    {
+        EcuBlock& block = state.link.EcuBlocks[EcuBlockIndex::LeanOutCompensation];
+        resizeBlockFields(block, CompVectorSize);
+        for (int i = 0; i < CompVectorSize; ++i) {
+            block.FieldTypes[i] = "SW";
+            block.FieldPositions[i] = 6 + 2 * i;
+            block.FieldScales[i] = 1;
+        }
+    }
+    void showAccelerationView()
+    {
+        layOutAccelerationBlock();
+        page->SetVisualizza(2);
+        page->RidisegnaCompensazioni();
+        ASSERT_TRUE(page->PctSlider->isVisible());
+    }
+    // Value `index` of the acceleration frame staged for the ECU.
+    qint32 stagedAcceleration(int index) const
+    {
+        const QByteArray& frame = state.requests.CompensationFrames[compTableInfo(T::Acceleration).selector];
+        const int at = 4 + 2 * index;
+        if (frame.size() < at + 2)
+            return std::numeric_limits<qint32>::min();
+        return qint16(quint8(frame[at]) | quint8(frame[at + 1]) << 8);
+    }
     void adaptivityDrops()
     {
         state.startup.config.AdaptivityWarningEnabled = true;
@@ -213,26 +244,43 @@ TEST_F(CompensationPage, ThresholdCombosWriteTheirEncodingsOnlyWhileTheMailboxIs
     EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{15, 52, 0}}));
 }
 
+// A thumb drag is one change: the frame staged for the ECU carries the
+// position at the release, not one passed on the way.
 TEST_F(CompensationPage, CorrectionScrollBarWritesTheLastPointAndInterpolates)
 {
+    showAccelerationView();
     FlexGrid& g = page->grid(T::Acceleration);
     g.setTextMatrix(1, 1, "-10");
-    page->HSC_Correzione->setValue(18);
+    const ThumbDrag drag = dragThumb(*page->HSC_Correzione, 18);
+    ASSERT_GT(drag.positionsPassed, 2);
+    ASSERT_EQ(drag.released, 18);
     EXPECT_EQ(g.TextMatrix(1, 15), "18");
     EXPECT_EQ(g.TextMatrix(1, 2), "-8");
     EXPECT_EQ(page->TXT_Correzione->text(), "+ 18 %");
     EXPECT_EQ(state.link.PendingRequest, 15);
     EXPECT_EQ(state.requests.CompensationSelector, 4);
+    EXPECT_EQ(stagedAcceleration(29), 18);
+
+    // A click on an arrow is one change too.
+    QScrollBar& bar = *page->HSC_Correzione;
+    for (const auto& [arrow, shown] : {std::pair {QStyle::SC_ScrollBarSubLine, "+ 17 %"}, {QStyle::SC_ScrollBarAddLine, "+ 18 %"}}) {
+        state.link.PendingRequest = 0;
+        QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, scrollBarPart(bar, arrow).center());
+        EXPECT_EQ(page->TXT_Correzione->text(), shown);
+        EXPECT_EQ(stagedAcceleration(29), bar.value());
+    }
+    for (const auto& [target, shown] : {std::pair {-7, "-7 %"}, {0, "+ 0 %"}}) {
+        state.link.PendingRequest = 0;
+        ASSERT_EQ(dragThumb(bar, target).released, target);
+        EXPECT_EQ(page->TXT_Correzione->text(), shown);
+    }
+
     state.link.PendingRequest = 0;
-    page->HSC_Correzione->setValue(-7);
-    EXPECT_EQ(page->TXT_Correzione->text(), "-7 %");
-    page->HSC_Correzione->setValue(0);
-    EXPECT_EQ(page->TXT_Correzione->text(), "+ 0 %");
-    state.link.PendingRequest = 0;
-    page->HSC_Permanenza->setValue(9);
+    ASSERT_EQ(dragThumb(*page->HSC_Permanenza, 9).released, 9);
     EXPECT_EQ(page->CmbSmagAcc->currentText(), "9");
     EXPECT_EQ(page->TXT_Permanenza->text(), "9");
     EXPECT_EQ(state.link.PendingRequest, 15);
+    EXPECT_EQ(stagedAcceleration(31), 9);
 }
 
 TEST_F(CompensationPage, RestoreAllClearsTheTitleOnlyWhenTheLoadIsTaken)
