@@ -246,6 +246,8 @@ qint32 ApplyEasyCompensation(ProgramState& state)
 qint32 StoreCalibrationResults(ProgramState& state)
 {
     MapData& map = state.map;
+    // Stored or not, the map the copy was taken from is no longer the ECU's.
+    InvalidateFuelMapUndo(map);
     if (!WriteFuelMap(state, map.FuelMap, map.MapDescriptor, map.MapDescriptorUndo, 1))
         return LinkFailure;
     if (byteAt(map.MapDescriptor, MapDescriptorFlagsByte) & MapFlagCorrectionLine)

@@ -80,3 +80,8 @@ struct MapData {
     std::function<void(const QByteArray& map, CorrectionLineTableArray& table)> UnpackCorrectionLineFromMap =
         ::UnpackCorrectionLineFromMap;
 };
+
+// The undo copy belongs to the map it was taken from. Whatever puts another
+// map in its place (a download, a file, new axes, a calibration, the switch
+// between map and line) calls this, and Undo stays off until the next edit.
+inline void InvalidateFuelMapUndo(MapData& map) { map.FuelMapUndoValid = 0; }

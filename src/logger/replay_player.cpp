@@ -110,6 +110,7 @@ void clearReplayFuelMap(ProgramState& state)
 {
     QByteArray& map = state.map.FuelMap;
     map.fill('\0', std::max<qsizetype>(map.size(), FuelMapLength));
+    InvalidateFuelMapUndo(state.map);
     state.forms.FrmMatrix->CaricaMatriceInGriglia(map, 1);
 }
 

@@ -263,6 +263,7 @@ AxesOkOutcome AcceptAxes(ProgramState& state, const FlexGrid& grid, bool topChec
     GridToAxes(grid, map.RpmAxis, map.InjTimeAxis, locale);
     applyTopPoint(map.RpmAxis, topChecked);
     RicalcolaMappa(oldRpmAxis, oldInjTimeAxis, map.RpmAxis, map.InjTimeAxis, map.FuelMap, state.prompts, title);
+    InvalidateFuelMapUndo(map);
     CreaFileDebug(map.InjTimeAxis, map.RpmAxis, map.FuelMap, QStringLiteral("dopo.txt"),
                   state.startup.paths.ProgramFolder);
     ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, 1);

@@ -318,11 +318,14 @@ bool SwitchMapToCorrectionLine(ProgramState& state)
     if (state.link.PendingRequest != 0)
         return false;
     MapData& map = state.map;
+    // The new line starts without an offset; one the ECU still holds from
+    // map mode would lift every point of it.
     DisponiMatriceModDefault(map.CorrectionLineModel);
+    map.CorrectionLineModel.offset = 0;
     QList<ParamPatch> builtPatches;
     BuildCorrectionLineTable(map.CorrectionLineTable, map.CorrectionLineModel, builtPatches);
     ConvertMapToCorrectionLine(map.InjTimeAxis, map.FuelMap, map.CorrectionLineTable);
-    CalcolaPuntiDaTabellaCorrezioni(state);
+    CalcolaPuntiDaTabellaCorrezioni(map.CorrectionLineTable, map.CorrectionLineModel, 0);
     ControllaScavalcamentoPunti(map.CorrectionLineModel);
     FrmRettaOps& line = *state.forms.FrmRetta;
     line.PlottaMatricePuntiMod(true);
@@ -331,6 +334,7 @@ bool SwitchMapToCorrectionLine(ProgramState& state)
     // The redraw waits and lets events run: the mailbox may have filled.
     return stageAndPost(state.link, state.forms, REQ_SWITCH_TO_CORRECTION_LINE, true, [&state] {
         MapData& m = state.map;
+        InvalidateFuelMapUndo(m);
         m.MapDescriptorEdit = m.MapDescriptor;
         if (m.MapDescriptorEdit.size() > MapDescriptorFlagsByte)
             m.MapDescriptorEdit[MapDescriptorFlagsByte] =

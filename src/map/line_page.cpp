@@ -133,6 +133,7 @@ bool switchCorrectionLineToMap(ProgramState& state)
 {
     return stageAndPost(state.link, state.forms, REQ_WRITE_FUEL_MAP_BLK15, true, [&state] {
         MapData& map = state.map;
+        InvalidateFuelMapUndo(map);
         ConvertCorrectionLineToMap(map.InjTimeAxis, map.FuelMap, map.CorrectionLineTable, lineOffsetParameter(state));
         map.MapDescriptorEdit = map.MapDescriptor;
         if (map.MapDescriptorEdit.size() > MapDescriptorFlagsByte) {

@@ -280,6 +280,7 @@ void takeMapAndAxes(ProgramState& state, const DownloadAttempt& attempt)
 {
     MapData& map = state.map;
     CopyFuelMap(attempt.map, map.FuelMap);
+    InvalidateFuelMapUndo(map);
     for (int j = 0; j < MapDescriptorLength && j < attempt.descriptor.size(); ++j)
         map.MapDescriptor[j] = attempt.descriptor[j];
     if (map.UnpackCorrectionLineFromMap)

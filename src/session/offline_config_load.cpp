@@ -211,6 +211,7 @@ void loadMapAndAxes(ProgramState& state, const SectionValues& values, qint32 req
     MapData& map = state.map;
     if (const std::optional<QByteArray> text = mapText(values))
         map.FuelMap = *text;
+    InvalidateFuelMapUndo(map);
     if (request == RequestLoadConfiguration) {
         loadDescriptor(state, values);
         loadTables(state, values);

@@ -220,6 +220,8 @@ void loadConfigFile(Run& run)
     ProgramState& state = run.state;
     run.markLog();
     QString& path = state.session.ConfigFileToLoad;
+    if (run.code != REQ_LOAD_CONFIG_FILE_53) // the compensation tables alone leave the map
+        InvalidateFuelMapUndo(state.map);
     if (state.requests.Services->LoadConfigurationFileToEcu(state, path, 0))
         state.session.ConnectRequested = 1;
     else
@@ -247,13 +249,18 @@ void writeMapAxes(Run& run)
     MapData& map = state.map;
     run.markLog();
     ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, 0);
-    if (WriteMapAxes(state, map.RpmAxisVector, map.InjTimeAxisVector, -1) == LINK_RESULT_FAILED)
+    const bool written = WriteMapAxes(state, map.RpmAxisVector, map.InjTimeAxisVector, -1) != LINK_RESULT_FAILED;
+    if (!written)
         showRequestFailure(state, InstallerLogFailedEntry);
     else
         ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, -1);
     run.forms().FrmMatrix->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
     run.forms().FRM_VEPCarburazione->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
-    run.leave(REQ_WRITE_FUEL_MAP);
+    // A map re-sampled for axes the ECU did not take must not reach it.
+    if (written)
+        run.leave(REQ_WRITE_FUEL_MAP);
+    else
+        refreshFuelMapPages(run);
 }
 
 void writeCorrectionLine(Run& run)

@@ -258,6 +258,7 @@ TEST_F(IdleCalibration, TheMapTypeStoresAUniformMapAndMarksTheEcu)
 {
     scriptPhaseOne(1);
     setBlockValue(*state, ProductionData, 7, 0x25); // calibrated before: no first-calibration factor
+    state->map.FuelMapUndoValid = 1;                 // an edit before the run
     runCalibration();
     ASSERT_EQ(idleResult, Done);
     const qint32 b = idleMapValue(ecu->blocks().intValue(Settings, 6), state->calibration.IdlePetrolTime, false, 110);
@@ -265,6 +266,7 @@ TEST_F(IdleCalibration, TheMapTypeStoresAUniformMapAndMarksTheEcu)
     EXPECT_EQ(ecu->blocks().intValue(ProductionData, 7) & 0x0F, 5);
     EXPECT_NEAR(ecu->blocks().intValue(Settings, 6), 600, 0.03 * 2800);
     EXPECT_EQ(state->map.FuelMapUndo, state->map.FuelMap);
+    EXPECT_EQ(state->map.FuelMapUndoValid, 0) << "the stored map has no earlier one to go back to";
     EXPECT_EQ(state->link.PendingRequest, REQ_APPEND_INSTALLER_LOG);
 }
 

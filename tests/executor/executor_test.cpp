@@ -95,7 +95,7 @@ TEST_F(Executor, Request86ChainsRequest7OnlyAfterAGoodBlock14Write)
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
-TEST_F(Executor, Request23WritesTheAxesAndChains11EvenAfterAFailure)
+TEST_F(Executor, Request23ChainsTheMapWriteOnlyAfterTheAxesAreWritten)
 {
     MapData& map = state->map;
     for (int i = 0; i < RpmAxisLength; ++i)
@@ -108,12 +108,14 @@ TEST_F(Executor, Request23WritesTheAxesAndChains11EvenAfterAFailure)
     EXPECT_TRUE(called("FrmMatrix.CaricaAssiInMatrice"));
     EXPECT_TRUE(prompts.shown.isEmpty());
 
+    // The ECU kept its axes: the map re-sampled for the new ones stays here.
     silence(CMD_WRITE_RPM_AXIS);
     map.RpmAxis[1] = 6;
     run(REQ_WRITE_MAP_AXES);
     EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("E9")});
-    EXPECT_EQ(state->link.PendingRequest, REQ_WRITE_FUEL_MAP);
+    EXPECT_EQ(state->link.PendingRequest, 0);
     EXPECT_EQ(static_cast<quint8>(map.RpmAxis[1]), 6); // not converted back from the old vectors
+    EXPECT_TRUE(called("FrmMatrix.AbilitaTasti"));
 }
 
 TEST_F(Executor, Request56StagesTheAcquiredSequenceAndChains54)

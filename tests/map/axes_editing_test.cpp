@@ -231,8 +231,10 @@ protected:
 TEST_F(AxesOk, PostsTheAxesWriteWithVectorsAndTopPoint)
 {
     axisGrid.setTextMatrix(24, AxisRpmColumn, "8000");
+    state.map.FuelMapUndoValid = 1;
     EXPECT_EQ(ok(true), AxesOkOutcome::Posted);
     EXPECT_EQ(state.link.PendingRequest, 23);
+    EXPECT_EQ(state.map.FuelMapUndoValid, 0); // the copy was a map of the old axes
     EXPECT_EQ(quint8(state.map.RpmAxis[23]), 126);
     EXPECT_EQ(quint8(state.map.RpmAxisVector[126]), 23); // the vector maps the rpm to its point
     EXPECT_TRUE(QFile::exists(folder.filePath("dopo.txt")));
@@ -241,6 +243,7 @@ TEST_F(AxesOk, PostsTheAxesWriteWithVectorsAndTopPoint)
 TEST_F(AxesOk, PendingRequestOrBadGridChangeNothing)
 {
     state.link.PendingRequest = 11;
+    state.map.FuelMapUndoValid = 1;
     axisGrid.setTextMatrix(24, AxisRpmColumn, "8000");
     const QByteArray map = state.map.FuelMap;
     EXPECT_EQ(ok(), AxesOkOutcome::Busy);
@@ -252,6 +255,7 @@ TEST_F(AxesOk, PendingRequestOrBadGridChangeNothing)
     EXPECT_TRUE(prompts.shown[0].text.startsWith("Axis error\r\n\r\nrpm: "));
     EXPECT_EQ(state.map.RpmAxis, oldRpm);
     EXPECT_EQ(state.map.FuelMap, map);
+    EXPECT_EQ(state.map.FuelMapUndoValid, 1);
     EXPECT_EQ(state.link.PendingRequest, 0);
 }
 

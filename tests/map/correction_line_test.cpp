@@ -330,7 +330,8 @@ TEST_F(CorrectionLineState, TheSwitchToTheLinePreparesTheWriteAndPosts51)
         state.map.InjTimeAxis[r] = static_cast<char>(r * 7);
         state.map.FuelMap[fuelMapIndex(r, r)] = static_cast<char>(140);
     }
-    b(EcuBlockIndex::ExtendedSettings, 73) = 320;
+    b(EcuBlockIndex::ExtendedSettings, 73) = 320; // left over from an earlier line
+    state.map.FuelMapUndoValid = 1;
     ASSERT_TRUE(SwitchMapToCorrectionLine(state));
     EXPECT_EQ(state.link.PendingRequest, REQ_SWITCH_TO_CORRECTION_LINE);
     EXPECT_EQ(static_cast<quint8>(state.map.MapDescriptorEdit[15]), 0x0C);
@@ -338,7 +339,11 @@ TEST_F(CorrectionLineState, TheSwitchToTheLinePreparesTheWriteAndPosts51)
     EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {{0, 73, 0}}));
     EXPECT_EQ(positions(state.map.CorrectionLineModel), (QList<qint32> {0, 19, 38, 57, 76, 95, 114, 133, 156}));
     EXPECT_EQ(state.map.CorrectionLineModel.points[4].correction, 140);
-    EXPECT_EQ(state.map.CorrectionLineModel.offset, 320);
+    EXPECT_EQ(state.map.FuelMapUndoValid, 0); // the map the copy belongs to goes
+    // What request 51 builds from the model keeps the new line's offset at 0.
+    EXPECT_EQ(state.map.CorrectionLineModel.offset, 0);
+    ASSERT_TRUE(BuildCorrectionLineTable(state));
+    EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {{0, 73, 0}}));
 }
 
 TEST_F(CorrectionLineState, TheSwitchDoesNothingWhileARequestIsPending)

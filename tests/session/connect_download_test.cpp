@@ -55,6 +55,7 @@ protected:
 TEST_F(ConnectDownload, ACompleteDownloadDecodesEveryBlockAndTakesTheMapAxesAndTables)
 {
     state->session.OfflineDefaultsPending = 1;
+    state->map.FuelMapUndoValid = 1; // an edit of an earlier connection
     connect();
 
     ASSERT_EQ(state->session.SessionState, SessionStates::Online);
@@ -64,6 +65,7 @@ TEST_F(ConnectDownload, ACompleteDownloadDecodesEveryBlockAndTakesTheMapAxesAndT
         EXPECT_EQ(state->link.EcuBlocks[b].LastReply.mid(0, 5), ecuReply(b).mid(0, 5)) << b;
     EXPECT_EQ(state->link.EcuBlocks[3].LastReply, ecuReply(3));
     EXPECT_EQ(state->map.FuelMap, ecu->fuelMap());
+    EXPECT_EQ(state->map.FuelMapUndoValid, 0) << "nothing of this map to undo";
     EXPECT_EQ(state->map.MapDescriptor, ecu->mapDescriptor());
     EXPECT_EQ(state->map.RpmAxisVector, ecu->rpmVector());
     EXPECT_EQ(state->map.InjTimeAxisVector, ecu->injVector());

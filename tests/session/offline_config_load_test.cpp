@@ -124,8 +124,10 @@ TEST_F(OfflineLoad, EachRequestLoadsExactlyItsTargets)
     const QString path = write(full);
     for (const Case& c : cases) {
         SetUp();
+        state->map.FuelMapUndoValid = 1;
         LoadConfigurationFileOffline(*state, c.request, path);
         const Changed changed = changedTargets(*state);
+        EXPECT_EQ(state->map.FuelMapUndoValid, c.mapAndAxes ? 0 : 1) << c.request;
         EXPECT_EQ(changed.blocks, c.blocks) << c.request;
         EXPECT_EQ(changed.map, c.mapAndAxes) << c.request;
         EXPECT_EQ(changed.vectors, c.mapAndAxes) << c.request;

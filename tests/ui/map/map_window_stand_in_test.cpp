@@ -1,0 +1,221 @@
+// The map pages in the real main window on the stand-in link server, driven
+// by clicks as the installer makes them. What the ECU holds afterwards is read
+// back by a new connection, whose download takes everything from the ECU.
+#include "access/access_passwords.h"
+#include "editions/edition.h"
+#include "link/ecu_block.h"
+#include "link/map_data.h"
+#include "link/request_gate.h"
+#include "map/correction_line.h"
+#include "session/request_codes.h"
+#include "shell/page_table.h"
+#include "shell/shell_data.h"
+#include "startup/program_state.h"
+#include "support/scratch_folder.h"
+#include "support/stand_in_window.h"
+#include "ui/changeover/frm_vepcommutazione.h"
+#include "ui/controls/lv_button.h"
+#include "ui/map/frm_matrix.h"
+#include "ui/map/frm_retta.h"
+#include "ui/menu/frm_pw.h"
+#include "ui/menu/frm_vepmenu.h"
+#include "ui/shell/frm_vepmenutopex.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int MapButton = 2;          // the parameters bar's map pages
+constexpr int ChangeoverButton = 0;   // and its changeover page
+constexpr int ChangeoverTemperature = 2; // block 3
+constexpr int ChangeoverFlags = 33;      // block 3; bit 2: the temperature condition is on
+
+QByteArray presetBytes(const QString& name)
+{
+    QFile file(stagePath("/") + makeFirstEdition().programName + QStringLiteral("/lng/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
+class MapPagesOnStandIn : public StandInWindowTest {
+protected:
+    void start(const QByteArray& startImage = {})
+    {
+        QByteArray settings = "[engine]\r\nkey = 0\r\nengine = 0\r\n";
+        if (!startImage.isEmpty())
+            settings += "[ecu]\r\nstart_image = " + scratch.writeBytes("start.xmx", startImage).toLocal8Bit() + "\r\n";
+        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(), settings));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+        matrix = dynamic_cast<FrmMatrix*>(state->forms.FrmMatrix);
+        line = dynamic_cast<FrmRetta*>(state->forms.FrmRetta);
+        changeover = dynamic_cast<FRM_VEPCommutazione*>(state->forms.FRM_VEPCommutazione);
+        ASSERT_TRUE(matrix && line && changeover);
+    }
+
+    // The password of the full level typed into the start menu's login.
+    void logInAtTheFullLevel()
+    {
+        AccessPasswordStore store;
+        store.setHash(AccessPassword::FullAccessPassword, hashPassword(QStringLiteral("WRENCHY"), 64));
+        ASSERT_TRUE(saveAccessPasswords(accessPasswordsPath(program.standIn.root()), store));
+        window->SelezioneScheda(Pages::StartMenu);
+        auto* menu = dynamic_cast<FRM_VEPMenu*>(state->forms.FRM_VEPMenu);
+        ASSERT_NE(menu, nullptr);
+        menu->Image1_MouseUp(7);
+        ASSERT_TRUE(menu->loginDialog());
+        QTest::keyClicks(menu->loginDialog()->Text1, QStringLiteral("wrenchy"));
+        QTest::keyClick(menu->loginDialog()->Text1, Qt::Key_Return);
+        ASSERT_EQ(state->shell.AccessLevel, AccessLevelFull);
+    }
+
+    void openFromTheBar(int index)
+    {
+        ASSERT_TRUE(settled());
+        auto* bar = dynamic_cast<FRM_VEPMenuTopEx*>(window->form(ShellForm::ParamTopBar));
+        ASSERT_NE(bar, nullptr);
+        window->SelezioneScheda(Pages::StartMenu);
+        bar->BUT_Menu_Click(index);
+    }
+
+    bool settled() { return StandIn::waitForFreeMailbox(*state); }
+
+    // A click the page may refuse while a request runs: the mailbox is free first.
+    void click(QAbstractButton* button)
+    {
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void clickCell(int row, int column)
+    {
+        QTableWidget* grid = matrix->GrdInj;
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+
+    // A new connection: its download reads map, descriptor and blocks from the ECU.
+    void reconnect()
+    {
+        ASSERT_TRUE(settled());
+        forgetTheFreezeFrame();
+        state->session.ConnectRequested = 1;
+        ASSERT_NO_FATAL_FAILURE(waitForTheNextConnection());
+    }
+    // Only a download reads the freeze frame block: what it clears marks the next one.
+    void forgetTheFreezeFrame() { state->link.EcuBlocks[EcuBlockIndex::FreezeFrame].LastReply.clear(); }
+    void waitForTheNextConnection()
+    {
+        ASSERT_TRUE(StandIn::waitFor(
+            [&] {
+                return !state->link.EcuBlocks[EcuBlockIndex::FreezeFrame].LastReply.isEmpty()
+                       && state->session.ConnectRequested == 0
+                       && state->session.SessionState == SessionStates::Online;
+            },
+            60000));
+        ASSERT_TRUE(settled());
+    }
+
+    void postBlockPatches(qint32 request, QList<ParamPatch>& list, const QList<ParamPatch>& patches)
+    {
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(stageAndPost(state->link, state->forms, request, false, [&] { list = patches; }));
+        ASSERT_TRUE(settled());
+    }
+
+    qint32 value(int block, int index) const { return state->link.EcuBlocks[block].Values[index]; }
+    quint8 mapCell(int row, int column) const
+    {
+        return static_cast<quint8>(state->map.FuelMap[fuelMapIndex(row - 1, column - 1)]);
+    }
+
+    ScratchFolder scratch;
+    FrmMatrix* matrix = nullptr;
+    FrmRetta* line = nullptr;
+    FRM_VEPCommutazione* changeover = nullptr;
+};
+
+TEST_F(MapPagesOnStandIn, AfterAConfigurationLoadUndoHasNothingToWriteBack)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
+    ASSERT_EQ(state->shell.CurrentPage, 12);
+    clickCell(5, 6);
+    const quint8 loaded = mapCell(5, 6);
+    ASSERT_NO_FATAL_FAILURE(click(matrix->CmdUp));
+    ASSERT_NO_FATAL_FAILURE(click(matrix->CmdUp));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(mapCell(5, 6), loaded + 2);
+    ASSERT_TRUE(matrix->CmdUndo->isEnabled());
+
+    // The preset loaded into the ECU, and the connection that follows it.
+    forgetTheFreezeFrame();
+    ASSERT_TRUE(stageAndPost(state->link, state->forms, REQ_LOAD_CONFIG_FILE, true,
+                             [&] { state->session.ConfigFileToLoad = program.standIn.preset(); }));
+    ASSERT_NO_FATAL_FAILURE(waitForTheNextConnection());
+    ASSERT_EQ(state->shell.CurrentPage, 12);
+    const QByteArray fromTheFile = state->map.FuelMap;
+    ASSERT_EQ(mapCell(5, 6), loaded);
+
+    EXPECT_FALSE(matrix->CmdUndo->isEnabled());
+    QTest::mouseClick(matrix->CmdUndo, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    EXPECT_EQ(state->map.FuelMap, fromTheFile);
+}
+
+TEST_F(MapPagesOnStandIn, TheSwitchToTheLineStartsItWithoutAnOffset)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    // A map-mode ECU that still holds a line offset.
+    ASSERT_NO_FATAL_FAILURE(
+        postBlockPatches(REQ_WRITE_BLK15, state->requests.Block15Patches, {{320, LineOffsetParameter, 0}}));
+    ASSERT_EQ(value(EcuBlockIndex::ExtendedSettings, LineOffsetParameter), 320);
+    ASSERT_NO_FATAL_FAILURE(logInAtTheFullLevel());
+    ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
+    ASSERT_EQ(state->shell.CurrentPage, 12);
+
+    ASSERT_NO_FATAL_FAILURE(click(matrix->CmdSwictMap));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(state->shell.CurrentPage, 2);
+    EXPECT_EQ(state->map.CorrectionLineModel.offset, 0);
+
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    EXPECT_TRUE(static_cast<quint8>(state->map.MapDescriptor[MapDescriptorFlagsByte]) & MapFlagCorrectionLine);
+    EXPECT_EQ(value(EcuBlockIndex::ExtendedSettings, LineOffsetParameter), 0);
+    EXPECT_EQ(state->map.CorrectionLineModel.offset, 0);
+}
+
+TEST_F(MapPagesOnStandIn, TheSwitchFromTheLineToTheMapKeepsTheChangeoverTemperature)
+{
+    // The line preset in an ECU in line mode.
+    QByteArray image = presetBytes(QStringLiteral("06 LPG_STL14_RETTA.xzq"));
+    image += "\r\n[BLK_5]\r\n42011431003702050F0000101E282800000300000454\r\n";
+    ASSERT_NO_FATAL_FAILURE(start(image));
+    ASSERT_NO_FATAL_FAILURE(postBlockPatches(REQ_WRITE_BLK3, state->requests.Block3Patches,
+                                             {{4, ChangeoverFlags, 4}, {20, ChangeoverTemperature, 0}}));
+    ASSERT_NO_FATAL_FAILURE(logInAtTheFullLevel());
+    ASSERT_NO_FATAL_FAILURE(openFromTheBar(ChangeoverButton));
+    ASSERT_EQ(changeover->combo(ChangeoverCombo::SwtchTemp)->currentText(), QStringLiteral("20"));
+
+    ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
+    ASSERT_EQ(state->shell.CurrentPage, 2);
+    ASSERT_NO_FATAL_FAILURE(click(line->CmdSwitch2Mappa));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(state->shell.CurrentPage, 19);
+
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    EXPECT_EQ(value(EcuBlockIndex::GasParameters, ChangeoverTemperature), 20);
+    EXPECT_TRUE(value(EcuBlockIndex::GasParameters, ChangeoverFlags) & 4);
+    ASSERT_NO_FATAL_FAILURE(openFromTheBar(ChangeoverButton));
+    EXPECT_EQ(changeover->combo(ChangeoverCombo::SwtchTemp)->currentText(), QStringLiteral("20"));
+}
+
+} // namespace
+
