@@ -156,13 +156,16 @@ qint32 buildLine(ProgramState& state)
     scaleLineCorrections(model, table, ratio);
     QList<ParamPatch> patches;
     model.offset = blockValue(state, ExtendedSettings, LineOffsetParameter);
-    BuildCorrectionLineTable(table, model, patches);
+    // Breakpoints the preset does not hold apart make no line.
+    if (!BuildCorrectionLineTable(table, model, patches))
+        return NoUsableIdleResult;
     // The line itself adds gas at idle; the offset takes that back.
     const qint32 idle = cal.IdlePetrolTime;
     const int i = std::clamp(roundHalfEvenToInt(idle / 128.0), 0, LineLastIndex);
     const float added = static_cast<float>(table[i] * idle / 128.0 - idle);
     model.offset = roundHalfEvenToInt(model.offset - added);
-    BuildCorrectionLineTable(table, model, patches);
+    if (!BuildCorrectionLineTable(table, model, patches))
+        return NoUsableIdleResult;
     setBlockValue(state, ExtendedSettings, LineOffsetParameter, model.offset);
 
     CalcolaPuntiDaTabellaCorrezioni(state);

@@ -8,7 +8,7 @@ struct ProgramState;
 // Turns the idle offset (block 2 parameter 6) into the map the store writes:
 // the correction map (descriptor byte 15 bit 0x04 clear) or the correction
 // line (bit set). 0, 4 on a link failure, 9 when the run has no idle petrol
-// time or the line preset is missing.
+// time or the line preset is missing or holds no usable line.
 qint32 BuildCalibrationResult(ProgramState& state);
 
 // The map value at idle: ((offset + idle) x 128) / idle, raised by the

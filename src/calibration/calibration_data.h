@@ -25,14 +25,17 @@ struct CalibrationOperatingPoint {
     qint32 Rpm = 0;
 };
 
-// What the run saves before it changes the ECU: blocks 2, 3, 9 and 15 as
+// What the run saves before it changes the ECU: blocks 2, 3, 5, 9 and 15 as
 // read, the map descriptor, and the map with both axis vectors, so a failed
-// run can put the map back under the descriptor it belongs to.
+// run can put the map back under the descriptor it belongs to; block 16 only
+// when the run sends it (the easy type on an ECU that holds it).
 struct CalibrationBackupData {
     EcuBlock Block2;
     EcuBlock Block3;
+    EcuBlock Block5;
     EcuBlock Block9;
     EcuBlock Block15;
+    EcuBlock Block16; // no request frame when the run leaves block 16 alone
     QByteArray MapDescriptor;     // the 16 bytes of the descriptor reply
     QByteArray FuelMap;           // 552 bytes
     QByteArray RpmAxisVector;     // 128 bytes
@@ -45,9 +48,9 @@ struct CalibrationBackupData {
     // Every part must be there before anything is written back.
     bool complete() const
     {
-        return !Block2.RequestFrame.isEmpty() && !Block3.RequestFrame.isEmpty() && !Block9.RequestFrame.isEmpty()
-               && !Block15.RequestFrame.isEmpty() && !MapDescriptor.isEmpty() && !FuelMap.isEmpty()
-               && !RpmAxisVector.isEmpty() && !InjTimeAxisVector.isEmpty();
+        return !Block2.RequestFrame.isEmpty() && !Block3.RequestFrame.isEmpty() && !Block5.RequestFrame.isEmpty()
+               && !Block9.RequestFrame.isEmpty() && !Block15.RequestFrame.isEmpty() && !MapDescriptor.isEmpty()
+               && !FuelMap.isEmpty() && !RpmAxisVector.isEmpty() && !InjTimeAxisVector.isEmpty();
     }
     void clear() { *this = CalibrationBackupData {}; }
 };
@@ -65,7 +68,7 @@ inline constexpr qint32 LinkFailure = 4;
 inline constexpr qint32 NoConvergence = 5;
 inline constexpr qint32 WrongFuel = 6;
 inline constexpr qint32 PressureOutOfRange = 8;
-inline constexpr qint32 NoUsableIdleResult = 9; // no idle petrol time or no line preset
+inline constexpr qint32 NoUsableIdleResult = 9; // no idle petrol time or no usable line preset
 }
 
 // The run state of the automatic calibration, shared by every phase. The
@@ -98,6 +101,8 @@ struct CalibrationData {
     qint32 FirstCalibrationFactor = 110; // percent
     qint32 CalibrationStallCount = 10;
     qint32 IdlePressureAverage = 0; // running sum during a cycle, then its mean
+    // Samples in it; 0 again with each correction, so a loop that ends on a
+    // correction leaves no mean.
     qint32 IdlePressureCount = 0;
 
     // The map the build works on, unlimited, in fuel-map order.

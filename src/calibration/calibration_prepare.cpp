@@ -18,6 +18,7 @@ using namespace CalibrationResults;
 
 constexpr int PrepareMessageEntry = 18;
 constexpr quint8 AcquireSequenceProcedure = 4;
+constexpr qint32 EasyCalibrationType = 2;
 
 // The step fails only while the ECU answers: a silent ECU lets the phase go
 // on to the next strict step.
@@ -49,6 +50,12 @@ std::optional<TypeRecord> selectedInjectorType(const ProgramState& state)
     if (index < 0 || index >= types.size())
         return std::nullopt;
     return types[index];
+}
+
+// Only the easy type's store sends block 16, and only to an ECU that holds it.
+bool runSendsMultiAirVector(const ProgramState& state)
+{
+    return state.calibration.CalibrationType == EasyCalibrationType && state.session.NewHw3Firmware;
 }
 
 void prepareBlock3(ProgramState& state)
@@ -107,7 +114,9 @@ bool saveBackup(ProgramState& state)
     CalibrationBackupData& backup = state.calibration.CalibrationBackup;
     noteBackupEcu(state, backup);
     if (!readAndKeep(state, Settings, backup.Block2) || !readAndKeep(state, GasParameters, backup.Block3)
-        || !readAndKeep(state, ExtendedSettings, backup.Block15))
+        || !readAndKeep(state, ProductionData, backup.Block5) || !readAndKeep(state, ExtendedSettings, backup.Block15))
+        return false;
+    if (runSendsMultiAirVector(state) && !readAndKeep(state, MultiAirCompensation, backup.Block16))
         return false;
     const QByteArray descriptor = readCalibrationDescriptor(state);
     if (descriptor.isEmpty())

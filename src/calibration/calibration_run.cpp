@@ -9,6 +9,7 @@
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "link/request_gate.h"
+#include "map/correction_line.h"
 #include "session/request_codes.h"
 #include "session/session_download_step.h"
 #include "session/session_tick.h"
@@ -209,8 +210,10 @@ void endRun(ProgramState& state, bool writeBackFailed)
         PostRequest(state.link, state.forms, REQ_APPEND_INSTALLER_LOG, false);
 }
 
-// The block-15 and descriptor writes do not stop the write-back; lateFailed
-// tells whether either failed.
+bool hasMultiAirBackup(const CalibrationBackupData& backup) { return !backup.Block16.RequestFrame.isEmpty(); }
+
+// The block-15, descriptor, block-5 and block-16 writes do not stop the
+// write-back; lateFailed tells whether any of them failed.
 bool writeBackBlocks(ProgramState& state, bool& lateFailed)
 {
     using namespace EcuBlockIndex;
@@ -228,7 +231,10 @@ bool writeBackBlocks(ProgramState& state, bool& lateFailed)
         return false;
     const bool block15 = writeSavedBlock(state, backup.Block15, CMD_WRITE_BLK15);
     const bool descriptor = exchangeEcuFrame(state, CMD_WRITE_MAP_DESC, backup.MapDescriptor) == LINK_RESULT_OK;
-    lateFailed = !block15 || !descriptor;
+    const bool block5 = writeSavedBlock(state, backup.Block5, CMD_WRITE_BLK5);
+    const bool block16 =
+        !hasMultiAirBackup(backup) || writeSavedBlock(state, backup.Block16, CMD_WRITE_COM_MULTIAIR);
+    lateFailed = !block15 || !descriptor || !block5 || !block16;
     return true;
 }
 
@@ -254,14 +260,29 @@ bool writeBackMap(ProgramState& state)
     return true;
 }
 
+// The line the restored map carries, with the restored offset, so the line
+// page shows it and its next edit starts from it; the undo copy belongs to
+// the map the run replaced.
+void followRestoredLine(ProgramState& state)
+{
+    MapData& map = state.map;
+    if (map.UnpackCorrectionLineFromMap)
+        map.UnpackCorrectionLineFromMap(map.FuelMap, map.CorrectionLineTable);
+    ReadCorrectionLineModel(state);
+    state.forms.FrmRetta->Ridisponi_TabMod();
+    map.FuelMapUndoValid = 0;
+}
+
 bool readBackRestored(ProgramState& state)
 {
     using namespace EcuBlockIndex;
+    const CalibrationBackupData& backup = state.calibration.CalibrationBackup;
     if (!readCalibrationBlock(state, Settings) || !readCalibrationBlock(state, GasParameters)
         || !readCalibrationBlock(state, PressureCompensation))
         return false;
     state.link.RpmFactor = ComputeRpmFactor(blockValue(state, GasParameters, 1), blockValue(state, GasParameters, 0));
-    if (!readCalibrationBlock(state, ExtendedSettings))
+    if (!readCalibrationBlock(state, ExtendedSettings) || !readCalibrationBlock(state, ProductionData)
+        || (hasMultiAirBackup(backup) && !readCalibrationBlock(state, MultiAirCompensation)))
         return false;
     const QByteArray descriptor = readCalibrationDescriptor(state);
     if (descriptor.isEmpty())
@@ -269,6 +290,7 @@ bool readBackRestored(ProgramState& state)
     // Memory and the pages' working copy follow the restored ECU.
     state.map.MapDescriptor = descriptor;
     state.map.MapDescriptorEdit = descriptor;
+    followRestoredLine(state);
     return true;
 }
 

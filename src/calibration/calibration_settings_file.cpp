@@ -245,13 +245,14 @@ bool centerPressureAxis(QList<qint32>& values, qint32 meanPressure)
     return true;
 }
 
-bool CenterPressureCompensation(ProgramState& state, qint32 meanPressure, EcuBlock& table)
+bool CenterPressureCompensation(ProgramState& state, std::optional<qint32> meanPressure, EcuBlock& table)
 {
     const StartupPaths& paths = state.startup.paths;
     const QString preset = GetPresetFilePath(state.startup.config, state.link, paths.LanguageFolder,
                                              paths.PresetSuffix);
     if (!LoadDefaultPressureCompensation(preset, table, state.link))
         return false;
-    centerPressureAxis(table.Values, meanPressure);
+    if (meanPressure)
+        centerPressureAxis(table.Values, *meanPressure);
     return true;
 }

@@ -51,6 +51,6 @@ bool LoadDefaultPressureCompensation(const QString& path, EcuBlock& block, const
 bool centerPressureAxis(QList<qint32>& values, qint32 meanPressure);
 
 // Reloads block 9 from the preset for the current fuel, then centres it on the
-// mean pressure. False, and nothing changed, when the preset's line is
-// unusable.
-bool CenterPressureCompensation(ProgramState& state, qint32 meanPressure, EcuBlock& table);
+// mean pressure when there is one; without one the preset's table stays as it
+// is. False, and nothing changed, when the preset's line is unusable.
+bool CenterPressureCompensation(ProgramState& state, std::optional<qint32> meanPressure, EcuBlock& table);

@@ -21,6 +21,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -111,6 +112,15 @@ bool clearLearnedData(ProgramState& state)
            && (!extended || ResetAdaptiveHistogram(state) == LINK_RESULT_OK) && clearErrors(state);
 }
 
+// The mean idle gas pressure of the last cycle; none when the idle loop
+// ended on a correction, which starts the mean again.
+std::optional<qint32> measuredIdlePressure(const CalibrationData& cal)
+{
+    if (cal.IdlePressureCount <= 0)
+        return std::nullopt;
+    return cal.IdlePressureAverage;
+}
+
 // Preparation switched the pressure compensation off for the run; it comes
 // back from the preset, its breakpoints shifted onto the idle gas pressure.
 bool recentrePressureCompensation(ProgramState& state)
@@ -118,7 +128,7 @@ bool recentrePressureCompensation(ProgramState& state)
     const CalibrationData& cal = state.calibration;
     if (cal.Settings.DisabilitaCentraggioCompensazione != 1)
         return true;
-    if (!CenterPressureCompensation(state, cal.IdlePressureAverage, state.link.EcuBlocks[PressureCompensation]))
+    if (!CenterPressureCompensation(state, measuredIdlePressure(cal), state.link.EcuBlocks[PressureCompensation]))
         return false;
     return writeCalibrationBlock(state, PressureCompensation, CMD_WRITE_COM_PRESS)
            && readCalibrationBlock(state, PressureCompensation);

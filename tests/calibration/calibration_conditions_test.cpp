@@ -260,10 +260,11 @@ protected:
     {
         ConditionsPhase::SetUp();
         CalibrationBackupData& b = state->calibration.CalibrationBackup;
-        for (int block : {Settings, GasParameters, PressureCompensation, ExtendedSettings})
+        for (int block : {Settings, GasParameters, ProductionData, PressureCompensation, ExtendedSettings})
             ASSERT_TRUE(readCalibrationBlock(*state, block));
         b.Block2 = state->link.EcuBlocks[Settings];
         b.Block3 = state->link.EcuBlocks[GasParameters];
+        b.Block5 = state->link.EcuBlocks[ProductionData];
         b.Block9 = state->link.EcuBlocks[PressureCompensation];
         b.Block15 = state->link.EcuBlocks[ExtendedSettings];
         b.MapDescriptor = readCalibrationDescriptor(*state);
@@ -323,7 +324,8 @@ TEST_F(InterruptedRestore, AnyFailureIsToldAndLeftForTheNextConnection)
         quint8 failing;
         bool reReads; // the re-reads still run
     };
-    for (const Case c : {Case {CMD_WRITE_BLK15, true}, Case {CMD_WRITE_MAP_DESC, true}, Case {CMD_WRITE_BLK3, false}}) {
+    for (const Case c : {Case {CMD_WRITE_BLK15, true}, Case {CMD_WRITE_MAP_DESC, true}, Case {CMD_WRITE_BLK5, true},
+                         Case {CMD_WRITE_BLK3, false}}) {
         prompts.shown.clear();
         channel->commands.clear();
         state->session.AutoCalInterrupted = 0.0;

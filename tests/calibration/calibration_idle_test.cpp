@@ -3,6 +3,7 @@
 
 #include "calibration/calibration_build.h"
 #include "calibration/calibration_idle.h"
+#include "calibration/calibration_settings_file.h"
 #include "calibration/calibration_steps.h"
 #include "calibration/calibration_store.h"
 #include "config/config_file.h"
@@ -11,6 +12,9 @@
 #include "startup/numbers.h"
 #include "link/block_codec.h"
 #include "link/ecu_exchange.h"
+#include "link/fuel_map.h"
+#include "link/offline_block_images.h"
+#include "link/request_gate.h"
 #include "startup/hex.h"
 #include "startup/presets.h"
 #include "map/correction_line.h"
@@ -21,6 +25,8 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -166,6 +172,22 @@ protected:
         return n;
     }
 
+    // A language folder of the test's own holding these shipped files, the
+    // fuel preset among them the one for the ECU.
+    QString languageFolderWith(const QStringList& shipped)
+    {
+        const QString lng = QDir(dir.path()).filePath(QStringLiteral("lng/"));
+        EXPECT_TRUE(QDir().mkpath(lng));
+        for (const QString& name : shipped)
+            EXPECT_TRUE(QFile::copy(sourcePath("/install/lng/") + name, lng + name)) << name.toStdString();
+        state->startup.paths.LanguageFolder = lng;
+        state->startup.config.DefaultLpgPresetPath = lng + FuelPreset;
+        return lng;
+    }
+    static inline const QString FuelPreset = QStringLiteral("06 LPG_STL14.xmx");
+    static inline const QString LinePreset = QStringLiteral("06 LPG_STL14_RETTA.xzq");
+    static inline const QString MultiAirPreset = QStringLiteral("KandrexCompPressLpg.ini");
+
     qint32 idleResult = -1;
     bool cancelAtConfirmation = false;
     bool keepSpeed = false;
@@ -257,7 +279,7 @@ TEST_F(IdleCalibration, ARefusedCorrectionEndsTheLoopWithItsText)
 TEST_F(IdleCalibration, TheMapTypeStoresAUniformMapAndMarksTheEcu)
 {
     scriptPhaseOne(1);
-    setBlockValue(*state, ProductionData, 7, 0x25); // calibrated before: no first-calibration factor
+    ecu->blocks().setValue(ProductionData, 7, 0x25); // calibrated before: no first-calibration factor
     state->map.FuelMapUndoValid = 1;                 // an edit before the run
     runCalibration();
     ASSERT_EQ(idleResult, Done);
@@ -303,7 +325,7 @@ TEST_F(IdleCalibration, ThePressureCompensationSwitchedOffForTheRunIsWrittenBack
 TEST_F(IdleCalibration, ACoefficientSetKeepsTheIdleCellAtTheMapValue)
 {
     scriptPhaseOne(1);
-    setBlockValue(*state, ProductionData, 7, 0x25);
+    ecu->blocks().setValue(ProductionData, 7, 0x25);
     CoefficientSet set;
     set.Id = ecu->blocks().intValue(ExtendedSettings, 47);
     set.DivFactor = 100;
@@ -325,7 +347,7 @@ TEST_F(IdleCalibration, ACoefficientSetKeepsTheIdleCellAtTheMapValue)
 TEST_F(IdleCalibration, TheEasyTypeLoadsTheCompensationPresetAndTheSohThresholds)
 {
     scriptPhaseOne(2);
-    setBlockValue(*state, ProductionData, 7, 0x25);
+    ecu->blocks().setValue(ProductionData, 7, 0x25);
     const QString lng = sourcePath("/install/lng/");
     state->startup.paths.LanguageFolder = lng;
     state->startup.config.ConfigLines = {QStringLiteral("[Vacuum Compensazione]"), QStringLiteral("200|400|5000"),
@@ -373,7 +395,7 @@ TEST_F(IdleCalibration, TheSecondEditionClearsOnlyTheExtendedTablesAndTheErrors)
 TEST_F(IdleCalibration, TheLineTypeStoresThePackedLineInLineMode)
 {
     scriptPhaseOne(0);
-    setBlockValue(*state, ProductionData, 7, 0x25); // calibrated before: no first-calibration factor
+    ecu->blocks().setValue(ProductionData, 7, 0x25); // calibrated before: no first-calibration factor
     const QString lng = QDir(dir.path()).filePath(QStringLiteral("lng/"));
     ASSERT_TRUE(QDir().mkpath(lng));
     ASSERT_TRUE(QFile::copy(sourcePath("/install/lng/06 LPG_STL14.xmx"), lng + QStringLiteral("06 LPG_STL14.xmx")));
@@ -512,7 +534,7 @@ TEST_P(BadPresetLineRun, EndsTheRunWithNothingWrittenFromIt)
     runCalibration();
 
     EXPECT_EQ(idleResult, LinkFailure) << c.what;
-    EXPECT_EQ(sentCount({CMD_WRITE_COM_MULTIAIR}), 0) << c.what;
+    EXPECT_EQ(sentCount({CMD_WRITE_COM_MULTIAIR}), c.multiAir ? 1 : 0) << "the write-back's only: " << c.what;
     EXPECT_EQ(ecuBlock(PressureCompensation), pressure) << c.what;
     EXPECT_EQ(ecuBlock(MultiAirCompensation), multiAirBlock) << c.what;
     EXPECT_EQ(ecu->fuelMap(), map) << c.what;
@@ -525,14 +547,220 @@ INSTANTIATE_TEST_SUITE_P(Lines, BadPresetLineRun, ::testing::ValuesIn(BadPresetL
                              return name.toStdString();
                          });
 
-TEST_F(IdleCalibration, AMissingLinePresetEndsWithNineAndTheBackupGoesBack)
+// A line run whose line preset gives no line ends with 9 and the backup goes
+// back: no preset, or one whose breakpoints lie on top of each other (the
+// fuel preset's map bytes under the line preset's name).
+TEST_F(IdleCalibration, ALinePresetThatMakesNoLineEndsWithNineAndTheBackupGoesBack)
 {
-    scriptPhaseOne(0);
-    const QByteArray mapBefore = ecu->fuelMap();
-    runCalibration();
-    EXPECT_EQ(idleResult, NoUsableIdleResult);
-    EXPECT_TRUE(page.messages.contains(QStringLiteral("E153\r\n\r\nE117 < E138 >")));
-    EXPECT_EQ(ecu->fuelMap(), mapBefore);
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "a map under the line name" : "no line preset");
+        const QString lng = languageFolderWith({FuelPreset});
+        if (present) {
+            ASSERT_TRUE(QFile::copy(lng + FuelPreset, lng + LinePreset));
+        }
+        scriptPhaseOne(0);
+        const EcuImage before = ecuImage();
+        page.messages.clear();
+        state->calibration.AutoCalCancel = false;
+        idleResult = -1;
+        runCalibration();
+        EXPECT_EQ(idleResult, NoUsableIdleResult);
+        EXPECT_TRUE(page.messages.contains(QStringLiteral("E153\r\n\r\nE117 < E138 >")));
+        WaitMicroseconds(1'000'000, clock);
+        EXPECT_EQ(ecuImage(), before);
+        QFile::remove(lng + LinePreset);
+        QFile::remove(lng + FuelPreset);
+    }
 }
+
+// The pressure compensation the store writes back when it centres: a preset
+// whose corrections are not 0 below column 3, so centring moves its axis.
+class StoredPressureCompensation : public IdleCalibration, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        IdleCalibration::SetUp();
+        state->calibration.Settings.DisabilitaCentraggioCompensazione = 1;
+        const QString lng = languageFolderWith({});
+        QFile in(sourcePath("/install/lng/") + FuelPreset);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromLatin1(in.readAll()).split(QStringLiteral("\r\n"));
+        const qsizetype at = lines.indexOf(ConfigKey::ComPress) + 1;
+        ASSERT_GT(at, 0);
+        EcuBlock table = state->link.EcuBlocks[PressureCompensation];
+        const QByteArray shipped = HexToBytes(lines[at]);
+        decodeBlockReplyQuietly(shipped, table, state->link, 0.0f);
+        ASSERT_GE(table.Values.size(), 32);
+        for (int k = 0; k < 3; ++k)
+            table.Values[2 * k + 1] = 9 - 3 * k;
+        table.Values[7] = 0;
+        lines[at] = BytesToHex(BuildReplyFrame(table, static_cast<quint8>(shipped[3])));
+        preset = table.Values;
+        QFile out(lng + FuelPreset);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(lines.join(QStringLiteral("\r\n")).toLatin1());
+    }
+    QList<qint32> ecuPressureTable() const
+    {
+        QList<qint32> values;
+        for (int i = 0; i < preset.size(); ++i)
+            values.append(ecu->blocks().intValue(PressureCompensation, i));
+        return values;
+    }
+    QList<qint32> preset;
+};
+
+// Centred on the idle pressure the last cycle measured; a loop that ends on
+// a refused correction has measured none since, so the preset's table goes
+// back as it is.
+TEST_P(StoredPressureCompensation, IsCentredOnAMeasuredIdlePressureOnly)
+{
+    const bool refused = GetParam();
+    scriptPhaseOne(1);
+    phaseSixSetup = [this, refused] {
+        if (!refused)
+            return;
+        ecu->inputs().idealOffset = 1500;
+        setBlockValue(*state, GasParameters, 36, 60000); // every gas time below the minimum
+    };
+    runCalibration();
+    ASSERT_EQ(idleResult, Done);
+    QList<qint32> expected = preset;
+    if (!refused) {
+        ASSERT_GT(state->calibration.IdlePressureAverage, 0);
+        ASSERT_TRUE(centerPressureAxis(expected, state->calibration.IdlePressureAverage));
+    }
+    EXPECT_EQ(ecuPressureTable(), expected);
+    EXPECT_EQ(state->link.EcuBlocks[PressureCompensation].Values, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(IdleLoopEnds, StoredPressureCompensation, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OnARefusedCorrection" : "InTolerance");
+                         });
+
+// A store that fails after the calibrated mark: the ECU gets back all the
+// run changed, and the program holds what the ECU then holds, so the line
+// page's next write sends that line again. The ECU starts on a line of its
+// own; the failure is a refusal, or the link lost and the backup put back at
+// the reconnection.
+struct FailedStore {
+    const char* what;
+    qint32 type;
+    bool linkLost;
+};
+
+void PrintTo(const FailedStore& c, std::ostream* os) { *os << c.what; }
+
+class FailedStoreRun : public IdleCalibration, public ::testing::WithParamInterface<FailedStore> {
+protected:
+    void SetUp() override
+    {
+        IdleCalibration::SetUp();
+        ecu->blocks().setValue(ProductionData, 7, 0x24); // never calibrated
+        languageFolderWith({FuelPreset, LinePreset, MultiAirPreset});
+        ASSERT_NO_FATAL_FAILURE(giveTheEcuItsOwnLine());
+        connectOnline();
+    }
+
+    void giveTheEcuItsOwnLine()
+    {
+        CorrectionLineModelData model;
+        DisponiMatriceModDefault(model);
+        for (int i = 0; i < CorrectionLinePointCount; ++i)
+            model.points[i].correction = 116 + 3 * i;
+        model.offset = EcuLineOffset;
+        CorrectionLineTableArray table {};
+        QList<ParamPatch> patches;
+        ASSERT_TRUE(BuildCorrectionLineTable(table, model, patches));
+        QByteArray map(FuelMapLength, '\0');
+        PackCorrectionLineIntoMap(map, table);
+        QByteArray descriptor = ecu->mapDescriptor();
+        descriptor[MapDescriptorFlagsByte] = static_cast<char>(
+            (static_cast<quint8>(descriptor[MapDescriptorFlagsByte]) & ~MapFlagSimplifiedMap) | MapFlagCorrectionLine);
+        ASSERT_TRUE(WriteFuelMap(*state, map, descriptor, descriptor, 1));
+        ecu->blocks().setValue(ExtendedSettings, LineOffsetParameter, EcuLineOffset);
+    }
+
+    // The second error clearing comes after the calibrated mark.
+    void failTheSecondErrorClearing(bool linkLost)
+    {
+        auto clears = std::make_shared<int>(0);
+        channel->port().tamper = [this, clears, linkLost](const QByteArray& request,
+                                                          const QByteArray& reply) -> std::optional<QByteArray> {
+            if (static_cast<quint8>(request[3]) != CMD_CLEAR_ERRORS || ++*clears != 2)
+                return reply;
+            if (!linkLost)
+                return reply.left(4);
+            ecu->faults().silentAfterFrames = 0;
+            return std::nullopt;
+        };
+    }
+
+    QList<qint32> ecuValues(int block) const
+    {
+        QList<qint32> values;
+        for (int i = 0; i < ecu->blocks().fieldCount(block); ++i)
+            values.append(ecu->blocks().intValue(block, i));
+        return values;
+    }
+
+    static constexpr qint32 EcuLineOffset = 777;
+};
+
+TEST_P(FailedStoreRun, GivesBackTheEcuAndTheProgramHoldsWhatTheEcuHolds)
+{
+    const FailedStore& c = GetParam();
+    scriptPhaseOne(c.type);
+    state->map.FuelMapUndoValid = 1; // an edit before the run
+    const EcuImage before = ecuImage();
+    failTheSecondErrorClearing(c.linkLost);
+
+    runCalibration();
+    ASSERT_EQ(idleResult, LinkFailure);
+    channel->port().tamper = nullptr;
+    if (c.linkLost) {
+        ASSERT_EQ(ecu->blocks().intValue(ProductionData, 7), 0x25) << "the link went after the mark";
+        ASSERT_EQ(state->session.AutoCalInterrupted, -1.0);
+        ecu->faults().silentAfterFrames = -1;
+        script = nullptr;
+        ecu->inputs().rpmTarget = 800;
+        Timer1_Timer(*state);
+        ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+        EXPECT_EQ(state->session.AutoCalInterrupted, 0.0);
+    }
+    WaitMicroseconds(1'000'000, clock);
+    EXPECT_EQ(ecuImage(), before);
+
+    CorrectionLineTableArray ecuLine {};
+    UnpackCorrectionLineFromMap(ecu->fuelMap(), ecuLine);
+    CorrectionLineModelData ecuModel {};
+    ReadCorrectionLineModel(ecuLine, ecuModel, ecu->blocks().intValue(ExtendedSettings, LineOffsetParameter));
+    EXPECT_EQ(state->map.FuelMap, ecu->fuelMap());
+    EXPECT_EQ(state->map.CorrectionLineTable, ecuLine);
+    EXPECT_EQ(state->map.CorrectionLineModel, ecuModel);
+    EXPECT_EQ(state->map.FuelMapUndoValid, 0);
+    for (int block : {ProductionData, MultiAirCompensation})
+        EXPECT_EQ(state->link.EcuBlocks[block].Values, ecuValues(block)) << block;
+
+    ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_WRITE_CORRECTION_LINE, false));
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->link.PendingRequest, 0);
+    EXPECT_EQ(ecuImage(), before);
+}
+
+const FailedStore FailedStores[] = {
+    {"line run refused", 0, false},
+    {"easy run refused", 2, false},
+    {"line run with the link lost", 0, true},
+    {"easy run with the link lost", 2, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, FailedStoreRun, ::testing::ValuesIn(FailedStores),
+                         [](const ::testing::TestParamInfo<FailedStore>& info) {
+                             QString name = QString::fromLatin1(info.param.what);
+                             name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+                             return name.toStdString();
+                         });
 
 } // namespace

@@ -8,13 +8,6 @@ namespace {
 
 using namespace EcuBlockIndex;
 
-// What the simulated ECU holds that a failed run must give back.
-struct EcuImage {
-    QList<int> block2, block3, block9, block15;
-    QByteArray descriptor, map, rpmVector, injVector;
-    bool operator==(const EcuImage&) const = default;
-};
-
 class CalibrationRun : public CalibrationFixture {
 protected:
     void SetUp() override
@@ -22,19 +15,6 @@ protected:
         CalibrationFixture::SetUp();
         connectOnline();
         channel->commands.clear();
-    }
-
-    EcuImage ecuImage() const
-    {
-        auto values = [this](int block, std::initializer_list<int> skip = {}) {
-            QList<int> v;
-            for (int i = 0; i < ecu->blocks().fieldCount(block); ++i)
-                v.append(std::find(skip.begin(), skip.end(), i) != skip.end() ? 0 : ecu->blocks().intValue(block, i));
-            return v;
-        };
-        // Block 2's hour and minute counters run on by themselves.
-        return {values(Settings, {1, 3, 4, 7, 10, 11}), values(GasParameters), values(PressureCompensation),
-                values(ExtendedSettings), ecu->mapDescriptor(), ecu->fuelMap(), ecu->rpmVector(), ecu->injVector()};
     }
 
     // Phase 1 ends the run with the code; the installer cancels when asked.
@@ -90,6 +70,7 @@ TEST_F(CalibrationRun, CancelInPhaseOneWritesNothingAndRecordsNothing)
     CalibrationBackupData& old = state->calibration.CalibrationBackup;
     old.Block2 = state->link.EcuBlocks[Settings];
     old.Block3 = state->link.EcuBlocks[GasParameters];
+    old.Block5 = state->link.EcuBlocks[ProductionData];
     old.Block9 = state->link.EcuBlocks[PressureCompensation];
     old.Block15 = state->link.EcuBlocks[ExtendedSettings];
     old.MapDescriptor = state->map.MapDescriptor;

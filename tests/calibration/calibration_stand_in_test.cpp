@@ -220,6 +220,7 @@ TEST_F(CalibrationStandIn, AfterASilentEcuTheNextRestorePutsTheSavedConfiguratio
     const QList<qint32> block3 = ecuValues(GasParameters);
     b.Block2 = state->link.EcuBlocks[Settings];
     b.Block3 = state->link.EcuBlocks[GasParameters];
+    b.Block5 = state->link.EcuBlocks[ProductionData];
     b.Block9 = state->link.EcuBlocks[PressureCompensation];
     b.Block15 = state->link.EcuBlocks[ExtendedSettings];
     b.MapDescriptor = readCalibrationDescriptor(*state);

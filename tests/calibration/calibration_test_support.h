@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 // A test clock whose time also moves a little at every reading, so loops
@@ -81,6 +82,13 @@ public:
     QList<qint32> gasSamples;
     QString ugelliText;
     int ugelli = 0;
+};
+
+// What the simulated ECU holds that a failed run must give back.
+struct EcuImage {
+    QList<int> block2, block3, block5, block9, block15, block16;
+    QByteArray descriptor, map, rpmVector, injVector;
+    bool operator==(const EcuImage&) const = default;
 };
 
 // One injector type: id 7, base offset 300, lowest gas time 2500.
@@ -186,6 +194,28 @@ protected:
     {
         return sentCount({CMD_WRITE_BLK2, CMD_WRITE_BLK3, CMD_WRITE_MAP, CMD_WRITE_MAP_DESC, CMD_WRITE_COM_PRESS,
                           CMD_WRITE_BLK15, CMD_WRITE_RPM_AXIS, CMD_WRITE_TINJ_AXIS});
+    }
+
+    EcuImage ecuImage() const
+    {
+        using namespace EcuBlockIndex;
+        auto values = [this](int block, std::initializer_list<int> skip = {}) {
+            QList<int> v;
+            for (int i = 0; i < ecu->blocks().fieldCount(block); ++i)
+                v.append(std::find(skip.begin(), skip.end(), i) != skip.end() ? 0 : ecu->blocks().intValue(block, i));
+            return v;
+        };
+        // Block 2's hour and minute counters run on by themselves.
+        return {values(Settings, {1, 3, 4, 7, 10, 11}),
+                values(GasParameters),
+                values(ProductionData),
+                values(PressureCompensation),
+                values(ExtendedSettings),
+                values(MultiAirCompensation),
+                ecu->mapDescriptor(),
+                ecu->fuelMap(),
+                ecu->rpmVector(),
+                ecu->injVector()};
     }
 
     QString logText() const
