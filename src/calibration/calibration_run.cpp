@@ -270,7 +270,7 @@ void followRestoredLine(ProgramState& state)
         map.UnpackCorrectionLineFromMap(map.FuelMap, map.CorrectionLineTable);
     ReadCorrectionLineModel(state);
     state.forms.FrmRetta->Ridisponi_TabMod();
-    map.FuelMapUndoValid = 0;
+    InvalidateFuelMapUndo(map);
 }
 
 bool readBackRestored(ProgramState& state)
