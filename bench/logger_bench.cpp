@@ -1,13 +1,17 @@
 // The logger on a one-hour trace (72,000 block-1 records 50 ms apart and a
 // block-12 record after every sixth: 84,000 samples), generated untimed in
-// the set-up: reading it beside a plain QFile::readAll, drawing a window
-// from its start on the page at its design size against a 16 ms frame, and
-// one decoded block-1 reply with its sample, trace lines and live plot
-// against the 50 ms session tick. There is no pass or fail on time.
+// the set-up: reading it beside a plain QFile::readAll, and the page's read
+// with its progress shape and event pump beside the bare read; drawing a
+// window from its start, with and without the page's repaint, at the page's
+// design size and maximised at 1920x1040, against a 16 ms frame; and one
+// decoded block-1 reply with its sample, trace lines and live plot against
+// the 50 ms session tick. There is no pass or fail on time.
 // The trace commands on the same trace: a cursor read-out just left of the
 // last x of a TimeZoom 10 window against a 16 ms frame, the fast replay of
 // its replies in an event loop beside decoding them in a plain loop, and its
 // export beside one QFile::write of the same bytes.
+// Every case that works on the page's trace reads the trace onto the page
+// first (untimed), so no case sees a trace another one emptied.
 #include "editions/edition.h"
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
@@ -80,12 +84,17 @@ struct Bench {
             benchmark::DoNotOptimize(warm.readAll());
         }
         page = std::make_unique<FrmLogger>(state);
-        page->resize(FrmLogger::DesignWidth / 15, FrmLogger::DesignHeight / 15);
         page->show();
+    }
+    // The page at the size, with the hour's trace read onto it afresh.
+    FrmLogger& pageWithTrace(const QSize& size)
+    {
+        page->resize(size);
         QCoreApplication::processEvents();
         bool busy = false;
         ReadTraceFile(page->data().trace, tracePath, page->data().LoggerChannels, state.link, 0.0f, busy);
         page->data().view.TraceViewRight = 0;
+        return *page;
     }
     Edition edition;
     FakeClock clock;
@@ -95,6 +104,9 @@ struct Bench {
     QString tracePath;
     std::unique_ptr<FrmLogger> page;
 };
+
+const QSize DesignSize(FrmLogger::DesignWidth / 15, FrmLogger::DesignHeight / 15);
+const QSize MaximisedSize(1920, 1040);
 
 std::unique_ptr<Bench> theBench;
 Bench& bench()
@@ -140,28 +152,53 @@ void BM_ReadTraceFile(benchmark::State& s)
 }
 BENCHMARK(BM_ReadTraceFile)->Unit(benchmark::kMillisecond);
 
-void drawWindowAt(benchmark::State& s, qint32 zoom)
+// The page's open of a trace: its read, where the progress shape grows and
+// events run every 2001 accepted live-data records, and its first window.
+void BM_PageOpensTheTrace(benchmark::State& s)
 {
     Bench& b = bench();
-    LoggerViewState& view = b.page->data().view;
+    FrmLogger& page = b.pageWithTrace(DesignSize);
+    b.state.session.LoggerFileToOpen = b.tracePath;
+    for (auto _ : s)
+        page.ApriFileLogger();
+    s.counters["samples"] = double(page.data().trace.TraceSamples.size() / TraceSampleSize);
+}
+BENCHMARK(BM_PageOpensTheTrace)->Unit(benchmark::kMillisecond);
+
+// The window from the trace's start, drawn into the picture's image; with
+// `repaint` the page is also painted on the screen, as a person sees it.
+void drawWindowAt(benchmark::State& s, qint32 zoom, const QSize& size, bool repaint)
+{
+    FrmLogger& page = bench().pageWithTrace(size);
+    LoggerViewState& view = page.data().view;
     view.TimeZoom = zoom;
     view.TraceViewFirst = 0;
-    view.TraceViewStart = b.page->data().trace.TraceSamples[0];
-    b.page->DrawTraceWindow(); // TraceViewRight for the window's width
-    for (auto _ : s)
-        b.page->DrawTraceWindow();
+    view.TraceViewStart = page.data().trace.TraceSamples[0];
+    page.DrawTraceWindow(); // TraceViewRight for the window's width
+    for (auto _ : s) {
+        page.DrawTraceWindow();
+        if (repaint)
+            page.repaint();
+    }
     s.counters["records"] = double(view.DrawnSampleX.size());
 }
 
-void BM_DrawTraceWindowZoom10(benchmark::State& s) { drawWindowAt(s, 10); }
+void BM_DrawTraceWindowZoom10(benchmark::State& s) { drawWindowAt(s, 10, DesignSize, false); }
 BENCHMARK(BM_DrawTraceWindowZoom10)->Unit(benchmark::kMillisecond);
-void BM_DrawTraceWindowZoom100(benchmark::State& s) { drawWindowAt(s, 100); }
+void BM_DrawTraceWindowZoom100(benchmark::State& s) { drawWindowAt(s, 100, DesignSize, false); }
 BENCHMARK(BM_DrawTraceWindowZoom100)->Unit(benchmark::kMillisecond);
+void BM_RedrawWithRepaintZoom10(benchmark::State& s) { drawWindowAt(s, 10, DesignSize, true); }
+BENCHMARK(BM_RedrawWithRepaintZoom10)->Unit(benchmark::kMillisecond);
+void BM_RedrawWithRepaintZoom10Maximised(benchmark::State& s) { drawWindowAt(s, 10, MaximisedSize, true); }
+BENCHMARK(BM_RedrawWithRepaintZoom10Maximised)->Unit(benchmark::kMillisecond);
+void BM_RedrawWithRepaintZoom100Maximised(benchmark::State& s) { drawWindowAt(s, 100, MaximisedSize, true); }
+BENCHMARK(BM_RedrawWithRepaintZoom100Maximised)->Unit(benchmark::kMillisecond);
 
 void BM_LiveSampleOnPageOne(benchmark::State& s)
 {
     Bench& b = bench();
     ProgramState& st = b.state;
+    b.pageWithTrace(DesignSize);
     startLoggerRecording(st.logger, b.page->data(), b.dir.filePath(QStringLiteral("Logger.tmp")), st.clock,
                          QDateTime::currentDateTime(), QByteArray());
     EcuBlock& live = st.link.EcuBlocks[EcuBlockIndex::LiveData];
@@ -182,15 +219,15 @@ BENCHMARK(BM_LiveSampleOnPageOne)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadoutNearTheLastX(benchmark::State& s)
 {
-    Bench& b = bench();
-    LoggerViewState& view = b.page->data().view;
+    FrmLogger& page = bench().pageWithTrace(DesignSize);
+    LoggerViewState& view = page.data().view;
     view.TimeZoom = 10;
     view.TraceViewFirst = 0;
-    view.TraceViewStart = b.page->data().trace.TraceSamples[0];
-    b.page->DrawTraceWindow();
+    view.TraceViewStart = page.data().trace.TraceSamples[0];
+    page.DrawTraceWindow();
     const double x = view.DrawnSampleX.size() > 1 ? view.DrawnSampleX[view.DrawnSampleX.size() - 2] - 1 : 200;
     for (auto _ : s)
-        b.page->ShowCursorReadout(x);
+        page.ShowCursorReadout(x);
     s.counters["records"] = double(view.DrawnSampleX.size());
 }
 BENCHMARK(BM_ReadoutNearTheLastX)->Unit(benchmark::kMillisecond);
@@ -254,6 +291,7 @@ QByteArray exportedHour(const Bench& b)
 void BM_ExportTheTrace(benchmark::State& s)
 {
     Bench& b = bench();
+    b.pageWithTrace(DesignSize);
     const QString path = b.dir.filePath(QStringLiteral("export.txt"));
     for (auto _ : s) {
         QFile file(path);
@@ -266,6 +304,7 @@ BENCHMARK(BM_ExportTheTrace)->Unit(benchmark::kMillisecond);
 void BM_WriteTheExportOnce(benchmark::State& s)
 {
     Bench& b = bench();
+    b.pageWithTrace(DesignSize);
     const QByteArray bytes = exportedHour(b);
     const QString path = b.dir.filePath(QStringLiteral("plain.txt"));
     for (auto _ : s) {
@@ -290,20 +329,31 @@ int main(int argc, char** argv)
         const double t = reporter.timeOf(name);
         return t > 0.0 ? t / over : 0.0;
     };
-    std::printf("logger: ReadTraceFile / QFile::readAll of a one-hour trace: %.1fx\n",
+    std::printf("logger: ReadTraceFile of a one-hour trace (cached) / QFile::readAll of the same file: %.1fx\n",
                 reporter.ratio("BM_ReadTraceFile", "BM_ReadAll"));
-    std::printf("logger: ReadTraceFile / a plain read of it into mapped pages: %.1fx\n",
+    std::printf("logger: ReadTraceFile of a one-hour trace / a plain read of it into mapped pages: %.1fx\n",
                 reporter.ratio("BM_ReadTraceFile", "BM_ReadWarm"));
+    std::printf("logger: the page's open (read with progress shape and event pump, first window) / bare "
+                "ReadTraceFile: %.2fx\n",
+                reporter.ratio("BM_PageOpensTheTrace", "BM_ReadTraceFile"));
     // Times are in each benchmark's unit: ms for the windows, us for the sample.
-    std::printf("logger: window at TimeZoom 10 / 16 ms frame: %.2f\n", share("BM_DrawTraceWindowZoom10", 16.0));
-    std::printf("logger: window at TimeZoom 100 / 16 ms frame: %.2f\n", share("BM_DrawTraceWindowZoom100", 16.0));
-    std::printf("logger: one block-1 sample with its live plot / 50 ms tick: %.4f\n",
+    std::printf("logger: window at TimeZoom 10 drawn into the image, 800x467 page / 16 ms frame: %.2f\n",
+                share("BM_DrawTraceWindowZoom10", 16.0));
+    std::printf("logger: window at TimeZoom 100 drawn into the image, 800x467 page / 16 ms frame: %.2f\n",
+                share("BM_DrawTraceWindowZoom100", 16.0));
+    std::printf("logger: window at TimeZoom 10 drawn and repainted, 800x467 page / 16 ms frame: %.2f\n",
+                share("BM_RedrawWithRepaintZoom10", 16.0));
+    std::printf("logger: window at TimeZoom 10 drawn and repainted, 1920x1040 page / 16 ms frame: %.2f\n",
+                share("BM_RedrawWithRepaintZoom10Maximised", 16.0));
+    std::printf("logger: window at TimeZoom 100 drawn and repainted, 1920x1040 page / 16 ms frame: %.2f\n",
+                share("BM_RedrawWithRepaintZoom100Maximised", 16.0));
+    std::printf("logger: one block-1 sample with its live plot / 50 ms session tick: %.4f\n",
                 share("BM_LiveSampleOnPageOne", 50'000.0));
     std::printf("logger: read-out left of the last x at TimeZoom 10 / 16 ms frame: %.3f\n",
                 share("BM_ReadoutNearTheLastX", 16.0));
-    std::printf("logger: fast replay to the stop / plain decode of its entries: %.1fx\n",
+    std::printf("logger: fast replay of the hour to its stop, in an event loop / plain decode of its entries: %.1fx\n",
                 reporter.ratio("BM_FastReplayToTheStop", "BM_DecodeReplayEntriesPlainly"));
-    std::printf("logger: export of the trace / one QFile::write of its bytes: %.1fx\n",
+    std::printf("logger: export of the hour's trace to a file / one QFile::write of the exported bytes: %.1fx\n",
                 reporter.ratio("BM_ExportTheTrace", "BM_WriteTheExportOnce"));
     std::fflush(stdout);
     theBench.reset();

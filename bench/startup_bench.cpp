@@ -176,5 +176,5 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     return runBenchmarksWithRatio(argc, argv, "BM_MainWindowShown", "BM_BareQtWindowShown",
-                                  "start-up to the main window / bare Qt window: %.2fx (target under 3x)\n");
+                                  "start-up, fresh process to the main window shown / fresh process to a bare Qt window shown: %.2fx\n");
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the benchmarks with optimisation and prints one short report of the
 # ratios they measure in this one run: a link transaction against a raw pipe
-# round trip, the full download against its wire-time bound, and an idle
+# round trip, the full download against its wire-time bound, the start-up
+# to the main window against a bare Qt window, and an idle
 # online session's CPU share and peak memory, the configuration save and
 # load against their wire-time bounds, the full map page's refresh and grid
 # reload against the display tick, the line page's redraw against its
@@ -44,7 +45,7 @@ cmake --build "$build" --target ${only:-all} >/dev/null
 log="$build/bench-report.log"
 : >"$log"
 figures=""
-for bench in link_bench session_download_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench firmware_bench simplified_map_bench changeover_bench sensor_bench compensation_bench obd_page_bench error_page_bench logger_bench obd_windows_bench scan_tool_bench lambda_page_bench adaptive_map_bench; do
+for bench in link_bench session_download_bench startup_bench session_idle_bench calibration_bench calibration_store_bench config_files_bench matrix_bench line_page_bench strategy_bench firmware_bench simplified_map_bench changeover_bench sensor_bench compensation_bench obd_page_bench error_page_bench logger_bench obd_windows_bench scan_tool_bench lambda_page_bench adaptive_map_bench; do
   case " ${only:-$bench} " in *" $bench "*) ;; *) continue ;; esac
   echo "== $bench" >>"$log"
   out="$("$build/bench/$bench" 2>>"$log")" || { echo "$bench failed, see $log" >&2; exit 1; }

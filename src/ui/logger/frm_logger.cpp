@@ -666,13 +666,27 @@ void FrmLogger::keyReleaseEvent(QKeyEvent* event)
 
 // --- Trace files ------------------------------------------------------------
 
+// The bar grows in twips as the shape's width does; the events let the page
+// repaint it and answer clicks during a long read.
+TraceProgress FrmLogger::barProgress()
+{
+    TraceProgress progress;
+    progress.width = float(std::max(1, LblBarra->width() - 8) * 15);
+    progress.setWidth = [this](float twips) {
+        ShpBarra->resize(std::max(1, int(twips / 15.0f)), ShpBarra->height());
+    };
+    progress.pumpEvents = [this] { state_.clock.pumpEvents(); };
+    return progress;
+}
+
 bool FrmLogger::readOpenedTrace()
 {
     LblBarra->show();
     ShpBarra->show();
     ShpBarra->resize(std::max(1, LblBarra->width() - 8), ShpBarra->height());
+    TraceProgress progress = barProgress();
     const bool read = ReadTraceFile(data_.trace, state_.session.LoggerFileToOpen, data_.LoggerChannels, state_.link,
-                                    state_.startup.config.InjectionTimeOffset, data_.TraceReadBusy);
+                                    state_.startup.config.InjectionTimeOffset, data_.TraceReadBusy, &progress);
     if (read)
         ScrlTime->setMaximum(traceScrollMaximum(data_.trace));
     LblBarra->hide();
@@ -710,7 +724,9 @@ void FrmLogger::CmdSaveLogOsc_Click()
         return;
     LblBarra->show();
     ShpBarra->show();
-    const bool copied = CopyLoggerFile(state_.startup.paths.LoggerTracePath, chosen);
+    ShpBarra->resize(std::max(1, LblBarra->width() - 8), ShpBarra->height());
+    TraceProgress progress = barProgress();
+    const bool copied = CopyLoggerFile(state_.startup.paths.LoggerTracePath, chosen, &progress);
     LblBarra->hide();
     ShpBarra->hide();
     if (!copied)

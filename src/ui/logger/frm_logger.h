@@ -127,6 +127,7 @@ private:
     void channelChanged();
     void paintChannelLabel(int channel, bool selected);
     int textBase() const;
+    TraceProgress barProgress();
     bool readOpenedTrace();
     void showOpenedTrace(double readoutX);
     void placeTraceOpen(const QString& path);

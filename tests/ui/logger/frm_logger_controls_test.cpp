@@ -8,8 +8,14 @@
 #include "ui/logger/frm_logger.h"
 #include "ui/logger/logger_picture.h"
 
+#include "link/sample_blocks.h"
+#include "logger/trace_builder.h"
+
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -74,6 +80,38 @@ TEST_F(LoggerPageControls, ARightPressOpensTheListAndAPickReadsTheTraceAgain)
     EXPECT_FALSE(page->LstVar->isVisible());
     EXPECT_EQ(page->data().trace.TraceSamples, QList<qint32> {0}) << "no trace file: the single 0";
     EXPECT_TRUE(channelFile().contains(" 32 "));
+}
+
+// A long trace read again after a pick: events run at the second accepted
+// live-data record and then every 2001, and each time they find the
+// progress bar shown and wider than before.
+TEST_F(LoggerPageControls, ALongReadGrowsTheBarAndLetsEventsRun)
+{
+    loadSampleDictionary(state.link);
+    TraceBuilder trace(state.link);
+    for (int k = 0; k < 4005; ++k)
+        trace.live(50LL * (k + 1), {{32, 800 + k % 50}});
+    state.session.LoggerFileToOpen = dir.writeBytes("long.vfl", trace.text());
+
+    QList<int> barWidths;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (page->ShpBarra->isVisible())
+            barWidths.append(page->ShpBarra->width());
+    });
+    watcher.start();
+    QTest::mousePress(page->LblSignal[2], Qt::RightButton);
+    ASSERT_TRUE(page->LstVar->isVisible());
+    QTest::keyClick(page->LstVar, Qt::Key_Down);
+    watcher.stop();
+
+    EXPECT_FALSE(page->LstVar->isVisible()) << "the pick was taken";
+    EXPECT_EQ(page->data().trace.TraceSamples.size(), 4005 * TraceSampleSize);
+    ASSERT_EQ(barWidths.size(), 3) << "at the 2nd, 2003rd and 4004th record";
+    EXPECT_LT(barWidths[0], barWidths[1]);
+    EXPECT_LT(barWidths[1], barWidths[2]);
+    EXPECT_FALSE(page->ShpBarra->isVisible());
 }
 
 TEST_F(LoggerPageControls, ZoomButtonsActOnTheSelectedChannel)
