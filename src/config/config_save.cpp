@@ -26,6 +26,8 @@ constexpr int Block3NormalisedFrom = 19;
 constexpr int Block3FirstInjector = 26;
 constexpr int RpmChunkLength = 64;
 constexpr int InjTimeChunkLength = 90;
+// The length byte of a 38-byte identification's frame.
+constexpr quint8 IdentificationFrameLength = 0x2A;
 
 using SectionBytes = QHash<QString, QByteArray>;
 
@@ -265,6 +267,17 @@ QByteArray chunkOf(const QByteArray& bytes, int from, int length)
     return bytes.mid(from, length);
 }
 
+// The "[FW]" frame rebuilt from memory has the fixed length byte whatever
+// block 0 holds (a never-connected ECU holds nothing).
+QByteArray identificationFrame(const QByteArray& identification)
+{
+    QByteArray frame = BuildConfigFrame(CMD_READ_MEM1, identification);
+    frame[2] = char(IdentificationFrameLength);
+    frame.chop(1);
+    frame.append(char(ComputeXorChecksum(frame)));
+    return frame;
+}
+
 SectionBytes sectionsFromMemory(ProgramState& state)
 {
     SectionBytes values;
@@ -273,7 +286,7 @@ SectionBytes sectionsFromMemory(ProgramState& state)
         if (!key.isEmpty())
             values[key] = heldReply(state, block);
     }
-    values[ConfigKey::Fw] = BuildConfigFrame(CMD_READ_MEM1, heldReply(state, EcuBlockIndex::Identification));
+    values[ConfigKey::Fw] = identificationFrame(heldReply(state, EcuBlockIndex::Identification));
     const MapData& map = state.map;
     values[ConfigKey::Blk5] = BuildConfigFrame(CMD_READ_MAP_DESC, map.MapDescriptor.left(MapDescriptorBytes));
     int from = 0;

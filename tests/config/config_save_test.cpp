@@ -166,6 +166,21 @@ TEST_F(SaveEcuTest, FromMemoryRebuildsTheFramesAndTakesTheGridOnTheMapPage)
     state.forms.FrmMatrix = page;
 }
 
+TEST_F(SaveEcuTest, FromMemoryTheIdentificationFrameKeepsItsLengthByteWhateverBlockZeroHolds)
+{
+    state.session.SessionState = SessionStates::Offline;
+    QByteArray& id = state.link.EcuBlocks[EcuBlockIndex::Identification].LastReply;
+    for (const QByteArray& held : {QByteArray(), QByteArray(10, '\x11'), id}) {
+        id = held;
+        ASSERT_TRUE(SaveMemoryToConfigurationFile(state, target));
+        const QByteArray fw = HexToBytes(*firstValueAfterKey(*ReadConfigFileLines(target), ConfigKey::Fw));
+        ASSERT_EQ(fw.size(), held.size() + 6) << held.size();
+        EXPECT_EQ(BytesToHex(fw.left(5)), QStringLiteral("42012A2100")) << held.size();
+        EXPECT_EQ(fw.mid(5, held.size()), held);
+        EXPECT_EQ(quint8(fw.back()), ComputeXorChecksum(fw.chopped(1))) << held.size();
+    }
+}
+
 TEST_F(SaveEcuTest, AFailedWriteFromMemorySaysSo)
 {
     EXPECT_FALSE(SaveMemoryToConfigurationFile(state, dir.filePath(QStringLiteral("no/such/folder/car.cmx"))));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "startup/user_prompts.h"
 
 #include <QList>
@@ -18,6 +20,8 @@ public:
     Answer showMessage(const QString& title, const QString& text, Icon icon, Buttons buttons) override
     {
         shown.append({title, text, icon, buttons});
+        if (whileShown)
+            whileShown();
         if (!answers.isEmpty())
             return answers.takeFirst();
         return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
@@ -25,4 +29,6 @@ public:
 
     QList<Shown> shown;
     QList<Answer> answers;
+    // What the program's timers do while a modal box waits for its answer.
+    std::function<void()> whileShown;
 };

@@ -160,8 +160,9 @@ bool SetSequenceChannel(ProgramState& state, int channel, int item, const QStrin
     if (channelsDuplicated(visibleTexts))
         showMessage(state, sequenceText(state, SequenceEntry::DuplicateFirst) + LineBreak + LineBreak
                                + sequenceText(state, SequenceEntry::DuplicateSecond));
-    state.requests.Block15Patches = {{item, 6 + channel, 0}};
-    return PostRequest(state.link, state.forms, REQ_WRITE_BLK15, true);
+    // The box lets the timers run: a request taken meanwhile keeps its patches.
+    return stageAndPost(state.link, state.forms, REQ_WRITE_BLK15, true,
+                        [&] { state.requests.Block15Patches = {{item, 6 + channel, 0}}; });
 }
 
 bool ResetSequence(ProgramState& state)

@@ -171,6 +171,8 @@ void FrmFirmware::CmdOk_Click()
 void FrmFirmware::CmdCancel_Click()
 {
     state_.forms.ParamTopBar->SetEnabled(true);
+    // The run disables the main bar as well: leaving the update gives both back,
+    // or the page could be left by Esc only.
     state_.forms.FRM_VEPMenuTop2->SetEnabled(true);
     state_.forms.FrmCommutatore->SetEnabled(true);
     ShpBarUpDate->setVisible(false);

@@ -76,6 +76,22 @@ QString defaultChooser(FRM_VEPLoadSave::Dialog dialog, QWidget* parent, const QS
                                         QFileDialog::DontConfirmOverwrite);
 }
 
+// The name filter judges typed characters; the focus keys and Delete carry
+// a control character as their text but type nothing.
+bool typesRefusedNameCharacter(const QKeyEvent& key)
+{
+    if (key.text().isEmpty())
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+        return false;
+    default:
+        return !IsNameKeyAllowed(key.text().at(0).unicode());
+    }
+}
+
 LvButton* modeButton(QWidget* parent, QStyle::StandardPixmap picture, bool highlighted)
 {
     auto* b = new LvButton(parent);
@@ -195,7 +211,13 @@ void FRM_VEPLoadSave::buildArchiveFrame()
     CmdCerca = control<LvButton>(f, l, {120, 5160, 1560, 480});
     CmdCancelFile = control<LvButton>(f, l, {2640, 5160, 1560, 480});
     connect(CmbCostr2, &QComboBox::currentTextChanged, this, &FRM_VEPLoadSave::FillFileList);
+    // The fields follow the chosen entry however it was chosen, arrow keys
+    // included; a click on the entry already chosen shows it again.
     connect(LstFile, &QListWidget::itemClicked, this, &FRM_VEPLoadSave::LstFile_Click);
+    connect(LstFile, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!chosenFileName().isEmpty())
+            LstFile_Click();
+    });
     connect(CmdCerca, &LvButton::clicked, this, &FRM_VEPLoadSave::CmdCerca_Click);
     connect(CmdCancelFile, &LvButton::clicked, this, &FRM_VEPLoadSave::CmdCancelFile_Click);
 }
@@ -408,11 +430,17 @@ void FRM_VEPLoadSave::FillFileList(const QString& prefix)
     LstFile->addItems(FilterSavedFiles(names, prefix, state_.edition.savedConfigExtension));
 }
 
+QString FRM_VEPLoadSave::chosenFileName() const
+{
+    // The highlighted entry: the list's focus alone marks a row without choosing it.
+    const QList<QListWidgetItem*> chosen = LstFile->selectedItems();
+    return chosen.isEmpty() ? QString() : chosen.first()->text();
+}
+
 void FRM_VEPLoadSave::LstFile_Click()
 {
     ListFillGuard = true;
-    const QListWidgetItem* item = LstFile->currentItem();
-    const QString name = item ? item->text() : QString();
+    const QString name = chosenFileName();
     QString note;
     if (IsPlainFileName(name)) {
         if (const std::optional<QStringList> lines = ReadConfigFileLines(dataPath(name)))
@@ -519,8 +547,7 @@ void FRM_VEPLoadSave::saveUnderComposedName()
 
 void FRM_VEPLoadSave::openChosenFile()
 {
-    const QListWidgetItem* item = LstFile->currentItem();
-    const QString name = item ? item->text() : QString();
+    const QString name = chosenFileName();
     if (!name.isEmpty() && !IsPlainFileName(name)) {
         critical(text(saveOpenMarker_, NotPlainOffset));
         return;
@@ -550,8 +577,7 @@ void FRM_VEPLoadSave::CmdCerca_Click()
 
 void FRM_VEPLoadSave::CmdCancelFile_Click()
 {
-    const QListWidgetItem* item = LstFile->currentItem();
-    const QString name = item ? item->text() : QString();
+    const QString name = chosenFileName();
     if (!IsPlainFileName(name) || !QFile::exists(dataPath(name)))
         return;
     if (state_.prompts.showMessage(windowTitle(), text(saveOpenMarker_, 17) + name + QStringLiteral("?"),
@@ -560,10 +586,8 @@ void FRM_VEPLoadSave::CmdCancelFile_Click()
         return;
     QFile::remove(dataPath(name));
     FillFileList(CmbCostr2->currentText());
-    if (LstFile->count() > 0) {
+    if (LstFile->count() > 0)
         LstFile->setCurrentRow(0);
-        LstFile_Click();
-    }
 }
 
 void FRM_VEPLoadSave::RiempiCmbSwtchReset()
@@ -630,7 +654,7 @@ void FRM_VEPLoadSave::CmdExport_Click()
     const QString path = chooseFile_(Dialog::Export, this, QString(), ExportDialogFilter());
     if (path.isEmpty())
         return;
-    // The Part lets a failed export end silently.
+    // A failed export ends silently.
     WriteExportDump(path, state_.link.EcuBlocks, state_.map.MapDescriptorEdit);
 }
 
@@ -657,8 +681,7 @@ bool FRM_VEPLoadSave::eventFilter(QObject* watched, QEvent* event)
         const bool nameField = watched == CmbCostruttori || watched == CmbCostruttori->lineEdit()
                                || watched == CmbCostr2 || watched == CmbCostr2->lineEdit() || watched == TxtCostrut
                                || watched == TxtModello || watched == TxtCil || watched == TxtId;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (nameField && !key->text().isEmpty() && !IsNameKeyAllowed(key->text().at(0).unicode()))
+        if (nameField && typesRefusedNameCharacter(*static_cast<QKeyEvent*>(event)))
             return true;
     }
     if (event->type() == QEvent::Resize) {

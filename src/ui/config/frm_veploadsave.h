@@ -121,6 +121,7 @@ private:
     void colourTextFields();
     bool readManufacturerList();
     void FillFileList(const QString& prefix);
+    QString chosenFileName() const;
     void saveUnderComposedName();
     void openChosenFile();
     bool postSave(const QString& path, const QString& note, const QString& suffix);

@@ -293,8 +293,8 @@ TEST_F(LoadSavePage, TheArchiveListsFiltersShowsAndOpensSavedFiles)
     page->CmbCostr2->setEditText(QStringLiteral("acme"));
     EXPECT_EQ(listed(), (QStringList {"acme_Other_6_1.CMX", "ACME_Road_4_77_extra.cmx"}));
 
-    page->LstFile->setCurrentRow(1);
-    page->LstFile_Click();
+    QTest::mouseClick(page->LstFile->viewport(), Qt::LeftButton, {},
+                      page->LstFile->visualItemRect(page->LstFile->item(1)).center());
     EXPECT_EQ(page->TxtCostrut->text(), QStringLiteral("ACME"));
     EXPECT_EQ(page->TxtModello->text(), QStringLiteral("Road"));
     EXPECT_EQ(page->TxtCil->text(), QStringLiteral("4"));
@@ -302,11 +302,105 @@ TEST_F(LoadSavePage, TheArchiveListsFiltersShowsAndOpensSavedFiles)
     EXPECT_EQ(page->TXTNote->toPlainText(), QStringLiteral("first"));
     EXPECT_EQ(listed().size(), 2); // showing the file did not refill the list
 
-    page->CmdOk_Click();
+    QTest::mouseClick(page->CmdOk, Qt::LeftButton);
     EXPECT_EQ(state.link.PendingRequest, 18);
     EXPECT_EQ(state.session.ConfigFileToLoad, dir.path() + QStringLiteral("/ACME_Road_4_77_extra.cmx"));
     EXPECT_EQ(state.session.CaptionSuffix, QStringLiteral(" - [ACME_Road_4_77_extra.cmx] "));
     EXPECT_TRUE(page->CmdApriTutto->isVisible());
+}
+
+// The archive as a person uses it: a click on one file, then the arrow keys.
+TEST_F(LoadSavePage, AFileChosenWithTheArrowKeysIsShownAndOkTakesIt)
+{
+    saved(QStringLiteral("ACME_Road_4_1.cmx"), QStringLiteral("note of Road"));
+    saved(QStringLiteral("ACME_Van_6_2.cmx"), QStringLiteral("note of Van"));
+    const struct {
+        LvButton* mode;
+        int clicked;
+        Qt::Key arrow;
+        QLineEdit* maker;
+        qint32 request;
+        QString* target;
+    } cases[] {
+        {page->CmdApriTutto, 0, Qt::Key_Down, page->TxtCostrut, 18, &state.session.ConfigFileToLoad},
+        {page->CmdSave, 1, Qt::Key_Up, page->CmbCostruttori->lineEdit(), 8, &state.requests.ConfigFileToSave},
+    };
+    for (const auto& c : cases) {
+        const bool open = c.mode == page->CmdApriTutto;
+        SCOPED_TRACE(open ? "open mode" : "save mode");
+        QTest::mouseClick(c.mode, Qt::LeftButton);
+        ASSERT_EQ(listed(), (QStringList {"ACME_Road_4_1.cmx", "ACME_Van_6_2.cmx"}));
+        QListWidget* list = page->LstFile;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(c.clicked)).center());
+        QTest::keyClick(list, c.arrow);
+
+        const QString expected = open ? QStringLiteral("ACME_Van_6_2.cmx") : QStringLiteral("ACME_Road_4_1.cmx");
+        const QStringList parts = QString(expected).remove(QStringLiteral(".cmx")).split(QLatin1Char('_'));
+        EXPECT_EQ(c.maker->text(), parts[0]);
+        EXPECT_EQ(page->TxtModello->text(), parts[1]);
+        EXPECT_EQ(page->TxtCil->text(), parts[2]);
+        EXPECT_EQ(page->TxtId->text(), parts[3]);
+        EXPECT_EQ(page->TXTNote->toPlainText(), QStringLiteral("note of ") + parts[1]);
+
+        QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+        EXPECT_EQ(state.link.PendingRequest, c.request);
+        EXPECT_EQ(*c.target, dir.filePath(expected));
+        state.link.PendingRequest = 0;
+    }
+}
+
+TEST_F(LoadSavePage, WithNothingHighlightedTheListsFocusOpensNothing)
+{
+    saved(QStringLiteral("ACME_Road_4_1.cmx"));
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QTest::mouseClick(page->CmdApriTutto, Qt::LeftButton);
+    ASSERT_TRUE(page->LstFile->hasFocus());
+    EXPECT_TRUE(page->TxtModello->text().isEmpty());
+    QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_TRUE(state.session.ConfigFileToLoad.isEmpty());
+}
+
+// The vehicle fields filled as a person does, moving on with Tab.
+TEST_F(LoadSavePage, TabAndBacktabMoveThroughTheNameFields)
+{
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QTest::mouseClick(page->CmdSave, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), page->CmbCostruttori);
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(QApplication::focusWidget(), k, m); };
+    const auto type = [](const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+    const struct {
+        const char* typed;
+        QWidget* next;
+    } fields[] {
+        {"ACME", page->TxtModello},
+        {"Roadx", page->TxtCil},
+        {"4", page->TxtId},
+        {"7", page->TXTNote},
+    };
+    for (const auto& f : fields) {
+        type(QString::fromLatin1(f.typed));
+        key(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), f.next) << f.typed;
+    }
+    type(QStringLiteral("reducer B"));
+    QTest::mouseClick(page->TxtId, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), page->TxtId);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), page->TxtCil);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), page->TxtModello);
+    // Delete takes the stray letter back, as in any field.
+    key(Qt::Key_End);
+    key(Qt::Key_Left);
+    key(Qt::Key_Delete);
+
+    QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+    EXPECT_EQ(state.link.PendingRequest, 8);
+    EXPECT_EQ(state.requests.ConfigFileToSave, dir.filePath(QStringLiteral("ACME_Road_4_7.cmx")));
+    EXPECT_EQ(state.configFiles.ConfigSaveNote, QStringLiteral("reducer B"));
 }
 
 TEST_F(LoadSavePage, DeletingAsksWithTheNameAndShowsTheFirstFileLeft)

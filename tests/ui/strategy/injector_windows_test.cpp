@@ -3,6 +3,8 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/map_data.h"
+#include "link/request_gate.h"
+#include "session/request_codes.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -184,6 +187,28 @@ TEST_F(InjectorWindows, TheSequenceWindowShowsTheMapAndClosesToPage20)
     sequence->closeBox()->click();
     EXPECT_EQ(window.pages, QList<int> {20});
     EXPECT_EQ(window.lastEnabled(), true);
+}
+
+// The duplicate box waits for its answer while the timers run; a request
+// the session tick takes meanwhile keeps the patches it was posted with.
+TEST_F(InjectorWindows, AHandSettingLeavesARequestTakenDuringItsBoxAlone)
+{
+    for (int i = 0; i < 8; ++i)
+        ext(6 + i) = i;
+    sequence->show();
+    sequence->AggiornaSelezioni(true);
+    QComboBox* second = sequence->CmbNInj[1];
+    ASSERT_EQ(second->currentText(), QStringLiteral("2"));
+    const QList<ParamPatch> restore {{5, 40, 0}};
+    prompts.whileShown = [&] {
+        state.requests.Block15Patches = restore;
+        PostRequest(state.link, state.forms, REQ_WRITE_BLK15, false);
+    };
+
+    QTest::keyClick(second, Qt::Key_Up); // "1", as channel 1 shows
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(state.link.PendingRequest, REQ_WRITE_BLK15);
+    EXPECT_EQ(state.requests.Block15Patches, restore);
 }
 
 } // namespace
