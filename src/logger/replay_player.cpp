@@ -149,6 +149,11 @@ bool ReplayPlayer::playFast()
 void ReplayPlayer::stop()
 {
     clearReplayFuelMap(state_);
+    halt();
+}
+
+void ReplayPlayer::halt()
+{
     running_ = false;
     fast_ = false;
 }
