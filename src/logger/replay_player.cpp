@@ -150,6 +150,11 @@ bool ReplayPlayer::playFast()
 void ReplayPlayer::stop()
 {
     clearReplayFuelMap(state_);
+    halt();
+}
+
+void ReplayPlayer::halt()
+{
     running_ = false;
     fast_ = false;
 }

@@ -45,6 +45,9 @@ public:
     bool play();
     bool playFast();
     void stop();
+    // Ends the replay where it stands and leaves the fuel map as it is: the
+    // window was closed, the stop button not pressed.
+    void halt();
     ReplayStep step(int slider);
 
     bool running() const { return running_; }

@@ -35,13 +35,25 @@ inline constexpr int ObdAdvancedListCount = 9;
 enum class ObdMark { ChkSpegnispia, CmdRunObd, CmdStopObd, CmbAbilObd, CmbGestObd, ChkBankB2, CmbTipoObd };
 inline constexpr int ObdMarkCount = 7;
 
+// What the installer picked with each settings control, kept with its mark:
+// a request that ends before the mark is served puts the ECU's value back
+// in the control.
+struct ObdPicks {
+    int abilEntry = -1;
+    int gestEntry = -1;
+    int tipoIndex = -1;
+    bool bankTicked = false;
+    bool spegniTicked = false;
+};
+
 // A click marks its control; the page's tick serves one mark at a time.
 // A click while a request is pending leaves its records to the service,
-// built then from the control's state, so nothing staged for the running
-// request is touched.
+// built then from the pick, so nothing staged for the running request is
+// touched.
 struct ObdMarks {
     std::array<bool, ObdMarkCount> pending {};
     std::array<bool, ObdMarkCount> stageWhenServed {};
+    ObdPicks picks;
     // The generic OBD type is to be written, whatever the type box shows.
     bool genericType = false;
     bool& operator[](ObdMark m) { return pending[int(m)]; }

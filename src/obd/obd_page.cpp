@@ -55,6 +55,34 @@ void stageRecords(ProgramState& state, ObdMark mark, const ObdBasicControls& c)
     }
 }
 
+void keepPick(ObdPicks& picks, ObdMark mark, const ObdBasicControls& c)
+{
+    switch (mark) {
+    case ObdMark::CmbAbilObd: picks.abilEntry = c.abilEntry; break;
+    case ObdMark::CmbGestObd: picks.gestEntry = c.gestEntry; break;
+    case ObdMark::CmbTipoObd: picks.tipoIndex = c.tipoIndex; break;
+    case ObdMark::ChkBankB2: picks.bankTicked = c.bankTicked; break;
+    case ObdMark::ChkSpegnispia: picks.spegniTicked = c.spegniTicked; break;
+    default: break;
+    }
+}
+
+// The controls with every marked one as the installer left it.
+ObdBasicControls withPicks(const ObdMarks& marks, ObdBasicControls c)
+{
+    if (marks[ObdMark::CmbAbilObd])
+        c.abilEntry = marks.picks.abilEntry;
+    if (marks[ObdMark::CmbGestObd])
+        c.gestEntry = marks.picks.gestEntry;
+    if (marks[ObdMark::CmbTipoObd])
+        c.tipoIndex = marks.picks.tipoIndex;
+    if (marks[ObdMark::ChkBankB2])
+        c.bankTicked = marks.picks.bankTicked;
+    if (marks[ObdMark::ChkSpegnispia])
+        c.spegniTicked = marks.picks.spegniTicked;
+    return c;
+}
+
 bool stagedAtClick(ObdMark mark)
 {
     return mark == ObdMark::CmbGestObd || mark == ObdMark::CmbTipoObd || mark == ObdMark::ChkBankB2
@@ -149,6 +177,7 @@ void MarkObdControl(ProgramState& state, ObdMark mark, const ObdBasicControls& c
     if (mark == ObdMark::CmbTipoObd)
         marks.genericType = false;
     marks[mark] = true;
+    keepPick(marks.picks, mark, controls);
     if (!stagedAtClick(mark))
         return;
     const bool pending = state.link.PendingRequest != 0;
@@ -177,11 +206,12 @@ void WriteObdEnableSetting(ProgramState& state, const ObdBasicControls& c)
     PostRequest(state.link, state.forms, 36, true);
 }
 
-std::optional<ObdMark> ServeObdMarks(ProgramState& state, const ObdBasicControls& controls)
+std::optional<ObdMark> ServeObdMarks(ProgramState& state, const ObdBasicControls& shown)
 {
     if (state.link.PendingRequest != 0)
         return std::nullopt;
     ObdMarks& marks = state.obd.ObdPage.marks;
+    const ObdBasicControls controls = withPicks(marks, shown);
     for (int k = 0; k < ObdMarkCount; ++k) {
         const ObdMark mark = ObdMark(k);
         if (!marks[mark])

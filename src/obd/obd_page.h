@@ -69,8 +69,9 @@ void MarkObdControl(ProgramState& state, ObdMark mark, const ObdBasicControls& c
 void WriteObdEnableSetting(ProgramState& state, const ObdBasicControls& controls);
 
 // The first pending mark, served with its request when no request is
-// pending; nothing otherwise.
-std::optional<ObdMark> ServeObdMarks(ProgramState& state, const ObdBasicControls& controls);
+// pending; nothing otherwise. A marked control counts with the pick its
+// click kept, not with what the control shows now.
+std::optional<ObdMark> ServeObdMarks(ProgramState& state, const ObdBasicControls& shown);
 
 // ---- selections from the blocks ----
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QList<EcuBlock> blocks()
@@ -429,10 +431,41 @@ TEST_F(ObdSettings, AClickWhileARequestIsPendingLeavesItsRecordsToTheService)
     MarkObdControl(state, ObdMark::CmbTipoObd, controls);
     EXPECT_EQ(state.requests.Block12Patches, (QList<P> {{5, 60, 0}}));
     state.link.PendingRequest = 0;
-    controls.tipoIndex = 1; // the box shows another type when the mark is served
+    controls.tipoIndex = 1; // the running request's refresh put the ECU's type back
     EXPECT_EQ(ServeObdMarks(state, controls), ObdMark::CmbTipoObd);
-    EXPECT_EQ(state.requests.Block12Patches, (QList<P> {{1, 1, 0}}));
+    EXPECT_EQ(state.requests.Block12Patches, (QList<P> {{6, 1, 0}}));
     EXPECT_EQ(state.link.PendingRequest, 21);
+}
+
+TEST_F(ObdSettings, EachPickMadeWhileARequestIsPendingIsTheOneWritten)
+{
+    struct Case {
+        ObdMark mark;
+        std::function<void(ObdBasicControls&, bool picked)> set;
+        std::function<QList<P>()> written;
+        QList<P> expected;
+    };
+    ecu(12, 84) = 0x81;
+    const auto block12 = [&] { return state.requests.Block12Patches; };
+    const Case cases[] {
+        {ObdMark::CmbGestObd, [](ObdBasicControls& c, bool p) { c.gestEntry = p ? 2 : 0; },
+         [&] { return state.requests.Block14Patches; }, {{2, 0, 0}}},
+        {ObdMark::ChkBankB2, [](ObdBasicControls& c, bool p) { c.bankTicked = p; }, block12, {{8, 21, 0}, {9, 22, 0}}},
+        {ObdMark::ChkSpegnispia, [](ObdBasicControls& c, bool p) { c.spegniTicked = p; }, block12, {{1, 25, 0}}},
+        {ObdMark::CmbAbilObd, [](ObdBasicControls& c, bool p) { c.abilEntry = p ? 1 : 0; },
+         [&] { return state.requests.Block2Patches; }, {{1, 2, 0x04}, {0, 2, 0x20}, {1, 2, 0x08}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mark));
+        state.obd.ObdPage.marks = {};
+        state.link.PendingRequest = 1;
+        c.set(controls, true);
+        MarkObdControl(state, c.mark, controls);
+        c.set(controls, false);
+        state.link.PendingRequest = 0;
+        EXPECT_EQ(ServeObdMarks(state, controls), c.mark);
+        EXPECT_EQ(c.written(), c.expected);
+    }
 }
 
 TEST_F(ObdSettings, TheGenericTypeIsStagedWhenServed)

@@ -557,6 +557,10 @@ void FrmLogger::startRecording()
 
 void FrmLogger::stopRecording()
 {
+    // The stop option clicked again when it is already on: nothing to stop,
+    // and a saved or opened trace on screen must not be offered as unsaved.
+    if (state_.logger.LoggerState != LoggerRecording)
+        return;
     stopLoggerRecording(state_.logger, state_.clock);
     CmdSaveLogOsc->setEnabled(true);
     CmdOpen->setEnabled(true);

@@ -40,15 +40,19 @@ FrmReplay::FrmReplay(ProgramState& state, QWidget* mainWindow)
     Slider1->setGeometry(px(120, 900, 2280, 495));
     Timer1.setInterval(1);
     Timer1.setTimerType(Qt::PreciseTimer);
+    fastPass.setSingleShot(true);
+    fastPass.setInterval(0);
     connect(CmdP, &QAbstractButton::clicked, this, &FrmReplay::CmdP_Click);
     connect(CmdS, &QAbstractButton::clicked, this, &FrmReplay::CmdS_Click);
     connect(CmdSpeed, &QAbstractButton::clicked, this, &FrmReplay::CmdSpeed_Click);
     connect(&Timer1, &QTimer::timeout, this, &FrmReplay::Timer1_Timer);
+    connect(&fastPass, &QTimer::timeout, this, &FrmReplay::Timer1_Timer);
 }
 
 FrmReplay::~FrmReplay()
 {
     Timer1.stop();
+    fastPass.stop();
 }
 
 QString FrmReplay::logPath() const
@@ -59,6 +63,7 @@ QString FrmReplay::logPath() const
 void FrmReplay::load()
 {
     loaded_ = true;
+    CmdSpeed->setEnabled(true);
     if (mainWindow_) {
         setWindowIcon(mainWindow_->windowIcon());
         CenterFormOnForm(*this, *mainWindow_);
@@ -73,7 +78,10 @@ void FrmReplay::load()
 
 void FrmReplay::unload()
 {
+    // Nothing plays into the blocks once the window is gone.
     Timer1.stop();
+    fastPass.stop();
+    player_.halt();
     log_.close();
     loaded_ = false;
 }
@@ -132,7 +140,7 @@ void FrmReplay::Timer1_Timer()
         // One entry per pass of the event loop, so clicks and the display
         // tick are served between entries.
         Timer1.stop();
-        QTimer::singleShot(0, this, &FrmReplay::Timer1_Timer);
+        fastPass.start();
         return;
     }
     if (!player_.running()) {

@@ -35,6 +35,8 @@ public:
     LvButton* CmdSpeed = nullptr;
     QSlider* Slider1 = nullptr;
     QTimer Timer1;
+    // The fast mode's next entry, one pass of the event loop later.
+    QTimer fastPass;
 
     QString logPath() const;
     bool loaded() const { return loaded_; }

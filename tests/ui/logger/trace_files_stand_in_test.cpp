@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QKeyEvent>
+#include <QTest>
 
 namespace {
 
@@ -146,6 +147,25 @@ TEST_F(TraceFilesOnStandIn, ASavedRecordingHasItsCompanionAndOpensOffline)
     const QList<QByteArray> lines = fileBytes(exported).split('\n');
     EXPECT_EQ(lines.size() - 2, page->data().trace.TraceSamples.size() / 9);
     EXPECT_TRUE(lines[0].startsWith("Tempo # "));
+}
+
+TEST_F(TraceFilesOnStandIn, TheStopOptionClickedAgainLeavesTheSavedTraceOnScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(record());
+    chosen = {trace};
+    page->CmdSaveLogOsc->click();
+    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
+    ASSERT_EQ(state->logger.LoggerState, LoggerIdle);
+    ASSERT_TRUE(page->OptRun[1]->isEnabled()) << "online";
+    const double recordingEnd = state->logger.LoggerRecordSpan.end;
+    const qsizetype samples = page->data().trace.TraceSamples.size();
+
+    QTest::mouseClick(page->OptRun[1], Qt::LeftButton);
+    EXPECT_TRUE(page->OptRun[1]->value());
+    EXPECT_EQ(state->logger.LoggerState, LoggerIdle);
+    EXPECT_FALSE(page->CmdSaveLogOsc->isEnabled()) << "nothing unsaved to offer";
+    EXPECT_DOUBLE_EQ(state->logger.LoggerRecordSpan.end, recordingEnd);
+    EXPECT_EQ(page->data().trace.TraceSamples.size(), samples);
 }
 
 TEST_F(TraceFilesOnStandIn, ACancelledSaveLeavesTheRecordingToSave)

@@ -21,8 +21,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +119,64 @@ TEST_F(ObdOnStandIn, SettingsReachTheEcuAndTheCarsDataComesBack)
     shot.fill(Qt::black);
     window->render(&shot);
     EXPECT_TRUE(savePicture(shot, "obd", "obd_page_online"));
+}
+
+// The next item by the arrow keys, as the installer picks it: its index.
+int pickByKeys(QComboBox* box)
+{
+    const bool last = box->currentIndex() >= box->count() - 1;
+    QTest::keyClick(box, last ? Qt::Key_Up : Qt::Key_Down);
+    return box->currentIndex();
+}
+
+TEST_F(ObdOnStandIn, APickMadeWhileARequestRunsIsTheOneWritten)
+{
+    struct Case {
+        const char* control;
+        bool advanced;
+        // The installer's input; what the ECU must hold afterwards.
+        std::function<qint32()> pick;
+        std::function<qint32()> readBack;
+    };
+    const QList<ObdTypeEntry>& types = state->obd.ObdPage.ObdTypeList;
+    const Case cases[] {
+        {"protocol", false, [&] { return types[pickByKeys(page->CmbTipoObd)].ProtocolCode; },
+         [&] { return value(12, 1); }},
+        {"management", false, [&] { return pickByKeys(page->CmbGestObd); }, [&] { return value(14, 0); }},
+        {"lamp switch-off", true,
+         [&] {
+             QCheckBox* box = page->ChkSpegnispia;
+             const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
+             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(indicator / 2 + 1, box->height() / 2));
+             return qint32(page->ChkSpegnispia->isChecked());
+         },
+         [&] { return qint32(value(12, 25) != 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        if (page->FRM_OBDADV_1->isVisible() != c.advanced)
+            QTest::mouseClick(page->CMDAdvanced, Qt::LeftButton);
+        ASSERT_TRUE(settled());
+        // The enable setting picked and served first: request 36 runs and
+        // ends by showing the ECU's settings again.
+        const int enable = pickByKeys(page->CmbAbilObd);
+        page->AggiornaVisualizzazione();
+        ASSERT_EQ(state->link.PendingRequest, 36);
+        const qint32 before = c.readBack();
+        const qint32 picked = c.pick();
+        ASSERT_NE(picked, before) << "the pick changes the setting";
+        ASSERT_EQ(state->link.PendingRequest, 36) << "picked while the request runs";
+        const ObdMarks& marks = state->obd.ObdPage.marks;
+        ASSERT_TRUE(StandIn::waitFor(
+            [&] {
+                return state->link.PendingRequest == 0
+                    && std::none_of(marks.pending.begin(), marks.pending.end(), [](bool m) { return m; });
+            },
+            60000));
+        EXPECT_EQ(c.readBack(), picked);
+        EXPECT_EQ(page->CmbAbilObd->currentIndex(), enable);
+    }
+    EXPECT_EQ(page->CmbTipoObd->currentText(), types[page->CmbTipoObd->currentIndex()].Name);
 }
 
 TEST_F(ObdOnStandIn, OfflineAProtocolPickChangesTheLocalBlock)
