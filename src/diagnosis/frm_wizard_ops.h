@@ -12,8 +12,12 @@ public:
     // While false the wizard refuses to close; the close sequence sets it.
     virtual void SetAbletoExit(bool able) { (void)able; }
     // The installer's close of the program while test 4 or 6 holds its
-    // block-15 set-up: refused (beep, wizard raised) with true.
+    // block-15 set-up (beep, wizard raised), or while its restore still
+    // waits in the mailbox (beep): refused with true.
     virtual bool refuseInstallerClose() { return false; }
+    // A start of a guided test or the idle learning while test 4 or 6 holds
+    // its block-15 set-up: refused (beep, wizard raised) with true.
+    virtual bool refuseStart() { return false; }
     // Sets Step and TitleDia, then shows (loads) the dialog.
     virtual void startWizard(qint16 step, const QString& title)
     {

@@ -399,7 +399,15 @@ void Wizard::writeRestore(const QList<ParamPatch>& restore)
         requests.Block15RestoreDue = false;
     }
     writeBlock15(restore);
+    postedRestore_ = restore;
     setupHeld_ = false;
+}
+
+bool Wizard::restoreWaitsInMailbox() const
+{
+    // Nothing else can be posted before the restore is served.
+    return !postedRestore_.isEmpty() && state_.link.PendingRequest == REQ_WRITE_BLK15
+        && state_.requests.Block15Patches == postedRestore_;
 }
 
 void Wizard::restorePressureSettings()
@@ -747,4 +755,8 @@ void StartGuidedWizard(ProgramState& state, qint16 step, const QString& title)
     state.startup.values.WizardActive = 1;
 }
 
-void CmdWizNOOBDMin_Click(ProgramState& state) { StartGuidedWizard(state, 150, QString()); }
+void CmdWizNOOBDMin_Click(ProgramState& state)
+{
+    if (!state.forms.FrmWizard->refuseStart())
+        StartGuidedWizard(state, 150, QString());
+}

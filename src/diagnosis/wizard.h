@@ -44,6 +44,8 @@ public:
     const WizardView& view() const { return view_; }
     // Test 4 or 6 has its set-up in the ECU and the restore is not posted yet.
     bool holdsTestSetup() const { return setupHeld_; }
+    // The restore posted by the last exit of test 4 or 6 is not served yet.
+    bool restoreWaitsInMailbox() const;
 
     qint16 Step = 0;
     QString TitleDia;
@@ -98,6 +100,7 @@ private:
     WizardHost& host_;
     WizardView view_;
     bool setupHeld_ = false;
+    QList<ParamPatch> postedRestore_;
     quint32 writesBeforeSetup_ = 0;
     ParamPatch manifoldResult_ {0, 5, 8};
     bool keyOn_ = false;

@@ -432,19 +432,26 @@ TEST_F(WizardTest, IdleLearningShowsThePointAndStoresOrClearsIt)
     EXPECT_EQ(host.beeps, 0);
 }
 
-TEST_F(WizardTest, TheObdPageButtonStartsTheIdleLearning)
+TEST_F(WizardTest, TheObdPageButtonStartsTheIdleLearningUnlessTheWizardRefuses)
 {
     struct Starter final : FrmWizardOps {
+        bool refuseStart() override { return refuses; }
         void startWizard(qint16 s, const QString& t) override
         {
             step = s;
             title = t;
         }
+        bool refuses = false;
         qint16 step = 0;
         QString title = "x";
     } starter;
     FrmWizardOps* const previous = state.forms.FrmWizard;
     state.forms.FrmWizard = &starter;
+    starter.refuses = true;
+    CmdWizNOOBDMin_Click(state);
+    EXPECT_EQ(starter.step, 0);
+    EXPECT_EQ(state.startup.values.WizardActive, 0);
+    starter.refuses = false;
     CmdWizNOOBDMin_Click(state);
     EXPECT_EQ(starter.step, 150);
     EXPECT_EQ(starter.title, "");

@@ -364,6 +364,8 @@ void FRM_VEPDiagnosi::cmd_diagexec_Click(int row)
         cmd_diagexec[size_t(row)]->setEnabled(false);
         return;
     }
+    if (state_.forms.FrmWizard->refuseStart())
+        return;
     const qint16 step = page_.startGuidedTest(row);
     AggiornaStato();
     StartGuidedWizard(state_, step,

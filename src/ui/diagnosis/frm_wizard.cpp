@@ -87,9 +87,11 @@ void FrmWizard::startWizard(qint16 step, const QString& title)
 {
     wizard_.Step = step;
     wizard_.TitleDia = title;
+    // Also over a running test: tests 4 and 6 save the ECU's values and
+    // write their set-up only from their load.
+    wizard_.load();
     if (!isVisible()) {
         SetTopmost(*this, -1);
-        wizard_.load();
         ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
@@ -127,7 +129,7 @@ void FrmWizard::showView()
         setWindowTitle(v.windowCaption);
 }
 
-bool FrmWizard::refuseInstallerClose()
+bool FrmWizard::refuseWhileTheSetupIsHeld()
 {
     if (!isVisible() || !wizard_.holdsTestSetup())
         return false;
@@ -136,6 +138,18 @@ bool FrmWizard::refuseInstallerClose()
     activateWindow();
     return true;
 }
+
+bool FrmWizard::refuseInstallerClose()
+{
+    // Closing drops whatever the mailbox still holds.
+    if (wizard_.restoreWaitsInMailbox()) {
+        beep_();
+        return true;
+    }
+    return refuseWhileTheSetupIsHeld();
+}
+
+bool FrmWizard::refuseStart() { return refuseWhileTheSetupIsHeld(); }
 
 void FrmWizard::closeEvent(QCloseEvent* event)
 {

@@ -28,6 +28,7 @@ public:
     void SetAbletoExit(bool able) override { wizard_.AbletoExit = able; }
     void startWizard(qint16 step, const QString& title) override;
     bool refuseInstallerClose() override;
+    bool refuseStart() override;
 
     Wizard& model() { return wizard_; }
     // The refusal sound; tests record it.
@@ -46,6 +47,7 @@ private:
     void beep() override { beep_(); }
     void closeDialog() override { hide(); }
     void showView();
+    bool refuseWhileTheSetupIsHeld();
     LvButton* button(int left);
 
     ProgramState& state_;

@@ -4,6 +4,7 @@
 #include "support/test_pictures.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
+#include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "shell/page_helpers.h"
 #include "shell/port_search.h"
@@ -15,6 +16,7 @@
 #include "ui/diagnosis/frm_error.h"
 #include "ui/diagnosis/frm_vepdiagnosi.h"
 #include "ui/diagnosis/frm_wizard.h"
+#include "ui/obd/frm_obd.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,8 +24,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -54,6 +59,52 @@ protected:
         shot.fill(Qt::black);
         w->render(&shot);
         EXPECT_TRUE(savePicture(shot, "diagnosis", QLatin1String(name)));
+    }
+
+    void click(QWidget* button)
+    {
+        ASSERT_TRUE(until([&] { return button->isEnabled(); }));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void clickRow(int row) { click(diagnosis->cmd_diagexec[size_t(row)]); }
+    void leaveTheWizard()
+    {
+        click(wizard->CMD_Ex);
+        ASSERT_TRUE(until([&] { return !wizard->isVisible(); }));
+        ASSERT_TRUE(settled());
+    }
+
+    // Block-15 values unlike the sample ECU's and unlike either set-up, so
+    // a lost restore and a restore of zeros both show.
+    static QList<ParamPatch> distinctSettings()
+    {
+        QList<ParamPatch> patches {{7, 32, 0}, {6, 33, 0}};
+        for (int i = 0; i < 8; ++i)
+            patches.append({20 + i, 15 + i, 0});
+        return patches;
+    }
+    void writeToTheEcu(const QList<ParamPatch>& patches)
+    {
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(stageAndPost(state->link, state->forms, REQ_WRITE_BLK15, false,
+                                 [&] { state->requests.Block15Patches = patches; }));
+        ASSERT_TRUE(settled());
+    }
+    // What the download of a new connection read from the ECU.
+    void readTheEcuBack()
+    {
+        state->session.LinkLost = 1;
+        ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Offline; }));
+        state->session.ConnectRequested = 1;
+        ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+        ASSERT_TRUE(settled());
+    }
+    QList<ParamPatch> held(const QList<ParamPatch>& like) const
+    {
+        QList<ParamPatch> out;
+        for (const ParamPatch& p : like)
+            out.append({value(EcuBlockIndex::ExtendedSettings, p.index), p.index, 0});
+        return out;
     }
 
     FrmError* errors = nullptr;
@@ -265,6 +316,10 @@ TEST_F(DiagnosisOnStandIn, ARestoreMadeWhileTheLinkWasDownReachesTheEcuAfterTheR
     ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Offline; }, 60000));
     stop.stop();
     ASSERT_TRUE(until([&] { return wizard->CMD_Ex->isEnabled(); }));
+    const int beepsBefore = beeps;
+    clickRow(3); // the ECU still holds the set-up
+    EXPECT_EQ(beeps, beepsBefore + 1);
+    EXPECT_EQ(wizard->model().Step, 60);
     wizard->CMD_Ex->click();
     ASSERT_TRUE(until([&] { return !wizard->isVisible(); }));
     ASSERT_TRUE(settled());
@@ -302,6 +357,115 @@ TEST_F(DiagnosisOnStandIn, TheIdlePointReadsBackInTheDescriptor)
     ASSERT_TRUE(settled());
     EXPECT_EQ(quint8(state->map.MapDescriptor[11]), row);
     EXPECT_EQ(quint8(state->map.MapDescriptor[5]), column);
+}
+
+
+// While test 4 or 6 holds its set-up, every other start is refused and the
+// wizard cannot be closed but by its Exit, whose restore leaves the ECU as
+// it was. A start over a test without a set-up begins the new test whole.
+TEST_F(DiagnosisOnStandIn, ALeftSetUpComesBackWhateverTheInstallerClicksMeanwhile)
+{
+    window->SelezioneScheda(22);
+    ASSERT_NO_FATAL_FAILURE(writeToTheEcu(distinctSettings()));
+    const QList<ParamPatch> before = held(distinctSettings());
+    ASSERT_EQ(before, distinctSettings());
+    const qint32 cylinders = value(EcuBlockIndex::GasParameters, 1);
+    auto* obd = dynamic_cast<FrmObd*>(state->forms.FrmObd);
+    ASSERT_NE(obd, nullptr);
+
+    const auto closeBox = [&] { wizard->close(); };
+    const auto programClose = [&] { window->close(); };
+    const auto idleLearning = [&] {
+        window->SelezioneScheda(7);
+        click(obd->CmdWizNOOBDMin);
+        window->SelezioneScheda(22);
+    };
+    struct Case {
+        const char* name;
+        int row;
+        std::vector<std::function<void()>> refused;
+    };
+    const Case cases[] {
+        {"test 4, then test 1's row", 3, {[&] { clickRow(0); }}},
+        {"test 4, then test 6's row", 3, {[&] { clickRow(5); }}},
+        {"test 6, then its own row, test 4's row, the close box and the program's close", 5,
+         {[&] { clickRow(5); }, [&] { clickRow(3); }, closeBox, programClose}},
+        {"test 6, then the OBD page's idle learning", 5, {idleLearning}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickRow(c.row);
+        ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+        ASSERT_TRUE(settled());
+        ASSERT_NE(held(before), before) << "the set-up is in the ECU";
+        const qint16 step = wizard->model().Step;
+        const QString title = wizard->model().TitleDia;
+        const auto rows = state->session.GuidedTestStates;
+        const quint32 writes = state->requests.Block15EcuWrites;
+        for (const std::function<void()>& refused : c.refused) {
+            const int beepsBefore = beeps;
+            refused();
+            ASSERT_TRUE(settled());
+            EXPECT_EQ(beeps, beepsBefore + 1);
+            EXPECT_TRUE(wizard->isVisible());
+            EXPECT_EQ(state->session.ExitRequested, 0);
+        }
+        EXPECT_EQ(wizard->model().Step, step);
+        EXPECT_EQ(wizard->model().TitleDia.toStdString(), title.toStdString());
+        EXPECT_EQ(state->session.GuidedTestStates, rows);
+        EXPECT_EQ(state->requests.Block15EcuWrites, writes);
+        ASSERT_NO_FATAL_FAILURE(leaveTheWizard());
+        EXPECT_EQ(state->requests.Block15EcuWrites, writes + 1) << "one restore";
+        ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+        EXPECT_EQ(held(before), before);
+    }
+
+    // Test 1 holds nothing: test 6's row starts test 6 from its set-up.
+    clickRow(0);
+    ASSERT_TRUE(until([&] { return wizard->CMD_Si->isEnabled(); }));
+    clickRow(5);
+    ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+    ASSERT_TRUE(settled());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(value(EcuBlockIndex::ExtendedSettings, 15 + i), i < cylinders ? 1 : 0) << i;
+    ASSERT_NO_FATAL_FAILURE(leaveTheWizard());
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    EXPECT_EQ(held(before), before);
+}
+
+// The installer's close arrives after the tick that posted the restore and
+// before the session tick has sent it: it is refused until the restore has
+// reached the ECU, and accepted after that.
+TEST_F(DiagnosisOnStandIn, TheProgramDoesNotCloseOverAPostedRestore)
+{
+    window->SelezioneScheda(22);
+    ASSERT_NO_FATAL_FAILURE(writeToTheEcu(distinctSettings()));
+    const QList<ParamPatch> before = held(distinctSettings());
+    clickRow(3);
+    ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+    ASSERT_TRUE(settled());
+
+    struct CloseOnHide final : QObject {
+        explicit CloseOnHide(QWidget* w) : mainWindow(w) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide)
+                mainWindow->close();
+            return false;
+        }
+        QWidget* mainWindow;
+    } closeOnHide(window);
+    wizard->installEventFilter(&closeOnHide);
+    const int beepsBefore = beeps;
+    click(wizard->CMD_Ex);
+    ASSERT_TRUE(until([&] { return !wizard->isVisible(); }));
+    wizard->removeEventFilter(&closeOnHide);
+    EXPECT_EQ(beeps, beepsBefore + 1);
+    ASSERT_EQ(state->session.ExitRequested, 0);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(wizard->refuseInstallerClose());
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    EXPECT_EQ(held(before), before);
 }
 
 }
