@@ -362,7 +362,7 @@ std::optional<AdaptedSections> AdaptSectionsToEcu(ProgramState& state, const QSt
     const bool cng = (ecuValue(state, EcuBlockIndex::GasParameters, 33) & CngConfigurationBit) != 0;
     AdaptContext c {state,
                     path == paths.TempConfigPath,
-                    IsPresetFilePath(path, paths.PresetSuffix),
+                    !paths.PresetSuffix.isEmpty() && path.endsWith(paths.PresetSuffix),
                     cng ? config.DefaultCngPresetPath : config.DefaultLpgPresetPath,
                     config.DefaultLpgPresetPath};
     LoadSections working = sections;

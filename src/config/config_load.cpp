@@ -13,7 +13,6 @@
 #include "link/obd_tables.h"
 #include "session/session_download_step.h"
 #include "startup/hex.h"
-#include "startup/presets.h"
 #include "startup/program_state.h"
 #include "startup/waits.h"
 
@@ -214,7 +213,8 @@ int clearAfterWholeLoad(ProgramState& state, const QString& path)
     };
     if (state.edition.isFirst()) {
         then([&] { return ResetObdGasSamples(state); });
-        if (IsPresetFilePath(path, state.startup.paths.PresetSuffix))
+        const QString suffix = state.startup.paths.PresetSuffix;
+        if (!suffix.isEmpty() && path.endsWith(suffix))
             then([&] { return ResetObdPetrolSamples(state); });
         then([&] { return ResetObdHistogram(state); });
         then([&] { return ResetObdResultMap(state); });

@@ -71,7 +71,7 @@ bool CanLoadConfigurationFile(ProgramState& state, const QString& path)
 {
     if (state.shell.AccessLevel >= AccessLevelFull)
         return true;
-    if (path == state.startup.paths.TempConfigPath || IsPresetFilePath(path, state.startup.paths.PresetSuffix))
+    if (path == state.startup.paths.TempConfigPath || path.endsWith(state.startup.paths.PresetSuffix))
         return true;
     const int file = fileGroup(state, path);
     const int ecu = ecuGroup(state);

@@ -48,8 +48,3 @@ QString GetPresetFilePath(const ConfigData& c, const LinkData& link, const QStri
                              tableValueOr(link.EcuBlocks, EcuBlockIndex::GasParameters, Block3FlagsParameter),
                              tableValueOr(link.EcuBlocks, EcuBlockIndex::ExtendedSettings, ConfigurationIdParameter));
 }
-
-bool IsPresetFilePath(const QString& path, const QString& presetSuffix)
-{
-    return !presetSuffix.isEmpty() && path.endsWith(presetSuffix);
-}

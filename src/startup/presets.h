@@ -22,8 +22,5 @@ QString GetPresetFilePath(const ConfigData& config, const QString& lngFolder, co
 QString GetPresetFilePath(const ConfigData& config, const LinkData& link, const QString& lngFolder,
                           const QString& presetSuffix);
 
-// Whether the path names a preset file; with no preset suffix none does.
-bool IsPresetFilePath(const QString& path, const QString& presetSuffix);
-
 // Bit of block 3 value 33 that marks a CNG configuration.
 inline constexpr qint32 CngConfigurationBit = 0x20;

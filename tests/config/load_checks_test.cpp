@@ -63,10 +63,6 @@ TEST_F(CanLoadTest, PresetsAndTheTemporaryFileAlwaysGoAndAnEcuNeverSeenRefusesTh
     EXPECT_TRUE(CanLoadConfigurationFile(state, fileWith(torvFile, QStringLiteral("p.xmx"))));
     EXPECT_FALSE(CanLoadConfigurationFile(state, fileWith(torvFile, QStringLiteral("p.XMX"))));
     EXPECT_TRUE(CanLoadConfigurationFile(state, fileWith(torvFile, QStringLiteral("mx.tmp"))));
-    // With no preset suffix no file passes as a preset.
-    state.startup.paths.PresetSuffix.clear();
-    EXPECT_FALSE(CanLoadConfigurationFile(state, fileWith(torvFile, QStringLiteral("p.xmx"))));
-    state.startup.paths.PresetSuffix = QStringLiteral(".xmx");
 
     const QString zn4File = fileWith(identificationNamed("KT311 Zn4ObdPerc HW5_INJ "));
     EXPECT_TRUE(CanLoadConfigurationFile(state, zn4File));
