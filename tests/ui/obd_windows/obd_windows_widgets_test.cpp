@@ -88,7 +88,7 @@ private:
             return;
         poll_.stop();
         answered_ = true;
-        QTest::qWaitFor([&] { return listedNames(*dialog) == expected_; });
+        (void)QTest::qWaitFor([&] { return listedNames(*dialog) == expected_; });
         listed = listedNames(*dialog);
         nameFilter = dialog->selectedNameFilter();
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
