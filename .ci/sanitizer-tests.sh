@@ -20,7 +20,7 @@ fi
 only_tracer_crashes="$(awk '
   /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
     name = $4
-    if ($0 ~ /Passed/) name = ""
+    if ($0 ~ /Passed|Skipped/) name = ""
     else failed[name] = 1
     next
   }
