@@ -93,9 +93,10 @@ void ClsLingue::addLanguage(const QString& header)
         table_.append(r);
 }
 
-void ClsLingue::LoadDizionario()
+bool ClsLingue::LoadDizionario()
 {
-    if (const std::optional<QStringList> lines = ReadAnsiLines(pathDizionario_)) {
+    const std::optional<QStringList> lines = ReadAnsiLines(pathDizionario_);
+    if (lines) {
         languageCount_ = -1;
         table_ = {LanguageRecord {}};
         // Lines before the first "###" have no language to belong to; they are dropped.
@@ -123,6 +124,7 @@ void ClsLingue::LoadDizionario()
         pathAttualeLingua_ = pathDizionario_.left(pathDizionario_.size() - 3) + QStringLiteral("con");
         writeLanguageIndex(pathAttualeLingua_, -1);
     }
+    return lines.has_value();
 }
 
 QString ClsLingue::VoceDizionario(int idLng, int idVoce) const

@@ -32,7 +32,8 @@ public:
     // The highest entry index of the first language.
     qint16 UboundVoci() const;
 
-    void LoadDizionario();
+    // False when the dictionary file could not be read (the table stays empty).
+    bool LoadDizionario();
 
     QString PathDizionario() const { return pathDizionario_; }
     void setPathDizionario(const QString& newStr) { pathDizionario_ = newStr; }

@@ -15,6 +15,7 @@
 #include "startup/type_tables.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -36,7 +37,14 @@ void loadLanguage(ProgramState& state, const StartEnvironment& environment)
     ClsLingue& dictionary = state.language.LanguageDictionary;
     dictionary.setPathDizionario(paths.LanguageDictionaryPath);
     dictionary.setPathAttualeLingua(paths.LanguageSelectionPath);
-    dictionary.LoadDizionario();
+    if (!dictionary.LoadDizionario()) {
+        // Without it every caption is blank; the installer must learn why.
+        state.prompts.showMessage(state.edition.windowTitle,
+                                  QStringLiteral("The language dictionary \"%1\" is missing or cannot be read: "
+                                                 "the program goes on without its texts.")
+                                      .arg(QDir::toNativeSeparators(paths.LanguageDictionaryPath)),
+                                  UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
+    }
     LoadFontSettings(paths.FontSettingsPath, state.language, environment.systemFont);
 }
 

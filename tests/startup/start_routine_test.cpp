@@ -151,6 +151,20 @@ protected:
         return root + QStringLiteral("/lng/") + edition.languageSelectionFile;
     }
 
+    QString languageDictionary() const
+    {
+        return root + QStringLiteral("/lng/") + edition.languageDictionaryFile;
+    }
+    void expectTheDictionaryNamedOnceAndTheMainWindowLoaded()
+    {
+        ASSERT_TRUE(Main(*state, environment()));
+        EXPECT_TRUE(log.calls.contains(QStringLiteral("main window loaded")));
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown.last().icon, UserPrompts::Icon::Warning);
+        const QString& text = prompts.shown.last().text;
+        EXPECT_EQ(text.count(edition.languageDictionaryFile), 1) << text.toStdString();
+    }
+
     QTemporaryDir dir;
     Edition edition;
     QString root;
@@ -233,6 +247,19 @@ TEST_P(StartRoutineTest, MissingMessageDictionaryEndsTheStartWithAMessage)
     EXPECT_TRUE(text.contains(edition.messageDictionaryFile));
     // The path stands once.
     EXPECT_EQ(text.count(edition.messageDictionaryFile), 1) << text.toStdString();
+}
+
+TEST_P(StartRoutineTest, AMissingLanguageDictionaryIsNamedOnceAndTheStartGoesOn)
+{
+    ASSERT_TRUE(QFile::remove(languageDictionary()));
+    expectTheDictionaryNamedOnceAndTheMainWindowLoaded();
+}
+
+TEST_P(StartRoutineTest, AnUnreadableLanguageDictionaryIsNamedOnceAndTheStartGoesOn)
+{
+    ASSERT_TRUE(QFile::remove(languageDictionary()));
+    ASSERT_TRUE(QDir().mkpath(languageDictionary())); // a folder cannot be read as a file
+    expectTheDictionaryNamedOnceAndTheMainWindowLoaded();
 }
 
 TEST_P(StartRoutineTest, StaleLinkServerOfThisInstallIsEndedAndTheStartPauses)
