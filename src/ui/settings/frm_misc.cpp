@@ -185,7 +185,9 @@ void FrmMisc::buildPortArea()
         button->setPictureSize(32);
         button->setPicture(actionPicture(QString::fromLatin1(symbol)));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        portLayout_.add(button, {3240.0, top, 2715.0, 810.0}, 9.0);
+        // 15 twips narrower and lower than drawn, so the last button and the
+        // right edges lie inside the frame instead of being cut by it.
+        portLayout_.add(button, {3240.0, top, 2700.0, 795.0}, 9.0);
         return button;
     };
     CmdSearchCom = actionButton("CmdSearchCom", 60.0, "?");

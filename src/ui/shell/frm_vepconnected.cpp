@@ -31,7 +31,8 @@ FRM_VEPConnected::FRM_VEPConnected(ProgramState& state, QWidget* parent) : QWidg
 
     home_ = new LvButton(this, LvButton::Mode::Command);
     home_->setObjectName(QStringLiteral("BUT_HOME"));
-    home_->setGeometry(twipsToPixelRect({780, 120, 585, 555}));
+    // The main window gives the box 1350 twips: the button ends there, not past it.
+    home_->setGeometry(twipsToPixelRect({780, 120, 570, 555}));
     home_->setPicture(homeButtonPicture());
     home_->setPictureSize(30);
     connect(home_, &LvButton::clicked, this, &FRM_VEPConnected::clickHome);
