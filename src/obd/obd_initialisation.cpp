@@ -355,7 +355,9 @@ private:
         else
             showFailure();
         dialog_.showStato();
-        dialog_.captionEntry(ObdInitText::CloseCaption);
+        // Only a failure waits for the button, so only then does it read "close".
+        if (!success_)
+            dialog_.captionEntry(ObdInitText::CloseCaption);
         do {
             wait(ObdClosingBlinkUs);
             dialog_.blink();

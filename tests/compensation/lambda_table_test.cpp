@@ -44,6 +44,7 @@ TEST(EmulationCells, KeyStepsInVolts)
     } cases[] = {
         {"0", +1, true, Other, "0.09"}, {"0", -1, false, Other, "0"},   {"4.99", +1, false, Other, "4.99"},
         {"0.8", -1, false, 4, "0.8"},   {"1.6", +1, false, 4, "1.6"},   {"1", +1, false, 1, "1"},
+        {"", +1, false, Other, ""},     {"x", -1, true, Other, "x"}, // no number: left as it is
     };
     for (const auto& c : cases)
         EXPECT_EQ(stepEmulationCell(c.cell, c.direction, c.shift, false, c.type, "."), QString::fromLatin1(c.result))
@@ -59,7 +60,7 @@ TEST(EmulationCells, KeyStepsInOffsets)
         bool shift;
         const char* result;
     } cases[] = {{"127", +1, false, "128"}, {"128", +1, false, "128"}, {"-127", -1, false, "-127"},
-                 {"120", +1, true, "128"},  {"0", -1, true, "-10"}};
+                 {"120", +1, true, "128"},  {"0", -1, true, "-10"}, {"", +1, false, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(stepEmulationCell(c.cell, c.direction, c.shift, true, 5, "."), QString::fromLatin1(c.result))
             << c.cell;
@@ -88,6 +89,12 @@ TEST(EmulationCells, DialogResults)
         ApplyEnteredValueToCells(cells, c.amount, c.mode, c.offsets, c.type, ".");
         EXPECT_EQ(cells.TextMatrix(0, 0), QString::fromLatin1(c.result));
         EXPECT_EQ(emulationTablePatches(cells, c.offsets, ".").first(), (ParamPatch {c.stored, 16, 0}));
+    }
+    // A cell that is no number is left as it is, whatever the mode.
+    for (const qint32 mode : {1, 2, 3}) {
+        GridModel cells(EmulTableRows, EmulTableColumns);
+        ApplyEnteredValueToCells(cells, 1, mode, false, Other, ".");
+        EXPECT_EQ(cells.TextMatrix(0, 0), QString()) << mode;
     }
 }
 

@@ -73,8 +73,9 @@ LambdaLists lambdaLists(const QStringList& lines, const QList<TypeRecord>& types
             ++lists.errors;
             continue;
         }
+        // An empty value line is an empty list, not one empty item.
         if (delay)
-            lists.delay = splitListLine(lines[i + 1]);
+            lists.delay = lines[i + 1].isEmpty() ? QStringList {} : splitListLine(lines[i + 1]);
         else
             lists.filter = listWithOffItem(texts.off, lines[i + 1]);
     }

@@ -105,7 +105,11 @@ LambdaCellRange lambdaCellRange(int typePosition)
 QString stepEmulationCell(const QString& cell, int direction, bool shiftOnly, bool offsets, int typePosition,
                           const QString& sep)
 {
-    const double number = listItemNumber(cell, sep).value_or(0.0);
+    // A cell that is no number (a short block left it empty) is skipped.
+    const std::optional<double> read = listItemNumber(cell, sep);
+    if (!read)
+        return cell;
+    const double number = *read;
     if (offsets) {
         const std::int64_t v = std::llround(number) + direction * (shiftOnly ? 10 : 1);
         if (v > 127)
@@ -134,7 +138,10 @@ QString applyEnteredValue(const QString& cell, float amount, qint32 mode, bool o
                           const QString& sep)
 {
     const double a = amount;
-    qint32 v = roundHalfEvenToInt(listItemNumber(cell, sep).value_or(0.0) * 1000);
+    const std::optional<double> read = listItemNumber(cell, sep);
+    if (!read)
+        return cell;
+    qint32 v = roundHalfEvenToInt(*read * 1000);
     if (mode == 1)
         v = roundHalfEvenToInt(v + a * 1000);
     else if (mode == 3)

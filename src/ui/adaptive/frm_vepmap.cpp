@@ -1103,6 +1103,14 @@ void FRM_VEPMap::AggiornaCursoreRettaSmall()
     shpcursorretta->move(int(std::lround(px)), int(std::lround(py)));
 }
 
+// The sketch's 12 x 12 cells in pixels, the last line on the frame's edge:
+// cut to whole pixels, as the design's twips were, the grid would stop short
+// of its frame and the other lines run on past it.
+QSizeF FRM_VEPMap::smallMapCell() const
+{
+    return QSizeF((PicMappa->width() - 1) / 12.0, (PicMappa->height() - 1) / 12.0);
+}
+
 void FRM_VEPMap::AggiornaCursoreMappaSmall()
 {
     const QList<EcuBlock>& b = state_.link.EcuBlocks;
@@ -1113,8 +1121,8 @@ void FRM_VEPMap::AggiornaCursoreMappaSmall()
     const QString value = QString::number(i < map.size() ? quint8(map[i]) : 0);
     if (lblpicmappa->text() != value)
         setFittedText(lblpicmappa, value);
-    const double a = PicMappa->width() / 12;
-    const double bh = PicMappa->height() / 12;
+    const double a = smallMapCell().width();
+    const double bh = smallMapCell().height();
     const int X = std::min(c / 2, 11);
     const int Y = std::min(r / 2, 11);
     ShpCursMap->setGeometry(int(a * X), int(bh * Y), int(a) + 1, int(bh) + 1);
@@ -1242,11 +1250,12 @@ bool FRM_VEPMap::eventFilter(QObject* watched, QEvent* event)
         QPainter g(w);
         g.setPen(QColor(160, 160, 160));
         if (watched == PicMappa) {
-            const int a = w->width() / 12;
-            const int b = w->height() / 12;
+            const QSizeF cell = smallMapCell();
             for (int i = 0; i <= 12; ++i) {
-                g.drawLine(a * i, 0, a * i, w->height());
-                g.drawLine(0, b * i, w->width(), b * i);
+                const int x = qRound(cell.width() * i);
+                const int y = qRound(cell.height() * i);
+                g.drawLine(x, 0, x, w->height());
+                g.drawLine(0, y, w->width(), y);
             }
         } else {
             const CorrectionLineModelData& m = state_.map.CorrectionLineModel;

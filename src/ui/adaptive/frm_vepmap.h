@@ -141,6 +141,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QSizeF smallMapCell() const;
     void build();
     void buildGrid();
     void buildSettings();

@@ -320,13 +320,15 @@ void FRM_VEPLambda::RiempiCmbSwtch(const QStringList& FileArr)
         setItems(CmbRitardo, *lists.delay);
     if (lists.filter)
         setItems(CmbFiltro, *lists.filter);
+    // Only the key scan can fail, on its last line: the box ends the scan,
+    // before the fixed lists are filled.
+    for (int e = 0; e < lists.errors; ++e)
+        ShowErrorMessage(state_.prompts, state_.edition.windowTitle, objectName() + QStringLiteral("Error 003"),
+                         QStringLiteral("Config error"));
     setItems(CmbAbilEmula, lists.emulation);
     setItems(CmbSonda1, lists.input1);
     setItems(CmbSonda2, lists.input2);
     setItems(CmbSondaSel, lists.probeTypes);
-    for (int e = 0; e < lists.errors; ++e)
-        ShowErrorMessage(state_.prompts, state_.edition.windowTitle, objectName() + QStringLiteral("Error 003"),
-                         QStringLiteral("Config error"));
 }
 
 void FRM_VEPLambda::ApplicaGatePagina(qint32 accessLevel, bool firstEdition)

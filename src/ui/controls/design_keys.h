@@ -4,9 +4,18 @@
 
 class QKeyEvent;
 
+// What the platform's native key code of a key event is.
+enum class NativeKeys {
+    Unknown,            // only the character Qt reports tells the key
+    WindowsVirtualKeys, // the key's virtual-key code, whatever the layout prints on it
+};
+NativeKeys platformNativeKeys();
+
 // The key codes the table editors were designed around: 187 / 107 plus
 // (main keyboard / keypad), 189 / 109 minus, 13 Enter, 16 Shift, 27 Esc;
-// 0 for any other key.
+// 0 for any other key. Plus and minus are the physical keys where the
+// platform names them, so Shift on them steps on any keyboard layout.
+int designKeyCode(const QKeyEvent& key, NativeKeys native);
 int designKeyCode(const QKeyEvent& key);
 // Shift alone counts as Shift; with Ctrl, Alt or Meta it does not.
 bool onlyShift(Qt::KeyboardModifiers modifiers);

@@ -34,6 +34,28 @@ namespace {
 QColor bgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
 QColor colour(RgbColor c) { return QColor(c.r, c.g, c.b); }
 
+// The viewer's button has no caption of its own: a small map of coloured
+// cells, in any language.
+QPixmap mapViewerPicture()
+{
+    constexpr int Side = 24;
+    constexpr int Cells = 4;
+    QPixmap picture(Side, Side);
+    picture.fill(Qt::transparent);
+    QPainter g(&picture);
+    const QColor fills[] {QColor(255, 80, 80), QColor(255, 220, 60), QColor(90, 210, 90), QColor(80, 150, 255)};
+    const int cell = Side / Cells;
+    for (int r = 0; r < Cells; ++r)
+        for (int c = 0; c < Cells; ++c)
+            g.fillRect(c * cell, r * cell, cell, cell, fills[(r + c) % Cells]);
+    g.setPen(Qt::black);
+    for (int k = 0; k <= Cells; ++k) {
+        g.drawLine(k * cell - (k == Cells), 0, k * cell - (k == Cells), Side - 1);
+        g.drawLine(0, k * cell - (k == Cells), Side - 1, k * cell - (k == Cells));
+    }
+    return picture;
+}
+
 constexpr double ComboHeight = 360;
 constexpr double ChartX[3] {660, 2220, 3780};
 const TwipsRect ScaleColumn {3000, 120, 600, 1920};
@@ -110,8 +132,11 @@ FrmObd::FrmObd(ProgramState& state, QWidget* parent)
     page.marks = ObdMarks {};
     page.ObdTypeList = ReadObdTypeList(state_.startup.config.ConfigLines);
     CmbTipoObd->clear();
-    for (const ObdTypeEntry& e : page.ObdTypeList)
-        CmbTipoObd->addItem(e.ProtocolCode == 11 ? mapObd(8) : e.Name);
+    for (ObdTypeEntry& e : page.ObdTypeList) {
+        if (e.ProtocolCode == 11)
+            e.Name = mapObd(8); // the generic type in the user's language
+        CmbTipoObd->addItem(e.Name);
+    }
     page.SelectionsRefreshing = false;
     placeControls();
 }
@@ -299,12 +324,16 @@ void FrmObd::buildButtons()
     LAB_ADVPAR->setFocusPolicy(Qt::StrongFocus);
     layout_.add(LAB_ADVPAR, {780, 6540, 2760, 300}, 8.25);
     CmdMappetta = button(this, {3660, 6480, 2100, 420});
+    CmdMappetta->setPicture(mapViewerPicture());
+    CmdMappetta->setPictureSize(22);
     CmdMappetta->hide(); // shown from the full access level
     CmdCancIsto = button(this, {11340, 1740, 420, 390});
     CmdCancIsto->setCaption(QStringLiteral("X"));
-    CmdWizNOOBDMin = button(this, {5940, 6480, 1980, 420});
-    CmdWizSIOBDMin = button(this, {8040, 6480, 1980, 420});
-    LBL_ESCLUDI = label(this, {10140, 6540, 1620, 300});
+    // The caption leads the two idle buttons it names.
+    LBL_ESCLUDI = label(this, {5880, 6540, 1620, 300});
+    LBL_ESCLUDI->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    CmdWizNOOBDMin = button(this, {7620, 6480, 1980, 420});
+    CmdWizSIOBDMin = button(this, {9720, 6480, 1980, 420});
     connect(CmdRunObd, &LvButton::clicked, this, &FrmObd::CmdRunObd_Click);
     connect(CmdStopObd, &LvButton::clicked, this, &FrmObd::CmdStopObd_Click);
     connect(CmdScanTool, &LvButton::clicked, this, &FrmObd::CmdScanTool_Click);

@@ -8,6 +8,7 @@
 #include "shell/page_switch.h"
 #include "startup/program_state.h"
 #include "ui/controls/center_form.h"
+#include "ui/controls/popup_esc_guard.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/controls/windows_color.h"
 #include "ui/compensation/frm_selezalim.h"
@@ -60,6 +61,7 @@ MDIFrm::MDIFrm(ProgramState& state) : state_(state), closeServices_(systemCloseS
     background.setColor(QPalette::Window, fromWindowsColor(ClientBackColor));
     client_->setPalette(background);
     setCentralWidget(client_);
+    new PopupEscGuard(this);
 
     timer1_.setInterval(50);
     timer2_.setInterval(100);

@@ -316,3 +316,28 @@ TEST_F(AdaptivePageForm, TheCaptionlessButtonsShowPictures)
 }
 
 } // namespace
+// The small map sketch at the design size and at the page a 1600 x 1000
+// desktop gives: its 12 x 12 grid closes on the sketch's edges, inside the
+// outline, with no line running on past the last cell.
+TEST_F(AdaptivePageForm, TheSmallMapGridClosesOnItsFrameAtEverySize)
+{
+    state.shell.AccessLevel = 4420;
+    switchToThePage(*page);
+    for (const QSize size : {QSize(800, 470), QSize(1577, 785)}) {
+        SCOPED_TRACE(size.width());
+        page->resize(size);
+        const QRect sketch = page->PicMappa->geometry();
+        EXPECT_TRUE(page->SHP5->geometry().contains(sketch));
+        const QImage im = page->PicMappa->grab().toImage();
+        const auto line = [&](int x, int y) { return qGray(im.pixel(x, y)) < 200; };
+        const int midRow = im.height() * 13 / 24; // inside band 6, away from the cursor
+        const int midCol = im.width() * 13 / 24;
+        EXPECT_TRUE(line(im.width() - 1, midRow));
+        EXPECT_TRUE(line(midCol, im.height() - 1));
+        int verticalLines = 0;
+        for (int x = 0; x < im.width(); ++x)
+            if (line(x, midRow) && (x == 0 || !line(x - 1, midRow)))
+                ++verticalLines;
+        EXPECT_EQ(verticalLines, 13);
+    }
+}

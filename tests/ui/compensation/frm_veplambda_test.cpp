@@ -281,6 +281,57 @@ TEST_F(LambdaPage, AKeyOnTheLastLineShowsTheConfigErrorAndKeepsItsList)
     EXPECT_EQ(page->CmbFiltro->currentIndex(), -1);
 }
 
+TEST_F(LambdaPage, TheErrorBoxComesBeforeTheFixedListsAreFilled)
+{
+    int probeTypesWhileShown = -1;
+    prompts.whileShown = [&] { probeTypesWhileShown = page->CmbSondaSel->count(); };
+    state.startup.config.LambdaSensorTypes = {TypeRecord {}};
+    page->RiempiCmbSwtch({"[Filtro lambda]"});
+    EXPECT_EQ(probeTypesWhileShown, 6); // the scan's box, before the probe list is refilled
+    EXPECT_EQ(page->CmbSondaSel->count(), 1);
+}
+
+TEST_F(LambdaPage, AnEmptyDelayLineLeavesTheDelayListEmpty)
+{
+    page->RiempiCmbSwtch({"[Ritardo attivazione Emulaz s]", ""});
+    EXPECT_EQ(page->CmbRitardo->count(), 0);
+}
+
+// A configuration without probe types holds one empty entry with id 0: an
+// ECU set to no probe selects it, and the lists, levels and grids rest.
+TEST_F(LambdaPage, WithoutProbeTypesNoProbeIsSelectedAndTheControlsRest)
+{
+    state.startup.config.LambdaSensorTypes = {TypeRecord {}};
+    b(B::GasParameters, 38) = 0;
+    page = std::make_unique<FRM_VEPLambda>(state);
+    page->ApplicaGatePagina(AccessLevelFull, true);
+    page->show();
+    page->AggiornaSelezioni();
+    EXPECT_EQ(page->CmbSondaSel->currentIndex(), 0);
+    for (QWidget* w : std::initializer_list<QWidget*> {page->CmbSonda1, page->CmbSonda2, page->CmbFiltro,
+                                                       page->CmbRitardo, page->TxtEmulLevAltoAnte,
+                                                       page->TxtEmulLevAltoPost, page->GrdEmul, page->GrdRpm,
+                                                       page->GrdBar})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+// A cell a short block left empty is passed over by the step; its
+// neighbours in the selection still step.
+TEST_F(LambdaPage, TheStepPassesOverACellThatIsNoNumber)
+{
+    page->cellGrid().setTextMatrix(0, 1, QString());
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QWidget* cells = page->GrdEmul->viewport();
+    QTest::mouseClick(cells, Qt::LeftButton, {}, page->GrdEmul->visualRect(page->GrdEmul->model()->index(0, 0)).center());
+    QTest::keyClick(page->GrdEmul, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyPress(page->GrdEmul, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("0.8"));
+    EXPECT_EQ(cell(0, 1), QString());
+    QTest::keyRelease(page->GrdEmul, Qt::Key_Plus, Qt::KeypadModifier);
+    page->keyHold().slice();
+}
+
 class FuelSupplyChooserTest : public LambdaPage {};
 
 // Block 15 p47 through the changeover page's id list to the chooser's line.

@@ -1,8 +1,10 @@
 #include "ui/controls/center_form.h"
 #include "ui/controls/combo_fill.h"
+#include "ui/controls/design_keys.h"
 #include "ui/controls/grid_selection.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -129,4 +131,39 @@ TEST(CenterForm, MovesTheWindowIgnoringTheOthersPlace)
     window.resize(200, 100);
     CenterFormOnForm(window, other);
     EXPECT_EQ(window.pos(), QPoint(300, 220));
+}
+
+// Key events as the platform delivers them: the virtual key names the
+// physical key, the Qt key the character the layout puts on it.
+TEST(DesignKeys, PlusAndMinusAreThePhysicalKeysOnAnyLayout)
+{
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
+    struct Case {
+        const char* what;
+        NativeKeys native;
+        int qtKey;
+        Qt::KeyboardModifiers mods;
+        quint32 scanCode;
+        quint32 virtualKey;
+        int code;
+    };
+    const Case cases[] = {
+        {"German Shift on the plus key ('*')", NativeKeys::WindowsVirtualKeys, Qt::Key_Asterisk, shift, 0x1B, 187, 187},
+        {"German Shift on the minus key ('_')", NativeKeys::WindowsVirtualKeys, Qt::Key_Underscore, shift, 0x35, 189, 189},
+        {"German Shift on the 0 ('=')", NativeKeys::WindowsVirtualKeys, Qt::Key_Equal, shift, 0x0B, 0x30, 0},
+        {"Swiss Shift on the 1 ('+')", NativeKeys::WindowsVirtualKeys, Qt::Key_Plus, shift, 0x02, 0x31, 0},
+        {"US Shift on the equals key ('+')", NativeKeys::WindowsVirtualKeys, Qt::Key_Plus, shift, 0x0D, 187, 187},
+        {"US equals key", NativeKeys::WindowsVirtualKeys, Qt::Key_Equal, {}, 0x0D, 187, 187},
+        {"keypad plus with Shift", NativeKeys::WindowsVirtualKeys, Qt::Key_Plus, keypad | shift, 0x4E, 107, 107},
+        {"keypad minus", NativeKeys::WindowsVirtualKeys, Qt::Key_Minus, keypad, 0x4A, 109, 109},
+        {"Enter", NativeKeys::WindowsVirtualKeys, Qt::Key_Return, {}, 0x1C, 13, 13},
+        {"a synthesised plus", NativeKeys::WindowsVirtualKeys, Qt::Key_Plus, shift, 0, 0, 187},
+        {"no virtual keys: the character", NativeKeys::Unknown, Qt::Key_Asterisk, shift, 0x1B, 187, 0},
+        {"no virtual keys: keypad plus", NativeKeys::Unknown, Qt::Key_Plus, keypad, 0, 0, 107},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent press(QEvent::KeyPress, c.qtKey, c.mods, c.scanCode, c.virtualKey, 0);
+        EXPECT_EQ(designKeyCode(press, c.native), c.code) << c.what;
+    }
 }

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -107,7 +108,7 @@ TEST_F(ObdPageTest, LoadPutsTheTextsAndLists)
     ASSERT_EQ(page->CmbTipoObd->count(), 3);
     EXPECT_EQ(page->CmbTipoObd->itemText(0), "ISO");
     EXPECT_EQ(page->CmbTipoObd->itemText(2), "E108"); // code 11 in the user's language
-    EXPECT_EQ(data.ObdTypeList[2].Name, "GEN");
+    EXPECT_EQ(data.ObdTypeList[2].Name, "E108");
 
     const QComboBox* hours = page->advancedCombo(ObdAdvancedList::OreAdat);
     ASSERT_EQ(hours->count(), 4);
@@ -588,6 +589,29 @@ TEST_F(ObdPagePanelTest, PageEntryGatesByAccessLevel)
                                                            page->CHK_TogliErroreRetro, page->SHP[17]})
             EXPECT_EQ(!w->isHidden(), c.switchBack);
     }
+}
+
+// At the full level, on the page and on the open advanced panel: no button
+// without a caption or a picture, and the idle caption leads its buttons.
+TEST_F(ObdPagePanelTest, AtTheFullLevelEveryButtonSaysWhatItIsAndTheIdleCaptionLeadsItsButtons)
+{
+    page->ApplicaLivelloAccesso(AccessLevelFull, true);
+    for (const bool advanced : {false, true}) {
+        if (advanced)
+            QTest::mouseClick(page->CMDAdvanced, Qt::LeftButton);
+        ASSERT_EQ(page->FRM_OBDADV_1->isVisible(), advanced);
+        for (LvButton* b : page->findChildren<LvButton*>())
+            if (b->isVisible())
+                EXPECT_TRUE(!b->caption().isEmpty() || !b->picture().isNull())
+                    << advanced << " at " << b->x() << "," << b->y();
+    }
+    const QRect label = page->LBL_ESCLUDI->geometry();
+    const QRect first = page->CmdWizNOOBDMin->geometry();
+    EXPECT_LT(label.right(), first.left());
+    EXPECT_LT(first.left() - label.right(), first.width() / 4); // right beside it
+    EXPECT_LT(page->CmdWizNOOBDMin->x(), page->CmdWizSIOBDMin->x());
+    EXPECT_TRUE(label.top() < first.bottom() && first.top() < label.bottom());
+    EXPECT_TRUE(page->LBL_ESCLUDI->alignment() & Qt::AlignRight);
 }
 
 TEST_F(ObdPagePanelTest, TheLayoutFitsTheListsAboveTheirRemoveBoxes)

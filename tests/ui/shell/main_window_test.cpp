@@ -16,11 +16,13 @@
 #include "support/blank_blocks.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSet>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -106,6 +108,46 @@ TEST_F(MainWindowLoad, BarsLeadFromPageToPage)
     window->SelezioneScheda(16);
     EXPECT_FALSE(shown(ShellForm::ParamTopBar));
     EXPECT_TRUE(shown(ShellForm::FRM_VEPMenu));
+}
+
+// Esc on an open drop-down list closes the list; the page's own Esc (back
+// to the start menu) takes only an Esc with no list open.
+TEST_F(MainWindowLoad, EscOnAnOpenDropDownOnlyClosesIt)
+{
+    auto* mainBar = static_cast<FRM_VEPMenuTop2*>(window->form(ShellForm::FRM_VEPMenuTop2));
+    mainBar->BUT_Menu_Click(1);
+    mainBar->button(0)->click();
+    ASSERT_EQ(state.shell.CurrentPage, 17);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QComboBox* box = nullptr;
+    for (QComboBox* b : window->form(ShellForm::FRM_VEPCommutazione)->findChildren<QComboBox*>())
+        if (b->isVisible() && b->isEnabled() && b->count() > 1) {
+            box = b;
+            break;
+        }
+    ASSERT_NE(box, nullptr);
+    const struct {
+        const char* how;
+        std::function<void()> open;
+    } opens[] {
+        {"a click", [&] { QTest::mouseClick(box, Qt::LeftButton); }},
+        {"Alt+Down", [&] { QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier); }},
+        {"F4", [&] { QTest::keyClick(box, Qt::Key_F4); }},
+    };
+    for (const auto& o : opens) {
+        SCOPED_TRACE(o.how);
+        box->setFocus();
+        o.open();
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        // To whatever has the keyboard: the list while it is open, then the page.
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(state.shell.CurrentPage, 17);
+        EXPECT_TRUE(shown(ShellForm::FRM_VEPCommutazione));
+    }
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+    EXPECT_EQ(state.shell.CurrentPage, 16);
 }
 
 TEST_F(MainWindowLoad, PopUpLocksThePagesAndBars)
