@@ -238,6 +238,9 @@ void FrmMappetta::layoutWindow()
         own.setPointSize(l->fontSize);
         w->setFont(own);
     }
+    // The window's font size is a design size: a caption it makes too wide shrinks.
+    for (QLabel* caption : {shortTerm_, longTerm_, statusB1_, statusB2_})
+        fitControlText(caption);
 }
 
 void FrmMappetta::writeHeadings()
