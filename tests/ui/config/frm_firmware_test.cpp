@@ -9,6 +9,7 @@
 #include "support/stand_in_window.h"
 #include "ui/config/frm_firmware.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/text_fit.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -79,6 +80,8 @@ TEST_F(FirmwarePageOnStandIn, AnOlderEcuIsOfferedTheUpdateAndARunningEngineRefus
     EXPECT_TRUE(page->CmdUpdate->isEnabled());
     EXPECT_FALSE(page->CmdOk->isEnabled());
     EXPECT_FALSE(page->CmdCancel->isEnabled());
+    // The ECU information reads the simulated ECU's production data: a week and year.
+    EXPECT_TRUE(designTextOf(page->LblInfo).contains(QStringLiteral(": 12/23 - "))) << designTextOf(page->LblInfo).toStdString();
     const QImage image = page->grab().toImage();
     EXPECT_TRUE(savePicture(image, "config", "firmware_page_update_due"));
 
