@@ -116,7 +116,7 @@ QList<qint32> sampleBlockValues(int block, qsizetype fieldCount, Fuel fuel)
     case 1: liveData(v); break;
     case 2: settings(v); break;
     case 3: gasParameters(v, fuel); break;
-    case 5: put(v, 0, {666, 1280, 2322, 20, 281, 32774, SampleCylinders, 4}); break;
+    case 5: put(v, 0, {666, 1280, 12, 23, 281, 32774, SampleCylinders, 4}); break;
     case 6: changeoverDelays(v); break;
     case 7:
     case 8: putAxisPairs(v, -20, 10); break;

@@ -302,8 +302,11 @@ void FrmLogger::layoutPage()
         const QRect arrow = px(0, arrowTop(h, data_.LoggerChannels[k].Offset), 135, ArrowHeight);
         LblFreccia[k]->move(arrow.topLeft());
     }
-    for (QLabel* label : LblRifTempo)
+    for (QLabel* label : LblRifTempo) {
         label->move(label->x(), int((h - 300) / 15.0));
+        if (label->x() + (label->width() + label->fontMetrics().horizontalAdvance(label->text()) + 1) / 2 > Pct->width())
+            label->hide();
+    }
     DrawTraceWindow();
     LoggerViewState& view = data_.view;
     view.LivePlotX = view.LivePlotClearedTo = view.TraceViewLeft;
@@ -352,7 +355,9 @@ void FrmLogger::placeTimeLabels(const QList<TimeLabel>& labels)
         if (t.leftAtLeast0 && left < 0)
             left = 0;
         label->move(left, label->y());
-        label->setVisible(t.visible);
+        // A mark whose text the plot's right edge would cut is left out.
+        const int textRight = left + (label->width() + label->fontMetrics().horizontalAdvance(t.caption) + 1) / 2;
+        label->setVisible(t.visible && textRight <= Pct->width());
     }
 }
 
