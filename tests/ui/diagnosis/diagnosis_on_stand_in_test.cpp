@@ -3,6 +3,7 @@
 #include "diagnosis/wizard.h"
 #include "support/test_pictures.h"
 #include "editions/edition.h"
+#include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
@@ -18,6 +19,7 @@
 #include "ui/diagnosis/frm_wizard.h"
 #include "ui/obd/frm_obd.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -191,6 +193,30 @@ TEST_F(DiagnosisOnStandIn, TheViewerKeepsTheMainWindowDisabledUntilItCloses)
     ASSERT_TRUE(until([&] { return window->isEnabled(); }));
 }
 
+// A PC code in the ECU's log that looks like markup is shown as it is.
+TEST_F(DiagnosisOnStandIn, TheViewerShowsThePcCodeOfTheLogAsWritten)
+{
+    const QString code = QStringLiteral("<b>X</b>");
+    state->installerLog.PcCode = code;
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_APPEND_INSTALLER_LOG, false));
+    ASSERT_TRUE(settled());
+    window->SelezioneScheda(11);
+    click(errors->cmd_history);
+    FrmArchivioDatiInstallatore* viewer = nullptr;
+    ASSERT_TRUE(until([&] {
+        viewer = dynamic_cast<FrmArchivioDatiInstallatore*>(state->forms.FrmArchivioDatiInstallatore);
+        return viewer != nullptr && viewer->isVisible();
+    }));
+    QStringList read; // as a screen reader gets the cells
+    for (QLabel* cell : viewer->lab_pccode)
+        if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(cell))
+            read << a->text(QAccessible::Name);
+    EXPECT_TRUE(read.contains(code)) << read.join(QLatin1Char('|')).toStdString();
+    viewer->close();
+    ASSERT_TRUE(until([&] { return window->isEnabled(); }));
+}
+
 TEST_F(DiagnosisOnStandIn, ProcedureOneFromItsRowPassesAndFailsByTheEcu)
 {
     window->SelezioneScheda(22);
@@ -325,6 +351,19 @@ TEST_F(DiagnosisOnStandIn, ARestoreMadeWhileTheLinkWasDownReachesTheEcuAfterTheR
     ASSERT_TRUE(settled());
     EXPECT_TRUE(holds(restored)) << "the local image";
     EXPECT_FALSE(state->requests.Block15RestoreOwed.isEmpty());
+
+    // Closing now would leave the set-up in the ECU: the installer is asked.
+    const ClsLingue& d = state->language.LanguageDictionary;
+    const QString question = d.currentText(d.findEntry(QStringLiteral("[Frm_Wizard]")) + 83);
+    ASSERT_FALSE(question.isEmpty());
+    prompts.shown.clear();
+    prompts.answers = {UserPrompts::Answer::No};
+    window->close();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, question);
+    EXPECT_EQ(prompts.shown[0].buttons, UserPrompts::Buttons::YesNo);
+    EXPECT_EQ(state->session.ExitRequested, 0);
+    EXPECT_TRUE(window->isVisible());
 
     control("silent_after_frames = -1\r\n");
     state->session.ConnectRequested = 1;
