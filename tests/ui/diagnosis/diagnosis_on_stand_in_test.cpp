@@ -10,6 +10,7 @@
 #include "shell/page_helpers.h"
 #include "shell/port_search.h"
 #include "startup/program_state.h"
+#include "support/scroll_bar_drag.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lv_button.h"
@@ -25,6 +26,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -505,6 +507,44 @@ TEST_F(DiagnosisOnStandIn, TheProgramDoesNotCloseOverAPostedRestore)
     EXPECT_FALSE(wizard->refuseInstallerClose());
     ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
     EXPECT_EQ(held(before), before);
+}
+
+}
+
+namespace {
+
+// Page-down clicks on the error list's scroll bar bring its last row wholly
+// into view, and every column fits beside the bar, at the size the window
+// opens with and on a 1600 x 1000 desktop.
+TEST_F(DiagnosisOnStandIn, EveryErrorRowCanBeScrolledIntoView)
+{
+    for (const QSize size : {QSize(), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        if (size.isValid()) {
+            window->showNormal();
+            window->resize(size);
+        }
+        window->SelezioneScheda(11);
+        ASSERT_TRUE(settled());
+        QTableWidget* grid = errors->GrdErr;
+        QScrollBar* bar = grid->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        for (int click = 0; click < 50 && bar->value() < bar->maximum(); ++click)
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                              scrollBarPart(*bar, QStyle::SC_ScrollBarAddPage).center());
+        ASSERT_EQ(bar->value(), bar->maximum());
+        int last = grid->rowCount() - 1;
+        while (last > 0 && grid->isRowHidden(last))
+            --last;
+        const QRect lastRow = grid->visualRect(grid->model()->index(last, 1));
+        EXPECT_GE(lastRow.top(), 0);
+        EXPECT_LE(lastRow.bottom(), grid->viewport()->height() - 1);
+        int columns = 0;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            columns += grid->isColumnHidden(c) ? 0 : grid->columnWidth(c);
+        EXPECT_LE(columns, grid->viewport()->width());
+        save(window, size.isValid() ? "error_page_1600x1000" : "error_page_scrolled");
+    }
 }
 
 }
