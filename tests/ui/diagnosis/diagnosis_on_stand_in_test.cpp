@@ -391,6 +391,7 @@ TEST_F(DiagnosisOnStandIn, TheIdlePointReadsBackInTheDescriptor)
     wizard->CMD_Si->click();
     ASSERT_TRUE(until([&] { return wizard->model().Step == 152; }, 30000)) << wizard->model().view().caption.toStdString();
     ASSERT_TRUE(until([&] { return wizard->CMD_No->isEnabled(); }));
+    save(wizard, "wizard_idle_point_found");
     const qint32 row = wizard->model().SampleSum;
     const qint32 column = wizard->model().TableRow;
     wizard->CMD_Si->click();
