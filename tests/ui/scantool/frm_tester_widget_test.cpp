@@ -173,4 +173,21 @@ TEST_F(ScanToolWindow, TheSelectionKeepsTheRowTheInstallerMovedTo)
     EXPECT_EQ(window->gridWidget()->currentRow(), moved);
 }
 
+// The report button with no program to show the report: the report is
+// written and the refusal is said.
+TEST_F(ScanToolWindow, TheReportButtonSaysSoWhenNoBrowserOpensTheReport)
+{
+    ASSERT_TRUE(QFile::copy(sourcePath("/install/lng/scan.html"), root.filePath("lng/scan.html")));
+    QStringList asked;
+    window->setReportOpener([&](const QString& path) {
+        asked << path;
+        return false;
+    });
+    QTest::mouseClick(window->button(FrmTester::Command1), Qt::LeftButton);
+    ASSERT_EQ(asked, QStringList {root.filePath("lng/ScanOut.html")});
+    EXPECT_TRUE(QFile::exists(asked[0]));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, "No association for file extension");
+}
+
 } // namespace
