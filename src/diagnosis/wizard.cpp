@@ -23,6 +23,8 @@ constexpr int SetupPressureFirst = 32;
 constexpr int SetupPressureSecond = 33;
 constexpr int FirstTestFlag = 15;
 constexpr int SensorKeyParameter = 47;
+// The question after the wizard's last text.
+constexpr int OwedRestoreQuestion = 83;
 
 // The locale's decimal separator, no trailing zeros.
 QString numberText(double v)
@@ -408,6 +410,20 @@ bool Wizard::restoreWaitsInMailbox() const
     // Nothing else can be posted before the restore is served.
     return !postedRestore_.isEmpty() && state_.link.PendingRequest == REQ_WRITE_BLK15
         && state_.requests.Block15Patches == postedRestore_;
+}
+
+bool Wizard::closeRefusedOverOwedRestore()
+{
+    // The owed restore goes out only at the next connection; a close now
+    // leaves the test's set-up in the ECU.
+    if (state_.requests.Block15RestoreOwed.isEmpty())
+        return false;
+    const ClsLingue& d = state_.language.LanguageDictionary;
+    const int marker = d.findEntry(QStringLiteral("[Frm_Wizard]"));
+    const QString question = marker < 0 ? QString() : d.currentText(marker + OwedRestoreQuestion);
+    return state_.prompts.showMessage(state_.edition.windowTitle, question, UserPrompts::Icon::Question,
+                                      UserPrompts::Buttons::YesNo)
+        == UserPrompts::Answer::No;
 }
 
 void Wizard::restorePressureSettings()

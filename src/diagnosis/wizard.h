@@ -46,6 +46,9 @@ public:
     bool holdsTestSetup() const { return setupHeld_; }
     // The restore posted by the last exit of test 4 or 6 is not served yet.
     bool restoreWaitsInMailbox() const;
+    // With a restore still owed to the ECU, asks whether to close all the
+    // same; true when the installer answers No.
+    bool closeRefusedOverOwedRestore();
 
     qint16 Step = 0;
     QString TitleDia;

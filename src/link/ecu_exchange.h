@@ -37,6 +37,9 @@ public:
     int enter();
     // Sends LINK_SET_MODE with the mode saved at construction; the link result.
     int restore();
+    // After a refused enter(): the server still holds the saved mode, so
+    // nothing is sent back.
+    void forgoRestore() { restored_ = true; }
 
 private:
     ProgramState& state_;

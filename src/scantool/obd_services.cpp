@@ -38,7 +38,8 @@ public:
     bool open()
     {
         if (mode_.enter() != LINK_RESULT_OK) {
-            modeSet_ = false;
+            // The server kept its mode; one more command would only fail again.
+            mode_.forgoRestore();
             return false;
         }
         modeSet_ = true;
@@ -52,10 +53,16 @@ public:
         return true;
     }
 
-    // The link result; the reply frame on 0.
+    // The link result; on 0 the reply as it came, empty when the ECU stayed
+    // silent: the answer readers judge what a short or foreign reply means.
     int ask(const QByteArray& requestBytes, QByteArray& reply)
     {
-        return exchangeEcuFrame(state_, CMD_OBD_REQUEST, requestBytes + address_, EcuMinReplyLength, reply);
+        reply.clear();
+        const QByteArray frame = buildEcuRequest(CMD_OBD_REQUEST, requestBytes + address_);
+        const int result = SendLinkCommand(state_, LINK_SEND_FRAME, frame, state_.link.PipeTimeout);
+        if (result == LINK_RESULT_OK)
+            reply = state_.link.server.LinkReplyPayload;
+        return result;
     }
 
     void close()

@@ -6,6 +6,7 @@
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "support/blank_blocks.h"
+#include "support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,16 @@ protected:
         d.setPathDizionario(write(QStringLiteral("dmx.diz"), text));
         d.setPathAttualeLingua(write(QStringLiteral("dmx.con"), "0\r\n"));
         d.LoadDizionario();
+    }
+
+    // The sample install tree's dictionary in one of its languages.
+    void loadShippedDictionary(int language)
+    {
+        ClsLingue& d = state.language.LanguageDictionary;
+        d.setPathDizionario(sourcePath(QStringLiteral("/install/lng/dmx.diz")));
+        d.setPathAttualeLingua(write(QStringLiteral("dmx.con"), QByteArray::number(language) + "\r\n"));
+        d.LoadDizionario();
+        ASSERT_EQ(d.IdLingua(), language);
     }
 
     QString write(const QString& name, const QByteArray& content)

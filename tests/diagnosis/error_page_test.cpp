@@ -3,6 +3,8 @@
 #include "diagnosis/error_page.h"
 #include "session/request_codes.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 TEST(ErrorList, AnEntrySplitsIntoATrimmedNameAndThreeStateTextsKeptAsWritten)
@@ -207,6 +209,27 @@ TEST_F(ErrorPageTest, TheHistoryMarkOpensTheViewerOnceWhateverIsPending)
     EXPECT_TRUE(result.openViewer);
     tick();
     EXPECT_FALSE(result.openViewer);
+}
+
+}
+
+namespace {
+
+class ShippedErrorList : public DiagnosisTest {};
+
+// The injector row joins " Inj ", the number and its text without a blank
+// of its own: the shipped text brings it, in every language.
+TEST_F(ShippedErrorList, TheInjectorRowReadsAsWords)
+{
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(loadShippedDictionary(language));
+        const auto list = readErrorList(state.language.LanguageDictionary, language);
+        ASSERT_TRUE(list);
+        ASSERT_GE(list->size(), InjectorErrorRow);
+        const QString text = errorStateText((*list)[InjectorErrorRow - 1], InjectorErrorRow, 2);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^ Inj 2 \\S")).match(text).hasMatch()) << text.toStdString();
+    }
 }
 
 }

@@ -1,7 +1,10 @@
 #include "diagnosis_fixture.h"
 
 #include "diagnosis/wizard.h"
+#include "lang/cls_lingue.h"
 #include "session/request_codes.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -499,6 +502,104 @@ TEST_F(WizardTest, TheRestoreIsOwedToTheEcuOnlyWhenTheSetUpWasWrittenToIt)
             EXPECT_FALSE(state.requests.Block15RestoreDue) << "owed until the next connection, not due now";
         }
         serve();
+    }
+}
+
+}
+
+namespace {
+
+// The wizard and the diagnosis page on the sample install tree's dictionary.
+class ShippedWizardTexts : public WizardTest {
+protected:
+    QString sectionText(const char* marker, int offset) const
+    {
+        const ClsLingue& d = state.language.LanguageDictionary;
+        const int base = d.findEntry(QLatin1String(marker));
+        return base < 0 ? QString() : d.currentText(base + offset);
+    }
+};
+
+// What the idle learning says at each step: the instruction, the running
+// measurement up to its last sample, the point found with its question, and
+// the failure.
+TEST_F(ShippedWizardTexts, TheIdleLearningsTextsFollowItsSteps)
+{
+    struct Words {
+        int language;
+        const char* measuring;
+        const char* found;
+        const char* failed;
+    } languages[] {{0, "Measuring", "found", "nothing was stored"}, {1, "gemessen", "gefunden", "nichts gespeichert"}};
+    state.session.LoadBandWidth = 64;
+    for (const Words& w : languages) {
+        SCOPED_TRACE(w.language);
+        ASSERT_NO_FATAL_FAILURE(loadShippedDictionary(w.language));
+        for (const qint32 load : {300, 960}) {
+            SCOPED_TRACE(load);
+            serve();
+            start(150);
+            tick();
+            EXPECT_EQ(wizard.view().caption, sectionText("[Frm_Wizard]", 2));
+            ready();
+            setValue(EcuBlockIndex::LiveData, 48, load);
+            setValue(EcuBlockIndex::LiveData, 32, 1100);
+            yes();
+            ASSERT_EQ(wizard.Step, 151);
+            for (int sample = 0; sample <= 100; ++sample) {
+                tick();
+                if (wizard.Step == 151)
+                    ASSERT_TRUE(wizard.view().caption.contains(QLatin1String(w.measuring)))
+                        << sample << ": " << wizard.view().caption.toStdString();
+            }
+            const QString caption = wizard.view().caption;
+            if (load == 300) {
+                ASSERT_EQ(wizard.Step, 152);
+                EXPECT_TRUE(caption.contains(QLatin1String(w.found))) << caption.toStdString();
+                EXPECT_TRUE(caption.endsWith(QLatin1Char('?'))) << caption.toStdString();
+                EXPECT_FALSE(caption.contains(QLatin1String(w.failed)));
+            } else {
+                ASSERT_EQ(wizard.Step, 200);
+                EXPECT_TRUE(caption.contains(QLatin1String(w.failed))) << caption.toStdString();
+                EXPECT_FALSE(caption.contains(QLatin1String(w.found)));
+            }
+        }
+    }
+}
+
+// Each guided row's title names what its test runs, and the test's intro
+// names it too; no text of the wizard is a stand-in line.
+TEST_F(ShippedWizardTexts, TheGuidedTestsAreNamedByWhatTheyRun)
+{
+    struct Test {
+        int intro;
+        const char* english;
+        const char* german;
+    } tests[] {
+        {20, "battery voltage", "batteriespannung"}, {32, "temperature", "temperatur"},
+        {36, "self-test", "selbsttest"},             {37, "gas pressure", "gasdruck"},
+        {38, "manifold pressure", "saugrohrdruck"},  {39, "injector", "injektor"},
+    };
+    const QRegularExpression standIn(QStringLiteral("^(Test|Note|Hinweis) \\d+(, (step|line|Schritt|Zeile) \\d+)?$"));
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        ASSERT_NO_FATAL_FAILURE(loadShippedDictionary(language));
+        for (int row = 0; row < 6; ++row) {
+            SCOPED_TRACE(row);
+            const QString title = sectionText("[Start_VEP_Diagnosis]", 18 + row);
+            const QString intro = sectionText("[Frm_Wizard]", tests[row].intro);
+            EXPECT_TRUE(title.contains(QLatin1String(language == 0 ? tests[row].english : tests[row].german),
+                                       Qt::CaseInsensitive))
+                << title.toStdString();
+            EXPECT_TRUE(intro.contains(title, Qt::CaseInsensitive)) << intro.toStdString();
+        }
+        for (int n = 1; n <= 83; ++n) {
+            if (n >= 17 && n <= 19) // used by no step
+                continue;
+            const QString text = sectionText("[Frm_Wizard]", n);
+            EXPECT_FALSE(text.isEmpty() || text == QLatin1String("~") || standIn.match(text).hasMatch())
+                << "+" << n << ": " << text.toStdString();
+        }
     }
 }
 

@@ -178,7 +178,7 @@ TEST_F(ObdServices, CodeListAnswers)
         {"no data after negative", QByteArray::fromHex("7FFFFF"), {"T10", "T12"}},
         {"negative", QByteArray::fromHex("7F0312"), {"T10", "T13"}},
         {"unexpected", QByteArray::fromHex("4701"), {"T10", "T14"}},
-        {"link failure", std::nullopt, {"T10", " "}},
+        {"no answer from the car", std::nullopt, {"T10", "T14"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,15 +213,56 @@ TEST_F(ObdServices, NoFreezeFrameAsksNothingMore)
     EXPECT_EQ(visibleColumn(2), (QStringList {"P0000 ", "P0000 "}));
 }
 
-TEST_F(ObdServices, ALinkFailureEndsTheFreezeFrameLoop)
+// A reply that is no answer of the car (none, cut short, or to another
+// command) reads as zero bytes where it ends: an unexpected answer, shown
+// with its text, never as a car without codes.
+TEST_F(ObdServices, RepliesThatAreNoAnswerShowTheUnexpectedAnswersTexts)
+{
+    tables.pids.append(pidEntry(0x02, "0xFFFF0000", PidKind::TroubleCode, 1, 0, ""));
+    state->link.EcuBlocks[ObdSettings3].Values[20] |= 0x40; // PID 2 listed
+    const QByteArray otherCommand = BuildEcuFrame(0x42, 0x01, CMD_READ_MEM1, QByteArray(1, 0));
+    const std::pair<const char*, std::function<void()>> faults[] {
+        {"silent", [&] { ecu->faults().silentCommands = {CMD_OBD_REQUEST}; }},
+        {"cut to its header", [&] { ecu->faults().shortReply[CMD_OBD_REQUEST] = 5; }},
+        {"another command's reply", [&] {
+             channel->port().tamper = [=](const QByteArray& request, const QByteArray& reply) {
+                 return quint8(request[3]) == CMD_OBD_REQUEST ? otherCommand : reply;
+             };
+         }},
+    };
+    for (const auto& [what, fault] : faults) {
+        SCOPED_TRACE(what);
+        ecu->faults() = {};
+        channel->port().tamper = nullptr;
+        fault();
+        ReadObdDtcs(*state, tables, view, 91);
+        EXPECT_EQ(column(0), (QStringList {"T10", "T14"}));
+        view.messages.clear();
+        ClearObdDtcs(*state, tables, view);
+        EXPECT_EQ(view.messages, (QStringList {"T15", "T18"}));
+        // Zeros where the reply ends answer info type 0 by its number: no
+        // type is supported, so nothing more is asked.
+        channel->commands.clear();
+        ReadVehicleInfo(*state, tables, view);
+        EXPECT_EQ(column(0), QStringList {"T20"});
+        EXPECT_EQ(obdRequests().size(), 1);
+        fillFreezeFrameGrid();
+        channel->commands.clear();
+        ReadFreezeFrame(*state, tables, view);
+        EXPECT_EQ(obdRequests().size(), 1);
+        EXPECT_EQ(visibleColumn(2), (QStringList {"T14", "T14"})) << "only PID 2, with the text";
+    }
+    ecu->faults() = {};
+}
+
+TEST_F(ObdServices, ASilentPidOfTheFreezeFrameIsHiddenAndTheLoopGoesOn)
 {
     fillFreezeFrameGrid();
     answerWith(QByteArray::fromHex("020C"), std::nullopt);
     ReadFreezeFrame(*state, tables, view);
-    EXPECT_EQ(obdRequests().last(), "020c00000007e8");
-    EXPECT_FALSE(obdRequests().contains("020d00000007e8"));
-    EXPECT_EQ(visibleColumn(2).value(0), "90 C") << "what was read before the failure";
-    EXPECT_EQ(linkTexts(LINK_SET_MODE).size(), 2) << "the link mode is still given back";
+    EXPECT_TRUE(obdRequests().contains("020d00000007e8"));
+    EXPECT_EQ(visibleColumn(0), (QStringList {"5 ", "13 ", "17 "}));
+    EXPECT_EQ(view.scanGrid.text(2, 2), "T14");
 }
 
 TEST_F(ObdServices, VehicleInformationOnBothBuses)
@@ -431,6 +472,20 @@ protected:
     RecordingLinkChannel* recorder_ = nullptr;
 };
 
+TEST_F(ObdServiceWaysOut, AFailedRequestFrameEndsTheFreezeFrameLoopAndGivesTheModeBack)
+{
+    ASSERT_NO_FATAL_FAILURE(startClean());
+    recorder_->fault = [](const LinkRequest& r) {
+        return r.command == LINK_SEND_FRAME && r.text.mid(4).startsWith(QByteArray::fromHex("020C")) ? Fault::WriteFails
+                                                                                                     : Fault::None;
+    };
+    fillFreezeFrameGrid();
+    ReadFreezeFrame(*state, tables, view);
+    EXPECT_FALSE(obdRequests().contains("020d00000007e8"));
+    EXPECT_EQ(visibleColumn(2).value(0), "90 C") << "what was read before the failure";
+    EXPECT_EQ(linkSettings().last(), "mode " + linkSetModeText(1).toHex());
+}
+
 TEST_F(ObdServiceWaysOut, EveryWayOutAfterModeTwoSendsTheNormalTimeOutAndThenTheSavedMode)
 {
     const QByteArray longTimeOut = "time-out " + linkReplyTimeoutText(1000).toHex();
@@ -445,6 +500,7 @@ TEST_F(ObdServiceWaysOut, EveryWayOutAfterModeTwoSendsTheNormalTimeOutAndThenThe
         QList<QByteArray> settings; // mode and time-out commands, in order
         bool asksTheCar;
     } cases[] {
+        {"mode refused", LINK_SET_MODE, 1, Fault::WriteFails, {modeTwo}, false},
         {"long time-out refused", LINK_SET_REPLY_TIMEOUT, 1, Fault::WriteFails,
          {modeTwo, longTimeOut, normalTimeOut, savedMode}, false},
         {"long time-out unanswered", LINK_SET_REPLY_TIMEOUT, 1, Fault::Unanswered, {modeTwo, longTimeOut}, false},

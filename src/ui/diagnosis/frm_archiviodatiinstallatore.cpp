@@ -96,6 +96,8 @@ FrmArchivioDatiInstallatore::~FrmArchivioDatiInstallatore()
 QLabel* FrmArchivioDatiInstallatore::cell(int x, int y, int width, bool framed)
 {
     auto* l = new QLabel(this);
+    // The cells show what the ECU's log holds, never markup.
+    l->setTextFormat(Qt::PlainText);
     l->setFont(viewerFont());
     l->setAlignment(Qt::AlignCenter);
     if (framed) {

@@ -132,6 +132,8 @@ void FrmError::build()
     grid_ = std::make_unique<GridAdapter>(GrdErr);
     grid_->setFixed(1, 0);
     grid_->setSize(2, Columns);
+    // The list is longer than the grid: its lower rows are reached by scrolling.
+    GrdErr->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout_.add(GrdErr, {540, 540, 10920, 3615});
     connect(GrdErr, &QTableWidget::cellClicked, this, [this](int r, int c) { GrdErr_Click(r, c); });
 

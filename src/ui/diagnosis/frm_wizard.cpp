@@ -146,7 +146,7 @@ bool FrmWizard::refuseInstallerClose()
         beep_();
         return true;
     }
-    return refuseWhileTheSetupIsHeld();
+    return refuseWhileTheSetupIsHeld() || wizard_.closeRefusedOverOwedRestore();
 }
 
 bool FrmWizard::refuseStart() { return refuseWhileTheSetupIsHeld(); }

@@ -283,8 +283,22 @@ void FrmTester::viewButtonClicked(Button which)
 
 void FrmTester::clearMilClicked() { marks_.clearMil = ScanServicesAllowed(state_.link.EcuBlocks) ? 1 : 2; }
 
+void FrmTester::rememberWidgetSelection()
+{
+    // Arrow keys and clicks move the widget's cell, not the model's.
+    const int current = gridWidget_->currentRow();
+    if (current < 0)
+        return;
+    const QList<QTableWidgetSelectionRange> ranges = gridWidget_->selectedRanges();
+    grid_.row = current;
+    grid_.rowSel = current;
+    if (!ranges.isEmpty())
+        grid_.rowSel = ranges.first().topRow() == current ? ranges.first().bottomRow() : ranges.first().topRow();
+}
+
 void FrmTester::RicaricaLaGrigllia()
 {
+    rememberWidgetSelection();
     const PidGridHeader header {tables_.text(ScanText::PidHeader), tables_.text(ScanText::NameHeader)};
     switch (view_) {
     case ScanViewId::Selection:
@@ -574,12 +588,20 @@ void FrmTester::keyReleaseEvent(QKeyEvent* event)
 
 bool FrmTester::eventFilter(QObject* watched, QEvent* event)
 {
+    // The item view's own Space searches for a name starting with a blank,
+    // which moves the current row before its release toggles it.
+    if (watched == gridWidget_ && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space)
+        return true;
     if (watched == gridWidget_ && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && !key->isAutoRepeat())
             ToggleCurrentRow();
-        else if (key->key() == Qt::Key_P && key->modifiers() == Qt::ShiftModifier)
+        else if (key->key() == Qt::Key_P && key->modifiers() == Qt::ShiftModifier) {
             ToggleHiddenFields();
+            // The grid ignores the release, which would reach the window's own Shift+P.
+            return true;
+        }
         return false;
     }
     if (watched == gridWidget_->viewport() && event->type() == QEvent::MouseButtonDblClick) {

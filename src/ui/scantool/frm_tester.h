@@ -69,6 +69,7 @@ private:
     void buildControls();
     void Load();
     void CaricaLingua();
+    void rememberWidgetSelection();
     void RicaricaLaGrigllia();
     void AggiornaVisualizzazione();
     void AbilitazioneTasti();

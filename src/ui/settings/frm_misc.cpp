@@ -389,8 +389,12 @@ void FrmMisc::BUT_PDF_Click()
 {
     const QListWidgetItem* selected = LST_PDF->currentItem();
     const QString path = state_.startup.paths.ManualsFolder + (selected ? selected->text() : QString());
-    if (selected && FileExists(path))
-        openDocument_(path);
+    if (!selected || !FileExists(path))
+        return;
+    // Without a viewer the click would pass without a trace.
+    if (!openDocument_(path))
+        state_.prompts.showMessage(state_.edition.windowTitle, QStringLiteral("No association for file extension"),
+                                   UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
 }
 
 void FrmMisc::SetCmdReplayVisible(bool visible)

@@ -3,12 +3,14 @@
 #include "diagnosis/wizard.h"
 #include "support/test_pictures.h"
 #include "editions/edition.h"
+#include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "shell/page_helpers.h"
 #include "shell/port_search.h"
 #include "startup/program_state.h"
+#include "support/scroll_bar_drag.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lv_button.h"
@@ -18,11 +20,13 @@
 #include "ui/diagnosis/frm_wizard.h"
 #include "ui/obd/frm_obd.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -191,6 +195,30 @@ TEST_F(DiagnosisOnStandIn, TheViewerKeepsTheMainWindowDisabledUntilItCloses)
     ASSERT_TRUE(until([&] { return window->isEnabled(); }));
 }
 
+// A PC code in the ECU's log that looks like markup is shown as it is.
+TEST_F(DiagnosisOnStandIn, TheViewerShowsThePcCodeOfTheLogAsWritten)
+{
+    const QString code = QStringLiteral("<b>X</b>");
+    state->installerLog.PcCode = code;
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_APPEND_INSTALLER_LOG, false));
+    ASSERT_TRUE(settled());
+    window->SelezioneScheda(11);
+    click(errors->cmd_history);
+    FrmArchivioDatiInstallatore* viewer = nullptr;
+    ASSERT_TRUE(until([&] {
+        viewer = dynamic_cast<FrmArchivioDatiInstallatore*>(state->forms.FrmArchivioDatiInstallatore);
+        return viewer != nullptr && viewer->isVisible();
+    }));
+    QStringList read; // as a screen reader gets the cells
+    for (QLabel* cell : viewer->lab_pccode)
+        if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(cell))
+            read << a->text(QAccessible::Name);
+    EXPECT_TRUE(read.contains(code)) << read.join(QLatin1Char('|')).toStdString();
+    viewer->close();
+    ASSERT_TRUE(until([&] { return window->isEnabled(); }));
+}
+
 TEST_F(DiagnosisOnStandIn, ProcedureOneFromItsRowPassesAndFailsByTheEcu)
 {
     window->SelezioneScheda(22);
@@ -326,6 +354,19 @@ TEST_F(DiagnosisOnStandIn, ARestoreMadeWhileTheLinkWasDownReachesTheEcuAfterTheR
     EXPECT_TRUE(holds(restored)) << "the local image";
     EXPECT_FALSE(state->requests.Block15RestoreOwed.isEmpty());
 
+    // Closing now would leave the set-up in the ECU: the installer is asked.
+    const ClsLingue& d = state->language.LanguageDictionary;
+    const QString question = d.currentText(d.findEntry(QStringLiteral("[Frm_Wizard]")) + 83);
+    ASSERT_FALSE(question.isEmpty());
+    prompts.shown.clear();
+    prompts.answers = {UserPrompts::Answer::No};
+    window->close();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, question);
+    EXPECT_EQ(prompts.shown[0].buttons, UserPrompts::Buttons::YesNo);
+    EXPECT_EQ(state->session.ExitRequested, 0);
+    EXPECT_TRUE(window->isVisible());
+
     control("silent_after_frames = -1\r\n");
     state->session.ConnectRequested = 1;
     ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
@@ -350,6 +391,7 @@ TEST_F(DiagnosisOnStandIn, TheIdlePointReadsBackInTheDescriptor)
     wizard->CMD_Si->click();
     ASSERT_TRUE(until([&] { return wizard->model().Step == 152; }, 30000)) << wizard->model().view().caption.toStdString();
     ASSERT_TRUE(until([&] { return wizard->CMD_No->isEnabled(); }));
+    save(wizard, "wizard_idle_point_found");
     const qint32 row = wizard->model().SampleSum;
     const qint32 column = wizard->model().TableRow;
     wizard->CMD_Si->click();
@@ -466,6 +508,44 @@ TEST_F(DiagnosisOnStandIn, TheProgramDoesNotCloseOverAPostedRestore)
     EXPECT_FALSE(wizard->refuseInstallerClose());
     ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
     EXPECT_EQ(held(before), before);
+}
+
+}
+
+namespace {
+
+// Page-down clicks on the error list's scroll bar bring its last row wholly
+// into view, and every column fits beside the bar, at the size the window
+// opens with and on a 1600 x 1000 desktop.
+TEST_F(DiagnosisOnStandIn, EveryErrorRowCanBeScrolledIntoView)
+{
+    for (const QSize size : {QSize(), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        if (size.isValid()) {
+            window->showNormal();
+            window->resize(size);
+        }
+        window->SelezioneScheda(11);
+        ASSERT_TRUE(settled());
+        QTableWidget* grid = errors->GrdErr;
+        QScrollBar* bar = grid->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        for (int click = 0; click < 50 && bar->value() < bar->maximum(); ++click)
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                              scrollBarPart(*bar, QStyle::SC_ScrollBarAddPage).center());
+        ASSERT_EQ(bar->value(), bar->maximum());
+        int last = grid->rowCount() - 1;
+        while (last > 0 && grid->isRowHidden(last))
+            --last;
+        const QRect lastRow = grid->visualRect(grid->model()->index(last, 1));
+        EXPECT_GE(lastRow.top(), 0);
+        EXPECT_LE(lastRow.bottom(), grid->viewport()->height() - 1);
+        int columns = 0;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            columns += grid->isColumnHidden(c) ? 0 : grid->columnWidth(c);
+        EXPECT_LE(columns, grid->viewport()->width());
+        save(window, size.isValid() ? "error_page_1600x1000" : "error_page_scrolled");
+    }
 }
 
 }

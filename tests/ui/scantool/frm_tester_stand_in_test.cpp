@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,10 +59,14 @@ protected:
     {
         const int row = rowOfPid(pid);
         ASSERT_GT(row, 0) << pid;
-        tester->gridWidget()->setCurrentCell(row, 0);
+        QTableWidget* grid = tester->gridWidget();
+        grid->scrollToItem(grid->item(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualItemRect(grid->item(row, 1)).center());
+        ASSERT_EQ(grid->currentRow(), row);
         // Refused with a beep while a request is pending.
         ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
-        tester->ToggleCurrentRow();
+        QTest::keyClick(grid, Qt::Key_Space);
     }
     bool slotHolds(int pid) const
     {

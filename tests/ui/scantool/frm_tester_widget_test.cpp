@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -48,17 +50,41 @@ protected:
     }
     void TearDown() override { window.reset(); }
 
-    void selectPid(int pid)
+    int rowOfPid(int pid) const
     {
         const ScanGrid& g = window->scanGrid();
-        for (int r = 1; r < g.rowCount(); ++r) {
-            if (g.text(r, 0) == QString::number(pid) + QLatin1Char(' ')) {
-                window->gridWidget()->setCurrentCell(r, 0);
-                return;
-            }
-        }
-        FAIL() << "no row for PID " << pid;
+        for (int r = 1; r < g.rowCount(); ++r)
+            if (g.text(r, 0) == QString::number(pid) + QLatin1Char(' '))
+                return r;
+        return -1;
     }
+    // A click on the row's name, away from the group picture.
+    void clickRow(int row)
+    {
+        QTableWidget* grid = window->gridWidget();
+        grid->scrollToItem(grid->item(row, 1));
+        const QRect cell = grid->visualItemRect(grid->item(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+    void toggle(int pid)
+    {
+        const int row = rowOfPid(pid);
+        ASSERT_GT(row, 0) << "no row for PID " << pid;
+        clickRow(row);
+        ASSERT_EQ(window->gridWidget()->currentRow(), row);
+        QTest::keyClick(window->gridWidget(), Qt::Key_Space);
+    }
+    void enterHiddenFields(const QString& target, const QString& priority)
+    {
+        for (auto [field, text] : {std::pair {window->targetField(), target}, {window->priorityField(), priority}}) {
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, text);
+        }
+        QTest::keyClick(window->priorityField(), Qt::Key_Return);
+    }
+    bool fieldsShown() const { return window->targetField()->isVisible() && window->priorityField()->isVisible(); }
+    bool fieldsHidden() const { return window->targetField()->isHidden() && window->priorityField()->isHidden(); }
 
     QTemporaryDir root;
     QWidget main;
@@ -67,13 +93,11 @@ protected:
 
 TEST_F(ScanToolWindow, TheSelectionRefusesANinthFreePidAndAFixedOne)
 {
-    selectPid(0x0D);
-    window->ToggleCurrentRow();
+    toggle(0x0D);
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].text, window->tables().text(6));
     EXPECT_TRUE(window->marks().grid) << "the block-19 write follows in every case";
-    selectPid(0x04);
-    window->ToggleCurrentRow();
+    toggle(0x04);
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[1].text, window->tables().text(25));
 }
@@ -82,11 +106,10 @@ TEST_F(ScanToolWindow, NothingIsStagedWhileARequestIsPending)
 {
     const QList<ParamPatch> before = state.requests.Block19Patches;
     state.link.PendingRequest = REQ_WRITE_BLK19;
-    selectPid(0x0C);
-    window->ToggleCurrentRow();
-    window->targetField()->setText("1 2 3 4 5 6 7 8");
-    window->priorityField()->setText("1 2 3 4 5 6");
-    window->HiddenFieldsEntered();
+    toggle(0x0C);
+    QTest::keyClick(window->gridWidget(), Qt::Key_P, Qt::ShiftModifier);
+    ASSERT_TRUE(fieldsShown());
+    enterHiddenFields("1 2 3 4 5 6 7 8", "1 2 3 4 5 6");
     EXPECT_EQ(state.requests.Block19Patches, before);
     EXPECT_FALSE(window->marks().grid);
     EXPECT_FALSE(window->marks().target);
@@ -103,22 +126,68 @@ TEST_F(ScanToolWindow, HiddenFieldsRefuseItemsTheirFieldsCannotHold)
         {"1 2 3 4  6 7 8 9", "1 2 3 4 5 6", "TxtTarget.Text: Error!, 8 number"},
         {"1 2 3 4 5 6 7 8", "1 2 3 4 5 300", "TxtPrio.Text: Error!, 6 number"},
     };
+    QTest::keyClick(window->gridWidget(), Qt::Key_P, Qt::ShiftModifier);
+    ASSERT_TRUE(fieldsShown());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         prompts.shown.clear();
-        window->targetField()->setText(c.target);
-        window->priorityField()->setText(c.priority);
-        window->HiddenFieldsEntered();
+        enterHiddenFields(c.target, c.priority);
         ASSERT_EQ(prompts.shown.size(), 1);
         EXPECT_EQ(prompts.shown[0].text, c.message);
         EXPECT_EQ(state.requests.Block19Patches, before);
         EXPECT_FALSE(window->marks().target);
     }
-    window->targetField()->setText("1 2 3 4 5 6 7 8 9");
-    window->priorityField()->setText("1 2 3 4 5 6");
-    window->HiddenFieldsEntered();
+    enterHiddenFields("1 2 3 4 5 6 7 8 9", "1 2 3 4 5 6");
     EXPECT_EQ(state.requests.Block19Patches.size(), 14);
     EXPECT_TRUE(window->marks().target);
+}
+
+// One Shift+P shows the target and priority fields, the next hides them,
+// whether the grid or the window has the keyboard.
+TEST_F(ScanToolWindow, ShiftPTogglesTheHiddenFieldsOnce)
+{
+    for (QWidget* target : {static_cast<QWidget*>(window->gridWidget()), static_cast<QWidget*>(window.get())}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        ASSERT_TRUE(fieldsHidden());
+        QTest::keyClick(target, Qt::Key_P, Qt::ShiftModifier);
+        EXPECT_TRUE(fieldsShown());
+        QTest::keyClick(target, Qt::Key_P, Qt::ShiftModifier);
+        EXPECT_TRUE(fieldsHidden());
+    }
+}
+
+// The row the installer moved to with the mouse and the arrow keys stays
+// current when the selection view is filled again.
+TEST_F(ScanToolWindow, TheSelectionKeepsTheRowTheInstallerMovedTo)
+{
+    const int start = rowOfPid(0x0D);
+    ASSERT_GT(start, 0);
+    clickRow(start);
+    QTest::keyClick(window->gridWidget(), Qt::Key_Down);
+    QTest::keyClick(window->gridWidget(), Qt::Key_Down);
+    const int moved = window->gridWidget()->currentRow();
+    ASSERT_GT(moved, start);
+    QTest::mouseClick(window->button(FrmTester::CmdSelPid), Qt::LeftButton);
+    EXPECT_EQ(window->gridWidget()->currentRow(), moved);
+    QTest::keyClick(window->gridWidget(), Qt::Key_P, Qt::ShiftModifier);
+    EXPECT_EQ(window->gridWidget()->currentRow(), moved);
+}
+
+// The report button with no program to show the report: the report is
+// written and the refusal is said.
+TEST_F(ScanToolWindow, TheReportButtonSaysSoWhenNoBrowserOpensTheReport)
+{
+    ASSERT_TRUE(QFile::copy(sourcePath("/install/lng/scan.html"), root.filePath("lng/scan.html")));
+    QStringList asked;
+    window->setReportOpener([&](const QString& path) {
+        asked << path;
+        return false;
+    });
+    QTest::mouseClick(window->button(FrmTester::Command1), Qt::LeftButton);
+    ASSERT_EQ(asked, QStringList {root.filePath("lng/ScanOut.html")});
+    EXPECT_TRUE(QFile::exists(asked[0]));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, "No association for file extension");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -185,6 +186,27 @@ TEST_F(FrmMiscTest, TheManualFilterFollowsTheCheckBoxAndTheFlagImage)
     page->LST_PDF->setCurrentRow(0);
     page->BUT_PDF_Click();
     EXPECT_EQ(opened, state.startup.paths.ManualsFolder + page->LST_PDF->item(0)->text());
+}
+
+// Without a program for the manual the click says so instead of passing
+// without a trace.
+TEST_F(FrmMiscTest, TheManualButtonSaysSoWhenNoViewerOpensTheManual)
+{
+    page->resize(800, 467);
+    page->show();
+    page->EnableSearchAndManuals();
+    QStringList asked;
+    page->setDocumentOpener([&](const QString& path) {
+        asked << path;
+        return false;
+    });
+    QListWidgetItem* first = page->LST_PDF->item(0);
+    QTest::mouseClick(page->LST_PDF->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      page->LST_PDF->visualItemRect(first).center());
+    QTest::mouseClick(page->BUT_PDF, Qt::LeftButton);
+    ASSERT_EQ(asked, QStringList {state.startup.paths.ManualsFolder + first->text()});
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, "No association for file extension");
 }
 
 TEST_F(FrmMiscTest, TheSettingsPagesLanguageChoiceChangesAndPersistsTheLanguage)
