@@ -188,6 +188,10 @@ TEST_P(ANewcomerOnTheLogger, SeesTheShippedChannelsAndTheRpmRampLiveAndInTheReop
     QTest::mouseClick(page->OptRun[0], Qt::LeftButton);
     ASSERT_EQ(state->logger.LoggerState, LoggerRecording);
     ASSERT_TRUE(recordsMore(10));
+    // The run option clicked again goes on with the same recording.
+    const double started = state->logger.LoggerRecordSpan.start;
+    QTest::mouseClick(page->OptRun[0], Qt::LeftButton);
+    EXPECT_EQ(state->logger.LoggerRecordSpan.start, started);
     ASSERT_TRUE(program.standIn.writeControl("rpm = 3000\r\nrpm_ramp = 3000\r\n"));
     ASSERT_TRUE(rpmReaches(3000));
     ASSERT_TRUE(recordsMore(10));
