@@ -139,6 +139,9 @@ void ReadLoggerVariables(const QString& path, QList<LoggerVariable>& variables)
         read.append(v);
         i += 4;
     }
+    // A list without blocks still has its one empty record, as the channel set does.
+    if (read.isEmpty())
+        read.append(LoggerVariable {});
     variables = read;
 }
 

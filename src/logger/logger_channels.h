@@ -46,7 +46,8 @@ QByteArray channelSetText(const QList<LoggerChannel>& channels);
 // file. False when it could not be written.
 bool WriteChannelSet(const QString& path, const QList<LoggerChannel>& channels);
 
-// A missing file leaves the list as it is.
+// A missing file leaves the list as it is; a file without a block gives one
+// empty record.
 void ReadLoggerVariables(const QString& path, QList<LoggerVariable>& variables);
 
 // Scale, Unit and Name of every channel from the list by VariableId; a later

@@ -249,6 +249,13 @@ void reportWidth(TraceProgress* progress, float width)
         progress->setWidth(width);
 }
 
+enum class Marker : quint8 { None, Live, Obd };
+
+Marker markerOf(TraceLine line)
+{
+    return line == LiveMarker ? Marker::Live : line == ObdMarker ? Marker::Obd : Marker::None;
+}
+
 // Takes a trace's lines in order; a marker line's record is judged when the
 // line two after it arrives, so the lines need not all be held at once.
 class TraceLineReader {
@@ -276,15 +283,13 @@ public:
                 sampler_.addObd(reply_);
         }
         twoBack_ = oneBack_;
-        oneBack_ = line == LiveMarker ? Marker::Live : line == ObdMarker ? Marker::Obd : Marker::None;
+        oneBack_ = markerOf(line);
         ++index_;
     }
 
     void finish() { reportWidth(progress_, step_ * float(std::max<qsizetype>(0, index_ - 3))); }
 
 private:
-    enum class Marker : quint8 { None, Live, Obd };
-
     TraceSampler& sampler_;
     TraceProgress* progress_;
     float step_ = 0.0f;
@@ -313,6 +318,25 @@ const char* forEachEndedLine(const char* from, const char* end, OnLine&& onLine)
     }
     return lineStart;
 }
+
+// Judges the records as the reader does, without decoding them.
+class RecordFinder {
+public:
+    void take(TraceLine line)
+    {
+        if (!found_ && twoBack_ != Marker::None)
+            found_ = acceptedReply(line, twoBack_ == Marker::Live ? LivePrefix : ObdPrefix, reply_);
+        twoBack_ = oneBack_;
+        oneBack_ = markerOf(line);
+    }
+    bool found() const { return found_; }
+
+private:
+    Marker oneBack_ = Marker::None;
+    Marker twoBack_ = Marker::None;
+    ReplyLine reply_;
+    bool found_ = false;
+};
 
 qsizetype crlfLineCount(const QByteArray& content)
 {
@@ -368,15 +392,17 @@ TraceArrays traceSamplesOf(const QByteArray& content, const QList<LoggerChannel>
     return sampler.take();
 }
 
-// One buffer for every chunk; a line longer than the buffer grows it.
-TraceArrays traceSamplesOf(QIODevice& in, const QList<LoggerChannel>& channels, const LinkData& link,
-                           float injectionTimeOffset, qsizetype chunkBytes)
+namespace {
+
+// Hands every line of the device's bytes to onLine, read chunkBytes at a
+// time into one buffer (a longer line grows it), until done() holds after a
+// chunk or the bytes end.
+template <typename OnLine, typename Done>
+void forEachLineOf(QIODevice& in, qsizetype chunkBytes, OnLine&& onLine, Done&& done)
 {
-    TraceSampler sampler(channels, link, injectionTimeOffset);
-    TraceLineReader reader(sampler, nullptr, 0);
     QByteArray buffer(std::max<qsizetype>(2, chunkBytes), Qt::Uninitialized);
     qsizetype kept = 0; // the unended line at the buffer's start
-    while (true) {
+    while (!done()) {
         if (kept == buffer.size())
             buffer.resize(buffer.size() * 2);
         const qint64 n = in.read(buffer.data() + kept, buffer.size() - kept);
@@ -384,13 +410,34 @@ TraceArrays traceSamplesOf(QIODevice& in, const QList<LoggerChannel>& channels, 
             break;
         const char* begin = buffer.constData();
         const char* end = begin + kept + n;
-        const char* rest = forEachEndedLine(begin, end, [&reader](TraceLine line) { reader.take(line); });
+        const char* rest = forEachEndedLine(begin, end, onLine);
         kept = qsizetype(end - rest);
         std::memmove(buffer.data(), rest, size_t(kept));
     }
-    reader.take(TraceLine(buffer.constData(), size_t(kept)));
+    onLine(TraceLine(buffer.constData(), size_t(kept)));
+}
+
+} // namespace
+
+TraceArrays traceSamplesOf(QIODevice& in, const QList<LoggerChannel>& channels, const LinkData& link,
+                           float injectionTimeOffset, qsizetype chunkBytes)
+{
+    TraceSampler sampler(channels, link, injectionTimeOffset);
+    TraceLineReader reader(sampler, nullptr, 0);
+    forEachLineOf(in, chunkBytes, [&reader](TraceLine line) { reader.take(line); }, [] { return false; });
     reader.finish();
     return sampler.take();
+}
+
+bool holdsTraceRecord(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    RecordFinder finder;
+    forEachLineOf(file, TraceChunkBytes, [&finder](TraceLine line) { finder.take(line); },
+                  [&finder] { return finder.found(); });
+    return finder.found();
 }
 
 bool ReadTraceFile(TraceArrays& arrays, const QString& path, const QList<LoggerChannel>& channels,

@@ -47,6 +47,10 @@ bool ReadTraceFile(TraceArrays& arrays, const QString& path, const QList<LoggerC
                    const LinkData& link, float injectionTimeOffset, bool& readBusy,
                    TraceProgress* progress = nullptr);
 
+// True when the file holds at least one record the reader accepts; reads
+// only as far as the first one.
+bool holdsTraceRecord(const QString& path);
+
 // Copies the trace at source line by line to destination through a
 // temporary file, so a failed copy leaves no half trace. False on failure.
 bool CopyLoggerFile(const QString& source, const QString& destination, TraceProgress* progress = nullptr);

@@ -189,6 +189,20 @@ TEST(LoggerVariables, NamesScalesAndTheLaterVariableOfAnId)
     EXPECT_EQ(channels[2].Name, "Pressure");
 }
 
+TEST(LoggerVariables, AListWithoutABlockHoldsOneEmptyRecord)
+{
+    ScratchFolder dir;
+    for (const QStringList& lines : {QStringList {}, QStringList {"Rpm", "32", " [Var]", "1", "rpm"}}) {
+        QList<LoggerVariable> variables {LoggerVariable {"Old", 7, 1.0f, "ms"}};
+        ReadLoggerVariables(dir.writeLines("OsciList.ini", lines), variables);
+        ASSERT_EQ(variables.size(), 1) << lines.join('|').toStdString();
+        EXPECT_EQ(variables[0].Names, "");
+        EXPECT_EQ(variables[0].VariableId, 0);
+        EXPECT_EQ(variables[0].Scale, 0.0f);
+        EXPECT_EQ(variables[0].Unit, "");
+    }
+}
+
 TEST(LoggerChannels, PickNameColumn)
 {
     EXPECT_EQ(PickNameColumn("A,B,C", 1), "B");

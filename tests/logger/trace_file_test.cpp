@@ -85,6 +85,37 @@ TEST_F(TraceFileTest, BadRecordsAddNothing)
     }
 }
 
+// The open command's test before it goes offline: a file holds a trace
+// exactly when the reader gives it a sample, wherever the first one lies.
+TEST_F(TraceFileTest, AFileHoldsATraceExactlyWhenTheReaderFindsASample)
+{
+    const QByteArray good = TraceBuilder(link).live(10, {{15, 1}}).text();
+    QByteArray wrongXor = good;
+    wrongXor[wrongXor.size() - 3] = wrongXor[wrongXor.size() - 3] == '0' ? '1' : '0';
+    const QByteArray lines(300 * 1024, 'x'); // more than one chunk of the reader
+    const struct {
+        const char* what;
+        QByteArray text;
+        bool holds;
+    } cases[] {
+        {"no bytes", QByteArray(), false},
+        {"the header and an empty start record", TraceBuilder(link).text(), false},
+        {"a wrong checksum", wrongXor, false},
+        {"plain text", "Tempo # a # b\r\n1 # 2 # 3\r\n", false},
+        {"a marker at the end", TraceBuilder(link).raw("CMD_READ_MEM1\r\n10 T 4102032161").text(), false},
+        {"one live record", good, true},
+        {"one OBD record", TraceBuilder(link).obd(10, {{26, 1}}).text(), true},
+        {"a record behind many other lines", QByteArray(lines).replace("xxxxx", "xxx\r\n") + good, true},
+    };
+    ScratchFolder dir;
+    for (const auto& c : cases) {
+        const QString path = dir.writeBytes("t.vfl", c.text);
+        EXPECT_EQ(holdsTraceRecord(path), c.holds) << c.what;
+        EXPECT_EQ(read(c.text).TraceSamples.size() > 1, c.holds) << c.what;
+    }
+    EXPECT_FALSE(holdsTraceRecord(dir.filePath("missing.vfl")));
+}
+
 TEST_F(TraceFileTest, HexDigitsAfterThePrefixReadInEitherCase)
 {
     const QByteArray good = TraceBuilder(link).live(10, {{15, 171}, {7, 2989}}).text();

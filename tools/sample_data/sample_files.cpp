@@ -6,6 +6,7 @@
 #include "sample_scan_tool.h"
 
 #include "link/message_dictionary.h"
+#include "logger/logger_channels.h"
 #include "startup/clock.h"
 #include "startup/line_reader.h"
 #include "startup/user_prompts.h"
@@ -182,6 +183,40 @@ QByteArray sampleLoggerVariableList()
     return f;
 }
 
+// The logger's first channel set: the default variables, each in a colour of
+// its own that shows on the black picture, with zero lines spread over the
+// height and gains that keep an idling and a revving engine on the picture.
+QByteArray sampleLoggerChannelSet()
+{
+    const struct {
+        qint32 variableId;
+        qint32 colour; // 0x00BBGGRR
+        qint32 offset;
+        qint32 zoom;
+    } set[LoggerChannelCount] = {
+        {15, 0x0000FF, 18, 100},  // petrol time, us: red
+        {7, 0x00FF00, 30, 100},   // gas time, us: green
+        {33, 0xFFFF00, 42, 500},  // gas pressure, mbar: cyan
+        {48, 0xFF00FF, 54, 500},  // manifold pressure, mbar: magenta
+        {35, 0x0080FF, 66, 600},  // lambda 1, mV: orange
+        {42, 0xFF8000, 76, 6000}, // reducer temperature, C: azure
+        {43, 0x8080FF, 86, 6000}, // gas temperature, C: pink
+        {32, 0x00FFFF, 98, 250},  // rpm: yellow
+    };
+    QList<LoggerChannel> channels;
+    for (int k = 0; k < LoggerChannelCount; ++k) {
+        LoggerChannel c;
+        c.Index = k;
+        c.VariableId = set[k].variableId;
+        c.Visible = true;
+        c.Colour = set[k].colour;
+        c.Offset = set[k].offset;
+        c.Zoom = set[k].zoom;
+        channels.append(c);
+    }
+    return channelSetText(channels);
+}
+
 std::optional<QMap<QString, QByteArray>> generateSampleFiles(const QString& sourceDir, QString* error)
 {
     auto failed = [&](const QString& why) -> std::optional<QMap<QString, QByteArray>> {
@@ -238,6 +273,8 @@ std::optional<QMap<QString, QByteArray>> generateSampleFiles(const QString& sour
             sampleCompensationPresetFile(link, c.fuel, c.lowPressure);
     files[QStringLiteral("lng/MRLXTun.Txt")] = sampleCalibrationSettingsFile();
     files[QStringLiteral("lng/OsciList.ini")] = sampleLoggerVariableList();
+    // Staged as the second edition's "OsciSetZN.ini".
+    files[QStringLiteral("lng/OsciSetMX.ini")] = sampleLoggerChannelSet();
     files[QStringLiteral("lng/PIDs$01$02.ini")] = samplePidDictionary();
     files[QStringLiteral("lng/DTC_DESC.ini")] = sampleDtcDescriptions();
     files[QStringLiteral("lng/INFO_DESC.OBD")] = sampleInfoTypes();

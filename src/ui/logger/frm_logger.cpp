@@ -35,6 +35,7 @@ constexpr int StopOption = 1;
 constexpr TwipsRect PctPlace {2520, 630, 8145, 5775};
 constexpr int RequestRetryMs = 100;
 constexpr int MissingCompanionEntry = 14;
+constexpr int NoTraceEntry = 19;
 constexpr double SavedReadoutX = 60;
 
 const QString SaveFilter = QStringLiteral("View Files  (*.vfl)");
@@ -211,6 +212,12 @@ void FrmLogger::buildChannelColumn()
     connect(LstVar, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             LstVar_Click(row);
+    });
+    // A press on the row that is already current changes no row; a press on
+    // another row has been picked by the change and hidden the list.
+    connect(LstVar, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
+        if (LstVar->isVisible() && index.isValid())
+            LstVar_Click(index.row());
     });
 }
 
@@ -541,6 +548,8 @@ void FrmLogger::OptRun_Click(int index)
 void FrmLogger::startRecording()
 {
     LoggerData& logger = state_.logger;
+    // The run option clicked again while it is on: a restart would empty
+    // "Logger.tmp" and the rings of the recording under way.
     if (logger.LoggerState == LoggerRecording)
         return;
     const QList<EcuBlock>& blocks = state_.link.EcuBlocks;
@@ -754,7 +763,19 @@ void FrmLogger::CmdOpen_Click()
     const HourglassPointer hourglass;
     if (chosen.isEmpty() || !FileExists(chosen))
         return;
+    // Showing it would go offline for an empty view.
+    if (!holdsTraceRecord(chosen)) {
+        showPageError(NoTraceEntry);
+        return;
+    }
     afterRequest(requests_.open(state_, chosen));
+}
+
+void FrmLogger::showPageError(int entry)
+{
+    state_.prompts.showMessage(state_.edition.windowTitle,
+                               state_.language.LanguageDictionary.currentText(textBase() + entry),
+                               UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
 }
 
 void FrmLogger::afterRequest(TraceRequest placed)
@@ -765,9 +786,7 @@ void FrmLogger::afterRequest(TraceRequest placed)
     }
     requestRetry_.stop();
     if (placed == TraceRequest::PlacedWithoutCompanion)
-        state_.prompts.showMessage(state_.edition.windowTitle,
-                                   state_.language.LanguageDictionary.currentText(textBase() + MissingCompanionEntry),
-                                   UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
+        showPageError(MissingCompanionEntry);
 }
 
 void FrmLogger::retryHeldRequest()

@@ -50,6 +50,8 @@ public:
     void showChannelMarks();
 
     // Handlers, public for the tests.
+    // A click on an option that is already on changes nothing: the run
+    // option does not restart a recording, the stop option stops none.
     void OptRun_Click(int index);
     void CmdNext_Click();
     void CmdPrev_Click();
@@ -123,6 +125,8 @@ private:
     QLabel* timeLabel(int index);
     void startRecording();
     void stopRecording();
+    // The page's text at entry in an error box.
+    void showPageError(int entry);
     void afterWindowMove();
     void channelChanged();
     void paintChannelLabel(int channel, bool selected);

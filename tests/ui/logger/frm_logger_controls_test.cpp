@@ -67,19 +67,54 @@ TEST_F(LoggerPageControls, HidingEmptiesTheLabelAndShowingWritesNameAndZoom)
     EXPECT_EQ(page->LblSignal[1]->text(), page->data().LoggerChannels[1].Name + " [x100]");
 }
 
-TEST_F(LoggerPageControls, ARightPressOpensTheListAndAPickReadsTheTraceAgain)
+// A left click on a row of the open list, where the user sees it.
+void clickRow(QListWidget* list, int row)
 {
-    page->LblSignal_MouseDown(2, Qt::RightButton);
-    EXPECT_EQ(page->selectedChannel(), 2);
-    EXPECT_TRUE(page->LstVar->isVisible());
-    const int selectedBefore = page->LstVar->currentRow();
-    EXPECT_GE(selectedBefore, 0) << "the channel's own variable is preselected";
-    page->data().trace.TraceSamples = QList<qint32>(27, 5);
-    page->LstVar_Click(8); // engine speed
-    EXPECT_EQ(page->data().LoggerChannels[2].VariableId, 32);
-    EXPECT_FALSE(page->LstVar->isVisible());
-    EXPECT_EQ(page->data().trace.TraceSamples, QList<qint32> {0}) << "no trace file: the single 0";
-    EXPECT_TRUE(channelFile().contains(" 32 "));
+    const QRect rect = list->visualItemRect(list->item(row));
+    ASSERT_TRUE(list->viewport()->rect().contains(rect.center())) << "row " << row << " is in view";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+TEST_F(LoggerPageControls, AClickOnAnyRowOfTheOpenListPicksItAndReadsTheTraceAgain)
+{
+    // The shipped list: row 1 gas time (7), row 2 gas pressure (33).
+    const struct {
+        const char* what;
+        qint32 channel0; // channel 0's variable from the channel set
+        int pressed;     // the channel whose label is right-pressed last
+        int row;
+        qint32 picked;
+    } cases[] {
+        {"another row", 15, 2, 1, 7},
+        {"the row already current", 15, 2, 2, 33},
+        {"the row kept from the channel before", 999, 0, 2, 33},
+    };
+    for (const auto& c : cases) {
+        QList<LoggerChannel> set = defaultLoggerChannels();
+        set[0].VariableId = c.channel0;
+        ASSERT_TRUE(WriteChannelSet(dir.filePath("OsciSetMX.ini"), set));
+        page = std::make_unique<FrmLogger>(state);
+        page->resize(FrmLogger::DesignWidth / 15, FrmLogger::DesignHeight / 15);
+        page->show();
+        QFile::remove(dir.filePath("OsciSetMX.ini"));
+
+        QTest::mousePress(page->LblSignal[2], Qt::RightButton);
+        if (c.pressed != 2)
+            QTest::mousePress(page->LblSignal[c.pressed], Qt::RightButton);
+        EXPECT_EQ(page->selectedChannel(), c.pressed) << c.what;
+        ASSERT_TRUE(page->LstVar->isVisible()) << c.what;
+        ASSERT_EQ(page->LstVar->currentRow(), 2) << c.what << ": channel 2's own row, or the one before";
+        page->data().trace.TraceSamples = QList<qint32>(27, 5);
+        clickRow(page->LstVar, c.row);
+        EXPECT_EQ(page->data().LoggerChannels[c.pressed].VariableId, c.picked) << c.what;
+        EXPECT_EQ(page->LblSignal[c.pressed]->text(), page->LstVar->item(c.row)->text()) << c.what;
+        EXPECT_FALSE(page->LstVar->isVisible()) << c.what;
+        EXPECT_EQ(page->data().trace.TraceSamples, QList<qint32> {0}) << c.what << ": no trace file, the single 0";
+        QList<LoggerChannel> written;
+        ReadChannelSet(dir.filePath("OsciSetMX.ini"), written);
+        EXPECT_EQ(written.size(), 8) << c.what << ": the pick rewrote the channel set";
+        EXPECT_EQ(written.value(c.pressed).VariableId, c.picked) << c.what;
+    }
 }
 
 // A long trace read again after a pick: events run at the second accepted

@@ -20,13 +20,15 @@ class LoggerPageInTheWindow : public StandInWindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition()));
+        ASSERT_NO_FATAL_FAILURE(startProgram(edition()));
         preparation = std::make_unique<PagePreparation>(*state);
         state->forms.PagePreparation = preparation.get();
         ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 2; }, 60000));
         page = dynamic_cast<FrmLogger*>(state->forms.FrmLogger);
         ASSERT_NE(page, nullptr) << "the main window made the logger page";
     }
+
+    virtual Edition edition() const { return makeFirstEdition(); }
 
     void goOffline()
     {

@@ -4,9 +4,16 @@
 #include "link/request_gate.h"
 #include "logger/trace_file.h"
 #include "startup/hex.h"
+#include "logger/logger_view.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/windows_color.h"
+#include "ui/logger/logger_picture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QSet>
+#include <QTest>
 
 namespace {
 
@@ -98,5 +105,120 @@ TEST_F(RecordingOnStandIn, RecordsBothBlocksInDecodingOrderAndReadsThemBack)
         obdPresent = obdPresent || trace.TraceObdSamples[9 * k + 7] >= 1;
     EXPECT_TRUE(obdPresent);
 }
+
+// A first run on the shipped install tree: the channels as they come, the
+// engine ramping from idle while the logger records.
+class ANewcomerOnTheLogger : public LoggerPageInTheWindow, public ::testing::WithParamInterface<bool> {
+protected:
+    Edition edition() const override { return GetParam() ? makeSecondEdition() : makeFirstEdition(); }
+
+    qint32 liveRpm() const { return tableValueOr(state->link.EcuBlocks, EcuBlockIndex::LiveData, 32); }
+
+    bool rpmReaches(qint32 rpm) { return waitFor([&] { return std::abs(liveRpm() - rpm) <= 30; }, 30000); }
+
+    bool recordsMore(int samples)
+    {
+        const auto recorded = [&] {
+            int n = 0;
+            for (const QByteArray& l : fileLines(state->startup.paths.LoggerTracePath))
+                n += l == "CMD_READ_MEM1" ? 1 : 0;
+            return n;
+        };
+        const int until = recorded() + samples;
+        return waitFor([&] { return recorded() >= until; }, 30000);
+    }
+
+    struct Band {
+        int pixels = 0;
+        int firstX = -1;
+    };
+
+    // The rpm channel's pixels in the grabbed plot within two pixels of the
+    // height its zero line, gain and a value give, right of the arrows.
+    Band rpmPixelsAt(const QImage& shot, qint32 rpm) const
+    {
+        const LoggerChannel& c = page->data().LoggerChannels[7];
+        const double zero = arrowTop(page->Pct->heightTwips(), c.Offset) + 135;
+        const int y = int(std::lround((zero - c.Zoom / 1000.0 * rpm) / 15.0));
+        const QRgb colour = fromWindowsColor(quint32(c.Colour)).rgb();
+        Band band;
+        for (int x = int(page->data().view.TraceViewLeft / 15); x < shot.width(); ++x) {
+            for (int row = std::max(0, y - 2); row <= std::min(shot.height() - 1, y + 2); ++row) {
+                if ((shot.pixel(x, row) & 0xFFFFFF) != (colour & 0xFFFFFF))
+                    continue;
+                ++band.pixels;
+                if (band.firstX < 0)
+                    band.firstX = x;
+            }
+        }
+        return band;
+    }
+
+    // The idle run first, the run at 3000 rpm after it.
+    void expectTheRamp(const char* when) const
+    {
+        const QImage shot = page->Pct->grab().toImage();
+        EXPECT_TRUE(savePicture(shot, "logger", QStringLiteral("newcomer_") + QLatin1String(when)
+                                                    + (GetParam() ? QStringLiteral("_zn") : QStringLiteral("_mx"))));
+        const Band idle = rpmPixelsAt(shot, 900);
+        const Band top = rpmPixelsAt(shot, 3000);
+        EXPECT_GE(idle.pixels, 15) << when << ": the idle run";
+        EXPECT_GE(top.pixels, 15) << when << ": the run at 3000 rpm";
+        EXPECT_LT(idle.firstX, top.firstX) << when;
+    }
+};
+
+TEST_P(ANewcomerOnTheLogger, SeesTheShippedChannelsAndTheRpmRampLiveAndInTheReopenedTrace)
+{
+    ASSERT_TRUE(program.standIn.writeControl("rpm = 900\r\nrpm_ramp = 3000\r\n"));
+    ASSERT_TRUE(rpmReaches(900));
+    window->SelezioneScheda(1);
+    QSet<qint32> colours;
+    for (int k = 0; k < 8; ++k) {
+        const LoggerChannel& c = page->data().LoggerChannels[k];
+        colours.insert(c.Colour);
+        EXPECT_NE(c.Colour, 0) << "channel " << k << " shows on the black picture";
+        EXPECT_FALSE(page->LblSignal[k]->text().isEmpty()) << k;
+        const QPalette pal = page->LblSignal[k]->palette();
+        EXPECT_NE(pal.color(QPalette::WindowText), pal.color(QPalette::Window)) << "label " << k << " can be read";
+    }
+    EXPECT_EQ(colours.size(), 8) << "a colour per channel";
+    ASSERT_EQ(page->data().LoggerChannels[7].VariableId, 32);
+
+    QTest::mouseClick(page->OptRun[0], Qt::LeftButton);
+    ASSERT_EQ(state->logger.LoggerState, LoggerRecording);
+    ASSERT_TRUE(recordsMore(10));
+    // The run option clicked again goes on with the same recording.
+    const double started = state->logger.LoggerRecordSpan.start;
+    QTest::mouseClick(page->OptRun[0], Qt::LeftButton);
+    EXPECT_EQ(state->logger.LoggerRecordSpan.start, started);
+    ASSERT_TRUE(program.standIn.writeControl("rpm = 3000\r\nrpm_ramp = 3000\r\n"));
+    ASSERT_TRUE(rpmReaches(3000));
+    ASSERT_TRUE(recordsMore(10));
+    QTest::mouseClick(page->OptRun[1], Qt::LeftButton);
+    ASSERT_EQ(state->logger.LoggerState, LoggerStopped);
+    ASSERT_NO_FATAL_FAILURE(expectTheRamp("live"));
+
+    const QString trace = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("ramp.vfl"));
+    page->setFileChooser([&](QWidget*, FrmLogger::FileDialog, const QString&, const QString&) { return trace; });
+    QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+    ASSERT_EQ(state->logger.LoggerState, LoggerIdle);
+    const QString companion = trace + QLatin1Char('.') + state->edition.savedConfigExtension;
+    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && QFile::exists(companion); }, 20000));
+    // A short second recording at 3000 rpm clears the picture of the first.
+    QTest::mouseClick(page->OptRun[0], Qt::LeftButton);
+    ASSERT_TRUE(recordsMore(3));
+    QTest::mouseClick(page->OptRun[1], Qt::LeftButton);
+    ASSERT_EQ(rpmPixelsAt(page->Pct->grab().toImage(), 900).pixels, 0);
+    QTest::mouseClick(page->CmdOpen, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 4 && state->session.LoggerOpenRequest == 0; },
+                        10000));
+    ASSERT_NO_FATAL_FAILURE(expectTheRamp("reopened"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEditions, ANewcomerOnTheLogger, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Second") : std::string("First");
+                         });
 
 } // namespace

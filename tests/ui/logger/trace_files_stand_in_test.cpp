@@ -229,6 +229,40 @@ TEST_F(TraceFilesOnStandIn, ACancelledOrMissingOpenChangesNothing)
     }
 }
 
+TEST_F(TraceFilesOnStandIn, AFileWithoutATraceSaysSoAndStaysOnline)
+{
+    window->SelezioneScheda(1);
+    page->data().trace.TraceSamples = QList<qint32>(27, 5);
+    const QDir data(state->startup.paths.DataFolder);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] {
+        {"empty.vfl", QByteArray()},
+        {"started.vfl", "0 TimerApi_uSec 1000 Now 01/02/2026 10:00:00\r\nCMD_READ_MEM1\r\n0 T 4102032161\r\n0 R \r\n"},
+        {"notes.txt", "Tempo # Engine speed\r\n0 # 800\r\n"},
+    };
+    const ClsLingue& d = state->language.LanguageDictionary;
+    const QString noTrace = d.currentText(d.findEntry(QStringLiteral("[Frm_Logger]"), 0) + 19);
+    for (const auto& f : files) {
+        QFile file(data.filePath(QLatin1String(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(f.bytes) == f.bytes.size());
+        file.close();
+        chosen = {file.fileName()};
+        const qsizetype boxes = prompts.shown.size();
+        QTest::mouseClick(page->CmdOpen, Qt::LeftButton);
+        ASSERT_EQ(prompts.shown.size(), boxes + 1) << f.name;
+        EXPECT_EQ(prompts.shown.last().text, noTrace) << f.name;
+        EXPECT_EQ(prompts.shown.last().icon, UserPrompts::Icon::Critical) << f.name;
+        EXPECT_EQ(state->session.LoggerOpenRequest, 0) << f.name;
+        EXPECT_EQ(state->session.LinkLost, 0) << f.name;
+        EXPECT_EQ(state->session.SessionState, 2) << f.name;
+        EXPECT_EQ(page->data().trace.TraceSamples, QList<qint32>(27, 5)) << f.name << ": the view stays";
+    }
+    EXPECT_FALSE(noTrace.isEmpty());
+    EXPECT_NE(noTrace, missingCompanionText());
+}
+
 TEST_F(TraceFilesOnStandIn, AReplayPutsTheRecordedRpmOnTheHomePage)
 {
     ASSERT_NO_FATAL_FAILURE(record());
