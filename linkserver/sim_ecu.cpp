@@ -175,7 +175,8 @@ void SimEcu::loadDefaults()
                               {53, 5}, {54, 2000}, {55, 0}, {56, 40}});
     setBlockValues(Production, {{0, 666}, {1, 1280}, {2, 12}, {3, 23}, {4, 281}, {5, 32774}, {6, 4}, {7, 4}});
     const int temps[8] = {-20, 0, 10, 20, 30, 40, 50, 60};
-    const int delays[8] = {60000, 45000, 30000, 20000, 10000, 5000, 2500, 0};
+    // One delay at every temperature, as the page's delay list sets them.
+    const int delays[8] = {5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000};
     for (int k = 0; k < 8; ++k) {
         blocks_.setValue(ChangeoverDelay, 2 * k, temps[k]);
         blocks_.setValue(ChangeoverDelay, 2 * k + 1, delays[k]);
@@ -206,7 +207,7 @@ void SimEcu::loadDefaults()
         blocks_.setValue(ObdSettings2, 30 + i, rowValues[i]);
     setBlockValues(ExtSettings, {{0, 1000}, {1, 4800}, {2, 960}, {3, -10}, {4, 5}, {5, 0x01},
                                  {15, 3}, {16, 3}, {17, 3}, {18, 3}, {47, 6}, {70, 40}, {71, 127},
-                                 {72, 74}, {73, 0}, {74, 200}, {75, 480}, {76, 2}, {77, 0},
+                                 {72, 41}, {73, 0}, {74, 200}, {75, 480}, {76, 2}, {77, 0},
                                  {78, 0}, {79, 2}, {80, 3}, {81, 1}, {82, 4}, {83, 5}, {84, 6},
                                  {85, 7}, {86, 1600}, {87, 400}});
     for (int i = 0; i < 8; ++i)

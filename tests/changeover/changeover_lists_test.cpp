@@ -18,6 +18,7 @@ ChangeoverListInput inputFor(QStringList lines, qint32 level = 4369)
     in.texts.injectorMode1 = "mode 1";
     in.texts.injectorMode2 = "mode 2";
     in.texts.heaterService = "heater";
+    in.presets = {{"06 TORVIN LPG"}, {6}, {true}, {false}};
     return in;
 }
 
@@ -47,6 +48,17 @@ TEST(ChangeoverLists, AKeyOnTheLastLineIsOneErrorAndTheFillingGoesOn)
     EXPECT_FALSE(f.lists[comboSlot(C::NumBobine)]);
     EXPECT_EQ(list(f, C::SwtchRpm), QStringList({"1000"}));
     EXPECT_EQ(list(f, C::MonoFuel), QStringList({"No", "Yes"}));
+}
+
+TEST(ChangeoverLists, NoPresetFilesIsOneErrorAndEmptyConfigurationLists)
+{
+    ChangeoverListInput in = inputFor({"[Rpm di commutazione]", "1000"});
+    in.presets = {};
+    const ChangeoverListFill f = RiempiCmbSwtch(in);
+    EXPECT_EQ(f.errors, 1);
+    EXPECT_EQ(list(f, C::ConfSistema), QStringList());
+    EXPECT_EQ(list(f, C::ConfSistemaId), QStringList());
+    EXPECT_EQ(list(f, C::SwtchRpm), QStringList({"1000"}));
 }
 
 TEST(ChangeoverLists, TheFullAccessKeyFillsAllThreeTemperatureListsAlone)

@@ -43,21 +43,36 @@ TEST(ChangeoverModes, MinimumOnTimeIsCutToEightWithTheEuroSixCopy)
         {"0.75", true, {{744, 36, 0}, {1496, 54, 0}}},
         {"1", false, {{1000, 36, 0}}},
     };
+    const QList<EcuBlock> blocks = sampleBlocks();
+    const ChangeoverEditInput in {&blocks, ".", std::nullopt};
     for (const auto& c : cases) {
-        const ChangeoverEdit e = editMinOn(c.item, ".", c.euro6, 750);
+        const ChangeoverEdit e = editMinOn(c.item, in, c.euro6, 750);
         EXPECT_EQ(e.request, 7) << c.item;
         EXPECT_EQ(e.block3, c.patches) << c.item;
+        EXPECT_FALSE(e.beep) << c.item;
     }
-    EXPECT_EQ(editMinOn("short", ".", true, 750).request, 0);
+    EXPECT_EQ(editMinOn("short", in, true, 750).request, 0);
+    EXPECT_FALSE(editMinOn("short", in, true, 750).beep);
+    // 65.6 ms is more than the word of value 36 holds; with Euro-6 the
+    // pedestal takes value 54 past it already at 64.9 ms.
+    for (const auto& [item, euro6] : {std::pair {"65.6", false}, std::pair {"64.9", true}}) {
+        const ChangeoverEdit e = editMinOn(item, in, euro6, 750);
+        EXPECT_EQ(e.request, 0) << item;
+        EXPECT_TRUE(e.beep && e.refresh) << item;
+    }
+    EXPECT_EQ(editMinOn("64.9", in, false, 750).request, 7);
 }
 
 TEST(ChangeoverModes, HeatingOffIs127AndTheLampFollowsBitSeven)
 {
-    EXPECT_EQ(editRiscaInj(0, "No", ".").block15, (QList<ParamPatch> {{127, 71, 0}}));
-    const ChangeoverEdit e = editRiscaInj(2, "15", ".");
+    QList<EcuBlock> blocks = sampleBlocks();
+    const ChangeoverEditInput in {&blocks, ".", std::nullopt};
+    EXPECT_EQ(editRiscaInj(0, "No", in).block15, (QList<ParamPatch> {{127, 71, 0}}));
+    const ChangeoverEdit e = editRiscaInj(2, "15", in);
     EXPECT_EQ(e.request, 54);
     EXPECT_EQ(e.block15, (QList<ParamPatch> {{15, 71, 0}}));
-    QList<EcuBlock> blocks = sampleBlocks();
+    EXPECT_EQ(editRiscaInj(2, "255", in).request, 54);
+    EXPECT_TRUE(editRiscaInj(2, "256", in).beep); // a byte
     EXPECT_EQ(heatingLampColour(blocks), HeatingLampOff);
     blocks[1].Values[37] = 0x81;
     EXPECT_EQ(heatingLampColour(blocks), HeatingLampOn);

@@ -190,6 +190,9 @@ TEST_F(MultiAirPresets, KeyAtLeastTheValueElseTheDefaultPresetsLine)
         SCOPED_TRACE(c.value);
         EXPECT_EQ(ReadMultiAirSection(state, c.value, c.path), QString::fromLatin1(c.line));
     }
+    QByteArray oversized("[COM_MULTIAIR]\r\n#40\r\nFORTY\r\n");
+    oversized.append(QByteArray(MaxMultiAirPresetBytes, ' '));
+    EXPECT_EQ(ReadMultiAirSection(state, 5, write("big.ini", oversized)), "DEFAULT");
     b(3, 33) = 0x20;
     EXPECT_EQ(ReadMultiAirSection(state, 41, preset), "CNG");
     state.startup.config.DefaultCngPresetPath.clear();

@@ -60,7 +60,8 @@ void gasParameters(QList<qint32>& v, Fuel fuel)
 void changeoverDelays(QList<qint32>& v)
 {
     const qint32 temps[] = {-20, 0, 10, 20, 30, 40, 50, 60};
-    const qint32 delays[] = {60000, 45000, 30000, 20000, 10000, 5000, 2500, 0};
+    // One delay at every temperature, as the page's delay list sets them.
+    const qint32 delays[] = {5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000};
     for (int k = 0; k < 8; ++k)
         put(v, 2 * k, {temps[k], delays[k]});
 }
@@ -97,7 +98,7 @@ void extendedSettings(QList<qint32>& v, Fuel fuel)
     for (int c = 0; c < SampleCylinders; ++c)
         put(v, 15 + c, {3});
     put(v, 47, {fuel == Fuel::Cng ? 2 : 6});
-    put(v, 70, {40, 127, 74, 0, 200, 480, 2, 0, 0, 2, 3, 1, 4, 5, 6, 7, 1600, 400});
+    put(v, 70, {40, 127, 41, 0, 200, 480, 2, 0, 0, 2, 3, 1, 4, 5, 6, 7, 1600, 400});
 }
 
 void obdSettings3(QList<qint32>& v)

@@ -23,6 +23,11 @@ std::optional<qint32> multipleOfEight(double us)
     return qint32(v);
 }
 
+const EcuBlock* blockAt(const ChangeoverEditInput& in, int block)
+{
+    return in.blocks && block < in.blocks->size() ? &(*in.blocks)[block] : nullptr;
+}
+
 ChangeoverEdit withRequest(qint32 request)
 {
     ChangeoverEdit e;
@@ -56,33 +61,37 @@ std::optional<int> injectorTypeSelection(const QList<qint32>& comboIds, const QL
     return int(at);
 }
 
-ChangeoverEdit editMinOn(const QString& item, const QString& sep, bool euro6, qint32 pedestalUs)
+ChangeoverEdit editMinOn(const QString& item, const ChangeoverEditInput& in, bool euro6, qint32 pedestalUs)
 {
-    const std::optional<double> t = listItemNumber(item, sep);
+    const std::optional<double> t = listItemNumber(item, in.decimalSeparator);
     if (!t)
         return nothing();
     const std::optional<qint32> v36 = multipleOfEight(*t * 1000.0);
     const std::optional<qint32> v54 = multipleOfEight(*t * 1000.0 + pedestalUs);
     if (!v36 || !v54)
-        return nothing();
+        return unfitItem();
     ChangeoverEdit e = withRequest(7);
     e.block3 = {{*v36, 36, 0}};
     if (euro6)
         e.block3 << ParamPatch {*v54, 54, 0};
+    if (!patchesFit(blockAt(in, EcuBlockIndex::GasParameters), e.block3))
+        return unfitItem();
     return e;
 }
 
-ChangeoverEdit editRiscaInj(int index, const QString& item, const QString& sep)
+ChangeoverEdit editRiscaInj(int index, const QString& item, const ChangeoverEditInput& in)
 {
     qint32 v = HeatingOff;
     if (index > 0) {
-        const std::optional<qint32> n = listItemWholeNumber(item, sep);
+        const std::optional<qint32> n = listItemWholeNumber(item, in.decimalSeparator);
         if (!n)
             return nothing();
         v = *n;
     }
     ChangeoverEdit e = withRequest(54);
     e.block15 = {{v, 71, 0}};
+    if (!patchesFit(blockAt(in, EcuBlockIndex::ExtendedSettings), e.block15))
+        return unfitItem();
     return e;
 }
 
@@ -105,13 +114,10 @@ ChangeoverEdit editHeaterTemperature(bool switchIn, const QString& chosen, std::
         else
             heaterIn = heaterOut - 5;
     }
-    const EcuBlock* b3 = in.blocks && in.blocks->size() > EcuBlockIndex::GasParameters
-                             ? &(*in.blocks)[EcuBlockIndex::GasParameters]
-                             : nullptr;
-    if (!b3 || !fieldHoldsValue(*b3, 44, heaterIn) || !fieldHoldsValue(*b3, 45, heaterOut))
-        return nothing();
     ChangeoverEdit e = withRequest(7);
     e.block3 = {{heaterIn, 44, 0}, {heaterOut, 45, 0}};
+    if (!patchesFit(blockAt(in, EcuBlockIndex::GasParameters), e.block3))
+        return unfitItem();
     return e;
 }
 
@@ -163,13 +169,12 @@ ChangeoverEdit editConfSistemaId(const QString& item, const ChangeoverEditInput&
         in.blocks ? blockValue(*in.blocks, EcuBlockIndex::ExtendedSettings, 47) : std::nullopt;
     if (v && *v < 0)
         v = stored;
-    const EcuBlock* b15 = in.blocks && in.blocks->size() > EcuBlockIndex::ExtendedSettings
-                              ? &(*in.blocks)[EcuBlockIndex::ExtendedSettings]
-                              : nullptr;
-    if (!v || !b15 || !fieldHoldsValue(*b15, 47, *v))
+    if (!v)
         return nothing();
     ChangeoverEdit e = withRequest(54);
     e.block15 = {{*v, 47, 0}};
+    if (!patchesFit(blockAt(in, EcuBlockIndex::ExtendedSettings), e.block15))
+        return unfitItem();
     return e;
 }
 

@@ -25,9 +25,9 @@ std::optional<int> injectorTypeSelection(const QList<qint32>& comboIds, const QL
 
 // The item in ms to block 3 value 36 in us cut down to a multiple of 8, and
 // with the Euro-6 feature the same plus the pedestal into value 54.
-ChangeoverEdit editMinOn(const QString& item, const QString& decimalSeparator, bool euro6, qint32 pedestalUs);
+ChangeoverEdit editMinOn(const QString& item, const ChangeoverEditInput& input, bool euro6, qint32 pedestalUs);
 // Item 0 is off (127), any other its number; block 15 value 71.
-ChangeoverEdit editRiscaInj(int index, const QString& item, const QString& decimalSeparator);
+ChangeoverEdit editRiscaInj(int index, const QString& item, const ChangeoverEditInput& input);
 
 // The heater pair: the chosen temperature with the other list's (its stored
 // value when that list shows nothing); an inverted pair moves the other one

@@ -103,6 +103,9 @@ ChangeoverListFill RiempiCmbSwtch(const ChangeoverListInput& in)
     }
     set(C::ConfSistema, names);
     set(C::ConfSistemaId, ids);
+    // No preset files at all is a broken install: the step fails and says so.
+    if (p.names.isEmpty())
+        ++fill.errors;
     QStringList anchors;
     for (int k = 0; k <= in.delayGridColumns - 2; ++k)
         anchors << QString::number(k);
@@ -196,6 +199,28 @@ ChangeoverEdit refused()
     return e;
 }
 
+} // namespace
+
+ChangeoverEdit unfitItem()
+{
+    ChangeoverEdit e = refused();
+    e.beep = true;
+    return e;
+}
+
+bool patchesFit(const EcuBlock* block, const QList<ParamPatch>& patches)
+{
+    if (!block)
+        return false;
+    for (const ParamPatch& p : patches) {
+        if (p.mask < 1 && !fieldHoldsValue(*block, p.index, p.value))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
 ChangeoverEdit refusal(int entry)
 {
     ChangeoverEdit e = refused();
@@ -213,22 +238,10 @@ qint32 valueOr(const ChangeoverEditInput& in, int block, int index, qint32 fallb
     return in.blocks ? blockValue(*in.blocks, block, index).value_or(fallback) : fallback;
 }
 
-// Every plain record must fit its field; bit records always do.
-bool fits(const EcuBlock* block, const QList<ParamPatch>& patches)
-{
-    if (!block)
-        return false;
-    for (const ParamPatch& p : patches) {
-        if (p.mask < 1 && !fieldHoldsValue(*block, p.index, p.value))
-            return false;
-    }
-    return true;
-}
-
 ChangeoverEdit block3Edit(const ChangeoverEditInput& in, QList<ParamPatch> patches, qint32 request = 7)
 {
-    if (!fits(blockOf(in, EcuBlockIndex::GasParameters), patches))
-        return refused();
+    if (!patchesFit(blockOf(in, EcuBlockIndex::GasParameters), patches))
+        return unfitItem();
     ChangeoverEdit e;
     e.block3 = std::move(patches);
     e.request = request;
@@ -237,8 +250,8 @@ ChangeoverEdit block3Edit(const ChangeoverEditInput& in, QList<ParamPatch> patch
 
 ChangeoverEdit singleRecord(const ChangeoverEditInput& in, int block, ParamPatch patch, qint32 request)
 {
-    if (!fits(blockOf(in, block), {patch}))
-        return refused();
+    if (!patchesFit(blockOf(in, block), {patch}))
+        return unfitItem();
     ChangeoverEdit e;
     e.request = request;
     (block == EcuBlockIndex::ObdData ? e.block12 : block == EcuBlockIndex::ExtendedSettings ? e.block15 : e.block3) =

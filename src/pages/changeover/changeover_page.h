@@ -139,6 +139,7 @@ struct ChangeoverEdit {
     bool plainRefusal = false;
     int noticeEntry = 0; // general entry of the information box shown once posted
     bool refresh = false;  // the stored values are shown again
+    bool beep = false;     // an item its field cannot hold: refused with the desktop beep
 };
 
 // The blocks and page state an edit reads.
@@ -147,6 +148,12 @@ struct ChangeoverEditInput {
     QString decimalSeparator = QStringLiteral(".");
     std::optional<QString> selectedRpm; // the item CmbSwtchRpm shows, if any
 };
+
+// The refusal of an item its field cannot hold: nothing posted, the stored
+// values shown again, and the beep.
+ChangeoverEdit unfitItem();
+// Whether each plain record fits its field of the block (bit records do).
+bool patchesFit(const EcuBlock* block, const QList<ParamPatch>& patches);
 
 // One user's pick of a list item.
 ChangeoverEdit changeoverEdit(ChangeoverCombo combo, int index, const QString& item,

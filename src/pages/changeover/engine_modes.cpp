@@ -78,9 +78,10 @@ ChangeoverEdit editStartStopHybrid(int index, std::optional<qint32> presetHybrid
 ChangeoverEdit editHybridGradi(const QString& item, const ChangeoverEditInput& in)
 {
     const std::optional<qint32> t = listItemWholeNumber(item, in.decimalSeparator);
-    const EcuBlock* b3 = blockAt(in, B3);
-    if (!t || !b3 || !fieldHoldsValue(*b3, 56, *t))
+    if (!t)
         return refreshOnly();
+    if (!patchesFit(blockAt(in, B3), {{*t, 56, 0}}))
+        return unfitItem();
     ChangeoverEdit e = withRequest(7);
     e.block3 = {{*t, 56, 0}};
     return e;
@@ -94,8 +95,10 @@ ChangeoverEdit editPartenzaCaldo(int index, const QString& item, const Changeove
         threshold = in.blocks ? blockValue(*in.blocks, B15, 70) : std::nullopt;
     else
         threshold = listItemWholeNumber(item, in.decimalSeparator);
-    if (!threshold || !b15 || !fieldHoldsValue(*b15, 70, *threshold))
+    if (!threshold)
         return refreshOnly();
+    if (!patchesFit(b15, {{*threshold, 70, 0}}))
+        return unfitItem();
     ChangeoverEdit e = withRequest(54);
     e.block15 = {{index > 0 ? HotStartBit : 0, 5, HotStartBit}, {*threshold, 70, 0}};
     return e;

@@ -4,6 +4,7 @@
 #include "dashboard/number_text.h"
 #include "pages/changeover/level_sensor.h"
 #include "pages/changeover/list_selection.h"
+#include "session/block_writers.h"
 #include "session/request_codes.h"
 #include "startup/numbers.h"
 #include "startup/type_tables.h"
@@ -135,6 +136,22 @@ qint32 SensorEdit::request() const
     case SensorTarget::Block15: return REQ_WRITE_BLK15;
     default: return 0;
     }
+}
+
+bool sensorEditFits(const SensorEdit& edit, const QList<EcuBlock>& blocks)
+{
+    if (edit.target == SensorTarget::None)
+        return true;
+    const int block = edit.target == SensorTarget::Block3    ? EcuBlockIndex::GasParameters
+                      : edit.target == SensorTarget::Block12 ? EcuBlockIndex::ObdData
+                                                             : EcuBlockIndex::ExtendedSettings;
+    if (block >= blocks.size())
+        return false;
+    for (const ParamPatch& p : edit.patches) {
+        if (p.mask < 1 && !fieldHoldsValue(blocks[block], p.index, p.value))
+            return false;
+    }
+    return true;
 }
 
 SensorEdit block3Edit(QList<ParamPatch> patches)

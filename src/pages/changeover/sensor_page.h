@@ -95,6 +95,9 @@ struct SensorEdit {
 };
 
 SensorEdit block3Edit(QList<ParamPatch> patches);
+// Whether each plain record fits its field of the block it is written to; an
+// item that does not is refused on the page.
+bool sensorEditFits(const SensorEdit& edit, const QList<EcuBlock>& blocks);
 
 struct TurboContext {
     qint32 block3Value50 = 0;

@@ -78,6 +78,15 @@ qint32 compEffectiveView(qint32 view, qint32 accessLevel)
     return view == 0 && accessLevel < AccessLevelFull ? 1 : view;
 }
 
+bool compThresholdListsShown(const ProgramState& state)
+{
+    const QList<EcuBlock>& b = state.link.EcuBlocks;
+    const qint32 generation = state.session.HardwareGeneration;
+    return (tableValueOr(b, EcuBlockIndex::GasParameters, 50) & MultiAirModeBit)
+           && !(tableValueOr(b, EcuBlockIndex::ExtendedSettings, 5) & MultiAirSettingBit)
+           && state.shell.AccessLevel == AccessLevelFull && generation >= 0 && generation <= 2;
+}
+
 CompViewInputs compViewInputs(const ProgramState& state, qint32 view)
 {
     const QList<EcuBlock>& b = state.link.EcuBlocks;

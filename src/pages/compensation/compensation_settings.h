@@ -21,6 +21,11 @@ void interpolateCompAccelerationAxis(FlexGrid& grid, const QString& decimalSepar
 qint32 compRpmThreshold(double item);
 qint32 compVacuumThreshold(double itemInBar);
 
+// Whether the MultiAir frame shows its rpm and vacuum threshold lists: the
+// MultiAir table on, its setting bit clear, full access and a controller of
+// generation 0, 1 or 2.
+bool compThresholdListsShown(const ProgramState& state);
+
 // Item searches of the page refresh: -1 when no item qualifies. A number is
 // the item text read in the program's notation, times the scale.
 int firstCompItemEqual(const QStringList& items, qint32 value, const QString& decimalSeparator);

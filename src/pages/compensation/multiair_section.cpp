@@ -45,7 +45,8 @@ QString ReadMultiAirSection(const ProgramState& state, qint32 value, const QStri
 {
     QFile file(presetPath);
     QString line;
-    if (file.open(QIODevice::ReadOnly) && findMultiAirLine(QString::fromLatin1(file.readAll()), value, line))
+    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxMultiAirPresetBytes
+        && findMultiAirLine(QString::fromLatin1(file.read(MaxMultiAirPresetBytes)), value, line))
         return line;
     return defaultPresetLine(state);
 }

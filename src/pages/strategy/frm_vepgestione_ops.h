@@ -23,6 +23,4 @@ public:
     virtual QString FrmBassiRPMCaption() const { return {}; }
     virtual QString optionHighCaption(int index) const { (void)index; return {}; }
     virtual QString optionLowCaption(int index) const { (void)index; return {}; }
-    // The monofuel caption the changeover page copies.
-    virtual QString LblMonoFuelCaption() const { return {}; }
 };

@@ -20,6 +20,7 @@
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -42,6 +43,7 @@ constexpr int GridRows = 2;
 constexpr int GridCols = 9;
 constexpr RgbColor CellMarked {255, 255, 0};
 constexpr qint32 LoadConfigurationRequest = 18;
+constexpr int MonoFuelCaption = 48;
 
 // The locked caption box that takes the focus after each refresh: no caret.
 class NoCaretStyle final : public QProxyStyle {
@@ -96,7 +98,8 @@ bool minusKey(int nativeCode, int key)
 } // namespace
 
 FRM_VEPCommutazione::FRM_VEPCommutazione(ProgramState& state, QWidget* parent)
-    : QWidget(parent), GrdTemp(new QTableWidget(this)), state_(state), grid_(GrdTemp)
+    : QWidget(parent), GrdTemp(new QTableWidget(this)), state_(state), beep_([] { QApplication::beep(); }),
+      grid_(GrdTemp)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -140,6 +143,8 @@ FRM_VEPCommutazione::~FRM_VEPCommutazione()
 QLabel* FRM_VEPCommutazione::label(QWidget* parent, const TwipsRect& rect)
 {
     auto* l = new QLabel(parent);
+    // A caption's text starts at its top, level with the list beside it.
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont f = l->font();
     f.setFamily(QStringLiteral("Comic Sans MS"));
     f.setBold(true);
@@ -393,7 +398,9 @@ void FRM_VEPCommutazione::CaricaLingua()
     LblTipoAlim->setText(text(21));
     oldThresholdTexts_ = {text(49), text(50)};
     rpmSourceTexts_ = {text(64), text(62), text(63)};
-    setFittedText(LblMonoFuel, state_.forms.FRM_VEPGestione->LblMonoFuelCaption());
+    // The strategy page's caption of the same list, from the same entry: that
+    // page is built after this one and reloads its texts after this one.
+    setFittedText(LblMonoFuel, text(MonoFuelCaption));
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
@@ -619,6 +626,8 @@ void FRM_VEPCommutazione::post(const ChangeoverEdit& edit)
         return;
     }
     if (!edit.request) {
+        if (edit.beep)
+            beep_();
         if (edit.refresh)
             AggiornaSelezioni();
         return;
@@ -684,10 +693,10 @@ void FRM_VEPCommutazione::comboChosen(C c, int index)
     switch (c) {
     case C::TipoInj: chooseInjectorType(index); return;
     case C::MinOn:
-        post(editMinOn(text, in.decimalSeparator, state_.tables.FirmwareFeatures[FirmwareFeatureEuro6],
+        post(editMinOn(text, in, state_.tables.FirmwareFeatures[FirmwareFeatureEuro6],
                        state_.startup.config.MinInjPedestalChangeoverUs));
         return;
-    case C::RiscaInj: post(editRiscaInj(index, text, in.decimalSeparator)); return;
+    case C::RiscaInj: post(editRiscaInj(index, text, in)); return;
     case C::RiscaldatoreIn: post(editHeaterTemperature(true, text, shownText(C::RiscaldatoreOut), in)); return;
     case C::RiscaldatoreOut: post(editHeaterTemperature(false, text, shownText(C::RiscaldatoreIn), in)); return;
     case C::Servizi: post(editServizi(index)); return;
@@ -1095,9 +1104,9 @@ void FRM_VEPCommutazione::resizeEvent(QResizeEvent* event)
 void FRM_VEPCommutazione::placeControls()
 {
     layout_.apply(size());
-    const int height = twipsToPixelRect({0, 0, 0, ComboHeight}).height();
+    // A list's height follows its font, which the layout has scaled.
     for (QComboBox* box : combos_)
-        box->resize(box->width(), height);
+        box->resize(box->width(), box->sizeHint().height());
     ResizaGriglia();
     combo(C::DelayOpenEv)->setVisible(state_.shell.AccessLevel == 4420);
 }

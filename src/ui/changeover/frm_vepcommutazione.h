@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class DashboardShape;
@@ -63,6 +64,8 @@ public:
     GridAdapter& grid() { return grid_; }
     const Sensitivity& sensitivity() const { return sensitivity_; }
     bool stepping() const { return stepTimer_.isActive(); }
+    // The refusal beep; tests record it.
+    void setBeeper(std::function<void()> beeper) { beep_ = std::move(beeper); }
 
     bool Refreshing = false;
     qint32 MarkerIndex = 0;
@@ -162,6 +165,7 @@ private:
     void enterCellValue();
 
     ProgramState& state_;
+    std::function<void()> beep_;
     DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
     std::array<QComboBox*, ChangeoverComboCount> combos_ {};
     ChangeoverLists lists_;

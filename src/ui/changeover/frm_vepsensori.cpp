@@ -59,7 +59,8 @@ void setEnabledIfChanged(QWidget* w, bool enabled)
 
 } // namespace
 
-FRM_VEPSensori::FRM_VEPSensori(ProgramState& state, QWidget* parent) : QWidget(parent), state_(state)
+FRM_VEPSensori::FRM_VEPSensori(ProgramState& state, QWidget* parent)
+    : QWidget(parent), state_(state), beep_([] { QApplication::beep(); })
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -495,6 +496,11 @@ void FRM_VEPSensori::post(const SensorEdit& edit)
         showTurboRefusal();
     if (edit.target == SensorTarget::None)
         return;
+    if (!sensorEditFits(edit, state_.link.EcuBlocks)) {
+        beep_();
+        AggiornaSelezioni();
+        return;
+    }
     stageAndPost(state_.link, state_.forms, edit.request(), true, [&] {
         switch (edit.target) {
         case SensorTarget::Block3: state_.requests.Block3Patches = edit.patches; break;
@@ -626,7 +632,7 @@ void FRM_VEPSensori::resizeEvent(QResizeEvent* event)
 void FRM_VEPSensori::placeControls()
 {
     layout_.apply(size());
-    const int height = twipsToPixelRect({0, 0, 0, ComboHeight}).height();
+    // A list's height follows its font, which the layout has scaled.
     for (QComboBox* box : combos_)
-        box->resize(box->width(), height);
+        box->resize(box->width(), box->sizeHint().height());
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class DashboardShape;
 class LvButton;
@@ -29,6 +30,9 @@ public:
 
     FRM_VEPSensori(ProgramState& state, QWidget* parent = nullptr);
     ~FRM_VEPSensori() override;
+
+    // The refusal beep; tests record it.
+    void setBeeper(std::function<void()> beeper) { beep_ = std::move(beeper); }
 
     // FRM_VEPSensoriOps.
     void VisualizzaDiscrepanza() override;
@@ -107,6 +111,7 @@ private:
     void levelButtonPost(const QList<ParamPatch>& patches);
 
     ProgramState& state_;
+    std::function<void()> beep_;
     DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
     std::array<QComboBox*, SensorComboCount> combos_ {};
     SensorLists lists_;

@@ -541,9 +541,7 @@ void FrmCompensa::refreshSettings()
     for (QComboBox* combo : {CmbSmagAcc, CmbRpmSoh, cmbVacSoh, cmbBadBitSogliaMAP})
         combo->setCurrentIndex(-1);
     selectItem(CmbSmagAcc, firstCompItemEqual(items(CmbSmagAcc), blockValue(state_, LeanOutCompensation, 31), sep));
-    const bool thresholds = (blockValue(state_, GasParameters, 50) & 0x10)
-                            && !(blockValue(state_, ExtendedSettings, 5) & 0x40)
-                            && state_.shell.AccessLevel == AccessLevelFull;
+    const bool thresholds = compThresholdListsShown(state_);
     for (QWidget* w : std::initializer_list<QWidget*> {CmbRpmSoh, lblRpmSoh, cmbVacSoh, lblVacSoh})
         w->setVisible(thresholds);
     selectItem(CmbRpmSoh, firstCompItemAtLeast(items(CmbRpmSoh), blockValue(state_, ExtendedSettings, 86), 1, sep));

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -100,7 +101,7 @@ FrmRetta::FrmRetta(ProgramState& state, QWidget* parent)
     layout_.add(pointTable, {60, 390, 3570, 2190}, 8.0);
     pointTable->horizontalHeader()->hide();
     pointTable->verticalHeader()->hide();
-    pointTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    pointTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     pointTable->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     pointTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pointTable->setSelectionMode(QAbstractItemView::NoSelection);
@@ -166,6 +167,7 @@ FrmRetta::FrmRetta(ProgramState& state, QWidget* parent)
 
     // Load.
     layout_.apply(size());
+    alignPointColumns();
     CaricaLingua();
     FrmMod->InizVarMod();
     DisponiMatriceModDefault(state_.map.CorrectionLineModel);
@@ -524,10 +526,23 @@ void FrmRetta::CaricaLingua()
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
+// The row numbers stand left of the position header; the position and the
+// correction columns each stand under their own header.
+void FrmRetta::alignPointColumns()
+{
+    const int left = pointTable->x();
+    const int numbers = std::max(1, LblPlace->x() - left);
+    const int positions = std::max(1, LblMul->x() - LblPlace->x());
+    pointTable->setColumnWidth(0, numbers);
+    pointTable->setColumnWidth(1, positions);
+    pointTable->setColumnWidth(2, std::max(1, pointTable->viewport()->width() - numbers - positions));
+}
+
 void FrmRetta::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layout_.apply(size());
+    alignPointColumns();
     for (QWidget* w : findChildren<QWidget*>()) {
         if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
             fitControlText(w);

@@ -98,6 +98,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void alignPointColumns();
     LvButton* addButton(QWidget* parent, const QString& caption, const TwipsRect& place);
     QLabel* addLabel(QWidget* parent, const TwipsRect& place, bool box = false);
     void connectRepeat(LvButton* button, LineButton which);

@@ -343,7 +343,6 @@ void FRM_VEPGestione::RiempiCmbSwtch(const QStringList& FileArr)
 
 void FRM_VEPGestione::SettaDeffoInit() { defaults_ = ::SettaDeffoInit(state_.startup.config.ConfigLines); }
 
-QString FRM_VEPGestione::LblMonoFuelCaption() const { return LblMonoFuel->text(); }
 QString FRM_VEPGestione::FrmAltiRPMCaption() const { return FrmAltiRPM->text(); }
 QString FRM_VEPGestione::FrmBassiRPMCaption() const { return FrmBassiRPM->text(); }
 QString FRM_VEPGestione::optionHighCaption(int index) const

@@ -39,7 +39,6 @@ public:
     QString FrmBassiRPMCaption() const override;
     QString optionHighCaption(int index) const override;
     QString optionLowCaption(int index) const override;
-    QString LblMonoFuelCaption() const override;
 
     void RiempiCmbSwtch(const QStringList& FileArr);
     void SettaDeffoInit();

@@ -3,10 +3,12 @@
 #include "editions/edition.h"
 #include "support/test_pictures.h"
 #include "link/block_codec.h"
+#include "link/ecu_tables_data.h"
 #include "link/ecu_block.h"
 #include "config/config_file.h"
 #include "config/config_save.h"
 #include "startup/hex.h"
+#include "shell/shell_forms.h"
 #include "startup/program_state.h"
 #include "support/stand_in_window.h"
 #include "ui/changeover/frm_vepcommutazione.h"
@@ -21,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -58,6 +62,85 @@ protected:
 
     FRM_VEPCommutazione* page = nullptr;
 };
+
+// The page at the design size and on a 1600 x 1000 desktop: every caption
+// reads beside its list, every list's text has the room of its font, and
+// the lists show what the simulated ECU holds.
+TEST_F(ChangeoverOnStandIn, EachCaptionSitsBesideItsListAndTheListsShowTheEcusValues)
+{
+    const bool euro6 = state->tables.FirmwareFeatures[FirmwareFeatureEuro6];
+    const std::pair<QLabel*, C> rows[] {
+        {page->LblConfSistema, C::ConfSistema},   {page->lblTipoInj, C::TipoInj},
+        {page->LblMinOn, C::MinOn},               {page->lblNumCilindri, C::NumCilindri},
+        {page->lblNumBobine, C::NumBobine},
+        euro6 ? std::pair {page->lblStartStopHybrid, C::StartStopHybrid} : std::pair {page->lblStartStop, C::StartStop},
+        {page->lblFiloRpm, C::Injx12FiloRpm},     {page->lblValvetronik, C::Valvetronik},
+        {page->lblSogliaTensRpm, C::SogliaTensRpm}, {page->lblMultiAir, C::MultiAir},
+        {page->lblRiscaInj, C::RiscaInj},         {page->LblMonoFuel, C::MonoFuel},
+        {page->LblServizi, C::Servizi},           {page->lblSwtchRpm, C::SwtchRpm},
+        {page->LblDirSwtich, C::SwitchDir},       {page->LblSwtchTemp, C::SwtchTemp},
+        {page->lblRitardoCommutazione, C::SwtchRitardo}, {page->LBLTempoSeqInj, C::TempoSeqInj},
+        {page->LblSwitchSovra, C::SwitchSovrap},  {page->lblPartenzaCaldo, C::PartenzaCaldo},
+        {page->LblTempoAutoCalda, C::TempoAutoCalda}, {page->LblEmergenza, C::Emergenza},
+        {page->LBLSwtchForce, C::SwtchForce},
+    };
+    for (const QSize size : {QSize(800, 600), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        window->showNormal();
+        window->resize(size);
+        QApplication::processEvents();
+        enterPage(4420);
+        ASSERT_TRUE(settled());
+        QApplication::processEvents();
+        for (const auto& [caption, c] : rows) {
+            QComboBox* box = page->combo(c);
+            SCOPED_TRACE(caption->text().toStdString());
+            ASSERT_TRUE(caption->isVisible());
+            ASSERT_TRUE(box->isVisible());
+            EXPECT_FALSE(caption->text().isEmpty());
+            const QRect text = caption->style()->itemTextRect(caption->fontMetrics(), caption->contentsRect(),
+                                                              int(caption->alignment()), true, caption->text());
+            const int captionMiddle = caption->mapTo(page, text.center()).y();
+            const QRect list = box->geometry().translated(box->parentWidget()->mapTo(page, QPoint()));
+            EXPECT_GE(captionMiddle, list.top());
+            EXPECT_LE(captionMiddle, list.bottom());
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = false;
+            const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                             QStyle::SC_ComboBoxEditField, box);
+            EXPECT_GE(field.height(), box->fontMetrics().height()) << box->currentText().toStdString();
+        }
+        // Sensitivity raw 41 is 3 V; the eight delays are 5 s each.
+        EXPECT_EQ(page->combo(C::SogliaTensRpm)->currentText(), "3");
+        EXPECT_EQ(page->combo(C::SwtchRitardo)->currentText(), "5");
+    }
+}
+
+// The monofuel caption is the strategy page's from the start, and follows a
+// language change there and back, picked on the language bar.
+TEST_F(ChangeoverOnStandIn, TheMonofuelCaptionFollowsTheLanguageFromTheStart)
+{
+    const ClsLingue& d = state->language.LanguageDictionary;
+    const auto strategyCaption = [&] {
+        return d.currentText(d.findEntry(QStringLiteral("[Frm_Config]"), 0) + 48);
+    };
+    enterPage(4369);
+    EXPECT_EQ(page->LblMonoFuel->text(), "Mono-fuel");
+    auto* bar = window->form(ShellForm::FRM_VEPLanguage);
+    ASSERT_NE(bar, nullptr);
+    for (const auto& [button, expected] : {std::pair {"BUT_Lang_1", "Monokraftstoff"}, std::pair {"BUT_Lang_0", "Mono-fuel"}}) {
+        SCOPED_TRACE(button);
+        auto* flag = bar->findChild<LvButton*>(QString::fromLatin1(button));
+        ASSERT_NE(flag, nullptr);
+        window->SelezioneScheda(16);
+        ASSERT_TRUE(flag->isVisible());
+        QTest::mouseClick(flag, Qt::LeftButton);
+        enterPage(4369);
+        EXPECT_EQ(strategyCaption(), QString::fromUtf8(expected));
+        EXPECT_EQ(page->LblMonoFuel->text(), QString::fromUtf8(expected));
+    }
+}
 
 TEST_F(ChangeoverOnStandIn, PageSeventeenShowsItsGatesAndKeys)
 {

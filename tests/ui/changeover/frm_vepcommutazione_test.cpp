@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -33,6 +34,15 @@ void key(QWidget& w, QEvent::Type type, Qt::Key k, Qt::KeyboardModifiers mods = 
 {
     QKeyEvent e(type, k, mods, QString(), repeat);
     QApplication::sendEvent(&w, &e);
+}
+
+// An install without preset files is a broken one: one box at every filling.
+void listOnePreset(ConfigData& config)
+{
+    config.PresetNames = {"06 TORVIN LPG"};
+    config.PresetConfigIndexes = {6};
+    config.PresetIsTorvin = {true};
+    config.PresetIsBoat = {false};
 }
 
 class ChangeoverPageTest : public ::testing::Test {
@@ -59,6 +69,7 @@ protected:
                                             "-10|20|30",             "[Ritardo commutazione s]", "0|5|10",
                                             "[Num Bobine]",          "1|2|4",      "[Forza commutazione s]",
                                             "2|5",                   "[Riscaldamento iniettori]", "5|10|20"};
+        listOnePreset(state.startup.config);
         page = std::make_unique<FRM_VEPCommutazione>(state);
         page->resize(800, 467);
         page->show();
@@ -151,6 +162,48 @@ TEST_F(ChangeoverPageTest, ATemperatureTheFieldCannotHoldPostsAndShiftsNothing)
     EXPECT_EQ(state.link.PendingRequest, 16);
     EXPECT_EQ(b6(4), 20); // the anchor point takes the temperature
     EXPECT_EQ(b6(0), 0);
+}
+
+// An item beyond what the ECU's field holds is the installer's list gone
+// wrong: picked with the keys, it is refused with the beep, posts nothing and
+// the list shows the stored value again.
+TEST_F(ChangeoverPageTest, AnItemItsFieldCannotHoldIsRefusedWithABeep)
+{
+    state.startup.config.ConfigLines << "[Piedistallo Tempo Inj minimo us]" << "504|1000|80000"
+                                     << "[Riscaldamento iniettori]" << "20|255|300";
+    page->RiempiCmbSwtch(state.startup.config.ConfigLines);
+    b3(36) = 1000;
+    state.link.EcuBlocks[15].Values[71] = 255;
+    int beeps = 0;
+    page->setBeeper([&] { ++beeps; });
+    page->AggiornaSelezioni();
+    const struct {
+        C combo;
+        const char* shown;
+    } cases[] {{C::MinOn, "1"}, {C::RiscaInj, "255"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        QComboBox* box = page->combo(c.combo);
+        ASSERT_EQ(box->currentText(), c.shown);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(state.link.PendingRequest, 0);
+        EXPECT_EQ(state.requests.Block3Patches, emptyPatchList());
+        EXPECT_EQ(state.requests.Block15Patches, emptyPatchList());
+        EXPECT_EQ(box->currentText(), c.shown);
+        EXPECT_TRUE(prompts.shown.isEmpty());
+        beeps = 0;
+        // The item before it still goes out.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Up);
+        EXPECT_EQ(beeps, 0);
+        EXPECT_NE(state.link.PendingRequest, 0);
+        state.link.PendingRequest = 0;
+        state.requests.Block3Patches = emptyPatchList();
+        state.requests.Block15Patches = emptyPatchList();
+        page->AggiornaSelezioni();
+    }
 }
 
 TEST_F(ChangeoverPageTest, TheDelayListSetsEveryDelayAndReplacesTheFrameEvenWhenRefused)
@@ -559,6 +612,7 @@ TEST(ChangeoverPageLoad, AKeyOnTheLastLineGivesOneErrorBox)
     ProgramState state {edition, clock, prompts};
     state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
     state.startup.config.ConfigLines = {"[Rpm di commutazione]", "1000", "[Num Bobine]"};
+    listOnePreset(state.startup.config);
     FRM_VEPCommutazione page(state);
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_TRUE(prompts.shown[0].text.contains("Error 002"));
@@ -566,6 +620,30 @@ TEST(ChangeoverPageLoad, AKeyOnTheLastLineGivesOneErrorBox)
     EXPECT_EQ(page.combo(C::SwtchRpm)->count(), 1);
     page.AggiornaSelezioni(); // blocks without values: every section skipped
     EXPECT_FALSE(page.Refreshing);
+}
+
+TEST(ChangeoverPageLoad, WithoutPresetFilesEveryFillingShowsTheConfigErrorAndListsNoConfiguration)
+{
+    RealClock clock;
+    RecordingPrompts prompts;
+    Edition edition = makeFirstEdition();
+    ProgramState state {edition, clock, prompts};
+    state.link.EcuBlocks = QList<EcuBlock>(EcuBlockCount);
+    state.startup.config.ConfigLines = {"[Rpm di commutazione]", "1000"};
+    FRM_VEPCommutazione page(state);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].text.contains("Error 002"));
+    EXPECT_TRUE(prompts.shown[0].text.contains("Config error"));
+    EXPECT_EQ(page.combo(C::ConfSistema)->count(), 0);
+    EXPECT_EQ(page.combo(C::ConfSistemaId)->count(), 0);
+    EXPECT_EQ(page.combo(C::SwtchRpm)->count(), 1);
+    // Again at the next filling (a login, a language change), and none once a preset is there.
+    page.RiempiCmbSwtch(state.startup.config.ConfigLines);
+    EXPECT_EQ(prompts.shown.size(), 2);
+    listOnePreset(state.startup.config);
+    page.RiempiCmbSwtch(state.startup.config.ConfigLines);
+    EXPECT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(page.combo(C::ConfSistema)->count(), 1);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -33,7 +34,7 @@ class SensorPageTest : public ::testing::Test, protected TestProgram {
 protected:
     SensorPageTest()
     {
-        state.link.EcuBlocks = blankBlocks(100);
+        state.link.EcuBlocks = sizedBlocks(100); // fields that hold any value
         state.forms.MDIFrm = &window;
         state.session.HardwareGeneration = 0;
         state.startup.config.GasLevelSensorTypes = {levelType("Normal", 1, 0), levelType("Inverted", 2, 0x20)};
@@ -206,6 +207,53 @@ TEST_F(SensorPageTest, SlowingTimeAndMinimumTemperaturePostTheirBlocks)
     page->comboChosen(C::MinTempGas, 2);
     EXPECT_EQ(state.link.PendingRequest, 54);
     EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {{10, 3, 0}, {1, 5, 2}}));
+}
+
+// Items beyond the ECU's fields (the end-of-gas pressure a word of
+// thousandths, the temperature step a byte): picked with the keys, refused
+// with the beep, nothing posted and the stored value shown again.
+TEST_F(SensorPageTest, AnItemItsFieldCannotHoldIsRefusedWithABeep)
+{
+    const auto field = [&](int block, int index, const char* type) {
+        state.link.EcuBlocks[block].FieldTypes[index] = QString::fromLatin1(type);
+        state.link.EcuBlocks[block].FieldScales[index] = 1;
+    };
+    field(3, 39, "UW");
+    field(15, 4, "UB");
+    state.startup.config.ConfigLines << "[Pressione di fine gas bar]" << "500|1000|70000"
+                                     << "[CmbDeltaMinTempGas]" << "5|255|256";
+    page->RiempiCmbSwtch(state.startup.config.ConfigLines);
+    state.link.EcuBlocks[3].Values[39] = 1000;
+    state.link.EcuBlocks[15].Values[4] = 255;
+    int beeps = 0;
+    page->setBeeper([&] { ++beeps; });
+    page->AggiornaSelezioni();
+    const struct {
+        C combo;
+        const char* shown;
+    } cases[] {{C::SwtchBar, "1"}, {C::DeltaMinTempGas, "255"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        QComboBox* box = page->combo(c.combo);
+        ASSERT_EQ(box->currentText(), c.shown);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(state.link.PendingRequest, 0);
+        EXPECT_EQ(state.requests.Block3Patches, emptyPatchList());
+        EXPECT_EQ(state.requests.Block15Patches, emptyPatchList());
+        EXPECT_EQ(box->currentText(), c.shown);
+        EXPECT_TRUE(prompts.shown.isEmpty());
+        beeps = 0;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Up);
+        EXPECT_EQ(beeps, 0);
+        EXPECT_NE(state.link.PendingRequest, 0);
+        state.link.PendingRequest = 0;
+        state.requests.Block3Patches = emptyPatchList();
+        state.requests.Block15Patches = emptyPatchList();
+        page->AggiornaSelezioni();
+    }
 }
 
 TEST_F(SensorPageTest, PanelButtonsToggleOnePanelAtATime)

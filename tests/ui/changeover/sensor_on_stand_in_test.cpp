@@ -11,6 +11,7 @@
 #include "support/stand_in_window.h"
 #include "ui/changeover/frm_vepsensori.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
 
 #include <QComboBox>
@@ -19,6 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTest>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -60,6 +64,37 @@ protected:
 
     FRM_VEPSensori* page = nullptr;
 };
+
+// On a 1600 x 1000 desktop the lists have the room of their fonts, and the
+// minimum-temperature caption is the page's word over the strip's caption of
+// the gas temperature, with nothing said twice.
+TEST_F(SensorOnStandIn, ListsFitTheirTextsAndTheMinimumTemperatureCaptionSaysItOnce)
+{
+    window->showNormal();
+    window->resize(1600, 1000);
+    QApplication::processEvents();
+    enterPage(4420);
+    QTest::mouseClick(page->CMD_SENSORI[1], Qt::LeftButton);
+    ASSERT_TRUE(page->FrmTemp->isVisible());
+    for (C c : {C::TipoSensTemp, C::TipoSensMapFull, C::Turbo, C::MinTempGas, C::DeltaMinTempGas}) {
+        QComboBox* box = page->combo(c);
+        ASSERT_TRUE(box->isVisible()) << int(c);
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        EXPECT_GE(field.height(), box->fontMetrics().height()) << box->currentText().toStdString();
+    }
+    const QStringList lines = designTextOf(page->LblMinTempGas).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1], state->forms.FRM_VEPDashBoard->LABSXL_Caption(1));
+    for (const QString& word : lines[1].split(QLatin1Char(' '))) {
+        QString stem = word;
+        stem.remove(QLatin1Char('.'));
+        EXPECT_FALSE(lines[0].contains(stem, Qt::CaseInsensitive)) << stem.toStdString();
+    }
+    EXPECT_EQ(page->LblMinTempGas->text(), designTextOf(page->LblMinTempGas)); // both lines fit
+}
 
 TEST_F(SensorOnStandIn, PanelsGatesAndEsc)
 {

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,6 +144,41 @@ TEST_F(CompensationOnStandIn, EditsReachTheSimulatedEcuAndComeBack)
     EXPECT_EQ(state->link.PendingRequest, 54);
     ASSERT_TRUE(settled());
     EXPECT_EQ(value(15, 86), rpm);
+}
+
+// The MultiAir table's rpm and vacuum thresholds belong to controllers of
+// generation 0 to 2: on any other the four controls stay hidden, so nothing
+// can be picked, and the ECU keeps its values.
+TEST_F(CompensationOnStandIn, TheMultiAirThresholdsShowOnlyForGenerationsZeroToTwo)
+{
+    const qint32 detected = state->session.HardwareGeneration;
+    ASSERT_GE(detected, 0);
+    ASSERT_LE(detected, 2);
+    for (qint32 generation : {detected, 0, 2, 3, -1}) {
+        SCOPED_TRACE(generation);
+        state->session.HardwareGeneration = generation;
+        state->link.EcuBlocks[3].Values[50] |= 0x10;
+        openFromFullMap(AccessLevelFull, 0);
+        ASSERT_TRUE(page->frame(T::MultiAir)->isVisible());
+        const bool shown = generation >= 0 && generation <= 2;
+        for (QWidget* w : std::initializer_list<QWidget*> {page->CmbRpmSoh, page->lblRpmSoh, page->cmbVacSoh,
+                                                           page->lblVacSoh})
+            EXPECT_EQ(w->isVisible(), shown);
+        ASSERT_TRUE(settled());
+        const qint32 stored = value(15, 86);
+        if (shown) {
+            QComboBox* box = page->CmbRpmSoh;
+            box->setFocus();
+            const int next = box->currentIndex() + 1 < box->count() ? box->currentIndex() + 1 : 0;
+            QTest::keyClick(box, next == 0 ? Qt::Key_Home : Qt::Key_Down);
+            const qint32 rpm = box->itemText(next).toInt() / 16 * 16;
+            ASSERT_TRUE(StandIn::waitFor([&] { return value(15, 86) == rpm; }, 20000));
+            EXPECT_EQ(ecuBlockValues(*state, 15)[86], rpm);
+        } else {
+            EXPECT_EQ(ecuBlockValues(*state, 15)[86], stored);
+        }
+        page->closeBox();
+    }
 }
 
 // A drag of either thumb of the acceleration view is one change: the ECU

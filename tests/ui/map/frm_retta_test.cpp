@@ -117,6 +117,28 @@ TEST_F(LinePage, LoadsTheDefaultLineUnselected)
     EXPECT_FALSE(page->CmdUp->isEnabled()); // no breakpoint selected
 }
 
+// Each header stands over its own column of the point table, at the design
+// size and larger: the position over column 1, the correction over column 2.
+TEST_F(LinePage, EachHeaderStandsOverItsColumnOfThePointTable)
+{
+    for (const QSize size : {page->size(), page->size() * 2}) {
+        page->resize(size);
+        QApplication::processEvents();
+        QTableWidget* t = page->pointTable;
+        const auto columnSpan = [&](int c) {
+            const int left = t->viewport()->mapTo(page.get(), QPoint(t->columnViewportPosition(c), 0)).x();
+            return std::pair {left, left + t->columnWidth(c)};
+        };
+        for (const auto& [header, column] : {std::pair {page->LblPlace, 1}, std::pair {page->LblMul, 2}}) {
+            const int centre = header->mapTo(page.get(), header->rect().center()).x();
+            const auto [left, right] = columnSpan(column);
+            EXPECT_GE(centre, left) << column << " at " << size.width();
+            EXPECT_LT(centre, right) << column << " at " << size.width();
+        }
+        EXPECT_LE(columnSpan(2).second, t->viewport()->mapTo(page.get(), QPoint(t->viewport()->width(), 0)).x() + 1);
+    }
+}
+
 TEST_F(LinePage, SelectionReadsAsTheLowestOrangeLabel)
 {
     page->pointTable->cellClicked(2, 1);
