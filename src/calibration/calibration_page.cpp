@@ -152,6 +152,9 @@ AutoTuningTexts autoTuningTexts(const ClsLingue& d, int& offset)
     t.StartPrompt = d.currentText(m + 4);
     t.SLD_UgelliLeft = d.currentText(m + 49);
     t.SLD_UgelliRight = d.currentText(m + 50);
+    t.cmd_retta = d.currentText(m + 60);
+    t.cmd_mappa = d.currentText(m + 61);
+    t.cmd_Easy = d.currentText(m + 62);
     t.LBL_Iniettore = d.currentText(n + 19);
     t.TK_TRID_Dida1 = d.currentText(g + 34);
     t.TK_TRID_Dida2 = d.currentText(g + 35);

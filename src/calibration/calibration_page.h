@@ -62,6 +62,7 @@ struct AutoTuningTexts {
     QString LblTaraTbenz, LblTaraTGas, SLD_UgelliTitle, SLD_UgelliLeft, SLD_UgelliRight;
     QString StartPrompt; // before the start button's caption
     QString LBL_Iniettore;
+    QString cmd_retta, cmd_mappa, cmd_Easy; // the calibration types
     QString TK_TRID_Dida1, TK_TRID_Dida2, TK_Press_Dida1, TK_Press_Dida2, TK_RPM_Dida1, TK_RPM_Dida2;
 };
 AutoTuningTexts autoTuningTexts(const ClsLingue& dictionary, int& offset);

@@ -13,13 +13,13 @@
 #include "session/request_codes.h"
 #include "session/session_download_step.h"
 #include "session/session_tick.h"
+#include "startup/date_text.h"
 #include "startup/program_state.h"
 #include "startup/waits.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 namespace {
 
@@ -64,7 +64,7 @@ void openCalibrationLog(ProgramState& state)
                                   UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
         return;
     }
-    const QString now = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    const QString now = GeneralDateTimeText(QDateTime::currentDateTime());
     writeCalibrationLog(state, sessionCaption(state, false) + QStringLiteral(" - ") + now);
     writeCalibrationLog(state, QStringLiteral("TEMP - ")
                                    + QString::number(blockValue(state, EcuBlockIndex::LiveData, 42))

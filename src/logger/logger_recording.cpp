@@ -1,11 +1,11 @@
 #include "logger/logger_recording.h"
 
 #include "logger/logger_samples.h"
+#include "startup/date_text.h"
 #include "startup/hex.h"
 #include "startup/numbers.h"
 
 #include <QFile>
-#include <QLocale>
 
 namespace {
 
@@ -14,18 +14,11 @@ double clockMs(Clock& clock)
     return roundHalfEven(clock.microseconds() / 1000.0);
 }
 
-QString generalDate(const QDateTime& now)
-{
-    const QLocale locale = QLocale::system();
-    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + locale.toString(now.time(), QLocale::LongFormat);
-}
-
 } // namespace
 
 QByteArray traceHeaderLines(qint64 startMs, const QDateTime& now, const QByteArray& lastLiveReply)
 {
-    QByteArray out = "0 TimerApi_uSec " + QByteArray::number(startMs) + " Now " + generalDate(now).toUtf8() + "\r\n";
+    QByteArray out = "0 TimerApi_uSec " + QByteArray::number(startMs) + " Now " + GeneralDateTimeText(now).toUtf8() + "\r\n";
     out += "CMD_READ_MEM1\r\n";
     out += "0 T 4102032161\r\n";
     out += "0 R " + BytesToHex(lastLiveReply).toLatin1() + "\r\n";

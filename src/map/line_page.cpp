@@ -116,7 +116,9 @@ QString lineResetPresetPath(const Edition& edition, const QString& presetPath)
     if (!edition.isFirst())
         return presetPath;
     QString path = presetPath.left(presetPath.size() - edition.presetExtension.size()) + QStringLiteral("xzq");
-    if (!path.contains(QStringLiteral("_RETTA"))) {
+    // Only the file's name: a folder may hold the same letters.
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    if (!path.mid(nameStart).contains(QStringLiteral("_RETTA"))) {
         const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
         path.insert(dot < 0 ? path.size() : dot, QStringLiteral("_RETTA"));
     }

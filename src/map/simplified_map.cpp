@@ -233,8 +233,10 @@ QString NormaliseGain(const QString& text, const QLocale& locale)
 
 QString plainPresetPath(const QString& presetPath)
 {
-    QString path = presetPath;
-    return path.remove(QStringLiteral("_RETTA"));
+    // Only the file's name: a folder may hold the same letters.
+    const qsizetype nameStart = presetPath.lastIndexOf(QLatin1Char('/')) + 1;
+    QString name = presetPath.mid(nameStart);
+    return presetPath.left(nameStart) + name.remove(QStringLiteral("_RETTA"));
 }
 
 namespace {

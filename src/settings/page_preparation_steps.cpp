@@ -1,6 +1,7 @@
 #include "settings/page_preparation_steps.h"
 
 #include "link/ecu_block.h"
+#include "session/request_codes.h"
 #include "shell/shell_data.h"
 #include "startup/program_state.h"
 
@@ -66,5 +67,11 @@ void PrepareLoadSavePage(ProgramState& state)
 
 void PrepareCorrectionLinePage(ProgramState& state)
 {
-    state.forms.FrmRetta->SetCmdSwitch2MappaVisible(fromAccessLevel(state.shell.AccessLevel, AccessLevelFull));
+    FrmRettaOps& page = *state.forms.FrmRetta;
+    page.SetCmdSwitch2MappaVisible(fromAccessLevel(state.shell.AccessLevel, AccessLevelFull));
+    // A download or a file load may have changed the line while the page was
+    // away. The line's own pending write keeps the controls off and redraws
+    // when it is done.
+    if (state.link.PendingRequest != REQ_WRITE_CORRECTION_LINE)
+        page.Ridisponi_TabMod();
 }

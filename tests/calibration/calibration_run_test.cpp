@@ -3,6 +3,9 @@
 #include "calibration/calibration_run.h"
 #include "calibration/calibration_steps.h"
 #include "session/request_codes.h"
+#include "startup/date_text.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -41,10 +44,17 @@ TEST_F(CalibrationRun, ALogWithItsTwoHeaderLinesAndTheOlderOnesMovedOn)
     previous.write("the previous run");
     previous.close();
     phaseOneReturns(CalibrationResults::Cancelled);
+    const QDateTime started = QDateTime::currentDateTime();
     runCalibration();
+    const QDateTime ended = QDateTime::currentDateTime();
     const QStringList lines = logText().split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith(sessionCaption(*state, false) + QStringLiteral(" - ")));
+    // The date and time to the second, in the system's general form.
+    const QString caption = sessionCaption(*state, false) + QStringLiteral(" - ");
+    bool stamped = false;
+    for (QDateTime t = started.addMSecs(-started.time().msec()); t <= ended; t = t.addSecs(1))
+        stamped = stamped || lines[0] == caption + GeneralDateTimeText(t);
+    EXPECT_TRUE(stamped) << lines[0].toStdString();
     EXPECT_EQ(lines[1], QStringLiteral("TEMP - %1TEMP 1 - %2")
                             .arg(blockValue(*state, LiveData, 42))
                             .arg(blockValue(*state, LiveData, 43)));

@@ -104,6 +104,8 @@ TEST(LineResetPreset, TheFirstEditionReadsTheLineFileOfItsPreset)
               QStringLiteral("/r/lng/06 LPG_STL14_RETTA.xzq"));
     EXPECT_EQ(lineResetPresetPath(first, QStringLiteral("/r/lng/name_RETTA.xmx")),
               QStringLiteral("/r/lng/name_RETTA.xzq"));
+    EXPECT_EQ(lineResetPresetPath(first, QStringLiteral("/Shop_RETTA/lng/06 LPG_STL14.xmx")),
+              QStringLiteral("/Shop_RETTA/lng/06 LPG_STL14_RETTA.xzq"));
     const Edition second = makeSecondEdition();
     EXPECT_EQ(lineResetPresetPath(second, QStringLiteral("/r/lng/x.xzq")), QStringLiteral("/r/lng/x.xzq"));
 }

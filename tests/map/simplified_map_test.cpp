@@ -195,6 +195,7 @@ TEST(SimplifiedEditing, ResetLoadsThePlainPreset)
 {
     EXPECT_EQ(plainPresetPath("/lng/06 LPG_STL14_RETTA.xmx"), "/lng/06 LPG_STL14.xmx");
     EXPECT_EQ(plainPresetPath("/lng/06 LPG_STL14.xmx"), "/lng/06 LPG_STL14.xmx");
+    EXPECT_EQ(plainPresetPath("/Shop_RETTA/lng/06 LPG_STL14_RETTA.xmx"), "/Shop_RETTA/lng/06 LPG_STL14.xmx");
 }
 
 namespace {

@@ -198,9 +198,6 @@ void FrmAutoTuning::buildStatusFrame()
     cmd_retta = addButton({9480, 3000, 2160, 600}, &FrmAutoTuning::cmd_retta_Click);
     cmd_mappa = addButton({9480, 3720, 2160, 600}, &FrmAutoTuning::cmd_mappa_Click);
     cmd_Easy = addButton({9480, 4440, 2160, 600}, &FrmAutoTuning::cmd_Easy_Click);
-    cmd_retta->setCaption(QStringLiteral("Retta"));
-    cmd_mappa->setCaption(QStringLiteral("Mappa"));
-    cmd_Easy->setCaption(QStringLiteral("Easy"));
     for (LvButton* b : {cmd_retta, cmd_mappa, cmd_Easy}) {
         b->setBackColor(windowsColor(ActiveLook));
         b->hide();
@@ -256,6 +253,9 @@ void FrmAutoTuning::CaricaLingua()
     CmdCalCancel->setCaption(t.CmdCalCancel);
     CmdCalOk->setCaption(t.CmdCalOk);
     CmdCalStart->setCaption(t.CmdCalStart);
+    cmd_retta->setCaption(t.cmd_retta);
+    cmd_mappa->setCaption(t.cmd_mappa);
+    cmd_Easy->setCaption(t.cmd_Easy);
     setFittedText(LAB_STATUS, t.LAB_STATUS);
     petrolTag_ = t.LblTaraTbenz;
     gasTag_ = t.LblTaraTGas;

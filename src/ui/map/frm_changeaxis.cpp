@@ -5,6 +5,7 @@
 #include "link/map_data.h"
 #include "startup/file_helpers.h"
 #include "startup/program_state.h"
+#include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
 
 #include <QApplication>
@@ -25,6 +26,10 @@ constexpr RgbColor Green {0, 255, 0};
 constexpr RgbColor ButtonFace {240, 240, 240};
 constexpr int SpareRow = 24;
 constexpr int Margin = 15; // 225 twips
+constexpr int MinimumKeyWidth = 110;
+constexpr int KeyHeight = 36;
+constexpr int GridColumnWidth = 100;
+constexpr int GridRowHeight = 20;
 
 quint8 byteAt(const QByteArray& bytes, int i) { return i < bytes.size() ? static_cast<quint8>(bytes[i]) : 0; }
 
@@ -89,31 +94,7 @@ FrmChangeAxis::FrmChangeAxis(ProgramState& state, QWidget* parent)
 
 void FrmChangeAxis::InizializzaGrafica()
 {
-    const quint8 byte15 = byteAt(state_.map.MapDescriptor, MapDescriptorFlagsByte);
-    const AxisDialogVisibility shown = axisDialogVisibility(state_.shell.AccessLevel, byte15);
-    const int buttonW = 110;
-    const int buttonH = buttonW / 3;
-    int y = Margin;
-    for (QPushButton* b : {CmdOk, CmdDefault, CmdAnnulla}) {
-        b->setGeometry(Margin, y, buttonW, buttonH);
-        y += buttonH + Margin;
-    }
-    y += Margin;
-    for (QPushButton* b : CmdReducto) {
-        b->setGeometry(Margin, y, buttonW, buttonH * 5 / 2);
-        y += buttonH * 5 / 2 + Margin;
-    }
-    const int gridH = 25 * 20 + 4;
-    const int bottom = Margin + gridH;
-    ChkTopRpm8064->setGeometry(Margin, y, buttonW, buttonH / 2 + 8);
-    y += buttonH / 2 + 8 + Margin;
-    CmdAutoscaleY->setGeometry(Margin, y, buttonW, buttonH * 3 / 2);
-    y += buttonH * 3 / 2 + 4;
-    CmdAutoscaleX->setGeometry(Margin, y, buttonW, buttonH * 3 / 2);
-    const int gridLeft = Margin + buttonW + Margin;
-    const int gridW = 2 * buttonW;
-    MSFGAssi->setGeometry(gridLeft, Margin, gridW + 4, gridH);
-    grid_.setCellSizes((gridW - 20) / 2, 20);
+    grid_.setCellSizes(GridColumnWidth, GridRowHeight);
     MSFGAssi->horizontalHeader()->hide();
     MSFGAssi->verticalHeader()->hide();
     grid_.setCellColors(SpareRow, AxisInjTimeColumn, Rgb::Black, ButtonFace);
@@ -124,13 +105,8 @@ void FrmChangeAxis::InizializzaGrafica()
             if (QTableWidgetItem* item = MSFGAssi->item(r, c))
                 item->setTextAlignment(Qt::AlignCenter);
 
-    const int combosLeft = shown.grid ? gridLeft + gridW + 2 * Margin : gridLeft;
-    lblrpm->setGeometry(combosLeft, Margin, 100, 20);
-    lbltnj->setGeometry(combosLeft + 110, Margin, 100, 20);
-    for (int k = 0; k < AxisKeyCount; ++k) {
-        CmbRPM[k]->setGeometry(combosLeft, Margin + 24 + k * 30, 100, 24);
-        CmbTINJ[k]->setGeometry(combosLeft + 110, Margin + 24 + k * 30, 100, 24);
-    }
+    const quint8 byte15 = byteAt(state_.map.MapDescriptor, MapDescriptorFlagsByte);
+    const AxisDialogVisibility shown = axisDialogVisibility(state_.shell.AccessLevel, byte15);
     MSFGAssi->setVisible(shown.grid);
     CmdAutoscaleX->setVisible(shown.grid);
     CmdAutoscaleY->setVisible(shown.grid);
@@ -141,7 +117,63 @@ void FrmChangeAxis::InizializzaGrafica()
         CmbTINJ[k]->setVisible(shown.combos);
     }
     ChkTopRpm8064->setVisible(shown.topPointBox);
-    const int rightEdge = shown.combos ? combosLeft + 210 : gridLeft + gridW + 4;
+    placeControls();
+}
+
+std::array<const QWidget*, 8> FrmChangeAxis::keyColumn() const
+{
+    return {CmdOk, CmdDefault, CmdAnnulla, CmdReducto[0], CmdReducto[1], ChkTopRpm8064, CmdAutoscaleY, CmdAutoscaleX};
+}
+
+// The key column is as wide as its widest text, so every caption shows whole.
+int FrmChangeAxis::keyColumnWidth() const
+{
+    int width = MinimumKeyWidth;
+    for (const QWidget* w : keyColumn())
+        width = std::max(width, w->sizeHint().width());
+    return width;
+}
+
+void FrmChangeAxis::placeControls()
+{
+    const int keyW = keyColumnWidth();
+    int y = Margin;
+    for (QPushButton* b : {CmdOk, CmdDefault, CmdAnnulla}) {
+        b->setGeometry(Margin, y, keyW, KeyHeight);
+        y += KeyHeight + Margin;
+    }
+    y += Margin;
+    for (QPushButton* b : CmdReducto) {
+        b->setGeometry(Margin, y, keyW, KeyHeight * 3 / 2);
+        y += KeyHeight * 3 / 2 + Margin;
+    }
+    ChkTopRpm8064->setGeometry(Margin, y, keyW, std::max(KeyHeight * 2 / 3, ChkTopRpm8064->sizeHint().height()));
+    y += ChkTopRpm8064->height() + Margin;
+    CmdAutoscaleY->setGeometry(Margin, y, keyW, KeyHeight * 3 / 2);
+    y += KeyHeight * 3 / 2 + 4;
+    CmdAutoscaleX->setGeometry(Margin, y, keyW, KeyHeight * 3 / 2);
+    int keysBottom = 0;
+    for (const QWidget* w : keyColumn())
+        if (!w->isHidden())
+            keysBottom = std::max(keysBottom, w->geometry().bottom() + 1);
+
+    const int gridLeft = Margin + keyW + Margin;
+    const int gridW = 2 * GridColumnWidth + 20;
+    const int gridH = 25 * GridRowHeight + 4;
+    MSFGAssi->setGeometry(gridLeft, Margin, gridW + 4, gridH);
+    const bool withGrid = !MSFGAssi->isHidden();
+    const bool withCombos = !CmbRPM[0]->isHidden();
+    const int combosLeft = withGrid ? gridLeft + gridW + 2 * Margin : gridLeft;
+    lblrpm->setGeometry(combosLeft, Margin, 100, 20);
+    lbltnj->setGeometry(combosLeft + 110, Margin, 100, 20);
+    for (int k = 0; k < AxisKeyCount; ++k) {
+        CmbRPM[k]->setGeometry(combosLeft, Margin + 24 + k * 30, 100, 24);
+        CmbTINJ[k]->setGeometry(combosLeft + 110, Margin + 24 + k * 30, 100, 24);
+    }
+    fitControlText(lblrpm);
+    fitControlText(lbltnj);
+    const int rightEdge = withCombos ? combosLeft + 210 : gridLeft + gridW + 4;
+    const int bottom = std::max(Margin + gridH, keysBottom);
     setFixedSize(rightEdge + 2 * Margin, bottom + Margin);
 }
 
@@ -169,8 +201,8 @@ void FrmChangeAxis::CaricaLingua()
     textBase_ = state_.language.LanguageDictionary.findEntry(QStringLiteral("[Frm_Assi]"), 0);
     grid_.setTextMatrix(0, AxisInjTimeColumn, text(0));
     grid_.setTextMatrix(0, AxisRpmColumn, text(1));
-    lbltnj->setText(text(0));
-    lblrpm->setText(text(1));
+    setFittedText(lbltnj, text(0));
+    setFittedText(lblrpm, text(1));
     setWindowTitle(text(2));
     CmdOk->setText(text(3));
     CmdDefault->setText(text(4));
@@ -181,6 +213,7 @@ void FrmChangeAxis::CaricaLingua()
     CmdReducto[0]->setText(text(14));
     CmdReducto[1]->setText(text(15));
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
+    placeControls();
 }
 
 void FrmChangeAxis::CaricaComboAssi()
@@ -336,6 +369,11 @@ bool FrmChangeAxis::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+    // The grid types every other key, so Esc is Cancel here as well.
+    if (key->key() == Qt::Key_Escape) {
+        cancel();
+        return true;
+    }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         snapCurrentCell();
         if (row + 1 < AxisGridRows)

@@ -53,6 +53,9 @@ protected:
 
 private:
     void InizializzaGrafica();
+    void placeControls();
+    std::array<const QWidget*, 8> keyColumn() const;
+    int keyColumnWidth() const;
     void RiempiLeCombo();
     void CaricaLingua();
     void CaricaComboAssi();

@@ -48,7 +48,7 @@ int px(int twips) { return twips / TwipsPerPixel; }
 // for the frame.
 int roundHalfEvenCell(int length) { return std::max(roundHalfEvenToInt((length - 12) / 13.0), 8); }
 
-enum Glyph { Up, Down, Undo, Reset, Axes, Tables, Line, Obd, Spiana };
+enum Glyph { Up, Down, Undo, Reset, Spiana };
 
 QPixmap keyPicture(int glyph)
 {
@@ -68,21 +68,6 @@ QPixmap keyPicture(int glyph)
         p.drawRect(6, 5, 16, 18);
         p.drawLine(9, 11, 19, 11);
         p.drawLine(9, 17, 19, 17);
-        break;
-    case Axes:
-        p.drawPolyline(QPolygon({{5, 3}, {5, 23}, {25, 23}}));
-        p.drawLine(9, 18, 22, 8);
-        break;
-    case Tables:
-        p.drawRect(4, 5, 20, 18);
-        p.drawLine(4, 11, 24, 11);
-        p.drawLine(11, 5, 11, 23);
-        break;
-    case Line: p.drawLine(4, 23, 24, 6); break;
-    case Obd:
-        p.drawRect(4, 8, 20, 12);
-        p.drawLine(9, 20, 9, 24);
-        p.drawLine(19, 20, 19, 24);
         break;
     case Spiana:
         p.drawRect(5, 5, 18, 18);
@@ -125,12 +110,12 @@ FRM_VEPCarburazione::FRM_VEPCarburazione(ProgramState& state, QWidget* parent)
     CmdDw = addButton(this, Down);
     CmdResetMap = addButton(this, Reset);
     CmdUndo = addButton(this, Undo);
-    CmdChgAxis = addButton(this, Axes);
-    CmdTableComp = addButton(this, Tables);
-    CmdAccelera = addButton(this, Tables);
-    CmdExtraInj = addButton(this, Tables);
-    CmdSwitch2Retta = addButton(this, Line);
-    CmdOBDMobile = addButton(this, Obd);
+    CmdChgAxis = new LvButton(this);
+    CmdTableComp = new LvButton(this);
+    CmdAccelera = new LvButton(this);
+    CmdExtraInj = new LvButton(this);
+    CmdSwitch2Retta = new LvButton(this);
+    CmdOBDMobile = new LvButton(this);
     ChkSpiana = addButton(this, Spiana);
     ChkSpiana->setMode(LvButton::Mode::Check);
     ChkSpiana->hide();
@@ -351,19 +336,20 @@ void FRM_VEPCarburazione::CaricaLingua()
         return k < 0 ? QString() : dictionary.VoceDizionario(language, k + offset);
     };
     const QString m = QStringLiteral("[Frm_Matrix]");
-    CmdChgAxis->setToolTip(entry(m, 6));
-    CmdExtraInj->setToolTip(entry(m, 10));
-    CmdAccelera->setToolTip(entry(m, 11));
+    CmdChgAxis->setCaption(entry(m, 6));
+    CmdExtraInj->setCaption(entry(m, 10));
+    CmdAccelera->setCaption(entry(m, 11));
     Lblrpm->setText(entry(m, 12));
     Lblms->setText(entry(m, 13));
     CmdSwitch2Retta->setProperty("question", entry(m, 14));
+    CmdSwitch2Retta->setCaption(entry(m, 15));
     CmdSwitch2Retta->setToolTip(entry(m, 15));
     CmdAbilModifica->setCaption(entry(m, 16));
     LblAbilModificaTitolo->setText(entry(m, 17) + QStringLiteral("\r\n") + entry(m, 18));
     LAB_CorrRilascio->setText(entry(m, 19));
     LAB_CorrPotenza->setText(entry(m, 20));
-    CmdTableComp->setToolTip(entry(QStringLiteral("[Frm_Retta]"), 15));
-    CmdOBDMobile->setToolTip(entry(QStringLiteral("[Start_VEP_FRM_MTOP]"), 6));
+    CmdTableComp->setCaption(entry(QStringLiteral("[Frm_Retta]"), 15));
+    CmdOBDMobile->setCaption(entry(QStringLiteral("[Start_VEP_FRM_MTOP]"), 6));
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
     layoutPage();
 }
@@ -430,14 +416,16 @@ void FRM_VEPCarburazione::layoutPage()
     int top = 8;
     txtGain->setGeometry(8, top, keyW, keyH / 2 + 4);
     top += keyH / 2 + 4 + gap;
-    for (LvButton* key : {CmdUp, CmdDw, CmdUndo, CmdResetMap, CmdChgAxis, CmdSwitch2Retta}) {
+    for (LvButton* key : {CmdUp, CmdDw, CmdUndo, CmdResetMap}) {
         key->setGeometry(8, top, keyW, keyH);
         top += keyH + gap;
     }
     const int gridLeft = 8 + keyW + 12;
     const int gridTop = 28;
     const int barsW = 2 * (keyW / 2) + 24;
-    const int gridW = std::max(w - gridLeft - barsW - keyW - 36, 130);
+    // The captioned keys need room for two short lines of text.
+    const int captionW = keyW * 2;
+    const int gridW = std::max(w - gridLeft - barsW - captionW - 36, 130);
     const int gridH = std::max(h - gridTop - 30, 130);
     const int colW = roundHalfEvenCell(gridW);
     const int rowH = roundHalfEvenCell(gridH);
@@ -452,11 +440,12 @@ void FRM_VEPCarburazione::layoutPage()
     TxtMat->setFont(GrdSmall->font());
     const int right = GrdSmall->geometry().right() + 12;
     int keysTop = 8;
-    for (LvButton* key : {CmdTableComp, CmdAccelera, CmdExtraInj, CmdOBDMobile, ChkSpiana}) {
-        key->setGeometry(right, keysTop, keyW, keyH);
+    for (LvButton* key :
+         {CmdTableComp, CmdAccelera, CmdExtraInj, CmdChgAxis, CmdSwitch2Retta, CmdOBDMobile, ChkSpiana}) {
+        key->setGeometry(right, keysTop, key == ChkSpiana ? keyW : captionW, keyH);
         keysTop += keyH + gap;
     }
-    const int barsLeft = right + keyW + 12;
+    const int barsLeft = right + captionW + 12;
     const int barW = keyW / 2;
     PROG_BEN->setGeometry(barsLeft, gridTop, barW, gridH - 60);
     PROG_GAS->setGeometry(barsLeft + barW + 6, gridTop, barW, gridH - 60);

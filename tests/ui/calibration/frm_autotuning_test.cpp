@@ -11,7 +11,9 @@
 #include "ui/controls/lv_button.h"
 #include "ui/controls/slide_indicatore.h"
 #include "ui/controls/tachyonizer.h"
+#include "ui/dashboard/frm_vepmain.h"
 #include "ui/shell/frm_vepmenutop2.h"
+#include "shell/page_table.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -71,6 +73,24 @@ TEST_F(CalibrationPageInWindow, TheMainBarShowsThePageAtItsStartPromptWithLiveGa
 
     const QImage image = window->grab().toImage();
     EXPECT_TRUE(savePicture(image, "calibration", "calibration_page_online"));
+}
+
+// What the page tells the installer, in the sample dictionary's English.
+TEST_F(CalibrationPageInWindow, TheTextsSayWhatToDoInTheInstallersLanguage)
+{
+    EXPECT_EQ(page->cmd_retta->caption(), QStringLiteral("Line"));
+    EXPECT_EQ(page->cmd_mappa->caption(), QStringLiteral("Map"));
+    EXPECT_EQ(page->cmd_Easy->caption(), QStringLiteral("Easy"));
+    // The idle settling message, shown above the engine speed and its limit.
+    EXPECT_EQ(tuneText(*state, 28), QStringLiteral("Let the engine return to idle"));
+    // The pressure dials count tenths of a bar; the reading beside them is in bar.
+    auto* home = static_cast<FRM_VEPMain*>(window->form(ShellForm::FRM_VEPMain));
+    window->SelezioneScheda(Pages::Home);
+    for (Tachyonizer* dial : {page->TK_Press, home->TK_Press}) {
+        EXPECT_EQ(dial->model().props.TK_ValMax, 42);
+        EXPECT_EQ(dial->model().caption1Text(), QStringLiteral("Pressure"));
+        EXPECT_EQ(dial->model().caption2Text(), QStringLiteral("(x0.1 bar)"));
+    }
 }
 
 TEST_F(CalibrationPageInWindow, EscGoesToTheStartMenu)

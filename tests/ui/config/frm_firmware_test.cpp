@@ -86,9 +86,24 @@ TEST_F(FirmwarePageOnStandIn, AnOlderEcuIsOfferedTheUpdateAndARunningEngineRefus
     EXPECT_TRUE(savePicture(image, "config", "firmware_page_update_due"));
 
     ASSERT_TRUE(keyOn());
-    page->CmdUpdate_Click();
+    QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
     ASSERT_TRUE(StandIn::waitFor([&] { return page->LblMsg() == entry(EngineRunningEntry); }, 10000));
     EXPECT_EQ(state->session.SessionState, SessionStates::Online);
+}
+
+// What the page tells the installer to do, in the sample dictionary's English.
+TEST_F(FirmwarePageOnStandIn, TheUpdateAsksForTheKeyOnAndTheEngineOff)
+{
+    start();
+    QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
+    ASSERT_TRUE(StandIn::waitFor([&] { return page->LblMsg() == entry(EngineRunningEntry); }, 10000));
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("Stop the engine and leave the key on, then update"));
+    ASSERT_NO_FATAL_FAILURE(turnKeyOff());
+    QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::FirmwareUpdate; }, 10000));
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("The ECU will be updated.\r\n\r\nKey on, engine off until the end."));
+    QTest::mouseClick(page->CmdCancel, Qt::LeftButton);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
 }
 
 TEST_F(FirmwarePageOnStandIn, TheUpdateFlashesRestartsAndRestoresTheConfiguration)

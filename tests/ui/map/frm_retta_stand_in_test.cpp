@@ -4,6 +4,7 @@
 #include "map/correction_line.h"
 #include "session/request_codes.h"
 #include "session/session_tick.h"
+#include "settings/page_preparation_steps.h"
 #include "startup/program_state.h"
 #include "support/stand_in.h"
 #include "ui/controls/lv_button.h"
@@ -39,11 +40,13 @@ protected:
         ASSERT_EQ(state->session.SessionState, SessionStates::Online);
         state->forms.MDIFrm = &pages;
         page = std::make_unique<FrmRetta>(*state);
-        page->show();
+        // The stand-in holds an ordinary map: the line comes from its table.
         ReadCorrectionLineModel(*state);
         CalcolaPuntiDaTabellaCorrezioni(*state);
         ControllaScavalcamentoPunti(state->map.CorrectionLineModel);
-        page->Ridisponi_TabMod();
+        // Shown as the page switch shows it.
+        page->show();
+        PrepareCorrectionLinePage(*state);
     }
 
     void TearDown() override

@@ -44,6 +44,13 @@ QByteArray presetBytes(const QString& name)
     return file.readAll();
 }
 
+// The line preset in an ECU in line mode.
+QByteArray lineModeImage()
+{
+    return presetBytes(QStringLiteral("06 LPG_STL14_RETTA.xzq"))
+           + "\r\n[BLK_5]\r\n42011431003702050F0000101E282800000300000454\r\n";
+}
+
 class MapPagesOnStandIn : public StandInWindowTest {
 protected:
     void start(const QByteArray& startImage = {})
@@ -192,12 +199,34 @@ TEST_F(MapPagesOnStandIn, TheSwitchToTheLineStartsItWithoutAnOffset)
     EXPECT_EQ(state->map.CorrectionLineModel.offset, 0);
 }
 
+TEST_F(MapPagesOnStandIn, AfterAReconnectionTheLinePageShowsTheLineTheEcuHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(start(lineModeImage()));
+    ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
+    ASSERT_EQ(state->shell.CurrentPage, 2);
+    QTableWidgetItem* deviation4 = line->pointTable->item(3, 2);
+    ASSERT_EQ(deviation4->text(), QStringLiteral("+0.61"));
+    ASSERT_EQ(line->TxtOffsetPos->text(), QStringLiteral("1.320")); // with the 1 ms dead time
+
+    // Another line reaches the ECU behind the page: breakpoint 4 raised by
+    // 20, the offset by 0.256 ms.
+    const int at = state->map.CorrectionLineModel.points[4].position;
+    const qint32 offset = value(EcuBlockIndex::ExtendedSettings, LineOffsetParameter);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(stageAndPost(state->link, state->forms, REQ_WRITE_FUEL_MAP, false,
+                             [&] { state->map.FuelMap[2 * at] = char(quint8(state->map.FuelMap[2 * at]) + 20); }));
+    ASSERT_NO_FATAL_FAILURE(
+        postBlockPatches(REQ_WRITE_BLK15, state->requests.Block15Patches, {{offset + 256, LineOffsetParameter, 0}}));
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+
+    ASSERT_EQ(state->shell.CurrentPage, 2);
+    EXPECT_EQ(deviation4->text(), QStringLiteral("+2.13"));
+    EXPECT_EQ(line->TxtOffsetPos->text(), QStringLiteral("1.576"));
+}
+
 TEST_F(MapPagesOnStandIn, TheSwitchFromTheLineToTheMapKeepsTheChangeoverTemperature)
 {
-    // The line preset in an ECU in line mode.
-    QByteArray image = presetBytes(QStringLiteral("06 LPG_STL14_RETTA.xzq"));
-    image += "\r\n[BLK_5]\r\n42011431003702050F0000101E282800000300000454\r\n";
-    ASSERT_NO_FATAL_FAILURE(start(image));
+    ASSERT_NO_FATAL_FAILURE(start(lineModeImage()));
     ASSERT_NO_FATAL_FAILURE(postBlockPatches(REQ_WRITE_BLK3, state->requests.Block3Patches,
                                              {{4, ChangeoverFlags, 4}, {20, ChangeoverTemperature, 0}}));
     ASSERT_NO_FATAL_FAILURE(logInAtTheFullLevel());

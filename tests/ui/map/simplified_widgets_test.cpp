@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -29,6 +30,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 namespace {
 
@@ -202,6 +206,58 @@ TEST_F(SimplifiedPage, ResetAsksAndLoadsOnlyAnExistingPlainPreset)
     EXPECT_EQ(state.session.ConfigFileToLoad, plain);
 }
 
+TEST_F(SimplifiedPage, ResetFromAPresetInAFolderNamedLikeALinePreset)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Shop_RETTA")));
+    const QString plain = dir.filePath("Shop_RETTA/06 LPG_STL14.xmx");
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    state.startup.config.DefaultLpgPresetPath = dir.filePath("Shop_RETTA/06 LPG_STL14_RETTA.xmx");
+    prompts.answers = {UserPrompts::Answer::Yes};
+    QTest::mouseClick(page->CmdResetMap, Qt::LeftButton);
+    EXPECT_EQ(state.link.PendingRequest, 17);
+    EXPECT_EQ(state.session.ConfigFileToLoad, plain);
+}
+
+// Each key says what it opens, in both languages, at the design size.
+TEST_F(SimplifiedPage, TheKeysWithoutAPictureShowTheirCaptions)
+{
+    page->resize(12000 / 15, 7005 / 15);
+    struct Caption {
+        LvButton* key;
+        const char* english;
+        const char* german;
+    };
+    const Caption captions[] = {{page->CmdChgAxis, "Axes", "Achsen"},
+                                {page->CmdExtraInj, "Extra injection", "Zusatzeinspritzung"},
+                                {page->CmdAccelera, "Acceleration", "Beschleunigung"},
+                                {page->CmdSwitch2Retta, "Switch to line", "Zur Linie wechseln"},
+                                {page->CmdTableComp, "Compensation tables", "Kompensationstabellen"},
+                                {page->CmdOBDMobile, "OBD", "OBD"}};
+    for (const char* language : {"0\r\n", "1\r\n"}) {
+        QTemporaryDir dir;
+        loadDictionary(state, dir, language);
+        page->CaricaLingua();
+        page->SetFullAccessKeysVisible(true);
+        QApplication::processEvents();
+        for (const Caption& c : captions) {
+            const QString caption = QString::fromUtf8(language[0] == '0' ? c.english : c.german);
+            SCOPED_TRACE(caption.toStdString());
+            EXPECT_TRUE(c.key->picture().isNull());
+            EXPECT_EQ(c.key->caption().toStdString(), caption.toStdString());
+            EXPECT_EQ(c.key->shownCaption().text.toStdString(), caption.toStdString()); // not cut
+            EXPECT_TRUE(page->rect().contains(c.key->geometry()));
+        }
+        EXPECT_EQ(page->CmdSwitch2Retta->toolTip(), page->CmdSwitch2Retta->caption());
+        for (int i = 0; i < 6; ++i)
+            for (int j = i + 1; j < 6; ++j)
+                EXPECT_FALSE(captions[i].key->geometry().intersects(captions[j].key->geometry()));
+    }
+    EXPECT_TRUE(savePicture(*page, "map", "simplified_map_captions"));
+}
+
 TEST_F(SimplifiedPage, SwitchToTheLineIsRefusedWithTheKeyOn)
 {
     QTemporaryDir dir;
@@ -341,6 +397,82 @@ TEST(AxesDialog, GridAndCombosFollowTheMode)
     EXPECT_EQ(state.link.PendingRequest, 23);
     EXPECT_EQ(quint8(state.map.RpmAxis[23]), 125);
     EXPECT_TRUE(savePicture(dialog, "map", "axes_dialog"));
+}
+
+TEST(AxesDialog, EscIsCancelWhereverTheFocusIs)
+{
+    const Edition edition = makeFirstEdition();
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    addBlocks(state);
+    fillMapAndAxes(state);
+    const QByteArray rpmAxis = state.map.RpmAxis;
+    struct Case {
+        const char* focus;
+        quint8 flags;    // map descriptor byte 15: 0 the full grid, 0x08 the key combos
+        qint32 access;
+    };
+    for (const Case& c : {Case {"grid", 0, 4420}, Case {"ok", 0, 4420}, Case {"autoscale", 0, 4420},
+                          Case {"top point", 0, 4420}, Case {"combo", 0x08, 0}}) {
+        SCOPED_TRACE(c.focus);
+        state.map.MapDescriptor[MapDescriptorFlagsByte] = char(c.flags);
+        state.shell.AccessLevel = c.access;
+        FrmChangeAxis dialog(state);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        const std::map<std::string, QWidget*> targets {{"grid", dialog.MSFGAssi},
+                                                       {"ok", dialog.CmdOk},
+                                                       {"autoscale", dialog.CmdAutoscaleX},
+                                                       {"top point", dialog.ChkTopRpm8064},
+                                                       {"combo", dialog.CmbRPM[3]}};
+        QWidget* target = targets.at(c.focus);
+        if (target == dialog.MSFGAssi) // a cell being typed in
+            QTest::mouseClick(dialog.MSFGAssi->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              dialog.MSFGAssi->visualRect(dialog.MSFGAssi->model()->index(3, 1)).center());
+        else
+            target->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(state.map.RpmAxis, rpmAxis);
+    }
+}
+
+// Every key and box with its whole text inside the dialog, in both languages.
+TEST(AxesDialog, EveryTextFitsInsideTheDialog)
+{
+    const Edition edition = makeFirstEdition();
+    FakeClock clock;
+    RecordingPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    addBlocks(state);
+    fillMapAndAxes(state);
+    state.shell.AccessLevel = 4420;
+    state.language.FontName = QStringLiteral("DejaVu Sans");
+    for (const char* language : {"0\r\n", "1\r\n"}) {
+        QTemporaryDir dir;
+        loadDictionary(state, dir, language);
+        FrmChangeAxis dialog(state);
+        dialog.show();
+        QApplication::processEvents();
+        for (QAbstractButton* key : dialog.findChildren<QAbstractButton*>()) {
+            if (!key->isVisible())
+                continue;
+            SCOPED_TRACE(key->text().toStdString());
+            EXPECT_TRUE(dialog.rect().contains(key->geometry()));
+            EXPECT_LE(key->sizeHint().width(), key->width());
+            EXPECT_LE(key->sizeHint().height(), key->height());
+        }
+        for (QLabel* label : {dialog.lblrpm, dialog.lbltnj}) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+            EXPECT_TRUE(dialog.rect().contains(label->geometry()));
+        }
+        EXPECT_TRUE(savePicture(dialog, "map", QStringLiteral("axes_dialog_language_%1").arg(language[0])));
+    }
 }
 
 TEST(SimplifiedInMainWindow, ParameterBarMapButtonShowsPage19AndTheAxesDialogOpensFromBothPages)
