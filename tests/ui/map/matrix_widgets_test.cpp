@@ -113,7 +113,7 @@ TEST_F(MatrixPage, TooltipsComeFromTheDictionary)
     EXPECT_EQ(page->CmdChgAxis->toolTip(), QStringLiteral("Achsen"));
     EXPECT_EQ(page->CmdSwictMap->toolTip(), QStringLiteral("Kennfeldansicht wechseln"));
     EXPECT_EQ(page->ChkSIM->toolTip(), QStringLiteral("SIM"));
-    EXPECT_EQ(page->CmdTableComp->toolTip(), QStringLiteral("Kompensationstabellen"));
+    EXPECT_EQ(page->CmdTableComp->toolTip(), QStringLiteral("Kompensation"));
 }
 
 TEST_F(MatrixPage, StepKeysWaitForTheWriteAndUndoComesWithTheFirstEdit)

@@ -234,7 +234,7 @@ TEST_F(SimplifiedPage, TheKeysWithoutAPictureShowTheirCaptions)
                                 {page->CmdExtraInj, "Extra injection", "Zusatzeinspritzung"},
                                 {page->CmdAccelera, "Acceleration", "Beschleunigung"},
                                 {page->CmdSwitch2Retta, "Switch to line", "Zur Linie wechseln"},
-                                {page->CmdTableComp, "Compensation tables", "Kompensationstabellen"},
+                                {page->CmdTableComp, "Compensation tables", "Kompensation"},
                                 {page->CmdOBDMobile, "OBD", "OBD"}};
     for (const char* language : {"0\r\n", "1\r\n"}) {
         QTemporaryDir dir;

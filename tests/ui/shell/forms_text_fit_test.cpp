@@ -3,6 +3,17 @@
 // than its box, nor cut. A picture of each form is kept in the test's folder.
 #include "config/firmware_update.h"
 #include "editions/edition.h"
+#include "diagnosis/frm_archiviodatiinstallatore_ops.h"
+#include "diagnosis/frm_wizard_ops.h"
+#include "logger/frm_expert_ops.h"
+#include "map/frm_abilautoadat_ops.h"
+#include "obd/frm_calcolovacuum_ops.h"
+#include "obd/frm_initobd_ops.h"
+#include "obd/frm_mappetta_ops.h"
+#include "obd/frm_obd_mobile_ops.h"
+#include "pages/compensation/frm_selezalim_ops.h"
+#include "scantool/frm_tester_ops.h"
+#include "settings/frm_replay_ops.h"
 #include "lang/font_settings.h"
 #include "link/ecu_block.h"
 #include "settings/language_change.h"
@@ -13,7 +24,11 @@
 #include "support/test_pictures.h"
 #include "support/recording_prompts.h"
 #include "support/stand_in.h"
+#include "ui/compensation/frm_selezalim.h"
 #include "ui/controls/lv_button.h"
+#include "ui/diagnosis/frm_archiviodatiinstallatore.h"
+#include "ui/map/frm_changeaxis.h"
+#include "ui/menu/frm_pw.h"
 #include "ui/controls/text_fit.h"
 #include "ui/settings/frm_lotto.h"
 #include "ui/shell/mdi_frm.h"
@@ -28,18 +43,31 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace B = EcuBlockIndex;
 
 namespace {
 
+// The child form of the main window (or the window) a control belongs to.
+const QWidget* formOf(const QWidget* control)
+{
+    const QWidget* form = control;
+    while (form->parentWidget() && !form->isWindow() && form->parentWidget()->objectName() != QLatin1String("MDIClient"))
+        form = form->parentWidget();
+    return form;
+}
+
 QString describe(const QWidget* control)
 {
-    return QStringLiteral("%1 \"%2\" in %3").arg(control->metaObject()->className(), designTextOf(control),
-                                                    control->window()->objectName());
+    return QStringLiteral("%1 \"%2\" in %3/%4").arg(control->metaObject()->className(), designTextOf(control),
+                                                      formOf(control)->objectName(),
+                                                      control->parentWidget() ? control->parentWidget()->objectName()
+                                                                              : QString());
 }
 
 // What is wrong with a text in its box at its font: "" when it shows whole.
@@ -53,7 +81,8 @@ QString misfit(const QFont& font, const QString& shown, const QString& design, c
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     const QStringList pieces = wrapped ? shown.split(spaces, Qt::SkipEmptyParts) : shown.split(u'\n');
     for (const QString& piece : pieces) {
-        if (metrics.horizontalAdvance(piece) > room.width())
+        // Half a pixel is the text's anti-aliased edge, not a cut.
+        if (metrics.horizontalAdvance(piece) > room.width() + 0.5)
             return QStringLiteral("\"%1\" is %2 px wide in %3 px").arg(piece).arg(metrics.horizontalAdvance(piece)).arg(room.width());
     }
     if (wrapped) {
@@ -80,11 +109,20 @@ QString cutByContainer(const QWidget* control)
     if (const auto* label = qobject_cast<const QLabel*>(control); label && !label->text().isEmpty()) {
         const QRect text = drawnTextRect(label);
         const QRect inContainer(container->mapFrom(label->window(), text.topLeft()), text.size());
-        if (!inside.adjusted(-1, -1, 1, 1).contains(inContainer))
-            return QStringLiteral("text runs out of its container");
+        // Wholly outside, the container hides it (a column a narrow window leaves out).
+        if (!inside.adjusted(-1, -1, 1, 1).contains(inContainer) && inside.intersects(inContainer))
+            return QStringLiteral("text runs out of its container at %1,%2 %3x%4 in %5x%6")
+                .arg(inContainer.x()).arg(inContainer.y()).arg(inContainer.width()).arg(inContainer.height())
+                .arg(inside.width()).arg(inside.height());
     }
     if ((qobject_cast<const QRadioButton*>(control) || qobject_cast<const QCheckBox*>(control)) && control->x() < 0)
         return QStringLiteral("starts left of its container");
+    // A button partly past its frame shows a cut face: one a person may miss.
+    if (qobject_cast<const QAbstractButton*>(control) && !inside.contains(control->geometry())
+        && inside.intersects(control->geometry()))
+        return QStringLiteral("button runs out of its container (%1,%2 %3x%4 in %5x%6)")
+            .arg(control->x()).arg(control->y()).arg(control->width()).arg(control->height())
+            .arg(inside.width()).arg(inside.height());
     return {};
 }
 
@@ -139,6 +177,9 @@ QStringList overlaps(QWidget& root)
         // A pixel of anti-aliasing at the edges is not an overlap.
         const QRect a = drawnTextRect(labels[i]).adjusted(1, 1, -1, -1);
         for (qsizetype j = i + 1; j < labels.size(); ++j) {
+            // Forms lie over each other by design (a pop-up over its page).
+            if (formOf(labels[i]) != formOf(labels[j]))
+                continue;
             if (a.intersects(drawnTextRect(labels[j]).adjusted(1, 1, -1, -1)))
                 found << describe(labels[i]) + QStringLiteral(" runs into ") + describe(labels[j]);
         }
@@ -182,7 +223,10 @@ protected:
 
     QString pictureName(const QString& form) const
     {
-        return QStringLiteral("fit_%1_%2").arg(QString::fromLatin1(GetParam().name), form);
+        // Named by the screen too: the walk also runs on a larger desktop.
+        const QSize screen = window->screen()->size();
+        return QStringLiteral("fit_%1x%2_%3_%4")
+            .arg(screen.width()).arg(screen.height()).arg(QString::fromLatin1(GetParam().name), form);
     }
 
     void expectAllFit(QWidget& root, const QString& form)
@@ -197,6 +241,13 @@ protected:
     {
         window->SelezioneScheda(page);
         expectAllFit(*window, form);
+    }
+
+    template <typename Ops> static void showPlainly(Ops* form)
+    {
+        auto* widget = dynamic_cast<QWidget*>(form);
+        ASSERT_NE(widget, nullptr);
+        widget->show();
     }
 
     qint32& value(int block, int index) { return state->link.EcuBlocks[block].Values[index]; }
@@ -314,6 +365,66 @@ TEST_P(FormsTextFit, FirmwarePageAfterEveryOutcome)
             FirmwareOutcomeMessage(end.outcome, end.where, [&](int n) { return FirmwarePageText(*state, n); });
         state->forms.FrmFirmware->SetLblMsg(message);
         expectAllFit(*window, QStringLiteral("firmware_outcome_%1_%2").arg(int(end.outcome)).arg(end.where));
+    }
+}
+
+// Every page the main window switches to, at the standard level and logged in
+// at the full one, where more controls show.
+TEST_P(FormsTextFit, EveryPageAtBothAccessLevels)
+{
+    for (const qint32 level : {AccessLevelStandard, AccessLevelFull}) {
+        state->shell.AccessLevel = level;
+        for (const qint32 page : allPageIds()) {
+            window->SelezioneScheda(page);
+            expectAllFit(*window, QStringLiteral("page_%1_level_%2").arg(page).arg(level));
+        }
+    }
+}
+
+// Each tool window the pages open, as its opener shows it (or shown plainly
+// where the opener would wait for an answer), with what it shows on top.
+TEST_P(FormsTextFit, EveryToolWindow)
+{
+    window->SelezioneScheda(Pages::Obd);
+    Forms& f = state->forms;
+    std::vector<std::unique_ptr<QWidget>> made;
+    const std::pair<const char*, std::function<void()>> openers[] = {
+        {"scan_tool", [&] { f.FrmTester->Show(); }},
+        {"obd_mini_window", [&] { f.Frm_OBD_Mobile->Show(); }},
+        {"obd_viewer", [&] { f.FrmMappetta->Show(); }},
+        {"obd_search", [&] { f.FrmInitObd->Show(); }},
+        {"expert_window", [&] { f.FrmExpert->Show(); }},
+        {"replay_window", [&] { f.FrmReplay->Show(); }},
+        {"adaptivity_reminder", [&] { showPlainly(f.FrmAbilAutoAdat); }},
+        {"vacuum_window", [&] { showPlainly(f.FrmCalcoloVacuum); }},
+        {"wizard", [&] { showPlainly(f.FrmWizard); }},
+        // Made by their openers when needed, not by the main window.
+        {"installer_log", [&] { made.push_back(std::make_unique<FrmArchivioDatiInstallatore>(*state, window.get())); made.back()->show(); }},
+        {"fuel_choice", [&] { made.push_back(std::make_unique<FrmSelezAlim>(*state, window.get())); made.back()->show(); }},
+        {"axes_dialog", [&] {
+             auto axes = std::make_unique<FrmChangeAxis>(*state, window.get());
+             axes->show();
+             made.push_back(std::move(axes));
+         }},
+        {"login", [&] {
+             auto login = std::make_unique<FrmPw>(*state, window.get());
+             login->show();
+             made.push_back(std::move(login));
+         }},
+    };
+    for (const auto& [name, open] : openers) {
+        SCOPED_TRACE(name);
+        open();
+        QApplication::processEvents();
+        int shown = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == window.get() || !top->isVisible())
+                continue;
+            ++shown;
+            expectAllFit(*top, QStringLiteral("%1_%2").arg(QString::fromLatin1(name), top->objectName()));
+            top->hide();
+        }
+        EXPECT_GE(shown, 1);
     }
 }
 
