@@ -2,12 +2,17 @@
 
 #include "ui/controls/text_fit.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QHeaderView>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -17,20 +22,69 @@ constexpr int CellImageRole = Qt::UserRole + 3;
 constexpr int FontSizeRole = Qt::UserRole + 4;
 // Room the cell's frame and margins take from its text.
 constexpr int CellMargin = 8;
+// Fitted texts remembered before the memory starts again.
+constexpr int MaxRememberedFits = 4096;
 // Changes made with redrawing off beyond which the grid is repainted whole.
 constexpr int BulkChanges = 16;
 
+// What a cell's paint depends on when it carries no picture of its own.
+struct CellLook {
+    QString text;
+    QFont font;
+    QPalette palette;
+    QRgb back = 0;
+    QSize size;
+    int state = 0;
+    int alignment = 0;
+    int features = 0;
+    int elide = 0;
+    int direction = 0;
+    qint64 picture = 0;
+    QImage::Format format = QImage::Format_Invalid;
+    bool operator==(const CellLook&) const = default;
+};
+
+size_t qHash(const CellLook& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font, k.back, k.size.width(), k.size.height(), k.state, k.picture,
+                      k.palette.color(QPalette::Text).rgba());
+}
+
+// Distinct looks kept before the store starts again.
+constexpr int MaxCachedLooks = 2048;
+
+// The target a cell may be copied onto from the store: a raster image at
+// whole pixels, nothing blended or scaled.
+const QImage* plainRasterTarget(const QPainter* painter)
+{
+    QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return nullptr;
+    const QTransform& t = painter->deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0)
+        return nullptr;
+    const auto* image = static_cast<const QImage*>(engine->paintDevice());
+    return image->devicePixelRatio() == 1.0 ? image : nullptr;
+}
+
 // Draws the grid's picture over a cell's top-left corner, so the cell's
-// text keeps its whole room.
+// text keeps its whole room. Most cells of a reloaded grid look like one
+// painted before (the same number, colours and size), so a finished cell is
+// kept and copied instead of being laid out and drawn again.
 class PictureDelegate final : public QStyledItemDelegate {
 public:
     PictureDelegate(QObject* parent, const QPixmap& picture) : QStyledItemDelegate(parent), picture_(picture) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (index.data(PictureRole).toBool() && !picture_.isNull())
-            painter->drawPixmap(option.rect.topLeft() + QPoint(1, 1), picture_);
         const QPixmap image = index.data(CellImageRole).value<QPixmap>();
+        const bool picture = index.data(PictureRole).toBool() && !picture_.isNull();
+        if (image.isNull() && paintFromStore(painter, option, index, picture))
+            return;
+        QStyledItemDelegate::paint(painter, option, index);
+        if (picture)
+            painter->drawPixmap(option.rect.topLeft() + QPoint(1, 1), picture_);
         if (!image.isNull() && option.rect.height() > 0) {
             const QPixmap fitted = image.height() > option.rect.height() || image.width() > option.rect.width()
                 ? image.scaled(option.rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
@@ -41,7 +95,61 @@ public:
     }
 
 private:
+    bool paintFromStore(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                        bool picture) const
+    {
+        const QImage* target = plainRasterTarget(painter);
+        if (!target || option.rect.isEmpty())
+            return false;
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        // Only a cell that paints every pixel of its own, and no focus frame,
+        // whose pattern may follow the cell's place.
+        if (opt.backgroundBrush.style() != Qt::SolidPattern || !opt.backgroundBrush.isOpaque()
+            || (opt.state & QStyle::State_HasFocus) || !opt.icon.isNull()
+            || (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)))
+            return false;
+        CellLook look {opt.text,
+                       opt.font,
+                       opt.palette,
+                       opt.backgroundBrush.color().rgba(),
+                       opt.rect.size(),
+                       int(opt.state),
+                       int(opt.displayAlignment),
+                       int(opt.features),
+                       int(opt.textElideMode),
+                       int(opt.direction),
+                       picture ? picture_.cacheKey() : 0,
+                       target->format()};
+        auto found = looks_.constFind(look);
+        if (found == looks_.constEnd()) {
+            if (looks_.size() >= MaxCachedLooks)
+                looks_.clear();
+            found = looks_.insert(look, drawCell(painter, opt, picture, target->format()));
+        }
+        painter->drawImage(opt.rect.topLeft(), *found);
+        return true;
+    }
+
+    QImage drawCell(const QPainter* painter, const QStyleOptionViewItem& opt, bool picture,
+                    QImage::Format format) const
+    {
+        QImage cell(opt.rect.size(), format);
+        cell.fill(Qt::transparent);
+        QPainter p(&cell);
+        p.setRenderHints(painter->renderHints());
+        QStyleOptionViewItem local = opt;
+        local.rect.moveTopLeft(QPoint(0, 0));
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &local, &p, widget);
+        if (picture)
+            p.drawPixmap(QPoint(1, 1), picture_);
+        return cell;
+    }
+
     const QPixmap& picture_;
+    mutable QHash<CellLook, QImage> looks_;
 };
 
 QColor toQColor(RgbColor c) { return QColor(c.r, c.g, c.b); }
@@ -139,9 +247,22 @@ void GridAdapter::fit(QTableWidgetItem* cell, int row, int col) const
     if (!cell)
         return;
     const QSize box(std::max(table_->columnWidth(col) - CellMargin, 1), std::max(table_->rowHeight(row) - 2, 1));
-    const FittedText fitted = fitTextToBox(cellFont(cell), cell->data(FullTextRole).toString(), box, false);
+    const FittedText fitted = fittedText(cellFont(cell), cell->data(FullTextRole).toString(), box);
     cell->setFont(fitted.font);
     cell->setText(fitted.text);
+}
+
+FittedText GridAdapter::fittedText(const QFont& font, const QString& text, const QSize& box) const
+{
+    // A grid holds few distinct texts (a map's numbers), each fitted alike.
+    FitRequest request {font, text, box};
+    auto found = fits_.constFind(request);
+    if (found == fits_.constEnd()) {
+        if (fits_.size() >= MaxRememberedFits)
+            fits_.clear();
+        found = fits_.insert(request, fitTextToBox(font, text, box, false));
+    }
+    return *found;
 }
 
 QFont GridAdapter::cellFont(const QTableWidgetItem* cell) const

@@ -2,8 +2,12 @@
 
 #include "map/flex_grid.h"
 
+#include "ui/controls/text_fit.h"
+
 #include <QFont>
+#include <QHash>
 #include <QPixmap>
+#include <QSize>
 
 class QTableWidget;
 class QTableWidgetItem;
@@ -60,6 +64,7 @@ public:
 private:
     QTableWidgetItem* item(int row, int col) const;
     void fit(QTableWidgetItem* item, int row, int col) const;
+    FittedText fittedText(const QFont& font, const QString& text, const QSize& box) const;
     QFont cellFont(const QTableWidgetItem* item) const;
     void markFixedCells();
     void cellChanging();
@@ -71,4 +76,16 @@ private:
     int fixedCols_ = 0;
     bool redraw_ = true;
     int changesWhileOff_ = 0;
+
+    struct FitRequest {
+        QFont font;
+        QString text;
+        QSize box;
+        bool operator==(const FitRequest&) const = default;
+        friend size_t qHash(const FitRequest& r, size_t seed = 0)
+        {
+            return qHashMulti(seed, r.font, r.text, r.box.width(), r.box.height());
+        }
+    };
+    mutable QHash<FitRequest, FittedText> fits_;
 };
