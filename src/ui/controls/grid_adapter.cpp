@@ -2,6 +2,7 @@
 
 #include "ui/controls/text_fit.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -79,13 +80,36 @@ void GridAdapter::setCellSizes(int columnWidth, int rowHeight)
     refitTexts();
 }
 
+// The cells of a grid repeat the same text in the same font and box; one
+// pass measures each such cell once.
+struct GridAdapter::FitMemo {
+    struct Entry {
+        QFont font;
+        QSize box;
+        FittedText fitted;
+    };
+    QHash<QString, QList<Entry>> entries;
+
+    FittedText fitted(const QFont& font, const QString& text, const QSize& box)
+    {
+        QList<Entry>& sameText = entries[text];
+        for (const Entry& e : sameText) {
+            if (e.box == box && e.font == font)
+                return e.fitted;
+        }
+        sameText.append({font, box, fitTextToBox(font, text, box, false)});
+        return sameText.constLast().fitted;
+    }
+};
+
 void GridAdapter::refitTexts()
 {
     const bool updates = table_->updatesEnabled();
     table_->setUpdatesEnabled(false);
+    FitMemo memo;
     for (int r = 0; r < Rows(); ++r)
         for (int c = 0; c < Cols(); ++c)
-            fit(item(r, c), r, c);
+            fit(item(r, c), r, c, &memo);
     table_->setUpdatesEnabled(updates);
 }
 
@@ -134,12 +158,14 @@ QTableWidgetItem* GridAdapter::item(int row, int col) const
     return table_->item(row, col);
 }
 
-void GridAdapter::fit(QTableWidgetItem* cell, int row, int col) const
+void GridAdapter::fit(QTableWidgetItem* cell, int row, int col, FitMemo* memo) const
 {
     if (!cell)
         return;
     const QSize box(std::max(table_->columnWidth(col) - CellMargin, 1), std::max(table_->rowHeight(row) - 2, 1));
-    const FittedText fitted = fitTextToBox(cellFont(cell), cell->data(FullTextRole).toString(), box, false);
+    const QFont font = cellFont(cell);
+    const QString text = cell->data(FullTextRole).toString();
+    const FittedText fitted = memo ? memo->fitted(font, text, box) : fitTextToBox(font, text, box, false);
     cell->setFont(fitted.font);
     cell->setText(fitted.text);
 }

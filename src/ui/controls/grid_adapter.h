@@ -59,7 +59,8 @@ public:
 
 private:
     QTableWidgetItem* item(int row, int col) const;
-    void fit(QTableWidgetItem* item, int row, int col) const;
+    struct FitMemo;
+    void fit(QTableWidgetItem* item, int row, int col, FitMemo* memo = nullptr) const;
     QFont cellFont(const QTableWidgetItem* item) const;
     void markFixedCells();
     void cellChanging();
