@@ -13,13 +13,33 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <optional>
+
 namespace {
 
 constexpr double PointStep = 0.5;
-constexpr char DesignTextKey[] = "torvinFitDesignText";
-constexpr char DesignFontKey[] = "torvinFitDesignFont";
-constexpr char ShownTextKey[] = "torvinFitShownText";
-constexpr char ShownFontKey[] = "torvinFitShownFont";
+constexpr char FitStateKey[] = "torvinFitState";
+constexpr char BatchKey[] = "torvinFitBatch";
+
+// What a control was given and what its last fitting left it showing; one
+// property, as a control's properties are looked up by name.
+struct FitState {
+    std::optional<QString> designText;
+    std::optional<QFont> designFont;
+    std::optional<QString> shownText;
+    std::optional<QFont> shownFont;
+};
+
+FitState fitStateOf(const QWidget* control)
+{
+    const QVariant state = control->property(FitStateKey);
+    return state.isValid() ? state.value<FitState>() : FitState{};
+}
+
+void keepFitState(QWidget* control, const FitState& state)
+{
+    control->setProperty(FitStateKey, QVariant::fromValue(state));
+}
 
 // A button's "&" marks its shortcut and is not drawn; "&&" draws one.
 QString drawnButtonText(const QString& text)
@@ -174,40 +194,118 @@ void rememberDesignText(QWidget* control)
 {
     const QString shown = currentText(control);
     // A text set since the last fitting is the new design.
-    if (shown != control->property(ShownTextKey).toString() || !control->property(DesignTextKey).isValid())
-        control->setProperty(DesignTextKey, shown);
+    FitState state = fitStateOf(control);
+    if (shown != state.shownText.value_or(QString()) || !state.designText) {
+        state.designText = shown;
+        keepFitState(control, state);
+    }
 }
 
 QFont designFontOf(const QWidget* control)
 {
-    const QVariant design = control->property(DesignFontKey);
-    const QVariant shown = control->property(ShownFontKey);
-    if (!design.isValid() || !shown.isValid())
+    const FitState state = fitStateOf(control);
+    if (!state.designFont || !state.shownFont)
         return control->font();
-    const QFont shownFont = shown.value<QFont>();
+    const QFont& shownFont = *state.shownFont;
     if (control->font() == shownFont)
-        return design.value<QFont>();
+        return *state.designFont;
     QFont font = control->font();
     // A new face on the shrunk font keeps the size of the design.
     if (font.pointSizeF() == shownFont.pointSizeF())
-        font.setPointSizeF(design.value<QFont>().pointSizeF());
+        font.setPointSizeF(state.designFont->pointSizeF());
     return font;
+}
+
+TextFitBatch* openBatchFor(const QWidget* control)
+{
+    for (const QWidget* window = control->window(); window;) {
+        const QVariant batch = window->property(BatchKey);
+        if (batch.isValid())
+            return static_cast<TextFitBatch*>(batch.value<void*>());
+        const QWidget* owner = window->parentWidget();
+        window = owner ? owner->window() : nullptr;
+    }
+    return nullptr;
+}
+
+QString measuredText(const QWidget* control, const QString& design)
+{
+    return qobject_cast<const QAbstractButton*>(control) ? drawnButtonText(design) : design;
+}
+
+// The text a fitting shows: the design itself unless it had to be elided.
+QString shownAfterFit(const QString& design, const QString& measured, const FittedText& fitted)
+{
+    return fitted.text == measured ? design : fitted.text;
 }
 
 void fitFrom(QWidget* control, const QFont& designFont)
 {
-    control->setProperty(DesignFontKey, designFont);
-    const QString design = control->property(DesignTextKey).toString();
-    const bool isButton = qobject_cast<const QAbstractButton*>(control) != nullptr;
-    const QString measured = isButton ? drawnButtonText(design) : design;
-    const FittedText fitted = fitTextToBox(designFont, measured, textRoomOf(control), isWordWrapped(control));
-    const QString toShow = (fitted.text == measured) ? design : fitted.text;
+    FitState state = fitStateOf(control);
+    state.designFont = designFont;
+    const QString design = state.designText.value_or(QString());
+    const QString measured = measuredText(control, design);
+    const QSize room = textRoomOf(control);
+    const bool wordWrap = isWordWrapped(control);
+    if (TextFitBatch* batch = openBatchFor(control)) {
+        control->setFont(designFont);
+        showText(control, design);
+        state.shownText = design;
+        state.shownFont = control->font();
+        keepFitState(control, state);
+        batch->hold({control, designFont, design, room, wordWrap, design, control->font()});
+        return;
+    }
+    const FittedText fitted = fitTextToBox(designFont, measured, room, wordWrap);
+    const QString toShow = shownAfterFit(design, measured, fitted);
     control->setFont(fitted.font);
     showText(control, toShow);
-    control->setProperty(ShownTextKey, toShow);
-    control->setProperty(ShownFontKey, control->font());
+    state.shownText = toShow;
+    state.shownFont = control->font();
+    keepFitState(control, state);
 }
 
+}
+
+TextFitBatch::TextFitBatch(QWidget& window) : window_(window), previous_(window.property(BatchKey))
+{
+    window_.setProperty(BatchKey, QVariant::fromValue<void*>(this));
+}
+
+void TextFitBatch::hold(Pending pending)
+{
+    for (Pending& held : pending_) {
+        if (held.control == pending.control) {
+            held = std::move(pending);
+            return;
+        }
+    }
+    pending_.append(std::move(pending));
+}
+
+TextFitBatch::~TextFitBatch()
+{
+    window_.setProperty(BatchKey, previous_);
+    for (const Pending& held : pending_) {
+        QWidget* control = held.control;
+        if (!control)
+            continue;
+        const QString measured = measuredText(control, held.designText);
+        const FittedText fitted = fitTextToBox(held.designFont, measured, held.room, held.wordWrap);
+        const QString toShow = shownAfterFit(held.designText, measured, fitted);
+        // A text or font set since the held fitting stays, as it would have
+        // stayed over the fitted one.
+        const bool textKept = currentText(control) == held.shownText;
+        const bool fontKept = control->font() == held.shownFont;
+        if (fontKept)
+            control->setFont(fitted.font);
+        if (textKept)
+            showText(control, toShow);
+        FitState state = fitStateOf(control);
+        state.shownText = toShow;
+        state.shownFont = fontKept ? control->font() : fitted.font;
+        keepFitState(control, state);
+    }
 }
 
 void fitControlText(QWidget* control)
@@ -233,8 +331,9 @@ void fitControlText(QWidget* control, const QFont& designFont)
 QString designTextOf(const QWidget* control)
 {
     const QString shown = currentText(control);
-    if (shown == control->property(ShownTextKey).toString() && control->property(DesignTextKey).isValid())
-        return control->property(DesignTextKey).toString();
+    const FitState state = fitStateOf(control);
+    if (shown == state.shownText.value_or(QString()) && state.designText)
+        return *state.designText;
     return shown;
 }
 
@@ -247,7 +346,7 @@ void setFittedText(QWidget* control, const QString& text)
 void refitFormTexts(QWidget& form)
 {
     for (QWidget* control : form.findChildren<QWidget*>()) {
-        if (control->property(DesignTextKey).isValid())
+        if (fitStateOf(control).designText)
             fitControlText(control);
     }
 }

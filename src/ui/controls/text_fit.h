@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
+#include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QVariant>
 
 class QWidget;
 
@@ -44,3 +47,34 @@ QString designTextOf(const QWidget* control);
 
 // Sets a control's design text and font, then fits them.
 void setFittedText(QWidget* control, const QString& text);
+
+// While one is open on a window, the controls inside that window are fitted
+// once, when it closes, from the last design each was given: a form that
+// sets its texts and fonts several times while it is built (layout, captions,
+// the user's face) measures each text once, in its final face. Until then a
+// control shows its design text in its design font. What each control shows
+// afterwards is what fitting it at every step would have left.
+class TextFitBatch {
+public:
+    explicit TextFitBatch(QWidget& window);
+    ~TextFitBatch();
+    TextFitBatch(const TextFitBatch&) = delete;
+    TextFitBatch& operator=(const TextFitBatch&) = delete;
+
+    struct Pending {
+        QPointer<QWidget> control;
+        QFont designFont;
+        QString designText;
+        QSize room;
+        bool wordWrap = false;
+        QString shownText;
+        QFont shownFont;
+    };
+    // The fitting is held back until the batch closes.
+    void hold(Pending pending);
+
+private:
+    QWidget& window_;
+    QVariant previous_;
+    QList<Pending> pending_;
+};

@@ -9,6 +9,7 @@
 #include "startup/program_state.h"
 #include "ui/controls/center_form.h"
 #include "ui/controls/popup_esc_guard.h"
+#include "ui/controls/text_fit.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/controls/windows_color.h"
 #include "ui/compensation/frm_selezalim.h"
@@ -166,8 +167,10 @@ void MDIFrm::Load()
 
 void MDIFrm::createChildForms()
 {
-    for (ShellForm f : childFormsInCreationOrder())
+    for (ShellForm f : childFormsInCreationOrder()) {
+        const TextFitBatch fitOnceBuilt(*this);
         forms_[std::size_t(f)] = createChildForm(f, state_, client_, registryUndo_);
+    }
 }
 
 void MDIFrm::loadChildForms()

@@ -174,3 +174,56 @@ TEST(TextFit, TheOwnerDrawnButtonFitsItsCaptionBesideItsPicture)
     layout.apply({90, 36});
     EXPECT_EQ(button.font().pointSizeF(), 9.0);
 }
+
+namespace {
+
+// A form's build as the forms do it: placed at the design, captions set, the
+// program face applied and fitted again, a value shown without fitting.
+void buildForm(QWidget& form)
+{
+    DesignLayout layout({3000, 600});
+    const QStringList captions = {QStringLiteral("Konfigurationen"), QStringLiteral("Verdampfertemperaturkompensation"),
+                                  QStringLiteral("Gas"), QString()};
+    QList<QLabel*> labels;
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* label = new QLabel(&form);
+        label->setObjectName(QString::number(i));
+        label->setFrameStyle(i == 1 ? QFrame::Box : QFrame::NoFrame);
+        labels.append(label);
+        layout.add(label, {0.0, 150.0 * i, 900.0, 150.0}, 10.0);
+    }
+    layout.apply({200, 40});
+    for (int i = 0; i < captions.size(); ++i)
+        setFittedText(labels[i], captions[i]);
+    for (QLabel* label : labels) {
+        QFont face = label->font();
+        face.setFamily(QStringLiteral("Liberation Sans Narrow"));
+        label->setFont(face);
+    }
+    refitFormTexts(form);
+    labels[3]->setText(QStringLiteral("1.000"));
+}
+
+}
+
+TEST(TextFit, AFormFittedOnceWhenBuiltShowsWhatFittingEachStepShows)
+{
+    QWidget stepByStep;
+    buildForm(stepByStep);
+    QWidget batched;
+    {
+        const TextFitBatch fitOnceBuilt(batched);
+        buildForm(batched);
+    }
+    const QList<QLabel*> expected = stepByStep.findChildren<QLabel*>();
+    ASSERT_EQ(expected.size(), 4);
+    for (const QLabel* want : expected) {
+        const auto* got = batched.findChild<QLabel*>(want->objectName());
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->text(), want->text()) << want->objectName().toStdString();
+        EXPECT_EQ(got->font(), want->font()) << want->objectName().toStdString();
+        EXPECT_EQ(designTextOf(got), designTextOf(want)) << want->objectName().toStdString();
+    }
+    // The long caption had to shrink and be cut: the batch did fit it.
+    EXPECT_EQ(expected[1]->font().pointSizeF(), MinimumFittedPoints);
+}
