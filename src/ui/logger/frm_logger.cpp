@@ -77,6 +77,13 @@ void setTextColour(QLabel* label, quint32 colour)
     label->setPalette(pal);
 }
 
+// A time mark whose text the plot's right edge would cut: it is left out.
+bool cutAtTheRight(const QLabel& mark, int plotWidth)
+{
+    const int textRight = mark.x() + (mark.width() + mark.fontMetrics().horizontalAdvance(mark.text()) + 1) / 2;
+    return textRight > plotWidth;
+}
+
 } // namespace
 
 FrmLogger::FrmLogger(ProgramState& state, QWidget* parent)
@@ -311,7 +318,7 @@ void FrmLogger::layoutPage()
     }
     for (QLabel* label : LblRifTempo) {
         label->move(label->x(), int((h - 300) / 15.0));
-        if (label->x() + (label->width() + label->fontMetrics().horizontalAdvance(label->text()) + 1) / 2 > Pct->width())
+        if (cutAtTheRight(*label, Pct->width()))
             label->hide();
     }
     DrawTraceWindow();
@@ -362,9 +369,7 @@ void FrmLogger::placeTimeLabels(const QList<TimeLabel>& labels)
         if (t.leftAtLeast0 && left < 0)
             left = 0;
         label->move(left, label->y());
-        // A mark whose text the plot's right edge would cut is left out.
-        const int textRight = left + (label->width() + label->fontMetrics().horizontalAdvance(t.caption) + 1) / 2;
-        label->setVisible(t.visible && textRight <= Pct->width());
+        label->setVisible(t.visible && !cutAtTheRight(*label, Pct->width()));
     }
 }
 

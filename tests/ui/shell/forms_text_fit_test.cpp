@@ -243,6 +243,13 @@ protected:
         expectAllFit(*window, form);
     }
 
+    // A window its opener makes on demand, kept until the test ends.
+    template <typename Form> void makeAndShow(std::vector<std::unique_ptr<QWidget>>& made)
+    {
+        made.push_back(std::make_unique<Form>(*state, window.get()));
+        made.back()->show();
+    }
+
     template <typename Ops> static void showPlainly(Ops* form)
     {
         auto* widget = dynamic_cast<QWidget*>(form);
@@ -399,18 +406,10 @@ TEST_P(FormsTextFit, EveryToolWindow)
         {"vacuum_window", [&] { showPlainly(f.FrmCalcoloVacuum); }},
         {"wizard", [&] { showPlainly(f.FrmWizard); }},
         // Made by their openers when needed, not by the main window.
-        {"installer_log", [&] { made.push_back(std::make_unique<FrmArchivioDatiInstallatore>(*state, window.get())); made.back()->show(); }},
-        {"fuel_choice", [&] { made.push_back(std::make_unique<FrmSelezAlim>(*state, window.get())); made.back()->show(); }},
-        {"axes_dialog", [&] {
-             auto axes = std::make_unique<FrmChangeAxis>(*state, window.get());
-             axes->show();
-             made.push_back(std::move(axes));
-         }},
-        {"login", [&] {
-             auto login = std::make_unique<FrmPw>(*state, window.get());
-             login->show();
-             made.push_back(std::move(login));
-         }},
+        {"installer_log", [&] { makeAndShow<FrmArchivioDatiInstallatore>(made); }},
+        {"fuel_choice", [&] { makeAndShow<FrmSelezAlim>(made); }},
+        {"axes_dialog", [&] { makeAndShow<FrmChangeAxis>(made); }},
+        {"login", [&] { makeAndShow<FrmPw>(made); }},
     };
     for (const auto& [name, open] : openers) {
         SCOPED_TRACE(name);
