@@ -55,7 +55,7 @@ void stageRecords(ProgramState& state, ObdMark mark, const ObdBasicControls& c)
     }
 }
 
-void keepPick(ObdPicks& picks, ObdMark mark, const ObdBasicControls& c)
+void keepPick(ObdPicks& picks, ObdMark mark, const ObdPicks& c)
 {
     switch (mark) {
     case ObdMark::CmbAbilObd: picks.abilEntry = c.abilEntry; break;

@@ -44,13 +44,9 @@ bool ObdMilGestureComplete(ObdPageData& page);
 
 // ---- basic settings ----
 
-// What the basic settings controls show at the time a record is built.
-struct ObdBasicControls {
-    int abilEntry = -1;
-    int gestEntry = -1;
-    int tipoIndex = -1;
-    bool bankTicked = false;
-    bool spegniTicked = false;
+// What the basic settings controls show at the time a record is built: the
+// five a pick keeps, and the adaptation hours.
+struct ObdBasicControls : ObdPicks {
     int oreAdatIndex = -1;
     QString oreAdatText;
 };
