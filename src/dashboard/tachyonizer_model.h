@@ -67,11 +67,13 @@ struct TachyonizerLook {
     RgbColor valueColour = Rgb::Black;
     QString valueFont = QStringLiteral("Arial");
     bool valueBold = true;
+    bool operator==(const TachyonizerLook&) const = default;
 };
 
 struct GaugeTick {
     TwipPoint inner;
     TwipPoint outer;
+    bool operator==(const GaugeTick&) const = default;
 };
 
 // Angle in whole degrees of a value on a scale: low end -36, high end 216.

@@ -3,14 +3,24 @@
 #include "ui/controls/gauge_paint.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 QPointF px(TwipPoint p) { return {p.x / double(TwipsPerPixel), p.y / double(TwipsPerPixel)}; }
+
+bool paintsWholePixels(const QPainter& painter)
+{
+    const QTransform t = painter.deviceTransform();
+    return painter.paintEngine()->type() == QPaintEngine::Raster && t.type() <= QTransform::TxTranslate
+        && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy()) && painter.opacity() == 1.0
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
 
 } // namespace
 
@@ -63,9 +73,6 @@ void Tachyonizer::setTK_ValOre(float value)
     update();
 }
 
-
-
-
 void Tachyonizer::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -73,12 +80,28 @@ void Tachyonizer::resizeEvent(QResizeEvent* event)
     RiposizionaScala();
 }
 
-void Tachyonizer::paintEvent(QPaintEvent*)
+Tachyonizer::FaceKey Tachyonizer::faceKey() const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const TachyonizerLook& look = model_.look();
+    return {size(), model_.look(), model_.circleRect(), model_.ticksPlaced(), model_.ticks()};
+}
 
+const QImage& Tachyonizer::face()
+{
+    const FaceKey key = faceKey();
+    if (face_.isNull() || !(key == faceKey_)) {
+        face_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        face_.fill(Qt::transparent);
+        QPainter painter(&face_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintFace(painter);
+        faceKey_ = key;
+    }
+    return face_;
+}
+
+void Tachyonizer::paintFace(QPainter& painter) const
+{
+    const TachyonizerLook& look = model_.look();
     if (!look.backgroundTransparent)
         painter.fillRect(rect(), gaugeColour(look.background));
 
@@ -96,7 +119,11 @@ void Tachyonizer::paintEvent(QPaintEvent*)
         for (const GaugeTick& tick : model_.ticks())
             painter.drawLine(px(tick.inner), px(tick.outer));
     }
+}
 
+void Tachyonizer::paintTextsAndNeedle(QPainter& painter) const
+{
+    const TachyonizerLook& look = model_.look();
     const Qt::Alignment topCentre = Qt::AlignHCenter | Qt::AlignTop;
     painter.setPen(gaugeColour(look.captionColour));
     drawGaugeText(painter, gaugePixelRect(model_.caption1Rect()), topCentre, captionFont(), model_.caption1Text());
@@ -122,4 +149,18 @@ void Tachyonizer::paintEvent(QPaintEvent*)
         painter.setBrush(needle);
         painter.drawEllipse(px(model_.centre()), 5, 5);
     }
+}
+
+void Tachyonizer::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The face drawn on its own picture and laid over what lies below shows
+    // the same pixels as drawing it in place, but only on a plain raster
+    // target at whole-pixel places; elsewhere it is drawn in place.
+    if (paintsWholePixels(painter))
+        painter.drawImage(0, 0, face());
+    else
+        paintFace(painter);
+    paintTextsAndNeedle(painter);
 }

@@ -3,6 +3,7 @@
 #include "dashboard/tachyonizer_model.h"
 #include "ui/controls/gauge_paint.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -43,10 +44,26 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the dial face (background, circle, ticks) is drawn from: the
+    // face is kept as a picture and drawn again only when one of them changes.
+    struct FaceKey {
+        QSize size;
+        TachyonizerLook look;
+        TwipRect circle;
+        bool ticksPlaced = false;
+        std::array<GaugeTick, 7> ticks {};
+        bool operator==(const FaceKey&) const = default;
+    };
+    FaceKey faceKey() const;
+    const QImage& face();
+    void paintFace(QPainter& painter) const;
+    void paintTextsAndNeedle(QPainter& painter) const;
     QFont scaleFont() const;
     QFont captionFont() const;
     QFont valueFont() const;
 
     TachyonizerModel model_;
     std::array<QPointF, 7> labelPlaces_ {};
+    FaceKey faceKey_;
+    QImage face_;
 };

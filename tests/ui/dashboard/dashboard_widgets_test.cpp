@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 namespace B = EcuBlockIndex;
 
@@ -101,6 +102,45 @@ TEST(DashboardControls, GaugeAndLedBarPaintThemselves)
     const QImage leds = render(bar, QStringLiteral("slide_indicatore"));
     EXPECT_GT(distinctColours(leds), 8);
     EXPECT_TRUE(bar.model().isLedLit(1));
+}
+
+// The dial face is kept from one paint to the next: each new look or size
+// must still show at the next paint.
+TEST(DashboardControls, GaugeShowsEachNewLookAndSize)
+{
+    Tachyonizer gauge;
+    gauge.resize(200, 200);
+    gauge.show();
+    QApplication::processEvents();
+    struct Step {
+        const char* what;
+        std::function<void(Tachyonizer&)> change;
+        QPoint at; // on the face, clear of ticks, texts and needle
+        QColor shown;
+    };
+    const std::array<Step, 5> steps {{
+        {"design look", [](Tachyonizer&) {}, {100, 190}, Qt::white},
+        {"circle fill", [](Tachyonizer& g) { g.properties().TK_Cerchio_ColoreInterno = {51, 51, 51}; },
+         {100, 190}, QColor(51, 51, 51)},
+        {"background", [](Tachyonizer& g) {
+             g.properties().TK_Tachione_Trasparente = false;
+             g.properties().TK_Tachione_ColoreSfondo = Rgb::Blue;
+         }, {2, 2}, Qt::blue},
+        {"no circle", [](Tachyonizer& g) { g.properties().TK_Cerchio_Visible = false; }, {100, 190}, Qt::blue},
+        {"larger", [](Tachyonizer& g) {
+             g.properties().TK_Cerchio_Visible = true;
+             g.resize(300, 300);
+         }, {150, 280}, QColor(51, 51, 51)},
+    }};
+    for (const Step& step : steps) {
+        step.change(gauge);
+        gauge.Aggiorna_Parametri_Visuali();
+        QApplication::processEvents();
+        QImage image(300, 300, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        gauge.render(&image);
+        EXPECT_EQ(image.pixelColor(step.at), step.shown) << step.what;
+    }
 }
 
 TEST_F(DashboardWidgets, HomePageAfterLoadAndLiveRefresh)
