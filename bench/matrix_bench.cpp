@@ -63,9 +63,9 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMicrosecond);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("full map page, live refresh / display tick: %.4f\n",
+    std::printf("full map page, live refresh / 100 ms display tick: %.4f\n",
                 displayTickShare(reporter, "BM_DisplayTickRefresh"));
-    std::printf("full map page, grid reload / display tick: %.4f\n", displayTickShare(reporter, "BM_FullGridReload"));
+    std::printf("full map page, grid reload / 100 ms display tick: %.4f\n", displayTickShare(reporter, "BM_FullGridReload"));
     benchmark::Shutdown();
     return 0;
 }

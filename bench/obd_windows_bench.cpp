@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double micros = reporter.timeOf("BM_ObdWindowsDisplayTick");
-    std::printf("OBD viewer and mini-window bars, refresh / display tick period: %.4f\n",
+    std::printf("OBD viewer and mini-window bars, refresh / 100 ms display tick: %.4f\n",
                 micros > 0.0 ? micros / 1e6 / kDisplayTickSeconds : -1.0);
     benchmark::Shutdown();
     return 0;

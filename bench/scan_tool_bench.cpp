@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double liveUs = reporter.timeOf("BM_ScanToolLiveValues");
-    std::printf("scan tool live values, 16 rows / display tick period: %.4f\n",
+    std::printf("scan tool live values, 16 rows / 100 ms display tick: %.4f\n",
                 liveUs > 0.0 ? liveUs / kDisplayTickUs : -1.0);
     const double freezeUs = reporter.timeOf("BM_ScanToolFreezeFrame") * 1000.0;
     // The run waits 100 ms once and 25 ms after each frame but PID 2's.

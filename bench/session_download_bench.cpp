@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (g_wireRatio > 0.0)
-        std::printf("full download at %d baud / wire-time bound: %.2fx (target within 1.2x)\n", kBaud, g_wireRatio);
+        std::printf("full download at %d baud / wire-time bound (bytes on the wire x 10 bits / baud): %.2fx\n", kBaud, g_wireRatio);
     if (g_framesNoWire > 0 && g_rawRoundTripS > 0.0)
         std::printf("full download without wire / (%d frames x raw pipe round trip): %.2fx\n", g_framesNoWire,
                     g_downloadSecondsNoWire / (g_framesNoWire * g_rawRoundTripS));

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMicrosecond);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("simplified map page, display tick / display tick period: %.4f\n",
+    std::printf("simplified map page, display tick / 100 ms display tick: %.4f\n",
                 displayTickShare(reporter, "BM_SimplifiedDisplayTick"));
     benchmark::Shutdown();
     return 0;
