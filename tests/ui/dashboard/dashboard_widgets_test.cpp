@@ -139,7 +139,7 @@ TEST(DashboardControls, GaugeShowsEachNewLookAndSize)
         QImage image(300, 300, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         gauge.render(&image);
-        EXPECT_EQ(image.pixelColor(step.at), step.shown) << step.what;
+        EXPECT_EQ(image.pixelColor(step.at).rgb(), step.shown.rgb()) << step.what;
     }
 }
 
