@@ -157,7 +157,9 @@ void Tachyonizer::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     // The face drawn on its own picture and laid over what lies below shows
     // the same pixels as drawing it in place, but only on a plain raster
-    // target at whole-pixel places; elsewhere it is drawn in place.
+    // target at whole-pixel places; elsewhere it is drawn in place. The
+    // texts stay out of the picture: on a widget Qt may draw glyphs with
+    // sub-pixel smoothing, which it never gives a picture.
     if (paintsWholePixels(painter))
         painter.drawImage(0, 0, face());
     else
