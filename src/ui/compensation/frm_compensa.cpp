@@ -9,6 +9,7 @@
 #include "startup/numbers.h"
 #include "startup/program_state.h"
 #include "startup/waits.h"
+#include "ui/controls/center_form.h"
 #include "ui/controls/combo_fill.h"
 #include "ui/controls/design_keys.h"
 #include "ui/controls/grid_adapter.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
@@ -57,8 +59,9 @@ const QString ComboItems1To32 = [] {
     return items.join(QLatin1Char('|'));
 }();
 
-QRect px(const TwipsRect& r) { return twipsToPixelRect(r); }
 int pxLen(int twips) { return twipsToPixels(twips); }
+// A design length at a ratio of the shown to the design size.
+int scaledPx(double twips, double ratio) { return roundHalfEvenToInt(twips * ratio / 15.0); }
 
 const char* const RowCaptions[CompTableCount] = {"C", "C", "Bar", "ms", "Bar"};
 
@@ -104,11 +107,11 @@ qint32 blockValue(const ProgramState& state, int block, int index)
 
 } // namespace
 
-FrmCompensa::FrmCompensa(ProgramState& state, QWidget* parent) : QWidget(parent), state_(state)
+FrmCompensa::FrmCompensa(ProgramState& state, QWidget* parent)
+    : QWidget(parent), state_(state), layout_({DesignWidth, DesignHeight})
 {
     setObjectName(QStringLiteral("FrmCompensa"));
-    setFixedWidth(pxLen(DesignWidth));
-    resize(pxLen(DesignWidth), pxLen(DesignHeight));
+    setFixedSize(pxLen(DesignWidth), pxLen(DesignHeight));
     build();
     connectControls();
     state_.forms.FrmCompensa = this;
@@ -123,11 +126,18 @@ FrmCompensa::~FrmCompensa()
         state_.forms.FrmCompensa = &idle;
 }
 
+void FrmCompensa::place(QWidget* control, const TwipsRect& designRect)
+{
+    control->setGeometry(twipsToPixelRect(designRect));
+    const double points = control->font().pointSizeF();
+    layout_.add(control, designRect, points > 0.0 ? std::optional(points) : std::nullopt);
+}
+
 void FrmCompensa::build()
 {
     setAutoFillBackground(true);
     caption = new QLabel(this);
-    caption->setGeometry(px({0, 0, DesignWidth - CaptionHeight, CaptionHeight}));
+    place(caption, {0, 0, DesignWidth - CaptionHeight, CaptionHeight});
     caption->setAutoFillBackground(true);
     QPalette bar = caption->palette();
     bar.setColor(QPalette::Window, QColor(0, 0, 128));
@@ -136,12 +146,12 @@ void FrmCompensa::build()
     closeButton = new QToolButton(this);
     closeButton->setObjectName(QStringLiteral("closeBox"));
     closeButton->setText(QStringLiteral("X"));
-    closeButton->setGeometry(px({DesignWidth - CaptionHeight, 0, CaptionHeight, CaptionHeight}));
+    place(closeButton, {DesignWidth - CaptionHeight, 0, CaptionHeight, CaptionHeight});
 
     body_ = new QWidget(this);
-    body_->setGeometry(px({0, CaptionHeight, DesignWidth, DesignHeight - CaptionHeight}));
+    place(body_, {0, CaptionHeight, DesignWidth, DesignHeight - CaptionHeight});
     SHP1 = new DashboardShape(DashboardShape::Kind::RoundedRectangle, body_);
-    SHP1->setGeometry(px({FrameLeft - 255, OutlineTop, FrameWidth + 510, DesignHeight - PageExtraHeight}));
+    place(SHP1, {FrameLeft - 255, OutlineTop, FrameWidth + 510, DesignHeight - PageExtraHeight});
     for (CompTable t : AllCompTables)
         buildTableFrame(t, body_);
     buildAccelerationControls(frames_[compIndex(CompTable::Acceleration)]);
@@ -156,18 +166,18 @@ void FrmCompensa::buildTableFrame(CompTable t, QWidget* body)
 {
     const int i = compIndex(t);
     auto* frame = new QWidget(body);
-    frame->setGeometry(px({FrameLeft, 420.0 + 1800.0 * i, FrameWidth, FrameHeight}));
+    place(frame, {FrameLeft, 420.0 + 1800.0 * i, FrameWidth, FrameHeight});
     auto* shape = new DashboardShape(DashboardShape::Kind::RoundedRectangle, frame);
-    shape->setGeometry(frame->rect());
+    place(shape, {0, 0, FrameWidth, FrameHeight});
     titles[i] = new QLabel(frame);
-    titles[i]->setGeometry(px({GridLeft, 60, 4200, 330}));
+    place(titles[i], {GridLeft, 60, 4200, 330});
     QFont bold = titles[i]->font();
     bold.setBold(true);
     titles[i]->setFont(bold);
     boxes_[i] = new LvButton(frame, LvButton::Mode::Check);
-    boxes_[i]->setGeometry(px({GridLeft + 4320, 45, 1800, 345}));
+    place(boxes_[i], {GridLeft + 4320, 45, 1800, 345});
     tables_[i] = new QTableWidget(frame);
-    tables_[i]->setGeometry(px({GridLeft, GridTop, GridWidth, GridHeight}));
+    place(tables_[i], {GridLeft, GridTop, GridWidth, GridHeight});
     tables_[i]->horizontalHeader()->hide();
     tables_[i]->verticalHeader()->hide();
     tables_[i]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -178,7 +188,7 @@ void FrmCompensa::buildTableFrame(CompTable t, QWidget* body)
     grids_[i]->setSize(2, CompGridColumns);
     grids_[i]->setFixed(0, 1);
     markers_[i] = new MarkerWidget(frame);
-    markers_[i]->resize(px({0, 0, MarkerSide, MarkerSide}).size());
+    markers_[i]->resize(pxLen(MarkerSide), pxLen(MarkerSide));
     markers_[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
     frames_[i] = frame;
 }
@@ -186,45 +196,45 @@ void FrmCompensa::buildTableFrame(CompTable t, QWidget* body)
 void FrmCompensa::buildAccelerationControls(QWidget* frame)
 {
     CmbSmagAcc = new QComboBox(frame);
-    CmbSmagAcc->setGeometry(px({GridLeft + 6240, 45, 900, 345}));
+    place(CmbSmagAcc, {GridLeft + 6240, 45, 900, 345});
     CmdAutoMinMaxSmagTInj = new LvButton(frame);
-    CmdAutoMinMaxSmagTInj->setGeometry(px({GridLeft + 7260, 45, 1800, 345}));
+    place(CmdAutoMinMaxSmagTInj, {GridLeft + 7260, 45, 1800, 345});
     CmdAutoMinMaxSmagPerc = new LvButton(frame);
-    CmdAutoMinMaxSmagPerc->setGeometry(px({GridLeft + 9135, 45, 1800, 345}));
+    place(CmdAutoMinMaxSmagPerc, {GridLeft + 9135, 45, 1800, 345});
 
     PctSlider = new QWidget(frame);
-    PctSlider->setGeometry(px({GridLeft, 360, GridWidth, FrameHeight - 420}));
+    place(PctSlider, {GridLeft, 360, GridWidth, FrameHeight - 420});
     PctSlider->setAutoFillBackground(true);
     const auto label = [&](const TwipsRect& r) {
         auto* l = new QLabel(PctSlider);
-        l->setGeometry(px(r));
+        place(l, r);
         return l;
     };
     LBL_SmagMonitor = label({60, 30, 3000, 345});
     SHP_Contorno = new DashboardShape(DashboardShape::Kind::Rectangle, PctSlider);
-    SHP_Contorno->setGeometry(px({3240, 30, MonitorWidth, 345}));
+    place(SHP_Contorno, {3240, 30, MonitorWidth, 345});
     SHP_Contorno->setFill(QColor(Qt::white));
     SHP_Interno = new DashboardShape(DashboardShape::Kind::Rectangle, PctSlider);
-    SHP_Interno->setGeometry(px({3270, 60, 0, 285}));
+    place(SHP_Interno, {3270, 60, 0, 285});
     LBL_Correzione = label({60, 450, 3000, 345});
     HSC_Correzione = new QScrollBar(Qt::Horizontal, PctSlider);
-    HSC_Correzione->setGeometry(px({3240, 450, 6000, 345}));
+    place(HSC_Correzione, {3240, 450, 6000, 345});
     HSC_Correzione->setRange(-30, 30);
     HSC_Correzione->setValue(0);
     // Both bars change once per drag, at the release, so one commit carries
     // the value the installer let go at.
     HSC_Correzione->setTracking(false);
     TXT_Correzione = new QLineEdit(PctSlider);
-    TXT_Correzione->setGeometry(px({9360, 450, 1200, 345}));
+    place(TXT_Correzione, {9360, 450, 1200, 345});
     TXT_Correzione->setReadOnly(true);
     LBL_Permanenza = label({60, 870, 3000, 345});
     HSC_Permanenza = new QScrollBar(Qt::Horizontal, PctSlider);
-    HSC_Permanenza->setGeometry(px({3240, 870, 6000, 345}));
+    place(HSC_Permanenza, {3240, 870, 6000, 345});
     HSC_Permanenza->setRange(1, 32);
     HSC_Permanenza->setValue(5);
     HSC_Permanenza->setTracking(false);
     TXT_Permanenza = new QLineEdit(PctSlider);
-    TXT_Permanenza->setGeometry(px({9360, 870, 1200, 345}));
+    place(TXT_Permanenza, {9360, 870, 1200, 345});
     TXT_Permanenza->setReadOnly(true);
     PctSlider->hide();
 }
@@ -232,29 +242,29 @@ void FrmCompensa::buildAccelerationControls(QWidget* frame)
 void FrmCompensa::buildMultiAirControls(QWidget* frame)
 {
     lblRpmSoh = new QLabel(frame);
-    lblRpmSoh->setGeometry(px({GridLeft + 6240, 45, 1200, 345}));
+    place(lblRpmSoh, {GridLeft + 6240, 45, 1200, 345});
     CmbRpmSoh = new QComboBox(frame);
-    CmbRpmSoh->setGeometry(px({GridLeft + 7440, 45, 1200, 345}));
+    place(CmbRpmSoh, {GridLeft + 7440, 45, 1200, 345});
     lblVacSoh = new QLabel(frame);
-    lblVacSoh->setGeometry(px({GridLeft + 8700, 45, 1000, 345}));
+    place(lblVacSoh, {GridLeft + 8700, 45, 1000, 345});
     cmbVacSoh = new QComboBox(frame);
-    cmbVacSoh->setGeometry(px({GridLeft + 9735, 45, 1200, 345}));
+    place(cmbVacSoh, {GridLeft + 9735, 45, 1200, 345});
 }
 
 void FrmCompensa::buildFilterPanel(QWidget* body)
 {
     FrmSenseDeffo = new QWidget(body);
-    FrmSenseDeffo->setGeometry(px({FrameLeft, 7620, FrameWidth, FrameHeight}));
+    place(FrmSenseDeffo, {FrameLeft, 7620, FrameWidth, FrameHeight});
     auto* shape = new DashboardShape(DashboardShape::Kind::RoundedRectangle, FrmSenseDeffo);
-    shape->setGeometry(FrmSenseDeffo->rect());
+    place(shape, {0, 0, FrameWidth, FrameHeight});
     const auto label = [&](const TwipsRect& r) {
         auto* l = new QLabel(FrmSenseDeffo);
-        l->setGeometry(px(r));
+        place(l, r);
         return l;
     };
     const auto slider = [&](const TwipsRect& r) {
         auto* s = new QSlider(Qt::Horizontal, FrmSenseDeffo);
-        s->setGeometry(px(r));
+        place(s, r);
         s->setRange(1, 25);
         s->setSingleStep(1);
         s->setPageStep(1);
@@ -273,9 +283,9 @@ void FrmCompensa::buildFilterPanel(QWidget* body)
     LblBadBit2_Val->setText(QStringLiteral("0,1"));
     LABBadBitSogliaMAP = label({GridLeft + 5160, 420, 2400, 330});
     cmbBadBitSogliaMAP = new QComboBox(FrmSenseDeffo);
-    cmbBadBitSogliaMAP->setGeometry(px({GridLeft + 7620, 420, 1200, 345}));
+    place(cmbBadBitSogliaMAP, {GridLeft + 7620, 420, 1200, 345});
     CmdRipristinaTutto = new LvButton(FrmSenseDeffo);
-    CmdRipristinaTutto->setGeometry(px({GridLeft + 9240, 420, 1500, 480}));
+    place(CmdRipristinaTutto, {GridLeft + 9240, 420, 1500, 480});
     LblRipristina = label({GridLeft + 8220, 1020, 2700, 600});
     LblRipristina->setAlignment(Qt::AlignCenter);
     LblRipristina->setWordWrap(true);
@@ -439,7 +449,51 @@ void FrmCompensa::placeFrame(QWidget* frame, const CompFrameSlot& slot)
 {
     frame->setVisible(slot.shown);
     if (slot.shown)
-        frame->move(px({FrameLeft, static_cast<double>(slot.top), 0, 0}).topLeft());
+        frame->move(scaledPx(FrameLeft, widthRatio_), scaledPx(slot.top, heightRatio_));
+}
+
+QRect FrmCompensa::room() const
+{
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return {};
+    const QRect room = shownOn->availableGeometry();
+    if (const QWidget* owner = parentWidget())
+        return room.intersected(QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size()));
+    // A window of its own keeps its frame on the screen too.
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    return room.marginsRemoved(frame);
+}
+
+// The design at its size where the room takes it, else shrunk to the room,
+// width and height each by its own ratio.
+void FrmCompensa::scaleToRoom(int designHeight)
+{
+    const QRect room = this->room();
+    widthRatio_ = heightRatio_ = 1.0;
+    if (!room.isEmpty()) {
+        widthRatio_ = std::min(1.0, room.width() * 15.0 / DesignWidth);
+        heightRatio_ = std::min(1.0, room.height() * 15.0 / designHeight);
+    }
+    layout_.applyRatios(widthRatio_, heightRatio_);
+    const int side = scaledPx(MarkerSide, heightRatio_);
+    for (QWidget* m : markers_)
+        m->resize(side, side);
+}
+
+// Centred over the main window for the view's own size, and never past the room.
+void FrmCompensa::keepInRoom()
+{
+    if (QWidget* main = window(); main != this)
+        CenterFormOnForm(*this, *main);
+    const QRect room = this->room();
+    if (room.isEmpty())
+        return;
+    const QRect shown(mapToGlobal(QPoint(0, 0)), size());
+    const QPoint shift(std::min(0, room.right() - shown.right()), std::min(0, room.bottom() - shown.bottom()));
+    move(pos() + shift);
 }
 
 void FrmCompensa::RidisegnaCompensazioni()
@@ -447,6 +501,9 @@ void FrmCompensa::RidisegnaCompensazioni()
     layoutBusy_ = true;
     visualizza_ = compEffectiveView(visualizza_, state_.shell.AccessLevel);
     const CompLayout l = compLayout(compViewInputs(state_, visualizza_));
+    const int outline = FrameHeight + l.outlineExtra;
+    const int height = outline + PageExtraHeight;
+    scaleToRoom(height);
     placeFrame(frame(CompTable::GasTemperature), l.gasTemperature);
     placeFrame(frame(CompTable::ReducerTemperature), l.reducerTemperature);
     placeFrame(frame(CompTable::Pressure), l.pressure);
@@ -471,11 +528,11 @@ void FrmCompensa::RidisegnaCompensazioni()
                                                        cmbBadBitSogliaMAP, LblSens1, LblSens2})
         w->setVisible(l.widePanelControls);
     LblSens->setVisible(l.narrowCaption);
-    const int outline = FrameHeight + l.outlineExtra;
-    SHP1->resize(SHP1->width(), pxLen(outline));
-    const int height = outline + PageExtraHeight;
-    body_->resize(body_->width(), pxLen(height - CaptionHeight));
-    setFixedHeight(pxLen(height));
+    SHP1->resize(SHP1->width(), scaledPx(outline, heightRatio_));
+    body_->resize(body_->width(), scaledPx(height - CaptionHeight, heightRatio_));
+    setFixedSize(scaledPx(DesignWidth, widthRatio_), scaledPx(height, heightRatio_));
+    layoutGrids();
+    keepInRoom();
     const bool extended = state_.shell.AccessLevel >= AccessLevelExtended;
     table(CompTable::Pressure)->setEnabled(extended);
     table(CompTable::MultiAir)->setEnabled(extended);

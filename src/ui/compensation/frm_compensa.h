@@ -4,6 +4,7 @@
 #include "pages/compensation/compensation_settings.h"
 #include "pages/compensation/compensation_tables.h"
 #include "pages/compensation/frm_compensa_ops.h"
+#include "ui/controls/twips_geometry.h"
 
 #include <QWidget>
 
@@ -136,7 +137,11 @@ private:
     void buildFilterPanel(QWidget* body);
     void connectControls();
     void load();
+    void place(QWidget* control, const TwipsRect& designRect);
     void placeFrame(QWidget* frame, const CompFrameSlot& slot);
+    QRect room() const;
+    void scaleToRoom(int designHeight);
+    void keepInRoom();
     void layoutGrids();
     void refreshSettings();
     void selectItem(QComboBox* combo, int index);
@@ -156,6 +161,9 @@ private:
     qint32 visualizza_ = 0;
     qint32 parito_ = 0;
     bool layoutBusy_ = false;
+    DesignLayout layout_;
+    double widthRatio_ = 1.0;
+    double heightRatio_ = 1.0;
     int markerStep_ = 0;
     int markerOrigin_ = 0;
     QString enabledText_;

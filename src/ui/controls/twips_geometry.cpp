@@ -57,8 +57,11 @@ void DesignLayout::apply(const QSize& formPixels, bool scaleFonts) const
     if (design_.width <= 0.0 || design_.height <= 0.0 || formPixels.isEmpty())
         return;
     const TwipsSize current = pixelSizeToTwips(formPixels);
-    const double rw = current.width / design_.width;
-    const double rh = current.height / design_.height;
+    applyRatios(current.width / design_.width, current.height / design_.height, scaleFonts);
+}
+
+void DesignLayout::applyRatios(double rw, double rh, bool scaleFonts) const
+{
     for (const Control& c : controls_) {
         c.widget->setGeometry(twipsToPixelRect(scaledRect(c.rect, rw, rh)));
         const double points = !c.fontPoints ? 0.0 : scaleFonts ? scaledFontPoints(*c.fontPoints, rw) : *c.fontPoints;

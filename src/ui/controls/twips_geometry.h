@@ -32,6 +32,8 @@ public:
     void add(QWidget* control, const TwipsRect& designRect, std::optional<double> designFontPoints = std::nullopt);
     // Places every control for the form's size in pixels.
     void apply(const QSize& formPixels, bool scaleFonts = true) const;
+    // The same at the given ratios of the form's size to its design size.
+    void applyRatios(double widthRatio, double heightRatio, bool scaleFonts = true) const;
 
     const TwipsSize& designSize() const { return design_; }
 
