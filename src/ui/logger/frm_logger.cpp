@@ -378,7 +378,11 @@ void FrmLogger::DrawTraceWindow()
     Frame1->setEnabled(false);
     LneCursor->hide();
     PlotOutput out;
+    // A maximised window is some hundred thousand commands; room for as many
+    // as the last window spares the list's growth.
+    out.commands.reserve(lastWindowCommands_);
     ::DrawTraceWindow(data_.view, data_.trace, data_.LoggerChannels, state_.logger.LoggerState, geometry(), out);
+    lastWindowCommands_ = out.commands.size();
     paint(out);
     for (int k = 0; k < LoggerChannelCount; ++k)
         LblFreccia[k]->setVisible(data_.LoggerChannels[k].Visible);

@@ -141,6 +141,7 @@ private:
     ProgramState& state_;
     LoggerPageData& data_; // program-wide, in ProgramState
     double cursorX_ = 0;
+    qsizetype lastWindowCommands_ = 0;
     qint32 scrollRecord_ = 0;
     qint32 lastScrollValue_ = 0;
     int selectedChannel_ = 0;
