@@ -135,6 +135,30 @@ TEST(ChangeoverModes, MonofuelEmergencyStartAndTheConfigurationId)
     EXPECT_EQ(editConfSistemaId("x", in).request, 0);
 }
 
+TEST(ChangeoverModes, TheBitListsShowTheirOwnBitAndNothingBeforeARead)
+{
+    const struct {
+        std::optional<int> (*selection)(const QList<EcuBlock>&);
+        int block;
+        int index;
+        qint32 bit;
+    } cases[] {
+        {monoFuelSelection, 2, 2, 0x80},
+        {emergencySelection, 3, 50, 0x04},
+        {fuelSelection, 3, 33, 0x20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        QList<EcuBlock> blocks = sampleBlocks();
+        blocks[c.block].Values[c.index] = 0xFF & ~c.bit;
+        EXPECT_EQ(c.selection(blocks), 0);
+        blocks[c.block].Values[c.index] = c.bit;
+        EXPECT_EQ(c.selection(blocks), 1);
+        blocks[c.block].Values.clear();
+        EXPECT_EQ(c.selection(blocks), std::nullopt);
+    }
+}
+
 TEST(ChangeoverModes, BitBoxesWriteOneBitEach)
 {
     const auto& p = bitPanels();

@@ -61,6 +61,11 @@ std::optional<int> injectorTypeSelection(const QList<qint32>& comboIds, const QL
     return int(at);
 }
 
+bool injectorTypeChangeAsks(const QList<EcuBlock>& blocks)
+{
+    return blockValue(blocks, EcuBlockIndex::LiveData, 37).value_or(0) & 0x01;
+}
+
 ChangeoverEdit editMinOn(const QString& item, const ChangeoverEditInput& in, bool euro6, qint32 pedestalUs)
 {
     const std::optional<double> t = listItemNumber(item, in.decimalSeparator);
@@ -160,6 +165,33 @@ ChangeoverEdit editEmergenza(int index)
     ChangeoverEdit e = withRequest(7);
     e.block3 = {{index == 1 ? 1 : 0, 50, 0x04}};
     return e;
+}
+
+namespace {
+
+std::optional<int> bitSelection(const QList<EcuBlock>& blocks, int block, int index, qint32 bit)
+{
+    const std::optional<qint32> v = blockValue(blocks, block, index);
+    if (!v)
+        return std::nullopt;
+    return (*v & bit) ? 1 : 0;
+}
+
+} // namespace
+
+std::optional<int> monoFuelSelection(const QList<EcuBlock>& blocks)
+{
+    return bitSelection(blocks, EcuBlockIndex::Settings, 2, 0x80);
+}
+
+std::optional<int> emergencySelection(const QList<EcuBlock>& blocks)
+{
+    return bitSelection(blocks, EcuBlockIndex::GasParameters, 50, 0x04);
+}
+
+std::optional<int> fuelSelection(const QList<EcuBlock>& blocks)
+{
+    return bitSelection(blocks, EcuBlockIndex::GasParameters, 33, 0x20);
 }
 
 ChangeoverEdit editConfSistemaId(const QString& item, const ChangeoverEditInput& in)

@@ -20,6 +20,8 @@
 ChangeoverEdit editTipoInj(const QList<TypeRecord>& injectorTypes, qint32 id);
 // The item showing the stored type; nothing when no item has its id.
 std::optional<int> injectorTypeSelection(const QList<qint32>& comboIds, const QList<EcuBlock>& blocks);
+// With the key on (block 1 value 37 bit 0) a new type is asked for first.
+bool injectorTypeChangeAsks(const QList<EcuBlock>& blocks);
 
 // ---- Minimum on-time and heating -------------------------------------------
 
@@ -53,6 +55,12 @@ int servicesSelection(qint32 block3Value33, qint32 block2Value5, int itemCount);
 
 ChangeoverEdit editMonoFuelBit(int index);
 ChangeoverEdit editEmergenza(int index);
+// The items the two bits show, 1 for a set bit (monofuel: block 2 value 2
+// 0x80; emergency start: block 3 value 50 0x04); nothing while not read.
+std::optional<int> monoFuelSelection(const QList<EcuBlock>& blocks);
+std::optional<int> emergencySelection(const QList<EcuBlock>& blocks);
+// The fuel item block 3 value 33 shows: 1 for CNG (0x20), 0 for LPG.
+std::optional<int> fuelSelection(const QList<EcuBlock>& blocks);
 // The id of the item; one below 0 keeps the stored id.
 ChangeoverEdit editConfSistemaId(const QString& item, const ChangeoverEditInput& input);
 

@@ -208,15 +208,19 @@ ChangeoverEdit unfitItem()
     return e;
 }
 
-bool patchesFit(const EcuBlock* block, const QList<ParamPatch>& patches)
+QList<BlockPatches> ChangeoverEdit::writes() const
 {
-    if (!block)
-        return false;
-    for (const ParamPatch& p : patches) {
-        if (p.mask < 1 && !fieldHoldsValue(*block, p.index, p.value))
-            return false;
+    QList<BlockPatches> all;
+    const std::pair<int, const QList<ParamPatch>*> lists[] {
+        {EcuBlockIndex::Settings, &block2},       {EcuBlockIndex::GasParameters, &block3},
+        {EcuBlockIndex::ObdData, &block12},       {EcuBlockIndex::ExtendedSettings, &block15},
+        {EcuBlockIndex::ObdErrors, &block20},
+    };
+    for (const auto& [block, patches] : lists) {
+        if (!patches->isEmpty())
+            all << BlockPatches {block, *patches};
     }
-    return true;
+    return all;
 }
 
 namespace {

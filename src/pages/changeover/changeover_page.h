@@ -2,6 +2,7 @@
 
 #include "link/ecu_block.h"
 #include "link/param_patch.h"
+#include "pages/changeover/settings_edits.h"
 
 #include <QList>
 #include <QString>
@@ -140,6 +141,8 @@ struct ChangeoverEdit {
     int noticeEntry = 0; // general entry of the information box shown once posted
     bool refresh = false;  // the stored values are shown again
     bool beep = false;     // an item its field cannot hold: refused with the desktop beep
+    // The block records, block 2 first.
+    QList<BlockPatches> writes() const;
 };
 
 // The blocks and page state an edit reads.
@@ -152,8 +155,6 @@ struct ChangeoverEditInput {
 // The refusal of an item its field cannot hold: nothing posted, the stored
 // values shown again, and the beep.
 ChangeoverEdit unfitItem();
-// Whether each plain record fits its field of the block (bit records do).
-bool patchesFit(const EcuBlock* block, const QList<ParamPatch>& patches);
 
 // One user's pick of a list item.
 ChangeoverEdit changeoverEdit(ChangeoverCombo combo, int index, const QString& item,

@@ -4,8 +4,6 @@
 #include "dashboard/number_text.h"
 #include "pages/changeover/level_sensor.h"
 #include "pages/changeover/list_selection.h"
-#include "session/block_writers.h"
-#include "session/request_codes.h"
 #include "startup/numbers.h"
 #include "startup/type_tables.h"
 
@@ -126,32 +124,34 @@ SensorEdit block15Edit(QList<ParamPatch> patches)
     return e;
 }
 
-} // namespace
-
-qint32 SensorEdit::request() const
+int blockOf(SensorTarget target)
 {
     switch (target) {
-    case SensorTarget::Block3: return REQ_WRITE_BLK3;
-    case SensorTarget::Block12: return REQ_WRITE_BLK12;
-    case SensorTarget::Block15: return REQ_WRITE_BLK15;
-    default: return 0;
+    case SensorTarget::Block3: return EcuBlockIndex::GasParameters;
+    case SensorTarget::Block12: return EcuBlockIndex::ObdData;
+    case SensorTarget::Block15: return EcuBlockIndex::ExtendedSettings;
+    default: return -1;
     }
+}
+
+} // namespace
+
+qint32 SensorEdit::request() const { return blockWriteRequest(blockOf(target)); }
+
+QList<BlockPatches> SensorEdit::writes() const
+{
+    const int block = blockOf(target);
+    if (block < 0)
+        return {};
+    return {BlockPatches {block, patches}};
 }
 
 bool sensorEditFits(const SensorEdit& edit, const QList<EcuBlock>& blocks)
 {
     if (edit.target == SensorTarget::None)
         return true;
-    const int block = edit.target == SensorTarget::Block3    ? EcuBlockIndex::GasParameters
-                      : edit.target == SensorTarget::Block12 ? EcuBlockIndex::ObdData
-                                                             : EcuBlockIndex::ExtendedSettings;
-    if (block >= blocks.size())
-        return false;
-    for (const ParamPatch& p : edit.patches) {
-        if (p.mask < 1 && !fieldHoldsValue(blocks[block], p.index, p.value))
-            return false;
-    }
-    return true;
+    const int block = blockOf(edit.target);
+    return patchesFit(block < blocks.size() ? &blocks[block] : nullptr, edit.patches);
 }
 
 SensorEdit block3Edit(QList<ParamPatch> patches)

@@ -3,6 +3,7 @@
 #include "config/config_files_data.h"
 #include "link/ecu_block.h"
 #include "link/param_patch.h"
+#include "pages/changeover/settings_edits.h"
 #include "startup/config_data.h"
 
 #include <QList>
@@ -92,6 +93,8 @@ struct SensorEdit {
     bool turboRefusal = false;                // show the turbo refusal message
     std::optional<qint32> loadRowStep;        // the turbo choice's row step
     qint32 request() const;
+    // The records on their block; nothing without a target.
+    QList<BlockPatches> writes() const;
 };
 
 SensorEdit block3Edit(QList<ParamPatch> patches);

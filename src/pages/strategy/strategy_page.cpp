@@ -372,15 +372,33 @@ StrategyRefreshPlan planStrategyRefresh(const StrategyLists& lists, const Strate
     return plan;
 }
 
-qint32 StrategyEdit::request() const
+namespace {
+
+int blockOf(StrategyTarget target)
 {
     switch (target) {
-    case StrategyTarget::Descriptor: return REQ_WRITE_MAP_DESC;
-    case StrategyTarget::Block2: return REQ_WRITE_BLK2;
-    case StrategyTarget::Block3: return REQ_WRITE_BLK3;
-    case StrategyTarget::Block15: return REQ_WRITE_BLK15;
-    default: return 0;
+    case StrategyTarget::Block2: return EcuBlockIndex::Settings;
+    case StrategyTarget::Block3: return EcuBlockIndex::GasParameters;
+    case StrategyTarget::Block15: return EcuBlockIndex::ExtendedSettings;
+    default: return -1;
     }
+}
+
+} // namespace
+
+qint32 StrategyEdit::request() const
+{
+    if (target == StrategyTarget::Descriptor)
+        return REQ_WRITE_MAP_DESC;
+    return blockWriteRequest(blockOf(target));
+}
+
+QList<BlockPatches> StrategyEdit::writes() const
+{
+    const int block = blockOf(target);
+    if (block < 0)
+        return {};
+    return {BlockPatches {block, {patch}}};
 }
 
 StrategyEdit editGiriFine(const QByteArray& d, const QString& item, const QString& sep)
@@ -539,4 +557,11 @@ std::array<StrategyLamp, 4> strategyLamps(quint8 b15, const QList<EcuBlock>& blo
         StrategyLamp {(b15 & 0x80) != 0, (p44 & 0x40) != 0},
         StrategyLamp {(param(blocks, 15, 5) & 0x01) != 0, (p44 & 0x10) != 0},
     };
+}
+
+bool cngSystem(const QList<EcuBlock>& blocks)
+{
+    constexpr int Fuel = 33;
+    return blocks.size() > EcuBlockIndex::GasParameters && blocks[EcuBlockIndex::GasParameters].Values.size() > Fuel
+           && (blocks[EcuBlockIndex::GasParameters].Values[Fuel] & 0x20);
 }

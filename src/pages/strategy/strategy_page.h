@@ -2,6 +2,7 @@
 
 #include "link/ecu_block.h"
 #include "link/param_patch.h"
+#include "pages/changeover/settings_edits.h"
 
 #include <QByteArray>
 #include <QList>
@@ -142,6 +143,8 @@ struct StrategyEdit {
     ParamPatch patch;              // the one record (Block2, Block3, Block15)
     bool beep = false;
     qint32 request() const;
+    // The record on its block; nothing for the descriptor and a refusal.
+    QList<BlockPatches> writes() const;
 };
 
 // The descriptor combos; a value that does not fit its byte is refused with
@@ -181,5 +184,8 @@ struct StrategyLamp {
     bool green = false;
 };
 std::array<StrategyLamp, 4> strategyLamps(quint8 byte15, const QList<EcuBlock>& blocks);
+
+// Whether the ECU is set up for CNG: block 3's fuel bit (parameter 33, 0x20).
+bool cngSystem(const QList<EcuBlock>& blocks);
 inline constexpr quint32 LampGreen = 0x80FF80; // 0xBBGGRR
 inline constexpr quint32 LampGrey = 0xC0C0C0;

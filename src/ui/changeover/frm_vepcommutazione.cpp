@@ -37,7 +37,6 @@ using C = ChangeoverCombo;
 
 QColor bgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
 
-constexpr double ComboHeight = 360;
 constexpr int StepMs = 150;
 constexpr int GridRows = 2;
 constexpr int GridCols = 9;
@@ -99,7 +98,8 @@ bool minusKey(int nativeCode, int key)
 
 FRM_VEPCommutazione::FRM_VEPCommutazione(ProgramState& state, QWidget* parent)
     : QWidget(parent), GrdTemp(new QTableWidget(this)), state_(state), beep_([] { QApplication::beep(); }),
-      grid_(GrdTemp)
+      combos_(layout_, [this](ChangeoverCombo c, int index) { comboChosen(c, index); }, QStringLiteral("Comic Sans MS")),
+      edits_(state.link, state.forms, state.requests, Refreshing), grid_(GrdTemp)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -154,23 +154,6 @@ QLabel* FRM_VEPCommutazione::label(QWidget* parent, const TwipsRect& rect)
     return l;
 }
 
-QComboBox* FRM_VEPCommutazione::makeCombo(C c, QWidget* parent, const TwipsRect& rect)
-{
-    auto* box = new QComboBox(parent);
-    box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
-    QFont f = box->font();
-    f.setFamily(QStringLiteral("Comic Sans MS"));
-    f.setBold(true);
-    f.setPointSizeF(9.75);
-    box->setFont(f);
-    layout_.add(box, {rect.left, rect.top, rect.width, ComboHeight}, 9.75);
-    combos_[comboSlot(c)] = box;
-    // Only a pick is a Click: picking the shown item again posts again, and
-    // the refresh's index changes never do.
-    connect(box, &QComboBox::activated, this, [this, c](int index) { comboChosen(c, index); });
-    return box;
-}
-
 void FRM_VEPCommutazione::build()
 {
     auto* border = new DashboardShape(DashboardShape::Kind::Rectangle, this);
@@ -196,9 +179,9 @@ void FRM_VEPCommutazione::buildUpper()
 {
     constexpr double W = 3315, H = 555;
     LblConfSistema = label(this, {240, 360, 2355, H});
-    makeCombo(C::ConfSistema, this, {2640, 360, 3255, 0});
+    combos_.make(C::ConfSistema, this, 2640, 360, 3255);
     lblTipoInj = label(this, {6120, 360, 2355, H});
-    makeCombo(C::TipoInj, this, {8520, 360, 3255, 0});
+    combos_.make(C::TipoInj, this, 8520, 360, 3255);
 
     LblTipoAlim = new QLineEdit(this);
     LblTipoAlim->setReadOnly(true);
@@ -211,47 +194,47 @@ void FRM_VEPCommutazione::buildUpper()
     layout_.add(LblTipoAlim, {240, 900, W, H}, 9.75);
     TxtTipoAlim = label(this, {3600, 900, 2295, 465});
     TxtTipoAlim->setFrameShape(QFrame::Box);
-    makeCombo(C::TipoAlim, this, {3600, 900, 2295, 0})->hide();
+    combos_.make(C::TipoAlim, this, 3600, 900, 2295)->hide();
     LblMinOn = label(this, {6120, 840, W, H});
-    makeCombo(C::MinOn, this, {9660, 840, 2115, 0});
+    combos_.make(C::MinOn, this, 9660, 840, 2115);
 
     lblNumCilindri = label(this, {240, 1440, 1215, H});
-    makeCombo(C::NumCilindri, this, {1500, 1440, 1035, 0});
+    combos_.make(C::NumCilindri, this, 1500, 1440, 1035);
     lblNumBobine = label(this, {3600, 1440, 1215, H});
-    makeCombo(C::NumBobine, this, {4860, 1440, 1035, 0});
+    combos_.make(C::NumBobine, this, 4860, 1440, 1035);
     lblStartStop = label(this, {6120, 1320, W, H});
     lblStartStopHybrid = label(this, {6120, 1320, W, H});
-    makeCombo(C::StartStop, this, {9660, 1320, 2115, 0});
-    makeCombo(C::StartStopHybrid, this, {9660, 1320, 2115, 0});
-    makeCombo(C::HybridGradi, this, {8520, 1320, 795, 0})->hide();
+    combos_.make(C::StartStop, this, 9660, 1320, 2115);
+    combos_.make(C::StartStopHybrid, this, 9660, 1320, 2115);
+    combos_.make(C::HybridGradi, this, 8520, 1320, 795)->hide();
     lblhybridgradi = label(this, {9240, 1320, 360, H});
     lblhybridgradi->setText(QStringLiteral("°C"));
     lblhybridgradi->hide();
 
     lblFiloRpm = label(this, {240, 1980, W, H});
-    makeCombo(C::Injx12FiloRpm, this, {3600, 1980, 2295, 0});
+    combos_.make(C::Injx12FiloRpm, this, 3600, 1980, 2295);
     lblValvetronik = label(this, {6120, 1800, W, H});
-    makeCombo(C::Valvetronik, this, {9660, 1800, 2115, 0});
+    combos_.make(C::Valvetronik, this, 9660, 1800, 2115);
 
     lblSogliaTensRpm = label(this, {240, 2520, W, H});
     lblSogliaTensRpmOLD = label(this, {240, 2520, W, H});
-    makeCombo(C::SogliaTensRpm, this, {3600, 2520, 2295, 0});
-    makeCombo(C::SogliaTensRpmOLD, this, {3600, 2520, 2295, 0});
+    combos_.make(C::SogliaTensRpm, this, 3600, 2520, 2295);
+    combos_.make(C::SogliaTensRpmOLD, this, 3600, 2520, 2295);
     lblMultiAir = label(this, {6120, 2280, W, H});
-    makeCombo(C::MultiAir, this, {9660, 2280, 2115, 0});
+    combos_.make(C::MultiAir, this, 9660, 2280, 2115);
 
     lblRiscaInj = label(this, {240, 3060, 3255, H});
-    makeCombo(C::RiscaInj, this, {3600, 3060, 2295, 0});
+    combos_.make(C::RiscaInj, this, 3600, 3060, 2295);
     ImgRiscInj = new DashboardShape(DashboardShape::Kind::Circle, this);
     ImgRiscInj->setOutline(Qt::black, 1);
     ImgRiscInj->setFill(bgr(0xE0E0E0));
     layout_.add(ImgRiscInj, {3000, 3060, 435, 315});
     ImgRiscInj->hide();
     LblMonoFuel = label(this, {6120, 2760, W, H});
-    makeCombo(C::MonoFuel, this, {9660, 2760, 2115, 0});
+    combos_.make(C::MonoFuel, this, 9660, 2760, 2115);
 
     LblServizi = label(this, {6120, 3240, W, H});
-    makeCombo(C::Servizi, this, {9480, 3240, 2295, 0});
+    combos_.make(C::Servizi, this, 9480, 3240, 2295);
     CmdTempRiscalda = new LvButton(this);
     CmdTempRiscalda->setPicture(arrowPicture(false));
     CmdTempRiscalda->setPictureSize(18);
@@ -264,8 +247,8 @@ void FRM_VEPCommutazione::buildUpper()
         ball->setFill(k == 0 ? QColor(0, 170, 0) : QColor(200, 0, 0));
         layout_.add(ball, {k == 0 ? 0.0 : 1140.0, 90, 300, 300});
     }
-    makeCombo(C::RiscaldatoreIn, frmRiscaldatore, {330, 0, 795, 0});
-    makeCombo(C::RiscaldatoreOut, frmRiscaldatore, {1470, 0, 795, 0});
+    combos_.make(C::RiscaldatoreIn, frmRiscaldatore, 330, 0, 795);
+    combos_.make(C::RiscaldatoreOut, frmRiscaldatore, 1470, 0, 795);
     frmRiscaldatore->hide();
 }
 
@@ -273,34 +256,34 @@ void FRM_VEPCommutazione::buildLower()
 {
     constexpr double W = 3315, H = 555;
     lblSwtchRpm = label(this, {240, 4020, W, H});
-    makeCombo(C::SwtchRpm, this, {3600, 4020, 2295, 0});
+    combos_.make(C::SwtchRpm, this, 3600, 4020, 2295);
     LblDirSwtich = label(this, {6120, 4080, W, H});
-    makeCombo(C::SwitchDir, this, {9480, 4080, 2295, 0});
+    combos_.make(C::SwitchDir, this, 9480, 4080, 2295);
     LblSwtchTemp = label(this, {240, 4560, W, H});
-    makeCombo(C::SwtchTemp, this, {3600, 4560, 2295, 0});
-    makeCombo(C::SwtchTempCNG, this, {3600, 4560, 2295, 0})->hide();
+    combos_.make(C::SwtchTemp, this, 3600, 4560, 2295);
+    combos_.make(C::SwtchTempCNG, this, 3600, 4560, 2295)->hide();
     lblRitardoCommutazione = label(this, {6120, 4620, W, H});
-    makeCombo(C::SwtchRitardo, this, {9480, 4620, 2295, 0});
+    combos_.make(C::SwtchRitardo, this, 9480, 4620, 2295);
     CmdSwtchRitardo = new LvButton(this);
     CmdSwtchRitardo->setPicture(tablePicture());
     CmdSwtchRitardo->setPictureSize(18);
     layout_.add(CmdSwtchRitardo, {8820, 4620, 615, 435});
     connect(CmdSwtchRitardo, &LvButton::clicked, this, &FRM_VEPCommutazione::CmdSwtchRitardo_Click);
     LBLTempoSeqInj = label(this, {240, 5100, W, H});
-    makeCombo(C::TempoSeqInj, this, {3600, 5100, 2295, 0});
+    combos_.make(C::TempoSeqInj, this, 3600, 5100, 2295);
     LblSwitchSovra = label(this, {6120, 5160, W, H});
-    makeCombo(C::SwitchSovrap, this, {9480, 5160, 2295, 0});
+    combos_.make(C::SwitchSovrap, this, 9480, 5160, 2295);
     lblPartenzaCaldo = label(this, {240, 5640, W, H});
-    makeCombo(C::PartenzaCaldo, this, {3600, 5640, 2295, 0});
-    QComboBox* openEv = makeCombo(C::DelayOpenEv, this, {2820, 5640, 765, 0});
+    combos_.make(C::PartenzaCaldo, this, 3600, 5640, 2295);
+    QComboBox* openEv = combos_.make(C::DelayOpenEv, this, 2820, 5640, 765);
     openEv->setToolTip(QStringLiteral("*** Cycle on petrol before switch to gas"));
     openEv->hide();
     LblTempoAutoCalda = label(this, {6120, 5700, W, H});
-    makeCombo(C::TempoAutoCalda, this, {9480, 5700, 2295, 0});
+    combos_.make(C::TempoAutoCalda, this, 9480, 5700, 2295);
     LblEmergenza = label(this, {240, 6180, W, H});
-    makeCombo(C::Emergenza, this, {3600, 6180, 2295, 0});
+    combos_.make(C::Emergenza, this, 3600, 6180, 2295);
     LBLSwtchForce = label(this, {6120, 6240, W, H});
-    makeCombo(C::SwtchForce, this, {9480, 6240, 2295, 0});
+    combos_.make(C::SwtchForce, this, 9480, 6240, 2295);
 }
 
 void FRM_VEPCommutazione::buildOverlays()
@@ -328,7 +311,7 @@ void FRM_VEPCommutazione::buildOverlays()
         markCell(oldRow, oldCol, false);
         markCell(row, col, true);
     });
-    makeCombo(C::TempZero, FrmRitardoCommutazione, {10860, 600, 600, 0})->hide();
+    combos_.make(C::TempZero, FrmRitardoCommutazione, 10860, 600, 600)->hide();
     CMD_Close = new LvButton(FrmRitardoCommutazione);
     CMD_Close->setCaption(QStringLiteral("X"));
     layout_.add(CMD_Close, {10860, 120, 615, 435}, 9.75);
@@ -360,7 +343,7 @@ void FRM_VEPCommutazione::buildOverlays()
     }
     Label1 = label(Frame1, {120, 5400, 1900, 300});
     Label1->setText(QStringLiteral("Config sist."));
-    makeCombo(C::ConfSistemaId, Frame1, {120, 5760, 1900, 0});
+    combos_.make(C::ConfSistemaId, Frame1, 120, 5760, 1900);
     Label2 = label(Frame1, {120, 6240, 1900, 300});
     Label2->setText(QStringLiteral("ID Iniettore"));
     Text1 = new QLineEdit(Frame1);
@@ -410,10 +393,7 @@ void FRM_VEPCommutazione::PredisponiSensibilita()
                                            oldThresholdTexts_[0], oldThresholdTexts_[1]);
     for (C c : {C::SogliaTensRpm, C::SogliaTensRpmOLD}) {
         const QStringList& items = c == C::SogliaTensRpm ? sensitivity_.items : sensitivity_.oldItems;
-        lists_[comboSlot(c)] = items;
-        combo(c)->clear();
-        combo(c)->addItems(items);
-        combo(c)->setCurrentIndex(-1);
+        combos_.setList(c, items);
     }
 }
 
@@ -435,12 +415,8 @@ void FRM_VEPCommutazione::RiempiCmbSwtch(const QStringList& FileArr)
     in.delayGridColumns = grid_.Cols();
     const ChangeoverListFill fill = ::RiempiCmbSwtch(in);
     for (int k = 0; k < ChangeoverComboCount; ++k) {
-        if (!fill.lists[k])
-            continue;
-        lists_[k] = *fill.lists[k];
-        combos_[k]->clear();
-        combos_[k]->addItems(lists_[k]);
-        combos_[k]->setCurrentIndex(-1);
+        if (fill.lists[k])
+            combos_.setList(ChangeoverCombo(k), *fill.lists[k]);
     }
     combo(C::TempZero)->setCurrentIndex(DelayAnchorItem);
     frmRiscaldatore->hide();
@@ -505,11 +481,8 @@ void FRM_VEPCommutazione::refreshDelays(const ChangeoverRefreshPlan& plan)
 
 void FRM_VEPCommutazione::refreshCylinders(const ChangeoverRefreshPlan& plan)
 {
-    if (plan.cylinderItems) {
-        lists_[comboSlot(C::NumCilindri)] = *plan.cylinderItems;
-        combo(C::NumCilindri)->clear();
-        combo(C::NumCilindri)->addItems(*plan.cylinderItems);
-    }
+    if (plan.cylinderItems)
+        combos_.setItems(C::NumCilindri, *plan.cylinderItems);
     applyCombo(C::NumCilindri, plan.combos[comboSlot(C::NumCilindri)]);
 }
 
@@ -531,13 +504,14 @@ void FRM_VEPCommutazione::refreshSensitivity(const ChangeoverRefreshPlan& plan)
 
 void FRM_VEPCommutazione::AggiornaSelezioni()
 {
-    // A refresh can run inside another one (a request executed while a box
-    // is open): only the outermost clears the flag.
-    const bool outer = Refreshing;
-    Refreshing = true;
+    edits_.refresh([this] { refreshSections(); });
+}
+
+void FRM_VEPCommutazione::refreshSections()
+{
     ChangeoverRefreshInput in;
     in.blocks = &state_.link.EcuBlocks;
-    in.lists = &lists_;
+    in.lists = &combos_.lists();
     in.decimalSeparator = state_.startup.DecimalSeparator;
     in.hardwareGeneration = state_.session.HardwareGeneration;
     in.sensitivity = &sensitivity_;
@@ -583,18 +557,9 @@ void FRM_VEPCommutazione::AggiornaSelezioni()
     for (const std::function<void()>& section : sections)
         section();
     LblTipoAlim->setFocus();
-    Refreshing = outer;
 }
 
 // ---- edits ----
-
-bool FRM_VEPCommutazione::editsBlocked() const { return Refreshing || state_.link.PendingRequest != 0; }
-
-QString FRM_VEPCommutazione::item(C c, int index) const
-{
-    QComboBox* box = combo(c);
-    return index >= 0 && index < box->count() ? box->itemText(index) : QString();
-}
 
 void FRM_VEPCommutazione::refuse(int generalEntry)
 {
@@ -633,7 +598,7 @@ void FRM_VEPCommutazione::post(const ChangeoverEdit& edit)
         return;
     }
     RequestData& r = state_.requests;
-    const bool posted = stageAndPost(state_.link, state_.forms, edit.request, true, [&] {
+    const bool posted = edits_.post(edit.request, edit.cylinderSetup ? QList<BlockPatches> {} : edit.writes(), [&] {
         if (edit.cylinderSetup) {
             state_.session.Block3Edit = *edit.cylinderSetup;
             r.CylinderSetupMode = CylinderSetupModes::CylinderCount;
@@ -641,16 +606,6 @@ void FRM_VEPCommutazione::post(const ChangeoverEdit& edit)
             r.CylinderSetupKind = 3;
             return;
         }
-        if (!edit.block2.isEmpty())
-            r.Block2Patches = edit.block2;
-        if (!edit.block3.isEmpty())
-            r.Block3Patches = edit.block3;
-        if (!edit.block12.isEmpty())
-            r.Block12Patches = edit.block12;
-        if (!edit.block15.isEmpty())
-            r.Block15Patches = edit.block15;
-        if (!edit.block20.isEmpty())
-            r.Block20Patches = edit.block20;
         if (edit.shiftTemperature && state_.link.EcuBlocks.size() > EcuBlockIndex::ChangeoverDelays)
             ShiftDelayTableTemperatures(*edit.shiftTemperature, combo(C::TempZero)->currentIndex(),
                                         state_.link.EcuBlocks[EcuBlockIndex::ChangeoverDelays]);
@@ -662,12 +617,9 @@ void FRM_VEPCommutazione::post(const ChangeoverEdit& edit)
 
 void FRM_VEPCommutazione::comboChosen(C c, int index)
 {
-    if (Refreshing)
+    if (edits_.refreshing())
         return;
-    QComboBox* box = combo(c);
-    if (box->currentIndex() != index)
-        box->setCurrentIndex(index);
-    const QString text = item(c, index);
+    const QString text = combos_.pick(c, index);
     if (c == C::SwtchRitardo) {
         // The grid follows the pick even when the mailbox refuses it.
         for (int col = 1; col < GridCols; ++col)
@@ -678,7 +630,7 @@ void FRM_VEPCommutazione::comboChosen(C c, int index)
     if (c == C::MultiAir && multiAirTurboMessageDue(index, state_.link.EcuBlocks))
         state_.prompts.showMessage(state_.edition.windowTitle, marked(MultiAirTurboMessage), UserPrompts::Icon::None,
                                    UserPrompts::Buttons::Ok);
-    if (editsBlocked())
+    if (edits_.blocked())
         return;
     ChangeoverEditInput in;
     in.blocks = &state_.link.EcuBlocks;
@@ -877,7 +829,7 @@ void FRM_VEPCommutazione::CmdTempRiscalda_Click()
 
 void FRM_VEPCommutazione::bitBoxClicked(int panel, int box, bool ticked)
 {
-    if (editsBlocked())
+    if (edits_.blocked())
         return;
     post(editBitBox(bitPanels()[panel], box, ticked));
 }
@@ -895,7 +847,7 @@ void FRM_VEPCommutazione::refreshMinOn()
 {
     if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::GasParameters, 36))
         combo(C::MinOn)->setCurrentIndex(
-            firstItemAtLeast(lists_[comboSlot(C::MinOn)], *v, state_.startup.DecimalSeparator, 1000.0));
+            firstItemAtLeast(combos_.list(C::MinOn), *v, state_.startup.DecimalSeparator, 1000.0));
 }
 
 void FRM_VEPCommutazione::refreshHeating()
@@ -905,7 +857,7 @@ void FRM_VEPCommutazione::refreshHeating()
         return;
     setVisibleIfChanged(ImgRiscInj, *v != HeatingOff);
     combo(C::RiscaInj)->setCurrentIndex(
-        *v == HeatingOff ? 0 : firstItemEqual(lists_[comboSlot(C::RiscaInj)], *v, state_.startup.DecimalSeparator, 1.0, 1));
+        *v == HeatingOff ? 0 : firstItemEqual(combos_.list(C::RiscaInj), *v, state_.startup.DecimalSeparator, 1.0, 1));
 }
 
 void FRM_VEPCommutazione::refreshServices()
@@ -914,10 +866,8 @@ void FRM_VEPCommutazione::refreshServices()
     QStringList items {d.currentText(19), d.currentText(18)};
     if (heaterServiceOffered(valueAt(state_, EcuBlockIndex::Settings, 5), state_.session.HardwareGeneration))
         items << marked(72);
-    lists_[comboSlot(C::Servizi)] = items;
+    combos_.setItems(C::Servizi, items);
     QComboBox* box = combo(C::Servizi);
-    box->clear();
-    box->addItems(items);
     const std::optional<qint32> services = valueAt(state_, EcuBlockIndex::GasParameters, 33);
     const std::optional<qint32> heater = valueAt(state_, EcuBlockIndex::Settings, 5);
     box->setCurrentIndex(services && heater ? servicesSelection(*services, *heater, int(items.size())) : -1);
@@ -932,23 +882,23 @@ void FRM_VEPCommutazione::refreshHeater()
         setVisibleIfChanged(frmRiscaldatore, false);
     const QString& sep = state_.startup.DecimalSeparator;
     if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::GasParameters, 44))
-        combo(C::RiscaldatoreIn)->setCurrentIndex(firstItemAtLeast(lists_[comboSlot(C::RiscaldatoreIn)], *v, sep));
+        combo(C::RiscaldatoreIn)->setCurrentIndex(firstItemAtLeast(combos_.list(C::RiscaldatoreIn), *v, sep));
     if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::GasParameters, 45))
-        combo(C::RiscaldatoreOut)->setCurrentIndex(firstItemAtLeast(lists_[comboSlot(C::RiscaldatoreOut)], *v, sep));
+        combo(C::RiscaldatoreOut)->setCurrentIndex(firstItemAtLeast(combos_.list(C::RiscaldatoreOut), *v, sep));
 }
 
 void FRM_VEPCommutazione::refreshMonoFuel()
 {
-    if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::Settings, 2))
-        combo(C::MonoFuel)->setCurrentIndex((*v & 0x80) ? 1 : 0);
-    if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::GasParameters, 50))
-        combo(C::Emergenza)->setCurrentIndex((*v & 0x04) ? 1 : 0);
+    if (const std::optional<int> at = monoFuelSelection(state_.link.EcuBlocks))
+        combo(C::MonoFuel)->setCurrentIndex(*at);
+    if (const std::optional<int> at = emergencySelection(state_.link.EcuBlocks))
+        combo(C::Emergenza)->setCurrentIndex(*at);
 }
 
 void FRM_VEPCommutazione::refreshFuel()
 {
-    if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::GasParameters, 33)) {
-        combo(C::TipoAlim)->setCurrentIndex((*v & 0x20) ? 1 : 0);
+    if (const std::optional<int> at = fuelSelection(state_.link.EcuBlocks)) {
+        combo(C::TipoAlim)->setCurrentIndex(*at);
         setFittedText(TxtTipoAlim, combo(C::TipoAlim)->currentText());
     }
 }
@@ -970,15 +920,12 @@ void FRM_VEPCommutazione::refreshConfigurationId()
 {
     if (const std::optional<qint32> v = valueAt(state_, EcuBlockIndex::ExtendedSettings, 47))
         combo(C::ConfSistemaId)->setCurrentIndex(
-            firstItemEqual(lists_[comboSlot(C::ConfSistemaId)], *v, state_.startup.DecimalSeparator));
+            firstItemEqual(combos_.list(C::ConfSistemaId), *v, state_.startup.DecimalSeparator));
 }
 
 void FRM_VEPCommutazione::FillCmbTipoInj(const QStringList& items)
 {
-    lists_[comboSlot(C::TipoInj)] = items;
-    combo(C::TipoInj)->clear();
-    combo(C::TipoInj)->addItems(items);
-    combo(C::TipoInj)->setCurrentIndex(-1);
+    combos_.setList(C::TipoInj, items);
 }
 
 void FRM_VEPCommutazione::refreshInjectorType()
@@ -989,7 +936,7 @@ void FRM_VEPCommutazione::refreshInjectorType()
 
 void FRM_VEPCommutazione::chooseInjectorType(int index)
 {
-    if (blockValue(state_.link.EcuBlocks, EcuBlockIndex::LiveData, 37).value_or(0) & 0x01) {
+    if (injectorTypeChangeAsks(state_.link.EcuBlocks)) {
         const UserPrompts::Answer answer =
             state_.prompts.showMessage(window()->windowTitle(), state_.language.LanguageDictionary.currentText(25),
                                        UserPrompts::Icon::None, UserPrompts::Buttons::YesNo);
@@ -999,7 +946,7 @@ void FRM_VEPCommutazione::chooseInjectorType(int index)
         }
     }
     // The box pumps events: the list and the mailbox are read after it.
-    if (item(C::TipoInj, index).isEmpty()) {
+    if (combos_.item(C::TipoInj, index).isEmpty()) {
         AggiornaSelezioni();
         return;
     }
@@ -1014,8 +961,8 @@ void FRM_VEPCommutazione::refreshEngineModes()
     const ClsLingue& d = state_.language.LanguageDictionary;
     EngineModesInput in;
     in.blocks = &state_.link.EcuBlocks;
-    in.hybridItems = &lists_[comboSlot(C::HybridGradi)];
-    in.hotStartItems = &lists_[comboSlot(C::PartenzaCaldo)];
+    in.hybridItems = &combos_.list(C::HybridGradi);
+    in.hotStartItems = &combos_.list(C::PartenzaCaldo);
     in.decimalSeparator = state_.startup.DecimalSeparator;
     in.accessLevel = state_.shell.AccessLevel;
     in.hardwareGeneration = state_.session.HardwareGeneration;
@@ -1036,9 +983,7 @@ void FRM_VEPCommutazione::refreshEngineModes()
     }
     select(C::Valvetronik, plan.valvetronik);
     if (plan.multiAirItems) {
-        lists_[comboSlot(C::MultiAir)] = *plan.multiAirItems;
-        combo(C::MultiAir)->clear();
-        combo(C::MultiAir)->addItems(*plan.multiAirItems);
+        combos_.setItems(C::MultiAir, *plan.multiAirItems);
         setFittedText(lblMultiAir, marked(plan.multiAirCaption));
     }
     select(C::MultiAir, plan.multiAir);
@@ -1064,21 +1009,21 @@ void FRM_VEPCommutazione::refreshSystemConfiguration()
         return;
     const StartupPaths& paths = state_.startup.paths;
     combo(C::ConfSistema)->setCurrentIndex(
-        presetSelection(lists_[comboSlot(C::ConfSistema)], *stored, [&](const QString& name) {
+        presetSelection(combos_.list(C::ConfSistema), *stored, [&](const QString& name) {
             return presetConfigurationId(state_.link, presetFilePath(paths.LanguageFolder, name, paths.PresetSuffix));
         }));
 }
 
 void FRM_VEPCommutazione::chooseSystemConfiguration(int index)
 {
-    const QString name = item(C::ConfSistema, index);
+    const QString name = combos_.item(C::ConfSistema, index);
     const UserPrompts::Answer answer =
         state_.prompts.showMessage(state_.edition.windowTitle, state_.language.LanguageDictionary.currentText(61),
                                    UserPrompts::Icon::None, UserPrompts::Buttons::OkCancel);
     const StartupPaths& paths = state_.startup.paths;
     const QString path = presetFilePath(paths.LanguageFolder, name, paths.PresetSuffix);
     // The box pumps events: a request may have been posted meanwhile.
-    if (answer != UserPrompts::Answer::Ok || name.isEmpty() || !FileExists(path) || editsBlocked()) {
+    if (answer != UserPrompts::Answer::Ok || name.isEmpty() || !FileExists(path) || edits_.blocked()) {
         AggiornaSelezioni();
         return;
     }
@@ -1105,8 +1050,7 @@ void FRM_VEPCommutazione::placeControls()
 {
     layout_.apply(size());
     // A list's height follows its font, which the layout has scaled.
-    for (QComboBox* box : combos_)
-        box->resize(box->width(), box->sizeHint().height());
+    combos_.fitHeightsToFont();
     ResizaGriglia();
     combo(C::DelayOpenEv)->setVisible(state_.shell.AccessLevel == 4420);
 }

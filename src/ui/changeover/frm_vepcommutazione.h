@@ -4,6 +4,7 @@
 #include "pages/changeover/delay_table.h"
 #include "pages/changeover/frm_vepcommutazione_ops.h"
 #include "ui/controls/grid_adapter.h"
+#include "ui/controls/settings_combos.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QTimer>
@@ -17,7 +18,6 @@ class DashboardShape;
 class FrmEnterValue;
 class LvButton;
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -60,7 +60,7 @@ public:
     void bitBoxClicked(int panel, int box, bool ticked);
     QCheckBox* bitBox(int panel, int box) const { return bitBoxes_[panel].value(box); }
 
-    QComboBox* combo(ChangeoverCombo c) const { return combos_[comboSlot(c)]; }
+    QComboBox* combo(ChangeoverCombo c) const { return combos_.box(c); }
     GridAdapter& grid() { return grid_; }
     const Sensitivity& sensitivity() const { return sensitivity_; }
     bool stepping() const { return stepTimer_.isActive(); }
@@ -124,11 +124,11 @@ private:
     void buildLower();
     void buildOverlays();
     QLabel* label(QWidget* parent, const TwipsRect& rect);
-    QComboBox* makeCombo(ChangeoverCombo c, QWidget* parent, const TwipsRect& rect);
     void placeControls();
     bool pageKey(const QKeyEvent& key);
     QString marked(int offset) const;
 
+    void refreshSections();
     void applyCombo(ChangeoverCombo c, const ChangeoverComboRefresh& r);
     void refreshDelays(const ChangeoverRefreshPlan& plan);
     void refreshCylinders(const ChangeoverRefreshPlan& plan);
@@ -150,10 +150,8 @@ private:
     std::optional<qint32> presetHybridTemperature() const;
     void showNotice(int generalEntry);
 
-    bool editsBlocked() const;
     void post(const ChangeoverEdit& edit);
     void refuse(int generalEntry);
-    QString item(ChangeoverCombo c, int index) const;
 
     DelayGridTexts gridTexts() const;
     void writeDelayTable();
@@ -167,8 +165,8 @@ private:
     ProgramState& state_;
     std::function<void()> beep_;
     DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
-    std::array<QComboBox*, ChangeoverComboCount> combos_ {};
-    ChangeoverLists lists_;
+    SettingsCombos<ChangeoverCombo, ChangeoverComboCount> combos_;
+    SettingsEdits edits_;
     Sensitivity sensitivity_;
     std::array<QString, 3> rpmSourceTexts_;
     std::array<QString, 2> oldThresholdTexts_;

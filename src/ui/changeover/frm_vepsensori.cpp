@@ -2,7 +2,6 @@
 
 #include "config/load_checks.h"
 #include "link/ecu_tables_data.h"
-#include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "startup/error_message.h"
 #include "startup/program_state.h"
@@ -26,7 +25,6 @@ namespace {
 
 using C = SensorCombo;
 
-constexpr double ComboHeight = 360;
 constexpr double CaptionHeight = 360;
 const QColor LightBlue(199, 213, 250);
 const QColor BandGreen(0, 255, 0);
@@ -60,7 +58,9 @@ void setEnabledIfChanged(QWidget* w, bool enabled)
 } // namespace
 
 FRM_VEPSensori::FRM_VEPSensori(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), beep_([] { QApplication::beep(); })
+    : QWidget(parent), state_(state), beep_([] { QApplication::beep(); }),
+      combos_(layout_, [this](SensorCombo c, int index) { comboChosen(c, index); }),
+      edits_(state.link, state.forms, state.requests, Refreshing)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -101,20 +101,6 @@ QLabel* FRM_VEPSensori::label(QWidget* parent, const TwipsRect& rect, double poi
     l->setWordWrap(true);
     layout_.add(l, rect, points);
     return l;
-}
-
-QComboBox* FRM_VEPSensori::makeCombo(C c, QWidget* parent, double left, double top, double width)
-{
-    auto* box = new QComboBox(parent);
-    box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
-    QFont f = box->font();
-    f.setBold(true);
-    f.setPointSizeF(9.75);
-    box->setFont(f);
-    layout_.add(box, {left, top, width, ComboHeight}, 9.75);
-    combos_[sensorSlot(c)] = box;
-    connect(box, &QComboBox::activated, this, [this, c](int index) { comboChosen(c, index); });
-    return box;
 }
 
 DashboardShape* FRM_VEPSensori::line(QWidget* parent, double y, double x, double width)
@@ -172,13 +158,13 @@ void FRM_VEPSensori::buildLeftColumn()
     LblTipoLev->setFont(f);
     LblTipoLev->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; }"));
     layout_.add(LblTipoLev, {420, 420, 5475, CaptionHeight}, 9.75);
-    makeCombo(C::TipoLev0, this, 2640, 900, 2355);
-    makeCombo(C::TipoLev1, this, 2640, 900, 2355);
+    combos_.make(C::TipoLev0, this, 2640, 900, 2355);
+    combos_.make(C::TipoLev1, this, 2640, 900, 2355);
     LBLTipoSensTemp = label(this, {420, 1740, 5475, CaptionHeight});
-    makeCombo(C::TipoSensTemp, this, 2640, 2220, 2355);
+    combos_.make(C::TipoSensTemp, this, 2640, 2220, 2355);
     LblTipoSensMap = label(this, {420, 3060, 5475, CaptionHeight});
-    makeCombo(C::TipoSensMap, this, 2640, 3540, 2355);
-    makeCombo(C::TipoSensMapFull, this, 2640, 3540, 2355);
+    combos_.make(C::TipoSensMap, this, 2640, 3540, 2355);
+    combos_.make(C::TipoSensMapFull, this, 2640, 3540, 2355);
     LabWarning = label(this, {300, 4020, 5715, 675});
     LabWarning->setAlignment(Qt::AlignCenter);
     QPalette red = LabWarning->palette();
@@ -186,7 +172,7 @@ void FRM_VEPSensori::buildLeftColumn()
     LabWarning->setPalette(red);
     LabWarning->hide();
     LblTurbo = label(this, {420, 4860, 4575, CaptionHeight});
-    makeCombo(C::Turbo, this, 2640, 5340, 2355);
+    combos_.make(C::Turbo, this, 2640, 5340, 2355);
     const double tops[] {795, 2115, 3435};
     for (int k = 0; k < 3; ++k) {
         CMD_SENSORI[k] = new LvButton(this, LvButton::Mode::Check);
@@ -238,7 +224,7 @@ void FRM_VEPSensori::buildLevelPanel()
     LblSensValNoFiltrato->setFrameShape(QFrame::Box);
     LblSensValNoFiltrato->setAlignment(Qt::AlignCenter);
     Lbl_SlowingTime = label(FrmLevel, {300, 4515, 3075, 435});
-    makeCombo(C::SlowingTime, FrmLevel, 3600, 4590, 1395);
+    combos_.make(C::SlowingTime, FrmLevel, 3600, 4590, 1395);
     LblValFisLevel = label(FrmLevel, {300, 5040, 3075, 435});
     LblValFisLevel->hide();
     LblSensValFiltrato = label(FrmLevel, {3600, 5040, 1395, 435});
@@ -250,25 +236,25 @@ void FRM_VEPSensori::buildLevelPanel()
 void FRM_VEPSensori::buildTemperaturePanel()
 {
     LblMinTempGas = label(FrmTemp, {360, 360, 4575, 585});
-    makeCombo(C::MinTempGas, FrmTemp, 3000, 900, 1935);
+    combos_.make(C::MinTempGas, FrmTemp, 3000, 900, 1935);
     SHP[4] = line(FrmTemp, 1500, 360, 4575);
     LblDeltaMinTempGas = label(FrmTemp, {360, 1680, 4575, 585});
-    makeCombo(C::DeltaMinTempGas, FrmTemp, 3000, 2220, 1935);
+    combos_.make(C::DeltaMinTempGas, FrmTemp, 3000, 2220, 1935);
 }
 
 void FRM_VEPSensori::buildPressurePanel()
 {
     LblFineGas = label(FrmPress, {360, 360, 4575, 585});
-    makeCombo(C::FineGas, FrmPress, 3000, 900, 1935);
+    combos_.make(C::FineGas, FrmPress, 3000, 900, 1935);
     SHP[5] = line(FrmPress, 1500, 360, 4575);
     LblSwtchBar = label(FrmPress, {360, 1680, 4575, 585});
-    makeCombo(C::SwtchBar, FrmPress, 3000, 2220, 1935);
+    combos_.make(C::SwtchBar, FrmPress, 3000, 2220, 1935);
     SHP[6] = line(FrmPress, 2820, 360, 4575);
     LblSwtchDelayPress = label(FrmPress, {360, 3000, 4575, 585});
-    makeCombo(C::SwtchDelayPress, FrmPress, 3000, 3540, 1935);
+    combos_.make(C::SwtchDelayPress, FrmPress, 3000, 3540, 1935);
     SHP[8] = line(FrmPress, 4140, 360, 4575);
     LAB_AbilGasFastSound = label(FrmPress, {360, 4320, 4575, 585});
-    makeCombo(C::AbilGasFastSound, FrmPress, 3000, 4860, 1935);
+    combos_.make(C::AbilGasFastSound, FrmPress, 3000, 4860, 1935);
 }
 
 // ---- texts and lists ----
@@ -312,15 +298,6 @@ void FRM_VEPSensori::CaricaLingua()
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
-void FRM_VEPSensori::setList(C c, const QStringList& items)
-{
-    lists_[sensorSlot(c)] = items;
-    QComboBox* box = combo(c);
-    box->clear();
-    box->addItems(items);
-    box->setCurrentIndex(-1);
-}
-
 void FRM_VEPSensori::RiempiCmbSwtch(const QStringList& FileArr)
 {
     const ClsLingue& d = state_.language.LanguageDictionary;
@@ -329,7 +306,7 @@ void FRM_VEPSensori::RiempiCmbSwtch(const QStringList& FileArr)
                                                 tables.PressureSensorTypesFullBuilt);
     for (int k = 0; k < SensorComboCount; ++k)
         if (fill.scanned[k])
-            setList(SensorCombo(k), *fill.scanned[k]);
+            combos_.setList(SensorCombo(k), *fill.scanned[k]);
     if (fill.pressure) {
         tables.PressureSensorTypes = *fill.pressure;
         tables.PressureSensorTypesBuilt = true;
@@ -338,13 +315,13 @@ void FRM_VEPSensori::RiempiCmbSwtch(const QStringList& FileArr)
         tables.PressureSensorTypesFull = *fill.pressureFull;
         tables.PressureSensorTypesFullBuilt = true;
     }
-    SensorLists fixed = lists_;
+    SensorLists fixed = combos_.lists();
     fillFixedSensorLists(fixed, {state_.startup.DecimalSeparator, d.currentText(19), d.currentText(18),
                                  &state_.startup.config},
                          tables.PressureSensorTypes, tables.PressureSensorTypesFull);
     for (C c : {C::Turbo, C::FineGas, C::AbilGasFastSound, C::TipoLev0, C::TipoLev1, C::TipoSensTemp, C::TipoSensMap,
                 C::TipoSensMapFull})
-        setList(c, fixed[sensorSlot(c)]);
+        combos_.setList(c, fixed[sensorSlot(c)]);
     for (int e = 0; e < fill.errors; ++e)
         ShowErrorMessage(state_.prompts, state_.edition.windowTitle, QStringLiteral("Error 002"),
                          QStringLiteral("Config error"));
@@ -422,8 +399,11 @@ const EcuBlock& FRM_VEPSensori::block(int index) const
 
 void FRM_VEPSensori::AggiornaSelezioni()
 {
-    const bool outer = Refreshing;
-    Refreshing = true;
+    edits_.refresh([this] { showSelections(); });
+}
+
+void FRM_VEPSensori::showSelections()
+{
     SensorRefreshInput input;
     input.blocks = &state_.link.EcuBlocks;
     input.config = &state_.startup.config;
@@ -431,15 +411,14 @@ void FRM_VEPSensori::AggiornaSelezioni()
     input.pressureFull = &state_.configFiles.PressureSensorTypesFull;
     input.hardwareGeneration = state_.session.HardwareGeneration;
     input.decimalSeparator = state_.startup.DecimalSeparator;
-    const SensorRefreshPlan plan = planSensorRefresh(lists_, input);
+    const SensorRefreshPlan plan = planSensorRefresh(combos_.lists(), input);
     for (int k = 0; k < SensorComboCount; ++k) {
         if (!plan[k])
             continue;
-        QComboBox* box = combos_[k];
+        QComboBox* box = combos_.box(SensorCombo(k));
         box->setCurrentIndex(*plan[k] < box->count() ? *plan[k] : -1);
     }
     LblTipoLev->setFocus();
-    Refreshing = outer;
 }
 
 void FRM_VEPSensori::CaricaSoglieLivello()
@@ -478,14 +457,6 @@ void FRM_VEPSensori::CaricaLivelliAttuale()
 
 // ---- edits ----
 
-bool FRM_VEPSensori::handlerBlocked() const { return Refreshing || state_.link.PendingRequest != 0; }
-
-QString FRM_VEPSensori::item(C c, int index) const
-{
-    QComboBox* box = combo(c);
-    return index >= 0 && index < box->count() ? box->itemText(index) : QString();
-}
-
 void FRM_VEPSensori::post(const SensorEdit& edit)
 {
     if (edit.loadRowStep)
@@ -501,14 +472,7 @@ void FRM_VEPSensori::post(const SensorEdit& edit)
         AggiornaSelezioni();
         return;
     }
-    stageAndPost(state_.link, state_.forms, edit.request(), true, [&] {
-        switch (edit.target) {
-        case SensorTarget::Block3: state_.requests.Block3Patches = edit.patches; break;
-        case SensorTarget::Block12: state_.requests.Block12Patches = edit.patches; break;
-        case SensorTarget::Block15: state_.requests.Block15Patches = edit.patches; break;
-        default: break;
-        }
-    });
+    edits_.post(edit.request(), edit.writes());
 }
 
 void FRM_VEPSensori::showTurboRefusal()
@@ -519,12 +483,9 @@ void FRM_VEPSensori::showTurboRefusal()
 
 void FRM_VEPSensori::comboChosen(C c, int index)
 {
-    if (Refreshing)
+    if (edits_.refreshing())
         return;
-    QComboBox* box = combo(c);
-    if (box->currentIndex() != index)
-        box->setCurrentIndex(index);
-    const QString text = item(c, index);
+    const QString text = combos_.pick(c, index);
     const QString& sep = state_.startup.DecimalSeparator;
     if (c == C::TipoSensMap || c == C::TipoSensMapFull) {
         // An index outside the table is undone before the mailbox is asked.
@@ -535,7 +496,7 @@ void FRM_VEPSensori::comboChosen(C c, int index)
             post(edit);
         return;
     }
-    if (handlerBlocked())
+    if (edits_.blocked())
         return;
     switch (c) {
     case C::TipoLev0:
@@ -585,14 +546,13 @@ void FRM_VEPSensori::HScrLevel_Change(int index)
     setFittedText(LblLevelVal[index], thresholdVoltsText(move.value, state_.startup.DecimalSeparator));
     bar->setEnabled(true);
     bar->setFocus();
-    stageAndPost(state_.link, state_.forms, REQ_WRITE_BLK3, true,
-                 [&] { state_.requests.Block3Patches = {ParamPatch {move.value, move.parameter, 0}}; });
+    levelButtonPost({ParamPatch {move.value, move.parameter, 0}});
     LoadingThresholds = false;
 }
 
 void FRM_VEPSensori::levelButtonPost(const QList<ParamPatch>& patches)
 {
-    stageAndPost(state_.link, state_.forms, REQ_WRITE_BLK3, true, [&] { state_.requests.Block3Patches = patches; });
+    edits_.post(REQ_WRITE_BLK3, {BlockPatches {GasParameters, patches}});
 }
 
 void FRM_VEPSensori::CmdMinimo_Click()
@@ -633,6 +593,5 @@ void FRM_VEPSensori::placeControls()
 {
     layout_.apply(size());
     // A list's height follows its font, which the layout has scaled.
-    for (QComboBox* box : combos_)
-        box->resize(box->width(), box->sizeHint().height());
+    combos_.fitHeightsToFont();
 }

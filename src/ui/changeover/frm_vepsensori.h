@@ -3,6 +3,7 @@
 #include "pages/changeover/frm_vepsensori_ops.h"
 #include "pages/changeover/level_sensor.h"
 #include "pages/changeover/sensor_page.h"
+#include "ui/controls/settings_combos.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QWidget>
@@ -12,7 +13,6 @@
 
 class DashboardShape;
 class LvButton;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QScrollBar;
@@ -52,7 +52,7 @@ public:
     void CmdMassimo_Click();
     void CmdLevDef_Click(int index);
 
-    QComboBox* combo(SensorCombo c) const { return combos_[sensorSlot(c)]; }
+    QComboBox* combo(SensorCombo c) const { return combos_.box(c); }
     bool Refreshing = false;
     bool LoadingThresholds = false;
 
@@ -96,15 +96,12 @@ private:
     void buildTemperaturePanel();
     void buildPressurePanel();
     QLabel* label(QWidget* parent, const TwipsRect& rect, double points = 9.75);
-    QComboBox* makeCombo(SensorCombo c, QWidget* parent, double left, double top, double width);
     DashboardShape* line(QWidget* parent, double y, double x = 420, double width = 5475);
     QWidget* panel(const TwipsRect& rect);
     void placeControls();
-    void setList(SensorCombo c, const QStringList& items);
-    bool handlerBlocked() const;
+    void showSelections();
     void post(const SensorEdit& edit);
     void showTurboRefusal();
-    QString item(SensorCombo c, int index) const;
     QString dictionaryText(int marker, int offset) const;
     const QList<TypeRecord>& levelTypes() const;
     const EcuBlock& block(int index) const;
@@ -113,8 +110,8 @@ private:
     ProgramState& state_;
     std::function<void()> beep_;
     DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
-    std::array<QComboBox*, SensorComboCount> combos_ {};
-    SensorLists lists_;
+    SettingsCombos<SensorCombo, SensorComboCount> combos_;
+    SettingsEdits edits_;
     std::array<QString, 3> panelTitles_;
     QString turboRefusal_;
     QString maximumText_;

@@ -1,6 +1,5 @@
 #include "ui/strategy/frm_vepgestione.h"
 
-#include "link/request_gate.h"
 #include "startup/error_message.h"
 #include "startup/program_state.h"
 #include "ui/controls/arrow_picture.h"
@@ -43,7 +42,8 @@ constexpr double ComboHeight = 360;
 } // namespace
 
 FRM_VEPGestione::FRM_VEPGestione(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), beep_([] { QApplication::beep(); })
+    : QWidget(parent), state_(state), combos_(layout_, [this](StrategyCombo c, int index) { comboChosen(c, index); }),
+      edits_(state.link, state.forms, state.requests, RefreshInProgress), beep_([] { QApplication::beep(); })
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -75,25 +75,6 @@ FRM_VEPGestione::~FRM_VEPGestione()
 QLabel* FRM_VEPGestione::label(QWidget* parent, const TwipsRect& rect, double points, bool bold)
 {
     return addDesignLabel(parent, layout_, rect, points, bold);
-}
-
-QComboBox* FRM_VEPGestione::makeCombo(C c, QWidget* parent, const TwipsRect& rect, bool editable)
-{
-    auto* box = new QComboBox(parent);
-    box->setEditable(editable);
-    if (editable) {
-        // Typed text is never added nor posted: only a chosen item counts.
-        box->setInsertPolicy(QComboBox::NoInsert);
-    }
-    box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
-    QFont f = box->font();
-    f.setBold(true);
-    f.setPointSizeF(9.75);
-    box->setFont(f);
-    layout_.add(box, rect, 9.75);
-    combos_[comboSlot(c)] = box;
-    connect(box, &QComboBox::activated, this, [this, c](int index) { comboChosen(c, index); });
-    return box;
 }
 
 void FRM_VEPGestione::build()
@@ -152,18 +133,18 @@ void FRM_VEPGestione::buildLowBox()
     txtlaboptionEnable->setAlignment(Qt::AlignCenter);
     txtlaboptionEnable->hide();
     lblGiriMinimo = label(this, {480, 1800, 2400, 300});
-    makeCombo(C::GiriMinimo, this, {3000, 1740, 1500, ComboHeight}, false);
+    combos_.make(C::GiriMinimo, this, 3000, 1740, 1500);
     lblGiriA = label(this, {480, 2280, 2400, 300});
-    makeCombo(C::GiriA, this, {3000, 2220, 1500, ComboHeight}, false);
+    combos_.make(C::GiriA, this, 3000, 2220, 1500);
     LblNumIniettateRientro = label(this, {480, 2760, 2400, 300});
-    makeCombo(C::NumIniettateRientro, this, {3000, 2700, 1500, ComboHeight}, false);
+    combos_.make(C::NumIniettateRientro, this, 3000, 2700, 1500);
     auto* line = new DashboardShape(DashboardShape::Kind::Rectangle, this);
     line->setOutline(bgr(0x999999), 1);
     layout_.add(line, {4800, 1740, 15, 1800});
     lab_MinOn_InjGasExit = label(this, {5040, 2280, 4400, 300});
-    makeCombo(C::MinOnInjGasExit, this, {9660, 2220, 1500, ComboHeight}, false);
+    combos_.make(C::MinOnInjGasExit, this, 9660, 2220, 1500);
     labSOL_SwitchB_InjGas = label(this, {5040, 2760, 4400, 300});
-    makeCombo(C::SolSwitchBInjGas, this, {9660, 2700, 1500, ComboHeight}, false);
+    combos_.make(C::SolSwitchBInjGas, this, 9660, 2700, 1500);
 }
 
 void FRM_VEPGestione::buildHighBox()
@@ -193,18 +174,18 @@ void FRM_VEPGestione::buildHighBox()
     LBL_CONTRIB_A->hide();
     lblTempoInjBen = label(this, {540, 5580, 3300, 300});
     for (C c : {C::GiriDa0, C::GiriDa1})
-        makeCombo(c, this, {3900, 4560, 1500, ComboHeight}, true);
+        combos_.make(c, this, 3900, 4560, 1500, true);
     for (C c : {C::GiriFine0, C::GiriFine1})
-        makeCombo(c, this, {3900, 5040, 1500, ComboHeight}, true);
+        combos_.make(c, this, 3900, 5040, 1500, true);
     for (C c : {C::TempoInjBen0, C::TempoInjBen1})
-        makeCombo(c, this, {3900, 5520, 1500, ComboHeight}, true);
+        combos_.make(c, this, 3900, 5520, 1500, true);
     auto* line = new DashboardShape(DashboardShape::Kind::Rectangle, this);
     line->setOutline(bgr(0x999999), 1);
     layout_.add(line, {5880, 4560, 15, 1400});
     lblValoreContr = label(this, {6300, 5100, 3300, 300});
-    makeCombo(C::ValoreContr, this, {9660, 5040, 1500, ComboHeight}, true);
+    combos_.make(C::ValoreContr, this, 9660, 5040, 1500, true);
     LblTempoMortoBenz = label(this, {6300, 5580, 3300, 300});
-    makeCombo(C::TempoMortoBenz, this, {9660, 5520, 1500, ComboHeight}, true);
+    combos_.make(C::TempoMortoBenz, this, 9660, 5520, 1500, true);
     LblTDeadBenz = label(this, {6300, 5580, 2800, 300});
     const double lefts3[] {11100, 9660, 9180};
     const char* signs[] {"+", "-", "D"};
@@ -228,18 +209,18 @@ void FRM_VEPGestione::buildAdvanced()
     FRM_ADV->setPalette(pal);
     layout_.add(FRM_ADV, {480, 4005, 11115, 2055});
     LblTempoMortoGas = label(FRM_ADV, {120, 180, 3200, 300});
-    makeCombo(C::TempoMortoGas, FRM_ADV, {3420, 120, 1500, ComboHeight}, true);
+    combos_.make(C::TempoMortoGas, FRM_ADV, 3420, 120, 1500, true);
     LblMonoFuel = label(FRM_ADV, {120, 660, 3200, 300});
-    makeCombo(C::MonoFuel, FRM_ADV, {3420, 600, 1500, ComboHeight}, false);
+    combos_.make(C::MonoFuel, FRM_ADV, 3420, 600, 1500);
     lblIsteresi = label(FRM_ADV, {120, 1140, 3200, 300});
-    makeCombo(C::SwtchIsteresi, FRM_ADV, {3420, 1080, 1500, ComboHeight}, false);
+    combos_.make(C::SwtchIsteresi, FRM_ADV, 3420, 1080, 1500);
     auto* line = new DashboardShape(DashboardShape::Kind::Rectangle, FRM_ADV);
     line->setOutline(bgr(0x999999), 1);
     layout_.add(line, {5200, 60, 15, 1900});
     const C right[] {C::MaxDutyEnter, C::MaxDutyTime, C::MaxDutyIsteresi, C::MaxPIsteresiRpm, C::MaxPIsteresiTinj};
     for (int k = 0; k < 5; ++k) {
         advancedLabels[k] = label(FRM_ADV, {5400, 60.0 + 420 * k, 3600, 300});
-        makeCombo(right[k], FRM_ADV, {9060, 0.0 + 420 * k, 1500, ComboHeight}, false);
+        combos_.make(right[k], FRM_ADV, 9060, 0.0 + 420 * k, 1500);
     }
     FRM_ADV->hide();
 }
@@ -315,13 +296,10 @@ void FRM_VEPGestione::CaricaLingua()
     const int mapObd = d.findEntry(QStringLiteral("[Frm_MapObd]"), 0);
     setFittedText(LAB_ADVPAR, dictionaryText(mapObd, 42));
 
-    fillFixedStrategyLists(lists_, d.currentText(19), d.currentText(18));
+    fillFixedStrategyLists(combos_.lists(), d.currentText(19), d.currentText(18));
     for (C c : {C::MonoFuel, C::MaxDutyEnter, C::MaxDutyTime, C::MaxDutyIsteresi, C::MaxPIsteresiRpm,
-                C::MaxPIsteresiTinj}) {
-        combo(c)->clear();
-        combo(c)->addItems(lists_[comboSlot(c)]);
-        combo(c)->setCurrentIndex(-1);
-    }
+                C::MaxPIsteresiTinj})
+        combos_.showList(c);
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
@@ -329,12 +307,8 @@ void FRM_VEPGestione::RiempiCmbSwtch(const QStringList& FileArr)
 {
     const StrategyListFill fill = ::RiempiCmbSwtch(FileArr, state_.startup.DecimalSeparator);
     for (int k = 0; k < StrategyComboCount; ++k) {
-        if (!fill.lists[k])
-            continue;
-        lists_[k] = *fill.lists[k];
-        combos_[k]->clear();
-        combos_[k]->addItems(lists_[k]);
-        combos_[k]->setCurrentIndex(-1);
+        if (fill.lists[k])
+            combos_.setList(StrategyCombo(k), *fill.lists[k]);
     }
     for (int e = 0; e < fill.errors; ++e)
         ShowErrorMessage(state_.prompts, state_.edition.windowTitle, QStringLiteral("RiempiCmbSwtch_Err"),
@@ -358,25 +332,26 @@ QString FRM_VEPGestione::optionLowCaption(int index) const
 
 void FRM_VEPGestione::AggiornaSelezioni()
 {
-    const bool outer = RefreshInProgress;
-    RefreshInProgress = true;
+    edits_.refresh([this] { applyPlan(planStrategyRefresh(combos_.lists(), refreshInput())); });
+}
+
+StrategyRefreshInput FRM_VEPGestione::refreshInput() const
+{
     const ClsLingue& d = state_.language.LanguageDictionary;
     StrategyRefreshInput input;
     input.descriptor = state_.map.MapDescriptor;
     input.blocks = &state_.link.EcuBlocks;
     input.accessLevel = state_.shell.AccessLevel;
     input.decimalSeparator = state_.startup.DecimalSeparator;
-    const bool cng = (state_.link.EcuBlocks.size() > 3 && state_.link.EcuBlocks[3].Values.size() > 33
-                      && (state_.link.EcuBlocks[3].Values[33] & 0x20));
     input.defaultPetrolDeadTime = defaultPetrolDeadTime(state_.startup.config.DefaultLpgPresetPath,
-                                                        state_.startup.config.DefaultCngPresetPath, cng);
+                                                        state_.startup.config.DefaultCngPresetPath,
+                                                        cngSystem(state_.link.EcuBlocks));
     input.advancedVisible = FRM_ADV->isVisible();
     const int seq = state_.forms.FrmSeqInj->SeqOffsetLingua(d);
     input.sequenceModeTexts = {dictionaryText(seq, 5), dictionaryText(seq, 6), dictionaryText(seq, 7)};
     input.strNormale = strNormale_;
     input.strAnticipata = strAnticipata_;
-    applyPlan(planStrategyRefresh(lists_, input));
-    RefreshInProgress = outer;
+    return input;
 }
 
 void FRM_VEPGestione::markOption(std::array<LvButton*, 4>& group, int on)
@@ -391,7 +366,7 @@ void FRM_VEPGestione::markOption(std::array<LvButton*, 4>& group, int on)
 void FRM_VEPGestione::applyPlan(const StrategyRefreshPlan& plan)
 {
     for (int k = 0; k < StrategyComboCount; ++k) {
-        QComboBox* box = combos_[k];
+        QComboBox* box = combos_.box(StrategyCombo(k));
         const ComboRefresh& r = plan.combos[k];
         box->setCurrentIndex(r.index);
         if (r.index < 0 && box->isEditable())
@@ -475,39 +450,23 @@ void FRM_VEPGestione::AggiornaStatoEcu_FrmParam()
 
 // ---- edits ----
 
-bool FRM_VEPGestione::editsBlocked() const { return RefreshInProgress || state_.link.PendingRequest != 0; }
-
-QString FRM_VEPGestione::item(C c, int index) const
-{
-    QComboBox* box = combo(c);
-    return index >= 0 && index < box->count() ? box->itemText(index) : QString();
-}
-
 void FRM_VEPGestione::post(const StrategyEdit& edit)
 {
     if (edit.beep)
         beep_();
     if (edit.target == StrategyTarget::None)
         return;
-    stageAndPost(state_.link, state_.forms, edit.request(), true, [&] {
-        switch (edit.target) {
-        case StrategyTarget::Descriptor: state_.map.MapDescriptorEdit = edit.descriptor; break;
-        case StrategyTarget::Block2: state_.requests.Block2Patches = {edit.patch}; break;
-        case StrategyTarget::Block3: state_.requests.Block3Patches = {edit.patch}; break;
-        case StrategyTarget::Block15: state_.requests.Block15Patches = {edit.patch}; break;
-        default: break;
-        }
+    edits_.post(edit.request(), edit.writes(), [&] {
+        if (edit.target == StrategyTarget::Descriptor)
+            state_.map.MapDescriptorEdit = edit.descriptor;
     });
 }
 
 void FRM_VEPGestione::comboChosen(C c, int index)
 {
-    if (RefreshInProgress)
+    if (edits_.refreshing())
         return;
-    QComboBox* box = combo(c);
-    if (box->currentIndex() != index)
-        box->setCurrentIndex(index);
-    const QString text = item(c, index);
+    const QString text = combos_.pick(c, index);
     const QString& sep = state_.startup.DecimalSeparator;
     const QByteArray& d = state_.map.MapDescriptor;
     if (c == C::TempoMortoGas) {
@@ -524,7 +483,7 @@ void FRM_VEPGestione::comboChosen(C c, int index)
         post(editTempoMortoGas(text, sep));
         return;
     }
-    if (editsBlocked())
+    if (edits_.blocked())
         return;
     switch (c) {
     case C::GiriFine0: case C::GiriFine1: post(editGiriFine(d, text, sep)); break;
@@ -558,7 +517,7 @@ void FRM_VEPGestione::comboChosen(C c, int index)
 
 void FRM_VEPGestione::optionLow_Click(int index)
 {
-    if (editsBlocked())
+    if (edits_.blocked())
         return;
     post(editOptionLow(state_.map.MapDescriptor, index));
     markOption(optionLow, index);
@@ -566,7 +525,7 @@ void FRM_VEPGestione::optionLow_Click(int index)
 
 void FRM_VEPGestione::optionHigh_Click(int index)
 {
-    if (editsBlocked())
+    if (edits_.blocked())
         return;
     post(editOptionHigh(state_.map.MapDescriptor, index, defaults_));
     markOption(optionHigh, index);
@@ -574,14 +533,12 @@ void FRM_VEPGestione::optionHigh_Click(int index)
 
 void FRM_VEPGestione::CmdTDeadB_Click(int index)
 {
-    if (editsBlocked())
+    if (edits_.blocked())
         return;
     std::optional<quint8> byte;
     if (index != 0 && index != 1) {
-        const bool cng = state_.link.EcuBlocks.size() > 3 && state_.link.EcuBlocks[3].Values.size() > 33
-                      && (state_.link.EcuBlocks[3].Values[33] & 0x20);
         byte = defaultPetrolDeadTime(state_.startup.config.DefaultLpgPresetPath,
-                                     state_.startup.config.DefaultCngPresetPath, cng);
+                                     state_.startup.config.DefaultCngPresetPath, cngSystem(state_.link.EcuBlocks));
     }
     post(editTDeadB(state_.map.MapDescriptor, index, defaults_, byte));
 }
@@ -609,7 +566,5 @@ void FRM_VEPGestione::placeControls()
 {
     layout_.apply(size());
     // Combo boxes keep their design height at every size.
-    const int height = twipsToPixelRect({0, 0, 0, ComboHeight}).height();
-    for (QComboBox* box : combos_)
-        box->resize(box->width(), height);
+    combos_.keepHeight(twipsToPixelRect({0, 0, 0, ComboHeight}).height());
 }

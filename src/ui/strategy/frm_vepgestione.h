@@ -2,6 +2,7 @@
 
 #include "pages/strategy/frm_vepgestione_ops.h"
 #include "pages/strategy/strategy_page.h"
+#include "ui/controls/settings_combos.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QWidget>
@@ -11,7 +12,6 @@
 
 class DashboardShape;
 class LvButton;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 struct ProgramState;
@@ -54,7 +54,7 @@ public:
     // The short beep; tests record it.
     void setBeeper(std::function<void()> beeper) { beep_ = std::move(beeper); }
 
-    QComboBox* combo(StrategyCombo c) const { return combos_[comboSlot(c)]; }
+    QComboBox* combo(StrategyCombo c) const { return combos_.box(c); }
     const StrategyDefaults& defaults() const { return defaults_; }
     bool RefreshInProgress = false;
     qint32 ParamOffsetLingua = 0;
@@ -108,19 +108,16 @@ private:
     void buildAdvanced();
     void buildLamps();
     QLabel* label(QWidget* parent, const TwipsRect& rect, double points = 9.75, bool bold = false);
-    QComboBox* makeCombo(StrategyCombo c, QWidget* parent, const TwipsRect& rect, bool editable);
+    StrategyRefreshInput refreshInput() const;
     void applyPlan(const StrategyRefreshPlan& plan);
     void markOption(std::array<LvButton*, 4>& group, int on);
-    void setLists(const StrategyLists& lists);
-    bool editsBlocked() const;
     void post(const StrategyEdit& edit);
-    QString item(StrategyCombo c, int index) const;
     QString dictionaryText(int marker, int offset) const;
 
     ProgramState& state_;
     DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
-    std::array<QComboBox*, StrategyComboCount> combos_ {};
-    StrategyLists lists_;
+    SettingsCombos<StrategyCombo, StrategyComboCount> combos_;
+    SettingsEdits edits_;
     StrategyDefaults defaults_;
     QString strAnticipata_;
     QString strNormale_;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "link/ecu_block.h"
+#include "link/param_patch.h"
+
+#include <QList>
+#include <QtGlobal>
+
+#include <functional>
+
+class Forms;
+struct LinkData;
+struct RequestData;
+
+// The records one settings write puts on one block (2, 3, 12, 15 or 20).
+struct BlockPatches {
+    int block = -1;
+    QList<ParamPatch> patches;
+    bool operator==(const BlockPatches&) const = default;
+};
+
+// The request that writes one block's records alone; 0 for a block no
+// settings page writes.
+qint32 blockWriteRequest(int block);
+
+// Whether each plain record fits its field of the block (bit records do);
+// nothing fits a block that is not there.
+bool patchesFit(const EcuBlock* block, const QList<ParamPatch>& patches);
+
+// What the settings pages (strategy, changeover, sensors) share from a pick
+// to the mailbox: a pick the page's own refresh makes, or one made while a
+// request is pending, posts nothing; a write stages its records only when
+// the mailbox takes its request, so a refused one changes nothing under a
+// running request.
+class SettingsEdits {
+public:
+    // refreshing: the page's own flag of its refresh, which tests and the
+    // page read.
+    SettingsEdits(LinkData& link, Forms& forms, RequestData& requests, bool& refreshing);
+
+    // Shows the ECU's values again; a refresh inside another one (a request
+    // served while a box is open) leaves the flag to the outer one.
+    void refresh(const std::function<void()>& show);
+    bool refreshing() const { return refreshing_; }
+    // A pick the page does not act on.
+    bool blocked() const;
+
+    // Stages the records on their blocks' lists, then what else the request
+    // carries, and posts the request with the busy banner; false when the
+    // mailbox refuses it.
+    bool post(qint32 request, const QList<BlockPatches>& writes, const std::function<void()>& stageMore = {});
+
+private:
+    void stage(const BlockPatches& write);
+
+    LinkData& link_;
+    Forms& forms_;
+    RequestData& requests_;
+    bool& refreshing_;
+};

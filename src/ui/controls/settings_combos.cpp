@@ -1,0 +1,39 @@
+#include "ui/controls/settings_combos.h"
+
+namespace {
+
+constexpr double ComboHeight = 360;
+constexpr double ComboPoints = 9.75;
+
+} // namespace
+
+QComboBox* makeSettingsCombo(QWidget* parent, DesignLayout& layout, double left, double top, double width,
+                             const QString& fontFamily, bool editable)
+{
+    auto* box = new QComboBox(parent);
+    box->setEditable(editable);
+    if (editable) {
+        // Typed text is never added nor posted: only a chosen item counts.
+        box->setInsertPolicy(QComboBox::NoInsert);
+    }
+    box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
+    QFont f = box->font();
+    if (!fontFamily.isEmpty())
+        f.setFamily(fontFamily);
+    f.setBold(true);
+    f.setPointSizeF(ComboPoints);
+    box->setFont(f);
+    layout.add(box, {left, top, width, ComboHeight}, ComboPoints);
+    return box;
+}
+
+QString settingsComboItem(const QComboBox& box, int index)
+{
+    return index >= 0 && index < box.count() ? box.itemText(index) : QString();
+}
+
+void setSettingsComboItems(QComboBox& box, const QStringList& items)
+{
+    box.clear();
+    box.addItems(items);
+}
