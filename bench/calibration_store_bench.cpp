@@ -45,6 +45,8 @@ struct StoreSession {
 };
 
 double g_ratio = 0.0;
+int g_frames = 0;
+double g_excessUsPerFrame = 0.0;
 
 void BM_CalibrationStoreSimulatedWire(benchmark::State& s)
 {
@@ -54,6 +56,8 @@ void BM_CalibrationStoreSimulatedWire(benchmark::State& s)
         return;
     }
     double sum = 0.0;
+    double excessS = 0.0;
+    int framesRun = 0;
     for (auto _ : s) {
         session.channel->reset();
         if (StoreCalibrationResults(*session.standIn.state) != CalibrationResults::Done) {
@@ -62,9 +66,15 @@ void BM_CalibrationStoreSimulatedWire(benchmark::State& s)
         }
         const double seconds = double(session.channel->lastReadNs - session.channel->firstWriteNs) / 1e9;
         s.SetIterationTime(seconds);
-        sum += seconds / (double(session.channel->wireBytes) * 10.0 / kBaud + kFixedPauseS);
+        const double bound = double(session.channel->wireBytes) * 10.0 / kBaud + kFixedPauseS;
+        sum += seconds / bound;
+        excessS += seconds - bound;
+        framesRun += session.channel->frames;
     }
     g_ratio = sum / double(s.iterations());
+    g_frames = session.channel->frames;
+    g_excessUsPerFrame = framesRun > 0 ? excessS * 1e6 / framesRun : 0.0;
+    s.counters["frames"] = session.channel->frames;
     s.counters["wire_bytes"] = double(session.channel->wireBytes);
 }
 BENCHMARK(BM_CalibrationStoreSimulatedWire)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -77,7 +87,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (g_ratio > 0.0)
-        std::printf("calibration store at %d baud / wire-time bound: %.2fx\n", kBaud, g_ratio);
+        std::printf("calibration store at %d baud / (wire-time bound + 20 ms pause): %.2fx (%d frames, %.0f us a frame "
+                    "over the bound)\n",
+                    kBaud, g_ratio, g_frames, g_excessUsPerFrame);
     benchmark::Shutdown();
     return 0;
 }

@@ -41,6 +41,8 @@ struct Page : PageBenchState {
 Page* g_page = nullptr;
 
 double g_commitRatio = 0.0;
+int g_commitFrames = 0;
+double g_commitExcessUsPerFrame = 0.0;
 
 void BM_DisplayTick(benchmark::State& s)
 {
@@ -94,6 +96,8 @@ void BM_CommittedTable(benchmark::State& s)
     }
     ProgramState& state = *session.state;
     double sum = 0.0;
+    double excessS = 0.0;
+    int framesRun = 0;
     int k = 0;
     for (auto _ : s) {
         session.grids[0].setTextMatrix(1, 1, QString::number(++k % 20));
@@ -106,9 +110,15 @@ void BM_CommittedTable(benchmark::State& s)
         }
         const double seconds = double(session.channel->lastReadNs - session.channel->firstWriteNs) / 1e9;
         s.SetIterationTime(seconds);
-        sum += seconds / (double(session.channel->wireBytes) * 10.0 / kBaud);
+        const double bound = double(session.channel->wireBytes) * 10.0 / kBaud;
+        sum += seconds / bound;
+        excessS += seconds - bound;
+        framesRun += session.channel->frames;
     }
     g_commitRatio = sum / double(s.iterations());
+    g_commitFrames = session.channel->frames;
+    g_commitExcessUsPerFrame = framesRun > 0 ? excessS * 1e6 / framesRun : 0.0;
+    s.counters["frames"] = session.channel->frames;
     s.counters["wire_bytes"] = double(session.channel->wireBytes);
 }
 BENCHMARK(BM_CommittedTable)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -126,8 +136,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("compensation page display tick / 100 ms display tick: %.4f%%\n", 100.0 * reporter.timeOf("BM_DisplayTick") / TickNs);
     if (g_commitRatio > 0.0)
-        std::printf("one compensation table by request 15 at %d baud / wire-time bound: %.2fx\n", kBaud,
-                    g_commitRatio);
+        std::printf("one compensation table by request 15 at %d baud / wire-time bound: %.2fx (%d frames, %.0f us a "
+                    "frame over the bound)\n",
+                    kBaud, g_commitRatio, g_commitFrames, g_commitExcessUsPerFrame);
     benchmark::Shutdown();
     return 0;
 }

@@ -53,17 +53,25 @@ struct ConnectedSession : BenchStandIn {
 };
 
 ConnectedSession* g_session = nullptr;
-double g_saveRatio = 0.0;
-double g_loadRatio = 0.0;
+// A transfer's time over its bound, and how much over it each frame came.
+struct Figure {
+    double ratio = 0.0;
+    int frames = 0;
+    double excessUsPerFrame = 0.0;
+};
+
+Figure g_save;
+Figure g_load;
 
 // Times each run of `once` from its first frame to its last reply; the
 // ratio of the times to the wire-time bounds (each plus `waitS`) goes to
-// `ratio`. A failed run ends the benchmark with `failure`.
+// `figure`. A failed run ends the benchmark with `failure`.
 void timeAgainstWireBound(benchmark::State& s, const std::function<bool()>& once, double waitS, const char* failure,
-                          double& ratio)
+                          Figure& figure)
 {
     double sum = 0.0;
     double bound = 0.0;
+    int framesRun = 0;
     for (auto _ : s) {
         g_session->channel->reset();
         if (!once()) {
@@ -73,9 +81,13 @@ void timeAgainstWireBound(benchmark::State& s, const std::function<bool()>& once
         s.SetIterationTime(g_session->secondsOfLast());
         sum += g_session->secondsOfLast();
         bound += g_session->wireBoundOfLast() + waitS;
+        framesRun += g_session->channel->frames;
     }
+    s.counters["frames"] = g_session->channel->frames;
     s.counters["wire_bytes"] = double(g_session->channel->wireBytes);
-    ratio = bound > 0.0 ? sum / bound : 0.0;
+    figure.ratio = bound > 0.0 ? sum / bound : 0.0;
+    figure.frames = g_session->channel->frames;
+    figure.excessUsPerFrame = framesRun > 0 ? (sum - bound) * 1e6 / framesRun : 0.0;
 }
 
 void BM_OnlineSave(benchmark::State& s)
@@ -86,7 +98,7 @@ void BM_OnlineSave(benchmark::State& s)
     }
     timeAgainstWireBound(
         s, [] { return SaveEcuToConfigurationFile(*g_session->state, g_session->path); }, 0.0, "the save failed",
-        g_saveRatio);
+        g_save);
 }
 BENCHMARK(BM_OnlineSave)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -102,7 +114,7 @@ void BM_WholeLoad(benchmark::State& s)
         g_session->state->link.PendingRequest = 0;
         return loaded;
     };
-    timeAgainstWireBound(s, load, kClearErrorsWaitS, "the load failed", g_loadRatio);
+    timeAgainstWireBound(s, load, kClearErrorsWaitS, "the load failed", g_load);
 }
 BENCHMARK(BM_WholeLoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -115,11 +127,14 @@ int main(int argc, char** argv)
     ConnectedSession session;
     g_session = &session;
     benchmark::RunSpecifiedBenchmarks();
-    if (g_saveRatio > 0.0)
-        std::printf("online configuration save at %d baud / wire-time bound: %.2fx\n", kBaud, g_saveRatio);
-    if (g_loadRatio > 0.0)
-        std::printf("configuration load (request 18) at %d baud / (wire-time bound + 250 ms wait): %.2fx\n", kBaud,
-                    g_loadRatio);
+    if (g_save.ratio > 0.0)
+        std::printf("online configuration save at %d baud / wire-time bound: %.2fx (%d frames, %.0f us a frame over "
+                    "the bound)\n",
+                    kBaud, g_save.ratio, g_save.frames, g_save.excessUsPerFrame);
+    if (g_load.ratio > 0.0)
+        std::printf("configuration load (request 18) at %d baud / (wire-time bound + 250 ms wait): %.2fx (%d frames, "
+                    "%.0f us a frame over the bound)\n",
+                    kBaud, g_load.ratio, g_load.frames, g_load.excessUsPerFrame);
     benchmark::Shutdown();
     return 0;
 }

@@ -42,6 +42,8 @@ struct IdentifiedSession : BenchStandIn {
 };
 
 double g_wireRatio = 0.0;
+double g_wireExcessUsPerFrame = 0.0;
+int g_wireFrames = 0;
 double g_frameRatio = 0.0;
 double g_downloadSecondsNoWire = 0.0;
 int g_framesNoWire = 0;
@@ -54,6 +56,7 @@ void runDownloads(benchmark::State& s, IdentifiedSession& session, double& ratio
         s.SkipWithError("the stand-in did not answer");
         return;
     }
+    int framesRun = 0;
     double sum = 0.0;
     double bound = 0.0;
     for (auto _ : s) {
@@ -66,6 +69,7 @@ void runDownloads(benchmark::State& s, IdentifiedSession& session, double& ratio
         const double seconds = double(session.channel->lastReadNs - session.channel->firstWriteNs) / 1e9;
         s.SetIterationTime(seconds);
         sum += seconds;
+        framesRun += session.channel->frames;
         bound += perFrame ? 0.0 : double(session.channel->wireBytes) * boundPerByteS;
         if (perFrame) {
             g_framesNoWire = session.channel->frames;
@@ -74,8 +78,11 @@ void runDownloads(benchmark::State& s, IdentifiedSession& session, double& ratio
     }
     s.counters["frames"] = session.channel->frames;
     s.counters["wire_bytes"] = double(session.channel->wireBytes);
-    if (!perFrame && bound > 0.0)
+    if (!perFrame && bound > 0.0) {
         ratioOut = sum / bound;
+        g_wireFrames = session.channel->frames;
+        g_wireExcessUsPerFrame = (sum - bound) * 1e6 / framesRun;
+    }
     if (perFrame)
         g_downloadSecondsNoWire = sum / double(s.iterations());
 }
@@ -110,7 +117,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (g_wireRatio > 0.0)
-        std::printf("full download at %d baud / wire-time bound (bytes on the wire x 10 bits / baud): %.2fx\n", kBaud, g_wireRatio);
+        std::printf("full download at %d baud / wire-time bound (bytes on the wire x 10 bits / baud): %.2fx (%d frames, %.0f us a frame over the bound)\n",
+                    kBaud, g_wireRatio, g_wireFrames, g_wireExcessUsPerFrame);
     if (g_framesNoWire > 0 && g_rawRoundTripS > 0.0)
         std::printf("full download without wire / (%d frames x raw pipe round trip): %.2fx\n", g_framesNoWire,
                     g_downloadSecondsNoWire / (g_framesNoWire * g_rawRoundTripS));

@@ -4,20 +4,41 @@
 #include "sim_ecu.h"
 
 #include <QSerialPort>
-#include <QThread>
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
 
 namespace {
 
-// Start bits, 8 data bits, a stop bit.
-int wireMs(int bytes, int baud)
+using SteadyClock = std::chrono::steady_clock;
+
+// How late a sleep may end on a busy machine; the last stretch before a
+// deadline is waited out awake instead.
+constexpr std::chrono::microseconds kWakeEarly {200};
+
+void waitUntil(SteadyClock::time_point deadline)
 {
-    return baud > 0 ? (bytes * 10 * 1000 + baud - 1) / baud : 0;
+    if (SteadyClock::now() + kWakeEarly < deadline)
+        std::this_thread::sleep_until(deadline - kWakeEarly);
+    while (SteadyClock::now() < deadline)
+        std::this_thread::yield();
 }
 
 // Once a reply has begun, the rest of it may take this long.
 constexpr int kFrameCompletionMs = 500;
 
 } // namespace
+
+std::chrono::nanoseconds wireTime(qsizetype bytes, int baud)
+{
+    // A start bit, 8 data bits, a stop bit.
+    constexpr std::int64_t kBitsPerByte = 10;
+    constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+    if (baud <= 0)
+        return {};
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(bytes) * kBitsPerByte * kNsPerSecond / baud);
+}
 
 SimEcuPort::SimEcuPort(SimEcu& ecu, int wireBaud, int latencyMs)
     : ecu_(ecu), wireBaud_(wireBaud), latencyMs_(latencyMs)
@@ -27,16 +48,17 @@ SimEcuPort::SimEcuPort(SimEcu& ecu, int wireBaud, int latencyMs)
 
 std::optional<QByteArray> SimEcuPort::exchange(const QByteArray& frame, int timeoutMs)
 {
+    // Timed from the request's arrival, so that the simulation's own work
+    // is not added to the line's time.
+    const SteadyClock::time_point start = SteadyClock::now();
     const SimAnswer a = ecu_.handle(frame, clock_.elapsed());
-    const int outgoing = wireMs(static_cast<int>(frame.size()), wireBaud_);
+    const SteadyClock::time_point requestSent = start + wireTime(frame.size(), wireBaud_);
     const int until = a.delayMs + latencyMs_;
     if (!a.answered || until > timeoutMs) {
-        QThread::msleep(static_cast<unsigned long>(outgoing + std::max(0, timeoutMs)));
+        waitUntil(requestSent + std::chrono::milliseconds(std::max(0, timeoutMs)));
         return std::nullopt;
     }
-    const int total = outgoing + until + wireMs(static_cast<int>(a.frame.size()), wireBaud_);
-    if (total > 0)
-        QThread::msleep(static_cast<unsigned long>(total));
+    waitUntil(requestSent + std::chrono::milliseconds(until) + wireTime(a.frame.size(), wireBaud_));
     // The engine keeps running while the ECU works on a slow request.
     if (a.delayMs > 0)
         ecu_.advanceTo(clock_.elapsed());

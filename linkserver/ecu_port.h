@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -19,7 +20,12 @@ public:
     virtual std::optional<QByteArray> exchange(const QByteArray& frame, int timeoutMs) = 0;
 };
 
-// The simulated ECU in this process, with a simulated wire.
+// How long `bytes` take on a serial line at `baud`; nothing at baud 0.
+std::chrono::nanoseconds wireTime(qsizetype bytes, int baud);
+
+// The simulated ECU in this process, with a simulated wire: a reply leaves
+// once the request, the ECU's work and the reply would have passed on the
+// line.
 class SimEcuPort final : public EcuPort {
 public:
     SimEcuPort(SimEcu& ecu, int wireBaud, int latencyMs);

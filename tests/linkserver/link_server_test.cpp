@@ -288,4 +288,21 @@ TEST(StartImage, BlocksMapAndAxesComeFromAConfigurationFile)
     EXPECT_FALSE(ecu->loadStartImage(dir.filePath(QStringLiteral("missing.xmx"))));
 }
 
+TEST(SimulatedWire, EachByteTakesTenBitTimesWithNothingRoundedUp)
+{
+    struct Case {
+        qsizetype bytes;
+        int baud;
+        std::int64_t ns;
+    };
+    const Case cases[] = {
+        {45, 115200, 3'906'250}, // a block read: 5 bytes out, 40 back
+        {9, 115200, 781'250},
+        {1, 19200, 520'833},
+        {200, 0, 0}, // no simulated wire
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wireTime(c.bytes, c.baud).count(), c.ns) << c.bytes << " bytes at " << c.baud << " baud";
+}
+
 } // namespace
