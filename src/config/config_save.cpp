@@ -8,6 +8,7 @@
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "link/obd_tables.h"
+#include "link/page_refresh.h"
 #include "session/session_download_step.h"
 #include "startup/hex.h"
 #include "startup/presets.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int FullMapPage = 12;
 constexpr int WriteFailedOffset = 23;
 constexpr int Block3NormalisedFrom = 19;
 constexpr int Block3FirstInjector = 26;
@@ -342,8 +342,7 @@ bool SaveEcuToConfigurationFile(ProgramState& state, const QString& path)
 
 bool SaveMemoryToConfigurationFile(ProgramState& state, const QString& path)
 {
-    if (state.shell.CurrentPage == FullMapPage)
-        state.forms.FrmMatrix->CaricaGrigliaInMatrice();
+    RefreshOpenPage(state, PageRefresh::BeforeConfigurationSave);
     MapData& map = state.map;
     QByteArray rpmVector = map.RpmAxisVector;
     QByteArray injVector = map.InjTimeAxisVector;

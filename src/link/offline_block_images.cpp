@@ -2,6 +2,7 @@
 
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
+#include "link/page_refresh.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
 #include "session/session_download_step.h"
@@ -12,37 +13,6 @@ namespace {
 constexpr int PidSlots = 8;
 constexpr int Block12FirstSlot = 18;
 constexpr quint8 ReadBlock19Command = 0x92;
-
-void refreshOpenPage(ProgramState& state)
-{
-    Forms& forms = state.forms;
-    switch (state.shell.CurrentPage) {
-    case 3:
-        forms.FrmInjSetPopUp->AggiornaSelezioni(true);
-        break;
-    case 7:
-        forms.FrmObd->AggiornaSelezioniObd();
-        forms.FrmObd->AggiornaVisualizzazione();
-        break;
-    case 11:
-        forms.FrmError->AggiornaAbilitazioni();
-        forms.FrmError->AggiornaVisualizzazioni(true);
-        break;
-    case 14:
-        forms.FRM_VEPLambda->AggiornaSelezioni();
-        break;
-    case 17:
-        forms.FRM_VEPCommutazione->AggiornaSelezioni();
-        break;
-    case 18:
-        forms.FRM_VEPSensori->CaricaSoglieLivello();
-        forms.FRM_VEPSensori->AggiornaSelezioni();
-        break;
-    default:
-        break;
-    }
-}
-
 } // namespace
 
 bool ApplyPatchList(ProgramState& state, int block, const QList<ParamPatch>& patches)
@@ -50,7 +20,7 @@ bool ApplyPatchList(ProgramState& state, int block, const QList<ParamPatch>& pat
     EcuBlock* target = sessionBlock(state, block);
     if (!target || !applyPatchesChecked(*target, patches, PatchRule::Standard))
         return false;
-    refreshOpenPage(state);
+    RefreshOpenPage(state, PageRefresh::OfflineBlockPatched);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "link/operating_point.h"
 
+#include "link/page_refresh.h"
 #include "link/request_gate.h"
 #include "map/adaptivity_warning.h"
 #include "startup/numbers.h"
@@ -32,7 +33,6 @@ constexpr int ObdUnits = 0;
 constexpr int ObdLoadSlot = 24;
 constexpr int ObdLoad = 50;
 
-constexpr int FullMapPage = 12;
 constexpr double DialogPollUs = 150'000;
 constexpr quint8 DialogWaiting = 0;
 constexpr quint8 DialogStopAdaptation = 2;
@@ -115,8 +115,7 @@ qint32 CheckAdaptivityBeforeEdit(ProgramState& state)
     // while the answer's clearing still waits for the mailbox.
     if (requests.AdaptivityCheckRunning || requests.AdaptivityPostWaiting == AdaptivityPost::Clear)
         return -1;
-    if (state.shell.CurrentPage == FullMapPage)
-        state.forms.FrmMatrix->ColoraMatriceVuota(Rgb::Black, RgbColor {192, 255, 192});
+    RefreshOpenPage(state, PageRefresh::AdaptivityQuestion);
     requests.ActiveAdaptivityKind = (flags & ObdAdaptation) ? ObdAdaptation : MapAdaptation;
     quint8& answer = state.startup.values.AdaptivityDialogState;
     answer = DialogWaiting;

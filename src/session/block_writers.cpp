@@ -4,6 +4,7 @@
 #include "link/ecu_exchange.h"
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
+#include "link/page_refresh.h"
 #include "session/session_download_step.h"
 #include "startup/numbers.h"
 #include "startup/program_state.h"
@@ -29,24 +30,6 @@ constexpr int PidSlotsInBlock19First = 0;
 constexpr int PidSlotsInBlock19Last = 7;
 
 bool inRange(double v, double low, double high) { return v >= low && v <= high; }
-
-void refreshPagesAfterBlock3(ProgramState& state)
-{
-    Forms& forms = state.forms;
-    const qint32 page = state.shell.CurrentPage;
-    if (page == 3)
-        forms.FrmInjSetPopUp->AggiornaSelezioni(true);
-    if (page == 18) {
-        forms.FRM_VEPSensori->CaricaSoglieLivello();
-        forms.FRM_VEPSensori->AggiornaSelezioni();
-    }
-    if (page == 17 || page == 3)
-        forms.FRM_VEPCommutazione->AggiornaSelezioni();
-    if (page == 20)
-        forms.FRM_VEPGestione->AggiornaSelezioni();
-    if (page == 7)
-        forms.FrmObd->AggiornaSelezioniObd();
-}
 
 // The ECU must have answered the write frame; what it answered is not looked at.
 bool sendWriteFrame(ProgramState& state, const QByteArray& frame)
@@ -216,7 +199,7 @@ bool WriteBlock3(ProgramState& state)
 {
     if (!runBlockWriter(state, {EcuBlockIndex::GasParameters, CMD_WRITE_BLK3, PatchRule::Standard}))
         return false;
-    refreshPagesAfterBlock3(state);
+    RefreshOpenPage(state, PageRefresh::Block3Written);
     return true;
 }
 

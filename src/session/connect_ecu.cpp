@@ -3,6 +3,7 @@
 #include "config/firmware_id.h"
 #include "config/firmware_image.h"
 #include "link/link_client.h"
+#include "link/page_refresh.h"
 #include "session/full_download.h"
 #include "session/session_download_step.h"
 #include "startup/dev_lister.h"
@@ -136,15 +137,7 @@ void commonEnding(ProgramState& state)
     state.forms.FRM_VEPPortSearch->SetTmrEnabled(false);
     showDashboardStrip(state, true);
     showSwitchPanel(state, true);
-    const qint32 page = state.shell.CurrentPage;
-    if (page == 13)
-        state.forms.FRM_VEPMenuTop2->BUT_Menu_Click(6);
-    else if (page == 19 || page == 12 || page == 2)
-        state.forms.ParamTopBar->BUT_Menu_Click(2);
-    else if (page == 17)
-        state.forms.ParamTopBar->BUT_Menu_Click(0);
-    else if (page == 16)
-        state.forms.MDIFrm->SelezioneScheda(page);
+    RefreshOpenPage(state, PageRefresh::ConnectionEnded);
     state.forms.MDIFrm->AbilitaDisabilitaForm(true);
     state.forms.MDIFrm->SetMousePointer(MousePointerDefault);
 }

@@ -7,6 +7,7 @@
 #include "link/adaptive_tables.h"
 #include "link/firmware_feature.h"
 #include "link/fuel_map.h"
+#include "link/page_refresh.h"
 #include "map/correction_line.h"
 #include "session/session_download_step.h"
 #include "startup/config_lines.h"
@@ -291,10 +292,7 @@ void takeMapAndAxes(ProgramState& state, const DownloadAttempt& attempt)
     for (int i = 0; i < InjTimeAxisVectorLength && i < attempt.injTimeVector.size(); ++i)
         map.InjTimeAxisVector[i] = attempt.injTimeVector[i];
     ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, -1);
-    if (state.shell.CurrentPage == 12) {
-        state.forms.FrmMatrix->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
-        state.forms.FRM_VEPCarburazione->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
-    }
+    RefreshOpenPage(state, PageRefresh::MapAxesDownloaded);
 }
 
 void completeBanner(ProgramState& state)

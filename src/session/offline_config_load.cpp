@@ -5,6 +5,7 @@
 #include "config/section_lines.h"
 #include "diagnosis/installer_log.h"
 #include "link/fuel_map.h"
+#include "link/page_refresh.h"
 #include "session/session_download_step.h"
 #include "startup/file_helpers.h"
 #include "startup/hex.h"
@@ -219,10 +220,7 @@ void loadMapAndAxes(ProgramState& state, const SectionValues& values, qint32 req
     loadVector(values, ConfigKey::VetRpm0, ConfigKey::VetRpm1, map.RpmAxisVector);
     loadVector(values, ConfigKey::VetTinj0, ConfigKey::VetTinj1, map.InjTimeAxisVector);
     ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, -1);
-    if (state.shell.CurrentPage == 12)
-        state.forms.FrmMatrix->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
-    else if (state.shell.CurrentPage == 19)
-        state.forms.FRM_VEPCarburazione->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
+    RefreshOpenPage(state, PageRefresh::MapAxesLoaded);
     if (map.UnpackCorrectionLineFromMap)
         map.UnpackCorrectionLineFromMap(map.FuelMap, map.CorrectionLineTable);
 }

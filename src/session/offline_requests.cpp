@@ -3,6 +3,7 @@
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
 #include "link/offline_block_images.h"
+#include "link/page_refresh.h"
 #include "map/correction_line.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
@@ -91,10 +92,7 @@ void block3Step(ProgramState& state, qint32 request)
     if (!writesBlock3)
         return;
     blockStep(state, EcuBlockIndex::GasParameters, ReplyCommandBlock3);
-    if (state.shell.CurrentPage == 6)
-        state.forms.FRM_VEPMap->AggiornaSelezioniUnaTantum();
-    if (state.shell.CurrentPage == 20)
-        state.forms.FRM_VEPGestione->AggiornaSelezioni();
+    RefreshOpenPage(state, PageRefresh::OfflineBlock3Written);
 }
 
 void lambdaEmulationStep(ProgramState& state)
@@ -178,10 +176,7 @@ void descriptorPagesStep(ProgramState& state, qint32 request)
     // taken over too, or the edit would be lost.
     if (request == REQ_WRITE_MAP_DESC_58 || fullObdSetup(state, request))
         ApplyMapDescriptorEdit(state);
-    if (state.shell.CurrentPage == 6)
-        state.forms.FRM_VEPMap->AggiornaSelezioniUnaTantum();
-    else
-        refreshGasPageSelections(state);
+    RefreshOpenPage(state, PageRefresh::OfflineMapDescriptorWritten);
 }
 
 void obdStepsAndTables(ProgramState& state, qint32 request)

@@ -8,6 +8,7 @@
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "link/obd_tables.h"
+#include "link/page_refresh.h"
 #include "map/correction_line.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
@@ -38,7 +39,7 @@ struct Run {
     bool mailboxSet = false;
 
     Forms& forms() { return state.forms; }
-    qint32 page() const { return state.shell.CurrentPage; }
+    void refreshOpenPage(PageRefresh what) { RefreshOpenPage(state, what); }
     bool firstEdition() const { return state.edition.isFirst(); }
     void check(bool ok, int entry = RequestFailedEntry)
     {
@@ -75,42 +76,6 @@ bool writeFuelMap(ProgramState& state, int force)
     return WriteFuelMap(state, map.FuelMap, map.MapDescriptor, map.MapDescriptorUndo, force);
 }
 
-void refreshVepMapOnPage6(Run& run)
-{
-    if (run.page() == 6)
-        run.forms().FRM_VEPMap->AggiornaSelezioniUnaTantum();
-}
-
-void commonRefresh(Run& run)
-{
-    Forms& forms = run.forms();
-    switch (run.page()) {
-    case 7:
-        forms.FrmObd->AggiornaSelezioniObd();
-        break;
-    case 14:
-        forms.FRM_VEPLambda->AggiornaSelezioni();
-        break;
-    case 20:
-        forms.FRM_VEPGestione->AggiornaSelezioni();
-        break;
-    case 10: {
-        const EcuBlock* id = sessionBlock(run.state, EcuBlockIndex::Identification);
-        forms.FrmMisc->VisualizzaDatiCentralina(id ? id->LastReply : QByteArray(),
-                                                run.state.firmware.ReferenceFirmwareId);
-        break;
-    }
-    case 11:
-        forms.FrmError->AggiornaVisualizzazioni(true);
-        break;
-    case 6:
-        forms.FRM_VEPMap->AggiornaSelezioniUnaTantum();
-        break;
-    default:
-        break;
-    }
-}
-
 void refreshFuelMapPages(Run& run)
 {
     Forms& forms = run.forms();
@@ -133,16 +98,9 @@ void writeObdSetup(Run& run)
         run.check(writeEditedDescriptor(state));
         run.check(WriteBlock14(state));
         run.check(WriteBlock3(state));
-        if (run.page() == 7) {
-            FrmObdOps& obd = *run.forms().FrmObd;
-            obd.AzzeraRiferimenti();
-            obd.AggiornaVisualizzazioni();
-            obd.AggiornaParametriObd();
-            obd.AggiornaSelezioniObd();
-            obd.Form_Resize();
-        }
+        run.refreshOpenPage(PageRefresh::ObdSetupWritten);
     }
-    refreshVepMapOnPage6(run);
+    run.refreshOpenPage(PageRefresh::AdaptiveMapSettings);
 }
 
 void readBlock3(Run& run)
@@ -156,9 +114,7 @@ void writeBlock3(Run& run)
 {
     run.markLog();
     run.check(WriteBlock3(run.state));
-    refreshVepMapOnPage6(run);
-    if (run.page() == 18)
-        run.forms().FRM_VEPSensori->VisualizzaDiscrepanza();
+    run.refreshOpenPage(PageRefresh::Block3Request);
 }
 
 void saveConfigFile(Run& run)
@@ -196,11 +152,7 @@ void writeCompensation(Run& run)
 {
     run.markLog();
     run.check(SendCompensationFrames(run.state));
-    if (run.page() == 7)
-        run.forms().FrmObd->AggiornaSelezioniObd();
-    refreshVepMapOnPage6(run);
-    if (run.page() == 19)
-        run.forms().FRM_VEPCarburazione->CaricaRilascioePotenza();
+    run.refreshOpenPage(PageRefresh::CompensationWritten);
 }
 
 void writeBlock3AndPressure(Run& run)
@@ -289,16 +241,15 @@ void writeServices(Run& run)
     run.markLog();
     // One message at the first failure, which stops the chain.
     run.check(WriteBlock2(state) && WriteBlock3(state) && WriteBlock15(state));
-    if (run.page() == 17)
-        run.forms().FRM_VEPCommutazione->AggiornaSelezioni();
-    commonRefresh(run);
+    run.refreshOpenPage(PageRefresh::ChangeoverSettings);
+    run.refreshOpenPage(PageRefresh::SettingsWritten);
 }
 
 void writeBlock2(Run& run)
 {
     run.markLog();
     run.check(WriteBlock2(run.state));
-    commonRefresh(run);
+    run.refreshOpenPage(PageRefresh::SettingsWritten);
 }
 
 void writeMapDescriptorRequest(Run& run)
@@ -308,22 +259,7 @@ void writeMapDescriptorRequest(Run& run)
     Forms& forms = run.forms();
     forms.FrmObd->AzzeraRiferimenti();
     forms.FrmObd->AggiornaVisualizzazioni();
-    switch (run.page()) {
-    case 6:
-        forms.FRM_VEPMap->AggiornaSelezioniUnaTantum();
-        break;
-    case 7:
-        forms.FrmObd->AggiornaSelezioniObd();
-        break;
-    case 17:
-        forms.FRM_VEPCommutazione->AggiornaSelezioni();
-        break;
-    case 20:
-        forms.FRM_VEPGestione->AggiornaSelezioni();
-        break;
-    default:
-        break;
-    }
+    run.refreshOpenPage(PageRefresh::MapDescriptorWritten);
     if (run.code == REQ_WRITE_MAP_DESC_58)
         forms.MDIFrm->SelezioneScheda(descriptorMapPage(run.state));
 }
@@ -352,10 +288,7 @@ void writeBlock3Block2Obd(Run& run)
     run.check(WriteBlock3(state));
     run.check(writeDescriptor(state));
     run.check(WriteBlock2(state));
-    if (run.page() == 7) {
-        run.forms().FrmObd->AggiornaSelezioniObd();
-        run.forms().FrmObd->AggiornaVisualizzazioni();
-    }
+    run.refreshOpenPage(PageRefresh::ObdBlocksWritten);
 }
 
 void sendResultTable(Run& run)
@@ -440,7 +373,7 @@ void writeBlock14Twice(Run& run)
         run.followUp = second;
     run.forms().FrmObd->AggiornaSelezioniObd();
     run.forms().FrmObd->Form_Resize();
-    refreshVepMapOnPage6(run);
+    run.refreshOpenPage(PageRefresh::AdaptiveMapSettings);
 }
 
 void writeFuelMapBlock15(Run& run)
@@ -454,7 +387,6 @@ void writeFuelMapBlock15(Run& run)
 
 void writeBlock15(Run& run)
 {
-    Forms& forms = run.forms();
     run.markLog();
     RequestData& requests = run.state.requests;
     const QList<ParamPatch> written = requests.Block15Patches;
@@ -463,18 +395,7 @@ void writeBlock15(Run& run)
     if (ok && written == requests.Block15RestoreOwed)
         requests.Block15RestoreOwed.clear();
     run.check(ok);
-    switch (run.page()) {
-    case 11:
-        forms.FrmError->AggiornaAbilitazioni();
-        forms.FrmError->AggiornaVisualizzazioni(true);
-        break;
-    case 15:
-        forms.FrmSeqInj->AggiornaSelezioni(true);
-        break;
-    default:
-        refreshGasPageSelections(run.state);
-        break;
-    }
+    run.refreshOpenPage(PageRefresh::Block15Written);
 }
 
 bool runProcedure(ProgramState& state, quint8 data)
@@ -502,8 +423,7 @@ void writeBlock3Block15(Run& run)
     run.markLog();
     run.check(WriteBlock3(run.state), InstallerLogFailedEntry);
     run.check(WriteBlock15(run.state), InstallerLogFailedEntry);
-    if (run.page() == 17)
-        run.forms().FRM_VEPCommutazione->AggiornaSelezioni();
+    run.refreshOpenPage(PageRefresh::ChangeoverSettings);
 }
 
 void adaptiveTables(Run& run)
@@ -534,7 +454,7 @@ void adaptiveTables(Run& run)
         break;
     case REQ_WRITE_ADAPT_LOCK:
         run.checkResult(TransferAdaptiveLockBits(state, t.AdaptiveLockBits, -1));
-        refreshVepMapOnPage6(run);
+        run.refreshOpenPage(PageRefresh::AdaptiveMapSettings);
         break;
     case REQ_WRITE_ADAPT_RESULT:
         run.checkResult(TransferAdaptiveResultMap(state, t.AdaptiveResultMap, -1, 0));
@@ -587,8 +507,8 @@ void writeBlock20Requests(Run& run)
         WriteBlock12(state);
     run.check(WriteBlock20(state), SelectiveErrorsFailedEntry);
     run.forms().FrmObd->AggiornaElencoErroriSelettiviOBD();
-    if (run.code == REQ_WRITE_BLK15_BLK20 && run.page() == 17)
-        run.forms().FRM_VEPCommutazione->AggiornaSelezioni();
+    if (run.code == REQ_WRITE_BLK15_BLK20)
+        run.refreshOpenPage(PageRefresh::ChangeoverSettings);
 }
 
 void dispatch(Run& run)
@@ -739,18 +659,6 @@ void showRequestFailure(ProgramState& state, int entry)
 {
     state.prompts.showMessage(state.edition.windowTitle, state.language.LanguageDictionary.currentText(entry),
                               UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
-}
-
-void refreshGasPageSelections(ProgramState& state)
-{
-    Forms& forms = state.forms;
-    const qint32 page = state.shell.CurrentPage;
-    if (page == 17)
-        forms.FRM_VEPCommutazione->AggiornaSelezioni();
-    else if (page == 18)
-        forms.FRM_VEPSensori->AggiornaSelezioni();
-    else if (page == 20)
-        forms.FRM_VEPGestione->AggiornaSelezioni();
 }
 
 qint32 descriptorMapPage(const ProgramState& state)

@@ -23,10 +23,6 @@ void showRequestFailure(ProgramState& state, int entry);
 // The page of the correction line.
 inline constexpr int CorrectionLinePage = 2;
 
-// The selections of the gas pages 17, 18 and 20 refreshed when one of them is
-// the current page; any other page is left as it is.
-void refreshGasPageSelections(ProgramState& state);
-
 // The map page of the descriptor after requests 50 and 58: page 19
 // (simplified map) when byte 15 has bit 0x08, else page 12 (full map).
 qint32 descriptorMapPage(const ProgramState& state);

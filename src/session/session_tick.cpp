@@ -2,6 +2,7 @@
 
 #include "link/firmware_feature.h"
 #include "link/link_client.h"
+#include "link/page_refresh.h"
 #include "link/request_gate.h"
 #include "map/correction_line.h"
 #include "session/connect_ecu.h"
@@ -261,11 +262,7 @@ void applyPendingRequestOffline(ProgramState& state)
         refreshBlock3Edit(state);
         clearEngineRunningBit(state);
         ClearLiveBlock(state);
-        const qint32 page = state.shell.CurrentPage;
-        if (page == 12 || page == 19) {
-            state.forms.FrmMatrix->AbilitaTasti();
-            state.forms.FRM_VEPCarburazione->AbilitaTasti();
-        }
+        RefreshOpenPage(state, PageRefresh::OfflineRequestServed);
         state.link.PendingRequest = 0;
         state.forms.MDIFrm->AbilitaTastiNautici();
     }

@@ -3,6 +3,8 @@
 #include "link/ecu_block.h"
 #include "map/adaptivity_warning.h"
 #include "shell/connection_icon.h"
+#include "shell/page_refresh.h"
+#include "shell/page_table.h"
 #include "startup/program_state.h"
 
 namespace {
@@ -27,74 +29,29 @@ void refreshObdMiniWindow(ProgramState& state)
     flags.ObdMobileCloseRequest = false;
 }
 
-void refreshDiagnosis(Forms& f)
-{
-    f.FRM_VEPDiagnosi->AggiornaRealTime();
-    f.FRM_VEPDiagnosi->AggiornaIniettorame();
-    f.FRM_VEPDiagnosi->RichiediAggiornamentoBlocco3();
-}
-
-void refreshVisiblePage(ProgramState& state)
-{
-    Forms& f = state.forms;
-    switch (state.shell.CurrentPage) {
-    case 0:
-        f.FRM_VEPMain->VisualizzazioneBarreTempoInj();
-        f.FRM_VEPMain->AggiornaStatoEcu();
-        f.FRM_VEPMain->AggiornaParametriObd();
-        f.FRM_VEPMain->AggiornaCorrezioniVarie();
-        break;
-    case 3:
-        refreshDiagnosis(f);
-        f.FrmInjSetPopUp->AggiornaTempiInj();
-        break;
-    case 22: refreshDiagnosis(f); break;
-    case 5: f.FrmAutoTuning->VisualizzaDatiTune(); break;
-    case 6: f.FRM_VEPMap->GestioneMAP(); break;
-    case 7:
-        f.FrmObd->AggiornaVisualizzazione();
-        f.FrmObd->AggiornaVisualizzazioni();
-        break;
-    case 8:
-        f.FrmCompensa->VisualizzaPuntoTabella();
-        f.FrmCompensa->RichiediAggiornamentoBlocco3();
-        break;
-    case 11:
-        f.FrmError->VisualizzaErrori();
-        f.FrmError->RichiediAggiornamentoErrori();
-        f.FrmError->AggiornaVisualizzazioni(false);
-        break;
-    case 14: f.FRM_VEPLambda->AggiornaVisualizzazioniLambda(); break;
-    case 16: f.FRM_VEPMenu->AggiornaIcone(); break;
-    case 17: f.FRM_VEPCommutazione->MonitorRiscInj(); break;
-    case 18: f.FRM_VEPSensori->CaricaLivelliAttuale(); break;
-    case 20: f.FRM_VEPGestione->AggiornaStatoEcu_FrmParam(); break;
-    default: break;
-    }
-}
-
 bool onPageOrBeneathCompensation(ProgramState& state, qint32 page)
 {
     return state.shell.CurrentPage == page
-        || (state.shell.CurrentPage == 8 && state.forms.FrmCompensa->Parito() == page);
+        || (state.shell.CurrentPage == Pages::Compensation && state.forms.FrmCompensa->Parito() == page);
 }
 
 void refreshMapCursor(ProgramState& state)
 {
     const qint32 page = state.shell.CurrentPage;
-    if (page != 2 && page != 8 && page != 12 && page != 19)
+    if (page != Pages::CorrectionLine && page != Pages::Compensation && page != Pages::FullMap
+        && page != Pages::SimplifiedMap)
         return;
     Forms& f = state.forms;
     f.FRM_VEPCarburazione->GestioneRichieste();
     const qint32 row = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::LiveData, 51);
     const qint32 column = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::LiveData, 50);
-    if (onPageOrBeneathCompensation(state, 12)) {
+    if (onPageOrBeneathCompensation(state, Pages::FullMap)) {
         f.FrmMatrix->AggiornaCursMappa();
         f.FrmMatrix->VisualizzaPuntoMatrice(row, column);
-    } else if (onPageOrBeneathCompensation(state, 19)) {
+    } else if (onPageOrBeneathCompensation(state, Pages::SimplifiedMap)) {
         f.FRM_VEPCarburazione->AggiornaCursMappaSmall();
         f.FRM_VEPCarburazione->VisualizzaPuntoMatrice(row, column);
-    } else if (onPageOrBeneathCompensation(state, 2)) {
+    } else if (onPageOrBeneathCompensation(state, Pages::CorrectionLine)) {
         f.FrmRetta->VisualizzaPuntoInjTimeMod();
     }
 }
@@ -129,7 +86,7 @@ void Timer2_Timer(ProgramState& state)
     if (state.startup.values.AdaptivityDialogState == 2)
         state.forms.FrmAbilAutoAdat->Lampeggio();
 
-    refreshVisiblePage(state);
+    RefreshOpenPage(state, PageRefresh::DisplayTick);
     refreshMapCursor(state);
 
     if (state.session.ScanToolOpen != 0) {

@@ -1,5 +1,6 @@
 #include "shell/main_layout.h"
 
+#include "shell/page_table.h"
 #include "shell/shell_data.h"
 #include "shell/shell_window.h"
 
@@ -62,21 +63,21 @@ std::optional<MainWindowLayout> computeMainWindowLayout(const TwipsSize& size)
 std::optional<ShellForm> pageFormMovedForPage(qint32 page)
 {
     switch (page) {
-    case 17: return ShellForm::FRM_VEPCommutazione;
-    case 22:
-    case 3: return ShellForm::FRM_VEPDiagnosi;
-    case 19:
-    case 8: return ShellForm::FRM_VEPCarburazione;
-    case 2: return ShellForm::FrmRetta;
-    case 20:
-    case 15: return ShellForm::FRM_VEPGestione;
-    case 18: return ShellForm::FRM_VEPSensori;
-    case 21: return ShellForm::FRM_VEPLoadSave;
-    case 7: return ShellForm::FrmObd;
-    case 16: return ShellForm::FRM_VEPMenu;
-    case 11: return ShellForm::FrmError;
-    case 1: return ShellForm::FrmLogger;
-    case 5: return ShellForm::FrmAutoTuning;
+    case Pages::Changeover: return ShellForm::FRM_VEPCommutazione;
+    case Pages::Diagnosis:
+    case Pages::InjectorPopUp: return ShellForm::FRM_VEPDiagnosi;
+    case Pages::SimplifiedMap:
+    case Pages::Compensation: return ShellForm::FRM_VEPCarburazione;
+    case Pages::CorrectionLine: return ShellForm::FrmRetta;
+    case Pages::Strategy:
+    case Pages::SequencePopUp: return ShellForm::FRM_VEPGestione;
+    case Pages::Sensors: return ShellForm::FRM_VEPSensori;
+    case Pages::LoadSave: return ShellForm::FRM_VEPLoadSave;
+    case Pages::Obd: return ShellForm::FrmObd;
+    case Pages::StartMenu: return ShellForm::FRM_VEPMenu;
+    case Pages::Errors: return ShellForm::FrmError;
+    case Pages::Logger: return ShellForm::FrmLogger;
+    case Pages::AutoCalibration: return ShellForm::FrmAutoTuning;
     default: return std::nullopt;
     }
 }

@@ -1,6 +1,7 @@
 #include "shell/menu_bar.h"
 
 #include "link/map_data.h"
+#include "shell/page_table.h"
 
 namespace {
 
@@ -10,9 +11,11 @@ constexpr std::array<double, MenuButtonCount> SecondParamLefts {180, 1850, 3520,
 constexpr double MenuButtonHeight = 615.0;
 
 // Main bar: buttons 1..7 open these pages (button 0 presses the other bar).
-constexpr std::array<qint32, MenuButtonCount> MainBarPages {-1, 0, 5, 11, 10, 21, 13, 1};
+constexpr std::array<qint32, MenuButtonCount> MainBarPages {
+    -1, Pages::Home, Pages::AutoCalibration, Pages::Errors, Pages::Settings, Pages::LoadSave, Pages::Firmware, Pages::Logger};
 // Parameters bar: button 2 is the map page of the descriptor.
-constexpr std::array<qint32, MenuButtonCount> ParamBarPages {17, 18, -1, 20, 14, 7, 22, 6};
+constexpr std::array<qint32, MenuButtonCount> ParamBarPages {
+    Pages::Changeover, Pages::Sensors, -1, Pages::Strategy, Pages::Lambda, Pages::Obd, Pages::Diagnosis, Pages::AdaptiveMap};
 
 bool validIndex(int index) { return index >= 0 && index < MenuButtonCount; }
 
@@ -64,10 +67,10 @@ bool paramButtonVisible(MenuBarKind kind, int index)
 qint32 mapPageFromDescriptor(quint8 descriptorFlags)
 {
     if (descriptorFlags & MapFlagCorrectionLine)
-        return 2;
+        return Pages::CorrectionLine;
     if (descriptorFlags & MapFlagSimplifiedMap)
-        return 19;
-    return 12;
+        return Pages::SimplifiedMap;
+    return Pages::FullMap;
 }
 
 MenuNavigation menuNavigation(MenuBarKind kind, int index, quint8 descriptorFlags)

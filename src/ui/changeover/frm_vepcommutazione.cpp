@@ -8,6 +8,7 @@
 #include "pages/changeover/list_selection.h"
 #include "pages/changeover/system_presets.h"
 #include "settings/production_data.h"
+#include "shell/page_table.h"
 #include "startup/enter_value.h"
 #include "startup/error_message.h"
 #include "startup/file_helpers.h"
@@ -1068,7 +1069,7 @@ bool FRM_VEPCommutazione::pageKey(const QKeyEvent& key)
         return true;
     }
     if (key.key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(16);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
         return true;
     }
     return false;

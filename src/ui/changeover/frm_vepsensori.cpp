@@ -3,6 +3,7 @@
 #include "config/load_checks.h"
 #include "link/ecu_tables_data.h"
 #include "session/request_codes.h"
+#include "shell/page_table.h"
 #include "startup/error_message.h"
 #include "startup/program_state.h"
 #include "ui/controls/arrow_picture.h"
@@ -69,7 +70,7 @@ FRM_VEPSensori::FRM_VEPSensori(ProgramState& state, QWidget* parent)
     setPalette(pal);
     resize(DesignWidth / 15, DesignHeight / 15);
     build();
-    new EscKeyPreview(*this, [this] { state_.forms.MDIFrm->SelezioneScheda(16); });
+    new EscKeyPreview(*this, [this] { state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu); });
     state_.forms.FRM_VEPSensori = this;
 
     // Load: texts, lists, and no panel open.

@@ -1,6 +1,7 @@
 #include "ui/config/frm_firmware.h"
 
 #include "config/firmware_update.h"
+#include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
 #include "ui/controls/lv_button.h"
@@ -19,7 +20,6 @@ constexpr TwipsRect BackBarRect {2640, 4920, 8880, 480};
 // The bar runs inside the step text's box, from its left edge plus 45.
 constexpr int BarLeft = 2685, BarTop = 4980, BarHeight = 360;
 constexpr double FontPoints = 9.0;
-constexpr int StartMenuPage = 16;
 const QString Marker = QStringLiteral("[Frm_Firmware]");
 
 QLabel* label(QWidget* parent, DesignLayout& layout, const TwipsRect& rect, bool visible = true)
@@ -191,7 +191,7 @@ void FrmFirmware::Form_KeyUp(int keyCode)
 {
     HandleGlobalKeyUp(keyCode);
     if (keyCode == Qt::Key_Escape)
-        state_.forms.MDIFrm->SelezioneScheda(StartMenuPage);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
 }
 
 void FrmFirmware::keyReleaseEvent(QKeyEvent* event)

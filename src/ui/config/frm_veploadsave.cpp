@@ -5,6 +5,7 @@
 #include "config/load_checks.h"
 #include "link/request_gate.h"
 #include "settings/production_data.h"
+#include "shell/page_table.h"
 #include "startup/line_reader.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
@@ -39,7 +40,6 @@ constexpr TwipsRect ResetRect {2640, 600, 8880, 5880};
 constexpr TwipsRect WorkBoxRect {2400, 300, 9360, 6420};
 constexpr int LineX = 7020;
 constexpr double FontPoints = 9.0;
-constexpr int StartMenuPage = 16;
 constexpr int OfflineMarkEntry = 47;
 constexpr qint32 SaveRequest = 8;
 constexpr qint32 LoadRequest = 18;
@@ -664,7 +664,7 @@ void FRM_VEPLoadSave::Form_KeyUp(int keyCode, int shiftState)
         CmdExport->setVisible(toggleHiddenPanel(state_.shell.HiddenPanelToggle, keyCode));
     HandleGlobalKeyUp(keyCode);
     if (keyCode == Qt::Key_Escape)
-        state_.forms.MDIFrm->SelezioneScheda(StartMenuPage);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
 }
 
 bool FRM_VEPLoadSave::eventFilter(QObject* watched, QEvent* event)

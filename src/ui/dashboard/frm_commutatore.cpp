@@ -1,6 +1,7 @@
 #include "ui/dashboard/frm_commutatore.h"
 
 #include "dashboard/block_params.h"
+#include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
 #include "ui/dashboard/dashboard_pictures.h"
@@ -143,5 +144,5 @@ void FrmCommutatore::keyReleaseEvent(QKeyEvent* event)
     }
     HandleGlobalKeyUp(event->key() == Qt::Key_Escape ? 27 : event->key() & 0xFFFF);
     if (event->key() == Qt::Key_Escape)
-        state_.forms.MDIFrm->SelezioneScheda(16);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
 }

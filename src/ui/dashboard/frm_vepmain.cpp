@@ -2,6 +2,7 @@
 
 #include "dashboard/block_params.h"
 #include "dashboard/home_live.h"
+#include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
 #include "ui/controls/progress_colors.h"
@@ -459,7 +460,7 @@ void FRM_VEPMain::Form_KeyUp(int keyCode, int shift)
         CaricaLingua_Gen();
     HandleGlobalKeyUp(keyCode);
     if (action.goToStartMenu)
-        state_.forms.MDIFrm->SelezioneScheda(16);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
 }
 
 void FRM_VEPMain::resizeEvent(QResizeEvent* event)

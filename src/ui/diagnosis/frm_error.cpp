@@ -4,6 +4,7 @@
 #include "lang/cls_lingue.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
+#include "shell/page_table.h"
 #include "startup/numbers.h"
 #include "startup/program_state.h"
 #include "ui/controls/grid_adapter.h"
@@ -254,7 +255,7 @@ void FrmError::placeControls()
 void FrmError::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(16);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
         return;
     }
     QWidget::keyReleaseEvent(event);

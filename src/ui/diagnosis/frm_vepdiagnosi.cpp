@@ -2,6 +2,7 @@
 
 #include "diagnosis/wizard.h"
 #include "lang/cls_lingue.h"
+#include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
@@ -163,7 +164,7 @@ void FRM_VEPDiagnosi::build()
     CmdSwtchRitardo->setPicture(drawArt(Art::Gears, false));
     CmdSwtchRitardo->setPictureSize(28);
     layout_.add(CmdSwtchRitardo, {4920, 180, 915, 555});
-    connect(CmdSwtchRitardo, &LvButton::clicked, this, [this] { state_.forms.MDIFrm->SelezioneScheda(3); });
+    connect(CmdSwtchRitardo, &LvButton::clicked, this, [this] { state_.forms.MDIFrm->SelezioneScheda(Pages::InjectorPopUp); });
     lbl_status = label(this, layout_, {7320, 300, 1620, 375}, true);
     PicChiaveReal = icon(this, layout_, {9060, 210, 555, 555});
     PicMotoreReal = icon(this, layout_, {9960, 210, 555, 555});
@@ -237,7 +238,7 @@ void FRM_VEPDiagnosi::VScrollamelo_Change(int value)
 void FRM_VEPDiagnosi::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(16);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
         return;
     }
     QWidget::keyReleaseEvent(event);

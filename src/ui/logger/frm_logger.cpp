@@ -3,6 +3,7 @@
 #include "logger/channel_controls.h"
 #include "logger/cursor_readout.h"
 #include "logger/logger_recording.h"
+#include "shell/page_table.h"
 #include "startup/error_message.h"
 #include "startup/file_helpers.h"
 #include "startup/program_state.h"
@@ -29,7 +30,6 @@ constexpr quint32 PageBackColour = 0xDDDDDD;
 constexpr quint32 BarBackColour = 0xFAD5C7; // RGB (199, 213, 250)
 constexpr quint32 ExportBackColour = 0xC0FFFF;
 constexpr quint32 CursorColour = 0x00FF00;
-constexpr int StartMenuPage = 16;
 constexpr int RunOption = 0;
 constexpr int StopOption = 1;
 constexpr TwipsRect PctPlace {2520, 630, 8145, 5775};
@@ -688,7 +688,7 @@ void FrmLogger::keyReleaseEvent(QKeyEvent* event)
     }
     if (LstVar->isVisible())
         LstVar->hide();
-    state_.forms.MDIFrm->SelezioneScheda(StartMenuPage);
+    state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
 }
 
 // --- Trace files ------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "map/line_plot_geometry.h"
 #include "session/request_codes.h"
 #include "session/session_tick.h"
+#include "shell/page_table.h"
 #include "startup/file_helpers.h"
 #include "startup/number_format.h"
 #include "startup/numbers.h"
@@ -34,9 +35,6 @@ constexpr quint32 PageBackColour = 0xFAD5C7;
 constexpr quint32 SelectedColour = 0x0080FF;
 constexpr quint32 PlainMarkerColour = 0xC00000;
 constexpr quint32 CompensatedMarkerColour = 0x0080FF;
-constexpr int CorrectionLinePage = 2;
-constexpr int CompensationPage = 8;
-constexpr int StartMenuPage = 16;
 constexpr int KeyOnMessageEntry = 17;
 constexpr double AnimationWaitUs = 40000.0;
 
@@ -481,8 +479,8 @@ void FrmRetta::CmdSwitch2Mappa_Click()
 void FrmRetta::openCompensation(qint32 view)
 {
     state_.forms.FrmCompensa->SetVisualizza(view);
-    state_.forms.FrmCompensa->SetParito(CorrectionLinePage);
-    state_.forms.MDIFrm->SelezioneScheda(CompensationPage);
+    state_.forms.FrmCompensa->SetParito(Pages::CorrectionLine);
+    state_.forms.MDIFrm->SelezioneScheda(Pages::Compensation);
 }
 
 void FrmRetta::SetCmdSwitch2MappaVisible(bool visible)
@@ -559,7 +557,7 @@ void FrmRetta::keyReleaseEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_X && event->modifiers() == Qt::ControlModifier)
         FrmMod->toggleDots();
     else if (event->key() == Qt::Key_Escape)
-        state_.forms.MDIFrm->SelezioneScheda(StartMenuPage);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
     else
         QWidget::keyReleaseEvent(event);
 }

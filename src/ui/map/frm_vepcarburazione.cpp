@@ -6,6 +6,7 @@
 #include "map/full_matrix.h"
 #include "map/map_interpolation.h"
 #include "map/simplified_edit.h"
+#include "shell/page_table.h"
 #include "startup/numbers.h"
 #include "startup/program_state.h"
 #include "ui/controls/grid_selection.h"
@@ -544,7 +545,7 @@ void FRM_VEPCarburazione::enterValue()
             QApplication::beep();
     }
     CaricaMatriceInTextEasy(byteAt(state_.map.FuelMap, 0), 1);
-    if (state_.shell.CurrentPage == 19)
+    if (state_.shell.CurrentPage == Pages::SimplifiedMap)
         GrdSmall->setFocus();
 }
 

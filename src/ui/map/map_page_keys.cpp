@@ -1,5 +1,6 @@
 #include "ui/map/map_page_keys.h"
 
+#include "shell/page_table.h"
 #include "startup/enter_value.h"
 #include "startup/program_state.h"
 #include "ui/controls/grid_adapter.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int StartMenuPage = 16;
-constexpr int CompensationPage = 8;
 
 } // namespace
 
@@ -85,13 +84,13 @@ void openCompensationPage(ProgramState& state, qint32 view)
 {
     state.forms.FrmCompensa->SetVisualizza(view);
     state.forms.FrmCompensa->SetParito(state.shell.CurrentPage);
-    state.forms.MDIFrm->SelezioneScheda(CompensationPage);
+    state.forms.MDIFrm->SelezioneScheda(Pages::Compensation);
 }
 
 bool escapeToStartMenu(ProgramState& state, const QKeyEvent& key)
 {
     if (key.key() != Qt::Key_Escape)
         return false;
-    state.forms.MDIFrm->SelezioneScheda(StartMenuPage);
+    state.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
     return true;
 }

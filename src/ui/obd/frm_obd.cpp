@@ -8,6 +8,7 @@
 #include "obd/obd_dtc_lists.h"
 #include "session/session_tick.h"
 #include "shell/page_helpers.h"
+#include "shell/page_table.h"
 #include "shell/shell_data.h"
 #include "startup/program_state.h"
 #include "ui/controls/arrow_picture.h"
@@ -1215,7 +1216,7 @@ void FrmObd::placeControls()
 void FrmObd::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(16);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
         return;
     }
     QWidget::keyReleaseEvent(event);
@@ -1232,7 +1233,7 @@ bool FrmObd::eventFilter(QObject* watched, QEvent* event)
             LBLPIC_OBD_Click();
     }
     if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(16);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
         return true;
     }
     return QWidget::eventFilter(watched, event);

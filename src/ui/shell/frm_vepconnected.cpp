@@ -1,5 +1,6 @@
 #include "ui/shell/frm_vepconnected.h"
 
+#include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/twips_geometry.h"
@@ -55,7 +56,7 @@ void FRM_VEPConnected::clickStatePicture()
 
 void FRM_VEPConnected::clickHome()
 {
-    state_.forms.MDIFrm->SelezioneScheda(16);
+    state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
 }
 
 bool FRM_VEPConnected::eventFilter(QObject* watched, QEvent* event)

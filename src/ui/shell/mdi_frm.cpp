@@ -6,6 +6,7 @@
 #include "shell/display_tick.h"
 #include "shell/main_layout.h"
 #include "shell/page_switch.h"
+#include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "ui/controls/center_form.h"
 #include "ui/controls/popup_esc_guard.h"
@@ -155,7 +156,7 @@ void MDIFrm::Load()
     state_.forms.FRM_VEPConnected->ShowStatePicture(OfflinePicture);
 
     presetStartValues(state_);
-    SelezioneScheda(16);
+    SelezioneScheda(Pages::StartMenu);
     state_.forms.FrmMisc->ElencaSelezionaLingue();
     if (ticksOnTimers_) {
         timer1_.start();

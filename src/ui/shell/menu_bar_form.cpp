@@ -1,6 +1,7 @@
 #include "ui/shell/menu_bar_form.h"
 
 #include "link/map_data.h"
+#include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/windows_color.h"
@@ -107,7 +108,7 @@ void MenuBarForm::resizeEvent(QResizeEvent* event)
 void MenuBarForm::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape)
-        state_.forms.MDIFrm->SelezioneScheda(16);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
     QWidget::keyReleaseEvent(event);
 }
 

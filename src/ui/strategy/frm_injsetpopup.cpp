@@ -3,6 +3,7 @@
 #include "link/ecu_block.h"
 #include "link/fuel_map.h"
 #include "settings/production_data.h"
+#include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr int EscapeKey = 27;
 constexpr int AllModifiers = 7;
 constexpr int UnloadByUser = 0;
-constexpr int DiagnosisPage = 22;
-constexpr int StartMenuPage = 16;
 
 QColor qColor(RgbColor c) { return QColor(c.r, c.g, c.b); }
 
@@ -390,7 +389,7 @@ void FrmInjSetPopUp::Form_KeyUp(int keyCode, int shift)
     if (shift == AllModifiers)
         MostraParametriInj(toggleHiddenPanel(state_.shell.HiddenPanelToggle, keyCode));
     if (keyCode == EscapeKey)
-        state_.forms.MDIFrm->SelezioneScheda(StartMenuPage);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
 }
 
 bool FrmInjSetPopUp::Form_QueryUnload(int unloadMode)
@@ -399,8 +398,8 @@ bool FrmInjSetPopUp::Form_QueryUnload(int unloadMode)
     if (unloadMode != UnloadByUser)
         return false;
     hide();
-    if (state_.shell.CurrentPage == 3)
-        state_.shell.CurrentPage = DiagnosisPage;
+    if (state_.shell.CurrentPage == Pages::InjectorPopUp)
+        state_.shell.CurrentPage = Pages::Diagnosis;
     return true;
 }
 

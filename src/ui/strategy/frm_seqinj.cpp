@@ -1,5 +1,6 @@
 #include "ui/strategy/frm_seqinj.h"
 
+#include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "startup/waits.h"
 #include "ui/controls/lv_button.h"
@@ -20,8 +21,6 @@ constexpr quint32 SequenceBack = 0x00FFFF;
 constexpr quint32 ChannelBack = 0xC56A31;
 constexpr int EscapeKey = 27;
 constexpr int UnloadByUser = 0;
-constexpr int StartMenuPage = 16;
-constexpr int StrategyPage = 20;
 constexpr std::int64_t CloseWaitUs = 10000;
 constexpr TwipsRect Shape2Place {3960, 60, 2175, 4395};
 
@@ -208,7 +207,7 @@ void FrmSeqInj::Form_KeyUp(int keyCode, int shift)
 {
     (void)shift;
     if (keyCode == EscapeKey)
-        state_.forms.MDIFrm->SelezioneScheda(StartMenuPage);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
 }
 
 bool FrmSeqInj::Form_QueryUnload(int unloadMode)
@@ -216,7 +215,7 @@ bool FrmSeqInj::Form_QueryUnload(int unloadMode)
     bool kept = false;
     if (unloadMode == UnloadByUser) {
         WaitMicroseconds(CloseWaitUs, state_.clock);
-        state_.forms.MDIFrm->SelezioneScheda(StrategyPage);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::Strategy);
         hide();
         kept = true;
     }

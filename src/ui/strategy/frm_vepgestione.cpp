@@ -1,5 +1,6 @@
 #include "ui/strategy/frm_vepgestione.h"
 
+#include "shell/page_table.h"
 #include "startup/error_message.h"
 #include "startup/program_state.h"
 #include "ui/controls/arrow_picture.h"
@@ -52,7 +53,7 @@ FRM_VEPGestione::FRM_VEPGestione(ProgramState& state, QWidget* parent)
     setPalette(pal);
     resize(DesignWidth / 15, DesignHeight / 15);
     build();
-    new EscKeyPreview(*this, [this] { state_.forms.MDIFrm->SelezioneScheda(16); });
+    new EscKeyPreview(*this, [this] { state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu); });
     // A locked text box: it takes the focus after each refresh and, read-only,
     // shows no caret.
     lblAnticipo->setFocusPolicy(Qt::StrongFocus);
@@ -552,7 +553,7 @@ void FRM_VEPGestione::CMDAdvanced_Click()
         FRM_ADV->raise();
 }
 
-void FRM_VEPGestione::CmdSeqInj_Click() { state_.forms.MDIFrm->SelezioneScheda(15); }
+void FRM_VEPGestione::CmdSeqInj_Click() { state_.forms.MDIFrm->SelezioneScheda(Pages::SequencePopUp); }
 
 // ---- form events ----
 
