@@ -14,6 +14,7 @@
 #include "startup/presets.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
+#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
@@ -156,7 +157,7 @@ QLabel* FRM_VEPCommutazione::label(QWidget* parent, const TwipsRect& rect)
 
 QComboBox* FRM_VEPCommutazione::makeCombo(C c, QWidget* parent, const TwipsRect& rect)
 {
-    auto* box = new QComboBox(parent);
+    auto* box = new LazyDropDownCombo(parent);
     box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
     QFont f = box->font();
     f.setFamily(QStringLiteral("Comic Sans MS"));

@@ -9,6 +9,7 @@
 #include "ui/controls/arrow_picture.h"
 #include "ui/controls/esc_key_preview.h"
 #include "ui/controls/focus_sink.h"
+#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/design_label.h"
@@ -105,7 +106,7 @@ QLabel* FRM_VEPSensori::label(QWidget* parent, const TwipsRect& rect, double poi
 
 QComboBox* FRM_VEPSensori::makeCombo(C c, QWidget* parent, double left, double top, double width)
 {
-    auto* box = new QComboBox(parent);
+    auto* box = new LazyDropDownCombo(parent);
     box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
     QFont f = box->font();
     f.setBold(true);

@@ -6,6 +6,7 @@
 #include "ui/controls/arrow_picture.h"
 #include "ui/controls/esc_key_preview.h"
 #include "ui/controls/focus_sink.h"
+#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/design_label.h"
 #include "ui/controls/text_fit.h"
@@ -79,7 +80,7 @@ QLabel* FRM_VEPGestione::label(QWidget* parent, const TwipsRect& rect, double po
 
 QComboBox* FRM_VEPGestione::makeCombo(C c, QWidget* parent, const TwipsRect& rect, bool editable)
 {
-    auto* box = new QComboBox(parent);
+    auto* box = new LazyDropDownCombo(parent);
     box->setEditable(editable);
     if (editable) {
         // Typed text is never added nor posted: only a chosen item counts.
