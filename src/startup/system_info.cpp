@@ -49,8 +49,13 @@ QString nameOfThisSystem(const VersionNumbers& numbers)
 QString processImageName(const QString& processFolder)
 {
     const QString target = QFileInfo(processFolder + QStringLiteral("/exe")).symLinkTarget();
-    if (!target.isEmpty())
-        return QFileInfo(target).fileName().remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
+    if (!target.isEmpty()) {
+        QString name = QFileInfo(target).fileName();
+        const QLatin1String deleted(" (deleted)");
+        if (name.endsWith(deleted))
+            name.chop(deleted.size());
+        return name;
+    }
     QFile commandLine(processFolder + QStringLiteral("/cmdline"));
     if (commandLine.open(QIODevice::ReadOnly)) {
         const QByteArray program = commandLine.readAll().split('\0').value(0);

@@ -81,11 +81,13 @@ TEST(SystemInfo, ProcessNamesFromAProcessTable)
 {
     QTemporaryDir proc;
     QDir root(proc.path());
-    for (const char* id : {"10", "2", "300", "self", "4"})
+    for (const char* id : {"10", "2", "300", "self", "4", "7"})
         ASSERT_TRUE(root.mkdir(id));
     // 2: a link to the executable wins over the rest
     ASSERT_TRUE(QFile::link("/opt/torvin/bin/Nostrel", proc.filePath("2/exe")));
     writeFile(proc.filePath("2/cmdline"), QByteArray("other\0", 6));
+    // 7: an executable replaced while it runs keeps its own name
+    ASSERT_TRUE(QFile::link("/opt/torvin/bin/Vestrel (deleted)", proc.filePath("7/exe")));
     // 4: the first word of the command line
     writeFile(proc.filePath("4/cmdline"), QByteArray("/usr/bin/TorvinOBD\0-x\0", 22));
     writeFile(proc.filePath("4/comm"), "TorvinOBD\n");
@@ -95,7 +97,7 @@ TEST(SystemInfo, ProcessNamesFromAProcessTable)
     // 300 ended while the table was read: nothing left to name it by
     writeFile(proc.filePath("self/comm"), "ignored\n");
 
-    EXPECT_EQ(GetProcessNames(proc.path()), (QStringList{"Nostrel", "TorvinOBD", "kworker/0:1", ""}));
+    EXPECT_EQ(GetProcessNames(proc.path()), (QStringList{"Nostrel", "TorvinOBD", "Vestrel", "kworker/0:1", ""}));
     EXPECT_TRUE(GetProcessNames(proc.filePath("missing")).isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include "ui/adaptive/wave_player.h"
 #include "ui/controls/combo_fill.h"
 #include "ui/controls/design_label.h"
+#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
@@ -358,7 +359,7 @@ LvButton* FRM_VEPMap::button(QWidget* parent, const TwipsRect& rect, bool toggle
 
 QComboBox* FRM_VEPMap::combo(QWidget* parent, const TwipsRect& rect)
 {
-    auto* box = new QComboBox(parent);
+    auto* box = new LazyDropDownCombo(parent);
     box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
     layout_.add(box, rect, 8.25);
     return box;

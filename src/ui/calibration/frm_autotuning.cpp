@@ -4,6 +4,7 @@
 #include "shell/page_table.h"
 #include "startup/config_data.h"
 #include "startup/program_state.h"
+#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/progress_colors.h"
 #include "ui/controls/slide_indicatore.h"
@@ -191,7 +192,7 @@ void FrmAutoTuning::buildStatusFrame()
     Shape1->setGeometry(twipsToPixelRect({9360, 2880, 2400, 2280}));
     layout_.add(Shape1, {9360, 2880, 2400, 2280});
     LBL_Iniettore = addLabel(this, {9480, 3000, 2160, 300}, 8.25);
-    CmbTipoInj = new QComboBox(this);
+    CmbTipoInj = new LazyDropDownCombo(this);
     CmbTipoInj->setGeometry(twipsToPixelRect({9480, 3360, 2160, 315}));
     layout_.add(CmbTipoInj, {9480, 3360, 2160, 315}, 8.25);
     CmbTipoInj->setEnabled(false);

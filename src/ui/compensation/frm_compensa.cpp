@@ -13,6 +13,7 @@
 #include "ui/controls/combo_fill.h"
 #include "ui/controls/design_keys.h"
 #include "ui/controls/grid_adapter.h"
+#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/twips_geometry.h"
@@ -195,7 +196,7 @@ void FrmCompensa::buildTableFrame(CompTable t, QWidget* body)
 
 void FrmCompensa::buildAccelerationControls(QWidget* frame)
 {
-    CmbSmagAcc = new QComboBox(frame);
+    CmbSmagAcc = new LazyDropDownCombo(frame);
     place(CmbSmagAcc, {GridLeft + 6240, 45, 900, 345});
     CmdAutoMinMaxSmagTInj = new LvButton(frame);
     place(CmdAutoMinMaxSmagTInj, {GridLeft + 7260, 45, 1800, 345});
@@ -243,11 +244,11 @@ void FrmCompensa::buildMultiAirControls(QWidget* frame)
 {
     lblRpmSoh = new QLabel(frame);
     place(lblRpmSoh, {GridLeft + 6240, 45, 1200, 345});
-    CmbRpmSoh = new QComboBox(frame);
+    CmbRpmSoh = new LazyDropDownCombo(frame);
     place(CmbRpmSoh, {GridLeft + 7440, 45, 1200, 345});
     lblVacSoh = new QLabel(frame);
     place(lblVacSoh, {GridLeft + 8700, 45, 1000, 345});
-    cmbVacSoh = new QComboBox(frame);
+    cmbVacSoh = new LazyDropDownCombo(frame);
     place(cmbVacSoh, {GridLeft + 9735, 45, 1200, 345});
 }
 
@@ -282,7 +283,7 @@ void FrmCompensa::buildFilterPanel(QWidget* body)
     LblBadBit2_Val = label({GridLeft + 4320, 1290, 600, 330});
     LblBadBit2_Val->setText(QStringLiteral("0,1"));
     LABBadBitSogliaMAP = label({GridLeft + 5160, 420, 2400, 330});
-    cmbBadBitSogliaMAP = new QComboBox(FrmSenseDeffo);
+    cmbBadBitSogliaMAP = new LazyDropDownCombo(FrmSenseDeffo);
     place(cmbBadBitSogliaMAP, {GridLeft + 7620, 420, 1200, 345});
     CmdRipristinaTutto = new LvButton(FrmSenseDeffo);
     place(CmdRipristinaTutto, {GridLeft + 9240, 420, 1500, 480});

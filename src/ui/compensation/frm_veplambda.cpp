@@ -13,6 +13,7 @@
 #include "ui/controls/focus_sink.h"
 #include "ui/controls/design_keys.h"
 #include "ui/controls/grid_adapter.h"
+#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
@@ -117,7 +118,7 @@ QLabel* FRM_VEPLambda::label(QWidget* parent, DesignLayout& layout, const TwipsR
 
 QComboBox* FRM_VEPLambda::combo(const TwipsRect& rect, void (FRM_VEPLambda::*handler)(int))
 {
-    auto* box = new QComboBox(this);
+    auto* box = new LazyDropDownCombo(this);
     box->setStyleSheet(QStringLiteral("QComboBox { ") + ListStyle + QStringLiteral(" }"));
     box->setFont(designFont(box));
     layout_.add(box, {rect.left, rect.top, rect.width, ComboHeight}, FontPoints);

@@ -9,6 +9,7 @@
 #include "startup/line_reader.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
+#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/menu/shift_state.h"
@@ -174,7 +175,7 @@ void FRM_VEPLoadSave::buildVehicleFrame()
     QWidget* f = FrmConfigVeicolo;
     LFrmConfigVeicolo = control<QLabel>(this, layout_, {VehicleRect.left, VehicleRect.top - 300, 4200, 300});
     LblCostruttore = control<QLabel>(f, l, {120, 120, 1500, 300});
-    CmbCostruttori = control<QComboBox>(f, l, {1680, 120, 2280, 315});
+    CmbCostruttori = control<LazyDropDownCombo>(f, l, {1680, 120, 2280, 315});
     CmbCostruttori->setEditable(true);
     CmbCostruttori->setInsertPolicy(QComboBox::NoInsert);
     TxtCostrut = control<QLineEdit>(f, l, {1680, 120, 2280, 315});
@@ -204,7 +205,7 @@ void FRM_VEPLoadSave::buildArchiveFrame()
     QWidget* f = FrmArchivio;
     lFrmArchivio = control<QLabel>(this, layout_, {ArchiveRect.left, ArchiveRect.top - 300, 4320, 300});
     LblCostruttore2 = control<QLabel>(f, l, {120, 120, 1500, 300});
-    CmbCostr2 = control<QComboBox>(f, l, {1680, 120, 2520, 315});
+    CmbCostr2 = control<LazyDropDownCombo>(f, l, {1680, 120, 2520, 315});
     CmbCostr2->setEditable(true);
     CmbCostr2->setInsertPolicy(QComboBox::NoInsert);
     LstFile = control<QListWidget>(f, l, {120, 600, 4080, 4440});
@@ -229,9 +230,9 @@ void FRM_VEPLoadSave::buildResetFrame()
     DesignLayout& l = resetLayout_;
     QWidget* f = FrmReset;
     LblQuestion = control<QLabel>(f, l, {240, 240, 8400, 360});
-    CmbAlim = control<QComboBox>(f, l, {240, 780, 5400, 315});
+    CmbAlim = control<LazyDropDownCombo>(f, l, {240, 780, 5400, 315});
     lblSensPress = control<QLabel>(f, l, {5880, 480, 2760, 300});
-    cmbSensPress = control<QComboBox>(f, l, {5880, 780, 2760, 315});
+    cmbSensPress = control<LazyDropDownCombo>(f, l, {5880, 780, 2760, 315});
     TuTNote2 = control<QLineEdit>(f, l, {240, 1380, 8400, 315});
     TuTNote2->setReadOnly(true);
     CmdReset = control<LvButton>(f, l, {6840, 5160, 1800, 480});

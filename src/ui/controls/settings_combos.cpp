@@ -1,5 +1,7 @@
 #include "ui/controls/settings_combos.h"
 
+#include "ui/controls/lazy_drop_down_combo.h"
+
 namespace {
 
 constexpr double ComboHeight = 360;
@@ -10,7 +12,7 @@ constexpr double ComboPoints = 9.75;
 QComboBox* makeSettingsCombo(QWidget* parent, DesignLayout& layout, double left, double top, double width,
                              const QString& fontFamily, bool editable)
 {
-    auto* box = new QComboBox(parent);
+    auto* box = new LazyDropDownCombo(parent);
     box->setEditable(editable);
     if (editable) {
         // Typed text is never added nor posted: only a chosen item counts.

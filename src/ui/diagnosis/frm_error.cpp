@@ -8,6 +8,7 @@
 #include "startup/numbers.h"
 #include "startup/program_state.h"
 #include "ui/controls/grid_adapter.h"
+#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/design_label.h"
@@ -191,7 +192,7 @@ LvButton* FrmError::serviceButton(const TwipsRect& rect)
 
 QComboBox* FrmError::serviceList(const TwipsRect& rect)
 {
-    auto* box = new QComboBox(this);
+    auto* box = new LazyDropDownCombo(this);
     fitRowFont(box, 9.75, true);
     box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; }"));
     layout_.add(box, rect, 9.75);

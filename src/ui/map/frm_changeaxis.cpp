@@ -5,6 +5,7 @@
 #include "link/map_data.h"
 #include "startup/file_helpers.h"
 #include "startup/program_state.h"
+#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
 
@@ -53,8 +54,8 @@ FrmChangeAxis::FrmChangeAxis(ProgramState& state, QWidget* parent)
     lblrpm = new QLabel(this);
     lbltnj = new QLabel(this);
     for (int k = 0; k < AxisKeyCount; ++k) {
-        CmbRPM[k] = new QComboBox(this);
-        CmbTINJ[k] = new QComboBox(this);
+        CmbRPM[k] = new LazyDropDownCombo(this);
+        CmbTINJ[k] = new LazyDropDownCombo(this);
         connect(CmbRPM[k], &QComboBox::activated, this, [this, k](int index) { chooseKey(true, k, index); });
         connect(CmbTINJ[k], &QComboBox::activated, this, [this, k](int index) { chooseKey(false, k, index); });
     }

@@ -13,6 +13,7 @@
 #include "startup/program_state.h"
 #include "ui/controls/arrow_picture.h"
 #include "ui/controls/combo_fill.h"
+#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/design_label.h"
 #include "ui/controls/text_fit.h"
@@ -158,7 +159,7 @@ QLabel* FrmObd::label(QWidget* parent, const TwipsRect& rect, double points, boo
 
 QComboBox* FrmObd::combo(QWidget* parent, const TwipsRect& rect)
 {
-    auto* box = new QComboBox(parent);
+    auto* box = new LazyDropDownCombo(parent);
     box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
     layout_.add(box, rect, 8.25);
     return box;

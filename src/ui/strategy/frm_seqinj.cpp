@@ -3,6 +3,7 @@
 #include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "startup/waits.h"
+#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/twips_geometry.h"
@@ -111,7 +112,7 @@ void FrmSeqInj::build()
         name->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         name->setGeometry(twipsToPixelRect({4020, 653 + 480.0 * i, 630, 300}));
         LblNOut[std::size_t(i)] = name;
-        auto* combo = new QComboBox(body());
+        auto* combo = new LazyDropDownCombo(body());
         combo->setEditable(true);
         // Typed text is never added: only a chosen item is written.
         combo->setInsertPolicy(QComboBox::NoInsert);
