@@ -205,7 +205,9 @@ void BM_LiveSampleOnPageOne(benchmark::State& s)
     QList<QByteArray> replies;
     for (int k = 0; k < 64; ++k)
         replies.append(replyOf(live, k));
-    BlockDecodeContext context {st.link, st.logger, st.clock, st.forms, {}, LoggerPage};
+    const qint32 page = LoggerPage;
+    LoggerSampleRecorder samples {st.logger, st.clock, st.forms, page};
+    BlockDecodeContext context {st.link, samples, {}};
     int k = 0;
     for (auto _ : s) {
         b.clock.advance(50'000.0);
@@ -267,7 +269,9 @@ void BM_DecodeReplayEntriesPlainly(benchmark::State& s)
     Bench& b = bench();
     const ReplayData replay = hourReplay(b);
     QList<EcuBlock> blocks = b.state.link.EcuBlocks;
-    BlockDecodeContext context {b.state.link, b.state.logger, b.state.clock, b.state.forms, {}, -1};
+    const qint32 noPage = -1;
+    LoggerSampleRecorder samples {b.state.logger, b.state.clock, b.state.forms, noPage};
+    BlockDecodeContext context {b.state.link, samples, {}};
     for (auto _ : s) {
         for (const QString& entry : replay.ReplayFrames) {
             const QByteArray bytes = HexToBytes(entry);

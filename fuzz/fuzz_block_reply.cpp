@@ -93,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         recording.LoggerFile = std::move(file);
         recording.LoggerState = LoggerRecording;
     }
-    BlockDecodeContext context {link, record ? recording : idle, clock, forms, {}, in.ConsumeIntegralInRange(-1, 20)};
+    const qint32 page = in.ConsumeIntegralInRange(-1, 20);
+    LoggerSampleRecorder samples {record ? recording : idle, clock, forms, page};
+    BlockDecodeContext context {link, samples, {}};
     context.settings.InjectionTimeOffset = in.ConsumeFloatingPoint<float>();
     context.settings.LambdaSmoothing = in.ConsumeIntegralInRange(-2, 12);
     context.settings.PressureSmoothing = in.ConsumeIntegralInRange(-2, 12);

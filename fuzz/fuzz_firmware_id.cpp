@@ -2,7 +2,7 @@
 // it: version, dates, the name's words, and the date comparison of two ids.
 #include "fuzz_support.h"
 
-#include "config/firmware_id.h"
+#include "link/firmware_id.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -5,6 +5,7 @@
 
 #include "link/block_codec.h"
 #include "link/message_dictionary.h"
+#include "logger/logger_samples.h"
 #include "startup/forms.h"
 
 namespace {
@@ -39,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FakeClock clock(1000.0);
     Forms forms;
     LoggerData logger;
-    BlockDecodeContext context {link, logger, clock, forms, {}, -1};
+    const qint32 noPage = -1;
+    LoggerSampleRecorder samples {logger, clock, forms, noPage};
+    BlockDecodeContext context {link, samples, {}};
     for (qsizetype b = 0; b < link.EcuBlocks.size(); ++b) {
         EcuBlock& block = link.EcuBlocks[b];
         fuzz::require(block.FieldPositions.size() == block.FieldTypes.size() &&

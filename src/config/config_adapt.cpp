@@ -2,10 +2,10 @@
 
 #include "config/config_file.h"
 #include "config/config_sections.h"
-#include "config/firmware_id.h"
 #include "config/section_lines.h"
 #include "link/block_codec.h"
 #include "link/firmware_feature.h"
+#include "link/firmware_id.h"
 #include "startup/config_lines.h"
 #include "startup/hex.h"
 #include "startup/presets.h"

@@ -2,6 +2,7 @@
 
 #include "config/config_file.h"
 #include "config/config_sections.h"
+#include "link/block_reads.h"
 #include "link/ecu_exchange.h"
 #include "link/ecu_frame.h"
 #include "link/firmware_feature.h"
@@ -9,7 +10,6 @@
 #include "link/link_client.h"
 #include "link/obd_tables.h"
 #include "link/page_refresh.h"
-#include "session/session_download_step.h"
 #include "startup/hex.h"
 #include "startup/presets.h"
 #include "startup/program_state.h"

@@ -1,8 +1,8 @@
 #include "config/load_checks.h"
 
+#include "access/access_levels.h"
 #include "config/config_file.h"
 #include "config/config_sections.h"
-#include "shell/shell_data.h"
 #include "startup/config_lines.h"
 #include "startup/hex.h"
 #include "startup/presets.h"

@@ -1,6 +1,5 @@
 #include "link/block_codec.h"
 
-#include "logger/logger_samples.h"
 #include "startup/numbers.h"
 
 #include <algorithm>
@@ -225,6 +224,8 @@ void appendLittleEndian(QByteArray& out, qint64 v, int bytes)
         out.append(static_cast<char>((static_cast<quint64>(v) >> (8 * i)) & 0xFF));
 }
 
+bool inRange(double v, double low, double high) { return v >= low && v <= high; }
+
 } // namespace
 
 BlockFieldType blockFieldTypeOf(const QString& type)
@@ -252,22 +253,16 @@ QList<BlockFieldType> blockFieldTypesOf(const EcuBlock& block)
 void DecodeBlockReply(const QByteArray& reply, EcuBlock& block, BlockDecodeContext& context)
 {
     decodeWithConversions(reply, block, nullptr, context.link, context.settings.InjectionTimeOffset);
-    const bool recording = context.logger.LoggerState == LoggerRecording;
     if (block.MessageId == ObdDataId) {
-        if (recording) {
-            recordLoggerSample(LoggerSampleKind::ObdData, tableBlock(context.link.EcuBlocks, EcuBlockIndex::LiveData),
-                               &block, context.logger, context.clock, context.forms, context.currentPage);
-        }
+        context.samples.recordSample(LoggerSampleKind::ObdData,
+                                     tableBlock(context.link.EcuBlocks, EcuBlockIndex::LiveData), &block);
         return;
     }
     if (block.MessageId != LiveDataId)
         return;
     updateFilteredLive(block, context.link, context.settings);
-    if (recording) {
-        recordLoggerSample(LoggerSampleKind::LiveData, &block,
-                           tableBlock(context.link.EcuBlocks, EcuBlockIndex::ObdData), context.logger, context.clock,
-                           context.forms, context.currentPage);
-    }
+    context.samples.recordSample(LoggerSampleKind::LiveData, &block,
+                                 tableBlock(context.link.EcuBlocks, EcuBlockIndex::ObdData));
 }
 
 void decodeBlockReplyQuietly(const QByteArray& reply, EcuBlock& block, const LinkData& link,
@@ -327,6 +322,28 @@ QByteArray EncodeBlockValues(const EcuBlock& block)
         // An unknown type code (such as the empty field of a trailing ";") adds nothing.
     }
     return out;
+}
+
+bool fieldHoldsValue(const EcuBlock& block, qsizetype index, qint32 value)
+{
+    if (index < 0 || index >= block.FieldTypes.size() || index >= block.FieldScales.size())
+        return false;
+    const QString& type = block.FieldTypes[index];
+    const qint32 scale = block.FieldScales[index];
+    if (scale == 0)
+        return true; // the encoder writes such a field as 0 whatever it holds
+    const double q = double(value) / double(scale);
+    if (type == QLatin1String("UB"))
+        return inRange(roundHalfEven(q), 0, 255);
+    if (type == QLatin1String("SB"))
+        return inRange(std::floor(q), -128, 127);
+    if (type == QLatin1String("UW"))
+        return inRange(roundHalfEven(q), 0, 65535);
+    if (type == QLatin1String("SW"))
+        return inRange(roundHalfEven(q), -32768, 32767);
+    if (type == QLatin1String("SL"))
+        return inRange(roundHalfEven(q), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    return true; // a field the encoder does not write
 }
 
 float ComputeRpmFactor(qint32 cylinders, qint32 coils)

@@ -2,9 +2,6 @@
 
 #include "link/ecu_block.h"
 #include "link/link_data.h"
-#include "logger/logger_data.h"
-#include "startup/clock.h"
-#include "startup/forms.h"
 
 #include <QByteArray>
 
@@ -16,14 +13,25 @@ struct LiveDecodeSettings {
     qint32 PressureSmoothing = 10;    // "[K_Pressure]"
 };
 
+// Which decoded reply a logger sample comes from.
+enum class LoggerSampleKind { LiveData, ObdData };
+
+// Takes every decoded live and OBD record, with the other of the two as the
+// table holds it (either may be missing). The logger implements it and
+// samples while it records, so the codec knows nothing of the logger.
+class LiveSampleRecorder {
+public:
+    virtual void recordSample(LoggerSampleKind kind, const EcuBlock* live, const EcuBlock* obd) = 0;
+
+protected:
+    ~LiveSampleRecorder() = default;
+};
+
 // Everything a decode reads or writes besides the block itself.
 struct BlockDecodeContext {
-    LinkData& link;       // EcuBlocks (blocks 1, 3, 12), FilteredLive, RpmFactor
-    LoggerData& logger;   // samples while LoggerState is LoggerRecording
-    Clock& clock;         // sample times
-    Forms& forms;         // FrmLogger.DrawLineeRunMode
+    LinkData& link; // EcuBlocks (blocks 1, 3, 12), FilteredLive, RpmFactor
+    LiveSampleRecorder& samples;
     LiveDecodeSettings settings;
-    qint32 currentPage = -1; // page 1 = the logger page
 };
 
 // A field's type code ("UB", "SB", "UW", "SW", "SL"); any other text is
@@ -66,6 +74,10 @@ void decodeBlockFieldsQuietly(const QByteArray& reply, EcuBlock& block, const QL
 
 // The data bytes of the block's write frame, the fields in list order.
 QByteArray EncodeBlockValues(const EcuBlock& block);
+
+// Whether the field can carry the value as the encoder writes it (after the
+// field's scale and rounding), so nothing is wrapped or clamped on the way.
+bool fieldHoldsValue(const EcuBlock& block, qsizetype index, qint32 value);
 
 // 15,000,000 x coils / cylinders (block 3 values 0 and 1), or 1 when either
 // is above 8 or there are no cylinders. Cylinders come first.

@@ -1,11 +1,10 @@
 #include "link/ecu_procedures.h"
 
 #include "link/block_codec.h"
+#include "link/block_reads.h"
 #include "link/ecu_exchange.h"
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
-#include "session/block_writers.h"
-#include "session/session_download_step.h"
 #include "startup/numbers.h"
 #include "startup/program_state.h"
 #include "startup/waits.h"

@@ -1,6 +1,6 @@
 #include "link/firmware_feature.h"
 
-#include "config/firmware_id.h"
+#include "link/firmware_id.h"
 #include "startup/file_helpers.h"
 #include "startup/hex.h"
 #include "startup/program_state.h"

@@ -96,3 +96,9 @@ void recordLoggerSample(LoggerSampleKind kind, const EcuBlock* live, const EcuBl
     if (currentPage == LoggerPage)
         forms.FrmLogger->DrawLineeRunMode();
 }
+
+void LoggerSampleRecorder::recordSample(LoggerSampleKind kind, const EcuBlock* live, const EcuBlock* obd)
+{
+    if (logger_.LoggerState == LoggerRecording)
+        recordLoggerSample(kind, live, obd, logger_, clock_, forms_, currentPage_);
+}

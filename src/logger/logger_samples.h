@@ -1,14 +1,12 @@
 #pragma once
 
+#include "link/block_codec.h"
 #include "link/ecu_block.h"
 #include "logger/logger_data.h"
 #include "startup/clock.h"
 #include "startup/forms.h"
 
 #include <QByteArray>
-
-// Which decoded reply a logger sample comes from.
-enum class LoggerSampleKind { LiveData, ObdData };
 
 // Fresh, empty rings of LoggerRingSlots records for a new recording, the
 // index at slot 0 and not ready.
@@ -24,6 +22,23 @@ QByteArray traceSampleLines(LoggerSampleKind kind, qint64 t, const QByteArray& r
 // the index advance, and the live plot when the logger page is shown.
 void recordLoggerSample(LoggerSampleKind kind, const EcuBlock* live, const EcuBlock* obd, LoggerData& logger,
                         Clock& clock, Forms& forms, qint32 currentPage);
+
+// The decoder's samples go into the logger while LoggerState is
+// LoggerRecording; the live plot follows when the logger page is shown.
+class LoggerSampleRecorder final : public LiveSampleRecorder {
+public:
+    LoggerSampleRecorder(LoggerData& logger, Clock& clock, Forms& forms, const qint32& currentPage)
+        : logger_(logger), clock_(clock), forms_(forms), currentPage_(currentPage)
+    {
+    }
+    void recordSample(LoggerSampleKind kind, const EcuBlock* live, const EcuBlock* obd) override;
+
+private:
+    LoggerData& logger_;
+    Clock& clock_;
+    Forms& forms_;
+    const qint32& currentPage_;
+};
 
 // The logger page's number.
 inline constexpr qint32 LoggerPage = 1;

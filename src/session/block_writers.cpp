@@ -114,28 +114,6 @@ qint32 patchedValue(qint32 current, const ParamPatch& patch, PatchRule rule)
     return patch.value != 0 ? (current | patch.mask) : (current & ~patch.mask);
 }
 
-bool fieldHoldsValue(const EcuBlock& block, qsizetype index, qint32 value)
-{
-    if (index < 0 || index >= block.FieldTypes.size() || index >= block.FieldScales.size())
-        return false;
-    const QString& type = block.FieldTypes[index];
-    const qint32 scale = block.FieldScales[index];
-    if (scale == 0)
-        return true; // the encoder writes such a field as 0 whatever it holds
-    const double q = double(value) / double(scale);
-    if (type == QLatin1String("UB"))
-        return inRange(roundHalfEven(q), 0, 255);
-    if (type == QLatin1String("SB"))
-        return inRange(std::floor(q), -128, 127);
-    if (type == QLatin1String("UW"))
-        return inRange(roundHalfEven(q), 0, 65535);
-    if (type == QLatin1String("SW"))
-        return inRange(roundHalfEven(q), -32768, 32767);
-    if (type == QLatin1String("SL"))
-        return inRange(roundHalfEven(q), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
-    return true; // a field the encoder does not write
-}
-
 bool applyPatchesChecked(EcuBlock& block, const QList<ParamPatch>& patches, PatchRule rule)
 {
     QList<qint32> values = block.Values;

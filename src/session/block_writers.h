@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/block_codec.h"
 #include "link/ecu_block.h"
 #include "link/param_patch.h"
 
@@ -15,10 +16,6 @@ enum class PatchRule { Standard, Block20 };
 
 // The parameter after one record (the caller skips records with index < 0).
 qint32 patchedValue(qint32 current, const ParamPatch& patch, PatchRule rule);
-
-// Whether the field can carry the value as the encoder writes it (after the
-// field's scale and rounding), so nothing is wrapped or clamped on the way.
-bool fieldHoldsValue(const EcuBlock& block, qsizetype index, qint32 value);
 
 // Applies the records in list order, later records seeing earlier ones.
 // Refused (false, block unchanged) when a record names a parameter the block

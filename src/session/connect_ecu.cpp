@@ -1,7 +1,7 @@
 #include "session/connect_ecu.h"
 
-#include "config/firmware_id.h"
 #include "config/firmware_image.h"
+#include "link/firmware_id.h"
 #include "link/link_client.h"
 #include "link/page_refresh.h"
 #include "session/full_download.h"

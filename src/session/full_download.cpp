@@ -2,10 +2,10 @@
 
 #include "config/config_file.h"
 #include "config/config_sections.h"
-#include "config/firmware_id.h"
 #include "diagnosis/installer_log.h"
 #include "link/adaptive_tables.h"
 #include "link/firmware_feature.h"
+#include "link/firmware_id.h"
 #include "link/fuel_map.h"
 #include "link/page_refresh.h"
 #include "map/correction_line.h"

@@ -90,9 +90,7 @@ struct RequestData {
     QList<ParamPatch> Block15RestoreOwed;
     bool Block15RestoreDue = false;
 
-    // Where the areas without a form plug their operations in.
-    RequestServices* Services = &defaultServices_;
-
-private:
-    RequestServices defaultServices_;
+    // Where the areas without a form plug their operations in: the program
+    // state's own, or a test's.
+    RequestServices* Services = nullptr;
 };

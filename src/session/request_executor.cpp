@@ -10,11 +10,11 @@
 #include "link/obd_tables.h"
 #include "link/page_refresh.h"
 #include "map/correction_line.h"
+#include "session/adaptive_preset.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
 #include "session/session_download_step.h"
 #include "session/stored_frame_requests.h"
-#include "shell/page_helpers.h"
 #include "startup/program_state.h"
 
 #include <exception>

@@ -94,10 +94,7 @@ struct SessionData {
     // download sets them to 2.
     std::array<quint8, GuidedTestCount> GuidedTestStates {};
 
-    // Where the parts of other areas plug into the tick; a do-nothing default
-    // until they are built or a test installs its own.
-    SessionHooks* Hooks = &defaultHooks_;
-
-private:
-    SessionHooks defaultHooks_;
+    // Where the parts of other areas plug into the tick: the program state's
+    // own, or a test's.
+    SessionHooks* Hooks = nullptr;
 };

@@ -1,31 +1,10 @@
 #pragma once
 
-#include "link/block_codec.h"
-#include "link/ecu_block.h"
+#include "link/block_reads.h"
 
-#include <QByteArray>
 #include <QString>
 
 struct ProgramState;
-
-// The block at index, or nullptr when the block table has no such block.
-EcuBlock* sessionBlock(ProgramState& state, int index);
-
-// The decode context of the program state.
-BlockDecodeContext sessionDecodeContext(ProgramState& state);
-
-// Stores the reply as the block's LastReply and decodes it.
-void storeAndDecode(ProgramState& state, int blockIndex, const QByteArray& reply);
-
-// The bytes a reply needs to hold every field of the block's field list.
-int replyLengthForFields(const EcuBlock& block);
-
-// Reads one block with its request frame. The reply counts only when the
-// transaction returned 0, the link server says the ECU answered, the reply
-// carries the command the request sent and holds every field of the block;
-// checksums are not verified. 0 and the reply, or a non-zero result and an
-// empty reply.
-int readBlockReply(ProgramState& state, int blockIndex, QByteArray& reply);
 
 // Notes a failed download step on standard error; the download itself says
 // nothing to the user and starts again.

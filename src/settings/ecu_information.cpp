@@ -1,7 +1,7 @@
 #include "settings/ecu_information.h"
 
-#include "config/firmware_id.h"
 #include "lang/cls_lingue.h"
+#include "link/firmware_id.h"
 
 namespace {
 

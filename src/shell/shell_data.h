@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
+#include "access/access_levels.h"
 
-// Access levels: a gate "from 4386" means AccessLevel >= 4386.
-inline constexpr qint32 AccessLevelStandard = 4369;
-inline constexpr qint32 AccessLevelAdvanced = 4386;
-inline constexpr qint32 AccessLevelFull = 4420;
+#include <QtGlobal>
 
 // Main-window and navigation state: current page, access level, display tick.
 struct ShellData {

@@ -11,6 +11,7 @@
 #include "link/link_data.h"
 #include "link/map_data.h"
 #include "logger/logger_data.h"
+#include "logger/logger_samples.h"
 #include "logger/logger_view.h"
 #include "obd/obd_data.h"
 #include "session/request_data.h"
@@ -19,6 +20,7 @@
 #include "shell/shell_data.h"
 #include "startup/clock.h"
 #include "startup/forms.h"
+#include "startup/program_hooks.h"
 #include "startup/startup_data.h"
 #include "startup/user_prompts.h"
 
@@ -28,6 +30,8 @@ struct ProgramState {
     ProgramState(const Edition& edition, Clock& clock, UserPrompts& prompts)
         : edition(edition), clock(clock), prompts(prompts)
     {
+        session.Hooks = &programHooks;
+        requests.Services = &programServices;
     }
     ProgramState(const ProgramState&) = delete;
     ProgramState& operator=(const ProgramState&) = delete;
@@ -54,4 +58,8 @@ struct ProgramState {
     ShellData shell;
     ObdData obd;
     CalibrationData calibration;
+
+    ProgramHooks programHooks;
+    ProgramRequestServices programServices;
+    LoggerSampleRecorder loggerSamples {logger, clock, forms, shell.CurrentPage};
 };

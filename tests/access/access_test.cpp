@@ -1,6 +1,6 @@
 #include "access/access_passwords.h"
-#include "access/login.h"
 #include "editions/edition.h"
+#include "shell/login.h"
 #include "shell/shell_data.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"

@@ -42,7 +42,7 @@ TEST(InjectorTypeLists, BothPagesGetTheOfferedTypesUnderTheSameTexts)
     state.forms.FrmAutoTuning = &calibration;
     state.startup.config.InjectorTypes = {type("Any", 3, 0), type("Lpg", 5, 1), type("Cng", 7, 2),
                                           type("Any again", 9, 0)};
-    SessionHooks hooks;
+    ProgramHooks hooks;
 
     const struct {
         qint32 level;

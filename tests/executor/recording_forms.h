@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/request_services.h"
+#include "startup/program_hooks.h"
 #include "startup/program_state.h"
 
 #include <QString>
@@ -187,7 +187,7 @@ public:
 };
 
 // The services of the areas without a form, with scripted results.
-class RecServices final : public RequestServices {
+class RecServices final : public ProgramRequestServices {
 public:
     explicit RecServices(CallLog& l) : log(l) {}
     bool SaveEcuToConfigurationFile(ProgramState&, const QString& path) override

@@ -2,10 +2,10 @@
 
 #include "config/config_file.h"
 #include "config/config_save.h"
-#include "config/firmware_id.h"
 #include "config/firmware_image.h"
 #include "config/firmware_update.h"
 #include "link/ecu_frame.h"
+#include "link/firmware_id.h"
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "startup/line_reader.h"

@@ -24,17 +24,22 @@ QByteArray replyFromPosition5(const char* hex)
     return HexToBytes(QStringLiteral("42010F21") + QString::fromLatin1(hex));
 }
 
+// Counts what the decoder hands on for the logger; the logger's tests check the samples.
+class CountingSamples final : public LiveSampleRecorder {
+public:
+    void recordSample(LoggerSampleKind, const EcuBlock*, const EcuBlock*) override { ++handed; }
+    int handed = 0;
+};
+
 // Decodes with the full decoder and a fresh context around `link`.
 struct Decoder {
     LinkData link;
-    LoggerData logger;
-    FakeClock clock;
-    Forms forms;
+    CountingSamples samples;
     LiveDecodeSettings settings;
 
     void decode(const QByteArray& reply, EcuBlock& block)
     {
-        BlockDecodeContext context{link, logger, clock, forms, settings, 0};
+        BlockDecodeContext context{link, samples, settings};
         DecodeBlockReply(reply, block, context);
     }
 };
@@ -280,14 +285,13 @@ TEST(DecodeBlockReplyQuietly, ConvertsButLeavesFilteredLiveAndTheLogger)
 {
     Decoder d;
     loadSampleDictionary(d.link);
-    d.logger.LoggerState = LoggerRecording;
     const EcuBlock layout = d.link.EcuBlocks[EcuBlockIndex::LiveData];
     EcuBlock copy = layout;
     decodeBlockReplyQuietly(replyWithValues(layout, {{35, 1024}, {37, 0}, {32, 5}}), copy, d.link, 0.0f);
     EXPECT_EQ(copy.Values[35], 5000);
     EXPECT_EQ(copy.Values[32], 0);
     EXPECT_TRUE(d.link.FilteredLive.Values.isEmpty());
-    EXPECT_EQ(d.logger.LoggerRingIndex, 0);
+    EXPECT_EQ(d.samples.handed, 0);
 }
 
 TEST(ComputeRpmFactor, CoilsOverCylindersUpToEight)

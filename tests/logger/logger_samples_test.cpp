@@ -39,7 +39,8 @@ protected:
     {
         const QByteArray reply = replyWithValues(block, raw);
         block.LastReply = reply;
-        BlockDecodeContext context{link, logger, clock, forms, settings, currentPage};
+        LoggerSampleRecorder samples{logger, clock, forms, currentPage};
+        BlockDecodeContext context{link, samples, settings};
         DecodeBlockReply(reply, block, context);
     }
 

@@ -3,6 +3,7 @@
 #include "obd/viewer_file_actions.h"
 #include "session/request_codes.h"
 #include "session/session_data.h"
+#include "startup/program_hooks.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,7 +37,7 @@ public:
     std::function<void()> whileOpen;
 };
 
-class RecordingSave final : public RequestServices {
+class RecordingSave final : public ProgramRequestServices {
 public:
     bool SaveMemoryToConfigurationFile(ProgramState&, const QString& path) override
     {

@@ -242,7 +242,7 @@ TEST_F(OfflineLoad, AMissingFileLoadsAndRefreshesNothing)
     EXPECT_EQ(errors.shown, 0);
 }
 
-class RefusingHooks final : public SessionHooks {
+class RefusingHooks final : public ProgramHooks {
 public:
     bool CanLoadConfigurationFile(ProgramState&, const QString&) override { return false; }
 };

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "session/session_hooks.h"
 #include "shell/frm_vepportsearch_ops.h"
-#include "shell/mdi_frm_ops.h"
+#include "startup/program_hooks.h"
 #include "startup/program_state.h"
 #include "support/recording_window.h"
 
@@ -38,7 +37,7 @@ public:
 };
 
 // Hooks that record what the tick handed to the other areas.
-class RecordingHooks final : public SessionHooks {
+class RecordingHooks final : public ProgramHooks {
 public:
     void ExecuteRequest(ProgramState& state) override
     {

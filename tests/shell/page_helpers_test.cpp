@@ -1,3 +1,4 @@
+#include "session/adaptive_preset.h"
 #include "shell/page_helpers.h"
 #include "shell_test_support.h"
 

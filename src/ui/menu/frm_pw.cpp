@@ -1,6 +1,6 @@
 #include "ui/menu/frm_pw.h"
 
-#include "access/login.h"
+#include "shell/login.h"
 #include "startup/program_state.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/startup/form_helpers.h"

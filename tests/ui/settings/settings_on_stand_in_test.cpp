@@ -3,8 +3,8 @@
 // does not build these pages yet, so the test builds them and registers them
 // as the main window would.
 #include "access/access_passwords.h"
-#include "config/firmware_id.h"
 #include "editions/edition.h"
+#include "link/firmware_id.h"
 #include "settings/page_preparation.h"
 #include "startup/clock.h"
 #include "startup/program_state.h"

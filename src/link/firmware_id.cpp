@@ -1,4 +1,4 @@
-#include "config/firmware_id.h"
+#include "link/firmware_id.h"
 
 #include "startup/hex.h"
 

@@ -1,4 +1,4 @@
-#include "access/login.h"
+#include "shell/login.h"
 
 #include "shell/shell_data.h"
 #include "startup/program_state.h"
