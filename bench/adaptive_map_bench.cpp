@@ -6,14 +6,14 @@
 
 #include "page_bench_state.h"
 #include "ratio_reporter.h"
-#include "adaptive/map_adaptation.h"
+#include "pages/adaptive/map_adaptation.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"
 #include "shell/shell_data.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
-#include "startup/user_prompts.h"
+#include "base/user_prompts.h"
 #include "ui/adaptive/frm_vepmap.h"
 
 #include <QApplication>

@@ -8,13 +8,13 @@
 #include "ratio_reporter.h"
 #include "stand_in_bench.h"
 
-#include "calibration/calibration_steps.h"
+#include "pages/calibration/calibration_steps.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/operating_point.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
-#include "startup/waits.h"
+#include "base/waits.h"
 #include "ui/calibration/frm_autotuning.h"
 
 #include <QApplication>

@@ -6,9 +6,9 @@
 
 #include "stand_in_bench.h"
 
-#include "calibration/calibration_data.h"
-#include "calibration/calibration_steps.h"
-#include "calibration/calibration_store.h"
+#include "pages/calibration/calibration_data.h"
+#include "pages/calibration/calibration_steps.h"
+#include "pages/calibration/calibration_store.h"
 
 #include <QCoreApplication>
 

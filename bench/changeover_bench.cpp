@@ -5,7 +5,7 @@
 #include "ratio_reporter.h"
 #include "editions/edition.h"
 #include "link/message_dictionary.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/presets.h"
 #include "startup/program_state.h"
 #include "ui/changeover/frm_vepcommutazione.h"

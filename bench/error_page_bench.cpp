@@ -5,7 +5,7 @@
 #include "ratio_reporter.h"
 #include "editions/edition.h"
 #include "lang/cls_lingue.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "ui/diagnosis/frm_error.h"
 

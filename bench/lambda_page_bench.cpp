@@ -6,7 +6,7 @@
 #include "ratio_reporter.h"
 
 #include "editions/edition.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "ui/compensation/frm_veplambda.h"
 

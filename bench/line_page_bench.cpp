@@ -4,9 +4,9 @@
 // against the 100 ms display tick. There is no pass or fail on time.
 #include "editions/edition.h"
 #include "link/ecu_block.h"
-#include "map/correction_line.h"
-#include "map/line_page.h"
-#include "startup/clock.h"
+#include "pages/map/correction_line.h"
+#include "pages/map/line_page.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/line_plot_widget.h"

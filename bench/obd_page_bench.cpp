@@ -1,9 +1,9 @@
 // The OBD page's per-tick refresh (its live OBD data and the three
 // learned-correction charts) against the 100 ms display tick.
 #include "editions/edition.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
-#include "obd/obd_page.h"
+#include "pages/obd/obd_page.h"
 #include "ui/obd/frm_obd.h"
 
 #include "ratio_reporter.h"

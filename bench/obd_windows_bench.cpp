@@ -7,9 +7,9 @@
 
 #include "editions/edition.h"
 #include "link/ecu_block.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
-#include "startup/user_prompts.h"
+#include "base/user_prompts.h"
 #include "ui/obd/frm_mappetta.h"
 #include "ui/obd/frm_obd_mobile.h"
 

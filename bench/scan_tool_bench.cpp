@@ -8,8 +8,8 @@
 
 #include "link/ecu_block.h"
 #include "link/ecu_frame.h"
-#include "obd/obd_block_io.h"
-#include "scantool/obd_services.h"
+#include "pages/obd/obd_block_io.h"
+#include "pages/scantool/obd_services.h"
 #include "ui/scantool/frm_tester.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "stand_in_bench.h"
 
 #include "session/full_download.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 
 #include <QCoreApplication>
 

@@ -9,9 +9,9 @@
 #include "link/link_client.h"
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
-#include "startup/user_prompts.h"
+#include "base/user_prompts.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "ratio_reporter.h"
 
 #include "editions/edition.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
 #include "ui/shell/mdi_frm.h"

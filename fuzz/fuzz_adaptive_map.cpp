@@ -4,9 +4,9 @@
 // cell, and the grid copied back is one 240-byte table.
 #include "fuzz_support.h"
 
-#include "adaptive/adaptive_display.h"
-#include "adaptive/adaptive_page.h"
-#include "adaptive/map_adaptation.h"
+#include "pages/adaptive/adaptive_display.h"
+#include "pages/adaptive/adaptive_page.h"
+#include "pages/adaptive/map_adaptation.h"
 #include "link/ecu_tables_data.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

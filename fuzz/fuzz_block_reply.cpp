@@ -5,7 +5,7 @@
 
 #include "link/block_codec.h"
 #include "link/link_records.h"
-#include "logger/logger_samples.h"
+#include "pages/logger/logger_samples.h"
 #include "startup/forms.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

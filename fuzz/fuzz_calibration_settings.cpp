@@ -1,9 +1,9 @@
 // The calibration settings file through its reader, read for either fuel.
 #include "fuzz_support.h"
 
-#include "calibration/calibration_settings_file.h"
-#include "startup/clock.h"
-#include "startup/user_prompts.h"
+#include "pages/calibration/calibration_settings_file.h"
+#include "base/clock.h"
+#include "base/user_prompts.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

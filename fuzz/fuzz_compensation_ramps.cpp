@@ -3,7 +3,7 @@
 // corrections stay within -100..+100, and nothing is read or written outside.
 #include "fuzz_support.h"
 
-#include "map/simplified_map.h"
+#include "pages/map/simplified_map.h"
 
 #include <QList>
 

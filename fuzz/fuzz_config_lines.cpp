@@ -3,8 +3,8 @@
 // the injector test file (which has the same form).
 #include "fuzz_support.h"
 
-#include "map/axes_editing.h"
-#include "map/simplified_map.h"
+#include "pages/map/axes_editing.h"
+#include "pages/map/simplified_map.h"
 #include "pages/compensation/lambda_settings.h"
 #include "startup/config_lines.h"
 #include "startup/type_tables.h"

@@ -3,7 +3,7 @@
 // the lines.
 #include "fuzz_support.h"
 
-#include "diagnosis/diagnosis_page.h"
+#include "pages/diagnosis/diagnosis_page.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

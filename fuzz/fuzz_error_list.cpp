@@ -2,7 +2,7 @@
 // parses and every state value gives one of its texts.
 #include "fuzz_support.h"
 
-#include "diagnosis/error_page.h"
+#include "pages/diagnosis/error_page.h"
 #include "lang/cls_lingue.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 
 #include "config/firmware_image.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 
 namespace {
 

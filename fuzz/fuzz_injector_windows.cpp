@@ -11,9 +11,9 @@
 #include "pages/strategy/injection_sequence.h"
 #include "pages/strategy/injector_trim.h"
 #include "pages/strategy/sequence_window.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
-#include "startup/user_prompts.h"
+#include "base/user_prompts.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // encoded back into the block's patches.
 #include "fuzz_support.h"
 
-#include "diagnosis/installer_log.h"
+#include "pages/diagnosis/installer_log.h"
 #include "link/block_codec.h"
 #include "startup/program_state.h"
 

@@ -2,7 +2,7 @@
 // channels, and a channel set written back reads the same.
 #include "fuzz_support.h"
 
-#include "logger/logger_channels.h"
+#include "pages/logger/logger_channels.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

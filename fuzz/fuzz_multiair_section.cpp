@@ -4,8 +4,8 @@
 
 #include "editions/edition.h"
 #include "pages/compensation/multiair_section.h"
-#include "startup/clock.h"
-#include "startup/line_reader.h"
+#include "base/clock.h"
+#include "base/line_reader.h"
 #include "startup/program_state.h"
 
 #include <QStringList>

@@ -5,8 +5,8 @@
 
 #include "link/link_records.h"
 #include "memory_link_channel.h"
-#include "obd/obd_initialisation.h"
-#include "obd/obd_setup.h"
+#include "pages/obd/obd_initialisation.h"
+#include "pages/obd/obd_setup.h"
 #include "startup/program_state.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -5,12 +5,12 @@
 // the mini-window's sampled-cell marks and its learned-correction bars.
 #include "fuzz_support.h"
 
-#include "obd/adaptive_map_viewer.h"
-#include "obd/obd_advanced.h"
-#include "obd/obd_dtc_lists.h"
-#include "obd/obd_live_view.h"
-#include "obd/obd_mobile_model.h"
-#include "obd/obd_page.h"
+#include "pages/obd/adaptive_map_viewer.h"
+#include "pages/obd/obd_advanced.h"
+#include "pages/obd/obd_dtc_lists.h"
+#include "pages/obd/obd_live_view.h"
+#include "pages/obd/obd_mobile_model.h"
+#include "pages/obd/obd_page.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // trouble-code walk and the vehicle-information decoders never read past it.
 #include "fuzz_support.h"
 
-#include "scantool/obd_answers.h"
+#include "pages/scantool/obd_answers.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -7,9 +7,9 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/map_data.h"
-#include "map/full_matrix.h"
-#include "map/map_cell_edit.h"
-#include "map/simplified_edit.h"
+#include "pages/map/full_matrix.h"
+#include "pages/map/map_cell_edit.h"
+#include "pages/map/simplified_edit.h"
 #include "startup/program_state.h"
 
 namespace {

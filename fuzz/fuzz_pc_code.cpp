@@ -1,7 +1,7 @@
 // The installer PC code from the bytes of a PC-code file of any origin.
 #include "fuzz_support.h"
 
-#include "diagnosis/pc_code.h"
+#include "pages/diagnosis/pc_code.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -2,8 +2,8 @@
 // bytes are the raw value, the rest an entry's text.
 #include "fuzz_support.h"
 
-#include "scantool/pid_decoding.h"
-#include "startup/line_reader.h"
+#include "pages/scantool/pid_decoding.h"
+#include "base/line_reader.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

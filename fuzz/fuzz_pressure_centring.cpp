@@ -2,7 +2,7 @@
 // centring of the table it gives onto a mean pressure from the input.
 #include "fuzz_support.h"
 
-#include "calibration/calibration_settings_file.h"
+#include "pages/calibration/calibration_settings_file.h"
 #include "link/ecu_block.h"
 
 #include <cstring>

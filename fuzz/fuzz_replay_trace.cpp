@@ -3,8 +3,8 @@
 #include "fuzz_support.h"
 
 #include "editions/edition.h"
-#include "logger/replay_player.h"
-#include "settings/replay_trace.h"
+#include "pages/logger/replay_player.h"
+#include "pages/settings/replay_trace.h"
 #include "startup/program_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

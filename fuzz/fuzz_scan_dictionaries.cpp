@@ -2,9 +2,9 @@
 // the lists keep their invariants and the selection names only the table.
 #include "fuzz_support.h"
 
-#include "scantool/pid_dictionary.h"
-#include "scantool/scan_dictionaries.h"
-#include "startup/line_reader.h"
+#include "pages/scantool/pid_dictionary.h"
+#include "pages/scantool/scan_dictionaries.h"
+#include "base/line_reader.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

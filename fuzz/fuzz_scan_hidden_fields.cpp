@@ -3,8 +3,8 @@
 #include "fuzz_support.h"
 
 #include "link/ecu_block.h"
-#include "scantool/scan_tool_window.h"
-#include "startup/line_reader.h"
+#include "pages/scantool/scan_tool_window.h"
+#include "base/line_reader.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 
 #include "link/map_data.h"
-#include "map/map_interpolation.h"
+#include "pages/map/map_interpolation.h"
 #include "recording_prompts.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

@@ -1,7 +1,7 @@
 #include "fuzz_support.h"
 
 #include "link/message_dictionary.h"
-#include "startup/text_file.h"
+#include "base/text_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

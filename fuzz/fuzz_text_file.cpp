@@ -2,9 +2,9 @@
 // configuration-file and dictionary readers use.
 #include "fuzz_support.h"
 
-#include "startup/line_reader.h"
-#include "startup/scrambled_form.h"
-#include "startup/text_file.h"
+#include "base/line_reader.h"
+#include "base/scrambled_form.h"
+#include "base/text_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -2,7 +2,7 @@
 // the same samples when the page's reader takes the bytes a chunk at a time.
 #include "fuzz_support.h"
 
-#include "logger/trace_file.h"
+#include "pages/logger/trace_file.h"
 
 #include <QBuffer>
 

@@ -2,7 +2,7 @@
 // one: never past the reply, always to a known step.
 #include "fuzz_support.h"
 
-#include "diagnosis/wizard.h"
+#include "pages/diagnosis/wizard.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "startup/program_state.h"

@@ -6,7 +6,7 @@
 #include "link/ecu_block.h"
 #include "link/ecu_frame.h"
 #include "sample_data/sample_identities.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 
 #include <QFile>
 #include <QRegularExpression>

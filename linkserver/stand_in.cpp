@@ -4,8 +4,8 @@
 
 #include "link/link_data.h"
 #include "link/message_dictionary.h"
-#include "startup/clock.h"
-#include "startup/user_prompts.h"
+#include "base/clock.h"
+#include "base/user_prompts.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
 #include "editions/edition.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
 #include "ui/controls/design_fonts.h"

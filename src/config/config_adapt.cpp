@@ -7,7 +7,7 @@
 #include "link/firmware_feature.h"
 #include "link/firmware_id.h"
 #include "startup/config_lines.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "startup/presets.h"
 #include "startup/program_state.h"
 

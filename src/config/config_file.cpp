@@ -1,8 +1,8 @@
 #include "config/config_file.h"
 
 #include "link/ecu_frame.h"
-#include "startup/hex.h"
-#include "startup/line_reader.h"
+#include "base/hex.h"
+#include "base/line_reader.h"
 
 #include <QSaveFile>
 

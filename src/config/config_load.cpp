@@ -12,9 +12,9 @@
 #include "link/firmware_feature.h"
 #include "link/link_client.h"
 #include "link/obd_tables.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "startup/program_state.h"
-#include "startup/waits.h"
+#include "base/waits.h"
 
 namespace {
 

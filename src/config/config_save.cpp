@@ -10,7 +10,7 @@
 #include "link/link_client.h"
 #include "link/obd_tables.h"
 #include "link/page_refresh.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "startup/presets.h"
 #include "startup/program_state.h"
 

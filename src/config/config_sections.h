@@ -3,7 +3,7 @@
 #include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
 #include "link/link_data.h"
-#include "startup/user_prompts.h"
+#include "base/user_prompts.h"
 
 #include <QByteArray>
 #include <QList>

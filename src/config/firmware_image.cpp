@@ -1,12 +1,12 @@
 #include "config/firmware_image.h"
 
 #include "editions/edition.h"
-#include "startup/clock.h"
-#include "startup/file_helpers.h"
+#include "base/clock.h"
+#include "base/file_helpers.h"
 #include "startup/program_state.h"
-#include "startup/scrambled_form.h"
+#include "base/scrambled_form.h"
 #include "startup/startup_paths.h"
-#include "startup/text_file.h"
+#include "base/text_file.h"
 
 #include <QFile>
 

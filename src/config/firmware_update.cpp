@@ -13,11 +13,11 @@
 #include "link/firmware_id.h"
 #include "link/link_client.h"
 #include "link/link_records.h"
-#include "startup/error_message.h"
-#include "startup/hex.h"
+#include "base/error_message.h"
+#include "base/hex.h"
 #include "startup/program_state.h"
-#include "startup/text_file.h"
-#include "startup/waits.h"
+#include "base/text_file.h"
+#include "base/waits.h"
 
 #include <QFile>
 #include <QFileInfo>

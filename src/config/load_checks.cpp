@@ -4,7 +4,7 @@
 #include "config/config_file.h"
 #include "config/config_sections.h"
 #include "startup/config_lines.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "startup/presets.h"
 #include "startup/program_state.h"
 #include "startup/type_tables.h"

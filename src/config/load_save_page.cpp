@@ -1,8 +1,8 @@
 #include "config/load_save_page.h"
 
 #include "config/config_file.h"
-#include "startup/hex.h"
-#include "startup/line_reader.h"
+#include "base/hex.h"
+#include "base/line_reader.h"
 
 #include <QSaveFile>
 

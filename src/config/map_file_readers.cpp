@@ -6,7 +6,7 @@
 #include "link/ecu_frame.h"
 #include "link/fuel_map.h"
 #include "link/link_client.h"
-#include "startup/file_helpers.h"
+#include "base/file_helpers.h"
 #include "startup/program_state.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "config/section_lines.h"
 
 #include "config/config_file.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 
 #include <QHash>
 

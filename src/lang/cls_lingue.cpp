@@ -1,7 +1,7 @@
 #include "lang/cls_lingue.h"
 
-#include "startup/line_reader.h"
-#include "startup/numbers.h"
+#include "base/line_reader.h"
+#include "base/numbers.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #include "lang/font_settings.h"
 
-#include "startup/line_reader.h"
+#include "base/line_reader.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "link/block_codec.h"
 
-#include "startup/numbers.h"
+#include "base/numbers.h"
 
 #include <algorithm>
 #include <cmath>

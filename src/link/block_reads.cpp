@@ -1,7 +1,7 @@
 #include "link/block_reads.h"
 
 #include "link/link_client.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "startup/program_state.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include "link/ecu_exchange.h"
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
-#include "startup/numbers.h"
+#include "base/numbers.h"
 #include "startup/program_state.h"
-#include "startup/waits.h"
+#include "base/waits.h"
 
 #include <algorithm>
 #include <limits>

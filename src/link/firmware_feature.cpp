@@ -1,10 +1,10 @@
 #include "link/firmware_feature.h"
 
 #include "link/firmware_id.h"
-#include "startup/file_helpers.h"
-#include "startup/hex.h"
+#include "base/file_helpers.h"
+#include "base/hex.h"
 #include "startup/program_state.h"
-#include "startup/text_file.h"
+#include "base/text_file.h"
 
 #include <optional>
 

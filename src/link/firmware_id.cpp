@@ -1,6 +1,6 @@
 #include "link/firmware_id.h"
 
-#include "startup/hex.h"
+#include "base/hex.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "link/link_channel.h"
 
-#include "startup/clock.h"
+#include "base/clock.h"
 
 #include <QProcess>
 

@@ -1,8 +1,8 @@
 #include "link/message_dictionary.h"
 
-#include "startup/hex.h"
-#include "startup/numbers.h"
-#include "startup/text_file.h"
+#include "base/hex.h"
+#include "base/numbers.h"
+#include "base/text_file.h"
 
 #include <cmath>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/link_data.h"
-#include "startup/clock.h"
-#include "startup/user_prompts.h"
+#include "base/clock.h"
+#include "base/user_prompts.h"
 
 #include <QString>
 #include <QStringList>

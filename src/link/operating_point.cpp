@@ -2,10 +2,10 @@
 
 #include "link/page_refresh.h"
 #include "link/request_gate.h"
-#include "map/adaptivity_warning.h"
-#include "startup/numbers.h"
+#include "pages/map/adaptivity_warning.h"
+#include "base/numbers.h"
 #include "startup/program_state.h"
-#include "startup/waits.h"
+#include "base/waits.h"
 
 #include <algorithm>
 

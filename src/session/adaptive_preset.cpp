@@ -1,7 +1,7 @@
 #include "session/adaptive_preset.h"
 
 #include "link/map_data.h"
-#include "startup/error_message.h"
+#include "base/error_message.h"
 
 namespace {
 

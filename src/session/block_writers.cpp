@@ -6,7 +6,7 @@
 #include "link/link_client.h"
 #include "link/page_refresh.h"
 #include "session/session_download_step.h"
-#include "startup/numbers.h"
+#include "base/numbers.h"
 #include "startup/program_state.h"
 
 #include <cmath>

@@ -7,12 +7,12 @@
 #include "session/full_download.h"
 #include "session/session_download_step.h"
 #include "startup/dev_lister.h"
-#include "startup/file_helpers.h"
-#include "startup/hex.h"
+#include "base/file_helpers.h"
+#include "base/hex.h"
 #include "startup/port_list.h"
 #include "startup/program_state.h"
-#include "startup/text_file.h"
-#include "startup/waits.h"
+#include "base/text_file.h"
+#include "base/waits.h"
 
 #include <QFile>
 

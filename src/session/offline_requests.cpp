@@ -4,7 +4,7 @@
 #include "link/ecu_frame.h"
 #include "link/offline_block_images.h"
 #include "link/page_refresh.h"
-#include "map/correction_line.h"
+#include "pages/map/correction_line.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
 #include "session/request_executor.h"

@@ -1,6 +1,6 @@
 #include "session/request_executor.h"
 
-#include "diagnosis/installer_log.h"
+#include "pages/diagnosis/installer_log.h"
 #include "link/adaptive_tables.h"
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
@@ -9,7 +9,7 @@
 #include "link/link_client.h"
 #include "link/obd_tables.h"
 #include "link/page_refresh.h"
-#include "map/correction_line.h"
+#include "pages/map/correction_line.h"
 #include "session/adaptive_preset.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"

@@ -4,7 +4,7 @@
 #include "link/link_client.h"
 #include "link/page_refresh.h"
 #include "link/request_gate.h"
-#include "map/correction_line.h"
+#include "pages/map/correction_line.h"
 #include "session/connect_ecu.h"
 #include "session/full_download.h"
 #include "session/live_polling.h"

@@ -9,7 +9,7 @@
 #include "link/obd_tables.h"
 #include "session/block_writers.h"
 #include "session/session_download_step.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "startup/program_state.h"
 
 namespace {

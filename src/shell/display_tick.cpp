@@ -1,7 +1,7 @@
 #include "shell/display_tick.h"
 
 #include "link/ecu_block.h"
-#include "map/adaptivity_warning.h"
+#include "pages/map/adaptivity_warning.h"
 #include "shell/connection_icon.h"
 #include "shell/page_refresh.h"
 #include "shell/page_table.h"

@@ -1,6 +1,6 @@
 #include "shell/page_refresh.h"
 
-#include "dashboard/rgb_color.h"
+#include "pages/dashboard/rgb_color.h"
 #include "session/session_download_step.h"
 #include "shell/page_table.h"
 #include "startup/program_state.h"

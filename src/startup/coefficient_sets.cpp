@@ -1,8 +1,8 @@
 #include "startup/coefficient_sets.h"
 
 #include "startup/config_lines.h"
-#include "startup/line_reader.h"
-#include "startup/text_file.h"
+#include "base/line_reader.h"
+#include "base/text_file.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "link/link_data.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/config_data.h"
-#include "startup/user_prompts.h"
+#include "base/user_prompts.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "startup/data_folder.h"
 
-#include "startup/file_helpers.h"
+#include "base/file_helpers.h"
 #include "startup/startup_paths.h"
 
 #include <QDir>

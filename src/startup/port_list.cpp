@@ -1,7 +1,7 @@
 #include "startup/port_list.h"
 
 #include "startup/dev_lister.h"
-#include "startup/user_prompts.h"
+#include "base/user_prompts.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "config/config_sections.h"
 #include "link/ecu_block.h"
 #include "startup/coefficient_sets.h"
-#include "startup/file_helpers.h"
+#include "base/file_helpers.h"
 
 #include <QDir>
 

@@ -2,8 +2,8 @@
 
 #include "editions/edition.h"
 #include "startup/startup_paths.h"
-#include "startup/system_info.h"
-#include "startup/waits.h"
+#include "base/system_info.h"
+#include "base/waits.h"
 
 #include <QCoreApplication>
 #include <QDir>

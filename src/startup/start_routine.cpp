@@ -1,17 +1,17 @@
 #include "startup/start_routine.h"
 
 #include "config/firmware_image.h"
-#include "diagnosis/pc_code.h"
+#include "pages/diagnosis/pc_code.h"
 #include "link/link_client.h"
 #include "link/message_dictionary.h"
 #include "startup/coefficient_sets.h"
 #include "startup/config_lines.h"
 #include "startup/data_folder.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "startup/presets.h"
 #include "startup/program_state.h"
 #include "startup/stale_link_server.h"
-#include "startup/system_info.h"
+#include "base/system_info.h"
 #include "startup/type_tables.h"
 
 #include <QCoreApplication>

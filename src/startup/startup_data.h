@@ -3,7 +3,7 @@
 #include "startup/config_data.h"
 #include "startup/start_values.h"
 #include "startup/startup_paths.h"
-#include "startup/system_info.h"
+#include "base/system_info.h"
 
 #include <QString>
 

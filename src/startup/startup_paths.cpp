@@ -1,7 +1,7 @@
 #include "startup/startup_paths.h"
 
 #include "editions/edition.h"
-#include "startup/file_helpers.h"
+#include "base/file_helpers.h"
 
 StartupPaths BuildStartupPaths(const Edition& edition, const QString& programFolder)
 {

@@ -1,7 +1,7 @@
 #include "startup/type_tables.h"
 
 #include "startup/config_lines.h"
-#include "startup/file_helpers.h"
+#include "base/file_helpers.h"
 
 #include <QDir>
 

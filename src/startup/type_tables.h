@@ -1,8 +1,8 @@
 #pragma once
 
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/config_data.h"
-#include "startup/user_prompts.h"
+#include "base/user_prompts.h"
 
 #include <QList>
 #include <QString>

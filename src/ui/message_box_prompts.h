@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/user_prompts.h"
+#include "base/user_prompts.h"
 
 // The user interface's answer to core questions: a QMessageBox.
 class MessageBoxPrompts final : public UserPrompts {

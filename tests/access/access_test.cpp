@@ -2,7 +2,7 @@
 #include "editions/edition.h"
 #include "shell/login.h"
 #include "shell/shell_data.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
 

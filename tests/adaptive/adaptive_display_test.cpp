@@ -1,4 +1,4 @@
-#include "adaptive/adaptive_display.h"
+#include "pages/adaptive/adaptive_display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "adaptive/adaptive_map.h"
+#include "pages/adaptive/adaptive_map.h"
 
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/map_data.h"
-#include "map/correction_line.h"
-#include "startup/clock.h"
+#include "pages/map/correction_line.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "support/blank_blocks.h"

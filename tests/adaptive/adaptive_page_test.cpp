@@ -1,10 +1,10 @@
-#include "adaptive/adaptive_page.h"
+#include "pages/adaptive/adaptive_page.h"
 
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"
 #include "link/map_data.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "support/blank_blocks.h"

@@ -1,4 +1,4 @@
-#include "adaptive/map_adaptation.h"
+#include "pages/adaptive/map_adaptation.h"
 
 #include <gtest/gtest.h>
 

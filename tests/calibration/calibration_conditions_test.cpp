@@ -1,9 +1,9 @@
 #include "calibration_test_support.h"
 
-#include "calibration/calibration_phases.h"
-#include "calibration/calibration_run.h"
-#include "calibration/calibration_steps.h"
-#include "startup/hex.h"
+#include "pages/calibration/calibration_phases.h"
+#include "pages/calibration/calibration_run.h"
+#include "pages/calibration/calibration_steps.h"
+#include "base/hex.h"
 
 #include <functional>
 

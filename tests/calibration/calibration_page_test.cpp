@@ -1,7 +1,7 @@
 #include "calibration_test_support.h"
 
-#include "calibration/calibration_page.h"
-#include "calibration/calibration_steps.h"
+#include "pages/calibration/calibration_page.h"
+#include "pages/calibration/calibration_steps.h"
 #include "session/request_codes.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "calibration_test_support.h"
 
-#include "calibration/calibration_phases.h"
-#include "calibration/calibration_steps.h"
+#include "pages/calibration/calibration_phases.h"
+#include "pages/calibration/calibration_steps.h"
 #include "link/ecu_exchange.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "calibration_test_support.h"
 
-#include "calibration/calibration_run.h"
-#include "calibration/calibration_steps.h"
+#include "pages/calibration/calibration_run.h"
+#include "pages/calibration/calibration_steps.h"
 #include "session/request_codes.h"
-#include "startup/date_text.h"
+#include "base/date_text.h"
 
 #include <QDateTime>
 

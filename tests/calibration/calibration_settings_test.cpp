@@ -1,9 +1,9 @@
-#include "calibration/calibration_settings_file.h"
+#include "pages/calibration/calibration_settings_file.h"
 #include "support/test_paths.h"
 
 #include "support/recording_prompts.h"
 #include "scramble_writer.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 
 #include <QDir>
 #include <QFile>

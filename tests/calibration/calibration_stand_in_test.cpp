@@ -1,11 +1,11 @@
 #include "fast_calibration_settings.h"
 #include "support/test_paths.h"
 
-#include "calibration/calibration_data.h"
-#include "calibration/calibration_idle.h"
-#include "calibration/calibration_run.h"
-#include "calibration/calibration_steps.h"
-#include "calibration/frm_autotuning_ops.h"
+#include "pages/calibration/calibration_data.h"
+#include "pages/calibration/calibration_idle.h"
+#include "pages/calibration/calibration_run.h"
+#include "pages/calibration/calibration_steps.h"
+#include "pages/calibration/frm_autotuning_ops.h"
 #include "link/ecu_frame.h"
 #include "link/fuel_map.h"
 #include "link/link_client.h"
@@ -13,7 +13,7 @@
 #include "link/message_dictionary.h"
 #include "session/session_data.h"
 #include "startup/program_state.h"
-#include "startup/waits.h"
+#include "base/waits.h"
 #include "support/recording_prompts.h"
 
 #include <QDir>

@@ -2,14 +2,14 @@
 
 #include "support/sim_ecu_fixture.h"
 
-#include "calibration/calibration_data.h"
+#include "pages/calibration/calibration_data.h"
 #include "fast_calibration_settings.h"
-#include "calibration/frm_autotuning_ops.h"
+#include "pages/calibration/frm_autotuning_ops.h"
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
 #include "link/operating_point.h"
 #include "session/session_tick.h"
-#include "startup/waits.h"
+#include "base/waits.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calibration/calibration_settings.h"
+#include "pages/calibration/calibration_settings.h"
 
 // The fast calibration settings of the test fixtures.
 inline CalibrationSettings fastCalibrationSettings()

@@ -1,6 +1,6 @@
 #include "changeover_fixture.h"
 
-#include "calibration/frm_autotuning_ops.h"
+#include "pages/calibration/frm_autotuning_ops.h"
 #include "editions/edition.h"
 #include "pages/changeover/frm_vepcommutazione_ops.h"
 #include "session/session_hooks.h"

@@ -8,7 +8,7 @@
 #include "link/message_dictionary.h"
 #include "session/session_download_step.h"
 #include "startup/config_lines.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "support/scratch_folder.h"

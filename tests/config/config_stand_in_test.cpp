@@ -11,7 +11,7 @@
 #include "session/session_tick.h"
 #include "shell/frm_vepportsearch_ops.h"
 #include "shell/mdi_frm_ops.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "startup/program_state.h"
 #include "support/stand_in.h"
 

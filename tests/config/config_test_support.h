@@ -3,7 +3,7 @@
 #include "link/link_data.h"
 #include "support/test_paths.h"
 #include "link/message_dictionary.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "support/recording_prompts.h"
 #include "support/scratch_folder.h"
 

@@ -7,7 +7,7 @@
 #include "link/link_channel.h"
 #include "support/instant_reply_channel.h"
 #include "link/link_records.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 
 #include <QByteArray>
 #include <QList>

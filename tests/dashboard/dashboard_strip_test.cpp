@@ -1,4 +1,4 @@
-#include "dashboard/dashboard_strip.h"
+#include "pages/dashboard/dashboard_strip.h"
 #include "dashboard_fixture.h"
 
 namespace B = EcuBlockIndex;

@@ -1,6 +1,6 @@
-#include "dashboard/home_live.h"
-#include "dashboard/home_page.h"
-#include "dashboard/number_text.h"
+#include "pages/dashboard/home_live.h"
+#include "pages/dashboard/home_page.h"
+#include "pages/dashboard/number_text.h"
 #include "dashboard_fixture.h"
 
 namespace B = EcuBlockIndex;

@@ -1,4 +1,4 @@
-#include "dashboard/slide_indicatore_model.h"
+#include "pages/dashboard/slide_indicatore_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dashboard/switch_panel.h"
+#include "pages/dashboard/switch_panel.h"
 #include "dashboard_fixture.h"
 
 namespace B = EcuBlockIndex;

@@ -1,4 +1,4 @@
-#include "dashboard/tachyonizer_model.h"
+#include "pages/dashboard/tachyonizer_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "diagnosis_fixture.h"
 
-#include "diagnosis/diagnosis_page.h"
+#include "pages/diagnosis/diagnosis_page.h"
 #include "session/request_codes.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "diagnosis_fixture.h"
 
-#include "diagnosis/error_page.h"
+#include "pages/diagnosis/error_page.h"
 #include "session/request_codes.h"
 
 #include <QRegularExpression>

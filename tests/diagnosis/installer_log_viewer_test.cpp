@@ -1,6 +1,6 @@
 #include "diagnosis_fixture.h"
 
-#include "diagnosis/installer_log_viewer.h"
+#include "pages/diagnosis/installer_log_viewer.h"
 #include "session/request_codes.h"
 
 namespace {

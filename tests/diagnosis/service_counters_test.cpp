@@ -1,4 +1,4 @@
-#include "diagnosis/service_counters.h"
+#include "pages/diagnosis/service_counters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "diagnosis_fixture.h"
 
-#include "diagnosis/wizard.h"
+#include "pages/diagnosis/wizard.h"
 #include "lang/cls_lingue.h"
 #include "session/request_codes.h"
 

@@ -1,7 +1,7 @@
 #include "link/firmware_feature.h"
 
 #include "link/ecu_frame.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "transaction_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "link/fuel_map.h"
 
 #include "link/link_client.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "transaction_fixture.h"
 
 namespace {

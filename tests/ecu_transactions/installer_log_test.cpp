@@ -1,4 +1,4 @@
-#include "diagnosis/installer_log.h"
+#include "pages/diagnosis/installer_log.h"
 
 #include "link/ecu_frame.h"
 #include "transaction_fixture.h"

@@ -2,7 +2,7 @@
 
 #include "config/config_file.h"
 #include "link/fuel_map.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "transaction_fixture.h"
 
 namespace {

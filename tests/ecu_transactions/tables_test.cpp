@@ -2,7 +2,7 @@
 #include "link/obd_tables.h"
 
 #include "link/link_client.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "transaction_fixture.h"
 
 namespace {

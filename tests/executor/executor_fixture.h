@@ -5,7 +5,7 @@
 
 #include "lang/cls_lingue.h"
 #include "sim_blocks.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
 #include "session/session_download_step.h"

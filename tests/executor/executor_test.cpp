@@ -1,10 +1,10 @@
 #include "executor_fixture.h"
 
-#include "map/correction_line.h"
+#include "pages/map/correction_line.h"
 #include "session/request_codes.h"
 #include "session/request_executor.h"
 #include "session/session_tick.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 
 namespace {
 

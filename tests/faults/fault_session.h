@@ -8,7 +8,7 @@
 #include "shell/frm_vepportsearch_ops.h"
 #include "shell/mdi_frm_ops.h"
 #include "startup/dev_lister.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
 #include "support/stand_in.h"

@@ -2,7 +2,7 @@
 
 #include "editions/edition.h"
 #include "scramble_writer.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/startup_paths.h"
 #include "support/recording_prompts.h"
 

@@ -4,7 +4,7 @@
 #include "editions/edition.h"
 #include "firmware_image_writer.h"
 #include "sample_identities.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/startup_paths.h"
 #include "support/recording_prompts.h"
 

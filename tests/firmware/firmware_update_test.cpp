@@ -8,7 +8,7 @@
 #include "link/firmware_id.h"
 #include "link/fuel_map.h"
 #include "link/link_client.h"
-#include "startup/line_reader.h"
+#include "base/line_reader.h"
 #include "startup/startup_paths.h"
 
 #include <QFile>

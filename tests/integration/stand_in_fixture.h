@@ -4,7 +4,7 @@
 #include "link/link_client.h"
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
 #include "support/stand_in.h"

@@ -1,7 +1,7 @@
 #include "link/block_codec.h"
 
 #include "link/sample_blocks.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "link/ecu_frame.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 
 #include <gtest/gtest.h>
 

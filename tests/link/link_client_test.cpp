@@ -1,7 +1,7 @@
 #include "link/link_client.h"
 
 #include "editions/edition.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "startup/program_state.h"
 #include "support/memory_link_channel.h"
 #include "support/test_program.h"

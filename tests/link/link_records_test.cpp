@@ -1,5 +1,5 @@
 #include "link/link_records.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "link/ecu_frame.h"
 #include "link/link_data.h"
 #include "link/message_dictionary.h"
-#include "startup/hex.h"
-#include "startup/text_file.h"
+#include "base/hex.h"
+#include "base/text_file.h"
 
 #include <QMap>
 

@@ -6,8 +6,8 @@
 #include "support/test_paths.h"
 #include "link/ecu_frame.h"
 #include "link/message_dictionary.h"
-#include "startup/hex.h"
-#include "startup/text_file.h"
+#include "base/hex.h"
+#include "base/text_file.h"
 #include "support/recording_prompts.h"
 
 #include "link/sample_blocks.h"

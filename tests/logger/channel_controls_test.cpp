@@ -1,4 +1,4 @@
-#include "logger/channel_controls.h"
+#include "pages/logger/channel_controls.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "logger/cursor_readout.h"
+#include "pages/logger/cursor_readout.h"
 
-#include "logger/logger_samples.h"
+#include "pages/logger/logger_samples.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "logger/expert_data.h"
+#include "pages/logger/expert_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "logger/logger_channels.h"
+#include "pages/logger/logger_channels.h"
 #include "support/test_paths.h"
 
 #include "../support/scratch_folder.h"

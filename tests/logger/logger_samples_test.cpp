@@ -1,4 +1,4 @@
-#include "logger/logger_samples.h"
+#include "pages/logger/logger_samples.h"
 
 #include "link/block_codec.h"
 #include "link/sample_blocks.h"

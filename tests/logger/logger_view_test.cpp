@@ -1,7 +1,7 @@
-#include "logger/logger_view.h"
+#include "pages/logger/logger_view.h"
 
-#include "logger/logger_recording.h"
-#include "logger/logger_samples.h"
+#include "pages/logger/logger_recording.h"
+#include "pages/logger/logger_samples.h"
 
 #include "../support/scratch_folder.h"
 

@@ -1,4 +1,4 @@
-#include "logger/replay_player.h"
+#include "pages/logger/replay_player.h"
 
 #include "../link/sample_blocks.h"
 #include "editions/edition.h"

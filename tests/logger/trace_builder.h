@@ -3,7 +3,7 @@
 // Trace-file texts built from block values of the sample dictionary.
 
 #include "link/sample_blocks.h"
-#include "logger/logger_samples.h"
+#include "pages/logger/logger_samples.h"
 
 #include <QByteArray>
 #include <QMap>

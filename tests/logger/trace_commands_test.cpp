@@ -1,4 +1,4 @@
-#include "logger/trace_commands.h"
+#include "pages/logger/trace_commands.h"
 
 #include "editions/edition.h"
 #include "link/request_gate.h"

@@ -1,4 +1,4 @@
-#include "logger/trace_file.h"
+#include "pages/logger/trace_file.h"
 #include "support/test_paths.h"
 
 #include "link/block_codec.h"

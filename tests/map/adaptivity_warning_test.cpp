@@ -1,7 +1,7 @@
-#include "map/adaptivity_warning.h"
+#include "pages/map/adaptivity_warning.h"
 
 #include "link/operating_point.h"
-#include "map/map_cell_edit.h"
+#include "pages/map/map_cell_edit.h"
 #include "map_state.h"
 #include "shell/display_tick.h"
 

@@ -1,4 +1,4 @@
-#include "map/axes_editing.h"
+#include "pages/map/axes_editing.h"
 
 #include "link/map_data.h"
 #include "map_state.h"

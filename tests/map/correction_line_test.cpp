@@ -4,7 +4,7 @@
 #include "config/config_sections.h"
 #include "config/map_file_readers.h"
 #include "link/message_dictionary.h"
-#include "map/correction_line.h"
+#include "pages/map/correction_line.h"
 #include "session/request_codes.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "map/full_matrix.h"
+#include "pages/map/full_matrix.h"
 
 #include "link/map_data.h"
 #include "map_state.h"

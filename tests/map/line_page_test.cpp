@@ -1,7 +1,7 @@
 #include "map_fixture.h"
 
-#include "map/correction_line.h"
-#include "map/line_page.h"
+#include "pages/map/correction_line.h"
+#include "pages/map/line_page.h"
 #include "session/request_codes.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "map_fixture.h"
 
-#include "map/correction_line.h"
-#include "map/line_plot_geometry.h"
+#include "pages/map/correction_line.h"
+#include "pages/map/line_plot_geometry.h"
 
 TEST(LinePlotGeometry, ScalesAndOriginFollowTheFrameSize)
 {

@@ -1,4 +1,4 @@
-#include "map/map_cell_edit.h"
+#include "pages/map/map_cell_edit.h"
 
 #include "link/map_data.h"
 #include "map_state.h"

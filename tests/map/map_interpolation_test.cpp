@@ -1,4 +1,4 @@
-#include "map/map_interpolation.h"
+#include "pages/map/map_interpolation.h"
 
 #include "link/map_data.h"
 #include "support/recording_prompts.h"

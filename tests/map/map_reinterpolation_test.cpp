@@ -1,4 +1,4 @@
-#include "map/map_reinterpolation.h"
+#include "pages/map/map_reinterpolation.h"
 
 #include "link/map_data.h"
 #include "support/recording_prompts.h"

@@ -1,4 +1,4 @@
-#include "map/simplified_edit.h"
+#include "pages/map/simplified_edit.h"
 
 #include "link/map_data.h"
 #include "map_state.h"

@@ -1,4 +1,4 @@
-#include "map/simplified_map.h"
+#include "pages/map/simplified_map.h"
 #include "support/test_paths.h"
 
 #include "link/block_codec.h"

@@ -1,10 +1,10 @@
 #include "support/obd_windows_fixture.h"
 
 #include "link/ecu_tables_data.h"
-#include "obd/adaptive_map_viewer.h"
-#include "obd/obd_live_panel.h"
-#include "obd/obd_live_view.h"
-#include "obd/tables_read_schedule.h"
+#include "pages/obd/adaptive_map_viewer.h"
+#include "pages/obd/obd_live_panel.h"
+#include "pages/obd/obd_live_view.h"
+#include "pages/obd/tables_read_schedule.h"
 #include "session/request_codes.h"
 
 namespace {

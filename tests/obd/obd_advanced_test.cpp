@@ -2,9 +2,9 @@
 // tick, the timed reads, the refusals of items that do not fit, and the
 // refresh from the blocks.
 #include "editions/edition.h"
-#include "obd/obd_advanced.h"
-#include "obd/obd_page.h"
-#include "startup/clock.h"
+#include "pages/obd/obd_advanced.h"
+#include "pages/obd/obd_page.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "support/blank_blocks.h"

@@ -4,10 +4,10 @@
 
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
-#include "obd/frm_initobd_ops.h"
-#include "obd/obd_block_io.h"
+#include "pages/obd/frm_initobd_ops.h"
+#include "pages/obd/obd_block_io.h"
 #include "sim_blocks.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 
 #include <QFile>
 #include <QMap>

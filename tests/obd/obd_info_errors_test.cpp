@@ -1,6 +1,6 @@
 #include "obd_fixture.h"
 
-#include "obd/obd_info_errors.h"
+#include "pages/obd/obd_info_errors.h"
 
 #include <gtest/gtest.h>
 

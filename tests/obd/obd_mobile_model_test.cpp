@@ -1,8 +1,8 @@
 #include "support/obd_windows_fixture.h"
 
 #include "link/ecu_tables_data.h"
-#include "obd/obd_mobile_model.h"
-#include "obd/vacuum_prompt.h"
+#include "pages/obd/obd_mobile_model.h"
+#include "pages/obd/vacuum_prompt.h"
 #include "session/request_codes.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // correction charts, the basic settings' marks and records, and the
 // selections from the blocks.
 #include "editions/edition.h"
-#include "obd/obd_live_view.h"
-#include "obd/obd_page.h"
-#include "startup/clock.h"
+#include "pages/obd/obd_live_view.h"
+#include "pages/obd/obd_page.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "support/blank_blocks.h"

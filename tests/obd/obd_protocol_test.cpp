@@ -1,5 +1,5 @@
-#include "obd/obd_protocol.h"
-#include "obd/obd_setup.h"
+#include "pages/obd/obd_protocol.h"
+#include "pages/obd/obd_setup.h"
 
 #include <gtest/gtest.h>
 

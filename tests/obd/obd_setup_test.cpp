@@ -1,7 +1,7 @@
 #include "obd_fixture.h"
 
 #include "link/ecu_tables_data.h"
-#include "obd/obd_initialisation.h"
+#include "pages/obd/obd_initialisation.h"
 #include "session/session_tick.h"
 
 #include <gtest/gtest.h>

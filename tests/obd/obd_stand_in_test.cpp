@@ -4,8 +4,8 @@
 
 #include "link/block_codec.h"
 #include "link/link_client.h"
-#include "obd/obd_info_errors.h"
-#include "obd/obd_initialisation.h"
+#include "pages/obd/obd_info_errors.h"
+#include "pages/obd/obd_initialisation.h"
 #include "session/session_tick.h"
 #include "support/stand_in.h"
 

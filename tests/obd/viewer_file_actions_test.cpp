@@ -1,6 +1,6 @@
 #include "support/obd_windows_fixture.h"
 
-#include "obd/viewer_file_actions.h"
+#include "pages/obd/viewer_file_actions.h"
 #include "session/request_codes.h"
 #include "session/session_data.h"
 #include "startup/program_hooks.h"

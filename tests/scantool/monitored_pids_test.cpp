@@ -1,4 +1,4 @@
-#include "scantool/monitored_pids.h"
+#include "pages/scantool/monitored_pids.h"
 
 #include "link/ecu_block.h"
 

@@ -1,4 +1,4 @@
-#include "scantool/pid_decoding.h"
+#include "pages/scantool/pid_decoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scantool/pid_dictionary.h"
+#include "pages/scantool/pid_dictionary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scantool/scan_dictionaries.h"
+#include "pages/scantool/scan_dictionaries.h"
 #include "support/test_paths.h"
 
 #include "link/ecu_block.h"

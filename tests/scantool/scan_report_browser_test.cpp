@@ -1,7 +1,7 @@
-#include "scantool/scan_report.h"
+#include "pages/scantool/scan_report.h"
 #include "support/test_paths.h"
 
-#include "scantool/scan_tool_window.h"
+#include "pages/scantool/scan_tool_window.h"
 #include "support/recording_prompts.h"
 #include "support/scratch_folder.h"
 

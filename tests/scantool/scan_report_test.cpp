@@ -1,6 +1,6 @@
-#include "scantool/scan_report.h"
+#include "pages/scantool/scan_report.h"
 
-#include "scantool/scan_tool_window.h"
+#include "pages/scantool/scan_tool_window.h"
 #include "support/recording_prompts.h"
 #include "support/scratch_folder.h"
 

@@ -1,8 +1,8 @@
-#include "scantool/scan_tool_window.h"
+#include "pages/scantool/scan_tool_window.h"
 
 #include "link/ecu_block.h"
-#include "scantool/monitored_pids.h"
-#include "scantool/pid_decoding.h"
+#include "pages/scantool/monitored_pids.h"
+#include "pages/scantool/pid_decoding.h"
 #include "session/request_codes.h"
 
 #include <gtest/gtest.h>

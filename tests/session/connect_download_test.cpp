@@ -7,7 +7,7 @@
 #include "session/full_download.h"
 #include "session/live_polling.h"
 #include "session/session_tick.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 
 #include <QFile>
 

@@ -6,7 +6,7 @@
 #include "link/ecu_frame.h"
 #include "session/offline_config_load.h"
 #include "session/session_tick.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 
 #include <QFile>
 

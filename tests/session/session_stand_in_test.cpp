@@ -9,7 +9,7 @@
 #include "link/message_dictionary.h"
 #include "session/session_tick.h"
 #include "startup/dev_lister.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "support/recording_prompts.h"
 #include "support/stand_in.h"
 

@@ -1,5 +1,5 @@
 #include "lang/font_settings.h"
-#include "settings/language_change.h"
+#include "pages/settings/language_change.h"
 #include "settings_test_support.h"
 
 #include <QCoreApplication>

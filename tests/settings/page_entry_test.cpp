@@ -1,9 +1,9 @@
-#include "settings/page_preparation.h"
+#include "pages/settings/page_preparation.h"
 #include "settings_test_support.h"
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"
-#include "map/frm_vepcarburazione_ops.h"
-#include "obd/frm_obd_ops.h"
+#include "pages/map/frm_vepcarburazione_ops.h"
+#include "pages/obd/frm_obd_ops.h"
 #include "shell/shell_window.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "settings/page_preparation_steps.h"
-#include "settings/start_menu.h"
+#include "pages/settings/page_preparation_steps.h"
+#include "pages/settings/start_menu.h"
 #include "settings_test_support.h"
 
 namespace {

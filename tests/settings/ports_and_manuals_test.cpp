@@ -1,6 +1,6 @@
-#include "settings/manual_list.h"
-#include "settings/port_memory.h"
-#include "settings/port_options.h"
+#include "pages/settings/manual_list.h"
+#include "pages/settings/port_memory.h"
+#include "pages/settings/port_options.h"
 #include "settings_test_support.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "lang/cls_lingue.h"
 #include "link/ecu_frame.h"
-#include "settings/ecu_information.h"
-#include "settings/production_data.h"
+#include "pages/settings/ecu_information.h"
+#include "pages/settings/production_data.h"
 #include "settings_test_support.h"
 
 namespace {

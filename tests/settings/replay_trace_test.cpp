@@ -1,4 +1,4 @@
-#include "settings/replay_trace.h"
+#include "pages/settings/replay_trace.h"
 #include "settings_test_support.h"
 
 TEST(ReplayTrace, OnlyReceivedFrameLinesAreTaken)

@@ -3,7 +3,7 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "shell/shell_window.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "support/recording_prompts.h"
 #include "support/scratch_folder.h"
 

@@ -1,6 +1,6 @@
-#include "diagnosis/pc_code.h"
+#include "pages/diagnosis/pc_code.h"
 
-#include "startup/clock.h"
+#include "base/clock.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "config/config_file.h"
 #include "link/block_codec.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 
 #include "config/config_test_support.h"
 

@@ -1,9 +1,9 @@
 #include "startup/stale_link_server.h"
 
 #include "editions/edition.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/startup_paths.h"
-#include "startup/system_info.h"
+#include "base/system_info.h"
 
 #include <QDir>
 #include <QFile>

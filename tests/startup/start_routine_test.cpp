@@ -3,7 +3,7 @@
 
 #include "editions/edition.h"
 #include "sample_identities.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
 

@@ -6,7 +6,7 @@
 #include "pages/strategy/frm_seqinj_ops.h"
 #include "pages/strategy/frm_vepgestione_ops.h"
 #include "shell/shell_data.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "support/blank_blocks.h"

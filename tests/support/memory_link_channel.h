@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/link_channel.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 
 #include <QList>
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "startup/user_prompts.h"
+#include "base/user_prompts.h"
 
 #include <QList>
 #include <QString>

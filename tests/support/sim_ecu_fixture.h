@@ -13,7 +13,7 @@
 #include "support/instant_reply_channel.h"
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/no_serial_devices.h"
 #include "support/recording_prompts.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editions/edition.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
 

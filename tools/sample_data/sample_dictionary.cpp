@@ -1,6 +1,6 @@
 #include "sample_dictionary.h"
 
-#include "startup/line_reader.h"
+#include "base/line_reader.h"
 
 #include <QRegularExpression>
 

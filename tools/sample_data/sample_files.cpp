@@ -6,10 +6,10 @@
 #include "sample_scan_tool.h"
 
 #include "link/message_dictionary.h"
-#include "logger/logger_channels.h"
-#include "startup/clock.h"
-#include "startup/line_reader.h"
-#include "startup/user_prompts.h"
+#include "pages/logger/logger_channels.h"
+#include "base/clock.h"
+#include "base/line_reader.h"
+#include "base/user_prompts.h"
 
 #include <QDir>
 #include <QtEndian>

@@ -2,8 +2,8 @@
 
 #include "link/block_codec.h"
 #include "link/ecu_block.h"
-#include "map/correction_line.h"
-#include "startup/hex.h"
+#include "pages/map/correction_line.h"
+#include "base/hex.h"
 
 namespace sample_data {
 namespace {

@@ -1,6 +1,6 @@
 #include "sample_scan_tool.h"
 
-#include "startup/line_reader.h"
+#include "base/line_reader.h"
 
 #include <QStringList>
 

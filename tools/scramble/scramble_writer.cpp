@@ -1,7 +1,7 @@
 #include "scramble_writer.h"
 
-#include "startup/scrambled_form.h"
-#include "startup/text_file.h"
+#include "base/scrambled_form.h"
+#include "base/text_file.h"
 
 #include <algorithm>
 

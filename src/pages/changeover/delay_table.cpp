@@ -4,7 +4,7 @@
 #include "link/ecu_frame.h"
 #include "pages/changeover/list_selection.h"
 #include "session/block_writers.h"
-#include "startup/numbers.h"
+#include "base/numbers.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "pages/changeover/level_sensor.h"
 
-#include "dashboard/number_text.h"
+#include "pages/dashboard/number_text.h"
 #include "session/session_data.h"
-#include "startup/numbers.h"
+#include "base/numbers.h"
 #include "startup/type_tables.h"
 
 #include <algorithm>

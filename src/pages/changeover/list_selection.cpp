@@ -1,6 +1,6 @@
 #include "pages/changeover/list_selection.h"
 
-#include "startup/numbers.h"
+#include "base/numbers.h"
 
 #include <QLocale>
 

@@ -1,10 +1,10 @@
 #include "pages/changeover/sensor_page.h"
 
 #include "config/load_checks.h"
-#include "dashboard/number_text.h"
+#include "pages/dashboard/number_text.h"
 #include "pages/changeover/level_sensor.h"
 #include "pages/changeover/list_selection.h"
-#include "startup/numbers.h"
+#include "base/numbers.h"
 #include "startup/type_tables.h"
 
 #include <cmath>

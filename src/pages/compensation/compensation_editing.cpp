@@ -1,6 +1,6 @@
 #include "pages/compensation/compensation_editing.h"
 
-#include "startup/numbers.h"
+#include "base/numbers.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "link/ecu_tables_data.h"
 #include "pages/compensation/compensation_tables.h"
 #include "shell/shell_data.h"
-#include "startup/numbers.h"
+#include "base/numbers.h"
 #include "startup/program_state.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dashboard/rgb_color.h"
-#include "map/flex_grid.h"
+#include "pages/dashboard/rgb_color.h"
+#include "pages/map/flex_grid.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
 #include "link/request_gate.h"
-#include "startup/numbers.h"
+#include "base/numbers.h"
 #include "startup/program_state.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map/flex_grid.h"
+#include "pages/map/flex_grid.h"
 
 #include <QList>
 #include <QString>

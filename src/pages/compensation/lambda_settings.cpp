@@ -2,7 +2,7 @@
 
 #include "pages/changeover/list_selection.h"
 #include "shell/shell_data.h"
-#include "startup/numbers.h"
+#include "base/numbers.h"
 #include "startup/type_tables.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "pages/changeover/list_selection.h"
 #include "pages/compensation/lambda_settings.h"
-#include "startup/numbers.h"
+#include "base/numbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/param_patch.h"
-#include "map/flex_grid.h"
+#include "pages/map/flex_grid.h"
 #include "shell/twips_rect.h"
 
 #include <QList>

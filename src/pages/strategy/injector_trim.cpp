@@ -5,8 +5,8 @@
 #include "link/operating_point.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "startup/number_format.h"
-#include "startup/numbers.h"
+#include "base/number_format.h"
+#include "base/numbers.h"
 #include "startup/program_state.h"
 
 #include <algorithm>

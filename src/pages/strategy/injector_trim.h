@@ -4,7 +4,7 @@
 // patch lists of an edit, the link mask, the bank marker, the layout and the
 // colours of the injector numbers.
 
-#include "dashboard/rgb_color.h"
+#include "pages/dashboard/rgb_color.h"
 #include "link/param_patch.h"
 #include "shell/twips_rect.h"
 

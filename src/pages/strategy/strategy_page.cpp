@@ -1,12 +1,12 @@
 #include "pages/strategy/strategy_page.h"
 
 #include "config/config_sections.h"
-#include "dashboard/block_params.h"
-#include "dashboard/number_text.h"
+#include "pages/dashboard/block_params.h"
+#include "pages/dashboard/number_text.h"
 #include "link/ecu_block.h"
 #include "pages/changeover/list_selection.h"
 #include "session/request_codes.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 
 #include <cmath>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "adaptive/sound_player.h"
+#include "pages/adaptive/sound_player.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "ui/calibration/frm_autotuning.h"
 
-#include "calibration/calibration_steps.h"
+#include "pages/calibration/calibration_steps.h"
 #include "shell/page_table.h"
 #include "startup/config_data.h"
 #include "startup/program_state.h"

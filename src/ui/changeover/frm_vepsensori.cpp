@@ -4,7 +4,7 @@
 #include "link/ecu_tables_data.h"
 #include "session/request_codes.h"
 #include "shell/page_table.h"
-#include "startup/error_message.h"
+#include "base/error_message.h"
 #include "startup/program_state.h"
 #include "ui/controls/arrow_picture.h"
 #include "ui/controls/esc_key_preview.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dashboard/rgb_color.h"
-#include "dashboard/twips.h"
+#include "pages/dashboard/rgb_color.h"
+#include "pages/dashboard/twips.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dashboard/slide_indicatore_model.h"
+#include "pages/dashboard/slide_indicatore_model.h"
 #include "ui/controls/gauge_paint.h"
 
 #include <QWidget>

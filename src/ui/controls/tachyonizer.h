@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dashboard/tachyonizer_model.h"
+#include "pages/dashboard/tachyonizer_model.h"
 #include "ui/controls/gauge_paint.h"
 
 #include <QImage>

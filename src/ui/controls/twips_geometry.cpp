@@ -1,6 +1,6 @@
 #include "ui/controls/twips_geometry.h"
 
-#include "startup/numbers.h"
+#include "base/numbers.h"
 #include "ui/controls/text_fit.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "ui/dashboard/frm_commutatore.h"
 
-#include "dashboard/block_params.h"
+#include "pages/dashboard/block_params.h"
 #include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dashboard/frm_commutatore_ops.h"
-#include "dashboard/switch_panel.h"
+#include "pages/dashboard/frm_commutatore_ops.h"
+#include "pages/dashboard/switch_panel.h"
 
 #include <QImage>
 #include <QWidget>

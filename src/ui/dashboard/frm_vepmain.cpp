@@ -1,7 +1,7 @@
 #include "ui/dashboard/frm_vepmain.h"
 
-#include "dashboard/block_params.h"
-#include "dashboard/home_live.h"
+#include "pages/dashboard/block_params.h"
+#include "pages/dashboard/home_live.h"
 #include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dashboard/frm_vepmain_ops.h"
-#include "dashboard/home_page.h"
+#include "pages/dashboard/frm_vepmain_ops.h"
+#include "pages/dashboard/home_page.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QWidget>

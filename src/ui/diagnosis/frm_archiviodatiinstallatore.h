@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diagnosis/frm_archiviodatiinstallatore_ops.h"
-#include "diagnosis/installer_log_viewer.h"
+#include "pages/diagnosis/frm_archiviodatiinstallatore_ops.h"
+#include "pages/diagnosis/installer_log_viewer.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,11 +1,11 @@
 #include "ui/diagnosis/frm_error.h"
 
-#include "diagnosis/service_counters.h"
+#include "pages/diagnosis/service_counters.h"
 #include "lang/cls_lingue.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "shell/page_table.h"
-#include "startup/numbers.h"
+#include "base/numbers.h"
 #include "startup/program_state.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lazy_drop_down_combo.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diagnosis/error_page.h"
-#include "diagnosis/frm_error_ops.h"
+#include "pages/diagnosis/error_page.h"
+#include "pages/diagnosis/frm_error_ops.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QPixmap>

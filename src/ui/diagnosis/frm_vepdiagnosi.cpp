@@ -1,6 +1,6 @@
 #include "ui/diagnosis/frm_vepdiagnosi.h"
 
-#include "diagnosis/wizard.h"
+#include "pages/diagnosis/wizard.h"
 #include "lang/cls_lingue.h"
 #include "shell/page_table.h"
 #include "startup/program_state.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diagnosis/diagnosis_page.h"
-#include "diagnosis/frm_vepdiagnosi_ops.h"
+#include "pages/diagnosis/diagnosis_page.h"
+#include "pages/diagnosis/frm_vepdiagnosi_ops.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QPixmap>

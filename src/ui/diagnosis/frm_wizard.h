@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diagnosis/frm_wizard_ops.h"
-#include "diagnosis/wizard.h"
+#include "pages/diagnosis/frm_wizard_ops.h"
+#include "pages/diagnosis/wizard.h"
 
 #include <QPointer>
 #include <QWidget>

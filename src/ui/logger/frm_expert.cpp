@@ -1,6 +1,6 @@
 #include "ui/logger/frm_expert.h"
 
-#include "logger/expert_data.h"
+#include "pages/logger/expert_data.h"
 #include "startup/program_state.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/startup/form_helpers.h"

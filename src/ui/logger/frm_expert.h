@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logger/frm_expert_ops.h"
+#include "pages/logger/frm_expert_ops.h"
 
 #include <QWidget>
 

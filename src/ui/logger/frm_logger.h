@@ -1,8 +1,8 @@
 #pragma once
 
-#include "logger/frm_logger_ops.h"
-#include "logger/logger_view.h"
-#include "logger/trace_commands.h"
+#include "pages/logger/frm_logger_ops.h"
+#include "pages/logger/logger_view.h"
+#include "pages/logger/trace_commands.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logger/logger_view.h"
+#include "pages/logger/logger_view.h"
 
 #include <QImage>
 #include <QWidget>

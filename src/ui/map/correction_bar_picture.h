@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map/full_matrix.h"
+#include "pages/map/full_matrix.h"
 
 #include <QWidget>
 

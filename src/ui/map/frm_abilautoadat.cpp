@@ -1,6 +1,6 @@
 #include "ui/map/frm_abilautoadat.h"
 
-#include "map/adaptivity_warning.h"
+#include "pages/map/adaptivity_warning.h"
 #include "shell/twips_rect.h"
 #include "startup/program_state.h"
 #include "ui/controls/center_form.h"

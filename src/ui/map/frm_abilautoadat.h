@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map/frm_abilautoadat_ops.h"
+#include "pages/map/frm_abilautoadat_ops.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 #include "config/config_sections.h"
 #include "link/fuel_map.h"
 #include "link/map_data.h"
-#include "startup/file_helpers.h"
+#include "base/file_helpers.h"
 #include "startup/program_state.h"
 #include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/text_fit.h"

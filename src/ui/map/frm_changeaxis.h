@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map/axes_editing.h"
+#include "pages/map/axes_editing.h"
 #include "ui/controls/grid_adapter.h"
 
 #include <QDialog>

@@ -2,8 +2,8 @@
 
 #include "link/map_data.h"
 #include "link/operating_point.h"
-#include "map/correction_line.h"
-#include "map/map_cell_edit.h"
+#include "pages/map/correction_line.h"
+#include "pages/map/map_cell_edit.h"
 #include "startup/program_state.h"
 #include "ui/controls/grid_selection.h"
 #include "ui/controls/lv_button.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "map/frm_matrix_ops.h"
-#include "map/full_matrix.h"
+#include "pages/map/frm_matrix_ops.h"
+#include "pages/map/full_matrix.h"
 #include "ui/controls/grid_adapter.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "map/frm_retta_ops.h"
-#include "map/line_page.h"
-#include "map/line_plot_geometry.h"
+#include "pages/map/frm_retta_ops.h"
+#include "pages/map/line_page.h"
+#include "pages/map/line_plot_geometry.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QFrame>

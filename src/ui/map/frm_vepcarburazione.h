@@ -1,7 +1,7 @@
 #pragma once
 
-#include "map/frm_vepcarburazione_ops.h"
-#include "map/simplified_map.h"
+#include "pages/map/frm_vepcarburazione_ops.h"
+#include "pages/map/simplified_map.h"
 #include "ui/controls/grid_adapter.h"
 
 #include <QWidget>

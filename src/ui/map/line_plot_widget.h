@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map/line_plot_geometry.h"
+#include "pages/map/line_plot_geometry.h"
 
 #include <QString>
 #include <QWidget>

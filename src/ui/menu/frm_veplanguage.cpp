@@ -1,7 +1,7 @@
 #include "ui/menu/frm_veplanguage.h"
 
 #include "lang/font_settings.h"
-#include "settings/language_change.h"
+#include "pages/settings/language_change.h"
 #include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "ui/controls/lv_button.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/frm_veplanguage_ops.h"
+#include "pages/settings/frm_veplanguage_ops.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QFont>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/start_menu.h"
+#include "pages/settings/start_menu.h"
 #include "shell/frm_vepmenu_ops.h"
 #include "ui/controls/twips_geometry.h"
 

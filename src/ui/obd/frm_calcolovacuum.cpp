@@ -1,7 +1,7 @@
 #include "ui/obd/frm_calcolovacuum.h"
 
 #include "link/operating_point.h"
-#include "obd/vacuum_prompt.h"
+#include "pages/obd/vacuum_prompt.h"
 #include "startup/program_state.h"
 #include "ui/controls/center_form.h"
 #include "ui/controls/lv_button.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "obd/frm_calcolovacuum_ops.h"
+#include "pages/obd/frm_calcolovacuum_ops.h"
 
 #include <QColor>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "obd/frm_initobd_ops.h"
+#include "pages/obd/frm_initobd_ops.h"
 
 #include <QWidget>
 

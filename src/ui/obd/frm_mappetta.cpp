@@ -2,9 +2,9 @@
 
 #include "link/ecu_block.h"
 #include "link/operating_point.h"
-#include "obd/adaptive_map_viewer.h"
-#include "obd/obd_live_panel.h"
-#include "obd/tables_read_schedule.h"
+#include "pages/obd/adaptive_map_viewer.h"
+#include "pages/obd/obd_live_panel.h"
+#include "pages/obd/tables_read_schedule.h"
 #include "startup/program_state.h"
 #include "ui/controls/grid_selection.h"
 #include "ui/controls/text_fit.h"

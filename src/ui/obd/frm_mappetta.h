@@ -1,7 +1,7 @@
 #pragma once
 
-#include "obd/frm_mappetta_ops.h"
-#include "obd/viewer_file_actions.h"
+#include "pages/obd/frm_mappetta_ops.h"
+#include "pages/obd/viewer_file_actions.h"
 
 #include <QByteArray>
 #include <QTimer>

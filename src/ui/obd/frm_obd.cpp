@@ -1,11 +1,11 @@
 #include "ui/obd/frm_obd.h"
 
 #include "lang/cls_lingue.h"
-#include "diagnosis/wizard.h"
+#include "pages/diagnosis/wizard.h"
 #include "link/ecu_tables_data.h"
 #include "link/firmware_feature.h"
 #include "link/operating_point.h"
-#include "obd/obd_dtc_lists.h"
+#include "pages/obd/obd_dtc_lists.h"
 #include "session/session_tick.h"
 #include "shell/page_helpers.h"
 #include "shell/page_table.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "obd/frm_obd_ops.h"
-#include "obd/obd_advanced.h"
-#include "obd/obd_live_view.h"
-#include "obd/obd_page.h"
+#include "pages/obd/frm_obd_ops.h"
+#include "pages/obd/obd_advanced.h"
+#include "pages/obd/obd_live_view.h"
+#include "pages/obd/obd_page.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "obd/frm_obd_mobile_ops.h"
-#include "obd/obd_mobile_model.h"
+#include "pages/obd/frm_obd_mobile_ops.h"
+#include "pages/obd/obd_mobile_model.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "link/ecu_block.h"
-#include "scantool/frm_tester_ops.h"
-#include "scantool/obd_services.h"
-#include "scantool/scan_report.h"
-#include "scantool/scan_tool_tables.h"
-#include "scantool/scan_tool_window.h"
+#include "pages/scantool/frm_tester_ops.h"
+#include "pages/scantool/obd_services.h"
+#include "pages/scantool/scan_report.h"
+#include "pages/scantool/scan_tool_tables.h"
+#include "pages/scantool/scan_tool_window.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/ecu_information.h"
-#include "settings/production_data.h"
+#include "pages/settings/ecu_information.h"
+#include "pages/settings/production_data.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/port_options.h"
+#include "pages/settings/port_options.h"
 #include "shell/frm_misc_ops.h"
 #include "ui/controls/twips_geometry.h"
 

@@ -1,7 +1,7 @@
 #include "ui/shell/mdi_frm.h"
 
 #include "session/session_tick.h"
-#include "settings/page_preparation.h"
+#include "pages/settings/page_preparation.h"
 #include "shell/connection_icon.h"
 #include "shell/display_tick.h"
 #include "shell/main_layout.h"

@@ -1,7 +1,7 @@
 #include "ui/startup/form_helpers.h"
 
-#include "startup/numbers.h"
-#include "startup/system_info.h"
+#include "base/numbers.h"
+#include "base/system_info.h"
 #include "ui/controls/text_fit.h"
 
 #include <QScopeGuard>

@@ -1,6 +1,6 @@
 #include "ui/startup/frm_prima.h"
 
-#include "startup/system_info.h"
+#include "base/system_info.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_bivalente.h"
 

@@ -1,7 +1,7 @@
 #include "ui/startup/frm_update.h"
 
 #include "startup/program_state.h"
-#include "startup/waits.h"
+#include "base/waits.h"
 #include "ui/startup/form_helpers.h"
 
 #include <QLabel>

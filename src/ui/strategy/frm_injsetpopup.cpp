@@ -2,7 +2,7 @@
 
 #include "link/ecu_block.h"
 #include "link/fuel_map.h"
-#include "settings/production_data.h"
+#include "pages/settings/production_data.h"
 #include "shell/page_table.h"
 #include "startup/program_state.h"
 #include "ui/controls/lv_button.h"

@@ -2,7 +2,7 @@
 
 #include "shell/page_table.h"
 #include "startup/program_state.h"
-#include "startup/waits.h"
+#include "base/waits.h"
 #include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"

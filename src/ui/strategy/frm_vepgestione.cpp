@@ -1,7 +1,7 @@
 #include "ui/strategy/frm_vepgestione.h"
 
 #include "shell/page_table.h"
-#include "startup/error_message.h"
+#include "base/error_message.h"
 #include "startup/program_state.h"
 #include "ui/controls/arrow_picture.h"
 #include "ui/controls/esc_key_preview.h"

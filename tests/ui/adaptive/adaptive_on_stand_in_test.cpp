@@ -2,10 +2,10 @@
 // settings, the cell locks and the adapted result map go through the request
 // executor to the simulated ECU and are read back; the ECU learns in the
 // working cell the page shows.
-#include "adaptive/adaptive_display.h"
+#include "pages/adaptive/adaptive_display.h"
 #include "support/test_pictures.h"
 #include "support/test_paths.h"
-#include "adaptive/sound_player.h"
+#include "pages/adaptive/sound_player.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"

@@ -5,7 +5,7 @@
 #include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "ui/adaptive/frm_vepmap.h"

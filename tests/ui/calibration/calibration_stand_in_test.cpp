@@ -1,7 +1,7 @@
 // A calibration started from page 5 of the real main window, against the
 // stand-in link server and its simulated ECU. The run sits inside one session
 // tick, so the installer's clicks come from a timer that fires in its waits.
-#include "calibration/calibration_steps.h"
+#include "pages/calibration/calibration_steps.h"
 #include "calibration/fast_calibration_settings.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"

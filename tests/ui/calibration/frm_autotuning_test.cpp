@@ -1,6 +1,6 @@
 // The calibration page as the real main window builds and shows it, on the
 // stand-in link server with its simulated ECU.
-#include "calibration/calibration_steps.h"
+#include "pages/calibration/calibration_steps.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "session/session_data.h"

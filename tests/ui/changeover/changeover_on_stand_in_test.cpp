@@ -7,7 +7,7 @@
 #include "link/ecu_block.h"
 #include "config/config_file.h"
 #include "config/config_save.h"
-#include "startup/hex.h"
+#include "base/hex.h"
 #include "shell/shell_forms.h"
 #include "startup/program_state.h"
 #include "support/stand_in_window.h"

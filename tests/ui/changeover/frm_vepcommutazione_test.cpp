@@ -2,7 +2,7 @@
 #include "support/test_paths.h"
 #include "config/config_sections.h"
 #include "link/message_dictionary.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
 #include "ui/changeover/frm_vepcommutazione.h"

@@ -1,5 +1,5 @@
 #include "editions/edition.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "ui/compensation/frm_compensa.h"

@@ -2,7 +2,7 @@
 // refresh shows, the held keys, the refusals while a request is pending,
 // the level boxes, and the fuel-supply chooser.
 #include "editions/edition.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "support/scratch_folder.h"

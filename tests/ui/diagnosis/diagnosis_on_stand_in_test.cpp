@@ -1,6 +1,6 @@
 // The error page, the installer-log viewer, the diagnosis page and the wizard
 // in the real main window on the stand-in link server.
-#include "diagnosis/wizard.h"
+#include "pages/diagnosis/wizard.h"
 #include "support/test_pictures.h"
 #include "editions/edition.h"
 #include "lang/cls_lingue.h"

@@ -4,7 +4,7 @@
 
 #include "editions/edition.h"
 #include "link/ecu_block.h"
-#include "settings/page_preparation.h"
+#include "pages/settings/page_preparation.h"
 #include "startup/program_state.h"
 #include "support/stand_in_window.h"
 #include "ui/logger/frm_logger.h"

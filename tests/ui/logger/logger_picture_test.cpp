@@ -1,4 +1,4 @@
-#include "logger/logger_view.h"
+#include "pages/logger/logger_view.h"
 #include "ui/controls/windows_color.h"
 #include "ui/logger/logger_picture.h"
 

@@ -2,9 +2,9 @@
 #include "support/test_pictures.h"
 
 #include "link/request_gate.h"
-#include "logger/trace_file.h"
-#include "startup/hex.h"
-#include "logger/logger_view.h"
+#include "pages/logger/trace_file.h"
+#include "base/hex.h"
+#include "pages/logger/logger_view.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/windows_color.h"
 #include "ui/logger/logger_picture.h"

@@ -2,9 +2,9 @@
 #include "support/test_pictures.h"
 
 #include "link/request_gate.h"
-#include "logger/expert_data.h"
+#include "pages/logger/expert_data.h"
 #include "session/request_codes.h"
-#include "startup/file_helpers.h"
+#include "base/file_helpers.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/frm_vepmain.h"
 #include "ui/controls/tachyonizer.h"

@@ -6,7 +6,7 @@
 #include "link/ecu_block.h"
 #include "link/map_data.h"
 #include "link/request_gate.h"
-#include "map/correction_line.h"
+#include "pages/map/correction_line.h"
 #include "session/request_codes.h"
 #include "shell/page_table.h"
 #include "shell/shell_data.h"

@@ -1,13 +1,13 @@
 // The OBD page's form on a program state of its own: texts and lists at
 // load, the clicks and their refusals, the selections and the tick.
-#include "diagnosis/frm_wizard_ops.h"
+#include "pages/diagnosis/frm_wizard_ops.h"
 #include "editions/edition.h"
 #include "lang/cls_lingue.h"
 #include "link/ecu_tables_data.h"
-#include "obd/frm_calcolovacuum_ops.h"
-#include "obd/frm_mappetta_ops.h"
-#include "scantool/frm_tester_ops.h"
-#include "startup/clock.h"
+#include "pages/obd/frm_calcolovacuum_ops.h"
+#include "pages/obd/frm_mappetta_ops.h"
+#include "pages/scantool/frm_tester_ops.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "support/scratch_folder.h"

@@ -4,7 +4,7 @@
 #include "support/stand_in_window.h"
 
 #include "link/operating_point.h"
-#include "obd/viewer_file_actions.h"
+#include "pages/obd/viewer_file_actions.h"
 #include "session/request_codes.h"
 #include "session/session_data.h"
 #include "ui/controls/lv_button.h"

@@ -5,8 +5,8 @@
 #include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "link/ecu_frame.h"
-#include "obd/obd_block_io.h"
-#include "scantool/scan_tool_window.h"
+#include "pages/obd/obd_block_io.h"
+#include "pages/scantool/scan_tool_window.h"
 #include "session/session_data.h"
 #include "ui/scantool/frm_tester.h"
 

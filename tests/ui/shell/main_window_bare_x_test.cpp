@@ -1,7 +1,7 @@
 // Runs under a bare X server without a window manager (see CMakeLists.txt).
 #include "editions/edition.h"
 #include "link/ecu_block.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/recording_prompts.h"
 #include "ui/shell/mdi_frm.h"

@@ -1,7 +1,7 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "shell/main_window_lifecycle.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
 #include "support/test_pictures.h"

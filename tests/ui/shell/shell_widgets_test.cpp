@@ -1,7 +1,7 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/map_data.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "ui/controls/lv_button.h"

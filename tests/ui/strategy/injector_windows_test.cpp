@@ -5,7 +5,7 @@
 #include "link/map_data.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "startup/clock.h"
+#include "base/clock.h"
 #include "startup/program_state.h"
 #include "support/test_program.h"
 #include "ui/controls/lv_button.h"

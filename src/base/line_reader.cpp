@@ -1,0 +1,75 @@
+#include "base/line_reader.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+constexpr qsizetype LfOnlyFirstLineLimit = 1000;
+constexpr const char* AnsiCodecName = "windows-1252";
+}
+
+QStringList SplitLinesAtCrOrCrLf(const QString& text)
+{
+    QStringList lines;
+    QString current;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r')) {
+            lines.append(current);
+            current.clear();
+            if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            current.append(c);
+        }
+    }
+    if (!current.isEmpty())
+        lines.append(current);
+    return lines;
+}
+
+QStringList SplitLinesAtCrOrCrLfWithLfFallback(const QString& text)
+{
+    QStringList lines = SplitLinesAtCrOrCrLf(text);
+    if (lines.isEmpty() || lines.first().size() <= LfOnlyFirstLineLimit)
+        return lines;
+    QStringList pieces = lines.takeFirst().split(QLatin1Char('\n'));
+    // A final LF ends the last line; it does not start an empty one.
+    if (!pieces.isEmpty() && pieces.last().isEmpty())
+        pieces.removeLast();
+    return pieces + lines;
+}
+
+QString DecodeAnsiText(const QByteArray& bytes)
+{
+    QStringDecoder decoder(AnsiCodecName);
+    if (!decoder.isValid())
+        return QString::fromLatin1(bytes);
+    return decoder.decode(bytes);
+}
+
+QByteArray EncodeAnsiText(const QString& text)
+{
+    QStringEncoder encoder(AnsiCodecName);
+    if (!encoder.isValid())
+        return text.toLatin1();
+    return encoder.encode(text);
+}
+
+std::optional<QByteArray> ReadWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QStringList> ReadAnsiLines(const QString& path)
+{
+    const std::optional<QByteArray> bytes = ReadWholeFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return SplitLinesAtCrOrCrLf(DecodeAnsiText(*bytes));
+}

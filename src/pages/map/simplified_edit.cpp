@@ -1,0 +1,98 @@
+#include "pages/map/simplified_edit.h"
+
+#include "link/map_data.h"
+#include "link/request_gate.h"
+#include "pages/map/map_interpolation.h"
+#include "startup/program_state.h"
+
+#include <utility>
+
+namespace {
+
+constexpr qint32 RequestWriteMap = 11;
+
+SmallGridTexts smallGridTexts(const FlexGrid& grid)
+{
+    SmallGridTexts texts;
+    for (int r = 0; r < SmallGridSize; ++r)
+        for (int c = 0; c < SmallGridSize; ++c)
+            texts[r][c] = grid.TextMatrix(r + 1, c + 1);
+    return texts;
+}
+
+} // namespace
+
+void loadSmallGrid(FlexGrid& grid, const QByteArray& map)
+{
+    SmallGridTexts texts;
+    CaricaMatriceInGriglia(texts, map, 1);
+    for (int r = 0; r < SmallGridSize; ++r)
+        for (int c = 0; c < SmallGridSize; ++c)
+            grid.setTextMatrix(r + 1, c + 1, texts[r][c]);
+}
+
+EditOutcome commitSmallGrid(ProgramState& state, const FlexGrid& grid)
+{
+    const SmallGridTexts texts = smallGridTexts(grid);
+    const QString title = state.edition.windowTitle + state.edition.versionText;
+    const bool taken = stageAndPost(state.link, state.forms, RequestWriteMap, true, [&] {
+        CaricaGrigliaInMatrice(texts, state.map.FuelMap, 1, state.prompts, title);
+    });
+    return taken ? EditOutcome::Posted : EditOutcome::Busy;
+}
+
+EditOutcome smallStepEdit(ProgramState& state, FlexGrid& grid, int amount, bool reloadFirst)
+{
+    if (!editGateOpen(state))
+        return EditOutcome::Dropped;
+    if (reloadFirst)
+        loadSmallGrid(grid, state.map.FuelMap);
+    AggiornaUndo(state.map, false);
+    ModificaValoriGrigliaLibera(grid, selectedRange(grid), FreeCellAdd, static_cast<float>(amount), 1);
+    return commitSmallGrid(state, grid);
+}
+
+EditOutcome smallEasyEdit(ProgramState& state, FlexGrid& grid, int amount)
+{
+    grid.setSelection(1, 1, SmallGridSize, SmallGridSize);
+    return smallStepEdit(state, grid, amount, amount > 0);
+}
+
+EditOutcome smallUndo(ProgramState& state, FlexGrid& grid)
+{
+    if (!editGateOpen(state))
+        return EditOutcome::Dropped;
+    MapData& map = state.map;
+    map.FuelMapUndoValid = 1;
+    map.FuelMap.resize(FuelMapLength, '\0');
+    map.FuelMapUndo.resize(FuelMapLength, '\0');
+    std::swap(map.FuelMap, map.FuelMapUndo);
+    PostRequest(state.link, state.forms, RequestWriteMap, true);
+    loadSmallGrid(grid, map.FuelMap);
+    return EditOutcome::Posted;
+}
+
+EditOutcome smallEnteredValue(ProgramState& state, FlexGrid& grid, const GridRange& range, qint32 mode,
+                              float amount)
+{
+    loadSmallGrid(grid, state.map.FuelMap);
+    // The dialog's wait let other requests in: a busy mailbox keeps the map.
+    if (state.link.PendingRequest != 0)
+        return EditOutcome::Busy;
+    ModificaValoriGrigliaLibera(grid, range, mode, amount, 1);
+    const EditOutcome outcome = commitSmallGrid(state, grid);
+    loadSmallGrid(grid, state.map.FuelMap);
+    return outcome;
+}
+
+EditOutcome smallPaste(ProgramState& state, FlexGrid& grid, const QString& text)
+{
+    if (state.link.PendingRequest != 0)
+        return EditOutcome::Busy;
+    const PasteParse parse = ParsePasteText(text, grid.Row(), grid.Col(), SmallGridRows, SmallGridCols);
+    for (const PastedCell& cell : parse.cells)
+        grid.setTextMatrix(cell.row, cell.col, QString::number(cell.value));
+    if (parse.overflow)
+        return EditOutcome::Stopped;
+    return commitSmallGrid(state, grid);
+}

@@ -1,0 +1,20 @@
+#include "pages/obd/tables_read_schedule.h"
+
+#include "link/request_gate.h"
+#include "session/request_codes.h"
+#include "startup/program_state.h"
+#include "base/waits.h"
+
+namespace {
+constexpr double TablesReadPeriodUs = 2'000'000.0;
+}
+
+bool postTablesReadWhenDue(ProgramState& state, double& nextReadTimeUs)
+{
+    if (!(GetMicrosecondClock(state.clock) > nextReadTimeUs) || state.link.PendingRequest != 0)
+        return false;
+    if (!PostRequest(state.link, state.forms, REQ_READ_OBD_TABLES, false))
+        return false;
+    nextReadTimeUs = GetMicrosecondClock(state.clock) + TablesReadPeriodUs;
+    return true;
+}

@@ -1,0 +1,34 @@
+#include "pages/obd/vacuum_prompt.h"
+
+#include "link/request_gate.h"
+#include "session/request_codes.h"
+#include "startup/program_state.h"
+
+namespace VacuumPrompt {
+
+namespace {
+
+QString itemOrOutside(const QStringList& items, int k, const QString& unit)
+{
+    return k >= 0 && k < items.size() ? items[k] + unit : OutsideList;
+}
+
+} // namespace
+
+QString liveThresholdText(int kind, int operatingRow, int operatingColumn, const QStringList& loadThresholds,
+                          const QStringList& rpmThresholds)
+{
+    if (kind == 0)
+        return itemOrOutside(loadThresholds, operatingRow + 1, QStringLiteral(" %"));
+    return itemOrOutside(rpmThresholds, operatingColumn + 1, QStringLiteral(" Rpm"));
+}
+
+bool serveStop(ProgramState& state, bool& stopMark)
+{
+    if (!stopMark || !PostRequest(state.link, state.forms, REQ_RESET_OBD_PETROL, true))
+        return false;
+    stopMark = false;
+    return true;
+}
+
+} // namespace VacuumPrompt

@@ -1,0 +1,107 @@
+#include "pages/obd/viewer_file_actions.h"
+
+#include "session/request_codes.h"
+#include "session/session_data.h"
+#include "base/file_helpers.h"
+#include "startup/program_state.h"
+
+namespace {
+
+constexpr int OfflineMarkEntry = 47;
+
+bool mailboxIsOurs(const ProgramState& state)
+{
+    return state.link.PendingRequest == 0 || state.link.PendingRequest == REQ_NONE_104;
+}
+
+void showSaveCaption(ProgramState& state)
+{
+    QString caption = state.edition.windowTitle + state.edition.versionText;
+    if (state.session.SessionState == SessionStates::Offline)
+        caption += QStringLiteral(" - [") + state.language.LanguageDictionary.currentText(OfflineMarkEntry)
+                   + QStringLiteral("] ");
+    state.forms.MDIFrm->SetCaption(caption + state.session.CaptionSuffix);
+}
+
+} // namespace
+
+void ViewerFileActions::clear()
+{
+    open_ = reset_ = save_ = false;
+    heldCode_ = 0;
+    heldPath_.clear();
+}
+
+QString ViewerFileActions::fileFilter(const QString& ext)
+{
+    return QStringLiteral("Map Files (*.tun;*.") + ext + QStringLiteral(")|*.tun;*.") + ext;
+}
+
+QString ViewerFileActions::dialogNameFilter(const QString& filter)
+{
+    return filter.section(QLatin1Char('|'), 0, 0).replace(QLatin1Char(';'), QLatin1Char(' '));
+}
+
+void ViewerFileActions::store(ProgramState& state, int code, const QString& path)
+{
+    if (code == REQ_SEND_RESULT_TABLE)
+        state.session.ConfigFileToLoad = path;
+    else if (code == REQ_SAVE_CONFIG_FILE)
+        state.requests.ConfigFileToSave = path;
+    state.link.PendingRequest = code;
+    state.forms.FrmUpdate->StartTimer1();
+    if (code != REQ_SAVE_CONFIG_FILE)
+        return;
+    showSaveCaption(state);
+    // Offline nothing reads the ECU: the file is written now from memory, and
+    // the offline session discards the request.
+    if (state.session.SessionState == SessionStates::Offline)
+        state.requests.Services->SaveMemoryToConfigurationFile(state, path);
+}
+
+bool ViewerFileActions::storeWhenFree(ProgramState& state, int code, const QString& path)
+{
+    if (!mailboxIsOurs(state)) {
+        heldCode_ = code;
+        heldPath_ = path;
+        return false;
+    }
+    heldCode_ = 0;
+    heldPath_.clear();
+    store(state, code, path);
+    return true;
+}
+
+void ViewerFileActions::tick(ProgramState& state, ViewerFileDialogs& dialogs)
+{
+    if (state.link.PendingRequest != 0)
+        return;
+    if (heldCode_ != 0) {
+        const QString path = heldPath_;
+        storeWhenFree(state, heldCode_, path);
+        return;
+    }
+    state.link.PendingRequest = REQ_NONE_104;
+    const QString folder = state.startup.paths.DataFolder;
+    const QString filter = fileFilter(state.edition.savedConfigExtension);
+    if (open_) {
+        open_ = false;
+        const QString chosen = dialogs.chooseFileToOpen(folder, filter);
+        if (!chosen.isEmpty() && FileExists(chosen))
+            storeWhenFree(state, REQ_SEND_RESULT_TABLE, chosen);
+        else if (mailboxIsOurs(state))
+            state.session.ConfigFileToLoad.clear();
+    } else if (reset_) {
+        reset_ = false;
+        store(state, REQ_RESET_OBD_TABLES, QString());
+    } else if (save_) {
+        save_ = false;
+        const QString chosen = dialogs.chooseFileToSave(folder, filter, state.edition.savedConfigExtension);
+        if (!chosen.isEmpty())
+            storeWhenFree(state, REQ_SAVE_CONFIG_FILE, chosen);
+        else if (mailboxIsOurs(state))
+            state.requests.ConfigFileToSave.clear();
+    }
+    if (state.link.PendingRequest == REQ_NONE_104)
+        state.link.PendingRequest = 0;
+}

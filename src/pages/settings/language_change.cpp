@@ -1,0 +1,76 @@
+#include "pages/settings/language_change.h"
+
+#include "lang/font_settings.h"
+#include "startup/program_state.h"
+
+namespace {
+
+void reloadAfterFirst(ProgramState& state, LanguageChangeOrigin origin)
+{
+    Forms& f = state.forms;
+    const QStringList& lines = state.startup.config.ConfigLines;
+    f.FrmError->CaricaLingua();
+    f.FrmError->RiempiCmbSwtch(lines);
+    f.ParamTopBar->CaricaLingua();
+    f.FRM_VEPMenuTop2->CaricaLingua();
+    f.FRM_VEPMain->CaricaLingua_Gen();
+    f.FRM_VEPMenu->CaricaLingua();
+    f.FRM_VEPCommutazione->CaricaLingua();
+    f.FRM_VEPCommutazione->RiempiCmbSwtch(lines);
+    f.FRM_VEPDashBoard->CaricaLingua();
+    f.FRM_VEPLambda->CaricaLingua();
+    f.FRM_VEPLambda->RiempiCmbSwtch(lines);
+    f.FrmFirmware->CaricaLingua();
+    f.FrmInjSetPopUp->CaricaLingua();
+    f.FrmAutoTuning->CaricaLingua();
+    f.FRM_VEPSensori->CaricaLingua();
+    f.FRM_VEPSensori->RiempiCmbSwtch(lines);
+    f.FRM_VEPGestione->CaricaLingua();
+    f.FrmLogger->CaricaLingua();
+    f.FrmObd->CaricaLingua();
+    f.FrmObd->RiempiCmbSwtch(lines);
+    f.FrmMatrix->CaricaLingua();
+    f.FrmSeqInj->CaricaLingua();
+    f.FRM_VEPCarburazione->CaricaLingua();
+    f.FRM_VEPLoadSave->CaricaLingua();
+    f.FRM_VEPLoadSave->RiempiCmbSwtchReset();
+    f.FrmRetta->CaricaLingua();
+    if (origin == LanguageChangeOrigin::SettingsPage)
+        f.FRM_VEPLanguage->CaricaLingua();
+    else
+        f.FrmMisc->CaricaLingua();
+    f.FRM_VEPDiagnosi->CaricaLingua();
+    f.FRM_VEPDiagnosi->PredisponiDiagnosi();
+    f.Frm_OBD_Mobile->CaricaLingua();
+    f.FRM_VEPMap->CaricaLingua();
+}
+
+}
+
+void ReloadFormTexts(ProgramState& state, LanguageChangeOrigin origin)
+{
+    if (origin == LanguageChangeOrigin::SettingsPage)
+        state.forms.FrmMisc->CaricaLingua();
+    else
+        state.forms.FRM_VEPLanguage->CaricaLingua();
+    reloadAfterFirst(state, origin);
+}
+
+void RunLanguageChange(ProgramState& state, qint16 language, LanguageChangeOrigin origin)
+{
+    state.language.LanguageDictionary.setIdLingua(language);
+    state.language.QtTexts.useCurrentLanguage(state.language.LanguageDictionary);
+    ReloadFormTexts(state, origin);
+    state.forms.MDIFrm->SelezioneScheda(state.shell.CurrentPage);
+    state.forms.FrmMisc->OtpSelLng_Click();
+}
+
+void ApplyFontChoice(ProgramState& state, const std::optional<ChosenFont>& chosen)
+{
+    if (chosen) {
+        const QString& path = state.startup.paths.FontSettingsPath;
+        SaveFontSettings(path, chosen->faceName, chosen->charset);
+        LoadFontSettings(path, state.language, [](QString&, quint8&) { return false; });
+    }
+    RunLanguageChange(state, state.language.LanguageDictionary.IdLingua(), LanguageChangeOrigin::LanguageBar);
+}

@@ -1,0 +1,15 @@
+#include "pages/settings/page_preparation_steps.h"
+
+#include "shell/shell_window.h"
+#include "startup/program_state.h"
+
+void PrepareCompensationPage(ProgramState& state, ShellWindow& window)
+{
+    FrmCompensaOps& page = *state.forms.FrmCompensa;
+    page.CaricaLingua();
+    page.AggiornaTabelledaVettori();
+    window.centerOverWindow(ShellForm::FrmCompensa);
+    window.showForm(ShellForm::FrmCompensa);
+    window.bringToFront(ShellForm::FrmCompensa);
+    page.RidisegnaCompensazioni();
+}
