@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -54,10 +55,12 @@ protected:
     }
 
     // Session ticks with the display tick's refreshes until the condition
-    // holds; false when it never did within the bound.
-    bool runUntil(const std::function<bool()>& done, int maxTicks = 200)
+    // holds; false when it never did within the bound. The bound is time, not
+    // a count of ticks: the simulated engine moves in real time, and a tick
+    // takes only as long as its exchange on the wire.
+    bool runUntil(const std::function<bool()>& done)
     {
-        for (int tick = 0; tick < maxTicks; ++tick) {
+        for (QDeadlineTimer bound(10000); !bound.hasExpired();) {
             Timer1_Timer(*state);
             state->forms.FRM_VEPMain->VisualizzazioneBarreTempoInj();
             state->forms.FRM_VEPMain->AggiornaStatoEcu();
