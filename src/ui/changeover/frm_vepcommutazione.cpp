@@ -15,7 +15,6 @@
 #include "startup/presets.h"
 #include "startup/program_state.h"
 #include "startup/start_routine.h"
-#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"

@@ -6,7 +6,6 @@
 #include "ui/controls/arrow_picture.h"
 #include "ui/controls/esc_key_preview.h"
 #include "ui/controls/focus_sink.h"
-#include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/design_label.h"
 #include "ui/controls/text_fit.h"
