@@ -53,7 +53,7 @@ for bench in link_bench session_download_bench startup_bench session_idle_bench 
   # The lines each benchmark prints after its table (without the colours a
   # benchmark's own reporter may use).
   figures="$figures$(echo "$out" | sed 's/\x1b\[[0-9;]*m//g' |
-    awk '/^-+$/ { dashes++; next } dashes >= 2 && !/^BM_/ && NF > 0 { print "  " $0 }')
+    awk '/^-+$/ { dashes++; next } dashes >= 2 && !/^BM_/ && !/^Benchmark +Time/ && NF > 0 { print "  " $0 }')
 "
 done
 

@@ -157,10 +157,16 @@ TEST_P(LostRestartOnStandIn, EndsWithTheConfigurationRestored)
     EXPECT_FALSE(page->CmdCancel->isEnabled());
     EXPECT_TRUE(savePicture(*page, "config", QStringLiteral("firmware_page_%1").arg(QLatin1String(GetParam().name))));
 
-    // The reconnection reads the new firmware's identity and the map back.
-    m.FuelMap.fill('\0');
+    // The reconnection reads the new firmware's identity back; the map is
+    // read past the program's copy, as the reconnection may already have
+    // refreshed that copy while the update's last step pumped events.
     ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
     EXPECT_EQ(state->link.EcuBlocks[0].LastReply, state->firmware.ReferenceFirmwareId);
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
+    QByteArray ecuMap;
+    QByteArray ecuDescriptor;
+    ASSERT_EQ(withTheLinkHeld([&] { return ReadFuelMap(*state, ecuMap, ecuDescriptor); }), 0);
+    EXPECT_EQ(ecuMap, customer);
     EXPECT_EQ(m.FuelMap, customer);
 }
 
