@@ -10,9 +10,9 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"
-#include "shell/shell_data.h"
+#include "session/shell_data.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/user_prompts.h"
 #include "ui/adaptive/frm_vepmap.h"
 

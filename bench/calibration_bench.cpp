@@ -13,7 +13,7 @@
 #include "link/ecu_block.h"
 #include "link/operating_point.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 #include "ui/calibration/frm_autotuning.h"
 

@@ -6,8 +6,8 @@
 #include "editions/edition.h"
 #include "link/message_dictionary.h"
 #include "base/clock.h"
-#include "startup/presets.h"
-#include "startup/program_state.h"
+#include "config/presets.h"
+#include "program/program_state.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 
 #include <QApplication>

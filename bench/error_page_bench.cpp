@@ -6,7 +6,7 @@
 #include "editions/edition.h"
 #include "lang/cls_lingue.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/diagnosis/frm_error.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "link/link_client.h"
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "startup/startup_paths.h"
 
 #include <QCoreApplication>

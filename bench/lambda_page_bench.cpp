@@ -7,7 +7,7 @@
 
 #include "editions/edition.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/compensation/frm_veplambda.h"
 
 #include <QApplication>

@@ -4,10 +4,10 @@
 // against the 100 ms display tick. There is no pass or fail on time.
 #include "editions/edition.h"
 #include "link/ecu_block.h"
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "pages/map/line_page.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/line_plot_widget.h"
 

@@ -23,7 +23,7 @@
 #include "pages/settings/replay_trace.h"
 #include "base/clock.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/text_file.h"
 #include "ui/controls/lv_button.h"
 #include "ui/logger/frm_logger.h"

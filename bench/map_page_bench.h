@@ -9,7 +9,7 @@
 #include "link/ecu_block.h"
 #include "link/map_data.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 // learned-correction charts) against the 100 ms display tick.
 #include "editions/edition.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "pages/obd/obd_page.h"
 #include "ui/obd/frm_obd.h"
 

@@ -4,7 +4,7 @@
 #include "page_bench_state.h"
 #include "ratio_reporter.h"
 
-#include "pages/settings/page_preparation_steps.h"
+#include "shell/page_entry/page_preparation_steps.h"
 #include "shell/shell_window.h"
 #include "ui/changeover/frm_vepsensori.h"
 

@@ -8,7 +8,7 @@
 #include "link/message_dictionary.h"
 #include "session/session_tick.h"
 #include "startup/dev_lister.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/user_prompts.h"
 
 #include <QDir>

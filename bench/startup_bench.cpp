@@ -8,8 +8,8 @@
 
 #include "editions/edition.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
-#include "startup/start_routine.h"
+#include "program/program_state.h"
+#include "program/start_routine.h"
 #include "ui/shell/mdi_frm.h"
 #include "ui/startup/frm_lingua.h"
 #include "ui/startup/frm_prima.h"

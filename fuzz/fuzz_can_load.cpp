@@ -2,7 +2,7 @@
 #include "fuzz_support.h"
 
 #include "config/load_checks.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -1,7 +1,7 @@
 // Coefficient-set files of the lng folder, alone and through the folder load.
 #include "fuzz_support.h"
 
-#include "startup/coefficient_sets.h"
+#include "config/coefficient_sets.h"
 
 #include <QDir>
 

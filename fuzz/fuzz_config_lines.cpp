@@ -6,8 +6,8 @@
 #include "pages/map/axes_editing.h"
 #include "pages/map/simplified_map.h"
 #include "pages/compensation/lambda_settings.h"
-#include "startup/config_lines.h"
-#include "startup/type_tables.h"
+#include "config/config_lines.h"
+#include "config/type_tables.h"
 
 #include <QDir>
 

@@ -6,7 +6,7 @@
 
 #include "config/config_load.h"
 #include "link/ecu_frame.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -4,7 +4,7 @@
 
 #include "config/config_file.h"
 #include "config/config_sections.h"
-#include "startup/presets.h"
+#include "config/presets.h"
 
 #include <QDir>
 

@@ -3,7 +3,7 @@
 // invariants and the packed map must unpack to the table it was packed from.
 #include "fuzz_support.h"
 
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -5,7 +5,7 @@
 #include "config/firmware_update.h"
 #include "link/link_records.h"
 #include "memory_link_channel.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

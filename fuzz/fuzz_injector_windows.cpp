@@ -12,7 +12,7 @@
 #include "pages/strategy/injector_trim.h"
 #include "pages/strategy/sequence_window.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/user_prompts.h"
 
 #include <cstring>

@@ -2,9 +2,9 @@
 // encoded back into the block's patches.
 #include "fuzz_support.h"
 
-#include "pages/diagnosis/installer_log.h"
+#include "link/installer_log.h"
 #include "link/block_codec.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -5,7 +5,7 @@
 #include "editions/edition.h"
 #include "link/link_client.h"
 #include "memory_link_channel.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

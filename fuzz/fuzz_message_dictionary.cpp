@@ -6,7 +6,7 @@
 #include "link/block_codec.h"
 #include "link/message_dictionary.h"
 #include "pages/logger/logger_samples.h"
-#include "startup/forms.h"
+#include "program/forms.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "pages/compensation/multiair_section.h"
 #include "base/clock.h"
 #include "base/line_reader.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <QStringList>
 

@@ -7,7 +7,7 @@
 #include "memory_link_channel.h"
 #include "pages/obd/obd_initialisation.h"
 #include "pages/obd/obd_setup.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -4,7 +4,7 @@
 
 #include "link/map_data.h"
 #include "session/offline_config_load.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace {
 

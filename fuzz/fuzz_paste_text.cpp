@@ -10,7 +10,7 @@
 #include "pages/map/full_matrix.h"
 #include "pages/map/map_cell_edit.h"
 #include "pages/map/simplified_edit.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "editions/edition.h"
 #include "pages/logger/replay_player.h"
 #include "pages/settings/replay_trace.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

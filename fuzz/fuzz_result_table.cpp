@@ -6,7 +6,7 @@
 #include "config/config_file.h"
 #include "memory_link_channel.h"
 #include "session/stored_frame_requests.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -4,7 +4,7 @@
 
 #include "config/load_checks.h"
 #include "pages/changeover/sensor_page.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

@@ -5,7 +5,7 @@
 #include "pages/diagnosis/wizard.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "link_server.h"
 
 #include "link/link_records.h"
-#include "link/serial_port_numbers.h"
+#include "startup/serial_port_numbers.h"
 
 namespace {
 

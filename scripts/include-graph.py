@@ -5,6 +5,12 @@ Every  #include "folder/..."  line of a core file counts as one edge from the
 file's folder to the included file's folder (pages/<name> is a folder of its
 own). Prints the edges with their counts, then the strongly connected
 components with more than one folder: an acyclic core prints none.
+
+With --check it prints nothing but faults and exits 1 on any: an include of
+a folder that scripts/layers.txt puts in a lower layer than the includer's
+folder (unless scripts/layer-exceptions.txt still lists that line), a listed
+exception that is no longer there, a folder in no layer, or a circle left
+among the folders once the listed exceptions are set aside.
 """
 import argparse
 import os
@@ -14,7 +20,7 @@ from collections import defaultdict
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 OUTSIDE_CORE = {"ui", "app"}
-REGISTRY_HEADERS = {"startup/program_state.h", "startup/forms.h"}
+REGISTRY_HEADERS = {"program/program_state.h", "program/forms.h"}
 
 
 def folder_of(path):
@@ -94,19 +100,87 @@ def strongly_connected(folders, edges):
     return [c for c in found if len(c) > 1]
 
 
+def read_layers(path):
+    layers = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            words = line.split("#")[0].split()
+            if words:
+                layers.append(words)
+    return layers
+
+
+def layer_of(folder, layers):
+    for rank, names in enumerate(layers):
+        for name in names:
+            if folder == name or (name.endswith("/*") and folder.startswith(name[:-1])):
+                return rank
+    return None
+
+
+def read_exceptions(path):
+    listed = set()
+    if not os.path.exists(path):
+        return listed
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#")[0].strip()
+            if line:
+                rel, target = (part.strip() for part in line.split("->"))
+                listed.add((rel, target))
+    return listed
+
+
+def check_layers(folders, edges, layers, listed):
+    faults = []
+    for folder in sorted(folders):
+        if layer_of(folder, layers) is None:
+            faults.append(f"folder in no layer: {folder}")
+    present = set()
+    kept = defaultdict(list)
+    for (a, b), lines in sorted(edges.items()):
+        upward = (layer_of(a, layers) or 0) < (layer_of(b, layers) or 0)
+        for rel, target in lines:
+            if not upward:
+                kept[(a, b)].append((rel, target))
+            elif (rel, target) in listed:
+                present.add((rel, target))
+            else:
+                faults.append(f"upward include: {rel} -> {target}")
+    for rel, target in sorted(listed - present):
+        faults.append(f"listed exception no longer there: {rel} -> {target}")
+    for c in strongly_connected(folders, kept):
+        faults.append(f"circle among one layer's folders: {' '.join(c)}")
+    return faults
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--src", default=os.path.join(here, "..", "src"))
     parser.add_argument("--without-registry", action="store_true",
-                        help="ignore edges through startup/program_state.h and startup/forms.h")
+                        help="ignore edges through program/program_state.h and program/forms.h")
     parser.add_argument("--files", action="store_true",
                         help="list the include lines behind every edge")
     parser.add_argument("--edge", nargs=2, metavar=("FROM", "TO"),
                         help="list only the include lines behind one edge")
+    parser.add_argument("--check", action="store_true",
+                        help="check the layers of scripts/layers.txt; exit 1 on a fault")
+    parser.add_argument("--plant", nargs=2, metavar=("FILE", "INCLUDED"),
+                        help="with --check: count FILE as also including INCLUDED (shows the check bites)")
     args = parser.parse_args()
 
     folders, edges = collect_edges(os.path.normpath(args.src), args.without_registry)
+    if args.check:
+        if args.plant:
+            rel, target = args.plant
+            edges[(folder_of(rel), folder_of(target))].append((rel, target))
+        layers = read_layers(os.path.join(here, "layers.txt"))
+        listed = read_exceptions(os.path.join(here, "layer-exceptions.txt"))
+        faults = check_layers(folders, edges, layers, listed)
+        for fault in faults:
+            print(fault)
+        return 1 if faults else 0
     if args.edge:
         for rel, target in edges.get(tuple(args.edge), []):
             print(f"{rel} -> {target}")

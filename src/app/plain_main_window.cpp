@@ -1,7 +1,7 @@
 #include "plain_main_window.h"
 
 #include "link/link_client.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "startup/stale_link_server.h"
 #include "ui/startup/frm_update.h"
 

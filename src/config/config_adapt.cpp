@@ -6,10 +6,10 @@
 #include "link/block_codec.h"
 #include "link/firmware_feature.h"
 #include "link/firmware_id.h"
-#include "startup/config_lines.h"
+#include "config/config_lines.h"
 #include "base/hex.h"
-#include "startup/presets.h"
-#include "startup/program_state.h"
+#include "config/presets.h"
+#include "program/program_state.h"
 
 namespace {
 

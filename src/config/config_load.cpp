@@ -13,7 +13,7 @@
 #include "link/link_client.h"
 #include "link/obd_tables.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 namespace {

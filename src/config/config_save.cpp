@@ -11,8 +11,8 @@
 #include "link/obd_tables.h"
 #include "link/page_refresh.h"
 #include "base/hex.h"
-#include "startup/presets.h"
-#include "startup/program_state.h"
+#include "config/presets.h"
+#include "program/program_state.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "editions/edition.h"
 #include "base/clock.h"
 #include "base/file_helpers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/scrambled_form.h"
 #include "startup/startup_paths.h"
 #include "base/text_file.h"

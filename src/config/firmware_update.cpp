@@ -15,7 +15,7 @@
 #include "link/link_records.h"
 #include "base/error_message.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/text_file.h"
 #include "base/waits.h"
 

@@ -3,11 +3,11 @@
 #include "access/access_levels.h"
 #include "config/config_file.h"
 #include "config/config_sections.h"
-#include "startup/config_lines.h"
+#include "config/config_lines.h"
 #include "base/hex.h"
-#include "startup/presets.h"
-#include "startup/program_state.h"
-#include "startup/type_tables.h"
+#include "config/presets.h"
+#include "program/program_state.h"
+#include "config/type_tables.h"
 
 namespace {
 

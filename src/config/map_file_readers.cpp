@@ -7,7 +7,7 @@
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "base/file_helpers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <array>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "link/link_client.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "link/firmware_id.h"
 #include "base/file_helpers.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/text_file.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "link/link_client.h"
 
 #include "link/link_channel.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,7 @@
 #include "link/operating_point.h"
 
-#include "link/page_refresh.h"
-#include "link/request_gate.h"
-#include "pages/map/adaptivity_warning.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
-#include "base/waits.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 
@@ -25,17 +21,10 @@ constexpr int LastRow = 14;
 
 constexpr int ObdFlags = 2;
 constexpr qint32 ObdAdaptation = 0x04;
-constexpr qint32 MapAdaptation = 0x20;
-constexpr int NoWarningFlags = 50;
-constexpr qint32 NoWarning = 0x01;
 constexpr qint32 LoadFromObd = 0x04;
 constexpr int ObdUnits = 0;
 constexpr int ObdLoadSlot = 24;
 constexpr int ObdLoad = 50;
-
-constexpr double DialogPollUs = 150'000;
-constexpr quint8 DialogWaiting = 0;
-constexpr quint8 DialogStopAdaptation = 2;
 
 qint32 value(const ProgramState& state, int block, int index)
 {
@@ -97,36 +86,4 @@ qint32 GetOperatingPointRow(const ProgramState& state)
 {
     const qint64 row = std::clamp<qint64>(truncDiv(rowLoad(state), state.session.LoadBandWidth) - 1, 0, LastRow);
     return (live(state, LiveStatus) & EngineRunning) ? static_cast<qint32>(row) : 0;
-}
-
-qint32 CheckAdaptivityBeforeEdit(ProgramState& state)
-{
-    if (state.shell.AdaptivityWarningDeclined == 1 || !state.startup.config.AdaptivityWarningEnabled)
-        return 0;
-    const qint32 flags = value(state, EcuBlockIndex::Settings, ObdFlags);
-    // Without block 3 nothing says whether the ECU wants the warning.
-    const qint32 warningFlags = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::GasParameters, NoWarningFlags,
-                                             NoWarning);
-    if (!(flags & (ObdAdaptation | MapAdaptation)) || (warningFlags & NoWarning))
-        return 0;
-    RequestData& requests = state.requests;
-    // The wait below pumps events: an edit made meanwhile must not open the
-    // dialog a second time nor post the request twice; nor may one made
-    // while the answer's clearing still waits for the mailbox.
-    if (requests.AdaptivityCheckRunning || requests.AdaptivityPostWaiting == AdaptivityPost::Clear)
-        return -1;
-    RefreshOpenPage(state, PageRefresh::AdaptivityQuestion);
-    requests.ActiveAdaptivityKind = (flags & ObdAdaptation) ? ObdAdaptation : MapAdaptation;
-    quint8& answer = state.startup.values.AdaptivityDialogState;
-    answer = DialogWaiting;
-    // Without the dialog nobody can answer; the check cannot ask and lets the edit through.
-    if (!state.forms.FrmAbilAutoAdat->Show())
-        return 0;
-    requests.AdaptivityCheckRunning = true;
-    while (answer == DialogWaiting && state.session.ExitRequested == 0)
-        WaitMicroseconds(DialogPollUs, state.clock);
-    requests.AdaptivityCheckRunning = false;
-    if (answer == DialogStopAdaptation)
-        postAdaptivityClearing(state);
-    return -1;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/link_data.h"
-#include "startup/forms.h"
+#include "program/forms.h"
 
 #include <functional>
 

@@ -7,7 +7,7 @@
 #include "link/page_refresh.h"
 #include "session/session_download_step.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <cmath>
 #include <limits>

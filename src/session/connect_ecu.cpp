@@ -10,7 +10,7 @@
 #include "base/file_helpers.h"
 #include "base/hex.h"
 #include "startup/port_list.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/text_file.h"
 #include "base/waits.h"
 

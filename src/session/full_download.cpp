@@ -2,17 +2,17 @@
 
 #include "config/config_file.h"
 #include "config/config_sections.h"
-#include "pages/diagnosis/installer_log.h"
+#include "link/installer_log.h"
 #include "link/adaptive_tables.h"
 #include "link/firmware_feature.h"
 #include "link/firmware_id.h"
 #include "link/fuel_map.h"
 #include "link/page_refresh.h"
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "session/session_download_step.h"
-#include "startup/config_lines.h"
+#include "config/config_lines.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "link/link_client.h"
 #include "session/session_download_step.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include "config/config_file.h"
 #include "config/config_load.h"
 #include "config/section_lines.h"
-#include "pages/diagnosis/installer_log.h"
+#include "link/installer_log.h"
 #include "link/fuel_map.h"
 #include "link/page_refresh.h"
 #include "session/session_download_step.h"
 #include "base/file_helpers.h"
 #include "base/hex.h"
 #include "base/line_reader.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <QHash>
 

@@ -2,15 +2,15 @@
 
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
-#include "link/offline_block_images.h"
+#include "session/offline_block_images.h"
 #include "link/page_refresh.h"
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
 #include "session/request_executor.h"
 #include "session/session_download_step.h"
 #include "session/session_tick.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <initializer_list>
 

@@ -1,6 +1,6 @@
 #include "session/request_executor.h"
 
-#include "pages/diagnosis/installer_log.h"
+#include "link/installer_log.h"
 #include "link/adaptive_tables.h"
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
@@ -9,13 +9,13 @@
 #include "link/link_client.h"
 #include "link/obd_tables.h"
 #include "link/page_refresh.h"
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "session/adaptive_preset.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
 #include "session/session_download_step.h"
 #include "session/stored_frame_requests.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <exception>
 

@@ -4,13 +4,13 @@
 #include "link/link_client.h"
 #include "link/page_refresh.h"
 #include "link/request_gate.h"
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "session/connect_ecu.h"
 #include "session/full_download.h"
 #include "session/live_polling.h"
 #include "session/offline_config_load.h"
 #include "session/request_codes.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace {
 

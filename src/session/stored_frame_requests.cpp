@@ -10,7 +10,7 @@
 #include "session/block_writers.h"
 #include "session/session_download_step.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "shell/connection_icon.h"
 
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 std::optional<int> nextConnectionPicture(ShellData& shell, qint32 sessionState)
 {

@@ -5,7 +5,7 @@
 #include "shell/connection_icon.h"
 #include "shell/page_refresh.h"
 #include "shell/page_table.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shell/login.h"
 
-#include "shell/shell_data.h"
-#include "startup/program_state.h"
+#include "session/shell_data.h"
+#include "program/program_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "link/block_codec.h"
 #include "link/link_client.h"
 #include "shell/shell_window.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "startup/stale_link_server.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/twips_rect.h"
+#include "base/twips_rect.h"
 
 #include <QString>
 #include <QtGlobal>

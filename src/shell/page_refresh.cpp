@@ -3,7 +3,7 @@
 #include "pages/dashboard/rgb_color.h"
 #include "session/session_download_step.h"
 #include "shell/page_table.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 #include <iterator>

@@ -7,7 +7,7 @@
 #include "shell/page_preparation.h"
 #include "shell/page_table.h"
 #include "shell/shell_window.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace {
 

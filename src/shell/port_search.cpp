@@ -1,6 +1,6 @@
 #include "shell/port_search.h"
 
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 int nextSweepValue(int value, int minimum, int maximum)
 {

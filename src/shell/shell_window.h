@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/shell_forms.h"
-#include "shell/twips_rect.h"
+#include "base/twips_rect.h"
 
 #include <QString>
 

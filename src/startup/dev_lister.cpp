@@ -1,6 +1,6 @@
 #include "startup/dev_lister.h"
 
-#include "link/serial_port_numbers.h"
+#include "startup/serial_port_numbers.h"
 
 #include <QSerialPortInfo>
 

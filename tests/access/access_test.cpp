@@ -1,9 +1,9 @@
 #include "access/access_passwords.h"
 #include "editions/edition.h"
 #include "shell/login.h"
-#include "shell/shell_data.h"
+#include "session/shell_data.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/recording_prompts.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/map_data.h"
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "support/blank_blocks.h"
 

@@ -1,7 +1,7 @@
 #include "changeover_fixture.h"
 
 #include "pages/changeover/changeover_modes.h"
-#include "startup/type_tables.h"
+#include "config/type_tables.h"
 #include "support/recording_prompts.h"
 
 #include <gtest/gtest.h>

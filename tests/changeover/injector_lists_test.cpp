@@ -4,7 +4,7 @@
 #include "editions/edition.h"
 #include "pages/changeover/frm_vepcommutazione_ops.h"
 #include "session/session_hooks.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "link/link_data.h"
 #include "session/request_codes.h"
 #include "session/request_data.h"
-#include "startup/forms.h"
+#include "program/forms.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "link/ecu_block.h"
 #include "pages/compensation/compensation_tables.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "support/blank_blocks.h"
 

@@ -1,6 +1,6 @@
 #include "compensation_fixture.h"
 
-#include "link/offline_block_images.h"
+#include "session/offline_block_images.h"
 #include "pages/compensation/multiair_section.h"
 #include "support/scratch_folder.h"
 

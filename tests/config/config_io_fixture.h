@@ -7,9 +7,9 @@
 #include "editions/edition.h"
 #include "link/message_dictionary.h"
 #include "session/session_download_step.h"
-#include "startup/config_lines.h"
+#include "config/config_lines.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "support/scratch_folder.h"
 

@@ -12,7 +12,7 @@
 #include "shell/frm_vepportsearch_ops.h"
 #include "shell/mdi_frm_ops.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/stand_in.h"
 
 #include <QDir>

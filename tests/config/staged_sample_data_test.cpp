@@ -2,10 +2,10 @@
 #include "support/test_paths.h"
 #include "lang/cls_lingue.h"
 #include "lang/font_settings.h"
-#include "startup/coefficient_sets.h"
-#include "startup/config_lines.h"
-#include "startup/presets.h"
-#include "startup/type_tables.h"
+#include "config/coefficient_sets.h"
+#include "config/config_lines.h"
+#include "config/presets.h"
+#include "config/type_tables.h"
 
 #include "config_test_support.h"
 

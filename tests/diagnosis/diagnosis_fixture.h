@@ -3,7 +3,7 @@
 #include "editions/edition.h"
 #include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "support/blank_blocks.h"
 #include "support/test_paths.h"

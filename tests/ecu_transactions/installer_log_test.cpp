@@ -1,4 +1,4 @@
-#include "pages/diagnosis/installer_log.h"
+#include "link/installer_log.h"
 
 #include "link/ecu_frame.h"
 #include "transaction_fixture.h"

@@ -2,7 +2,7 @@
 
 #include "editions/edition.h"
 #include "fake_ecu_link.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "executor_fixture.h"
 
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "session/request_codes.h"
 #include "session/request_executor.h"
 #include "session/session_tick.h"

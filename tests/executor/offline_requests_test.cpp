@@ -1,7 +1,7 @@
 #include "executor_fixture.h"
 
-#include "link/offline_block_images.h"
-#include "pages/map/correction_line.h"
+#include "session/offline_block_images.h"
+#include "link/correction_line.h"
 #include "session/offline_requests.h"
 #include "session/request_codes.h"
 #include "session/session_tick.h"

@@ -2,8 +2,9 @@
 
 #include "editions/edition.h"
 #include "recording_forms.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
+#include "pages/map/adaptivity_warning.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "startup/program_hooks.h"
-#include "startup/program_state.h"
+#include "program/program_hooks.h"
+#include "program/program_state.h"
 
 #include <QString>
 #include <QStringList>

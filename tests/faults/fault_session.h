@@ -9,7 +9,7 @@
 #include "shell/mdi_frm_ops.h"
 #include "startup/dev_lister.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/recording_prompts.h"
 #include "support/stand_in.h"
 #include "support/recording_window.h"

@@ -5,7 +5,7 @@
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/recording_prompts.h"
 #include "support/stand_in.h"
 

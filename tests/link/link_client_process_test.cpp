@@ -2,7 +2,7 @@
 #include "link/link_client.h"
 
 #include "editions/edition.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/recording_prompts.h"
 
 #include <QStandardPaths>

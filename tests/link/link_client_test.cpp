@@ -2,7 +2,7 @@
 
 #include "editions/edition.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/memory_link_channel.h"
 #include "support/test_program.h"
 

@@ -1,4 +1,4 @@
-#include "link/serial_port_numbers.h"
+#include "startup/serial_port_numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "../link/sample_blocks.h"
 #include "editions/edition.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 
 #include <gtest/gtest.h>

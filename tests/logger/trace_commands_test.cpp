@@ -3,7 +3,7 @@
 #include "editions/edition.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "support/scratch_folder.h"
 

@@ -4,8 +4,9 @@
 #include "config/config_sections.h"
 #include "config/map_file_readers.h"
 #include "link/message_dictionary.h"
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "session/request_codes.h"
+#include "pages/map/line_switch.h"
 
 #include <cmath>
 #include <limits>

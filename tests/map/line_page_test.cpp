@@ -1,6 +1,6 @@
 #include "map_fixture.h"
 
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "pages/map/line_page.h"
 #include "session/request_codes.h"
 

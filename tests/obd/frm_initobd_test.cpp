@@ -1,6 +1,6 @@
 #include "ui/obd/frm_initobd.h"
 
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 
 #include <QFile>

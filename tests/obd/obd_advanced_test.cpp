@@ -5,7 +5,7 @@
 #include "pages/obd/obd_advanced.h"
 #include "pages/obd/obd_page.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "support/blank_blocks.h"
 

@@ -10,7 +10,7 @@
 #include "pages/obd/obd_dtc_lists.h"
 #include "base/clock.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "support/scratch_folder.h"
 

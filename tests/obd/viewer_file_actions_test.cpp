@@ -3,7 +3,7 @@
 #include "pages/obd/viewer_file_actions.h"
 #include "session/request_codes.h"
 #include "session/session_data.h"
-#include "startup/program_hooks.h"
+#include "program/program_hooks.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "shell/frm_vepportsearch_ops.h"
-#include "startup/program_hooks.h"
-#include "startup/program_state.h"
+#include "program/program_hooks.h"
+#include "program/program_state.h"
 #include "support/recording_window.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "pages/settings/page_preparation.h"
+#include "shell/page_entry/page_preparation.h"
 #include "settings_test_support.h"
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"

@@ -1,4 +1,4 @@
-#include "pages/settings/page_preparation_steps.h"
+#include "shell/page_entry/page_preparation_steps.h"
 #include "pages/settings/start_menu.h"
 #include "settings_test_support.h"
 

@@ -1,5 +1,5 @@
 #include "session/adaptive_preset.h"
-#include "shell/page_helpers.h"
+#include "session/page_helpers.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>

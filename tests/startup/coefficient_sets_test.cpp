@@ -1,4 +1,4 @@
-#include "startup/coefficient_sets.h"
+#include "config/coefficient_sets.h"
 
 #include "data_test_files.h"
 

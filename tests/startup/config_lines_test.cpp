@@ -1,4 +1,4 @@
-#include "startup/config_lines.h"
+#include "config/config_lines.h"
 
 #include "data_test_files.h"
 

@@ -1,4 +1,4 @@
-#include "startup/presets.h"
+#include "config/presets.h"
 
 #include "config/config_file.h"
 #include "link/block_codec.h"

@@ -1,10 +1,10 @@
-#include "startup/start_routine.h"
+#include "program/start_routine.h"
 #include "support/test_paths.h"
 
 #include "editions/edition.h"
 #include "sample_identities.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/recording_prompts.h"
 
 #include <QCoreApplication>

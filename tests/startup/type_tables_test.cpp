@@ -1,4 +1,4 @@
-#include "startup/type_tables.h"
+#include "config/type_tables.h"
 #include "support/test_paths.h"
 
 #include "data_test_files.h"

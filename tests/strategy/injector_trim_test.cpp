@@ -4,7 +4,7 @@
 #include "link/ecu_block.h"
 #include "link/map_data.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "support/blank_blocks.h"
 

@@ -5,9 +5,9 @@
 #include "pages/changeover/frm_vepcommutazione_ops.h"
 #include "pages/strategy/frm_seqinj_ops.h"
 #include "pages/strategy/frm_vepgestione_ops.h"
-#include "shell/shell_data.h"
+#include "session/shell_data.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "support/blank_blocks.h"
 

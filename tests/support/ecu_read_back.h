@@ -13,7 +13,7 @@
 #include "link/block_codec.h"
 #include "link/link_client.h"
 #include "session/session_download_step.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/recording_link_channel.h"
 
 #include <QByteArray>

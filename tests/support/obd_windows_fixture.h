@@ -3,7 +3,7 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 
 #include <QByteArray>

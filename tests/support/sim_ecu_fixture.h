@@ -14,7 +14,7 @@
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/no_serial_devices.h"
 #include "support/recording_prompts.h"
 #include "support/staged_sim_ecu.h"

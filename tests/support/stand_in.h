@@ -34,7 +34,7 @@
 #include "link/message_dictionary.h"
 #include "session/session_tick.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/user_prompts.h"
 #include "support/no_serial_devices.h"
 #include "support/recording_link_channel.h"

@@ -16,7 +16,7 @@
 
 #include "support/stand_in.h"
 
-#include "startup/start_routine.h"
+#include "program/start_routine.h"
 #include "ui/shell/mdi_frm.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "editions/edition.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/recording_prompts.h"
 
 #include <utility>

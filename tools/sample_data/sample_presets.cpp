@@ -2,7 +2,7 @@
 
 #include "link/block_codec.h"
 #include "link/ecu_block.h"
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "base/hex.h"
 
 namespace sample_data {

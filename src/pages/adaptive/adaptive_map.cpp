@@ -3,8 +3,8 @@
 #include "link/ecu_tables_data.h"
 #include "link/map_data.h"
 #include "link/operating_point.h"
-#include "pages/map/correction_line.h"
-#include "startup/program_state.h"
+#include "link/correction_line.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 

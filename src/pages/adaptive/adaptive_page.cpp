@@ -7,11 +7,11 @@
 #include "link/ecu_tables_data.h"
 #include "link/operating_point.h"
 #include "link/request_gate.h"
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "session/adaptive_preset.h"
 #include "pages/settings/production_data.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 #include <algorithm>

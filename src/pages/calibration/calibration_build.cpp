@@ -7,10 +7,10 @@
 #include "config/config_sections.h"
 #include "config/map_file_readers.h"
 #include "link/ecu_procedures.h"
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "base/numbers.h"
-#include "startup/presets.h"
-#include "startup/program_state.h"
+#include "config/presets.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "pages/calibration/calibration_steps.h"
 
 #include "link/ecu_procedures.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "link/map_data.h"
 #include "link/operating_point.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "session/request_codes.h"
 #include "session/session_tick.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "session/session_download_step.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <optional>
 

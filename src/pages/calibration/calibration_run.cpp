@@ -9,12 +9,12 @@
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "link/request_gate.h"
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "session/request_codes.h"
 #include "session/session_download_step.h"
 #include "session/session_tick.h"
 #include "base/date_text.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 
 #include "link/operating_point.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 namespace {

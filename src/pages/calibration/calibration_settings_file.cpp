@@ -5,8 +5,8 @@
 #include "link/block_codec.h"
 #include "base/hex.h"
 #include "base/numbers.h"
-#include "startup/presets.h"
-#include "startup/program_state.h"
+#include "config/presets.h"
+#include "program/program_state.h"
 #include "base/text_file.h"
 
 #include <QLocale>

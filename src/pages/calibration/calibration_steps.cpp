@@ -9,7 +9,7 @@
 #include "link/map_data.h"
 #include "session/session_download_step.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 #include <algorithm>

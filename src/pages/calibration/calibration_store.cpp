@@ -15,7 +15,7 @@
 #include "session/session_download_step.h"
 #include "base/hex.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 #include <QLocale>

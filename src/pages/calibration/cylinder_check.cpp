@@ -1,6 +1,6 @@
 #include "pages/calibration/cylinder_check.h"
 
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 void CheckCylinderInjectionTimes(const ProgramState& state, qint32& offset, bool& ok)
 {

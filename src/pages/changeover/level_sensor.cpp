@@ -3,7 +3,7 @@
 #include "pages/dashboard/number_text.h"
 #include "session/session_data.h"
 #include "base/numbers.h"
-#include "startup/type_tables.h"
+#include "config/type_tables.h"
 
 #include <algorithm>
 

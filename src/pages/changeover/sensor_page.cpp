@@ -5,7 +5,7 @@
 #include "pages/changeover/level_sensor.h"
 #include "pages/changeover/list_selection.h"
 #include "base/numbers.h"
-#include "startup/type_tables.h"
+#include "config/type_tables.h"
 
 #include <cmath>
 

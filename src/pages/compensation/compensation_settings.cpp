@@ -3,9 +3,9 @@
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"
 #include "pages/compensation/compensation_tables.h"
-#include "shell/shell_data.h"
+#include "session/shell_data.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "link/ecu_frame.h"
 #include "link/request_gate.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <QLocale>
 

@@ -1,9 +1,9 @@
 #include "pages/compensation/lambda_settings.h"
 
 #include "pages/changeover/list_selection.h"
-#include "shell/shell_data.h"
+#include "session/shell_data.h"
 #include "base/numbers.h"
-#include "startup/type_tables.h"
+#include "config/type_tables.h"
 
 #include <algorithm>
 

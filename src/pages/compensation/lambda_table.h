@@ -2,7 +2,7 @@
 
 #include "link/param_patch.h"
 #include "pages/map/flex_grid.h"
-#include "shell/twips_rect.h"
+#include "base/twips_rect.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "pages/compensation/multiair_section.h"
 
 #include "config/config_sections.h"
-#include "startup/presets.h"
-#include "startup/program_state.h"
+#include "config/presets.h"
+#include "program/program_state.h"
 
 #include <QFile>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "pages/dashboard/home_live.h"
 #include "pages/dashboard/number_text.h"
 #include "base/number_format.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include "pages/dashboard/number_text.h"
 #include "base/number_format.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
-#include "startup/type_tables.h"
+#include "program/program_state.h"
+#include "config/type_tables.h"
 
 #include <algorithm>
 

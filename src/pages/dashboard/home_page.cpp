@@ -1,9 +1,9 @@
 #include "pages/dashboard/home_page.h"
 
 #include "pages/dashboard/number_text.h"
-#include "shell/shell_data.h"
+#include "session/shell_data.h"
 #include "base/numbers.h"
-#include "startup/type_tables.h"
+#include "config/type_tables.h"
 
 #include <limits>
 

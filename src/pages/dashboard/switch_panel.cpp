@@ -3,7 +3,7 @@
 #include "pages/dashboard/block_params.h"
 #include "link/request_gate.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "link/ecu_block.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "pages/diagnosis/installer_log_viewer.h"
 
-#include "pages/diagnosis/installer_log.h"
+#include "link/installer_log.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 QString LeadingChar(const QString& text, qint32 length, const QString& fill)
 {

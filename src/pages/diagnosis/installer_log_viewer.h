@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/diagnosis/installer_log_data.h"
+#include "link/installer_log_data.h"
 
 #include <QString>
 

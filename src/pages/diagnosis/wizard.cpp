@@ -7,9 +7,9 @@
 #include "link/operating_point.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "shell/page_helpers.h"
+#include "session/page_helpers.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <QLocale>
 

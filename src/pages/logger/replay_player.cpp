@@ -3,7 +3,7 @@
 #include "link/block_codec.h"
 #include "session/session_download_step.h"
 #include "base/hex.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 

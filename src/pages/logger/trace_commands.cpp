@@ -3,7 +3,7 @@
 #include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "base/file_helpers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -30,3 +30,11 @@ bool RestoreAdaptivity(ProgramState& state);
 void AdaptivityQuestionClosed(ProgramState& state);
 // Display tick: posts a refused request 27 of the dialog again.
 void ServeAdaptivityRequest(ProgramState& state);
+
+// Asks before a manual edit while an adaptation is on, when the
+// configuration wants that and block 3 does not forbid it. 0: apply the
+// edit. -1: drop it; after a Yes both adaptation bits are staged for clearing
+// and request 27 is posted (by the display tick when the mailbox is busy).
+// A check asked while one waits for its answer, or while that clearing waits
+// for the mailbox, drops its edit at once.
+qint32 CheckAdaptivityBeforeEdit(ProgramState& state);

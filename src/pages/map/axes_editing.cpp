@@ -5,10 +5,10 @@
 #include "link/request_gate.h"
 #include "pages/map/full_matrix.h"
 #include "pages/map/map_reinterpolation.h"
-#include "startup/config_lines.h"
+#include "config/config_lines.h"
 #include "base/numbers.h"
-#include "startup/presets.h"
-#include "startup/program_state.h"
+#include "config/presets.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 

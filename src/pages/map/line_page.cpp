@@ -2,10 +2,10 @@
 
 #include "editions/edition.h"
 #include "link/request_gate.h"
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "session/request_codes.h"
-#include "startup/presets.h"
-#include "startup/program_state.h"
+#include "config/presets.h"
+#include "program/program_state.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "pages/map/line_plot_geometry.h"
 
 #include "link/ecu_block.h"
-#include "pages/map/correction_line.h"
-#include "startup/program_state.h"
+#include "link/correction_line.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 #include <cmath>

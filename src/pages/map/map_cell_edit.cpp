@@ -5,7 +5,8 @@
 #include "link/request_gate.h"
 #include "pages/map/full_matrix.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
+#include "pages/map/adaptivity_warning.h"
 
 #include <algorithm>
 #include <cmath>

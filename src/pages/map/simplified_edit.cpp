@@ -3,7 +3,7 @@
 #include "link/map_data.h"
 #include "link/request_gate.h"
 #include "pages/map/map_interpolation.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <utility>
 

@@ -7,9 +7,9 @@
 #include "pages/map/full_matrix.h"
 #include "pages/map/line_page.h"
 #include "base/file_helpers.h"
-#include "startup/config_lines.h"
+#include "config/config_lines.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 #include <cmath>

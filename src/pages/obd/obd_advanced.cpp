@@ -7,7 +7,7 @@
 #include "link/ecu_procedures.h"
 #include "link/map_data.h"
 #include "link/request_gate.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <cmath>
 #include <limits>

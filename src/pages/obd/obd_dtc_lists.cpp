@@ -5,8 +5,8 @@
 #include "link/ecu_tables_data.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "startup/presets.h"
-#include "startup/program_state.h"
+#include "config/presets.h"
+#include "program/program_state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "pages/obd/obd_setup.h"
 #include "session/session_tick.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "link/ecu_block.h"
 #include "pages/obd/obd_live_view.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace ObdLivePanel {
 

@@ -4,7 +4,7 @@
 #include "link/ecu_tables_data.h"
 #include "pages/obd/obd_table_cells.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 
 namespace ObdMobile {

@@ -2,7 +2,7 @@
 
 #include "lang/cls_lingue.h"
 #include "link/request_gate.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "link/ecu_frame.h"
 #include "link/ecu_tables_data.h"
 #include "pages/obd/obd_block_io.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 #include <optional>

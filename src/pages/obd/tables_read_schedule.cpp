@@ -2,7 +2,7 @@
 
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "session/request_codes.h"
 #include "session/session_data.h"
 #include "base/file_helpers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace {
 

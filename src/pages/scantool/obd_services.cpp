@@ -8,7 +8,7 @@
 #include "link/link_client.h"
 #include "pages/scantool/obd_answers.h"
 #include "pages/scantool/pid_decoding.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 
 #include <array>

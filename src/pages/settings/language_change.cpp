@@ -1,7 +1,7 @@
 #include "pages/settings/language_change.h"
 
 #include "lang/font_settings.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "pages/strategy/injection_sequence.h"
 
 #include "link/ecu_block.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 
 #include <algorithm>
 

@@ -7,7 +7,8 @@
 #include "session/request_codes.h"
 #include "base/number_format.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
+#include "pages/map/adaptivity_warning.h"
 
 #include <algorithm>
 

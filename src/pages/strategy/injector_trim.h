@@ -6,7 +6,7 @@
 
 #include "pages/dashboard/rgb_color.h"
 #include "link/param_patch.h"
-#include "shell/twips_rect.h"
+#include "base/twips_rect.h"
 
 #include <QByteArray>
 #include <QList>

@@ -8,8 +8,8 @@
 #include "pages/strategy/frm_vepgestione_ops.h"
 #include "pages/strategy/injection_sequence.h"
 #include "session/request_codes.h"
-#include "shell/shell_data.h"
-#include "startup/program_state.h"
+#include "session/shell_data.h"
+#include "program/program_state.h"
 
 #include <QSet>
 

@@ -3,7 +3,7 @@
 #include "pages/calibration/calibration_steps.h"
 #include "shell/page_table.h"
 #include "startup/config_data.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/progress_colors.h"

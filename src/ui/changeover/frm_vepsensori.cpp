@@ -5,7 +5,7 @@
 #include "session/request_codes.h"
 #include "shell/page_table.h"
 #include "base/error_message.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/arrow_picture.h"
 #include "ui/controls/esc_key_preview.h"
 #include "ui/controls/focus_sink.h"

@@ -7,7 +7,7 @@
 #include "shell/page_table.h"
 #include "startup/enter_value.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 #include "ui/controls/center_form.h"
 #include "ui/controls/combo_fill.h"
@@ -20,6 +20,7 @@
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
+#include "pages/map/adaptivity_warning.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "ui/compensation/frm_selezalim.h"
 
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/center_form.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"

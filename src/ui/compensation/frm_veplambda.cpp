@@ -8,7 +8,7 @@
 #include "startup/enter_value.h"
 #include "base/error_message.h"
 #include "base/number_format.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/esc_key_preview.h"
 #include "ui/controls/focus_sink.h"
 #include "ui/controls/design_keys.h"

@@ -2,8 +2,8 @@
 
 #include "config/firmware_update.h"
 #include "shell/page_table.h"
-#include "startup/program_state.h"
-#include "startup/start_routine.h"
+#include "program/program_state.h"
+#include "program/start_routine.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"

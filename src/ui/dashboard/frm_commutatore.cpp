@@ -2,8 +2,8 @@
 
 #include "pages/dashboard/block_params.h"
 #include "shell/page_table.h"
-#include "startup/program_state.h"
-#include "startup/start_routine.h"
+#include "program/program_state.h"
+#include "program/start_routine.h"
 #include "ui/dashboard/dashboard_pictures.h"
 
 #include <QDir>

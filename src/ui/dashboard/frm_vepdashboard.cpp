@@ -1,6 +1,6 @@
 #include "ui/dashboard/frm_vepdashboard.h"
 
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_pictures.h"
 #include "ui/dashboard/dashboard_shape.h"

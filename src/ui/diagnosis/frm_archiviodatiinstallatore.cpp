@@ -1,7 +1,7 @@
 #include "ui/diagnosis/frm_archiviodatiinstallatore.h"
 
 #include "lang/cls_lingue.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"

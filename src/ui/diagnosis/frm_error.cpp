@@ -6,7 +6,7 @@
 #include "session/request_codes.h"
 #include "shell/page_table.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"

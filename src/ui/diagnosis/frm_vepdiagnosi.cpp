@@ -3,7 +3,7 @@
 #include "pages/diagnosis/wizard.h"
 #include "lang/cls_lingue.h"
 #include "shell/page_table.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/design_label.h"

@@ -1,7 +1,7 @@
 #include "ui/logger/frm_expert.h"
 
 #include "pages/logger/expert_data.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/startup/form_helpers.h"
 

@@ -6,7 +6,7 @@
 #include "shell/page_table.h"
 #include "base/error_message.h"
 #include "base/file_helpers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/windows_color.h"

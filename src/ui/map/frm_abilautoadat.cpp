@@ -1,8 +1,8 @@
 #include "ui/map/frm_abilautoadat.h"
 
 #include "pages/map/adaptivity_warning.h"
-#include "shell/twips_rect.h"
-#include "startup/program_state.h"
+#include "base/twips_rect.h"
+#include "program/program_state.h"
 #include "ui/controls/center_form.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/twips_geometry.h"

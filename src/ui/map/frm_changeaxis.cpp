@@ -4,7 +4,7 @@
 #include "link/fuel_map.h"
 #include "link/map_data.h"
 #include "base/file_helpers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"

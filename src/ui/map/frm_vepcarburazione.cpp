@@ -2,13 +2,13 @@
 
 #include "link/map_data.h"
 #include "link/operating_point.h"
-#include "pages/map/correction_line.h"
+#include "link/correction_line.h"
 #include "pages/map/full_matrix.h"
 #include "pages/map/map_interpolation.h"
 #include "pages/map/simplified_edit.h"
 #include "shell/page_table.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/grid_selection.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
@@ -16,6 +16,8 @@
 #include "ui/map/map_page_keys.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
+#include "pages/map/adaptivity_warning.h"
+#include "pages/map/line_switch.h"
 
 #include <QApplication>
 #include <QCheckBox>

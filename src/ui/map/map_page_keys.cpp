@@ -2,7 +2,7 @@
 
 #include "shell/page_table.h"
 #include "startup/enter_value.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/grid_selection.h"
 #include "ui/controls/lv_button.h"

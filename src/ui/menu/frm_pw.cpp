@@ -1,7 +1,7 @@
 #include "ui/menu/frm_pw.h"
 
 #include "shell/login.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/startup/form_helpers.h"
 

@@ -3,7 +3,7 @@
 #include "lang/font_settings.h"
 #include "pages/settings/language_change.h"
 #include "shell/page_table.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/windows_color.h"
 #include "ui/menu/menu_pictures.h"

@@ -1,7 +1,7 @@
 #include "ui/menu/frm_vepmenu.h"
 
 #include "shell/page_table.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/center_form.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/windows_color.h"

@@ -2,7 +2,7 @@
 
 #include "link/operating_point.h"
 #include "pages/obd/vacuum_prompt.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/center_form.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"

@@ -1,6 +1,6 @@
 #include "ui/obd/frm_initobd.h"
 
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/startup/form_helpers.h"
 
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 #include "pages/obd/adaptive_map_viewer.h"
 #include "pages/obd/obd_live_panel.h"
 #include "pages/obd/tables_read_schedule.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/grid_selection.h"
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"

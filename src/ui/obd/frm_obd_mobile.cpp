@@ -3,7 +3,7 @@
 #include "link/ecu_block.h"
 #include "link/operating_point.h"
 #include "pages/obd/tables_read_schedule.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
 

@@ -5,7 +5,7 @@
 #include "link/request_gate.h"
 #include "pages/scantool/monitored_pids.h"
 #include "base/numbers.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/text_fit.h"
 #include "ui/shell/open_with_default_program.h"
 #include "ui/startup/form_helpers.h"

@@ -1,6 +1,6 @@
 #include "ui/settings/frm_lotto.h"
 
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/windows_color.h"
 
 #include <QApplication>

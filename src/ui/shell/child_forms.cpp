@@ -1,7 +1,7 @@
 #include "ui/shell/child_forms.h"
 
 #include "config/load_checks.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/config/frm_firmware.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/calibration/frm_autotuning.h"

@@ -1,7 +1,7 @@
 #include "ui/shell/frm_vepportsearch.h"
 
 #include "shell/port_search.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/progress_colors.h"
 #include "ui/controls/text_fit.h"

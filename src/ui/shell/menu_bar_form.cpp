@@ -2,7 +2,7 @@
 
 #include "link/map_data.h"
 #include "shell/page_table.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/windows_color.h"
 #include "ui/startup/form_helpers.h"

@@ -1,7 +1,7 @@
 #include "ui/startup/frm_lingua.h"
 
 #include "startup/language_chooser_layout.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
 

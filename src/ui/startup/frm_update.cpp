@@ -1,6 +1,6 @@
 #include "ui/startup/frm_update.h"
 
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 #include "ui/startup/form_helpers.h"
 

@@ -4,7 +4,7 @@
 #include "link/fuel_map.h"
 #include "pages/settings/production_data.h"
 #include "shell/page_table.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/twips_geometry.h"

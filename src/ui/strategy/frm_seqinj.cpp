@@ -1,7 +1,7 @@
 #include "ui/strategy/frm_seqinj.h"
 
 #include "shell/page_table.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "base/waits.h"
 #include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"

@@ -2,7 +2,7 @@
 
 #include "pages/strategy/frm_seqinj_ops.h"
 #include "pages/strategy/sequence_window.h"
-#include "shell/twips_rect.h"
+#include "base/twips_rect.h"
 #include "ui/controls/child_window.h"
 
 #include <array>

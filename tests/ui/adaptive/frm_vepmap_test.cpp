@@ -6,7 +6,7 @@
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "ui/adaptive/frm_vepmap.h"
 #include "ui/controls/lv_button.h"

@@ -7,7 +7,7 @@
 #include "link/ecu_block.h"
 #include "link/request_gate.h"
 #include "session/session_data.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_pictures.h"
 #include "support/stand_in_window.h"
 #include "ui/calibration/frm_autotuning.h"

@@ -4,7 +4,7 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "session/session_data.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_pictures.h"
 #include "support/stand_in_window.h"
 #include "ui/calibration/frm_autotuning.h"

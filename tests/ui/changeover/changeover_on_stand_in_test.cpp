@@ -9,7 +9,7 @@
 #include "config/config_save.h"
 #include "base/hex.h"
 #include "shell/shell_forms.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/stand_in_window.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/controls/lv_button.h"

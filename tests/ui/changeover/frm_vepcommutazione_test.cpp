@@ -3,7 +3,7 @@
 #include "config/config_sections.h"
 #include "link/message_dictionary.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/recording_prompts.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/dashboard/dashboard_shape.h"

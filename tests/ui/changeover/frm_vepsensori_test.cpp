@@ -1,6 +1,6 @@
 #include "editions/edition.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "ui/changeover/frm_vepsensori.h"
 #include "ui/controls/lv_button.h"

@@ -5,7 +5,7 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/ecu_frame.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/ecu_read_back.h"
 #include "support/scroll_bar_drag.h"
 #include "support/stand_in_window.h"

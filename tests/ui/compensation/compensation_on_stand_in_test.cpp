@@ -6,7 +6,7 @@
 #include "link/ecu_block.h"
 #include "link/ecu_frame.h"
 #include "shell/shell_forms.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/ecu_read_back.h"
 #include "support/scroll_bar_drag.h"
 #include "support/stand_in_window.h"

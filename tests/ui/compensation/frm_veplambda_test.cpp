@@ -3,7 +3,7 @@
 // the level boxes, and the fuel-supply chooser.
 #include "editions/edition.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "support/scratch_folder.h"
 #include "ui/changeover/frm_vepcommutazione.h"

@@ -5,7 +5,7 @@
 #include "support/test_pictures.h"
 #include "link/ecu_block.h"
 #include "shell/shell_forms.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/stand_in_window.h"
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/grid_adapter.h"

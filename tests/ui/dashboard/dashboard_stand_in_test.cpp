@@ -3,7 +3,7 @@
 #include "link/message_dictionary.h"
 #include "session/session_tick.h"
 #include "startup/dev_lister.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_pictures.h"
 #include "support/recording_prompts.h"
 #include "support/stand_in.h"

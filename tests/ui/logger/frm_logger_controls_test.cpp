@@ -3,7 +3,7 @@
 #include "support/test_paths.h"
 #include "pages/logger/channel_controls.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/scratch_folder.h"
 #include "ui/logger/frm_logger.h"
 #include "ui/logger/logger_picture.h"

@@ -4,8 +4,8 @@
 
 #include "editions/edition.h"
 #include "link/ecu_block.h"
-#include "pages/settings/page_preparation.h"
-#include "startup/program_state.h"
+#include "shell/page_entry/page_preparation.h"
+#include "program/program_state.h"
 #include "support/stand_in_window.h"
 #include "ui/logger/frm_logger.h"
 

@@ -6,7 +6,7 @@
 
 #include "link/ecu_block.h"
 #include "shell/main_window_lifecycle.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "ui/shell/mdi_frm.h"
 #include "support/recording_window.h"
 #include "support/blank_blocks.h"

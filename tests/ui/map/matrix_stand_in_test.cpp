@@ -2,7 +2,7 @@
 #include "link/link_records.h"
 #include "link/map_data.h"
 #include "session/session_tick.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_pictures.h"
 #include "support/stand_in.h"
 #include "ui/controls/lv_button.h"

@@ -7,7 +7,7 @@
 #include "pages/map/adaptivity_warning.h"
 #include "shell/main_window_lifecycle.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/recording_prompts.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/correction_bar_picture.h"

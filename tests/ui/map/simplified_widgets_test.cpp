@@ -6,7 +6,7 @@
 #include "pages/obd/frm_obd_mobile_ops.h"
 #include "shell/main_window_lifecycle.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/recording_prompts.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_changeaxis.h"

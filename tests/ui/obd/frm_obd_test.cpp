@@ -8,7 +8,7 @@
 #include "pages/obd/frm_mappetta_ops.h"
 #include "pages/scantool/frm_tester_ops.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "support/scratch_folder.h"
 #include "ui/controls/arrow_picture.h"

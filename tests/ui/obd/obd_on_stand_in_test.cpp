@@ -7,7 +7,7 @@
 #include "link/ecu_tables_data.h"
 #include "link/request_gate.h"
 #include "pages/obd/obd_data.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"

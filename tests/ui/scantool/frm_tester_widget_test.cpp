@@ -4,7 +4,7 @@
 #include "pages/scantool/scan_tool_window.h"
 #include "session/request_codes.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "ui/scantool/frm_tester.h"
 

@@ -19,7 +19,7 @@
 #include "pages/settings/language_change.h"
 #include "shell/page_table.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "startup/startup_paths.h"
 #include "support/test_pictures.h"
 #include "support/recording_prompts.h"

@@ -2,7 +2,7 @@
 #include "link/ecu_block.h"
 #include "link/map_data.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/twips_geometry.h"

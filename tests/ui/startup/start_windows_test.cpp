@@ -1,6 +1,6 @@
 #include "editions/edition.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"

@@ -8,7 +8,7 @@
 #include "link/map_data.h"
 #include "link/request_gate.h"
 #include "session/session_data.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
 #include "ui/diagnosis/frm_vepdiagnosi.h"

@@ -6,7 +6,7 @@
 #include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "base/clock.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/test_program.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/twips_geometry.h"

@@ -3,7 +3,7 @@
 #include "editions/edition.h"
 #include "support/test_pictures.h"
 #include "link/ecu_block.h"
-#include "startup/program_state.h"
+#include "program/program_state.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"

@@ -1,0 +1,50 @@
+#include "config/presets.h"
+
+#include "config/config_file.h"
+#include "config/config_sections.h"
+#include "link/ecu_block.h"
+#include "config/coefficient_sets.h"
+#include "base/file_helpers.h"
+
+#include <QDir>
+
+namespace {
+constexpr int ConfigurationIdParameter = 47;
+constexpr int Block3FlagsParameter = 33;
+}
+
+void LoadPresetList(const QString& lngFolder, const QString& presetSuffix, const LinkData& link, ConfigData& c)
+{
+    c.PresetNames.clear();
+    c.PresetConfigIndexes.clear();
+    c.PresetIsBoat.clear();
+    c.PresetIsTorvin.clear();
+    for (const QString& file : listFolderFiles(lngFolder, {QStringLiteral("*") + presetSuffix})) {
+        qint32 id = 0;
+        ReadFileBlockParameter(link, EcuBlockIndex::ExtendedSettings, QDir(lngFolder).filePath(file), ConfigKey::Blk6,
+                               ConfigurationIdParameter, id);
+        c.PresetNames.append(file.left(file.size() - 4));
+        c.PresetConfigIndexes.append(id);
+        c.PresetIsBoat.append(file.contains(QLatin1String("BOAT")));
+        c.PresetIsTorvin.append(file.contains(QLatin1String("TORVIN")));
+    }
+}
+
+QString GetPresetFilePath(const ConfigData& c, const QString& lngFolder, const QString& presetSuffix,
+                          qint32 block3Flags, qint32 configurationId)
+{
+    const QString fallback = (block3Flags & CngConfigurationBit) ? c.DefaultCngPresetPath : c.DefaultLpgPresetPath;
+    const qsizetype k = c.PresetConfigIndexes.indexOf(configurationId);
+    if (k < 0 || k >= c.PresetNames.size())
+        return fallback;
+    const QString path = QDir(lngFolder).filePath(c.PresetNames[k] + presetSuffix);
+    return FileExists(path) ? path : fallback;
+}
+
+QString GetPresetFilePath(const ConfigData& c, const LinkData& link, const QString& lngFolder,
+                          const QString& presetSuffix)
+{
+    return GetPresetFilePath(c, lngFolder, presetSuffix,
+                             tableValueOr(link.EcuBlocks, EcuBlockIndex::GasParameters, Block3FlagsParameter),
+                             tableValueOr(link.EcuBlocks, EcuBlockIndex::ExtendedSettings, ConfigurationIdParameter));
+}

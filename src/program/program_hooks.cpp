@@ -1,0 +1,78 @@
+#include "program/program_hooks.h"
+
+#include "pages/calibration/calibration_run.h"
+#include "config/config_load.h"
+#include "config/config_save.h"
+#include "config/firmware_update.h"
+#include "config/load_checks.h"
+#include "pages/obd/obd_info_errors.h"
+#include "pages/obd/obd_initialisation.h"
+#include "session/offline_requests.h"
+#include "session/request_executor.h"
+#include "config/presets.h"
+#include "program/program_state.h"
+#include "config/type_tables.h"
+
+void ProgramHooks::ExecuteRequest(ProgramState& state) { ::ExecuteRequest(state); }
+
+void ProgramHooks::ApplyOfflineRequest(ProgramState& state, qint32 request) { ::ApplyOfflineRequest(state, request); }
+
+void ProgramHooks::RunAutoCalibration(ProgramState& state) { ::RunAutoCalibration(state); }
+
+void ProgramHooks::RestoreInterruptedCalibration(ProgramState& state) { ::RestoreInterruptedCalibration(state); }
+
+bool ProgramHooks::PrepareFirmwareUpdate(ProgramState& state) { return ::PrepareFirmwareUpdate(state); }
+
+bool ProgramHooks::CanLoadConfigurationFile(ProgramState& state, const QString& path)
+{
+    return ::CanLoadConfigurationFile(state, path);
+}
+
+void ProgramHooks::FillInjectorTypeLists(ProgramState& state)
+{
+    ConfigData& config = state.startup.config;
+    const ClsLingue& d = state.language.LanguageDictionary;
+    const bool cng = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::GasParameters, 33) & CngConfigurationBit;
+    const QList<InjectorComboItem> items =
+        BuildInjectorComboItems(config.InjectorTypes, state.shell.AccessLevel, cng, d.currentText(20), d.currentText(21));
+    config.InjectorComboIds = InjectorComboIdsOf(items);
+    QStringList texts;
+    // The calibration page keeps each item's type, so it gets the records
+    // under the same texts.
+    QList<TypeRecord> listed;
+    for (const InjectorComboItem& item : items) {
+        texts << item.Text;
+        for (const TypeRecord& t : config.InjectorTypes) {
+            if (t.Values[1] != item.Id)
+                continue;
+            listed << t;
+            listed.last().Name = item.Text;
+            break;
+        }
+    }
+    state.forms.FRM_VEPCommutazione->FillCmbTipoInj(texts);
+    state.forms.FrmAutoTuning->FillCmbTipoInj(listed);
+}
+
+void ProgramHooks::ApriFileLogger(ProgramState& state) { state.forms.FrmLogger->ApriFileLogger(); }
+
+bool ProgramRequestServices::SaveEcuToConfigurationFile(ProgramState& state, const QString& path)
+{
+    return ::SaveEcuToConfigurationFile(state, path);
+}
+
+bool ProgramRequestServices::SaveMemoryToConfigurationFile(ProgramState& state, const QString& path)
+{
+    return ::SaveMemoryToConfigurationFile(state, path);
+}
+
+bool ProgramRequestServices::LoadConfigurationFileToEcu(ProgramState& state, const QString& path, int mode)
+{
+    return ::LoadConfigurationFileToEcu(state, path, mode != 0);
+}
+
+bool ProgramRequestServices::RunObdInitialisation(ProgramState& state) { return ::RunObdInitialisation(state); }
+
+bool ProgramRequestServices::LeggiOBDInfoError(ProgramState& state) { return ::LeggiOBDInfoError(state); }
+
+bool ProgramRequestServices::ReadBlock18(ProgramState& state) { return ::ReadBlock18(state); }

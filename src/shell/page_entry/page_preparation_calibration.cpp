@@ -1,0 +1,5 @@
+#include "shell/page_entry/page_preparation_steps.h"
+
+#include "program/program_state.h"
+
+void PrepareCalibrationPage(ProgramState& state) { state.forms.FrmAutoTuning->PresettaLaFinestra(); }

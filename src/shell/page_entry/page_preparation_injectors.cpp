@@ -1,0 +1,25 @@
+#include "shell/page_entry/page_preparation_steps.h"
+
+#include "link/request_gate.h"
+#include "session/request_codes.h"
+#include "session/session_data.h"
+#include "shell/shell_window.h"
+#include "program/program_state.h"
+
+void PrepareInjectorPopUp(ProgramState& state, ShellWindow& window)
+{
+    state.forms.FrmInjSetPopUp->AggiornaSelezioni(true);
+    if (state.session.SessionState != SessionStates::Offline)
+        PostRequest(state.link, state.forms, REQ_READ_BLK3, false);
+    window.centerOverWindow(ShellForm::FrmInjSetPopUp);
+    window.showForm(ShellForm::FrmInjSetPopUp);
+    window.bringToFront(ShellForm::FrmInjSetPopUp);
+}
+
+void PrepareSequencePopUp(ProgramState& state, ShellWindow& window)
+{
+    window.showForm(ShellForm::FrmSeqInj);
+    window.bringToFront(ShellForm::FrmSeqInj);
+    state.forms.FrmSeqInj->AggiornaSelezioni(true);
+    window.centerOverWindow(ShellForm::FrmSeqInj);
+}

@@ -1,0 +1,20 @@
+#include "shell/page_entry/page_preparation_steps.h"
+
+#include "session/shell_data.h"
+#include "shell/shell_window.h"
+#include "program/program_state.h"
+
+void PrepareFullMatrixPage(ProgramState& state, ShellWindow& window)
+{
+    FrmMatrixOps& page = *state.forms.FrmMatrix;
+    page.CaricaAssiInMatrice(state.map.RpmAxis, state.map.InjTimeAxis);
+    page.CambiaTipoGriglia(FullMatrixPage);
+    window.showForm(ShellForm::FrmMatrix);
+    window.hideForm(ShellForm::FRM_VEPCarburazione);
+    window.hideForm(ShellForm::FrmRetta);
+    const qint32 level = state.shell.AccessLevel;
+    page.SetCmdSwictMapVisible(fromAccessLevel(level, AccessLevelFull));
+    page.SetCmdChgAxisVisible(fromAccessLevel(level, AccessLevelStandard));
+    page.SetEditingEnabled(fromAccessLevel(level, AccessLevelStandard));
+    page.SetChkSIMVisible(fromAccessLevel(level, AccessLevelAdvanced));
+}

@@ -1,0 +1,16 @@
+#include "shell/page_entry/page_preparation_steps.h"
+
+#include "session/shell_data.h"
+#include "shell/shell_window.h"
+#include "program/program_state.h"
+
+void PrepareObdPage(ProgramState& state, ShellWindow& window)
+{
+    window.showForm(ShellForm::FrmObd);
+    FrmObdOps& page = *state.forms.FrmObd;
+    page.ApplicaLivelloAccesso(state.shell.AccessLevel, euro6Gate(state, AccessLevelAdvanced));
+    page.AzzeraRiferimenti();
+    page.AggiornaVisualizzazioni();
+    page.AggiornaSelezioniObd();
+    page.Form_Resize();
+}
