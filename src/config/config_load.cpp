@@ -67,7 +67,7 @@ public:
         if (!line.isEmpty())
             frame(command, HexToBytes(line));
     }
-    void reset(int (*transaction)(ProgramState&)) { steps.append({0, {}, transaction}); }
+    void reset(int (*transaction)(LinkContext&)) { steps.append({0, {}, transaction}); }
 
     QList<LoadStep> steps;
     std::optional<QString> refusal;

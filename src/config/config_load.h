@@ -9,13 +9,14 @@
 
 #include <optional>
 
+struct LinkContext;
 struct ProgramState;
 
 // One step of a load: an ECU frame, or one of the reset transactions.
 struct LoadStep {
     quint8 command = 0;
     QByteArray data;
-    int (*reset)(ProgramState&) = nullptr;
+    int (*reset)(LinkContext&) = nullptr;
 };
 
 // Request codes the load serves.

@@ -4,7 +4,7 @@
 #include "link/ecu_frame.h"
 #include "link/ecu_tables_data.h"
 #include "link/link_client.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int kLockReplyLength = kLockDataStart + AdaptiveLockBitsLength + 1;
 QByteArray halfIndex(int half) { return QByteArray(1, static_cast<char>(half)); }
 
 // Both halves; the link result of the first failed exchange, or 0.
-int readHalves(ProgramState& state, quint8 command, QByteArray (&replies)[2])
+int readHalves(LinkContext& state, quint8 command, QByteArray (&replies)[2])
 {
     for (int half = 0; half < 2; ++half) {
         const int result = exchangeEcuFrame(state, command, halfIndex(half), EcuMinReplyLength, replies[half]);
@@ -34,7 +34,7 @@ void storeHalves(const QByteArray (&replies)[2], QByteArray& table)
         table = replies[0].mid(kHalfDataStart, AdaptiveTableHalf) + replies[1].mid(kHalfDataStart, AdaptiveTableHalf);
 }
 
-int readTable(ProgramState& state, quint8 command, QByteArray& table)
+int readTable(LinkContext& state, quint8 command, QByteArray& table)
 {
     LinkModeSwitch mode(state);
     int result = mode.enter();
@@ -50,7 +50,7 @@ int readTable(ProgramState& state, quint8 command, QByteArray& table)
     return LINK_RESULT_OK;
 }
 
-int transferTable(ProgramState& state, quint8 readCommand, quint8 writeCommand, QByteArray& table, int writeFlag,
+int transferTable(LinkContext& state, quint8 readCommand, quint8 writeCommand, QByteArray& table, int writeFlag,
                   int zeroFlag)
 {
     if (writeFlag == -1 && zeroFlag == -1)
@@ -78,7 +78,7 @@ int transferTable(ProgramState& state, quint8 readCommand, quint8 writeCommand, 
     return restored;
 }
 
-int resetTable(ProgramState& state, quint8 command, QByteArray& table)
+int resetTable(LinkContext& state, quint8 command, QByteArray& table)
 {
     const int result = exchangeEcuFrame(state, command, {});
     if (result == LINK_RESULT_OK)
@@ -88,42 +88,42 @@ int resetTable(ProgramState& state, quint8 command, QByteArray& table)
 
 } // namespace
 
-int ReadAdaptiveGasSamples(ProgramState& state, QByteArray& table)
+int ReadAdaptiveGasSamples(LinkContext& state, QByteArray& table)
 {
     return readTable(state, CMD_READ_ADAPT_GAS, table);
 }
 
-int ReadAdaptiveHistogram(ProgramState& state, QByteArray& table)
+int ReadAdaptiveHistogram(LinkContext& state, QByteArray& table)
 {
     return readTable(state, CMD_READ_ADAPT_HISTO, table);
 }
 
-int TransferAdaptivePetrolSamples(ProgramState& state, QByteArray& table, int writeFlag, int zeroFlag)
+int TransferAdaptivePetrolSamples(LinkContext& state, QByteArray& table, int writeFlag, int zeroFlag)
 {
     return transferTable(state, CMD_READ_ADAPT_PETROL, CMD_WRITE_ADAPT_PETROL, table, writeFlag, zeroFlag);
 }
 
-int TransferAdaptiveResultMap(ProgramState& state, QByteArray& table, int writeFlag, int zeroFlag)
+int TransferAdaptiveResultMap(LinkContext& state, QByteArray& table, int writeFlag, int zeroFlag)
 {
     return transferTable(state, CMD_READ_ADAPT_RESULT, CMD_WRITE_ADAPT_RESULT, table, writeFlag, zeroFlag);
 }
 
-int ResetAdaptivePetrolSamples(ProgramState& state)
+int ResetAdaptivePetrolSamples(LinkContext& state)
 {
     return resetTable(state, CMD_RESET_ADAPT_PETROL, state.tables.AdaptivePetrolSamples);
 }
 
-int ResetAdaptiveGasSamples(ProgramState& state)
+int ResetAdaptiveGasSamples(LinkContext& state)
 {
     return resetTable(state, CMD_RESET_ADAPT_GAS, state.tables.AdaptiveGasSamples);
 }
 
-int ResetAdaptiveHistogram(ProgramState& state)
+int ResetAdaptiveHistogram(LinkContext& state)
 {
     return resetTable(state, CMD_RESET_ADAPT_HISTO, state.tables.AdaptiveHistogram);
 }
 
-int TransferAdaptiveLockBits(ProgramState& state, QByteArray& lockBits, int writeFlag)
+int TransferAdaptiveLockBits(LinkContext& state, QByteArray& lockBits, int writeFlag)
 {
     if (writeFlag == -1 && lockBits.size() != AdaptiveLockBitsLength)
         return LINK_RESULT_FAILED;

@@ -2,7 +2,7 @@
 
 #include "link/link_client.h"
 #include "base/hex.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 
 #include <algorithm>
 
@@ -24,23 +24,23 @@ int lastFieldByte(const QString& type, int position)
 
 } // namespace
 
-EcuBlock* sessionBlock(ProgramState& state, int index)
+EcuBlock* sessionBlock(LinkContext& state, int index)
 {
     if (index < 0 || index >= state.link.EcuBlocks.size())
         return nullptr;
     return &state.link.EcuBlocks[index];
 }
 
-BlockDecodeContext sessionDecodeContext(ProgramState& state)
+BlockDecodeContext sessionDecodeContext(LinkContext& state)
 {
     LiveDecodeSettings settings;
     settings.InjectionTimeOffset = state.startup.config.InjectionTimeOffset;
     settings.LambdaSmoothing = state.startup.config.LambdaSmoothing;
     settings.PressureSmoothing = state.startup.config.PressureSmoothing;
-    return BlockDecodeContext {state.link, state.loggerSamples, settings};
+    return BlockDecodeContext {state.link, *state.liveSamples, settings};
 }
 
-void storeAndDecode(ProgramState& state, int blockIndex, const QByteArray& reply)
+void storeAndDecode(LinkContext& state, int blockIndex, const QByteArray& reply)
 {
     EcuBlock* block = sessionBlock(state, blockIndex);
     if (!block)
@@ -60,7 +60,7 @@ int replyLengthForFields(const EcuBlock& block)
     return needed;
 }
 
-int readBlockReply(ProgramState& state, int blockIndex, QByteArray& reply)
+int readBlockReply(LinkContext& state, int blockIndex, QByteArray& reply)
 {
     reply.clear();
     const EcuBlock* block = sessionBlock(state, blockIndex);

@@ -5,16 +5,16 @@
 
 #include <QByteArray>
 
-struct ProgramState;
+struct LinkContext;
 
 // The block at index, or nullptr when the block table has no such block.
-EcuBlock* sessionBlock(ProgramState& state, int index);
+EcuBlock* sessionBlock(LinkContext& state, int index);
 
 // The decode context of the program state.
-BlockDecodeContext sessionDecodeContext(ProgramState& state);
+BlockDecodeContext sessionDecodeContext(LinkContext& state);
 
 // Stores the reply as the block's LastReply and decodes it.
-void storeAndDecode(ProgramState& state, int blockIndex, const QByteArray& reply);
+void storeAndDecode(LinkContext& state, int blockIndex, const QByteArray& reply);
 
 // The bytes a reply needs to hold every field of the block's field list.
 int replyLengthForFields(const EcuBlock& block);
@@ -24,4 +24,4 @@ int replyLengthForFields(const EcuBlock& block);
 // carries the command the request sent and holds every field of the block;
 // checksums are not verified. 0 and the reply, or a non-zero result and an
 // empty reply.
-int readBlockReply(ProgramState& state, int blockIndex, QByteArray& reply);
+int readBlockReply(LinkContext& state, int blockIndex, QByteArray& reply);

@@ -2,7 +2,7 @@
 
 #include "link/ecu_block.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 
 #include <cmath>
 #include <limits>
@@ -279,34 +279,34 @@ void ControllaScavalcamentoPunti(CorrectionLineModelData& model)
     }
 }
 
-qint32 lineOffsetParameter(const ProgramState& state)
+qint32 lineOffsetParameter(const LinkContext& state)
 {
     return tableValueOr(state.link.EcuBlocks, EcuBlockIndex::ExtendedSettings, LineOffsetParameter);
 }
 
-bool ignitionKeyOn(const ProgramState& state)
+bool ignitionKeyOn(const LinkContext& state)
 {
     return (tableValueOr(state.link.EcuBlocks, EcuBlockIndex::LiveData, 37) & 1) != 0;
 }
 
-void ReadCorrectionLineModel(ProgramState& state)
+void ReadCorrectionLineModel(LinkContext& state)
 {
     ReadCorrectionLineModel(state.map.CorrectionLineTable, state.map.CorrectionLineModel, lineOffsetParameter(state));
 }
 
-bool BuildCorrectionLineTable(ProgramState& state)
+bool BuildCorrectionLineTable(LinkContext& state)
 {
     return BuildCorrectionLineTable(state.map.CorrectionLineTable, state.map.CorrectionLineModel,
                                     state.requests.Block15Patches);
 }
 
-void CalcolaPuntiDaTabellaCorrezioni(ProgramState& state)
+void CalcolaPuntiDaTabellaCorrezioni(LinkContext& state)
 {
     CalcolaPuntiDaTabellaCorrezioni(state.map.CorrectionLineTable, state.map.CorrectionLineModel,
                                     lineOffsetParameter(state));
 }
 
-int AdaptiveMapRpmColumn(const ProgramState& state)
+int AdaptiveMapRpmColumn(const LinkContext& state)
 {
     return adaptiveMapColumn(tableValueOr(state.link.EcuBlocks, EcuBlockIndex::LiveData, 32), ignitionKeyOn(state));
 }

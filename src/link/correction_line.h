@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QList>
 
-struct ProgramState;
+struct LinkContext;
 
 // The correction line: one gas correction over the petrol injection time,
 // valid for every rpm, stored in the map bytes while descriptor byte 15 has
@@ -72,9 +72,9 @@ double lineEndGasMs(qint32 alpha, qint32 offset);
 
 // --- On the program state ---------------------------------------------------
 
-qint32 lineOffsetParameter(const ProgramState& state); // block 15 parameter 73
-bool ignitionKeyOn(const ProgramState& state);         // block 1 parameter 37 bit 0
-void ReadCorrectionLineModel(ProgramState& state);
-bool BuildCorrectionLineTable(ProgramState& state);
-void CalcolaPuntiDaTabellaCorrezioni(ProgramState& state);
-int AdaptiveMapRpmColumn(const ProgramState& state);
+qint32 lineOffsetParameter(const LinkContext& state); // block 15 parameter 73
+bool ignitionKeyOn(const LinkContext& state);         // block 1 parameter 37 bit 0
+void ReadCorrectionLineModel(LinkContext& state);
+bool BuildCorrectionLineTable(LinkContext& state);
+void CalcolaPuntiDaTabellaCorrezioni(LinkContext& state);
+int AdaptiveMapRpmColumn(const LinkContext& state);

@@ -2,7 +2,7 @@
 
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ bool isAnswerTo(const QByteArray& reply, quint8 command, int minReplyLength)
 
 } // namespace
 
-int exchangeEcuFrame(ProgramState& state, quint8 command, const QByteArray& data, int minReplyLength,
+int exchangeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data, int minReplyLength,
                      QByteArray& reply)
 {
     reply.clear();
@@ -30,13 +30,13 @@ int exchangeEcuFrame(ProgramState& state, quint8 command, const QByteArray& data
     return LINK_RESULT_OK;
 }
 
-int exchangeEcuFrame(ProgramState& state, quint8 command, const QByteArray& data, int minReplyLength)
+int exchangeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data, int minReplyLength)
 {
     QByteArray reply;
     return exchangeEcuFrame(state, command, data, minReplyLength, reply);
 }
 
-LinkModeSwitch::LinkModeSwitch(ProgramState& state)
+LinkModeSwitch::LinkModeSwitch(LinkContext& state)
     : state_(state), savedMode_(state.link.server.LinkMode), exitWasRequested_(state.session.ExitRequested != 0)
 {
 }

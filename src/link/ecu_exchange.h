@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-struct ProgramState;
+struct LinkContext;
 
 // The shortest reply frame: 42 01 N command status checksum.
 inline constexpr int EcuMinReplyLength = 6;
@@ -16,9 +16,9 @@ inline constexpr int EcuMinReplyLength = 6;
 // peers may not set them. Result 0 with the reply frame; otherwise the
 // transaction's non-zero result, or LINK_RESULT_FAILED for a bad answer, and
 // an empty reply.
-int exchangeEcuFrame(ProgramState& state, quint8 command, const QByteArray& data, int minReplyLength,
+int exchangeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data, int minReplyLength,
                      QByteArray& reply);
-int exchangeEcuFrame(ProgramState& state, quint8 command, const QByteArray& data,
+int exchangeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data,
                      int minReplyLength = EcuMinReplyLength);
 
 // A transaction of several frames runs in link mode 2 and gives the mode back
@@ -28,7 +28,7 @@ int exchangeEcuFrame(ProgramState& state, quint8 command, const QByteArray& data
 // rose) the mode is not sent any more.
 class LinkModeSwitch {
 public:
-    explicit LinkModeSwitch(ProgramState& state);
+    explicit LinkModeSwitch(LinkContext& state);
     ~LinkModeSwitch();
     LinkModeSwitch(const LinkModeSwitch&) = delete;
     LinkModeSwitch& operator=(const LinkModeSwitch&) = delete;
@@ -42,7 +42,7 @@ public:
     void forgoRestore() { restored_ = true; }
 
 private:
-    ProgramState& state_;
+    LinkContext& state_;
     quint8 savedMode_;
     bool exitWasRequested_;
     bool restored_ = false;

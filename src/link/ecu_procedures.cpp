@@ -6,7 +6,7 @@
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 #include "base/waits.h"
 
 #include <algorithm>
@@ -52,10 +52,10 @@ constexpr CompensationTarget CompensationTargets[] = {
     {CompensationEntry::MultiAir, EcuBlockIndex::MultiAirCompensation},
 };
 
-void wait(ProgramState& state, double us) { WaitMicroseconds(us, state.clock); }
+void wait(LinkContext& state, double us) { WaitMicroseconds(us, state.clock); }
 
 // The ECU must have answered; what it answered is not looked at.
-bool sendAnswered(ProgramState& state, const QByteArray& frame)
+bool sendAnswered(LinkContext& state, const QByteArray& frame)
 {
     if (frame.size() < MinRequestFrameLength)
         return false;
@@ -63,7 +63,7 @@ bool sendAnswered(ProgramState& state, const QByteArray& frame)
            && state.link.server.LinkStatus == 1;
 }
 
-bool readAndStore(ProgramState& state, int block)
+bool readAndStore(LinkContext& state, int block)
 {
     QByteArray reply;
     if (readBlockReply(state, block, reply) != LINK_RESULT_OK)
@@ -73,7 +73,7 @@ bool readAndStore(ProgramState& state, int block)
 }
 
 // Reads a block into a private copy; EcuBlocks is not touched.
-bool readIntoCopy(ProgramState& state, int block, EcuBlock& copy)
+bool readIntoCopy(LinkContext& state, int block, EcuBlock& copy)
 {
     QByteArray reply;
     if (readBlockReply(state, block, reply) != LINK_RESULT_OK)
@@ -83,7 +83,7 @@ bool readIntoCopy(ProgramState& state, int block, EcuBlock& copy)
     return true;
 }
 
-bool writeCopy(ProgramState& state, quint8 command, const EcuBlock& copy)
+bool writeCopy(LinkContext& state, quint8 command, const EcuBlock& copy)
 {
     for (qsizetype i = 0; i < copy.Values.size(); ++i) {
         if (!fieldHoldsValue(copy, i, copy.Values[i]))
@@ -114,7 +114,7 @@ qint32 toggleTarget(const EcuBlock& b2, const EcuBlock& b3)
     return FuelPetrol;
 }
 
-bool toggleSteps(ProgramState& state, EcuBlock& b2, EcuBlock& b3)
+bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
 {
     if (!readIntoCopy(state, EcuBlockIndex::Settings, b2) || !readIntoCopy(state, EcuBlockIndex::GasParameters, b3))
         return false;
@@ -163,7 +163,7 @@ void takeStagedCylinderValues(EcuBlock& w, const EcuBlock& staged)
         setValue(w, index, blockValueOr(staged, index, value(w, index)));
 }
 
-bool setupOnGasOneInjector(ProgramState& state, EcuBlock& w, qint32 before, int n)
+bool setupOnGasOneInjector(LinkContext& state, EcuBlock& w, qint32 before, int n)
 {
     const int s = injectorStateIndex(n);
     if (before == 0) {
@@ -190,7 +190,7 @@ bool setupOnGasOneInjector(ProgramState& state, EcuBlock& w, qint32 before, int 
     return true;
 }
 
-bool setupOnGasCylinderCount(ProgramState& state, EcuBlock& w, int n)
+bool setupOnGasCylinderCount(LinkContext& state, EcuBlock& w, int n)
 {
     for (int pass = 0; pass < SetupPasses; ++pass) {
         bool changed = false;
@@ -212,7 +212,7 @@ bool setupOnGasCylinderCount(ProgramState& state, EcuBlock& w, int n)
     return true;
 }
 
-bool setupOnGas(ProgramState& state, const EcuBlock& r, EcuBlock& w, quint8 mode, qint16 kind, int n)
+bool setupOnGas(LinkContext& state, const EcuBlock& r, EcuBlock& w, quint8 mode, qint16 kind, int n)
 {
     if (kind == 0) {
         const qint32 before = value(r, injectorStateIndex(n));
@@ -228,7 +228,7 @@ bool setupOnGas(ProgramState& state, const EcuBlock& r, EcuBlock& w, quint8 mode
     return setupOnGasCylinderCount(state, w, n);
 }
 
-bool setupOffGas(ProgramState& state, const EcuBlock& b2, EcuBlock& w, quint8 mode, qint16 kind, int n)
+bool setupOffGas(LinkContext& state, const EcuBlock& b2, EcuBlock& w, quint8 mode, qint16 kind, int n)
 {
     const EcuBlock* live = sessionBlock(state, EcuBlockIndex::LiveData);
     const bool liveBit = live && (blockValueOr(*live, LiveStatus) & 1) != 0;
@@ -247,7 +247,7 @@ bool setupOffGas(ProgramState& state, const EcuBlock& b2, EcuBlock& w, quint8 mo
     return writeCopy(state, CMD_WRITE_BLK3, w);
 }
 
-bool cylinderSetupSteps(ProgramState& state, quint8 mode, qint16 kind, int n)
+bool cylinderSetupSteps(LinkContext& state, quint8 mode, qint16 kind, int n)
 {
     const EcuBlock* gas = sessionBlock(state, EcuBlockIndex::GasParameters);
     const EcuBlock* settings = sessionBlock(state, EcuBlockIndex::Settings);
@@ -277,23 +277,23 @@ bool cylinderSetupSteps(ProgramState& state, quint8 mode, qint16 kind, int n)
 
 } // namespace
 
-std::int64_t normalReplyTimeoutMs(const ProgramState& state)
+std::int64_t normalReplyTimeoutMs(const LinkContext& state)
 {
     return roundHalfEvenToInt(double(state.link.StoreWaitTime) / 1000.0);
 }
 
-std::int64_t longReplyTimeoutMs(const ProgramState& state)
+std::int64_t longReplyTimeoutMs(const LinkContext& state)
 {
     return roundHalfEvenToInt(double(state.link.StoreWaitTime) / 1000.0 * double(state.link.StoreWaitFactor));
 }
 
-int sendReplyTimeout(ProgramState& state, std::int64_t milliseconds)
+int sendReplyTimeout(LinkContext& state, std::int64_t milliseconds)
 {
     const std::int64_t carried = std::clamp<std::int64_t>(milliseconds, 0, 0xFFFF);
     return SendLinkCommand(state, LINK_SET_REPLY_TIMEOUT, linkReplyTimeoutText(carried), state.link.PipeTimeout);
 }
 
-void ReadEcuErrors(ProgramState& state)
+void ReadEcuErrors(LinkContext& state)
 {
     LinkModeSwitch mode(state);
     if (mode.enter() != LINK_RESULT_OK)
@@ -301,7 +301,7 @@ void ReadEcuErrors(ProgramState& state)
     readAndStore(state, EcuBlockIndex::ErrorList);
 }
 
-bool ClearEcuErrors(ProgramState& state)
+bool ClearEcuErrors(LinkContext& state)
 {
     LinkModeSwitch mode(state);
     if (mode.enter() != LINK_RESULT_OK || !sendAnswered(state, buildEcuRequest(CMD_CLEAR_ERRORS)))
@@ -312,7 +312,7 @@ bool ClearEcuErrors(ProgramState& state)
     return mode.restore() == LINK_RESULT_OK;
 }
 
-bool ToggleSwitchState(ProgramState& state)
+bool ToggleSwitchState(LinkContext& state)
 {
     const EcuBlock* settings = sessionBlock(state, EcuBlockIndex::Settings);
     const EcuBlock* gas = sessionBlock(state, EcuBlockIndex::GasParameters);
@@ -326,7 +326,7 @@ bool ToggleSwitchState(ProgramState& state)
     return mode.restore() == LINK_RESULT_OK;
 }
 
-bool ApplyCylinderSetup(ProgramState& state)
+bool ApplyCylinderSetup(LinkContext& state)
 {
     RequestData& r = state.requests;
     const quint8 setupMode = r.CylinderSetupMode;
@@ -346,13 +346,13 @@ bool ApplyCylinderSetup(ProgramState& state)
     return done;
 }
 
-bool WriteChangeoverDelayTable(ProgramState& state)
+bool WriteChangeoverDelayTable(LinkContext& state)
 {
     return sendAnswered(state, state.requests.ChangeoverDelayFrame)
            && readAndStore(state, EcuBlockIndex::ChangeoverDelays);
 }
 
-bool SendCompensationFrames(ProgramState& state)
+bool SendCompensationFrames(LinkContext& state)
 {
     const RequestData& r = state.requests;
     for (const CompensationTarget& target : CompensationTargets) {
@@ -366,7 +366,7 @@ bool SendCompensationFrames(ProgramState& state)
     return true;
 }
 
-bool RunEcuProcedure(ProgramState& state, quint8 command, quint8 data, QByteArray& reply)
+bool RunEcuProcedure(LinkContext& state, quint8 command, quint8 data, QByteArray& reply)
 {
     const quint8 savedMode = state.link.server.LinkMode;
     if (SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(2), state.link.PipeTimeout) != LINK_RESULT_OK)
@@ -403,7 +403,7 @@ bool BuildSuccessorTable(std::array<qint32, 8>& table, const QList<qint32>& sequ
     return true;
 }
 
-bool BuildInjectionSequencePatches(ProgramState& state)
+bool BuildInjectionSequencePatches(LinkContext& state, const QString& impossibleMessage)
 {
     QList<ParamPatch>& patches = state.requests.Block15Patches;
     patches.clear();
@@ -411,7 +411,7 @@ bool BuildInjectionSequencePatches(ProgramState& state)
         patches.append({k, ChannelMapFirst + k, 0});
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     if (tableValueOr(blocks, EcuBlockIndex::ExtendedSettings, SequenceResult) != 0) {
-        state.prompts.showMessage(state.edition.windowTitle, state.forms.FrmSeqInj->STR_IMPOSSIBILE(),
+        state.prompts.showMessage(state.edition.windowTitle, impossibleMessage,
                                   UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
         return true;
     }
@@ -427,7 +427,7 @@ bool BuildInjectionSequencePatches(ProgramState& state)
     return true;
 }
 
-bool BuildPressureVectorFrame(ProgramState& state, qint32 value)
+bool BuildPressureVectorFrame(LinkContext& state, qint32 value)
 {
     QByteArray& frame = state.requests.CompensationFrames[CompensationEntry::Pressure];
     frame.clear();

@@ -3,7 +3,7 @@
 #include "link/firmware_id.h"
 #include "base/file_helpers.h"
 #include "base/hex.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 #include "base/text_file.h"
 
 #include <optional>
@@ -62,7 +62,7 @@ bool checkFirmwareFeatureInLines(const QStringList& lines, const QByteArray& ide
     return isSameOrNewer(identification, *reference);
 }
 
-bool CheckFirmwareFeature(ProgramState& state, const QByteArray& identification, const QString& featureKey)
+bool CheckFirmwareFeature(LinkContext& state, const QByteArray& identification, const QString& featureKey)
 {
     const QString& path = state.startup.paths.MessageDictionaryPath;
     if (!FileExists(path))

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-struct ProgramState;
+struct LinkContext;
 
 // Feature keys of the message dictionary.
 inline const QString FeatureTester = QStringLiteral("[TESTER]");
@@ -17,7 +17,7 @@ inline const QString FeatureEuro6 = QStringLiteral("[EURO6]");
 // newer. The identification is block 0's LastReply: the answer to 0x21
 // without its five head bytes and its checksum. False when the file, the key
 // or the family is missing.
-bool CheckFirmwareFeature(ProgramState& state, const QByteArray& identification, const QString& featureKey);
+bool CheckFirmwareFeature(LinkContext& state, const QByteArray& identification, const QString& featureKey);
 
 // The same over the dictionary's lines. An entry whose reference line is
 // missing or too short to hold a version and a date is skipped; a date that

@@ -3,7 +3,7 @@
 #include "link/ecu_exchange.h"
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 
 #include <array>
 
@@ -43,7 +43,7 @@ QByteArray threeBytes(int a, int b, int c)
     return bytes;
 }
 
-int readMapChunk(ProgramState& state, const FuelMapChunk& chunk, QByteArray& bytes)
+int readMapChunk(LinkContext& state, const FuelMapChunk& chunk, QByteArray& bytes)
 {
     QByteArray reply;
     const int result =
@@ -53,7 +53,7 @@ int readMapChunk(ProgramState& state, const FuelMapChunk& chunk, QByteArray& byt
     return result;
 }
 
-int readDescriptor(ProgramState& state, QByteArray& descriptor)
+int readDescriptor(LinkContext& state, QByteArray& descriptor)
 {
     QByteArray reply;
     const int result = exchangeEcuFrame(state, CMD_READ_MAP_DESC, {}, replyLengthFor(MapDescriptorLength), reply);
@@ -91,7 +91,7 @@ constexpr std::array<VectorHalf, 4> kVectorHalves = {{
 
 QByteArray halfAddress(const VectorHalf& half) { return threeBytes(half.first, 0, half.length); }
 
-int writeVectors(ProgramState& state, const QByteArray& rpmVector, const QByteArray& injTimeVector)
+int writeVectors(LinkContext& state, const QByteArray& rpmVector, const QByteArray& injTimeVector)
 {
     const QByteArray rpm = fixedSize(rpmVector, RpmAxisVectorLength);
     const QByteArray injTime = fixedSize(injTimeVector, InjTimeAxisVectorLength);
@@ -104,7 +104,7 @@ int writeVectors(ProgramState& state, const QByteArray& rpmVector, const QByteAr
     return LINK_RESULT_OK;
 }
 
-int readVectors(ProgramState& state, QByteArray& rpm, QByteArray& injTime)
+int readVectors(LinkContext& state, QByteArray& rpm, QByteArray& injTime)
 {
     for (const VectorHalf& half : kVectorHalves) {
         QByteArray reply;
@@ -159,7 +159,7 @@ bool axisToVector(const QByteArray& axis, int axisLength, int vectorLength, QByt
     return true;
 }
 
-QString mainWindowCaption(const ProgramState& state)
+QString mainWindowCaption(const LinkContext& state)
 {
     QString caption = state.edition.windowTitle + state.edition.versionText;
     if (state.session.SessionState == 4)
@@ -169,7 +169,7 @@ QString mainWindowCaption(const ProgramState& state)
 
 } // namespace
 
-int ReadFuelMap(ProgramState& state, QByteArray& map, QByteArray& descriptor)
+int ReadFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor)
 {
     LinkModeSwitch mode(state);
     int result = mode.enter();
@@ -197,7 +197,7 @@ int ReadFuelMap(ProgramState& state, QByteArray& map, QByteArray& descriptor)
     return LINK_RESULT_OK;
 }
 
-bool WriteFuelMap(ProgramState& state, QByteArray& map, QByteArray& descriptor, const QByteArray& referenceDescriptor,
+bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, const QByteArray& referenceDescriptor,
                   int force)
 {
     const QByteArray mapBytes = fixedSize(map, FuelMapLength);
@@ -251,7 +251,7 @@ bool WriteFuelMap(ProgramState& state, QByteArray& map, QByteArray& descriptor, 
 
 void CopyFuelMap(const QByteArray& source, QByteArray& target) { target = fixedSize(source, FuelMapLength); }
 
-bool WriteMapDescriptor(ProgramState& state, QByteArray& source, QByteArray& target)
+bool WriteMapDescriptor(LinkContext& state, QByteArray& source, QByteArray& target)
 {
     if (exchangeEcuFrame(state, CMD_WRITE_MAP_DESC, fixedSize(source, MapDescriptorLength)) != LINK_RESULT_OK)
         return false;
@@ -263,7 +263,7 @@ bool WriteMapDescriptor(ProgramState& state, QByteArray& source, QByteArray& tar
     return true;
 }
 
-void ClipCylinderMask(ProgramState& state)
+void ClipCylinderMask(LinkContext& state)
 {
     QByteArray& descriptor = state.map.MapDescriptor;
     if (descriptor.size() <= MapDescriptorCylinderMaskByte || descriptor[MapDescriptorCylinderMaskByte] == 0)
@@ -276,7 +276,7 @@ void ClipCylinderMask(ProgramState& state)
         static_cast<char>(static_cast<quint8>(descriptor[MapDescriptorCylinderMaskByte]) & mask);
 }
 
-int WriteMapAxes(ProgramState& state, QByteArray& rpmVector, QByteArray& injTimeVector, int direction)
+int WriteMapAxes(LinkContext& state, QByteArray& rpmVector, QByteArray& injTimeVector, int direction)
 {
     LinkModeSwitch mode(state);
     if (mode.enter() != LINK_RESULT_OK)
@@ -343,7 +343,7 @@ AxisConversionError axesToVectors(const QByteArray& rpmAxis, const QByteArray& i
     return AxisConversionError::None;
 }
 
-bool ConvertAxisVectors(ProgramState& state, QByteArray& rpmVector, QByteArray& injTimeVector, QByteArray& rpmAxis,
+bool ConvertAxisVectors(LinkContext& state, QByteArray& rpmVector, QByteArray& injTimeVector, QByteArray& rpmAxis,
                         QByteArray& injTimeAxis, int direction)
 {
     const AxisConversionError error = direction == -1

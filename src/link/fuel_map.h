@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-struct ProgramState;
+struct LinkContext;
 
 // The fuel map, its descriptor and the axis vectors between the tool and the
 // ECU. Maps are 552 bytes in wire order, descriptors 16 bytes, the vectors
@@ -23,7 +23,7 @@ inline constexpr FuelMapChunk FuelMapChunks[5] = {{0, 110}, {110, 110}, {220, 11
 // else the non-zero result of the first failure (the outputs then stay as
 // they were). On success also refills CorrectionLineTable from the map bytes
 // and remembers the map as LastEcuMap.
-int ReadFuelMap(ProgramState& state, QByteArray& map, QByteArray& descriptor);
+int ReadFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor);
 
 // Writes the chunks of map that differ from what the ECU holds (LastEcuMap),
 // or all five when force is not 0, and the descriptor when it differs from
@@ -31,7 +31,7 @@ int ReadFuelMap(ProgramState& state, QByteArray& map, QByteArray& descriptor);
 // stores it into map and descriptor (and LastEcuMap). False on any failed
 // exchange, with map and descriptor unchanged. Callers pass FuelMap,
 // MapDescriptor and MapDescriptorUndo.
-bool WriteFuelMap(ProgramState& state, QByteArray& map, QByteArray& descriptor, const QByteArray& referenceDescriptor,
+bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, const QByteArray& referenceDescriptor,
                   int force);
 
 // Copies all 552 cells.
@@ -40,15 +40,15 @@ void CopyFuelMap(const QByteArray& source, QByteArray& target);
 // Sends the 16 bytes of source, reads the descriptor back into source and
 // copies it into target. No link-mode switch. False on a failed exchange;
 // after a failed read-back source and target are unchanged.
-bool WriteMapDescriptor(ProgramState& state, QByteArray& source, QByteArray& target);
+bool WriteMapDescriptor(LinkContext& state, QByteArray& source, QByteArray& target);
 
 // Clears the bits of MapDescriptor byte 14 that belong to cylinders the ECU
 // does not have (block 3 value 1); counts other than 1..7 leave it alone.
-void ClipCylinderMask(ProgramState& state);
+void ClipCylinderMask(LinkContext& state);
 
 // Direction -1 writes both vectors and reads them back; any other value only
 // reads them. 0 ok, 4 failure (vectors unchanged).
-int WriteMapAxes(ProgramState& state, QByteArray& rpmVector, QByteArray& injTimeVector, int direction);
+int WriteMapAxes(LinkContext& state, QByteArray& rpmVector, QByteArray& injTimeVector, int direction);
 
 // Why an axis conversion failed; each has its dictionary entry.
 enum class AxisConversionError {
@@ -70,5 +70,5 @@ AxisConversionError axesToVectors(const QByteArray& rpmAxis, const QByteArray& i
 // Direction -1: vectors to axes; any other value: axes to vectors. On a
 // failure shows the error's dictionary entry (current language) in a box
 // titled with the main window's caption, returns false and changes nothing.
-bool ConvertAxisVectors(ProgramState& state, QByteArray& rpmVector, QByteArray& injTimeVector, QByteArray& rpmAxis,
+bool ConvertAxisVectors(LinkContext& state, QByteArray& rpmVector, QByteArray& injTimeVector, QByteArray& rpmAxis,
                         QByteArray& injTimeAxis, int direction);

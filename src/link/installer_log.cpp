@@ -3,7 +3,7 @@
 #include "link/ecu_block.h"
 #include "link/ecu_frame.h"
 #include "base/number_format.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ QList<ParamPatch> installerLogPatches(const QByteArray& block)
     return patches;
 }
 
-void ConvertInstallerLog(ProgramState& state, bool decode)
+void ConvertInstallerLog(LinkContext& state, bool decode)
 {
     InstallerLogData& data = state.installerLog;
     if (!decode) {
@@ -190,13 +190,13 @@ void eraseInstallerLogRecordAt(InstallerLogData& data, std::int32_t slot, const 
     encodeInto(data);
 }
 
-bool AppendInstallerLogRecord(ProgramState& state, std::int32_t type)
+bool AppendInstallerLogRecord(LinkContext& state, std::int32_t type)
 {
     appendInstallerLogRecordAt(state.installerLog, type, QDateTime::currentDateTime());
     return true;
 }
 
-bool EraseInstallerLogRecord(ProgramState& state, std::int32_t slot)
+bool EraseInstallerLogRecord(LinkContext& state, std::int32_t slot)
 {
     eraseInstallerLogRecordAt(state.installerLog, slot, QDateTime::currentDateTime());
     return true;

@@ -8,21 +8,21 @@
 
 #include <optional>
 
-struct ProgramState;
+struct LinkContext;
 
 // The installer log in block 17: eight 15-byte records (PC code, year - 2000,
 // month, day, hour, minute, type, XOR of the 14 bytes before it).
 
 // Decode true fills InstallerLog from block 17's decoded values; decode false
 // encodes InstallerLog into Block17Patches.
-void ConvertInstallerLog(ProgramState& state, bool decode);
+void ConvertInstallerLog(LinkContext& state, bool decode);
 
 // Puts a new entry of the type, stamped with PcCode and the local time now,
 // into its slot by the append rule, and encodes the log. Always true.
-bool AppendInstallerLogRecord(ProgramState& state, std::int32_t type);
+bool AppendInstallerLogRecord(LinkContext& state, std::int32_t type);
 // Empties slot 0..7, or every slot for any other value, with records of type
 // 255 stamped with PcCode and now; encodes the log. Always true.
-bool EraseInstallerLogRecord(ProgramState& state, std::int32_t slot);
+bool EraseInstallerLogRecord(LinkContext& state, std::int32_t slot);
 
 // The pieces, with the time given.
 std::array<InstallerLogEntry, InstallerLogSlots> decodeInstallerLog(const QList<qint32>& blockValues);

@@ -1,7 +1,7 @@
 #include "link/link_client.h"
 
 #include "link/link_channel.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +13,7 @@ namespace {
 // Three windows without a byte end the transaction.
 constexpr int kSilentWindowsAllowed = 3;
 
-void showPlain(ProgramState& state, const QString& text)
+void showPlain(LinkContext& state, const QString& text)
 {
     state.prompts.showMessage(state.edition.windowTitle, text, UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
 }
@@ -27,7 +27,7 @@ bool sessionWantsReconnect(qint32 sessionState)
 // Collects the reply to the request just written: the first complete record,
 // an impossible length at once, or whatever has arrived when a window ends.
 // Empty when every window stayed silent.
-std::optional<QByteArray> awaitReply(ProgramState& state, LinkChannel& channel, std::int64_t windowUs)
+std::optional<QByteArray> awaitReply(LinkContext& state, LinkChannel& channel, std::int64_t windowUs)
 {
     Clock& clock = state.clock;
     double deadline = clock.microseconds() + static_cast<double>(windowUs);
@@ -57,7 +57,7 @@ std::optional<QByteArray> awaitReply(ProgramState& state, LinkChannel& channel, 
     }
 }
 
-void timeOut(ProgramState& state)
+void timeOut(LinkContext& state)
 {
     state.prompts.showMessage(state.edition.windowTitle, QStringLiteral("Error 007 - Time Out"),
                               UserPrompts::Icon::Information, UserPrompts::Buttons::Ok);
@@ -68,9 +68,9 @@ void timeOut(ProgramState& state)
 
 } // namespace
 
-void StartLinkServer(ProgramState& state) { StartLinkServer(state, QCoreApplication::applicationDirPath()); }
+void StartLinkServer(LinkContext& state) { StartLinkServer(state, QCoreApplication::applicationDirPath()); }
 
-void StartLinkServer(ProgramState& state, const QString& programFolder)
+void StartLinkServer(LinkContext& state, const QString& programFolder)
 {
     auto channel = std::make_unique<ProcessLinkChannel>();
     QString error;
@@ -80,7 +80,7 @@ void StartLinkServer(ProgramState& state, const QString& programFolder)
     state.link.server.channel = std::move(channel);
 }
 
-int WritePipe(ProgramState& state, int command, quint8 byte4, quint8 flags, quint8 byte6, quint8 byte7,
+int WritePipe(LinkContext& state, int command, quint8 byte4, quint8 flags, quint8 byte6, quint8 byte7,
               quint8 byte8, const QByteArray& text)
 {
     LinkRequest request;
@@ -121,7 +121,7 @@ int ParseLinkReply(LinkServerState& link, const QByteArray& raw, int& type, QByt
     return result;
 }
 
-int SendLinkCommand(ProgramState& state, int command, const QByteArray& text, std::int64_t windowUs,
+int SendLinkCommand(LinkContext& state, int command, const QByteArray& text, std::int64_t windowUs,
                     QByteArray& rawReply)
 {
     rawReply.clear();
@@ -151,7 +151,7 @@ int SendLinkCommand(ProgramState& state, int command, const QByteArray& text, st
     return result;
 }
 
-int SendLinkCommand(ProgramState& state, int command, const QByteArray& text, std::int64_t windowUs)
+int SendLinkCommand(LinkContext& state, int command, const QByteArray& text, std::int64_t windowUs)
 {
     QByteArray raw;
     return SendLinkCommand(state, command, text, windowUs, raw);

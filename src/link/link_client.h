@@ -8,7 +8,7 @@
 #include <cstdint>
 
 struct LinkServerState;
-struct ProgramState;
+struct LinkContext;
 
 // Results of a link transaction.
 inline constexpr int LINK_RESULT_OK = 0;
@@ -21,13 +21,13 @@ inline constexpr int LINK_POLL_MS = 10;
 // Starts the edition's link server from the program's own folder, its
 // standard input and output on two pipes. A failure shows its fixed box and
 // start-up goes on; every later transaction then times out.
-void StartLinkServer(ProgramState& state);
+void StartLinkServer(LinkContext& state);
 // The same from a given folder (the staged bin folder in tests).
-void StartLinkServer(ProgramState& state, const QString& programFolder);
+void StartLinkServer(LinkContext& state, const QString& programFolder);
 
 // Writes one request record in one piece: 0 written, 4 failed (after a
 // "WritePipe_Err: " box).
-int WritePipe(ProgramState& state, int command, quint8 byte4, quint8 flags, quint8 byte6, quint8 byte7,
+int WritePipe(LinkContext& state, int command, quint8 byte4, quint8 flags, quint8 byte6, quint8 byte7,
               quint8 byte8, const QByteArray& text);
 
 // Parses one reply record into the link state: 0 ok, 1 bad header, 2 type
@@ -39,6 +39,6 @@ int ParseLinkReply(LinkServerState& link, const QByteArray& raw, int& type, QByt
 // `windowUs` long. 0 ok, 1 to 3 a malformed reply, 4 time-out (three silent
 // windows) or send failure. `rawReply` receives the record as read, empty
 // when nothing was read.
-int SendLinkCommand(ProgramState& state, int command, const QByteArray& text, std::int64_t windowUs,
+int SendLinkCommand(LinkContext& state, int command, const QByteArray& text, std::int64_t windowUs,
                     QByteArray& rawReply);
-int SendLinkCommand(ProgramState& state, int command, const QByteArray& text, std::int64_t windowUs);
+int SendLinkCommand(LinkContext& state, int command, const QByteArray& text, std::int64_t windowUs);

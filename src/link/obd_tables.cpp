@@ -4,12 +4,12 @@
 #include "link/ecu_frame.h"
 #include "link/ecu_tables_data.h"
 #include "link/link_client.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 
 namespace {
 
 // A reset is one frame; the ECU's answer is not examined beyond its being one.
-int resetTable(ProgramState& state, quint8 command, const QByteArray& data, QByteArray& table)
+int resetTable(LinkContext& state, quint8 command, const QByteArray& data, QByteArray& table)
 {
     const int result = exchangeEcuFrame(state, command, data);
     if (result == LINK_RESULT_OK)
@@ -19,7 +19,7 @@ int resetTable(ProgramState& state, quint8 command, const QByteArray& data, QByt
 
 } // namespace
 
-int ReadObdTables(ProgramState& state, QByteArray& petrol, QByteArray& gas, QByteArray& result,
+int ReadObdTables(LinkContext& state, QByteArray& petrol, QByteArray& gas, QByteArray& result,
                   QByteArray& histogram)
 {
     const quint8 commands[4] = {CMD_READ_OBD_PETROL, CMD_READ_OBD_GAS, CMD_READ_OBD_RESULT, CMD_READ_OBD_HISTO};
@@ -42,12 +42,12 @@ int ReadObdTables(ProgramState& state, QByteArray& petrol, QByteArray& gas, QByt
     return LINK_RESULT_OK;
 }
 
-int ResetObdHistogram(ProgramState& state)
+int ResetObdHistogram(LinkContext& state)
 {
     return resetTable(state, CMD_RESET_OBD_HISTO, {}, state.tables.ObdHistogram);
 }
 
-int ResetObdPetrolSamples(ProgramState& state)
+int ResetObdPetrolSamples(LinkContext& state)
 {
     const int result = resetTable(state, CMD_RESET_OBD_PETROL, {}, state.tables.ObdPetrolSamples);
     if (result == LINK_RESULT_OK && state.tables.SbiancanteObdMobile)
@@ -55,12 +55,12 @@ int ResetObdPetrolSamples(ProgramState& state)
     return result;
 }
 
-int ResetObdGasSamples(ProgramState& state)
+int ResetObdGasSamples(LinkContext& state)
 {
     return resetTable(state, CMD_RESET_OBD_GAS, {}, state.tables.ObdGasSamples);
 }
 
-int ResetObdResultMap(ProgramState& state)
+int ResetObdResultMap(LinkContext& state)
 {
     return resetTable(state, CMD_WRITE_OBD_RESULT, QByteArray(ObdResultTableLength, '\0'), state.tables.ObdResultMap);
 }

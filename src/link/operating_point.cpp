@@ -1,7 +1,7 @@
 #include "link/operating_point.h"
 
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 
 #include <algorithm>
 
@@ -26,14 +26,14 @@ constexpr int ObdUnits = 0;
 constexpr int ObdLoadSlot = 24;
 constexpr int ObdLoad = 50;
 
-qint32 value(const ProgramState& state, int block, int index)
+qint32 value(const LinkContext& state, int block, int index)
 {
     return tableValueOr(state.link.EcuBlocks, block, index);
 }
 
-qint32 live(const ProgramState& state, int index) { return value(state, EcuBlockIndex::LiveData, index); }
+qint32 live(const LinkContext& state, int index) { return value(state, EcuBlockIndex::LiveData, index); }
 
-qint32 rowLoad(const ProgramState& state)
+qint32 rowLoad(const LinkContext& state)
 {
     const bool obdRow = (value(state, EcuBlockIndex::ObdErrors, 0) & LoadFromObd) != 0
                         && state.tables.FirmwareFeatures[FirmwareFeatureEuro6];
@@ -50,7 +50,7 @@ qint32 rowLoad(const ProgramState& state)
 
 } // namespace
 
-qint32 GetAverageInjectionTime(const ProgramState& state)
+qint32 GetAverageInjectionTime(const LinkContext& state)
 {
     const qint32 n = value(state, EcuBlockIndex::GasParameters, CylinderCount);
     qint64 sum = 0;
@@ -66,7 +66,7 @@ qint32 GetAverageInjectionTime(const ProgramState& state)
     return roundHalfEvenToInt(double(sum) / counted);
 }
 
-qint32 GetOperatingPointColumn(const ProgramState& state)
+qint32 GetOperatingPointColumn(const LinkContext& state)
 {
     const qint32 status = live(state, LiveStatus);
     const bool runningWithoutRpm = (status & EngineRunning) && (status & RpmValid) && live(state, LiveRpm) == 0;
@@ -82,7 +82,7 @@ qint32 GetOperatingPointColumn(const ProgramState& state)
     return static_cast<qint32>(std::clamp<qint64>(column, 0, LastColumn));
 }
 
-qint32 GetOperatingPointRow(const ProgramState& state)
+qint32 GetOperatingPointRow(const LinkContext& state)
 {
     const qint64 row = std::clamp<qint64>(truncDiv(rowLoad(state), state.session.LoadBandWidth) - 1, 0, LastRow);
     return (live(state, LiveStatus) & EngineRunning) ? static_cast<qint32>(row) : 0;

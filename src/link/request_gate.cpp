@@ -1,21 +1,21 @@
 #include "link/request_gate.h"
 
-bool PostRequest(LinkData& link, Forms& forms, qint32 requestCode, bool showBusy)
+bool PostRequest(LinkData& link, FrmUpdateOps& busyBanner, qint32 requestCode, bool showBusy)
 {
     if (link.PendingRequest != 0)
         return false;
     link.PendingRequest = requestCode;
     if (showBusy)
-        forms.FrmUpdate->StartTimer1();
+        busyBanner.StartTimer1();
     return true;
 }
 
-bool stageAndPost(LinkData& link, Forms& forms, qint32 requestCode, bool showBusy,
+bool stageAndPost(LinkData& link, FrmUpdateOps& busyBanner, qint32 requestCode, bool showBusy,
                   const std::function<void()>& stage)
 {
     if (link.PendingRequest != 0)
         return false;
     if (stage)
         stage();
-    return PostRequest(link, forms, requestCode, showBusy);
+    return PostRequest(link, busyBanner, requestCode, showBusy);
 }

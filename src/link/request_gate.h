@@ -1,17 +1,17 @@
 #pragma once
 
 #include "link/link_data.h"
-#include "program/forms.h"
+#include "startup/frm_update_ops.h"
 
 #include <functional>
 
 // Posts a request code into the one-slot mailbox. Refused (false, nothing
 // changes) while another request is pending; when taken and showBusy is set
 // the busy banner starts blinking.
-bool PostRequest(LinkData& link, Forms& forms, qint32 requestCode, bool showBusy);
+bool PostRequest(LinkData& link, FrmUpdateOps& busyBanner, qint32 requestCode, bool showBusy);
 
 // For requests that carry staged data (a patch list, a frame): the data are
 // staged only when the mailbox is free, so a refused post never leaves them
 // changed under a running request. Returns whether the request was taken.
-bool stageAndPost(LinkData& link, Forms& forms, qint32 requestCode, bool showBusy,
+bool stageAndPost(LinkData& link, FrmUpdateOps& busyBanner, qint32 requestCode, bool showBusy,
                   const std::function<void()>& stage);

@@ -8,14 +8,15 @@
 #include "editions/edition.h"
 #include "lang/language_data.h"
 #include "link/ecu_tables_data.h"
+#include "link/link_context.h"
 #include "link/link_data.h"
 #include "link/map_data.h"
 #include "pages/logger/logger_data.h"
 #include "pages/logger/logger_samples.h"
 #include "pages/logger/logger_view.h"
 #include "pages/obd/obd_data.h"
-#include "session/request_data.h"
-#include "session/session_data.h"
+#include "link/request_data.h"
+#include "link/session_data.h"
 #include "pages/settings/replay_data.h"
 #include "session/shell_data.h"
 #include "base/clock.h"
@@ -25,35 +26,26 @@
 #include "base/user_prompts.h"
 
 // All program-wide state, created once by the start routine (or by a test)
-// and handed by reference to the code that needs it.
-struct ProgramState {
+// and handed by reference to the code that needs it. The link's part is its
+// base, so link code is handed only that.
+struct ProgramState : LinkContext {
     ProgramState(const Edition& edition, Clock& clock, UserPrompts& prompts)
-        : edition(edition), clock(clock), prompts(prompts)
+        : LinkContext(edition, clock, prompts)
     {
+        liveSamples = &loggerSamples;
         session.Hooks = &programHooks;
         requests.Services = &programServices;
     }
     ProgramState(const ProgramState&) = delete;
     ProgramState& operator=(const ProgramState&) = delete;
 
-    const Edition& edition;
-    Clock& clock;
-    UserPrompts& prompts;
     Forms forms;
 
-    StartupData startup;
-    LinkData link;
-    SessionData session;
-    RequestData requests;
     LoggerData logger;
     LoggerPageData loggerPage;
     ReplayData replay;
-    LanguageData language;
     FirmwareData firmware;
     ConfigFilesData configFiles;
-    MapData map;
-    EcuTablesData tables;
-    InstallerLogData installerLog;
     DiagnosisData diagnosis;
     ShellData shell;
     ObdData obd;

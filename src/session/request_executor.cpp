@@ -415,7 +415,7 @@ void acquireSequence(Run& run)
         return;
     }
     // An acquired order that is no permutation ends the run like a fault.
-    run.leave(BuildInjectionSequencePatches(run.state) ? REQ_WRITE_BLK15 : 0);
+    run.leave(BuildInjectionSequencePatches(run.state, run.state.forms.FrmSeqInj->STR_IMPOSSIBILE()) ? REQ_WRITE_BLK15 : 0);
 }
 
 void writeBlock3Block15(Run& run)

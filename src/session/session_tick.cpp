@@ -82,7 +82,7 @@ void goOffline(ProgramState& state)
     if (session.OfflineDefaultsPending == 1) {
         session.OfflineDefaultsPending = 0;
         session.ConfigFileToLoad = state.startup.config.DefaultLpgPresetPath;
-        PostRequest(state.link, state.forms, RequestLoadConfiguration, true);
+        PostRequest(state.link, *state.forms.FrmUpdate, RequestLoadConfiguration, true);
         session.CaptionSuffix.clear();
     }
     refreshBlock3Edit(state);
@@ -158,7 +158,7 @@ bool postOwedBlock15Restore(ProgramState& state)
         return false;
     }
     const QList<ParamPatch> restore = requests.Block15RestoreOwed;
-    if (!stageAndPost(state.link, state.forms, REQ_WRITE_BLK15, false, [&] { requests.Block15Patches = restore; }))
+    if (!stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, false, [&] { requests.Block15Patches = restore; }))
         return false;
     requests.Block15RestoreDue = false;
     return true;

@@ -65,7 +65,7 @@ bool postInstallerLogAtPageChange(ProgramState& state)
     if (!due || state.link.PendingRequest != 0 || !state.session.InstallerLogSupported)
         return false;
     due = false;
-    return PostRequest(state.link, state.forms, RequestAppendInstallerLog, false);
+    return PostRequest(state.link, *state.forms.FrmUpdate, RequestAppendInstallerLog, false);
 }
 
 void SelezioneScheda(ProgramState& state, ShellWindow& window, qint32 id)

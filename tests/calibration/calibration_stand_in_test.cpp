@@ -11,7 +11,7 @@
 #include "link/link_client.h"
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
-#include "session/session_data.h"
+#include "link/session_data.h"
 #include "program/program_state.h"
 #include "base/waits.h"
 #include "support/recording_prompts.h"

@@ -2,7 +2,7 @@
 
 #include "link/link_data.h"
 #include "session/request_codes.h"
-#include "session/request_data.h"
+#include "link/request_data.h"
 #include "program/forms.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ struct SettingsEditsTest : ::testing::Test {
     Forms forms;
     RequestData requests;
     bool refreshing = false;
-    SettingsEdits edits {link, forms, requests, refreshing};
+    SettingsEdits edits {link, forms.FrmUpdate, requests, refreshing};
 
     std::array<QList<ParamPatch>*, 5> lists()
     {

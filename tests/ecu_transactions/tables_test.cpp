@@ -66,7 +66,7 @@ TEST_F(TablesTest, ObdResetsSendOneFrameAndEmptyTheirTableOnSuccess)
 {
     struct Case {
         const char* name;
-        int (*reset)(ProgramState&);
+        int (*reset)(LinkContext&);
         QByteArray EcuTablesData::*table;
         QByteArray frame;
     };
@@ -108,7 +108,7 @@ TEST_F(TablesTest, PetrolResetBlanksTheMiniWindowOnlyWhenItWorked)
 TEST_F(TablesTest, AdaptiveHalfReadsJoinBothHalves)
 {
     struct Case {
-        int (*read)(ProgramState&, QByteArray&);
+        int (*read)(LinkContext&, QByteArray&);
         int ecuTable;
         quint8 command;
     };
@@ -153,7 +153,7 @@ TEST_F(TablesTest, AdaptiveTransfersWriteHalvesAndKeepTheReadBack)
 {
     struct Case {
         const char* name;
-        int (*transfer)(ProgramState&, QByteArray&, int, int);
+        int (*transfer)(LinkContext&, QByteArray&, int, int);
         int ecuTable;
         quint8 read;
         quint8 write;
@@ -258,7 +258,7 @@ TEST_F(TablesTest, LockBitsOfTheWrongLengthOrAShortReplyFail)
 TEST_F(TablesTest, AdaptiveResetsEmptyTheProgramWideTable)
 {
     struct Case {
-        int (*reset)(ProgramState&);
+        int (*reset)(LinkContext&);
         QByteArray EcuTablesData::*table;
         quint8 command;
     };

@@ -169,7 +169,7 @@ TEST_F(Procedures, PressureVectorFrameCarriesTheValueInTheLastField)
 TEST_F(Procedures, SequencePatchesKeepThePlainOrderForAnImpossibleAcquisition)
 {
     state->link.EcuBlocks[15].Values[77] = 1;
-    ASSERT_TRUE(BuildInjectionSequencePatches(*state));
+    ASSERT_TRUE(BuildInjectionSequencePatches(*state, state->forms.FrmSeqInj->STR_IMPOSSIBILE()));
     EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("sequence impossible")});
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(state->requests.Block15Patches[k], (ParamPatch {k, 6 + k, 0}));
@@ -178,7 +178,7 @@ TEST_F(Procedures, SequencePatchesKeepThePlainOrderForAnImpossibleAcquisition)
     const qint32 order[] = {0, 2, 3, 9};
     for (int i = 0; i < 4; ++i)
         state->link.EcuBlocks[15].Values[78 + i] = order[i];
-    EXPECT_FALSE(BuildInjectionSequencePatches(*state));
+    EXPECT_FALSE(BuildInjectionSequencePatches(*state, state->forms.FrmSeqInj->STR_IMPOSSIBILE()));
 }
 
 TEST(SuccessorTable, GivesTheInjectorFiredNext)

@@ -12,40 +12,37 @@ public:
 
 class RequestGateTest : public ::testing::Test {
 protected:
-    void SetUp() override { forms.FrmUpdate = &banner; }
-
     LinkData link;
-    Forms forms;
     CountingBanner banner;
 };
 
 TEST_F(RequestGateTest, TakesARequestIntoTheEmptyMailboxAndStartsTheBanner)
 {
-    EXPECT_TRUE(PostRequest(link, forms, 7, true));
+    EXPECT_TRUE(PostRequest(link, banner, 7, true));
     EXPECT_EQ(link.PendingRequest, 7);
     EXPECT_EQ(banner.starts, 1);
 }
 
 TEST_F(RequestGateTest, RefusesWhileARequestIsPending)
 {
-    ASSERT_TRUE(PostRequest(link, forms, 7, true));
-    EXPECT_FALSE(PostRequest(link, forms, 27, true));
+    ASSERT_TRUE(PostRequest(link, banner, 7, true));
+    EXPECT_FALSE(PostRequest(link, banner, 27, true));
     EXPECT_EQ(link.PendingRequest, 7);
     EXPECT_EQ(banner.starts, 1) << "a refused post does not restart the banner";
 }
 
 TEST_F(RequestGateTest, QuietPostLeavesTheBannerAlone)
 {
-    EXPECT_TRUE(PostRequest(link, forms, 63, false));
+    EXPECT_TRUE(PostRequest(link, banner, 63, false));
     EXPECT_EQ(link.PendingRequest, 63);
     EXPECT_EQ(banner.starts, 0);
 }
 
 TEST_F(RequestGateTest, CodeZeroLeavesTheMailboxEmpty)
 {
-    EXPECT_TRUE(PostRequest(link, forms, 0, false));
+    EXPECT_TRUE(PostRequest(link, banner, 0, false));
     EXPECT_EQ(link.PendingRequest, 0);
-    EXPECT_TRUE(PostRequest(link, forms, 22, false));
+    EXPECT_TRUE(PostRequest(link, banner, 22, false));
     EXPECT_EQ(link.PendingRequest, 22);
 }
 
@@ -54,13 +51,13 @@ TEST_F(RequestGateTest, StagesDataOnlyWhenTheRequestIsTaken)
     int staged = 0;
     const auto stage = [&] { ++staged; };
     link.PendingRequest = 13;
-    EXPECT_FALSE(stageAndPost(link, forms, 7, true, stage));
+    EXPECT_FALSE(stageAndPost(link, banner, 7, true, stage));
     EXPECT_EQ(staged, 0) << "the running request must not see changed data";
     EXPECT_EQ(link.PendingRequest, 13);
 
     link.PendingRequest = 0;
     int pendingWhenStaged = -1;
-    EXPECT_TRUE(stageAndPost(link, forms, 7, true, [&] {
+    EXPECT_TRUE(stageAndPost(link, banner, 7, true, [&] {
         ++staged;
         pendingWhenStaged = link.PendingRequest;
     }));

@@ -139,7 +139,7 @@ TEST_F(TraceRequests, AnOpenWaitsForAPendingRequestWhichSurvives)
 {
     folder.writeBytes(QStringLiteral("x.vfl.cmx"), "[Config]");
     state.session.ConfigFileToLoad = QStringLiteral("other.cmx");
-    ASSERT_TRUE(PostRequest(state.link, state.forms, 17, false));
+    ASSERT_TRUE(PostRequest(state.link, *state.forms.FrmUpdate, 17, false));
     EXPECT_EQ(requests.open(state, trace), TraceRequest::Held);
     EXPECT_TRUE(requests.holding());
     EXPECT_EQ(state.link.PendingRequest, 17);
@@ -159,7 +159,7 @@ TEST_F(TraceRequests, AnOpenWaitsForAPendingRequestWhichSurvives)
 TEST_F(TraceRequests, ASaveWaitsForAPendingRequestAndKeepsItsPath)
 {
     state.requests.ConfigFileToSave = QStringLiteral("theirs.cmx");
-    ASSERT_TRUE(PostRequest(state.link, state.forms, REQ_SAVE_CONFIG_FILE, false));
+    ASSERT_TRUE(PostRequest(state.link, *state.forms.FrmUpdate, REQ_SAVE_CONFIG_FILE, false));
     EXPECT_EQ(requests.saveCompanion(state, trace), TraceRequest::Held);
     EXPECT_EQ(state.requests.ConfigFileToSave, "theirs.cmx");
 
@@ -180,7 +180,7 @@ TEST_F(TraceRequests, AHeldCompanionSaveIsWrittenBeforeAnOpenThatFollows)
         state.session.LinkLost = 0;
         state.session.LoggerOpenRequest = 0;
         state.requests.ConfigFileToSave.clear();
-        ASSERT_TRUE(PostRequest(state.link, state.forms, 17, false));
+        ASSERT_TRUE(PostRequest(state.link, *state.forms.FrmUpdate, 17, false));
         ASSERT_EQ(requests.saveCompanion(state, trace), TraceRequest::Held);
         EXPECT_EQ(requests.open(state, other), TraceRequest::Held);
         EXPECT_EQ(state.session.LinkLost, 0);
@@ -210,7 +210,7 @@ TEST_F(TraceRequests, OfflineNoCompanionIsSavedAlsoWhenTheLinkWentMeanwhile)
     EXPECT_EQ(state.link.PendingRequest, 0);
 
     state.session.SessionState = SessionStates::Online;
-    ASSERT_TRUE(PostRequest(state.link, state.forms, 17, false));
+    ASSERT_TRUE(PostRequest(state.link, *state.forms.FrmUpdate, 17, false));
     ASSERT_EQ(requests.saveCompanion(state, trace), TraceRequest::Held);
     state.link.PendingRequest = 0;
     state.session.SessionState = SessionStates::Offline;

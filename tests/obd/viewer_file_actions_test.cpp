@@ -2,7 +2,7 @@
 
 #include "pages/obd/viewer_file_actions.h"
 #include "session/request_codes.h"
-#include "session/session_data.h"
+#include "link/session_data.h"
 #include "program/program_hooks.h"
 
 #include <QFile>

@@ -31,7 +31,7 @@ protected:
 
     ProductionSend send(int index, const QString& text)
     {
-        return SendProductionValue(state.link, state.forms, frame, index, text, QStringLiteral("."));
+        return SendProductionValue(state.link, *state.forms.FrmUpdate, frame, index, text, QStringLiteral("."));
     }
 
     RecordingBanner banner;

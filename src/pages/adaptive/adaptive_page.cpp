@@ -68,7 +68,7 @@ std::optional<QList<ParamPatch>> oneField(const ProgramState& state, int block, 
     return QList<ParamPatch> {ParamPatch {qint32(*value), index, 0}};
 }
 
-void post(ProgramState& state, qint32 code, bool busy) { PostRequest(state.link, state.forms, code, busy); }
+void post(ProgramState& state, qint32 code, bool busy) { PostRequest(state.link, *state.forms.FrmUpdate, code, busy); }
 
 // Rows 5, 6, 8 and 9: one descriptor byte, clamped; posted even when the
 // clamp kept it.

@@ -114,7 +114,7 @@ CalibrationStart CmdCalStartClick(ProgramState& state)
     }
     if (blockValue(state, Settings, 1) == 0 && blockValue(state, Settings, 0) == 3) {
         // The start goes on whether the request was taken or not.
-        stageAndPost(state.link, state.forms, REQ_WRITE_BLK15, true,
+        stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, true,
                      [&state] { state.requests.Block15Patches = {ParamPatch {16, 5, 16}}; });
         WaitMicroseconds(PatchSettleUs, state.clock);
     }

@@ -207,7 +207,7 @@ void endRun(ProgramState& state, bool writeBackFailed)
     state.session.SessionState = SessionStates::Online;
     if (state.session.InstallerLogSupported && state.startup.values.CalibrationPendingRecord
         && state.link.PendingRequest == 0)
-        PostRequest(state.link, state.forms, REQ_APPEND_INSTALLER_LOG, false);
+        PostRequest(state.link, *state.forms.FrmUpdate, REQ_APPEND_INSTALLER_LOG, false);
 }
 
 bool hasMultiAirBackup(const CalibrationBackupData& backup) { return !backup.Block16.RequestFrame.isEmpty(); }

@@ -1,7 +1,7 @@
 #include "pages/changeover/level_sensor.h"
 
 #include "pages/dashboard/number_text.h"
-#include "session/session_data.h"
+#include "link/session_data.h"
 #include "base/numbers.h"
 #include "config/type_tables.h"
 

@@ -4,7 +4,7 @@
 #include "link/request_gate.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
-#include "session/request_data.h"
+#include "link/request_data.h"
 
 qint32 blockWriteRequest(int block)
 {
@@ -29,8 +29,9 @@ bool patchesFit(const EcuBlock* block, const QList<ParamPatch>& patches)
     return true;
 }
 
-SettingsEdits::SettingsEdits(LinkData& link, Forms& forms, RequestData& requests, bool& refreshing)
-    : link_(link), forms_(forms), requests_(requests), refreshing_(refreshing)
+SettingsEdits::SettingsEdits(LinkData& link, FrmUpdateOps* const& busyBanner, RequestData& requests,
+                             bool& refreshing)
+    : link_(link), busyBanner_(busyBanner), requests_(requests), refreshing_(refreshing)
 {
 }
 
@@ -46,7 +47,7 @@ bool SettingsEdits::blocked() const { return refreshing_ || link_.PendingRequest
 
 bool SettingsEdits::post(qint32 request, const QList<BlockPatches>& writes, const std::function<void()>& stageMore)
 {
-    return stageAndPost(link_, forms_, request, true, [&] {
+    return stageAndPost(link_, *busyBanner_, request, true, [&] {
         for (const BlockPatches& write : writes)
             stage(write);
         if (stageMore)

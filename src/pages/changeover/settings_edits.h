@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class Forms;
+class FrmUpdateOps;
 struct LinkData;
 struct RequestData;
 
@@ -34,9 +34,10 @@ bool patchesFit(const EcuBlock* block, const QList<ParamPatch>& patches);
 // running request.
 class SettingsEdits {
 public:
-    // refreshing: the page's own flag of its refresh, which tests and the
-    // page read.
-    SettingsEdits(LinkData& link, Forms& forms, RequestData& requests, bool& refreshing);
+    // busyBanner: the registry's slot of the busy banner, read at each post
+    // (the banner's form registers after the settings pages). refreshing:
+    // the page's own flag of its refresh, which tests and the page read.
+    SettingsEdits(LinkData& link, FrmUpdateOps* const& busyBanner, RequestData& requests, bool& refreshing);
 
     // Shows the ECU's values again; a refresh inside another one (a request
     // served while a box is open) leaves the flag to the outer one.
@@ -54,7 +55,7 @@ private:
     void stage(const BlockPatches& write);
 
     LinkData& link_;
-    Forms& forms_;
+    FrmUpdateOps* const& busyBanner_;
     RequestData& requests_;
     bool& refreshing_;
 };

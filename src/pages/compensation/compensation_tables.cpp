@@ -133,7 +133,7 @@ void fillCompensationGrids(const ProgramState& state, CompensationPageInputs& pa
 
 bool commitCompensationTable(ProgramState& state, const CompensationPageInputs& page, int selector)
 {
-    return stageAndPost(state.link, state.forms, 15, true, [&] {
+    return stageAndPost(state.link, *state.forms.FrmUpdate, 15, true, [&] {
         AggiornaVettoridaTabelle(state, page);
         state.requests.CompensationSelector = selector;
     });

@@ -69,13 +69,13 @@ SwitchClickOutcome switchPanelClick(ProgramState& state, bool shiftHeld)
         return outcome;
     }
     if (shiftHeld) {
-        const bool taken = stageAndPost(state.link, state.forms, RequestWriteBlock15, true,
+        const bool taken = stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteBlock15, true,
                                         [&] { state.requests.Block15Patches = {switchShiftClickPatch()}; });
         outcome.postedRequest = taken ? RequestWriteBlock15 : 0;
     } else {
         outcome.pressedLook = true;
         const auto flags = blockParam(state.link.EcuBlocks, EcuBlockIndex::LiveData, 37);
-        if (hasBits(flags, KeyBit) && PostRequest(state.link, state.forms, RequestToggleSwitch, true))
+        if (hasBits(flags, KeyBit) && PostRequest(state.link, *state.forms.FrmUpdate, RequestToggleSwitch, true))
             outcome.postedRequest = RequestToggleSwitch;
     }
     outcome.focusSimplifiedMap = state.shell.CurrentPage == SimplifiedMapPage;

@@ -98,7 +98,7 @@ void DiagnosisPage::serveWizardDone()
         return;
     v.WizardDoneFlag = false;
     if (value(state_, EcuBlockIndex::LiveData, 37) & 0x10)
-        PostRequest(state_.link, state_.forms, REQ_CLEAR_ERRORS, true);
+        PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_CLEAR_ERRORS, true);
 }
 
 void DiagnosisPage::clickInjector(int row)
@@ -120,7 +120,7 @@ std::array<bool, 8> DiagnosisPage::refreshInjectors()
         const int k = PendingInjectorRow - FirstInjectorRow;
         // Staged only when the mailbox takes it, so a running request's inputs stay.
         const qint16 kind = pendingKind_;
-        stageAndPost(state_.link, state_.forms, REQ_CYLINDER_SETUP, true, [&] {
+        stageAndPost(state_.link, *state_.forms.FrmUpdate, REQ_CYLINDER_SETUP, true, [&] {
             RequestData& r = state_.requests;
             r.CylinderSetupKind = kind;
             r.CylinderSetupIndex = quint8(k);
@@ -137,7 +137,7 @@ void DiagnosisPage::RichiediAggiornamentoBlocco3()
         return;
     const double now = state_.clock.microseconds();
     if (now > NextBlock3ReadTime) {
-        PostRequest(state_.link, state_.forms, REQ_READ_BLK3, false);
+        PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_READ_BLK3, false);
         NextBlock3ReadTime = now + Block3ReadPeriodUs;
     }
 }

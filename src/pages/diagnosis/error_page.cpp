@@ -178,13 +178,13 @@ ErrorTickResult ErrorPage::RichiediAggiornamentoErrori()
     LinkData& link = state_.link;
     const double now = state_.clock.microseconds();
     if (now > NextErrorReadTime && link.PendingRequest == 0) {
-        PostRequest(link, state_.forms, REQ_READ_ERRORS, false);
+        PostRequest(link, *state_.forms.FrmUpdate, REQ_READ_ERRORS, false);
         NextErrorReadTime = now + ErrorReadPeriodUs;
     }
     if (!clearMark_) {
         if (gridMark_ && link.PendingRequest == 0) {
             const ParamPatch patch {PendingFlagValue, PendingFlagIndex, 0};
-            stageAndPost(link, state_.forms, REQ_WRITE_BLK15, true,
+            stageAndPost(link, *state_.forms.FrmUpdate, REQ_WRITE_BLK15, true,
                          [&] { state_.requests.Block15Patches = {patch}; });
             gridMark_ = false;
         }
@@ -195,7 +195,7 @@ ErrorTickResult ErrorPage::RichiediAggiornamentoErrori()
     clearMark_ = false;
     const qint32 flags = tableValueOr(link.EcuBlocks, EcuBlockIndex::LiveData, KeyOnParameter);
     if (flags & KeyOnBit) {
-        PostRequest(link, state_.forms, REQ_CLEAR_ERRORS, true);
+        PostRequest(link, *state_.forms.FrmUpdate, REQ_CLEAR_ERRORS, true);
         return result;
     }
     state_.prompts.showMessage(state_.edition.windowTitle,

@@ -172,11 +172,11 @@ void Wizard::finishedClose(int test)
 
 void Wizard::writeBlock15(const QList<ParamPatch>& patches)
 {
-    stageAndPost(state_.link, state_.forms, REQ_WRITE_BLK15, false,
+    stageAndPost(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_BLK15, false,
                  [&] { state_.requests.Block15Patches = patches; });
 }
 
-bool Wizard::postProcedure(qint32 request) { return PostRequest(state_.link, state_.forms, request, false); }
+bool Wizard::postProcedure(qint32 request) { return PostRequest(state_.link, *state_.forms.FrmUpdate, request, false); }
 
 bool Wizard::procedureByteNotZero(int character) const
 {
@@ -754,7 +754,7 @@ void Wizard::idleLearning()
         edit[11] = char(YesClicked ? SampleSum : 0);
         edit[5] = char(YesClicked ? TableRow : 0);
         YesClicked = NoClicked = false;
-        stageAndPost(state_.link, state_.forms, REQ_WRITE_MAP_DESC, true,
+        stageAndPost(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_MAP_DESC, true,
                      [&] { state_.map.MapDescriptorEdit = edit; });
         return close();
     }

@@ -96,7 +96,7 @@ TraceRequest TraceFileRequests::placeOpen(ProgramState& state)
     const QString companion = companionPathOf(heldOpen_, state.edition.savedConfigExtension);
     const bool withCompanion = FileExists(companion);
     if (withCompanion
-        && !stageAndPost(state.link, state.forms, REQ_LOAD_CONFIG_FILE, false,
+        && !stageAndPost(state.link, *state.forms.FrmUpdate, REQ_LOAD_CONFIG_FILE, false,
                          [&] { state.session.ConfigFileToLoad = companion; }))
         return TraceRequest::Held;
     if (state.session.SessionState != SessionStates::Offline)
@@ -115,7 +115,7 @@ TraceRequest TraceFileRequests::placeSave(ProgramState& state)
         heldSave_.clear();
         return TraceRequest::NotNeeded;
     }
-    if (!stageAndPost(state.link, state.forms, REQ_SAVE_CONFIG_FILE, true,
+    if (!stageAndPost(state.link, *state.forms.FrmUpdate, REQ_SAVE_CONFIG_FILE, true,
                       [&] { state.requests.ConfigFileToSave = companion; }))
         return TraceRequest::Held;
     heldSave_.clear();

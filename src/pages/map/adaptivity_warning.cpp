@@ -23,7 +23,7 @@ constexpr quint8 DialogStopAdaptation = 2;
 bool postClearing(ProgramState& state)
 {
     RequestData& requests = state.requests;
-    return stageAndPost(state.link, state.forms, RequestWriteBlock2, true, [&requests] {
+    return stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteBlock2, true, [&requests] {
         requests.Block2Patches = {{0, AdaptationFlags, ObdAdaptation}, {0, AdaptationFlags, MapAdaptation}};
     });
 }
@@ -31,7 +31,7 @@ bool postClearing(ProgramState& state)
 bool postRestoring(ProgramState& state)
 {
     RequestData& requests = state.requests;
-    return stageAndPost(state.link, state.forms, RequestWriteBlock2, true, [&requests] {
+    return stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteBlock2, true, [&requests] {
         requests.Block2Patches = {{1, AdaptationFlags, requests.ActiveAdaptivityKind}};
     });
 }

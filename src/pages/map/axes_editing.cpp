@@ -267,7 +267,7 @@ AxesOkOutcome AcceptAxes(ProgramState& state, const FlexGrid& grid, bool topChec
     CreaFileDebug(map.InjTimeAxis, map.RpmAxis, map.FuelMap, QStringLiteral("dopo.txt"),
                   state.startup.paths.ProgramFolder);
     ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, 1);
-    PostRequest(state.link, state.forms, 23, true);
+    PostRequest(state.link, *state.forms.FrmUpdate, 23, true);
     return AxesOkOutcome::Posted;
 }
 

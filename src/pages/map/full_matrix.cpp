@@ -236,7 +236,7 @@ std::optional<bool> serveSimulatedMapBox(ProgramState& state, bool& clickMarked,
                                  : 0;
         return (flags & MapFlagSimplifiedMap) != 0;
     }
-    const bool taken = stageAndPost(state.link, state.forms, RequestWriteDescriptor, true, [&map, boxChecked] {
+    const bool taken = stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteDescriptor, true, [&map, boxChecked] {
         map.MapDescriptorEdit = map.MapDescriptor;
         map.MapDescriptorEdit.resize(MapDescriptorLength, '\0');
         quint8 flags = static_cast<quint8>(map.MapDescriptorEdit[MapDescriptorFlagsByte]);

@@ -108,7 +108,7 @@ bool lineWriteTick(LineWriteSchedule& schedule, ProgramState& state, double nowU
     if (state.link.PendingRequest != 0)
         return false;
     schedule.deadline = 0;
-    return PostRequest(state.link, state.forms, REQ_WRITE_CORRECTION_LINE, true);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true);
 }
 
 QString lineResetPresetPath(const Edition& edition, const QString& presetPath)
@@ -133,7 +133,7 @@ QString currentPresetPath(const ProgramState& state)
 
 bool switchCorrectionLineToMap(ProgramState& state)
 {
-    return stageAndPost(state.link, state.forms, REQ_WRITE_FUEL_MAP_BLK15, true, [&state] {
+    return stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_FUEL_MAP_BLK15, true, [&state] {
         MapData& map = state.map;
         InvalidateFuelMapUndo(map);
         ConvertCorrectionLineToMap(map.InjTimeAxis, map.FuelMap, map.CorrectionLineTable, lineOffsetParameter(state));

@@ -24,7 +24,7 @@ bool SwitchMapToCorrectionLine(ProgramState& state)
     line.AggiornaStatoPuntoMod();
     line.DeselezionaPuntiMod();
     // The redraw waits and lets events run: the mailbox may have filled.
-    return stageAndPost(state.link, state.forms, REQ_SWITCH_TO_CORRECTION_LINE, true, [&state] {
+    return stageAndPost(state.link, *state.forms.FrmUpdate, REQ_SWITCH_TO_CORRECTION_LINE, true, [&state] {
         MapData& m = state.map;
         InvalidateFuelMapUndo(m);
         m.MapDescriptorEdit = m.MapDescriptor;

@@ -116,7 +116,7 @@ bool editGateOpen(ProgramState& state)
 
 EditOutcome commitGrid(ProgramState& state, const FlexGrid& grid)
 {
-    const bool taken = stageAndPost(state.link, state.forms, RequestWriteFuelMap, true, [&] {
+    const bool taken = stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteFuelMap, true, [&] {
         CaricaGrigliaInMatrice(grid, state.map.FuelMap, MatrixFactor);
     });
     return taken ? EditOutcome::Posted : EditOutcome::Busy;
@@ -135,7 +135,7 @@ EditOutcome undoEdit(ProgramState& state, FlexGrid& grid)
         return EditOutcome::Busy;
     state.map.FuelMapUndoValid = 1;
     swapWithUndo(state.map);
-    PostRequest(state.link, state.forms, RequestWriteFuelMap, true);
+    PostRequest(state.link, *state.forms.FrmUpdate, RequestWriteFuelMap, true);
     CaricaMatriceInGriglia(grid, state.map.FuelMap, MatrixFactor);
     return EditOutcome::Posted;
 }

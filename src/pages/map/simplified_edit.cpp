@@ -35,7 +35,7 @@ EditOutcome commitSmallGrid(ProgramState& state, const FlexGrid& grid)
 {
     const SmallGridTexts texts = smallGridTexts(grid);
     const QString title = state.edition.windowTitle + state.edition.versionText;
-    const bool taken = stageAndPost(state.link, state.forms, RequestWriteMap, true, [&] {
+    const bool taken = stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteMap, true, [&] {
         CaricaGrigliaInMatrice(texts, state.map.FuelMap, 1, state.prompts, title);
     });
     return taken ? EditOutcome::Posted : EditOutcome::Busy;
@@ -67,7 +67,7 @@ EditOutcome smallUndo(ProgramState& state, FlexGrid& grid)
     map.FuelMap.resize(FuelMapLength, '\0');
     map.FuelMapUndo.resize(FuelMapLength, '\0');
     std::swap(map.FuelMap, map.FuelMapUndo);
-    PostRequest(state.link, state.forms, RequestWriteMap, true);
+    PostRequest(state.link, *state.forms.FrmUpdate, RequestWriteMap, true);
     loadSmallGrid(grid, map.FuelMap);
     return EditOutcome::Posted;
 }

@@ -326,7 +326,7 @@ std::optional<CorrectionButton> GestioneRichieste(ProgramState& state, Correctio
     }
     CompattaMulti(state);
     state.requests.CompensationSelector = CompensationEntry::MultiAir;
-    PostRequest(state.link, state.forms, 15, true);
+    PostRequest(state.link, *state.forms.FrmUpdate, 15, true);
     return button;
 }
 
@@ -349,5 +349,5 @@ bool resetMapFromPreset(ProgramState& state)
     const QString path = plainPresetPath(currentPresetPath(state));
     if (!FileExists(path))
         return false;
-    return stageAndPost(state.link, state.forms, 17, true, [&] { state.session.ConfigFileToLoad = path; });
+    return stageAndPost(state.link, *state.forms.FrmUpdate, 17, true, [&] { state.session.ConfigFileToLoad = path; });
 }

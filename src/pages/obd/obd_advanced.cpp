@@ -82,7 +82,7 @@ public:
 
     void post(qint32 code, bool busy = true)
     {
-        PostRequest(s_.link, s_.forms, code, busy);
+        PostRequest(s_.link, *s_.forms.FrmUpdate, code, busy);
         out_.posted = code;
     }
     // A descriptor byte written into the working copy taken from the image.

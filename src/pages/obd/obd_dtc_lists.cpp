@@ -86,7 +86,7 @@ private:
     }
     void post(qint32 code)
     {
-        PostRequest(s_.link, s_.forms, code, true);
+        PostRequest(s_.link, *s_.forms.FrmUpdate, code, true);
         out_.posted = code;
     }
     void release(M box, bool enable) { out_.release = ObdAdvancedService::BoxRelease {box, enable}; }

@@ -203,7 +203,7 @@ void WriteObdEnableSetting(ProgramState& state, const ObdBasicControls& c)
         hours = ok && std::isfinite(v) ? qint32(std::clamp(v, 0.0, 65535.0)) : 65535;
     }
     r.Block14Patches = {ParamPatch {hours, 3, 0}, ParamPatch {65535, 4, 0}};
-    PostRequest(state.link, state.forms, 36, true);
+    PostRequest(state.link, *state.forms.FrmUpdate, 36, true);
 }
 
 std::optional<ObdMark> ServeObdMarks(ProgramState& state, const ObdBasicControls& shown)
@@ -222,15 +222,15 @@ std::optional<ObdMark> ServeObdMarks(ProgramState& state, const ObdBasicControls
         }
         switch (mark) {
         case ObdMark::ChkSpegnispia:
-        case ObdMark::ChkBankB2: PostRequest(state.link, state.forms, 21, true); break;
+        case ObdMark::ChkBankB2: PostRequest(state.link, *state.forms.FrmUpdate, 21, true); break;
         case ObdMark::CmbTipoObd:
-            PostRequest(state.link, state.forms, 21, true);
+            PostRequest(state.link, *state.forms.FrmUpdate, 21, true);
             marks.genericType = false;
             break;
-        case ObdMark::CmdRunObd: PostRequest(state.link, state.forms, 20, false); break;
+        case ObdMark::CmdRunObd: PostRequest(state.link, *state.forms.FrmUpdate, 20, false); break;
         case ObdMark::CmdStopObd:
         case ObdMark::CmbAbilObd: WriteObdEnableSetting(state, controls); break;
-        case ObdMark::CmbGestObd: PostRequest(state.link, state.forms, 86, true); break;
+        case ObdMark::CmbGestObd: PostRequest(state.link, *state.forms.FrmUpdate, 86, true); break;
         }
         marks[mark] = false;
         return mark;

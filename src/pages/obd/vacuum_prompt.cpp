@@ -25,7 +25,7 @@ QString liveThresholdText(int kind, int operatingRow, int operatingColumn, const
 
 bool serveStop(ProgramState& state, bool& stopMark)
 {
-    if (!stopMark || !PostRequest(state.link, state.forms, REQ_RESET_OBD_PETROL, true))
+    if (!stopMark || !PostRequest(state.link, *state.forms.FrmUpdate, REQ_RESET_OBD_PETROL, true))
         return false;
     stopMark = false;
     return true;

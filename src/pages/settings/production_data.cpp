@@ -96,7 +96,7 @@ std::optional<QByteArray> buildProductionDataFrame(const EcuBlock& productionBlo
     return frame;
 }
 
-ProductionSend SendProductionValue(LinkData& link, Forms& forms, QByteArray& ProductionDataFrame, int index,
+ProductionSend SendProductionValue(LinkData& link, FrmUpdateOps& busyBanner, QByteArray& ProductionDataFrame, int index,
                                    const QString& text, const QString& decimalSeparator)
 {
     const std::optional<qint32> value = productionValueFromText(text, decimalSeparator);
@@ -106,7 +106,7 @@ ProductionSend SendProductionValue(LinkData& link, Forms& forms, QByteArray& Pro
         buildProductionDataFrame(link.EcuBlocks[EcuBlockIndex::ProductionData], index, *value);
     if (!frame)
         return ProductionSend::Invalid;
-    const bool taken = stageAndPost(link, forms, REQ_WRITE_PRODUCTION_DATA, true,
+    const bool taken = stageAndPost(link, busyBanner, REQ_WRITE_PRODUCTION_DATA, true,
                                     [&] { ProductionDataFrame = *frame; });
     return taken ? ProductionSend::Sent : ProductionSend::Busy;
 }

@@ -9,7 +9,7 @@
 #include <optional>
 
 struct LinkData;
-class Forms;
+class FrmUpdateOps;
 
 inline constexpr qint32 REQ_WRITE_PRODUCTION_DATA = 19;
 inline constexpr int KeyCodeX = 88;
@@ -39,7 +39,7 @@ enum class ProductionSend { Sent, Invalid, Busy };
 // Enter in production box `index`: checks the value, then stages the frame
 // and posts request 19 with the busy banner, both only while no request is
 // pending, so a refused edit never replaces the frame a pending request sends.
-ProductionSend SendProductionValue(LinkData& link, Forms& forms, QByteArray& ProductionDataFrame, int index,
+ProductionSend SendProductionValue(LinkData& link, FrmUpdateOps& busyBanner, QByteArray& ProductionDataFrame, int index,
                                    const QString& text, const QString& decimalSeparator);
 
 // The edit rule of the production boxes; one state for all eight, as only

@@ -111,7 +111,7 @@ TrimEditResult EditInjectorTrim(ProgramState& state, int row, TrimStep step)
         return TrimEditResult::OutOfRange;
     state.requests.Block3Patches =
         trimPatches(*next, row, injectorLinkMask(state.map.MapDescriptor), injectorRowCount(state));
-    PostRequest(state.link, state.forms, REQ_WRITE_BLK3, true);
+    PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK3, true);
     return TrimEditResult::Posted;
 }
 
@@ -120,7 +120,7 @@ bool EditInjectorLink(ProgramState& state, int row, bool checked)
     if (row < 0 || row >= InjectorRows || state.link.PendingRequest != 0)
         return false;
     setInjectorLink(state.map.MapDescriptor, row, checked);
-    return PostRequest(state.link, state.forms, REQ_WRITE_BANK_MASK, true);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BANK_MASK, true);
 }
 
 std::array<RgbColor, InjectorRows> injectorNumberColours(int cylinders, qint32 productionValue6)

@@ -161,7 +161,7 @@ bool SetSequenceChannel(ProgramState& state, int channel, int item, const QStrin
         showMessage(state, sequenceText(state, SequenceEntry::DuplicateFirst) + LineBreak + LineBreak
                                + sequenceText(state, SequenceEntry::DuplicateSecond));
     // The box lets the timers run: a request taken meanwhile keeps its patches.
-    return stageAndPost(state.link, state.forms, REQ_WRITE_BLK15, true,
+    return stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, true,
                         [&] { state.requests.Block15Patches = {{item, 6 + channel, 0}}; });
 }
 
@@ -174,7 +174,7 @@ bool ResetSequence(ProgramState& state)
         return false;
     }
     state.requests.Block15Patches = identitySequencePatches();
-    return PostRequest(state.link, state.forms, REQ_WRITE_BLK15, true);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, true);
 }
 
 bool AcquireSequence(ProgramState& state)
@@ -199,5 +199,5 @@ bool AcquireSequence(ProgramState& state)
     const QString notice = acquisitionNoticeLines(state, *state.forms.FRM_VEPCommutazione);
     if (!notice.isEmpty())
         showMessage(state, sequenceText(state, SequenceEntry::AcquisitionNotice) + LineBreak + LineBreak + notice);
-    return PostRequest(state.link, state.forms, REQ_ACQUIRE_SEQUENCE, true);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_ACQUIRE_SEQUENCE, true);
 }

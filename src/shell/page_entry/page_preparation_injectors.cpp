@@ -2,7 +2,7 @@
 
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "session/session_data.h"
+#include "link/session_data.h"
 #include "shell/shell_window.h"
 #include "program/program_state.h"
 
@@ -10,7 +10,7 @@ void PrepareInjectorPopUp(ProgramState& state, ShellWindow& window)
 {
     state.forms.FrmInjSetPopUp->AggiornaSelezioni(true);
     if (state.session.SessionState != SessionStates::Offline)
-        PostRequest(state.link, state.forms, REQ_READ_BLK3, false);
+        PostRequest(state.link, *state.forms.FrmUpdate, REQ_READ_BLK3, false);
     window.centerOverWindow(ShellForm::FrmInjSetPopUp);
     window.showForm(ShellForm::FrmInjSetPopUp);
     window.bringToFront(ShellForm::FrmInjSetPopUp);

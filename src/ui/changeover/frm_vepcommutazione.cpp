@@ -100,7 +100,7 @@ bool minusKey(int nativeCode, int key)
 FRM_VEPCommutazione::FRM_VEPCommutazione(ProgramState& state, QWidget* parent)
     : QWidget(parent), GrdTemp(new QTableWidget(this)), state_(state), beep_([] { QApplication::beep(); }),
       combos_(layout_, [this](ChangeoverCombo c, int index) { comboChosen(c, index); }, QStringLiteral("Comic Sans MS")),
-      edits_(state.link, state.forms, state.requests, Refreshing), grid_(GrdTemp)
+      edits_(state.link, state.forms.FrmUpdate, state.requests, Refreshing), grid_(GrdTemp)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -695,7 +695,7 @@ void FRM_VEPCommutazione::writeDelayTable()
         return;
     }
     state_.requests.ChangeoverDelayFrame = changeoverDelayFrame(*block);
-    PostRequest(state_.link, state_.forms, 14, true);
+    PostRequest(state_.link, *state_.forms.FrmUpdate, 14, true);
 }
 
 void FRM_VEPCommutazione::markCell(int row, int col, bool on)
@@ -1028,7 +1028,7 @@ void FRM_VEPCommutazione::chooseSystemConfiguration(int index)
         AggiornaSelezioni();
         return;
     }
-    stageAndPost(state_.link, state_.forms, LoadConfigurationRequest, true, [&] {
+    stageAndPost(state_.link, *state_.forms.FrmUpdate, LoadConfigurationRequest, true, [&] {
         state_.session.ConfigFileToLoad = path;
         state_.session.CaptionSuffix.clear();
     });

@@ -61,7 +61,7 @@ void setEnabledIfChanged(QWidget* w, bool enabled)
 FRM_VEPSensori::FRM_VEPSensori(ProgramState& state, QWidget* parent)
     : QWidget(parent), state_(state), beep_([] { QApplication::beep(); }),
       combos_(layout_, [this](SensorCombo c, int index) { comboChosen(c, index); }),
-      edits_(state.link, state.forms, state.requests, Refreshing)
+      edits_(state.link, state.forms.FrmUpdate, state.requests, Refreshing)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);

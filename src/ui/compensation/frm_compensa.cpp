@@ -676,7 +676,7 @@ void FrmCompensa::postPatch(int request, int block, int index, qint32 value)
 {
     QList<ParamPatch>& list = block == EcuBlockIndex::ExtendedSettings ? state_.requests.Block15Patches
                                                                         : state_.requests.Block3Patches;
-    stageAndPost(state_.link, state_.forms, request, true, [&] { list = {ParamPatch {value, index, 0}}; });
+    stageAndPost(state_.link, *state_.forms.FrmUpdate, request, true, [&] { list = {ParamPatch {value, index, 0}}; });
 }
 
 void FrmCompensa::sliderReleased(QSlider* slider)
@@ -725,7 +725,7 @@ void FrmCompensa::CmdRipristinaTutto_Click()
     if (state_.session.ConfigFileToLoad.isEmpty())
         return;
     // The title keeps its file name when the load was not taken.
-    if (PostRequest(state_.link, state_.forms, 53, true))
+    if (PostRequest(state_.link, *state_.forms.FrmUpdate, 53, true))
         state_.session.CaptionSuffix.clear();
 }
 

@@ -441,7 +441,7 @@ void FRM_VEPLambda::AggiornaVisualizzazioniLambda()
 
 bool FRM_VEPLambda::stage(qint32 request, QList<ParamPatch> block11)
 {
-    return stageAndPost(state_.link, state_.forms, request, true,
+    return stageAndPost(state_.link, *state_.forms.FrmUpdate, request, true,
                         [&] { state_.requests.Block11Patches = std::move(block11); });
 }
 
@@ -456,7 +456,7 @@ void FRM_VEPLambda::carry(const LambdaPick& pick)
         return;
     case LambdaPick::Outcome::Post: break;
     }
-    const bool taken = stageAndPost(state_.link, state_.forms, pick.request, true, [&] {
+    const bool taken = stageAndPost(state_.link, *state_.forms.FrmUpdate, pick.request, true, [&] {
         if (pick.block2)
             state_.requests.Block2Patches = *pick.block2;
         if (pick.block3)

@@ -483,7 +483,7 @@ bool FRM_VEPLoadSave::postSave(const QString& path, const QString& note, const Q
     const bool offline = state_.session.SessionState == SessionStates::Offline;
     // Online the file, note and caption change only with the request taken,
     // so a save already running keeps its own.
-    const bool posted = stageAndPost(state_.link, state_.forms, SaveRequest, true, [&] {
+    const bool posted = stageAndPost(state_.link, *state_.forms.FrmUpdate, SaveRequest, true, [&] {
         state_.requests.ConfigFileToSave = path;
         state_.configFiles.ConfigSaveNote = note;
         state_.session.CaptionSuffix = suffix;
@@ -505,7 +505,7 @@ bool FRM_VEPLoadSave::postSave(const QString& path, const QString& note, const Q
 
 bool FRM_VEPLoadSave::postLoad(const QString& path, const QString& suffix, bool keepSuffix)
 {
-    const bool posted = stageAndPost(state_.link, state_.forms, LoadRequest, true, [&] {
+    const bool posted = stageAndPost(state_.link, *state_.forms.FrmUpdate, LoadRequest, true, [&] {
         state_.session.ConfigFileToLoad = path;
         if (!keepSuffix)
             state_.session.CaptionSuffix = suffix;

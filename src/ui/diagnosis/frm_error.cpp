@@ -435,7 +435,7 @@ void FrmError::applyPageGates(qint32 accessLevel, bool installerLogSupported)
 
 void FrmError::postBlock2(const ParamPatch& patch)
 {
-    stageAndPost(state_.link, state_.forms, REQ_WRITE_BLK2, true,
+    stageAndPost(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_BLK2, true,
                  [&] { state_.requests.Block2Patches = {patch}; });
 }
 

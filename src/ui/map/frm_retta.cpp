@@ -457,7 +457,7 @@ void FrmRetta::CmdReset_Click()
     AggiornaStatoPuntoMod();
     DeselezionaPuntiMod();
     DrawAlphaReferenceLine();
-    PostRequest(state_.link, state_.forms, REQ_WRITE_CORRECTION_LINE, true);
+    PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true);
 }
 
 void FrmRetta::CmdSwitch2Mappa_Click()

@@ -90,7 +90,7 @@ void FrmLotto::Text1_KeyUp(int index, int keyCode)
 {
     QLineEdit* box = Text1[std::size_t(index)];
     if (keyCode == Qt::Key_Return || keyCode == Qt::Key_Enter) {
-        const ProductionSend result = SendProductionValue(state_.link, state_.forms,
+        const ProductionSend result = SendProductionValue(state_.link, *state_.forms.FrmUpdate,
                                                           state_.requests.ProductionDataFrame, index, box->text(),
                                                           state_.startup.DecimalSeparator);
         if (result == ProductionSend::Sent) {

@@ -44,7 +44,7 @@ constexpr double ComboHeight = 360;
 
 FRM_VEPGestione::FRM_VEPGestione(ProgramState& state, QWidget* parent)
     : QWidget(parent), state_(state), combos_(layout_, [this](StrategyCombo c, int index) { comboChosen(c, index); }),
-      edits_(state.link, state.forms, state.requests, RefreshInProgress), beep_([] { QApplication::beep(); })
+      edits_(state.link, state.forms.FrmUpdate, state.requests, RefreshInProgress), beep_([] { QApplication::beep(); })
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);

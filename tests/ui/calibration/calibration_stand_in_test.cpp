@@ -6,7 +6,7 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/request_gate.h"
-#include "session/session_data.h"
+#include "link/session_data.h"
 #include "program/program_state.h"
 #include "support/test_pictures.h"
 #include "support/stand_in_window.h"
@@ -61,7 +61,7 @@ TEST_F(CalibrationOnStandIn, PetrolWithTheSwitchAtGasAsksForTheBlock15BitFirst)
 {
     ASSERT_NO_FATAL_FAILURE(start("fuel_never_follows = 1\r\n"));
     ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
-    ASSERT_TRUE(PostRequest(state->link, state->forms, 12, false)); // the switch to gas
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 12, false)); // the switch to gas
     ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && blockValue(*state, Settings, 0) == 3; },
                         20000));
     ASSERT_EQ(blockValue(*state, Settings, 1), 0);

@@ -3,7 +3,7 @@
 #include "pages/calibration/calibration_steps.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
-#include "session/session_data.h"
+#include "link/session_data.h"
 #include "program/program_state.h"
 #include "support/test_pictures.h"
 #include "support/stand_in_window.h"

@@ -90,7 +90,7 @@ protected:
     void writeToTheEcu(const QList<ParamPatch>& patches)
     {
         ASSERT_TRUE(settled());
-        ASSERT_TRUE(stageAndPost(state->link, state->forms, REQ_WRITE_BLK15, false,
+        ASSERT_TRUE(stageAndPost(state->link, *state->forms.FrmUpdate, REQ_WRITE_BLK15, false,
                                  [&] { state->requests.Block15Patches = patches; }));
         ASSERT_TRUE(settled());
     }
@@ -201,7 +201,7 @@ TEST_F(DiagnosisOnStandIn, TheViewerShowsThePcCodeOfTheLogAsWritten)
     const QString code = QStringLiteral("<b>X</b>");
     state->installerLog.PcCode = code;
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_APPEND_INSTALLER_LOG, false));
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_APPEND_INSTALLER_LOG, false));
     ASSERT_TRUE(settled());
     window->SelezioneScheda(11);
     click(errors->cmd_history);

@@ -186,7 +186,7 @@ TEST_F(TraceFilesOnStandIn, ASaveWhileAnotherRequestIsPendingWritesTheCompanionA
     state->session.Timer1Busy = 1;
     const QString theirs = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("theirs.cmx"));
     state->requests.ConfigFileToSave = theirs;
-    ASSERT_TRUE(PostRequest(state->link, state->forms, REQ_SAVE_CONFIG_FILE, false));
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_SAVE_CONFIG_FILE, false));
     chosen = {trace};
     page->CmdSaveLogOsc->click();
     EXPECT_TRUE(page->holdingRequest());

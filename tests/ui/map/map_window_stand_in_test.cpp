@@ -133,7 +133,7 @@ protected:
     void postBlockPatches(qint32 request, QList<ParamPatch>& list, const QList<ParamPatch>& patches)
     {
         ASSERT_TRUE(settled());
-        ASSERT_TRUE(stageAndPost(state->link, state->forms, request, false, [&] { list = patches; }));
+        ASSERT_TRUE(stageAndPost(state->link, *state->forms.FrmUpdate, request, false, [&] { list = patches; }));
         ASSERT_TRUE(settled());
     }
 
@@ -164,7 +164,7 @@ TEST_F(MapPagesOnStandIn, AfterAConfigurationLoadUndoHasNothingToWriteBack)
 
     // The preset loaded into the ECU, and the connection that follows it.
     forgetTheFreezeFrame();
-    ASSERT_TRUE(stageAndPost(state->link, state->forms, REQ_LOAD_CONFIG_FILE, true,
+    ASSERT_TRUE(stageAndPost(state->link, *state->forms.FrmUpdate, REQ_LOAD_CONFIG_FILE, true,
                              [&] { state->session.ConfigFileToLoad = program.standIn.preset(); }));
     ASSERT_NO_FATAL_FAILURE(waitForTheNextConnection());
     ASSERT_EQ(state->shell.CurrentPage, 12);
@@ -213,7 +213,7 @@ TEST_F(MapPagesOnStandIn, AfterAReconnectionTheLinePageShowsTheLineTheEcuHolds)
     const int at = state->map.CorrectionLineModel.points[4].position;
     const qint32 offset = value(EcuBlockIndex::ExtendedSettings, LineOffsetParameter);
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(stageAndPost(state->link, state->forms, REQ_WRITE_FUEL_MAP, false,
+    ASSERT_TRUE(stageAndPost(state->link, *state->forms.FrmUpdate, REQ_WRITE_FUEL_MAP, false,
                              [&] { state->map.FuelMap[2 * at] = char(quint8(state->map.FuelMap[2 * at]) + 20); }));
     ASSERT_NO_FATAL_FAILURE(
         postBlockPatches(REQ_WRITE_BLK15, state->requests.Block15Patches, {{offset + 256, LineOffsetParameter, 0}}));

@@ -6,7 +6,7 @@
 #include "link/operating_point.h"
 #include "pages/obd/viewer_file_actions.h"
 #include "session/request_codes.h"
-#include "session/session_data.h"
+#include "link/session_data.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_vepcarburazione.h"
 #include "ui/obd/frm_calcolovacuum.h"

@@ -7,7 +7,7 @@
 #include "link/ecu_procedures.h"
 #include "link/map_data.h"
 #include "link/request_gate.h"
-#include "session/session_data.h"
+#include "link/session_data.h"
 #include "program/program_state.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
@@ -117,7 +117,7 @@ TEST_F(InjectorWindowsOnStandIn, OnGasTheLiveGasTimeFollowsTheTrim)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(PostRequest(state->link, state->forms, 12, false)); // the switch to gas
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 12, false)); // the switch to gas
     ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0 && value(Settings, 0) == 3; }, 20000));
     window->SelezioneScheda(3);
     ASSERT_TRUE(settled());

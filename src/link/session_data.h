@@ -1,9 +1,9 @@
 #pragma once
 
 #include "link/ecu_block.h"
-#include "session/session_hooks.h"
 
 class SerialDeviceSource;
+class SessionHooks;
 
 #include <QString>
 #include <QtGlobal>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "link/param_patch.h"
-#include "session/request_services.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,6 +28,8 @@ inline constexpr quint8 CylinderCount = 2;
 
 // What the pages stage for the request executor before they post a request,
 // and what the executor leaves for them.
+class RequestServices;
+
 struct RequestData {
     RequestData() = default;
     RequestData(const RequestData&) = delete;
