@@ -50,7 +50,8 @@ void BM_RefillAndRecolour(benchmark::State& s)
     int k = 0;
     for (auto _ : s) {
         // A new result map at every tick: the grid refills and recolours.
-        g_page->state.tables.AdaptiveResultMap[k % AdaptiveTableLength] = char(++k);
+        ++k;
+        g_page->state.tables.AdaptiveResultMap[k % AdaptiveTableLength] = char(k);
         g_page->state.link.PendingRequest = 1; // nothing served, no read posted
         g_page->page->GestioneMAP();
     }

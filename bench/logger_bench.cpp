@@ -40,6 +40,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ratio_reporter.h"
+#include "session/page_ids.h"
 
 #include <cstdio>
 #include <memory>
@@ -205,7 +206,7 @@ void BM_LiveSampleOnPageOne(benchmark::State& s)
     QList<QByteArray> replies;
     for (int k = 0; k < 64; ++k)
         replies.append(replyOf(live, k));
-    const qint32 page = LoggerPage;
+    const qint32 page = Pages::Logger;
     LoggerSampleRecorder samples {st.logger, st.clock, st.forms, page};
     BlockDecodeContext context {st.link, samples, {}};
     int k = 0;

@@ -61,7 +61,8 @@ void liveValues(benchmark::State& s, LiveWindow& w)
     int step = 0;
     QList<qint32>& values = w.state.link.EcuBlocks[EcuBlockIndex::ObdPidValues].Values;
     for (auto _ : s) {
-        values[3 + 4 * (step % 16)] = ++step & 0xFF;
+        ++step;
+        values[3 + 4 * (step % 16)] = step & 0xFF;
         w.window->AggiornaRealTime();
         QApplication::processEvents();
     }

@@ -9,7 +9,7 @@
 #include "config/config_lines.h"
 #include "base/hex.h"
 #include "config/presets.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 
 namespace {
 
@@ -40,14 +40,14 @@ public:
 
 // The file and ECU facts every step asks.
 struct AdaptContext {
-    ProgramState& state;
+    LinkContext& state;
     bool isTemp = false;
     bool isPreset = false;
     QString fuelPreset; // the default preset of the ECU's fuel
     QString lpgPreset;
 };
 
-qint32 ecuValue(const ProgramState& state, int block, int index)
+qint32 ecuValue(const LinkContext& state, int block, int index)
 {
     return tableValueOr(state.link.EcuBlocks, block, index);
 }
@@ -56,7 +56,7 @@ QString& section(LoadSections& sections, const QString& key) { return sections[k
 
 // A working copy of the ECU's block, decoded from the line by the ECU's
 // field layout.
-EcuBlock decodedCopy(const ProgramState& state, int block, const QString& line)
+EcuBlock decodedCopy(const LinkContext& state, int block, const QString& line)
 {
     if (block >= state.link.EcuBlocks.size())
         fail(QStringLiteral("no block %1 in the block table").arg(block));
@@ -79,7 +79,7 @@ QString replyImage(const EcuBlock& block, quint8 command)
     return BytesToHex(BuildConfigFrame(command, EncodeBlockValues(block)));
 }
 
-qint32 presetValue(const ProgramState& state, const QString& preset, int block, const QString& key, int index)
+qint32 presetValue(const LinkContext& state, const QString& preset, int block, const QString& key, int index)
 {
     qint32 value = 0;
     ReadFileBlockParameter(state.link, block, preset, key, index, value);
@@ -105,7 +105,7 @@ bool fileIsCurrent(const AdaptContext& c, const QString& fw)
 {
     if (fw.isEmpty())
         return false;
-    const ProgramState& state = c.state;
+    const LinkContext& state = c.state;
     const QByteArray ecuId = state.link.EcuBlocks.value(EcuBlockIndex::Identification).LastReply;
     const bool sameName = HexToBytes(fw.mid(NameDigit, 2 * NameBytes)) == ecuId.mid(EcuNameByte, NameBytes);
     const bool hw3 = state.session.HardwareGeneration == HardwareGenerations::Hw3;
@@ -124,7 +124,7 @@ bool fileIsCurrent(const AdaptContext& c, const QString& fw)
 
 void convertOlderFile(AdaptContext& c, LoadSections& sections)
 {
-    ProgramState& state = c.state;
+    LinkContext& state = c.state;
     const QStringList& lines = state.startup.config.ConfigLines;
     QString& blk6 = section(sections, ConfigKey::Blk6);
     if (!blk6.isEmpty()) {
@@ -193,7 +193,7 @@ void prepareBlock2(LoadSections& sections, AdaptedSections& out)
     out.block2Data = data;
 }
 
-int ecuCylinders(const ProgramState& state)
+int ecuCylinders(const LinkContext& state)
 {
     return ecuValue(state, EcuBlockIndex::ProductionData, 6);
 }
@@ -283,7 +283,7 @@ void checkFileLines(const AdaptContext& c, const LoadSections& sections)
 AdaptedSections adapt(AdaptContext& c, LoadSections& sections)
 {
     checkFileLines(c, sections);
-    ProgramState& state = c.state;
+    LinkContext& state = c.state;
     const QString fw = sections.value(ConfigKey::Fw);
     const bool current = fileIsCurrent(c, fw);
     if (!current && (c.isTemp || state.session.NewHw3Firmware))
@@ -354,7 +354,7 @@ std::optional<QByteArray> sectionFrameData(const QString& line)
     return bytes.mid(HeadBytes, bytes.size() - HeadBytes - 1);
 }
 
-std::optional<AdaptedSections> AdaptSectionsToEcu(ProgramState& state, const QString& path, LoadSections& sections,
+std::optional<AdaptedSections> AdaptSectionsToEcu(LinkContext& state, const QString& path, LoadSections& sections,
                                                   QString* error)
 {
     const StartupPaths& paths = state.startup.paths;

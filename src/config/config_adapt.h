@@ -9,7 +9,7 @@
 
 #include <optional>
 
-struct ProgramState;
+struct LinkContext;
 
 // The sections a load reads, by key; a key the file lacks is absent.
 using LoadSections = QHash<QString, QString>;
@@ -49,5 +49,5 @@ struct AdaptedSections {
 // data of blocks 2, 3, 15 and 12. Nothing, with the reason, when a section it
 // needs is missing or too short, or the file's firmware date cannot be read;
 // the block table is not changed.
-std::optional<AdaptedSections> AdaptSectionsToEcu(ProgramState& state, const QString& path, LoadSections& sections,
+std::optional<AdaptedSections> AdaptSectionsToEcu(LinkContext& state, const QString& path, LoadSections& sections,
                                                   QString* error = nullptr);

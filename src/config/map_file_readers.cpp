@@ -7,7 +7,7 @@
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "base/file_helpers.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 
 #include <array>
 #include <optional>
@@ -47,7 +47,7 @@ QByteArray vectorWriteData(const VectorSection& section, const QByteArray& paylo
 
 } // namespace
 
-void ReadMapFromFile(ProgramState& state, const QString& path, QByteArray& map, CorrectionLineTableArray& lineTable)
+void ReadMapFromFile(LinkContext& state, const QString& path, QByteArray& map, CorrectionLineTableArray& lineTable)
 {
     if (!FileExists(path))
         return;
@@ -66,7 +66,7 @@ void ReadMapFromFile(ProgramState& state, const QString& path, QByteArray& map, 
         state.map.UnpackCorrectionLineFromMap(map, lineTable);
 }
 
-bool SendAxisVectorsFromFile(ProgramState& state, const QString& path)
+bool SendAxisVectorsFromFile(LinkContext& state, const QString& path)
 {
     if (!FileExists(path))
         return false;

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-struct ProgramState;
+struct LinkContext;
 
 // The map and the axis vectors read out of a configuration file (the last
 // occurrence of each key counts; a key on the last line is a missing section).
@@ -15,7 +15,7 @@ struct ProgramState;
 // zeros where it belongs and never moves the chunks after it. Then rebuilds
 // the line table from the new map (MapData::UnpackCorrectionLineFromMap).
 // Nothing changes when the file is missing.
-void ReadMapFromFile(ProgramState& state, const QString& path, QByteArray& map, CorrectionLineTableArray& lineTable);
+void ReadMapFromFile(LinkContext& state, const QString& path, QByteArray& map, CorrectionLineTableArray& lineTable);
 
 // Writes the four vector halves of the file to the ECU (no link-mode switch),
 // reads both vectors back into RpmAxisVector and InjTimeAxisVector and
@@ -23,4 +23,4 @@ void ReadMapFromFile(ProgramState& state, const QString& path, QByteArray& map, 
 // payloads are present with 64, 64, 90 and 90 bytes. True only when every
 // write and the read-back succeeded; after a failed read-back memory is
 // unchanged.
-bool SendAxisVectorsFromFile(ProgramState& state, const QString& path);
+bool SendAxisVectorsFromFile(LinkContext& state, const QString& path);

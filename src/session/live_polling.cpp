@@ -2,7 +2,7 @@
 
 #include "link/link_client.h"
 #include "session/session_download_step.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 
 namespace {
 
@@ -12,14 +12,14 @@ constexpr qint32 ObdManagementOn = 0x04;
 // A reply the ECU did not give (status not 1), or one for another command
 // or too short for the block's fields, would put junk into the live values
 // the pages and the logger show: it leaves the block as it was.
-void readPolledBlock(ProgramState& state, int blockIndex)
+void readPolledBlock(LinkContext& state, int blockIndex)
 {
     QByteArray reply;
     if (readBlockReply(state, blockIndex, reply) == 0)
         storeAndDecode(state, blockIndex, reply);
 }
 
-void switchCyclicRead(ProgramState& state, int blockIndex, bool on)
+void switchCyclicRead(LinkContext& state, int blockIndex, bool on)
 {
     QByteArray text;
     text.append(char(blockIndex));
@@ -30,7 +30,7 @@ void switchCyclicRead(ProgramState& state, int blockIndex, bool on)
         block->CyclicRead = on;
 }
 
-bool cyclicRead(ProgramState& state, int blockIndex)
+bool cyclicRead(LinkContext& state, int blockIndex)
 {
     const EcuBlock* block = sessionBlock(state, blockIndex);
     return block && block->CyclicRead;
@@ -38,7 +38,7 @@ bool cyclicRead(ProgramState& state, int blockIndex)
 
 // Reads the block while the condition holds, with the link server's cyclic
 // reading switched to follow it.
-void pollWhile(ProgramState& state, int blockIndex, bool condition)
+void pollWhile(LinkContext& state, int blockIndex, bool condition)
 {
     if (condition) {
         if (!cyclicRead(state, blockIndex))
@@ -51,7 +51,7 @@ void pollWhile(ProgramState& state, int blockIndex, bool condition)
 
 } // namespace
 
-void PollLiveBlocks(ProgramState& state)
+void PollLiveBlocks(LinkContext& state)
 {
     quint8& counter = state.session.PollCounter;
     readPolledBlock(state, EcuBlockIndex::LiveData);

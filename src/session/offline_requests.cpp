@@ -11,6 +11,7 @@
 #include "session/session_download_step.h"
 #include "session/session_tick.h"
 #include "program/program_state.h"
+#include "session/page_ids.h"
 
 #include <initializer_list>
 
@@ -218,7 +219,7 @@ qint32 offlineDescriptorMapPage(const ProgramState& state)
     const QByteArray& descriptor = state.map.MapDescriptor;
     const bool correctionLine = descriptor.size() > MapDescriptorFlagsByte
                                 && (static_cast<quint8>(descriptor[MapDescriptorFlagsByte]) & MapFlagCorrectionLine);
-    return correctionLine ? CorrectionLinePage : descriptorMapPage(state);
+    return correctionLine ? Pages::CorrectionLine : descriptorMapPage(state);
 }
 
 bool isDiscardedOffline(qint32 request)

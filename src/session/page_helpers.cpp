@@ -1,7 +1,7 @@
 #include "session/page_helpers.h"
 
 #include "link/ecu_block.h"
-#include "program/program_state.h"
+#include "link/link_context.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ QString twoLines(const ClsLingue& dictionary, int section, int first, int second
 }
 
 // Block 2 values as the flag tests read them; nullopt when one is missing.
-std::optional<qint32> settingsValue(const ProgramState& state, int index)
+std::optional<qint32> settingsValue(const LinkContext& state, int index)
 {
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     if (blocks.size() <= EcuBlockIndex::Settings || !hasBlockValue(blocks[EcuBlockIndex::Settings], index))
@@ -43,7 +43,7 @@ QString EcuResultMessage(const ClsLingue& dictionary, quint8 code, bool alt3, bo
     }
 }
 
-bool IsAdaptiveSourceEnabled(const ProgramState& state)
+bool IsAdaptiveSourceEnabled(const LinkContext& state)
 {
     const std::optional<qint32> flags = settingsValue(state, 2);
     if (!flags)
@@ -51,7 +51,7 @@ bool IsAdaptiveSourceEnabled(const ProgramState& state)
     return (*flags & 0x08) != 0 || (*flags & 0x04) != 0;
 }
 
-bool IsAdaptivityRunning(const ProgramState& state)
+bool IsAdaptivityRunning(const LinkContext& state)
 {
     const std::optional<qint32> flags = settingsValue(state, 2);
     const std::optional<qint32> mapFlags = settingsValue(state, 5);

@@ -4,7 +4,7 @@
 #include <QtGlobal>
 
 class ClsLingue;
-struct ProgramState;
+struct LinkContext;
 
 // The wording of a special ECU command's result code (0xFA..0xFF) from the
 // dictionary section "[VEP_Err2]"; Alt3, Alt4 and Alt6 pick the second line
@@ -12,7 +12,7 @@ struct ProgramState;
 QString EcuResultMessage(const ClsLingue& dictionary, quint8 code, bool alt3, bool alt4, bool alt6);
 
 // Block 2 parameter 2 has bit 0x08 or 0x04. True when block 2 cannot be read.
-bool IsAdaptiveSourceEnabled(const ProgramState& state);
+bool IsAdaptiveSourceEnabled(const LinkContext& state);
 // Adaptive learning on (block 2 parameter 2 bit 0x20, or parameter 5 bit
 // 0x10). True when block 2 cannot be read.
-bool IsAdaptivityRunning(const ProgramState& state);
+bool IsAdaptivityRunning(const LinkContext& state);

@@ -16,6 +16,7 @@
 #include "session/session_download_step.h"
 #include "session/stored_frame_requests.h"
 #include "program/program_state.h"
+#include "session/page_ids.h"
 
 #include <exception>
 
@@ -27,8 +28,6 @@ constexpr int LambdaProbeType = 38;
 constexpr int PressureAxisSource = 2;
 constexpr quint8 ProcedureCommand = CMD_RUN_PROCEDURE;
 constexpr quint8 SequenceAcquisition = 4;
-constexpr int FullMapPage = 12;
-constexpr int SimplifiedMapPage = 19;
 
 // What one run of the executor carries from branch to branch.
 struct Run {
@@ -231,7 +230,7 @@ void writeCorrectionLine(Run& run)
     run.forms().FrmRetta->Ridisponi_TabMod();
     if (run.code == REQ_SWITCH_TO_CORRECTION_LINE) {
         run.check(writeEditedDescriptor(state));
-        run.forms().MDIFrm->SelezioneScheda(CorrectionLinePage);
+        run.forms().MDIFrm->SelezioneScheda(Pages::CorrectionLine);
     }
 }
 
@@ -666,7 +665,7 @@ qint32 descriptorMapPage(const ProgramState& state)
     const QByteArray& descriptor = state.map.MapDescriptor;
     const bool simplified = descriptor.size() > MapDescriptorFlagsByte
                             && (static_cast<quint8>(descriptor[MapDescriptorFlagsByte]) & MapFlagSimplifiedMap);
-    return simplified ? SimplifiedMapPage : FullMapPage;
+    return simplified ? Pages::SimplifiedMap : Pages::FullMap;
 }
 
 void ExecuteRequest(ProgramState& state)

@@ -20,8 +20,6 @@ void ExecuteRequest(ProgramState& state);
 // The failure box of a request: the dictionary entry in the current language.
 void showRequestFailure(ProgramState& state, int entry);
 
-// The page of the correction line.
-inline constexpr int CorrectionLinePage = 2;
 
 // The map page of the descriptor after requests 50 and 58: page 19
 // (simplified map) when byte 15 has bit 0x08, else page 12 (full map).

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "access/access_levels.h"
+#include "session/page_ids.h"
 
 #include <QtGlobal>
 
 // Main-window and navigation state: current page, access level, display tick.
 struct ShellData {
     // Page id of the visible page (0..22, no 4 and 9); the start menu first.
-    qint32 CurrentPage = 16;
+    qint32 CurrentPage = Pages::StartMenu;
     qint32 AccessLevel = AccessLevelStandard;
     // -1 while the hidden configurations are listed, else 0.
     qint16 ShowHiddenConfigurations = 0;

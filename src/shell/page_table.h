@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/page_ids.h"
 #include "shell/shell_forms.h"
 
 #include <QList>
@@ -9,30 +10,6 @@
 #include <optional>
 #include <span>
 
-// Page ids (there are no pages 4 and 9).
-namespace Pages {
-inline constexpr qint32 Home = 0;
-inline constexpr qint32 Logger = 1;
-inline constexpr qint32 CorrectionLine = 2;
-inline constexpr qint32 InjectorPopUp = 3;
-inline constexpr qint32 AutoCalibration = 5;
-inline constexpr qint32 AdaptiveMap = 6;
-inline constexpr qint32 Obd = 7;
-inline constexpr qint32 Compensation = 8;
-inline constexpr qint32 Settings = 10;
-inline constexpr qint32 Errors = 11;
-inline constexpr qint32 FullMap = 12;
-inline constexpr qint32 Firmware = 13;
-inline constexpr qint32 Lambda = 14;
-inline constexpr qint32 SequencePopUp = 15;
-inline constexpr qint32 StartMenu = 16;
-inline constexpr qint32 Changeover = 17;
-inline constexpr qint32 Sensors = 18;
-inline constexpr qint32 SimplifiedMap = 19;
-inline constexpr qint32 Strategy = 20;
-inline constexpr qint32 LoadSave = 21;
-inline constexpr qint32 Diagnosis = 22;
-}
 
 bool isPageId(qint32 id);
 // Every page id, ascending.

@@ -1,5 +1,6 @@
 #include "pages/dashboard/switch_panel.h"
 #include "dashboard_fixture.h"
+#include "session/page_ids.h"
 
 namespace B = EcuBlockIndex;
 
@@ -109,7 +110,7 @@ TEST_F(SwitchClickTest, ClickWhileARequestIsPendingChangesNothing)
 {
     b(B::LiveData, 37) = 1;
     state.link.PendingRequest = 7;
-    state.shell.CurrentPage = SimplifiedMapPage;
+    state.shell.CurrentPage = Pages::SimplifiedMap;
     for (bool shift : {false, true}) {
         const SwitchClickOutcome o = click(shift);
         EXPECT_TRUE(o.ignored);
@@ -123,7 +124,7 @@ TEST_F(SwitchClickTest, ClickWhileARequestIsPendingChangesNothing)
 TEST_F(SwitchClickTest, FocusGoesToTheSimplifiedMapPage)
 {
     EXPECT_FALSE(click(false).focusSimplifiedMap);
-    state.shell.CurrentPage = SimplifiedMapPage;
+    state.shell.CurrentPage = Pages::SimplifiedMap;
     EXPECT_TRUE(click(false).focusSimplifiedMap);
 }
 

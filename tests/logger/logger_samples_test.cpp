@@ -2,6 +2,7 @@
 
 #include "link/block_codec.h"
 #include "link/sample_blocks.h"
+#include "session/page_ids.h"
 
 #include <QBuffer>
 
@@ -154,7 +155,7 @@ TEST_F(RecordingTest, DrawsOnlyOnTheLoggerPage)
 {
     decode(live(), {});
     EXPECT_EQ(page.draws, 0);
-    currentPage = LoggerPage;
+    currentPage = Pages::Logger;
     decode(live(), {});
     decode(obd(), {});
     EXPECT_EQ(page.draws, 2);

@@ -4,6 +4,7 @@
 #include "pages/logger/logger_samples.h"
 
 #include "../support/scratch_folder.h"
+#include "session/page_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ protected:
         EcuBlock live;
         live.Values = QList<qint32>(60, qint32(time % 100));
         const int before = draws;
-        recordLoggerSample(LoggerSampleKind::LiveData, &live, nullptr, logger, clock, forms, LoggerPage);
+        recordLoggerSample(LoggerSampleKind::LiveData, &live, nullptr, logger, clock, forms, Pages::Logger);
         ASSERT_EQ(draws, before + 1) << "one redraw per sample on the logger page";
     }
     LoggerData logger;

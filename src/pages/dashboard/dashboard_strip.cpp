@@ -5,6 +5,7 @@
 #include "pages/dashboard/number_text.h"
 #include "base/number_format.h"
 #include "program/program_state.h"
+#include "session/page_ids.h"
 
 #include <algorithm>
 
@@ -20,7 +21,6 @@ constexpr RgbColor TrimBlack {0, 0, 0};
 constexpr qint32 KeyBit = 0x01;
 constexpr qint32 ObdManagementBit = 0x04;
 constexpr qint32 MapAdaptivityBit = 0x04;
-constexpr int ErrorsPage = 11;
 
 qint32 v(const ProgramState& s, int block, int index)
 {
@@ -99,7 +99,7 @@ StripView dashboardStripView(const ProgramState& s, const StripTexts& texts, con
         view.LABDXL[4] = Dash;
         view.LABDXH[0] = Dash;
         view.LABDXL[0] = Dash;
-        view.LABDXH[2] = s.shell.CurrentPage == ErrorsPage ? FormatThousandths(filtered(33), 2, sep) : Dash;
+        view.LABDXH[2] = s.shell.CurrentPage == Pages::Errors ? FormatThousandths(filtered(33), 2, sep) : Dash;
         for (auto* label : {&view.LABDXL[8], &view.LABDXL[2], &view.LABDXH[3], &view.LABDXL[3], &view.LABDXH[5],
                             &view.LABDXL[5], &view.LABDXH[6], &view.LABDXL[6], &view.LABDXH[7], &view.LABDXL[7]})
             *label = Dash;

@@ -4,6 +4,7 @@
 #include "link/request_gate.h"
 #include "base/clock.h"
 #include "program/program_state.h"
+#include "session/page_ids.h"
 
 namespace {
 
@@ -78,6 +79,6 @@ SwitchClickOutcome switchPanelClick(ProgramState& state, bool shiftHeld)
         if (hasBits(flags, KeyBit) && PostRequest(state.link, *state.forms.FrmUpdate, RequestToggleSwitch, true))
             outcome.postedRequest = RequestToggleSwitch;
     }
-    outcome.focusSimplifiedMap = state.shell.CurrentPage == SimplifiedMapPage;
+    outcome.focusSimplifiedMap = state.shell.CurrentPage == Pages::SimplifiedMap;
     return outcome;
 }

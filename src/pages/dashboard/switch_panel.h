@@ -18,7 +18,6 @@ inline constexpr int SwitchLedCount = 7;
 inline constexpr double SwitchBlinkPeriodUs = 200000.0;
 inline constexpr qint32 RequestToggleSwitch = 12; // REQ_TOGGLE_SWITCH
 inline constexpr qint32 RequestWriteBlock15 = 54; // REQ_WRITE_BLK15
-inline constexpr int SimplifiedMapPage = 19;
 
 struct SwitchBlinkState {
     double BlinkPeriod = 0;    // microseconds; the panel's load sets 200 ms

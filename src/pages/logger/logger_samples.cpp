@@ -2,6 +2,7 @@
 
 #include "base/hex.h"
 #include "base/numbers.h"
+#include "session/page_ids.h"
 
 #include <QFileDevice>
 
@@ -93,7 +94,7 @@ void recordLoggerSample(LoggerSampleKind kind, const EcuBlock* live, const EcuBl
         appendTraceLines(logger, traceSampleLines(kind, now - start, decoded->LastReply));
     }
     advanceRingIndex(logger);
-    if (currentPage == LoggerPage)
+    if (currentPage == Pages::Logger)
         forms.FrmLogger->DrawLineeRunMode();
 }
 

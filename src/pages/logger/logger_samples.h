@@ -40,5 +40,3 @@ private:
     const qint32& currentPage_;
 };
 
-// The logger page's number.
-inline constexpr qint32 LoggerPage = 1;

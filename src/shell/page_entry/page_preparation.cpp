@@ -2,6 +2,7 @@
 
 #include "shell/page_entry/page_preparation_steps.h"
 #include "shell/shell_window.h"
+#include "session/page_ids.h"
 
 bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& window)
 {
@@ -20,7 +21,7 @@ bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& wi
         PrepareSettingsPage(state_);
         return true;
     case PageGroup::MapPages:
-        if (id == FullMatrixPage) {
+        if (id == Pages::FullMap) {
             PrepareFullMatrixPage(state_, window);
             return true;
         }

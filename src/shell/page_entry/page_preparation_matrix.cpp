@@ -3,12 +3,13 @@
 #include "session/shell_data.h"
 #include "shell/shell_window.h"
 #include "program/program_state.h"
+#include "session/page_ids.h"
 
 void PrepareFullMatrixPage(ProgramState& state, ShellWindow& window)
 {
     FrmMatrixOps& page = *state.forms.FrmMatrix;
     page.CaricaAssiInMatrice(state.map.RpmAxis, state.map.InjTimeAxis);
-    page.CambiaTipoGriglia(FullMatrixPage);
+    page.CambiaTipoGriglia(Pages::FullMap);
     window.showForm(ShellForm::FrmMatrix);
     window.hideForm(ShellForm::FRM_VEPCarburazione);
     window.hideForm(ShellForm::FrmRetta);

@@ -24,7 +24,6 @@ void PrepareSettingsPage(ProgramState& state);  // page 10
 void PrepareFirmwarePage(ProgramState& state);
 // Page 12: the full map page's headings and grid, shown, the other map
 // pages hidden, then its gates.
-inline constexpr qint32 FullMatrixPage = 12;
 void PrepareFullMatrixPage(ProgramState& state, ShellWindow& window);
 // Page 21: every mode of the load/save page off.
 void PrepareLoadSavePage(ProgramState& state);
