@@ -2,90 +2,25 @@
 // editions: no label's or button's text may be wider (or, wrapped, taller)
 // than its box, nor cut. A picture of each form is kept in the test's folder.
 #include "config/firmware_update.h"
-#include "editions/edition.h"
-#include "pages/diagnosis/frm_archiviodatiinstallatore_ops.h"
-#include "pages/diagnosis/frm_wizard_ops.h"
-#include "pages/logger/frm_expert_ops.h"
-#include "pages/map/frm_abilautoadat_ops.h"
-#include "pages/obd/frm_calcolovacuum_ops.h"
-#include "pages/obd/frm_initobd_ops.h"
-#include "pages/obd/frm_mappetta_ops.h"
-#include "pages/obd/frm_obd_mobile_ops.h"
-#include "pages/compensation/frm_selezalim_ops.h"
-#include "pages/scantool/frm_tester_ops.h"
-#include "pages/settings/frm_replay_ops.h"
-#include "lang/font_settings.h"
-#include "link/ecu_block.h"
-#include "pages/settings/language_change.h"
 #include "shell/page_table.h"
-#include "base/clock.h"
-#include "program/program_state.h"
-#include "startup/startup_paths.h"
+#include "support/form_walk.h"
 #include "support/test_pictures.h"
-#include "support/recording_prompts.h"
-#include "support/stand_in.h"
 #include "support/text_fit_checks.h"
-#include "ui/compensation/frm_selezalim.h"
-#include "ui/diagnosis/frm_archiviodatiinstallatore.h"
-#include "ui/map/frm_changeaxis.h"
-#include "ui/menu/frm_pw.h"
-#include "ui/settings/frm_lotto.h"
-#include "ui/shell/mdi_frm.h"
 #include "ui/startup/frm_enter_value.h"
 #include "ui/startup/frm_lingua.h"
-#include "support/blank_blocks.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
 
 namespace B = EcuBlockIndex;
 
 namespace {
 
-struct Walk {
-    const char* name;
-    Edition (*edition)();
-    int language;
-};
-
-// The staged install tree of the edition, copied so the run writes into a
-// folder of its own, and the main window built on it without a link.
-class FormsTextFit : public ::testing::TestWithParam<Walk> {
+class FormsTextFit : public FormWalkTest {
 protected:
-    void SetUp() override
-    {
-        edition = GetParam().edition();
-        ASSERT_TRUE(tree.stage({.wholeTree = true, .edition = edition}));
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
-        state->startup.paths = BuildStartupPaths(edition, tree.bin());
-        ClsLingue& dictionary = state->language.LanguageDictionary;
-        dictionary.setPathDizionario(state->startup.paths.LanguageDictionaryPath);
-        dictionary.setPathAttualeLingua(state->startup.paths.LanguageSelectionPath);
-        dictionary.LoadDizionario();
-        ASSERT_GE(dictionary.UboundLingue(), 1);
-        LoadFontSettings(state->startup.paths.FontSettingsPath, state->language, {});
-        // Start in another language: the forms then change to the walked one.
-        dictionary.setIdLingua(qint16(GetParam().language == 0 ? 1 : 0));
-        state->link.EcuBlocks = sizedBlocks(130);
-        state->link.FilteredLive = state->link.EcuBlocks[B::LiveData];
-        window = CreateMainWindow(*state);
-        window->setTicksRunOnTimers(false);
-        window->setCloseServices({[] { return false; }, [](const QString&) { return false; }});
-        window->Load();
-        RunLanguageChange(*state, qint16(GetParam().language), LanguageChangeOrigin::LanguageBar);
-        QApplication::processEvents();
-    }
-
     QString pictureName(const QString& form) const
     {
-        // Named by the screen too: the walk also runs on a larger desktop.
-        const QSize screen = window->screen()->size();
-        return QStringLiteral("fit_%1x%2_%3_%4")
-            .arg(screen.width()).arg(screen.height()).arg(QString::fromLatin1(GetParam().name), form);
+        return QStringLiteral("fit_%1_%2_%3").arg(screenName(), QString::fromLatin1(GetParam().name), form);
     }
 
     void expectAllFit(QWidget& root, const QString& form)
@@ -101,41 +36,6 @@ protected:
         window->SelezioneScheda(page);
         expectAllFit(*window, form);
     }
-
-    // A window its opener makes on demand, kept until the test ends.
-    template <typename Form> void makeAndShow(std::vector<std::unique_ptr<QWidget>>& made)
-    {
-        made.push_back(std::make_unique<Form>(*state, window.get()));
-        made.back()->show();
-    }
-
-    template <typename Ops> static void showPlainly(Ops* form)
-    {
-        auto* widget = dynamic_cast<QWidget*>(form);
-        ASSERT_NE(widget, nullptr);
-        widget->show();
-    }
-
-    qint32& value(int block, int index) { return state->link.EcuBlocks[block].Values[index]; }
-
-    // Live values as the display tick shows them.
-    void refreshLive()
-    {
-        state->link.FilteredLive = state->link.EcuBlocks[B::LiveData];
-        Forms& f = state->forms;
-        f.FRM_VEPMain->VisualizzazioneBarreTempoInj();
-        f.FRM_VEPMain->AggiornaStatoEcu();
-        f.FRM_VEPMain->AggiornaParametriObd();
-        f.FRM_VEPMain->AggiornaCorrezioniVarie();
-        f.FRM_VEPDashBoard->VisulizzaBarraVariabili();
-    }
-
-    StandIn tree; // only its install tree: no stand-in runs
-    Edition edition;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    std::unique_ptr<ProgramState> state;
-    std::unique_ptr<MDIFrm> window;
 };
 
 } // namespace
@@ -143,22 +43,14 @@ protected:
 TEST_P(FormsTextFit, StartMenuSettingsAndBars)
 {
     showPage(Pages::StartMenu, QStringLiteral("start_menu"));
-    window->SelezioneScheda(Pages::Settings);
-    state->forms.FrmMisc->ElencaPorteDisponibili({{3, 1}, {12, 1}, {0, 0}});
-    // The production data show after a key gesture.
-    auto* productionData = window->findChild<FrmLotto*>();
-    ASSERT_NE(productionData, nullptr);
-    productionData->show();
+    ASSERT_NO_FATAL_FAILURE(showSettingsWithProductionData());
     expectAllFit(*window, QStringLiteral("settings_page"));
     showPage(Pages::Changeover, QStringLiteral("changeover_bars"));
 }
 
 TEST_P(FormsTextFit, HomePageAndStripInEveryEngineState)
 {
-    window->SelezioneScheda(Pages::Home);
-    // Online, the strip and the switch panel join the page.
-    state->forms.FRM_VEPDashBoard->Show();
-    state->forms.FrmCommutatore->Show();
+    showHomePageOnline();
     struct Engine {
         const char* name;
         qint32 status37, status44, rpm, fuelKind;
@@ -252,32 +144,13 @@ TEST_P(FormsTextFit, EveryPageAtBothAccessLevels)
 TEST_P(FormsTextFit, EveryToolWindow)
 {
     window->SelezioneScheda(Pages::Obd);
-    Forms& f = state->forms;
     std::vector<std::unique_ptr<QWidget>> made;
-    const std::pair<const char*, std::function<void()>> openers[] = {
-        {"scan_tool", [&] { f.FrmTester->Show(); }},
-        {"obd_mini_window", [&] { f.Frm_OBD_Mobile->Show(); }},
-        {"obd_viewer", [&] { f.FrmMappetta->Show(); }},
-        {"obd_search", [&] { f.FrmInitObd->Show(); }},
-        {"expert_window", [&] { f.FrmExpert->Show(); }},
-        {"replay_window", [&] { f.FrmReplay->Show(); }},
-        {"adaptivity_reminder", [&] { showPlainly(f.FrmAbilAutoAdat); }},
-        {"vacuum_window", [&] { showPlainly(f.FrmCalcoloVacuum); }},
-        {"wizard", [&] { showPlainly(f.FrmWizard); }},
-        // Made by their openers when needed, not by the main window.
-        {"installer_log", [&] { makeAndShow<FrmArchivioDatiInstallatore>(made); }},
-        {"fuel_choice", [&] { makeAndShow<FrmSelezAlim>(made); }},
-        {"axes_dialog", [&] { makeAndShow<FrmChangeAxis>(made); }},
-        {"login", [&] { makeAndShow<FrmPw>(made); }},
-    };
-    for (const auto& [name, open] : openers) {
+    for (const auto& [name, open] : toolWindowOpeners(made)) {
         SCOPED_TRACE(name);
         open();
         QApplication::processEvents();
         int shown = 0;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top == window.get() || !top->isVisible())
-                continue;
+        for (QWidget* top : shownToolWindows()) {
             ++shown;
             expectAllFit(*top, QStringLiteral("%1_%2").arg(QString::fromLatin1(name), top->objectName()));
             top->hide();
@@ -286,8 +159,4 @@ TEST_P(FormsTextFit, EveryToolWindow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EditionsAndLanguages, FormsTextFit,
-                         ::testing::Values(Walk {"first_en", makeFirstEdition, 0}, Walk {"first_de", makeFirstEdition, 1},
-                                           Walk {"second_en", makeSecondEdition, 0},
-                                           Walk {"second_de", makeSecondEdition, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EditionsAndLanguages, FormsTextFit, ::testing::ValuesIn(formWalks()), formWalkName);
