@@ -12,21 +12,16 @@ constexpr const char* AnsiCodecName = "windows-1252";
 QStringList SplitLinesAtCrOrCrLf(const QString& text)
 {
     QStringList lines;
-    QString current;
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r')) {
-            lines.append(current);
-            current.clear();
-            if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-        } else {
-            current.append(c);
-        }
+    qsizetype start = 0;
+    for (qsizetype end = text.indexOf(u'\r'); end >= 0; end = text.indexOf(u'\r', start)) {
+        lines.append(text.mid(start, end - start));
+        start = end + 1;
+        if (start < n && text[start] == u'\n')
+            ++start;
     }
-    if (!current.isEmpty())
-        lines.append(current);
+    if (start < n)
+        lines.append(text.mid(start));
     return lines;
 }
 
