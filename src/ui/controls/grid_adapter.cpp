@@ -13,6 +13,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+// A grid holds few distinct texts (a map's numbers), each fitted alike.
+class FitMemory {
+public:
+    FittedText fitted(const QFont& font, const QString& text, const QSize& box)
+    {
+        const Request request {font, text, box};
+        auto found = fits_.constFind(request);
+        if (found == fits_.constEnd()) {
+            if (fits_.size() >= MaxRememberedFits)
+                fits_.clear();
+            found = fits_.insert(request, fitTextToBox(font, text, box, false));
+        }
+        return *found;
+    }
+
+private:
+    // Fitted texts remembered before the memory starts again.
+    static constexpr int MaxRememberedFits = 4096;
+
+    struct Request {
+        QFont font;
+        QString text;
+        QSize box;
+        bool operator==(const Request&) const = default;
+        friend size_t qHash(const Request& r, size_t seed = 0)
+        {
+            return qHashMulti(seed, r.font, r.text, r.box.width(), r.box.height());
+        }
+    };
+    QHash<Request, FittedText> fits_;
+};
 
 namespace {
 
@@ -22,8 +55,6 @@ constexpr int CellImageRole = Qt::UserRole + 3;
 constexpr int FontSizeRole = Qt::UserRole + 4;
 // Room the cell's frame and margins take from its text.
 constexpr int CellMargin = 8;
-// Fitted texts remembered before the memory starts again.
-constexpr int MaxRememberedFits = 4096;
 // Changes made with redrawing off beyond which the grid is repainted whole.
 constexpr int BulkChanges = 16;
 
@@ -152,12 +183,81 @@ private:
     mutable QHash<CellLook, QImage> looks_;
 };
 
+// A cell whose shown text and font are those its last fitting request gives,
+// worked out when they are first asked for (to paint the cell, or by a
+// reader): a grid that is not on screen measures nothing.
+class FittedCell final : public QTableWidgetItem {
+public:
+    static constexpr int Type = QTableWidgetItem::UserType + 1;
+
+    explicit FittedCell(std::shared_ptr<FitMemory> memory) : QTableWidgetItem(Type), memory_(std::move(memory)) {}
+
+    void requestFit(const QFont& font, const QString& text, const QSize& box)
+    {
+        if (request_ && request_->font == font && request_->text == text && request_->box == box)
+            return;
+        request_ = Request {font, text, box};
+        fitted_.reset();
+        // The view repaints the cell on any change of its data.
+        QTableWidgetItem::setData(FitRequestRole, ++requests_);
+    }
+
+    QVariant data(int role) const override
+    {
+        if (request_ && isFitted(role)) {
+            const FittedText& shown = fitted();
+            return role == Qt::FontRole ? QVariant(shown.font) : QVariant(shown.text);
+        }
+        return QTableWidgetItem::data(role);
+    }
+
+    // A text or font set on the cell itself replaces the fitted one, as it
+    // would have replaced it had the fitting been done at once.
+    void setData(int role, const QVariant& value) override
+    {
+        if (request_ && isFitted(role)) {
+            const FittedText shown = fitted();
+            request_.reset();
+            QTableWidgetItem::setData(Qt::DisplayRole, shown.text);
+            QTableWidgetItem::setData(Qt::FontRole, shown.font);
+        }
+        QTableWidgetItem::setData(role, value);
+    }
+
+private:
+    static constexpr int FitRequestRole = Qt::UserRole + 5;
+
+    struct Request {
+        QFont font;
+        QString text;
+        QSize box;
+    };
+
+    static bool isFitted(int role)
+    {
+        return role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::FontRole;
+    }
+
+    const FittedText& fitted() const
+    {
+        if (!fitted_)
+            fitted_ = memory_->fitted(request_->font, request_->text, request_->box);
+        return *fitted_;
+    }
+
+    std::shared_ptr<FitMemory> memory_;
+    std::optional<Request> request_;
+    mutable std::optional<FittedText> fitted_;
+    qint64 requests_ = 0;
+};
+
 QColor toQColor(RgbColor c) { return QColor(c.r, c.g, c.b); }
 RgbColor toRgb(const QColor& c) { return {quint8(c.red()), quint8(c.green()), quint8(c.blue())}; }
 
 } // namespace
 
-GridAdapter::GridAdapter(QTableWidget* table) : table_(table), font_(table->font())
+GridAdapter::GridAdapter(QTableWidget* table)
+    : table_(table), font_(table->font()), fits_(std::make_shared<FitMemory>())
 {
     table_->horizontalHeader()->hide();
     table_->verticalHeader()->hide();
@@ -207,7 +307,7 @@ void GridAdapter::setSize(int rows, int cols)
     table_->setColumnCount(std::max(cols, 0));
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            auto* cell = new QTableWidgetItem;
+            auto* cell = new FittedCell(fits_);
             cell->setData(FullTextRole, QString());
             cell->setForeground(QColor(Qt::black));
             cell->setBackground(QColor(Qt::white));
@@ -247,22 +347,20 @@ void GridAdapter::fit(QTableWidgetItem* cell, int row, int col) const
     if (!cell)
         return;
     const QSize box(std::max(table_->columnWidth(col) - CellMargin, 1), std::max(table_->rowHeight(row) - 2, 1));
-    const FittedText fitted = fittedText(cellFont(cell), cell->data(FullTextRole).toString(), box);
+    const QFont font = cellFont(cell);
+    const QString text = cell->data(FullTextRole).toString();
+    if (cell->type() == FittedCell::Type) {
+        static_cast<FittedCell*>(cell)->requestFit(font, text, box);
+        return;
+    }
+    const FittedText fitted = fittedText(font, text, box);
     cell->setFont(fitted.font);
     cell->setText(fitted.text);
 }
 
 FittedText GridAdapter::fittedText(const QFont& font, const QString& text, const QSize& box) const
 {
-    // A grid holds few distinct texts (a map's numbers), each fitted alike.
-    FitRequest request {font, text, box};
-    auto found = fits_.constFind(request);
-    if (found == fits_.constEnd()) {
-        if (fits_.size() >= MaxRememberedFits)
-            fits_.clear();
-        found = fits_.insert(request, fitTextToBox(font, text, box, false));
-    }
-    return *found;
+    return fits_->fitted(font, text, box);
 }
 
 QFont GridAdapter::cellFont(const QTableWidgetItem* cell) const

@@ -9,6 +9,9 @@
 #include <QPixmap>
 #include <QSize>
 
+#include <memory>
+
+class FitMemory;
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -77,15 +80,6 @@ private:
     bool redraw_ = true;
     int changesWhileOff_ = 0;
 
-    struct FitRequest {
-        QFont font;
-        QString text;
-        QSize box;
-        bool operator==(const FitRequest&) const = default;
-        friend size_t qHash(const FitRequest& r, size_t seed = 0)
-        {
-            return qHashMulti(seed, r.font, r.text, r.box.width(), r.box.height());
-        }
-    };
-    mutable QHash<FitRequest, FittedText> fits_;
+    // Shared with the cells, which fit their texts when first asked for them.
+    std::shared_ptr<FitMemory> fits_;
 };

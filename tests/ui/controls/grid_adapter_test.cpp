@@ -45,6 +45,14 @@ TEST_F(GridAdapterFonts, ACellsOwnSizeIsShownAndKeptThroughChanges)
 
     grid.setCellFontSize(0, 1, 0);
     EXPECT_DOUBLE_EQ(shownPoints(0, 1), 14) << "0 gives the grid's font back";
+
+    // A text put on the cell itself shows at the font fitted last.
+    grid.setTextMatrix(1, 1, "123456789012345");
+    const double fitted = shownPoints(1, 1);
+    EXPECT_LT(fitted, 14);
+    table.item(1, 1)->setText(QStringLiteral("7"));
+    EXPECT_EQ(table.item(1, 1)->text(), QStringLiteral("7"));
+    EXPECT_DOUBLE_EQ(shownPoints(1, 1), fitted);
 }
 
 TEST_F(GridAdapterFonts, CellsOutsideTheGridAreIgnored)
