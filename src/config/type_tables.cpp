@@ -129,7 +129,7 @@ private:
     UserPrompts& prompts_;
 };
 
-// The spec writes these paths with backslashes after the root ("\lng\...").
+// The data files write these paths with backslashes after the root ("\lng\...").
 QString pathUnderRoot(const QString& rootFolder, const QString& value)
 {
     QString relative = value;
