@@ -18,22 +18,6 @@
 // A grid holds few distinct texts (a map's numbers), each fitted alike.
 class FitMemory {
 public:
-    FittedText fitted(const QFont& font, const QString& text, const QSize& box)
-    {
-        const Request request {font, text, box};
-        auto found = fits_.constFind(request);
-        if (found == fits_.constEnd()) {
-            if (fits_.size() >= MaxRememberedFits)
-                fits_.clear();
-            found = fits_.insert(request, fitTextToBox(font, text, box, false));
-        }
-        return *found;
-    }
-
-private:
-    // Fitted texts remembered before the memory starts again.
-    static constexpr int MaxRememberedFits = 4096;
-
     struct Request {
         QFont font;
         QString text;
@@ -44,6 +28,22 @@ private:
             return qHashMulti(seed, r.font, r.text, r.box.width(), r.box.height());
         }
     };
+
+    FittedText fitted(const Request& request)
+    {
+        auto found = fits_.constFind(request);
+        if (found == fits_.constEnd()) {
+            if (fits_.size() >= MaxRememberedFits)
+                fits_.clear();
+            found = fits_.insert(request, fitTextToBox(request.font, request.text, request.box, false));
+        }
+        return *found;
+    }
+
+private:
+    // Fitted texts remembered before the memory starts again.
+    static constexpr int MaxRememberedFits = 4096;
+
     QHash<Request, FittedText> fits_;
 };
 
@@ -192,11 +192,11 @@ public:
 
     explicit FittedCell(std::shared_ptr<FitMemory> memory) : QTableWidgetItem(Type), memory_(std::move(memory)) {}
 
-    void requestFit(const QFont& font, const QString& text, const QSize& box)
+    void requestFit(const FitMemory::Request& request)
     {
-        if (request_ && request_->font == font && request_->text == text && request_->box == box)
+        if (request_ == request)
             return;
-        request_ = Request {font, text, box};
+        request_ = request;
         fitted_.reset();
         // The view repaints the cell on any change of its data.
         QTableWidgetItem::setData(FitRequestRole, ++requests_);
@@ -227,12 +227,6 @@ public:
 private:
     static constexpr int FitRequestRole = Qt::UserRole + 5;
 
-    struct Request {
-        QFont font;
-        QString text;
-        QSize box;
-    };
-
     static bool isFitted(int role)
     {
         return role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::FontRole;
@@ -241,12 +235,12 @@ private:
     const FittedText& fitted() const
     {
         if (!fitted_)
-            fitted_ = memory_->fitted(request_->font, request_->text, request_->box);
+            fitted_ = memory_->fitted(*request_);
         return *fitted_;
     }
 
     std::shared_ptr<FitMemory> memory_;
-    std::optional<Request> request_;
+    std::optional<FitMemory::Request> request_;
     mutable std::optional<FittedText> fitted_;
     qint64 requests_ = 0;
 };
@@ -350,7 +344,7 @@ void GridAdapter::fit(QTableWidgetItem* cell, int row, int col) const
     const QFont font = cellFont(cell);
     const QString text = cell->data(FullTextRole).toString();
     if (cell->type() == FittedCell::Type) {
-        static_cast<FittedCell*>(cell)->requestFit(font, text, box);
+        static_cast<FittedCell*>(cell)->requestFit({font, text, box});
         return;
     }
     const FittedText fitted = fittedText(font, text, box);
@@ -360,7 +354,7 @@ void GridAdapter::fit(QTableWidgetItem* cell, int row, int col) const
 
 FittedText GridAdapter::fittedText(const QFont& font, const QString& text, const QSize& box) const
 {
-    return fits_->fitted(font, text, box);
+    return fits_->fitted({font, text, box});
 }
 
 QFont GridAdapter::cellFont(const QTableWidgetItem* cell) const
