@@ -11,14 +11,14 @@ constexpr qint32 RequestWriteBlock2 = 27;
 constexpr int AdaptationFlags = 2;
 constexpr qint32 ObdAdaptation = 0x04;
 constexpr qint32 MapAdaptation = 0x20;
+// The dialog's state: waiting for an answer, done, or Yes (the adaptation is
+// cleared and the dialog becomes the reminder).
+constexpr quint8 DialogWaiting = 0;
 constexpr quint8 DialogDone = 1;
-constexpr quint8 DialogReminder = 2;
-constexpr int ObdFlags = 2;
+constexpr quint8 DialogYes = 2;
 constexpr int NoWarningFlags = 50;
 constexpr qint32 NoWarning = 0x01;
 constexpr double DialogPollUs = 150'000;
-constexpr quint8 DialogWaiting = 0;
-constexpr quint8 DialogStopAdaptation = 2;
 
 bool postClearing(ProgramState& state)
 {
@@ -40,7 +40,7 @@ bool postRestoring(ProgramState& state)
 
 void AdaptivityAnswerYes(ProgramState& state)
 {
-    state.startup.values.AdaptivityDialogState = DialogReminder;
+    state.startup.values.AdaptivityDialogState = DialogYes;
 }
 
 void AdaptivityAnswerNo(ProgramState& state)
@@ -92,7 +92,7 @@ qint32 CheckAdaptivityBeforeEdit(ProgramState& state)
 {
     if (state.shell.AdaptivityWarningDeclined == 1 || !state.startup.config.AdaptivityWarningEnabled)
         return 0;
-    const qint32 flags = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::Settings, ObdFlags);
+    const qint32 flags = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::Settings, AdaptationFlags);
     // Without block 3 nothing says whether the ECU wants the warning.
     const qint32 warningFlags = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::GasParameters, NoWarningFlags,
                                              NoWarning);
@@ -115,7 +115,7 @@ qint32 CheckAdaptivityBeforeEdit(ProgramState& state)
     while (answer == DialogWaiting && state.session.ExitRequested == 0)
         WaitMicroseconds(DialogPollUs, state.clock);
     requests.AdaptivityCheckRunning = false;
-    if (answer == DialogStopAdaptation)
+    if (answer == DialogYes)
         postAdaptivityClearing(state);
     return -1;
 }
