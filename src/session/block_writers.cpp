@@ -29,8 +29,6 @@ constexpr int PidSlotsInBlock12Last = 25;
 constexpr int PidSlotsInBlock19First = 0;
 constexpr int PidSlotsInBlock19Last = 7;
 
-bool inRange(double v, double low, double high) { return v >= low && v <= high; }
-
 // The ECU must have answered the write frame; what it answered is not looked at.
 bool sendWriteFrame(ProgramState& state, const QByteArray& frame)
 {
