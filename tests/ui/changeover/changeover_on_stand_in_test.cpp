@@ -281,8 +281,11 @@ TEST_F(ChangeoverOnStandIn, OfflineAnRpmPickChangesOnlyItsTwoPeriodsInTheSavedCo
     const QStringList is = *ReadConfigFileLines(after);
     ASSERT_EQ(was.size(), is.size());
     const qsizetype block3 = was.indexOf(ConfigKey::Blk3) + 1;
+    // The "[INFO]" line holds the time of its save, which may have moved on.
+    const qsizetype saved = was.indexOf(ConfigKey::Info) + 1;
+    ASSERT_GT(saved, 0);
     for (qsizetype i = 0; i < was.size(); ++i)
-        EXPECT_TRUE(i == block3 || was[i] == is[i]) << was[i > 0 ? i - 1 : 0].toStdString();
+        EXPECT_TRUE(i == block3 || i == saved || was[i] == is[i]) << was[i > 0 ? i - 1 : 0].toStdString();
     const auto decoded = [&](const QString& line) {
         EcuBlock block = state->link.EcuBlocks[EcuBlockIndex::GasParameters];
         decodeBlockReplyQuietly(HexToBytes(line), block, state->link, 0.0f);
