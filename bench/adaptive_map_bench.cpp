@@ -10,7 +10,7 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "base/clock.h"
 #include "program/program_state.h"
 #include "base/user_prompts.h"

@@ -40,7 +40,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ratio_reporter.h"
-#include "session/page_ids.h"
+#include "forms/page_ids.h"
 
 #include <cstdio>
 #include <memory>

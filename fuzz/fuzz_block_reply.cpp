@@ -6,7 +6,7 @@
 #include "link/block_codec.h"
 #include "link/link_records.h"
 #include "pages/logger/logger_samples.h"
-#include "program/forms.h"
+#include "forms/forms.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -7,10 +7,8 @@ own). Prints the edges with their counts, then the strongly connected
 components with more than one folder: an acyclic core prints none.
 
 With --check it prints nothing but faults and exits 1 on any: an include of
-a folder that scripts/layers.txt puts in a lower layer than the includer's
-folder (unless scripts/layer-exceptions.txt still lists that line), a listed
-exception that is no longer there, a folder in no layer, or a circle left
-among the folders once the listed exceptions are set aside.
+a folder that scripts/layers.txt puts in a higher layer than the includer's
+folder, a folder in no layer, or a circle among the folders of one layer.
 """
 import argparse
 import os
@@ -20,7 +18,6 @@ from collections import defaultdict
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 OUTSIDE_CORE = {"ui", "app"}
-REGISTRY_HEADERS = {"program/program_state.h", "program/forms.h"}
 
 
 def folder_of(path):
@@ -43,22 +40,18 @@ def core_files(src):
             yield rel
 
 
-def collect_edges(src, skip_registry):
+def collect_edges(src):
     edges = defaultdict(list)  # (from, to) -> [(file, included)]
     folders = set()
     for rel in core_files(src):
         here = folder_of(rel)
         folders.add(here)
-        if skip_registry and rel in REGISTRY_HEADERS:
-            continue
         with open(os.path.join(src, rel), encoding="utf-8", errors="replace") as f:
             for line in f:
                 m = INCLUDE.match(line)
                 if not m:
                     continue
                 target = m.group(1)
-                if skip_registry and target in REGISTRY_HEADERS:
-                    continue
                 there = folder_of(target)
                 if there is None or there == here or target.split("/")[0] in OUTSIDE_CORE:
                     continue
@@ -118,37 +111,19 @@ def layer_of(folder, layers):
     return None
 
 
-def read_exceptions(path):
-    listed = set()
-    if not os.path.exists(path):
-        return listed
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#")[0].strip()
-            if line:
-                rel, target = (part.strip() for part in line.split("->"))
-                listed.add((rel, target))
-    return listed
-
-
-def check_layers(folders, edges, layers, listed):
+def check_layers(folders, edges, layers):
     faults = []
     for folder in sorted(folders):
         if layer_of(folder, layers) is None:
             faults.append(f"folder in no layer: {folder}")
-    present = set()
     kept = defaultdict(list)
     for (a, b), lines in sorted(edges.items()):
         upward = (layer_of(a, layers) or 0) < (layer_of(b, layers) or 0)
         for rel, target in lines:
-            if not upward:
-                kept[(a, b)].append((rel, target))
-            elif (rel, target) in listed:
-                present.add((rel, target))
-            else:
+            if upward:
                 faults.append(f"upward include: {rel} -> {target}")
-    for rel, target in sorted(listed - present):
-        faults.append(f"listed exception no longer there: {rel} -> {target}")
+            else:
+                kept[(a, b)].append((rel, target))
     for c in strongly_connected(folders, kept):
         faults.append(f"circle among one layer's folders: {' '.join(c)}")
     return faults
@@ -158,8 +133,6 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--src", default=os.path.join(here, "..", "src"))
-    parser.add_argument("--without-registry", action="store_true",
-                        help="ignore edges through program/program_state.h and program/forms.h")
     parser.add_argument("--files", action="store_true",
                         help="list the include lines behind every edge")
     parser.add_argument("--edge", nargs=2, metavar=("FROM", "TO"),
@@ -170,14 +143,13 @@ def main():
                         help="with --check: count FILE as also including INCLUDED (shows the check bites)")
     args = parser.parse_args()
 
-    folders, edges = collect_edges(os.path.normpath(args.src), args.without_registry)
+    folders, edges = collect_edges(os.path.normpath(args.src))
     if args.check:
         if args.plant:
             rel, target = args.plant
             edges[(folder_of(rel), folder_of(target))].append((rel, target))
         layers = read_layers(os.path.join(here, "layers.txt"))
-        listed = read_exceptions(os.path.join(here, "layer-exceptions.txt"))
-        faults = check_layers(folders, edges, layers, listed)
+        faults = check_layers(folders, edges, layers)
         for fault in faults:
             print(fault)
         return 1 if faults else 0

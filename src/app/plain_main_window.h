@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/mdi_frm_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QMainWindow>
 

@@ -13,7 +13,8 @@
 #include "link/link_client.h"
 #include "link/obd_tables.h"
 #include "base/hex.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "link/session_hooks.h"
 #include "base/waits.h"
 
 namespace {
@@ -143,7 +144,7 @@ void axisVectors(StepList& s, const LoadSections& sections)
     s.section(sections, ConfigKey::VetTinj1, CMD_WRITE_TINJ_AXIS, bytesOf({0x5A, 0x00, 0x5A}));
 }
 
-QList<LoadStep> frameTable(ProgramState& state, const QString& path, qint32 request, bool installerLog,
+QList<LoadStep> frameTable(CoreContext& state, const QString& path, qint32 request, bool installerLog,
                            const LoadSections& sections, const AdaptedSections& a, std::optional<QString>& refusal)
 {
     const bool whole = request == LoadWholeRequest;
@@ -177,7 +178,7 @@ QList<LoadStep> frameTable(ProgramState& state, const QString& path, qint32 requ
 
 // A frame the ECU answers with a non-zero status byte was refused: the
 // load has failed, whatever else the reply holds.
-int sendAcknowledged(ProgramState& state, quint8 command, const QByteArray& data)
+int sendAcknowledged(CoreContext& state, quint8 command, const QByteArray& data)
 {
     constexpr int StatusByte = 4;
     QByteArray reply;
@@ -187,14 +188,14 @@ int sendAcknowledged(ProgramState& state, quint8 command, const QByteArray& data
     return reply[StatusByte] == 0 ? LINK_RESULT_OK : LINK_RESULT_FAILED;
 }
 
-int runStep(ProgramState& state, const LoadStep& step)
+int runStep(CoreContext& state, const LoadStep& step)
 {
     if (step.reset)
         return step.reset(state);
     return sendAcknowledged(state, step.command, step.data);
 }
 
-int readBlockInto(ProgramState& state, int block)
+int readBlockInto(CoreContext& state, int block)
 {
     QByteArray reply;
     const int result = readBlockReply(state, block, reply);
@@ -204,7 +205,7 @@ int readBlockInto(ProgramState& state, int block)
 }
 
 // The OBD resets, the error clear and the fresh error list of a whole load.
-int clearAfterWholeLoad(ProgramState& state, const QString& path)
+int clearAfterWholeLoad(CoreContext& state, const QString& path)
 {
     int failure = LINK_RESULT_OK;
     auto then = [&](auto&& step) {
@@ -229,7 +230,7 @@ int clearAfterWholeLoad(ProgramState& state, const QString& path)
 
 // The store under the long reply time-out; the normal one comes back
 // whatever the store did.
-int storeConfiguration(ProgramState& state)
+int storeConfiguration(CoreContext& state)
 {
     int failure = sendReplyTimeout(state, longReplyTimeoutMs(state));
     if (failure != LINK_RESULT_OK)
@@ -239,7 +240,7 @@ int storeConfiguration(ProgramState& state)
     return failure != LINK_RESULT_OK ? failure : normal;
 }
 
-int restoreAdaptiveBit(ProgramState& state)
+int restoreAdaptiveBit(CoreContext& state)
 {
     const int result = readBlockInto(state, EcuBlockIndex::Settings);
     if (result != LINK_RESULT_OK)
@@ -251,7 +252,7 @@ int restoreAdaptiveBit(ProgramState& state)
     return sendAcknowledged(state, CMD_WRITE_BLK2, EncodeBlockValues(*b2));
 }
 
-int sendPreparedLoad(ProgramState& state, const QString& path, qint32 request, const PreparedLoad& load)
+int sendPreparedLoad(CoreContext& state, const QString& path, qint32 request, const PreparedLoad& load)
 {
     LinkModeSwitch mode(state);
     int failure = mode.enter();
@@ -270,7 +271,7 @@ int sendPreparedLoad(ProgramState& state, const QString& path, qint32 request, c
 
 } // namespace
 
-std::optional<PreparedLoad> PrepareConfigurationLoad(ProgramState& state, const QString& path, qint32 request,
+std::optional<PreparedLoad> PrepareConfigurationLoad(CoreContext& state, const QString& path, qint32 request,
                                                      bool installerLog, QString* error)
 {
     std::optional<LoadSections> sections = ReadLoadSections(path, error);
@@ -289,20 +290,20 @@ std::optional<PreparedLoad> PrepareConfigurationLoad(ProgramState& state, const 
     return load;
 }
 
-void RefuseConfigurationFile(ProgramState& state, const QString& text)
+void RefuseConfigurationFile(CoreContext& state, const QString& text)
 {
     state.forms.FrmUpdate->BringToFrontAndHide();
     state.prompts.showMessage(state.edition.windowTitle, text, UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
 }
 
-QString UnusableConfigurationText(const ProgramState& state)
+QString UnusableConfigurationText(const CoreContext& state)
 {
     const ClsLingue& d = state.language.LanguageDictionary;
     const int marker = d.findEntry(LoadSavePageMarker);
     return marker < 0 ? QString() : d.currentText(marker + UnusableFileOffset);
 }
 
-LoadOutcome LoadConfigurationFile(ProgramState& state, const QString& pathToLoad, bool installerLog)
+LoadOutcome LoadConfigurationFile(CoreContext& state, const QString& pathToLoad, bool installerLog)
 {
     // The caller's text may change while the load's waits run other events.
     const QString path = pathToLoad;

@@ -10,7 +10,7 @@
 #include <optional>
 
 struct LinkContext;
-struct ProgramState;
+struct CoreContext;
 
 // One step of a load: an ECU frame, or one of the reset transactions.
 struct LoadStep {
@@ -33,7 +33,7 @@ struct PreparedLoad {
     QList<LoadStep> steps;
     AdaptedSections adapted;
 };
-std::optional<PreparedLoad> PrepareConfigurationLoad(ProgramState& state, const QString& path, qint32 request,
+std::optional<PreparedLoad> PrepareConfigurationLoad(CoreContext& state, const QString& path, qint32 request,
                                                      bool installerLog, QString* error = nullptr);
 
 // How a load ended: written and stored; refused with its message (a file
@@ -42,9 +42,9 @@ std::optional<PreparedLoad> PrepareConfigurationLoad(ProgramState& state, const 
 enum class LoadOutcome { Loaded, Refused, Failed };
 
 // Hides the busy banner and shows why the file was not loaded.
-void RefuseConfigurationFile(ProgramState& state, const QString& text);
+void RefuseConfigurationFile(CoreContext& state, const QString& text);
 // The text of that box for a file that cannot be used as it stands.
-QString UnusableConfigurationText(const ProgramState& state);
+QString UnusableConfigurationText(const CoreContext& state);
 
 // Writes the configuration file into the connected ECU for the request
 // pending (17 map and axes, 18 everything, 53 compensation vectors), then
@@ -56,8 +56,8 @@ QString UnusableConfigurationText(const ProgramState& state);
 // when an exchange failed or the ECU refused a frame (the ECU then stays on
 // petrol, nothing is stored). The link mode and the normal reply time-out are
 // given back on every way out.
-LoadOutcome LoadConfigurationFile(ProgramState& state, const QString& path, bool installerLog);
-inline bool LoadConfigurationFileToEcu(ProgramState& state, const QString& path, bool installerLog)
+LoadOutcome LoadConfigurationFile(CoreContext& state, const QString& path, bool installerLog);
+inline bool LoadConfigurationFileToEcu(CoreContext& state, const QString& path, bool installerLog)
 {
     return LoadConfigurationFile(state, path, installerLog) != LoadOutcome::Failed;
 }

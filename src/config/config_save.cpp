@@ -9,10 +9,10 @@
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "link/obd_tables.h"
-#include "link/page_refresh.h"
+#include "forms/page_refresh.h"
 #include "base/hex.h"
 #include "config/presets.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -77,7 +77,7 @@ QString systemDescription(const WindowsVersionRecord& os)
 
 // Every section in the writers' order, valued from the bytes gathered; a
 // section without bytes is written with an empty line.
-QList<ConfigFileSection> orderedSections(const ProgramState& state, const SectionBytes& values, bool withObdTables)
+QList<ConfigFileSection> orderedSections(const CoreContext& state, const SectionBytes& values, bool withObdTables)
 {
     QList<ConfigFileSection> sections;
     for (const QString& key : ConfigFileSectionKeys()) {
@@ -91,7 +91,7 @@ QList<ConfigFileSection> orderedSections(const ProgramState& state, const Sectio
     return sections;
 }
 
-QString fuelPresetPath(const ProgramState& state)
+QString fuelPresetPath(const CoreContext& state)
 {
     const qint32 flags = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::GasParameters, 33);
     const ConfigData& config = state.startup.config;
@@ -107,7 +107,7 @@ QByteArray presetLineBytes(const QString& presetPath, const QString& key)
 }
 
 // Blocks the ECU cannot give take the preset's lines, decoded in this order.
-void fillBlocksFromPreset(ProgramState& state, const QString& presetPath, std::initializer_list<int> blocks)
+void fillBlocksFromPreset(CoreContext& state, const QString& presetPath, std::initializer_list<int> blocks)
 {
     for (int block : blocks) {
         EcuBlock* target = sessionBlock(state, block);
@@ -124,7 +124,7 @@ void fillBlocksFromPreset(ProgramState& state, const QString& presetPath, std::i
     }
 }
 
-QByteArray heldReply(const ProgramState& state, int block)
+QByteArray heldReply(const CoreContext& state, int block)
 {
     if (block < 0 || block >= state.link.EcuBlocks.size())
         return QByteArray();
@@ -148,7 +148,7 @@ void putHeldTables(const EcuTablesData& t, SectionBytes& values)
 // The reads of a save from the ECU, stopping at the first that fails.
 class EcuReads {
 public:
-    explicit EcuReads(ProgramState& state) : state_(state) {}
+    explicit EcuReads(CoreContext& state) : state_(state) {}
 
     bool block(int index)
     {
@@ -226,10 +226,10 @@ private:
         return out;
     }
 
-    ProgramState& state_;
+    CoreContext& state_;
 };
 
-bool readEverything(ProgramState& state, EcuReads& reads, bool tester)
+bool readEverything(CoreContext& state, EcuReads& reads, bool tester)
 {
     using namespace EcuBlockIndex;
     const SessionData& session = state.session;
@@ -244,7 +244,7 @@ bool readEverything(ProgramState& state, EcuReads& reads, bool tester)
 }
 
 // The preset fills and the sections held in memory that complete the file.
-void completeFromMemoryAndPreset(ProgramState& state, SectionBytes& values, bool tester, bool cancErrSel)
+void completeFromMemoryAndPreset(CoreContext& state, SectionBytes& values, bool tester, bool cancErrSel)
 {
     const QString preset = fuelPresetPath(state);
     if (!state.session.InstallerLogSupported)
@@ -278,7 +278,7 @@ QByteArray identificationFrame(const QByteArray& identification)
     return frame;
 }
 
-SectionBytes sectionsFromMemory(ProgramState& state)
+SectionBytes sectionsFromMemory(CoreContext& state)
 {
     SectionBytes values;
     for (int block = 0; block < EcuBlockCount; ++block) {
@@ -316,13 +316,13 @@ QByteArray NormaliseSavedBlock3(const QByteArray& reply)
     return out;
 }
 
-QString ConfigInfoLineNow(const ProgramState& state)
+QString ConfigInfoLineNow(const CoreContext& state)
 {
     return BuildConfigInfoLine(state.language.LanguageDictionary.VoceDizionario(0, 0), state.edition.versionText,
                                QDateTime::currentDateTime(), systemDescription(state.startup.WindowsVersionInfo));
 }
 
-bool SaveEcuToConfigurationFile(ProgramState& state, const QString& path)
+bool SaveEcuToConfigurationFile(CoreContext& state, const QString& path)
 {
     const QByteArray identification = heldReply(state, EcuBlockIndex::Identification);
     const bool tester = CheckFirmwareFeature(state, identification, FeatureTester);
@@ -340,7 +340,7 @@ bool SaveEcuToConfigurationFile(ProgramState& state, const QString& path)
     return WriteConfigFile(path, orderedSections(state, reads.values, state.edition.isFirst()));
 }
 
-bool SaveMemoryToConfigurationFile(ProgramState& state, const QString& path)
+bool SaveMemoryToConfigurationFile(CoreContext& state, const QString& path)
 {
     RefreshOpenPage(state, PageRefresh::BeforeConfigurationSave);
     MapData& map = state.map;

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-struct ProgramState;
+struct CoreContext;
 
 // The marker of the load/save page's texts in the dictionary.
 inline const QString LoadSavePageMarker = QStringLiteral("[FrmSalvaAprifile]");
@@ -16,12 +16,12 @@ inline const QString LoadSavePageMarker = QStringLiteral("[FrmSalvaAprifile]");
 // file. A read counts only when the ECU answered with the command sent and
 // enough bytes. False, with no file written, when any read, the mode restore
 // or the write fails; the caller shows the failure.
-bool SaveEcuToConfigurationFile(ProgramState& state, const QString& path);
+bool SaveEcuToConfigurationFile(CoreContext& state, const QString& path);
 
 // Writes the file from the images held in memory, without any ECU traffic;
 // on the full-map page the grid is taken into the map first. A failed write
 // shows the save-failed message and gives false.
-bool SaveMemoryToConfigurationFile(ProgramState& state, const QString& path);
+bool SaveMemoryToConfigurationFile(CoreContext& state, const QString& path);
 
 // The block-3 reply as a file keeps it: above 27 bytes, byte 26 (injector 1)
 // becomes 1 and every non-zero byte of 19..25 becomes 1; the checksum stays
@@ -30,4 +30,4 @@ QByteArray NormaliseSavedBlock3(const QByteArray& reply);
 
 // The "[INFO]" line for now: entry 0 of the first language, the version
 // text, the date and the system.
-QString ConfigInfoLineNow(const ProgramState& state);
+QString ConfigInfoLineNow(const CoreContext& state);

@@ -3,7 +3,7 @@
 #include "editions/edition.h"
 #include "base/clock.h"
 #include "base/file_helpers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 #include "base/scrambled_form.h"
 #include "startup/startup_paths.h"
 #include "base/text_file.h"
@@ -203,7 +203,7 @@ QByteArray LoadFirmwareImage(int generation, FirmwareData& firmware, const Start
     return LoadFirmwareImageFromLines(lines, firmware);
 }
 
-QByteArray LoadFirmwareImage(ProgramState& state, int generation)
+QByteArray LoadFirmwareImage(CoreContext& state, int generation)
 {
     return LoadFirmwareImage(generation, state.firmware, state.startup.paths, state.edition, state.clock,
                              state.prompts);

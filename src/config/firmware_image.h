@@ -12,7 +12,7 @@
 class Clock;
 class UserPrompts;
 struct Edition;
-struct ProgramState;
+struct CoreContext;
 struct StartupPaths;
 
 // What LoadFirmwareImage gives when no image can be used: 36 "0" characters.
@@ -31,7 +31,7 @@ FirmwareSources firmwareSourcesFor(int generation, const StartupPaths& paths, co
 // firmware and returns the identity (38 bytes) or FirmwareLoadFailure().
 QByteArray LoadFirmwareImage(int generation, FirmwareData& firmware, const StartupPaths& paths,
                              const Edition& edition, Clock& clock, UserPrompts& prompts);
-QByteArray LoadFirmwareImage(ProgramState& state, int generation);
+QByteArray LoadFirmwareImage(CoreContext& state, int generation);
 
 // Reads a region file. A missing file changes nothing and is no error; a
 // present one replaces the whole table. False on a line that does not

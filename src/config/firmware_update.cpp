@@ -15,7 +15,7 @@
 #include "link/link_records.h"
 #include "base/error_message.h"
 #include "base/hex.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 #include "base/text_file.h"
 #include "base/waits.h"
 
@@ -45,7 +45,7 @@ bool earlier(const Date& a, const Date& b)
            || a.year < b.year;
 }
 
-QString pageText(ProgramState& state, int entry)
+QString pageText(CoreContext& state, int entry)
 {
     return state.language.LanguageDictionary.currentText(state.forms.FrmFirmware->OffsetLingua() + entry);
 }
@@ -130,7 +130,7 @@ FirmwarePageView CompareFirmwareForPage(const FirmwareComparisonInput& in, const
 
 namespace {
 
-void setBarsEnabled(ProgramState& state, bool enabled)
+void setBarsEnabled(CoreContext& state, bool enabled)
 {
     state.forms.ParamTopBar->SetEnabled(enabled);
     state.forms.FRM_VEPMenuTop2->SetEnabled(enabled);
@@ -138,7 +138,7 @@ void setBarsEnabled(ProgramState& state, bool enabled)
 
 } // namespace
 
-void ShowFirmwareComparison(ProgramState& state, const QByteArray& ecuId, const QByteArray& imageId)
+void ShowFirmwareComparison(CoreContext& state, const QByteArray& ecuId, const QByteArray& imageId)
 {
     FrmFirmwareOps& page = *state.forms.FrmFirmware;
     page.SetCmdOldSWVisible(OlderProgramButtonVisible(state.edition.isFirst(), state.session.HardwareGeneration));
@@ -166,7 +166,7 @@ void ShowFirmwareComparison(ProgramState& state, const QByteArray& ecuId, const 
     }
 }
 
-bool PrepareFirmwareUpdate(ProgramState& state)
+bool PrepareFirmwareUpdate(CoreContext& state)
 {
     const EcuBlock* live = sessionBlock(state, EcuBlockIndex::LiveData);
     constexpr int KeyFlags = 37, EngineSpeed = 32;
@@ -196,7 +196,7 @@ QStringList FlashAddressesOfLines(const QStringList& lines)
     return addresses;
 }
 
-QStringList CaricaAdrFlash(ProgramState& state)
+QStringList CaricaAdrFlash(CoreContext& state)
 {
     const FirmwareSources sources = firmwareSourcesFor(state.session.HardwareGeneration, state.startup.paths,
                                                       state.edition);
@@ -253,7 +253,7 @@ QByteArray BuildFlashWriteFrame(const FirmwareData& firmware, std::int64_t addre
 namespace {
 
 // A frame the ECU acknowledged with its command in a whole reply.
-bool sendAcknowledged(ProgramState& state, const QByteArray& frame, std::int64_t windowUs)
+bool sendAcknowledged(CoreContext& state, const QByteArray& frame, std::int64_t windowUs)
 {
     QByteArray raw;
     if (SendLinkCommand(state, LINK_SEND_FRAME, frame, windowUs, raw) != LINK_RESULT_OK)
@@ -265,7 +265,7 @@ bool sendAcknowledged(ProgramState& state, const QByteArray& frame, std::int64_t
 
 } // namespace
 
-bool WriteFirmwareBlocks(ProgramState& state, const std::function<void(std::int64_t offset)>& afterBlock)
+bool WriteFirmwareBlocks(CoreContext& state, const std::function<void(std::int64_t offset)>& afterBlock)
 {
     const FirmwareData& fw = state.firmware;
     const std::int64_t start = fw.FlashRegions[0].start;
@@ -283,7 +283,7 @@ namespace {
 // One run of the update; each step records how far the ECU got.
 class FirmwareUpdateRun {
 public:
-    explicit FirmwareUpdateRun(ProgramState& state) : state_(state), page_(*state.forms.FrmFirmware) {}
+    explicit FirmwareUpdateRun(CoreContext& state) : state_(state), page_(*state.forms.FrmFirmware) {}
 
     UpdateOutcome run()
     {
@@ -629,7 +629,7 @@ private:
 
     QString tempPath() const { return state_.startup.paths.TempConfigPath; }
 
-    ProgramState& state_;
+    CoreContext& state_;
     FrmFirmwareOps& page_;
     quint8 profile_ = 0;
     bool useDefaultPreset_ = false;
@@ -646,7 +646,7 @@ private:
 
 } // namespace
 
-QString FirmwarePageText(ProgramState& state, int entry)
+QString FirmwarePageText(CoreContext& state, int entry)
 {
     return pageText(state, entry).replace(QStringLiteral("{0}"), QFileInfo(state.startup.paths.TempConfigPath).fileName());
 }
@@ -664,7 +664,7 @@ QString FirmwareOutcomeMessage(UpdateOutcome outcome, int where, const std::func
     return CrLf + text(first) + CrLf + text(first + 1) + CrLf + text(where);
 }
 
-UpdateOutcome RunFirmwareUpdate(ProgramState& state)
+UpdateOutcome RunFirmwareUpdate(CoreContext& state)
 {
     return FirmwareUpdateRun(state).run();
 }

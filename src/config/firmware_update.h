@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 // Texts of the firmware page, as offsets from its dictionary marker.
 namespace FirmwareText {
@@ -90,19 +90,19 @@ bool IsUnusableImageId(const QByteArray& id);
 bool OlderProgramButtonVisible(bool firstEdition, qint32 hardwareGeneration);
 
 // Compares for page 13 and applies the result to the page and the bars.
-void ShowFirmwareComparison(ProgramState& state, const QByteArray& ecuId, const QByteArray& imageId);
+void ShowFirmwareComparison(CoreContext& state, const QByteArray& ecuId, const QByteArray& imageId);
 
 // The engine-stopped precheck: with the key off and no engine speed, link
 // mode 2; true when that command succeeded. Otherwise the engine-running
 // text, or the communication error box when block 1 is not whole.
-bool PrepareFirmwareUpdate(ProgramState& state);
+bool PrepareFirmwareUpdate(CoreContext& state);
 
 // The S2 addresses of image lines (characters 5..10), in order; one empty
 // text when there is none.
 QStringList FlashAddressesOfLines(const QStringList& lines);
 // The same for the image of the connected generation (its file, else the
 // built-in image).
-QStringList CaricaAdrFlash(ProgramState& state);
+QStringList CaricaAdrFlash(CoreContext& state);
 // Marks the regions holding an address; false when an address is empty or
 // not hex, or when no region holds any.
 bool MarkFlashRegions(const QStringList& addresses, const FlashRegionTable& regions);
@@ -114,13 +114,13 @@ QByteArray BuildFlashWriteFrame(const FirmwareData& firmware, std::int64_t addre
 // Sends the write frame of every non-blank block of the image, in order,
 // each acknowledged within PipeTimeout; afterBlock gets each block's offset.
 // False at the first block not acknowledged.
-bool WriteFirmwareBlocks(ProgramState& state, const std::function<void(std::int64_t offset)>& afterBlock);
+bool WriteFirmwareBlocks(CoreContext& state, const std::function<void(std::int64_t offset)>& afterBlock);
 
 enum class UpdateOutcome { Success, LinkFailure, FlashFailure, RestoreFailure };
 
 // A text of the firmware page, "{0}" given the temporary configuration
 // file's name.
-QString FirmwarePageText(ProgramState& state, int entry);
+QString FirmwarePageText(CoreContext& state, int entry);
 
 // The page's message after a run: success, or the failure's two lines and
 // then `where` (a FirmwareText entry) the run left the ECU and its
@@ -131,4 +131,4 @@ QString FirmwareOutcomeMessage(UpdateOutcome outcome, int where, const std::func
 // display tick stopped. It writes only the image whose identity the page
 // compared, and only after checking it; shows progress and the outcome on
 // the page.
-UpdateOutcome RunFirmwareUpdate(ProgramState& state);
+UpdateOutcome RunFirmwareUpdate(CoreContext& state);

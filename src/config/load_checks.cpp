@@ -6,7 +6,7 @@
 #include "config/config_lines.h"
 #include "base/hex.h"
 #include "config/presets.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 #include "config/type_tables.h"
 
 namespace {
@@ -42,7 +42,7 @@ QString fileIdentificationLine(QStringList lines)
     return firstValueAfterKey(lines, ConfigKey::Fw).value_or(QString());
 }
 
-int fileGroup(ProgramState& state, const QString& path)
+int fileGroup(CoreContext& state, const QString& path)
 {
     const QString line = fileIdentificationLine(LoadConfigurationLines(path, state.clock, state.prompts));
     if (line.size() < MinFileIdDigits)
@@ -50,7 +50,7 @@ int fileGroup(ProgramState& state, const QString& path)
     return firmwareGroup(state.startup.config.FirmwareNameTable, line.mid(FileNameFrom, NameDigits));
 }
 
-int ecuGroup(const ProgramState& state)
+int ecuGroup(const CoreContext& state)
 {
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     if (blocks.isEmpty() || blocks[EcuBlockIndex::Identification].LastReply.size() < MinEcuIdBytes)
@@ -67,7 +67,7 @@ bool isOnlineExecutingOrOffline(qint32 sessionState)
 
 } // namespace
 
-bool CanLoadConfigurationFile(ProgramState& state, const QString& path)
+bool CanLoadConfigurationFile(CoreContext& state, const QString& path)
 {
     if (state.shell.AccessLevel >= AccessLevelFull)
         return true;
@@ -78,7 +78,7 @@ bool CanLoadConfigurationFile(ProgramState& state, const QString& path)
     return file != -1 && ecu != -1 && file == ecu;
 }
 
-bool HasSensorDiscrepancy(ProgramState& state)
+bool HasSensorDiscrepancy(CoreContext& state)
 {
     if (!isOnlineExecutingOrOffline(state.session.SessionState))
         return false;
@@ -135,7 +135,7 @@ std::optional<QList<PressureSensorType>> PressureSensorTypesAfterKey(const QStri
     return types;
 }
 
-void FillPressureSensorTypes(ProgramState& state)
+void FillPressureSensorTypes(CoreContext& state)
 {
     ConfigFilesData& data = state.configFiles;
     if (data.PressureSensorTypesBuilt)

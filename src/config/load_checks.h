@@ -8,19 +8,19 @@
 
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 // Whether a whole configuration (request 18) may go into the connected ECU:
 // from access level 4420 on, for the temporary file and for presets always;
 // otherwise only when the file's firmware name and the ECU's fall in the same
 // group of the firmware-name table. A file or ECU whose name is not known is
 // refused.
-bool CanLoadConfigurationFile(ProgramState& state, const QString& path);
+bool CanLoadConfigurationFile(CoreContext& state, const QString& path);
 
 // Whether the ECU's pressure-sensor type (block 3 value 47) disagrees with
 // what the sensor-discrepancy mode asks: mode 1 the ECU's preset, mode 2 the
 // listed sensor types. False while not online, executing or offline.
-bool HasSensorDiscrepancy(ProgramState& state);
+bool HasSensorDiscrepancy(CoreContext& state);
 
 // The pressure-sensor types as the sensor page reads them: each listing after
 // "[Tipo sensore pressione]" replaces the one before, a listing with a code
@@ -34,4 +34,4 @@ std::optional<QList<PressureSensorType>> PressureSensorTypesAfterKey(const QStri
 // Builds PressureSensorTypes from the configuration lines by the sensor
 // page's reading, only while that page has not built it: the table is that
 // page's, and nothing else replaces it.
-void FillPressureSensorTypes(ProgramState& state);
+void FillPressureSensorTypes(CoreContext& state);

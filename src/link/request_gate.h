@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/link_data.h"
-#include "startup/frm_update_ops.h"
+#include "forms/frm_update_ops.h"
 
 #include <functional>
 

@@ -13,22 +13,22 @@
 #include "program/program_state.h"
 #include "config/type_tables.h"
 
-void ProgramHooks::ExecuteRequest(ProgramState& state) { ::ExecuteRequest(state); }
+void ProgramHooks::ExecuteRequest(CoreContext& state) { ::ExecuteRequest(state); }
 
-void ProgramHooks::ApplyOfflineRequest(ProgramState& state, qint32 request) { ::ApplyOfflineRequest(state, request); }
+void ProgramHooks::ApplyOfflineRequest(CoreContext& state, qint32 request) { ::ApplyOfflineRequest(state, request); }
 
-void ProgramHooks::RunAutoCalibration(ProgramState& state) { ::RunAutoCalibration(state); }
+void ProgramHooks::RunAutoCalibration(CoreContext& state) { ::RunAutoCalibration(state); }
 
-void ProgramHooks::RestoreInterruptedCalibration(ProgramState& state) { ::RestoreInterruptedCalibration(state); }
+void ProgramHooks::RestoreInterruptedCalibration(CoreContext& state) { ::RestoreInterruptedCalibration(state); }
 
-bool ProgramHooks::PrepareFirmwareUpdate(ProgramState& state) { return ::PrepareFirmwareUpdate(state); }
+bool ProgramHooks::PrepareFirmwareUpdate(CoreContext& state) { return ::PrepareFirmwareUpdate(state); }
 
-bool ProgramHooks::CanLoadConfigurationFile(ProgramState& state, const QString& path)
+bool ProgramHooks::CanLoadConfigurationFile(CoreContext& state, const QString& path)
 {
     return ::CanLoadConfigurationFile(state, path);
 }
 
-void ProgramHooks::FillInjectorTypeLists(ProgramState& state)
+void ProgramHooks::FillInjectorTypeLists(CoreContext& state)
 {
     ConfigData& config = state.startup.config;
     const ClsLingue& d = state.language.LanguageDictionary;
@@ -54,25 +54,25 @@ void ProgramHooks::FillInjectorTypeLists(ProgramState& state)
     state.forms.FrmAutoTuning->FillCmbTipoInj(listed);
 }
 
-void ProgramHooks::ApriFileLogger(ProgramState& state) { state.forms.FrmLogger->ApriFileLogger(); }
+void ProgramHooks::ApriFileLogger(CoreContext& state) { state.forms.FrmLogger->ApriFileLogger(); }
 
-bool ProgramRequestServices::SaveEcuToConfigurationFile(ProgramState& state, const QString& path)
+bool ProgramRequestServices::SaveEcuToConfigurationFile(CoreContext& state, const QString& path)
 {
     return ::SaveEcuToConfigurationFile(state, path);
 }
 
-bool ProgramRequestServices::SaveMemoryToConfigurationFile(ProgramState& state, const QString& path)
+bool ProgramRequestServices::SaveMemoryToConfigurationFile(CoreContext& state, const QString& path)
 {
     return ::SaveMemoryToConfigurationFile(state, path);
 }
 
-bool ProgramRequestServices::LoadConfigurationFileToEcu(ProgramState& state, const QString& path, int mode)
+bool ProgramRequestServices::LoadConfigurationFileToEcu(CoreContext& state, const QString& path, int mode)
 {
     return ::LoadConfigurationFileToEcu(state, path, mode != 0);
 }
 
-bool ProgramRequestServices::RunObdInitialisation(ProgramState& state) { return ::RunObdInitialisation(state); }
+bool ProgramRequestServices::RunObdInitialisation(CoreContext& state) { return ::RunObdInitialisation(state); }
 
-bool ProgramRequestServices::LeggiOBDInfoError(ProgramState& state) { return ::LeggiOBDInfoError(state); }
+bool ProgramRequestServices::LeggiOBDInfoError(CoreContext& state) { return ::LeggiOBDInfoError(state); }
 
-bool ProgramRequestServices::ReadBlock18(ProgramState& state) { return ::ReadBlock18(state); }
+bool ProgramRequestServices::ReadBlock18(CoreContext& state) { return ::ReadBlock18(state); }

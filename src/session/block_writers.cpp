@@ -4,10 +4,10 @@
 #include "link/ecu_exchange.h"
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
-#include "link/page_refresh.h"
+#include "forms/page_refresh.h"
 #include "session/session_download_step.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <cmath>
 #include <limits>
@@ -30,7 +30,7 @@ constexpr int PidSlotsInBlock19First = 0;
 constexpr int PidSlotsInBlock19Last = 7;
 
 // The ECU must have answered the write frame; what it answered is not looked at.
-bool sendWriteFrame(ProgramState& state, const QByteArray& frame)
+bool sendWriteFrame(CoreContext& state, const QByteArray& frame)
 {
     if (frame.isEmpty())
         return false;
@@ -38,7 +38,7 @@ bool sendWriteFrame(ProgramState& state, const QByteArray& frame)
            && state.link.server.LinkStatus == 1;
 }
 
-bool readAndStore(ProgramState& state, int block)
+bool readAndStore(CoreContext& state, int block)
 {
     QByteArray reply;
     if (readBlockReply(state, block, reply) != LINK_RESULT_OK)
@@ -49,14 +49,14 @@ bool readAndStore(ProgramState& state, int block)
 
 // The failure step after a failed restore sends the saved mode once more,
 // unless the link has timed out meanwhile and the program is closing.
-void restoreAgain(ProgramState& state, quint8 savedMode, bool exitWasRequested)
+void restoreAgain(CoreContext& state, quint8 savedMode, bool exitWasRequested)
 {
     if (!exitWasRequested && state.session.ExitRequested != 0)
         return;
     SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(savedMode), state.link.PipeTimeout);
 }
 
-bool writeAndReadBack(ProgramState& state, const WriterSpec& spec, QList<ParamPatch>& patches)
+bool writeAndReadBack(CoreContext& state, const WriterSpec& spec, QList<ParamPatch>& patches)
 {
     EcuBlock* block = sessionBlock(state, spec.block);
     if (!block)
@@ -79,7 +79,7 @@ bool writeAndReadBack(ProgramState& state, const WriterSpec& spec, QList<ParamPa
     return true;
 }
 
-bool runBlockWriter(ProgramState& state, const WriterSpec& spec)
+bool runBlockWriter(CoreContext& state, const WriterSpec& spec)
 {
     QList<ParamPatch>* patches = blockPatchList(state, spec.block);
     if (!patches)
@@ -139,7 +139,7 @@ bool patchesTouch(const QList<ParamPatch>& patches, qint32 first, qint32 last)
     return false;
 }
 
-QList<ParamPatch>* blockPatchList(ProgramState& state, int block)
+QList<ParamPatch>* blockPatchList(CoreContext& state, int block)
 {
     RequestData& r = state.requests;
     switch (block) {
@@ -166,12 +166,12 @@ QList<ParamPatch>* blockPatchList(ProgramState& state, int block)
     }
 }
 
-bool WriteBlock2(ProgramState& state)
+bool WriteBlock2(CoreContext& state)
 {
     return runBlockWriter(state, {EcuBlockIndex::Settings, CMD_WRITE_BLK2, PatchRule::Standard});
 }
 
-bool WriteBlock3(ProgramState& state)
+bool WriteBlock3(CoreContext& state)
 {
     if (!runBlockWriter(state, {EcuBlockIndex::GasParameters, CMD_WRITE_BLK3, PatchRule::Standard}))
         return false;
@@ -179,39 +179,39 @@ bool WriteBlock3(ProgramState& state)
     return true;
 }
 
-bool WriteBlock12(ProgramState& state)
+bool WriteBlock12(CoreContext& state)
 {
     return runBlockWriter(state, {EcuBlockIndex::ObdData, CMD_WRITE_OBD_DATA, PatchRule::Standard,
                                   EcuBlockIndex::ObdSettings3, PidSlotsInBlock12First, PidSlotsInBlock12Last});
 }
 
-bool WriteBlock14(ProgramState& state)
+bool WriteBlock14(CoreContext& state)
 {
     return runBlockWriter(state, {EcuBlockIndex::ObdSettings2, CMD_WRITE_BLK14, PatchRule::Standard});
 }
 
-bool WriteBlock15(ProgramState& state)
+bool WriteBlock15(CoreContext& state)
 {
     return runBlockWriter(state, {EcuBlockIndex::ExtendedSettings, CMD_WRITE_BLK15, PatchRule::Standard});
 }
 
-bool WriteBlock17(ProgramState& state)
+bool WriteBlock17(CoreContext& state)
 {
     return runBlockWriter(state, {EcuBlockIndex::InstallerLog, CMD_WRITE_BLK17, PatchRule::Standard});
 }
 
-bool WriteBlock19(ProgramState& state)
+bool WriteBlock19(CoreContext& state)
 {
     return runBlockWriter(state, {EcuBlockIndex::ObdSettings3, CMD_WRITE_BLK19, PatchRule::Standard,
                                   EcuBlockIndex::ObdData, PidSlotsInBlock19First, PidSlotsInBlock19Last});
 }
 
-bool WriteBlock20(ProgramState& state)
+bool WriteBlock20(CoreContext& state)
 {
     return runBlockWriter(state, {EcuBlockIndex::ObdErrors, CMD_WRITE_BLK20, PatchRule::Block20});
 }
 
-bool WriteEmulationBlock(ProgramState& state)
+bool WriteEmulationBlock(CoreContext& state)
 {
     return runBlockWriter(state, {EcuBlockIndex::LambdaEmulation, CMD_WRITE_EMULA, PatchRule::Standard});
 }

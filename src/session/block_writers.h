@@ -7,7 +7,7 @@
 #include <QList>
 #include <QtGlobal>
 
-struct ProgramState;
+struct CoreContext;
 
 // How a masked patch record changes its parameter. Standard: a non-zero value
 // sets the mask bits, zero clears them. Block 20: the mask bits are cleared
@@ -27,7 +27,7 @@ bool patchesTouch(const QList<ParamPatch>& patches, qint32 first, qint32 last);
 
 // The patch list of a writable block (2, 3, 11, 12, 14, 15, 17, 19, 20), or
 // nullptr for any other block.
-QList<ParamPatch>* blockPatchList(ProgramState& state, int block);
+QList<ParamPatch>* blockPatchList(CoreContext& state, int block);
 
 // Read-modify-write of one block: link mode 2, read the block, apply its
 // patch list, write the whole block, read it back into EcuBlocks, give the
@@ -35,17 +35,17 @@ QList<ParamPatch>* blockPatchList(ProgramState& state, int block);
 // empty list. A read that failed (no answer, wrong command, too short for
 // the block's fields) or a patched value that does not fit its field stops
 // the writer before anything is written; every failure keeps the list.
-bool WriteBlock2(ProgramState& state);
+bool WriteBlock2(CoreContext& state);
 // Also recomputes RpmFactor and refreshes the open page.
-bool WriteBlock3(ProgramState& state);
+bool WriteBlock3(CoreContext& state);
 // Also reads block 19 when a record touched the PID slots 18..25.
-bool WriteBlock12(ProgramState& state);
-bool WriteBlock14(ProgramState& state);
-bool WriteBlock15(ProgramState& state);
-bool WriteBlock17(ProgramState& state);
+bool WriteBlock12(CoreContext& state);
+bool WriteBlock14(CoreContext& state);
+bool WriteBlock15(CoreContext& state);
+bool WriteBlock17(CoreContext& state);
 // Also reads block 12 when a record touched the PID slots 0..7.
-bool WriteBlock19(ProgramState& state);
+bool WriteBlock19(CoreContext& state);
 // Masked records by the block-20 rule.
-bool WriteBlock20(ProgramState& state);
+bool WriteBlock20(CoreContext& state);
 // The lambda emulation block (11), written with its own command.
-bool WriteEmulationBlock(ProgramState& state);
+bool WriteEmulationBlock(CoreContext& state);

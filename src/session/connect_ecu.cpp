@@ -3,14 +3,14 @@
 #include "config/firmware_image.h"
 #include "link/firmware_id.h"
 #include "link/link_client.h"
-#include "link/page_refresh.h"
+#include "forms/page_refresh.h"
 #include "session/full_download.h"
 #include "session/session_download_step.h"
 #include "startup/dev_lister.h"
 #include "base/file_helpers.h"
 #include "base/hex.h"
 #include "startup/port_list.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 #include "base/text_file.h"
 #include "base/waits.h"
 
@@ -34,12 +34,12 @@ constexpr int StoredPortTries = 6;
 constexpr double IdentificationPauseUs = 500000.0;
 constexpr int IdentificationHeadBytes = 5;
 
-QString text(const ProgramState& state, int entry)
+QString text(const CoreContext& state, int entry)
 {
     return state.language.LanguageDictionary.currentText(entry);
 }
 
-bool stopRequested(const ProgramState& state)
+bool stopRequested(const CoreContext& state)
 {
     return state.session.LinkLost == 1 || state.session.ExitRequested == 1;
 }
@@ -51,19 +51,19 @@ struct PortSearch {
     int retryCount = 0;
 };
 
-QList<ComPort>& comPorts(ProgramState& state)
+QList<ComPort>& comPorts(CoreContext& state)
 {
     return state.startup.values.ComPorts;
 }
 
-void listComPorts(ProgramState& state)
+void listComPorts(CoreContext& state)
 {
     SystemSerialDevices devices;
     SerialDeviceSource& source = state.session.SerialDevices ? *state.session.SerialDevices : devices;
     ListComPorts(comPorts(state), state.link.PortTypeSetting, source, state.prompts);
 }
 
-ComPort currentPort(ProgramState& state, const PortSearch& search)
+ComPort currentPort(CoreContext& state, const PortSearch& search)
 {
     const QList<ComPort>& ports = comPorts(state);
     if (search.portIndex < 0 || search.portIndex >= ports.size())
@@ -71,7 +71,7 @@ ComPort currentPort(ProgramState& state, const PortSearch& search)
     return ports[search.portIndex];
 }
 
-void startSearchOver(ProgramState& state, PortSearch& search)
+void startSearchOver(CoreContext& state, PortSearch& search)
 {
     listComPorts(state);
     search.searchAll = true;
@@ -79,7 +79,7 @@ void startSearchOver(ProgramState& state, PortSearch& search)
     search.portIndex = 0;
 }
 
-void countFailure(ProgramState& state, PortSearch& search)
+void countFailure(CoreContext& state, PortSearch& search)
 {
     if (search.searchAll) {
         ++search.portIndex;
@@ -104,7 +104,7 @@ QByteArray firmwareIdText(const LinkData& link)
 }
 
 // The switch panel and the dashboard strip share the banner's place.
-void showSwitchPanel(ProgramState& state, bool visible)
+void showSwitchPanel(CoreContext& state, bool visible)
 {
     if (visible)
         state.forms.FrmCommutatore->Show();
@@ -112,7 +112,7 @@ void showSwitchPanel(ProgramState& state, bool visible)
         state.forms.FrmCommutatore->Hide();
 }
 
-void showDashboardStrip(ProgramState& state, bool visible)
+void showDashboardStrip(CoreContext& state, bool visible)
 {
     if (visible)
         state.forms.FRM_VEPDashBoard->Show();
@@ -120,7 +120,7 @@ void showDashboardStrip(ProgramState& state, bool visible)
         state.forms.FRM_VEPDashBoard->Hide();
 }
 
-void prepareWindows(ProgramState& state)
+void prepareWindows(CoreContext& state)
 {
     state.forms.MDIFrm->SetMousePointer(MousePointerBusy);
     showSwitchPanel(state, false);
@@ -130,7 +130,7 @@ void prepareWindows(ProgramState& state)
 }
 
 // Every outcome ends here.
-void commonEnding(ProgramState& state)
+void commonEnding(CoreContext& state)
 {
     state.firmware.ReferenceFirmwareId = LoadFirmwareImage(state, state.session.HardwareGeneration);
     state.forms.FRM_VEPPortSearch->Hide();
@@ -142,7 +142,7 @@ void commonEnding(ProgramState& state)
     state.forms.MDIFrm->SetMousePointer(MousePointerDefault);
 }
 
-void showPortMessage(ProgramState& state, const ComPort& port)
+void showPortMessage(CoreContext& state, const ComPort& port)
 {
     QString message = text(state, SearchingEntry);
     if (port.PortKind == 0)
@@ -152,7 +152,7 @@ void showPortMessage(ProgramState& state, const ComPort& port)
     state.forms.FRM_VEPPortSearch->SetLabMsg(message);
 }
 
-void matchFaultList(ProgramState& state, const QByteArray& tail)
+void matchFaultList(CoreContext& state, const QByteArray& tail)
 {
     const LinkData& link = state.link;
     for (qsizetype k = 0; k < link.FaultVersionList.size(); ++k) {
@@ -164,7 +164,7 @@ void matchFaultList(ProgramState& state, const QByteArray& tail)
     }
 }
 
-void faultVersionOutcome(ProgramState& state)
+void faultVersionOutcome(CoreContext& state)
 {
     if (EcuBlock* id = sessionBlock(state, EcuBlockIndex::Identification))
         id->LastReply = state.startup.values.FaultVersionId;
@@ -176,7 +176,7 @@ void faultVersionOutcome(ProgramState& state)
     }
 }
 
-void otherVersionOutcome(ProgramState& state)
+void otherVersionOutcome(CoreContext& state)
 {
     state.prompts.showMessage(state.edition.windowTitle,
                               text(state, OtherVersionEntry) + QStringLiteral("\r\n\r\n")
@@ -197,7 +197,7 @@ int findHardwareGeneration(const LinkData& link, const QByteArray& identificatio
     return HardwareGenerations::Hw3;
 }
 
-void setFirmwareFlags(ProgramState& state, qint32 number)
+void setFirmwareFlags(CoreContext& state, qint32 number)
 {
     SessionData& session = state.session;
     const ConfigData& config = state.startup.config;
@@ -214,7 +214,7 @@ void setFirmwareFlags(ProgramState& state, qint32 number)
 enum class Identified { Downloaded, Retry, Stop };
 
 // The ECU answered on this port: profile, pause, block 0, then the download.
-Identified identifyAndDownload(ProgramState& state, const ComPort& port)
+Identified identifyAndDownload(CoreContext& state, const ComPort& port)
 {
     state.forms.FRM_VEPPortSearch->SetLabMsg(text(state, IdentifyingEntry));
     const int profile = port.PortKind == 2 ? LINK_PROFILE_BLUETOOTH : LINK_PROFILE_CABLE;
@@ -249,7 +249,7 @@ Identified identifyAndDownload(ProgramState& state, const ComPort& port)
     return Identified::Retry;
 }
 
-void prepareSearch(ProgramState& state, PortSearch& search)
+void prepareSearch(CoreContext& state, PortSearch& search)
 {
     state.session.LinkLost = 0;
     state.session.PortListErrorShown = false;
@@ -273,7 +273,7 @@ void prepareSearch(ProgramState& state, PortSearch& search)
     SendLinkCommand(state, LINK_PROFILE_BLUETOOTH, QByteArray(1, '\0'), state.link.PipeTimeout);
 }
 
-void searchUntilDone(ProgramState& state, PortSearch& search)
+void searchUntilDone(CoreContext& state, PortSearch& search)
 {
     for (;;) {
         state.forms.FRM_VEPPortSearch->SetTmrEnabled(true);
@@ -336,7 +336,7 @@ qint32 firmwareNumber(const QByteArray& identification)
     return quint8(identification[0]) * 256 + quint8(identification[1]);
 }
 
-void ConnectEcu(ProgramState& state)
+void ConnectEcu(CoreContext& state)
 {
     if (state.session.ExitRequested == 1)
         return;

@@ -3,13 +3,13 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-struct ProgramState;
+struct CoreContext;
 
 // Port search, identification and full download, run whole inside one
 // session tick. Ends with SessionState 2 after a complete download, or with
 // LinkLost (STOP) or ExitRequested raised, or with block 0 holding the fault
 // identification. Returns at once when ExitRequested is already raised.
-void ConnectEcu(ProgramState& state);
+void ConnectEcu(CoreContext& state);
 
 // The stored port of the port memory file: its first line, trimmed, when it
 // is a number; nothing (search every port) otherwise or when it is missing.

@@ -7,12 +7,13 @@
 #include "link/firmware_feature.h"
 #include "link/firmware_id.h"
 #include "link/fuel_map.h"
-#include "link/page_refresh.h"
+#include "forms/page_refresh.h"
 #include "link/correction_line.h"
 #include "session/session_download_step.h"
 #include "config/config_lines.h"
 #include "base/hex.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "link/session_hooks.h"
 #include "base/waits.h"
 
 #include <array>
@@ -33,17 +34,17 @@ constexpr qint32 ObdLoadFlag = 0x04; // block 20 value 0
 // The replies of one attempt, decoded only after the last read.
 using ReplyStore = std::array<QByteArray, EcuBlockCount>;
 
-qint32 blockValue(ProgramState& state, int blockIndex, int valueIndex)
+qint32 blockValue(CoreContext& state, int blockIndex, int valueIndex)
 {
     return tableValueOr(state.link.EcuBlocks, blockIndex, valueIndex);
 }
 
-bool cngConfigured(ProgramState& state)
+bool cngConfigured(CoreContext& state)
 {
     return (blockValue(state, EcuBlockIndex::GasParameters, FuelFlagsValue) & CngFlag) != 0;
 }
 
-QString fuelPresetPath(ProgramState& state)
+QString fuelPresetPath(CoreContext& state)
 {
     return cngConfigured(state) ? state.startup.config.DefaultCngPresetPath : state.startup.config.DefaultLpgPresetPath;
 }
@@ -56,7 +57,7 @@ QByteArray presetLine(const QString& path, const QString& key)
     return HexToBytes(line);
 }
 
-QByteArray identification(ProgramState& state)
+QByteArray identification(CoreContext& state)
 {
     const EcuBlock* id = sessionBlock(state, EcuBlockIndex::Identification);
     return id ? id->LastReply : QByteArray();
@@ -65,7 +66,7 @@ QByteArray identification(ProgramState& state)
 // One attempt's reads, with the result code that runs through them.
 class DownloadAttempt {
 public:
-    explicit DownloadAttempt(ProgramState& state) : state_(state) {}
+    explicit DownloadAttempt(CoreContext& state) : state_(state) {}
 
     bool stopped() const { return state_.session.LinkLost == 1 || state_.session.ExitRequested == 1; }
     bool ok() const { return result_ == 0; }
@@ -99,14 +100,14 @@ private:
             failedStep_ = step;
     }
 
-    ProgramState& state_;
+    CoreContext& state_;
     int result_ = 0;
     QString failedStep_;
 };
 
 // The adaptive tables: from the ECU while the firmware keeps them and the
 // download still goes well, else the fuel's preset lines.
-void readAdaptiveTables(ProgramState& state, DownloadAttempt& attempt)
+void readAdaptiveTables(CoreContext& state, DownloadAttempt& attempt)
 {
     EcuTablesData& tables = state.tables;
     struct Table {
@@ -141,7 +142,7 @@ void readAdaptiveTables(ProgramState& state, DownloadAttempt& attempt)
 // Blocks 19 and 18, then 20 and 21: from the ECU when its firmware offers
 // the feature (and the download still goes well), else the LPG preset's
 // lines.
-void readFeatureBlocks(ProgramState& state, DownloadAttempt& attempt, bool offered, int first, const QString& firstKey,
+void readFeatureBlocks(CoreContext& state, DownloadAttempt& attempt, bool offered, int first, const QString& firstKey,
                        int second, const QString& secondKey)
 {
     if (offered) {
@@ -156,7 +157,7 @@ void readFeatureBlocks(ProgramState& state, DownloadAttempt& attempt, bool offer
 
 // The reads in their fixed order. False when the link was lost or the exit
 // requested on the way.
-bool readEverything(ProgramState& state, DownloadAttempt& attempt)
+bool readEverything(CoreContext& state, DownloadAttempt& attempt)
 {
     SessionData& session = state.session;
     attempt.readBlock(EcuBlockIndex::LiveData);
@@ -211,13 +212,13 @@ bool readEverything(ProgramState& state, DownloadAttempt& attempt)
     return !attempt.stopped();
 }
 
-void decodeStored(ProgramState& state, const ReplyStore& replies, std::initializer_list<int> blocks)
+void decodeStored(CoreContext& state, const ReplyStore& replies, std::initializer_list<int> blocks)
 {
     for (int blockIndex : blocks)
         storeAndDecode(state, blockIndex, replies[blockIndex]);
 }
 
-bool lowPressureConfiguration(ProgramState& state)
+bool lowPressureConfiguration(CoreContext& state)
 {
     const EcuBlock* extended = sessionBlock(state, EcuBlockIndex::ExtendedSettings);
     const QList<qint32>& codes = state.startup.config.LowPressureConfigCodes;
@@ -227,7 +228,7 @@ bool lowPressureConfiguration(ProgramState& state)
     return codes.contains(extended->Values[47]);
 }
 
-void decodeEverything(ProgramState& state, const ReplyStore& replies)
+void decodeEverything(CoreContext& state, const ReplyStore& replies)
 {
     decodeStored(state, replies, {1, 2, 3, 5, 6, 7, 8, 9, 13, 11, 12, 14});
     for (int blockIndex : {19, 18, 20, 21}) {
@@ -243,14 +244,14 @@ void decodeEverything(ProgramState& state, const ReplyStore& replies)
     decodeStored(state, replies, {16});
 }
 
-void setValue(ProgramState& state, int blockIndex, int valueIndex, qint32 value)
+void setValue(CoreContext& state, int blockIndex, int valueIndex, qint32 value)
 {
     EcuBlock* block = sessionBlock(state, blockIndex);
     if (block && hasBlockValue(*block, valueIndex))
         block->Values[valueIndex] = value;
 }
 
-qint32 presetParameter(ProgramState& state, int blockIndex, const QString& path, const QString& key, int parameter)
+qint32 presetParameter(CoreContext& state, int blockIndex, const QString& path, const QString& key, int parameter)
 {
     qint32 value = 0;
     ReadFileBlockParameter(state.link, blockIndex, path, key, parameter, value);
@@ -259,7 +260,7 @@ qint32 presetParameter(ProgramState& state, int blockIndex, const QString& path,
 
 // What a HW3 ECU below the new-firmware threshold does not keep comes from
 // the fuel's preset.
-void applyOldFirmwareDefaults(ProgramState& state)
+void applyOldFirmwareDefaults(CoreContext& state)
 {
     const QString path = fuelPresetPath(state);
     const QStringList& lines = state.startup.config.ConfigLines;
@@ -277,7 +278,7 @@ void applyOldFirmwareDefaults(ProgramState& state)
     setValue(state, gas, 4, ReadInjectorCorrectionList(lines, blockValue(state, gas, 4), cngConfigured(state)));
 }
 
-void takeMapAndAxes(ProgramState& state, const DownloadAttempt& attempt)
+void takeMapAndAxes(CoreContext& state, const DownloadAttempt& attempt)
 {
     MapData& map = state.map;
     CopyFuelMap(attempt.map, map.FuelMap);
@@ -295,7 +296,7 @@ void takeMapAndAxes(ProgramState& state, const DownloadAttempt& attempt)
     RefreshOpenPage(state, PageRefresh::MapAxesDownloaded);
 }
 
-void completeBanner(ProgramState& state)
+void completeBanner(CoreContext& state)
 {
     FRM_VEPPortSearchOps& banner = *state.forms.FRM_VEPPortSearch;
     banner.SetLabMsg(state.language.LanguageDictionary.currentText(DownloadDoneEntry));
@@ -307,7 +308,7 @@ void completeBanner(ProgramState& state)
     }
 }
 
-void finalSettings(ProgramState& state)
+void finalSettings(CoreContext& state)
 {
     SessionData& session = state.session;
     session.LoadBandWidth = 64;
@@ -325,7 +326,7 @@ void finalSettings(ProgramState& state)
 
 } // namespace
 
-DownloadOutcome RunFullDownload(ProgramState& state)
+DownloadOutcome RunFullDownload(CoreContext& state)
 {
     DownloadAttempt attempt(state);
     if (!readEverything(state, attempt))
@@ -343,7 +344,7 @@ DownloadOutcome RunFullDownload(ProgramState& state)
     return DownloadOutcome::Complete;
 }
 
-void CheckFirmwareVersion(ProgramState& state, const QByteArray& programId, const QByteArray& ecuId)
+void CheckFirmwareVersion(CoreContext& state, const QByteArray& programId, const QByteArray& ecuId)
 {
     const int programMajor = FirmwareIdMajor(programId);
     const int programMinor = FirmwareIdMinor(programId);

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-struct ProgramState;
+struct CoreContext;
 
 // Result of one download attempt.
 enum class DownloadOutcome {
@@ -16,9 +16,9 @@ enum class DownloadOutcome {
 // the firmware lacks, and decodes everything only after the last read. A
 // failed step is retried by the caller without a message; each retry is
 // logged on standard error.
-DownloadOutcome RunFullDownload(ProgramState& state);
+DownloadOutcome RunFullDownload(CoreContext& state);
 
 // Compares the ECU's firmware with the program's image: older or without
 // application firmware opens the firmware page, newer shows a message and
 // closes the program, same version compares the dates.
-void CheckFirmwareVersion(ProgramState& state, const QByteArray& programId, const QByteArray& ecuId);
+void CheckFirmwareVersion(CoreContext& state, const QByteArray& programId, const QByteArray& ecuId);

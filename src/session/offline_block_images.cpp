@@ -2,11 +2,11 @@
 
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
-#include "link/page_refresh.h"
+#include "forms/page_refresh.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
 #include "session/session_download_step.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr int Block12FirstSlot = 18;
 constexpr quint8 ReadBlock19Command = 0x92;
 } // namespace
 
-bool ApplyPatchList(ProgramState& state, int block, const QList<ParamPatch>& patches)
+bool ApplyPatchList(CoreContext& state, int block, const QList<ParamPatch>& patches)
 {
     EcuBlock* target = sessionBlock(state, block);
     if (!target || !applyPatchesChecked(*target, patches, PatchRule::Standard))
@@ -30,7 +30,7 @@ QByteArray BuildReplyFrame(const EcuBlock& block, quint8 command)
     return BuildEcuFrame(EcuReplyFirstByte, EcuReplySecondByte, command, body);
 }
 
-bool SyncObdBlocksOffline(ProgramState& state, qint32 request)
+bool SyncObdBlocksOffline(CoreContext& state, qint32 request)
 {
     EcuBlock* obdData = sessionBlock(state, EcuBlockIndex::ObdData);
     EcuBlock* obdSettings = sessionBlock(state, EcuBlockIndex::ObdSettings3);

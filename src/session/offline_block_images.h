@@ -7,7 +7,7 @@
 #include <QList>
 #include <QtGlobal>
 
-struct ProgramState;
+struct CoreContext;
 
 // Offline, edits change the local block images instead of the ECU.
 
@@ -15,7 +15,7 @@ struct ProgramState;
 // too: its pages send only records on which both rules agree), then refreshes
 // the open page. A list with a record that names no field or leaves a value
 // its field cannot hold changes nothing and refreshes nothing: false.
-bool ApplyPatchList(ProgramState& state, int block, const QList<ParamPatch>& patches);
+bool ApplyPatchList(CoreContext& state, int block, const QList<ParamPatch>& patches);
 
 // The block's reply image as the ECU would send it for a read: 42 01, the
 // length, the read command, status 0, the encoded values, the XOR. Empty
@@ -26,4 +26,4 @@ QByteArray BuildReplyFrame(const EcuBlock& block, quint8 command);
 // request 87 copies block 19's into block 12, any other code the other way,
 // and the copied-into block's reply image is rebuilt. True when that image
 // changed.
-bool SyncObdBlocksOffline(ProgramState& state, qint32 request);
+bool SyncObdBlocksOffline(CoreContext& state, qint32 request);

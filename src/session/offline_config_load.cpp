@@ -5,12 +5,13 @@
 #include "config/section_lines.h"
 #include "link/installer_log.h"
 #include "link/fuel_map.h"
-#include "link/page_refresh.h"
+#include "forms/page_refresh.h"
 #include "session/session_download_step.h"
 #include "base/file_helpers.h"
 #include "base/hex.h"
 #include "base/line_reader.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "link/session_hooks.h"
 
 #include <QHash>
 
@@ -103,7 +104,7 @@ bool loadsBlock(const BlockSection& section, qint32 request)
     return request == RequestLoadConfiguration || (request == RequestLoadCompensation && section.forCompensation);
 }
 
-void loadIdentification(ProgramState& state, const QByteArray& reply)
+void loadIdentification(CoreContext& state, const QByteArray& reply)
 {
     // Too short to hold the head and the checksum: block 0 stays as it was.
     if (reply.size() < ReplyHeadBytes + 1)
@@ -116,7 +117,7 @@ void loadIdentification(ProgramState& state, const QByteArray& reply)
     id->LastReply = reply.mid(ReplyHeadBytes, reply.size() - ReplyHeadBytes - 1);
 }
 
-void loadBlock(ProgramState& state, const BlockSection& section, const QByteArray& reply)
+void loadBlock(CoreContext& state, const BlockSection& section, const QByteArray& reply)
 {
     if (section.block == EcuBlockIndex::Identification) {
         loadIdentification(state, reply);
@@ -133,7 +134,7 @@ void loadBlock(ProgramState& state, const BlockSection& section, const QByteArra
 }
 
 template <std::size_t N>
-void loadBlocks(ProgramState& state, const SectionValues& values, qint32 request,
+void loadBlocks(CoreContext& state, const SectionValues& values, qint32 request,
                 const std::array<BlockSection, N>& sections)
 {
     for (const BlockSection& section : sections) {
@@ -160,7 +161,7 @@ std::optional<QByteArray> mapText(const SectionValues& values)
     return map;
 }
 
-void loadDescriptor(ProgramState& state, const SectionValues& values)
+void loadDescriptor(CoreContext& state, const SectionValues& values)
 {
     const std::optional<QByteArray> reply = sectionBytes(values, ConfigKey::Blk5);
     if (!reply || reply->size() < ReplyHeadBytes + MapDescriptorLength)
@@ -168,7 +169,7 @@ void loadDescriptor(ProgramState& state, const SectionValues& values)
     state.map.MapDescriptor = reply->mid(ReplyHeadBytes, MapDescriptorLength);
 }
 
-void loadTables(ProgramState& state, const SectionValues& values)
+void loadTables(CoreContext& state, const SectionValues& values)
 {
     EcuTablesData& t = state.tables;
     const std::array<std::pair<QString, QByteArray*>, 9> tables {{
@@ -207,7 +208,7 @@ void loadVector(const SectionValues& values, const QString& firstKey, const QStr
         vector[i] = bytes[i];
 }
 
-void loadMapAndAxes(ProgramState& state, const SectionValues& values, qint32 request)
+void loadMapAndAxes(CoreContext& state, const SectionValues& values, qint32 request)
 {
     MapData& map = state.map;
     if (const std::optional<QByteArray> text = mapText(values))
@@ -256,7 +257,7 @@ bool holdsUnusableLine(const SectionValues& values, qint32 request)
     return false;
 }
 
-void refreshPages(ProgramState& state)
+void refreshPages(CoreContext& state)
 {
     state.forms.FrmError->VisualizzaErrori();
     state.forms.FrmError->AggiornaVisualizzazioni(true);
@@ -266,7 +267,7 @@ void refreshPages(ProgramState& state)
 
 } // namespace
 
-void LoadConfigurationFileOffline(ProgramState& state, qint32 request, const QString& path)
+void LoadConfigurationFileOffline(CoreContext& state, qint32 request, const QString& path)
 {
     if (!FileExists(path))
         return;

@@ -3,15 +3,15 @@
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
 #include "session/offline_block_images.h"
-#include "link/page_refresh.h"
+#include "forms/page_refresh.h"
 #include "link/correction_line.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
 #include "session/request_executor.h"
 #include "session/session_download_step.h"
 #include "session/session_tick.h"
-#include "program/program_state.h"
-#include "session/page_ids.h"
+#include "config/core_context.h"
+#include "forms/page_ids.h"
 
 #include <initializer_list>
 
@@ -58,12 +58,12 @@ bool isOneOf(qint32 request, std::initializer_list<qint32> codes)
 
 // The first edition's request 1 writes blocks 3 and 14 and the descriptor as
 // well; the second edition's only block 2.
-bool fullObdSetup(const ProgramState& state, qint32 request)
+bool fullObdSetup(const CoreContext& state, qint32 request)
 {
     return request == REQ_WRITE_OBD_SETUP && state.edition.isFirst();
 }
 
-bool blockStep(ProgramState& state, int block, quint8 command)
+bool blockStep(CoreContext& state, int block, quint8 command)
 {
     QList<ParamPatch>* patches = blockPatchList(state, block);
     EcuBlock* target = sessionBlock(state, block);
@@ -78,13 +78,13 @@ bool blockStep(ProgramState& state, int block, quint8 command)
     return true;
 }
 
-void storeImage(ProgramState& state, int block, const QByteArray& image)
+void storeImage(CoreContext& state, int block, const QByteArray& image)
 {
     if (sessionBlock(state, block))
         storeAndDecode(state, block, image);
 }
 
-void block3Step(ProgramState& state, qint32 request)
+void block3Step(CoreContext& state, qint32 request)
 {
     const bool writesBlock3 = isOneOf(request, {REQ_WRITE_BLK3, REQ_WRITE_BLK3_AND_PRESSURE, REQ_WRITE_SERVICES,
                                                 REQ_WRITE_BLK3_EMULATION, REQ_WRITE_BLK3_BLK15,
@@ -96,7 +96,7 @@ void block3Step(ProgramState& state, qint32 request)
     RefreshOpenPage(state, PageRefresh::OfflineBlock3Written);
 }
 
-void lambdaEmulationStep(ProgramState& state)
+void lambdaEmulationStep(CoreContext& state)
 {
     EcuBlock* lambda = sessionBlock(state, EcuBlockIndex::LambdaEmulation);
     // The list stays: the lambda page rebuilds it before every post.
@@ -107,7 +107,7 @@ void lambdaEmulationStep(ProgramState& state)
     lambda->LastReply = BuildReplyFrame(*lambda, ReplyCommandBlock11);
 }
 
-void changeoverDelayStep(ProgramState& state)
+void changeoverDelayStep(CoreContext& state)
 {
     QByteArray& frame = state.requests.ChangeoverDelayFrame;
     if (frame.size() <= ChangeoverFrameMinimum)
@@ -117,7 +117,7 @@ void changeoverDelayStep(ProgramState& state)
     storeImage(state, EcuBlockIndex::ChangeoverDelays, image);
 }
 
-void compensationStep(ProgramState& state, qint32 request)
+void compensationStep(CoreContext& state, qint32 request)
 {
     RequestData& r = state.requests;
     if (request == REQ_WRITE_BLK3_AND_PRESSURE)
@@ -134,7 +134,7 @@ void compensationStep(ProgramState& state, qint32 request)
     }
 }
 
-void cylinderCountStep(ProgramState& state)
+void cylinderCountStep(CoreContext& state)
 {
     EcuBlock* gas = sessionBlock(state, EcuBlockIndex::GasParameters);
     if (!gas)
@@ -152,7 +152,7 @@ void cylinderCountStep(ProgramState& state)
     state.forms.FRM_VEPSensori->AggiornaSelezioni();
 }
 
-void correctionLineStep(ProgramState& state, qint32 request)
+void correctionLineStep(CoreContext& state, qint32 request)
 {
     MapData& map = state.map;
     if (map.MapDescriptor.size() > MapDescriptorFlagsByte)
@@ -169,7 +169,7 @@ void correctionLineStep(ProgramState& state, qint32 request)
         state.forms.MDIFrm->SelezioneScheda(offlineDescriptorMapPage(state));
 }
 
-void descriptorPagesStep(ProgramState& state, qint32 request)
+void descriptorPagesStep(CoreContext& state, qint32 request)
 {
     if (request == REQ_WRITE_FUEL_MAP_BLK15)
         state.forms.MDIFrm->SelezioneScheda(offlineDescriptorMapPage(state));
@@ -180,7 +180,7 @@ void descriptorPagesStep(ProgramState& state, qint32 request)
     RefreshOpenPage(state, PageRefresh::OfflineMapDescriptorWritten);
 }
 
-void obdStepsAndTables(ProgramState& state, qint32 request)
+void obdStepsAndTables(CoreContext& state, qint32 request)
 {
     if (isOneOf(request, {REQ_WRITE_BLK12, REQ_WRITE_BLK12_BLK20})) {
         if (blockStep(state, EcuBlockIndex::ObdData, ReplyCommandBlock12))
@@ -214,7 +214,7 @@ QByteArray convertWriteFrameToReply(const QByteArray& frame, quint8 lengthByte, 
     return image;
 }
 
-qint32 offlineDescriptorMapPage(const ProgramState& state)
+qint32 offlineDescriptorMapPage(const CoreContext& state)
 {
     const QByteArray& descriptor = state.map.MapDescriptor;
     const bool correctionLine = descriptor.size() > MapDescriptorFlagsByte
@@ -235,7 +235,7 @@ bool isDiscardedOffline(qint32 request)
                               REQ_WRITE_BLK12_BLK20});
 }
 
-void ApplyOfflineRequest(ProgramState& state, qint32 request)
+void ApplyOfflineRequest(CoreContext& state, qint32 request)
 {
     if (request == REQ_SEND_RESULT_TABLE)
         state.forms.FrmObd->AggiornaVisualizzazione();

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-struct ProgramState;
+struct CoreContext;
 
 // The offline steps of a request against the local block images: the patch
 // lists applied and their reply images rebuilt, the prepared frames turned
@@ -12,7 +12,7 @@ struct ProgramState;
 // does the steps every request shares (the configuration-file loads, the
 // live block, the mailbox). A patch list that does not fit its block
 // changes nothing and shows the request's failure box.
-void ApplyOfflineRequest(ProgramState& state, qint32 request);
+void ApplyOfflineRequest(CoreContext& state, qint32 request);
 
 // Codes that need the ECU itself or have no local image: offline they change
 // nothing but the steps every request shares, and are cleared.
@@ -25,4 +25,4 @@ QByteArray convertWriteFrameToReply(const QByteArray& frame, quint8 lengthByte, 
 
 // The map page of the descriptor offline: page 2 (correction line) when byte
 // 15 has bit 0x04, else page 19 with bit 0x08, else page 12.
-qint32 offlineDescriptorMapPage(const ProgramState& state);
+qint32 offlineDescriptorMapPage(const CoreContext& state);

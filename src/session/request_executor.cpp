@@ -8,15 +8,16 @@
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "link/obd_tables.h"
-#include "link/page_refresh.h"
+#include "forms/page_refresh.h"
 #include "link/correction_line.h"
 #include "session/adaptive_preset.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
 #include "session/session_download_step.h"
 #include "session/stored_frame_requests.h"
-#include "program/program_state.h"
-#include "session/page_ids.h"
+#include "config/core_context.h"
+#include "link/request_services.h"
+#include "forms/page_ids.h"
 
 #include <exception>
 
@@ -31,7 +32,7 @@ constexpr quint8 SequenceAcquisition = 4;
 
 // What one run of the executor carries from branch to branch.
 struct Run {
-    ProgramState& state;
+    CoreContext& state;
     qint32 code;
     bool followUp = false;
     // Set by the branches that leave their own code in the mailbox.
@@ -54,22 +55,22 @@ struct Run {
     }
 };
 
-qint32 value(const ProgramState& state, int block, int index)
+qint32 value(const CoreContext& state, int block, int index)
 {
     return tableValueOr(state.link.EcuBlocks, block, index);
 }
 
-bool writeEditedDescriptor(ProgramState& state)
+bool writeEditedDescriptor(CoreContext& state)
 {
     return WriteMapDescriptor(state, state.map.MapDescriptorEdit, state.map.MapDescriptor);
 }
 
-bool writeDescriptor(ProgramState& state)
+bool writeDescriptor(CoreContext& state)
 {
     return WriteMapDescriptor(state, state.map.MapDescriptor, state.map.MapDescriptor);
 }
 
-bool writeFuelMap(ProgramState& state, int force)
+bool writeFuelMap(CoreContext& state, int force)
 {
     MapData& map = state.map;
     return WriteFuelMap(state, map.FuelMap, map.MapDescriptor, map.MapDescriptorUndo, force);
@@ -90,7 +91,7 @@ void refreshFuelMapPages(Run& run)
 
 void writeObdSetup(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     run.markLog();
     run.check(WriteBlock2(state));
     if (run.firstEdition()) {
@@ -132,7 +133,7 @@ void writeFuelMapRequest(Run& run, int force)
 
 void cylinderSetup(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     run.markLog();
     if (ApplyCylinderSetup(state)) {
         if (state.map.MapDescriptor.size() > MapDescriptorCylinderMaskByte)
@@ -156,7 +157,7 @@ void writeCompensation(Run& run)
 
 void writeBlock3AndPressure(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     run.markLog();
     run.check(WriteBlock3(state));
     BuildPressureVectorFrame(state, value(state, EcuBlockIndex::GasParameters, PressureAxisSource) + 1);
@@ -168,7 +169,7 @@ void writeBlock3AndPressure(Run& run)
 
 void loadConfigFile(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     run.markLog();
     QString& path = state.session.ConfigFileToLoad;
     if (run.code != REQ_LOAD_CONFIG_FILE_53) // the compensation tables alone leave the map
@@ -182,7 +183,7 @@ void loadConfigFile(Run& run)
 
 void obdInit(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     state.requests.Services->RunObdInitialisation(state);
     if (!run.firstEdition())
         return;
@@ -196,7 +197,7 @@ void obdInit(Run& run)
 
 void writeMapAxes(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     MapData& map = state.map;
     run.markLog();
     ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, 0);
@@ -216,7 +217,7 @@ void writeMapAxes(Run& run)
 
 void writeCorrectionLine(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     MapData& map = state.map;
     run.markLog();
     BuildCorrectionLineTable(state);
@@ -236,7 +237,7 @@ void writeCorrectionLine(Run& run)
 
 void writeServices(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     run.markLog();
     // One message at the first failure, which stops the chain.
     run.check(WriteBlock2(state) && WriteBlock3(state) && WriteBlock15(state));
@@ -282,7 +283,7 @@ void resetObdTables(Run& run)
 
 void writeBlock3Block2Obd(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     run.markLog();
     run.check(WriteBlock3(state));
     run.check(writeDescriptor(state));
@@ -292,7 +293,7 @@ void writeBlock3Block2Obd(Run& run)
 
 void sendResultTable(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     run.markLog();
     if (run.firstEdition())
         run.checkResult(LeggiMappeVcmRpmDafileEScarica(state, state.tables.ObdResultMap, state.session.ConfigFileToLoad));
@@ -315,7 +316,7 @@ void writeEmulation(Run& run)
 
 void writeBlock3Emulation(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     run.markLog();
     run.check(WriteBlock3(state));
     // Block 11 goes only with the request that staged it still in the mailbox.
@@ -334,7 +335,7 @@ bool installerLogSupported(const Run& run) { return run.state.session.InstallerL
 
 void eraseInstallerLog(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     if (!installerLogSupported(run) || !EraseInstallerLogRecord(state, state.installerLog.InstallerLogEraseIndex))
         return;
     if (!WriteBlock17(state)) {
@@ -347,7 +348,7 @@ void eraseInstallerLog(Run& run)
 
 void appendInstallerLog(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     if (!installerLogSupported(run))
         return;
     bool& calibration = state.startup.values.CalibrationPendingRecord;
@@ -364,7 +365,7 @@ void appendInstallerLog(Run& run)
 
 void writeBlock14Twice(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     run.markLog();
     WriteBlock14(state);
     const bool second = WriteBlock14(state);
@@ -377,7 +378,7 @@ void writeBlock14Twice(Run& run)
 
 void writeFuelMapBlock15(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     writeFuelMapRequest(run, -1);
     run.check(WriteBlock15(state));
     run.check(writeEditedDescriptor(state));
@@ -397,7 +398,7 @@ void writeBlock15(Run& run)
     run.refreshOpenPage(PageRefresh::Block15Written);
 }
 
-bool runProcedure(ProgramState& state, quint8 data)
+bool runProcedure(CoreContext& state, quint8 data)
 {
     RequestData& r = state.requests;
     QByteArray reply;
@@ -427,7 +428,7 @@ void writeBlock3Block15(Run& run)
 
 void adaptiveTables(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     EcuTablesData& t = state.tables;
     switch (run.code) {
     case REQ_READ_ADAPT_PETROL:
@@ -498,7 +499,7 @@ void scanTool(Run& run)
 
 void writeBlock20Requests(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     run.markLog();
     if (run.code == REQ_WRITE_BLK15_BLK20)
         run.check(WriteBlock15(state));
@@ -512,7 +513,7 @@ void writeBlock20Requests(Run& run)
 
 void dispatch(Run& run)
 {
-    ProgramState& state = run.state;
+    CoreContext& state = run.state;
     switch (run.code) {
     case REQ_WRITE_OBD_SETUP:
         return writeObdSetup(run);
@@ -654,13 +655,13 @@ void dispatch(Run& run)
 
 } // namespace
 
-void showRequestFailure(ProgramState& state, int entry)
+void showRequestFailure(CoreContext& state, int entry)
 {
     state.prompts.showMessage(state.edition.windowTitle, state.language.LanguageDictionary.currentText(entry),
                               UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
 }
 
-qint32 descriptorMapPage(const ProgramState& state)
+qint32 descriptorMapPage(const CoreContext& state)
 {
     const QByteArray& descriptor = state.map.MapDescriptor;
     const bool simplified = descriptor.size() > MapDescriptorFlagsByte
@@ -668,7 +669,7 @@ qint32 descriptorMapPage(const ProgramState& state)
     return simplified ? Pages::SimplifiedMap : Pages::FullMap;
 }
 
-void ExecuteRequest(ProgramState& state)
+void ExecuteRequest(CoreContext& state)
 {
     Run run {state, state.link.PendingRequest};
     try {

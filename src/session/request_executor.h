@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-struct ProgramState;
+struct CoreContext;
 
 // Dictionary entries of the executor's failure boxes.
 inline constexpr int RequestFailedEntry = 29;
@@ -15,12 +15,12 @@ inline constexpr int InstallerLogFailedEntry = 9;
 // after writes. Leaves PendingRequest at 0 or at the chained follow-up code
 // (20 -> 1, 23 -> 11, 56 -> 54 after a good acquisition, 86 -> 7 after a good
 // block-14 write). A code it does not know shows entry 29 and is dropped.
-void ExecuteRequest(ProgramState& state);
+void ExecuteRequest(CoreContext& state);
 
 // The failure box of a request: the dictionary entry in the current language.
-void showRequestFailure(ProgramState& state, int entry);
+void showRequestFailure(CoreContext& state, int entry);
 
 
 // The map page of the descriptor after requests 50 and 58: page 19
 // (simplified map) when byte 15 has bit 0x08, else page 12 (full map).
-qint32 descriptorMapPage(const ProgramState& state);
+qint32 descriptorMapPage(const CoreContext& state);

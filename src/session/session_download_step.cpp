@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-void logDownloadRetry(const ProgramState& state, const QString& step)
+void logDownloadRetry(const CoreContext& state, const QString& step)
 {
     (void)state;
     std::fprintf(stderr, "ECU download: %s failed, starting the attempt again\n", qPrintable(step));

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-struct ProgramState;
+struct CoreContext;
 
 // Notes a failed download step on standard error; the download itself says
 // nothing to the user and starts again.
-void logDownloadRetry(const ProgramState& state, const QString& step);
+void logDownloadRetry(const CoreContext& state, const QString& step);

@@ -2,7 +2,7 @@
 
 #include "link/firmware_feature.h"
 #include "link/link_client.h"
-#include "link/page_refresh.h"
+#include "forms/page_refresh.h"
 #include "link/request_gate.h"
 #include "link/correction_line.h"
 #include "session/connect_ecu.h"
@@ -10,7 +10,8 @@
 #include "session/live_polling.h"
 #include "session/offline_config_load.h"
 #include "session/request_codes.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "link/session_hooks.h"
 
 namespace {
 
@@ -28,25 +29,25 @@ constexpr int LiveClearedFields = 33;
 constexpr int EngineStatusValue = 37;
 constexpr int CylinderCountValue = 1;
 
-QString text(const ProgramState& state, int entry)
+QString text(const CoreContext& state, int entry)
 {
     return state.language.LanguageDictionary.currentText(entry);
 }
 
-EcuBlock* block(ProgramState& state, int index)
+EcuBlock* block(CoreContext& state, int index)
 {
     if (index < 0 || index >= state.link.EcuBlocks.size())
         return nullptr;
     return &state.link.EcuBlocks[index];
 }
 
-void refreshBlock3Edit(ProgramState& state)
+void refreshBlock3Edit(CoreContext& state)
 {
     if (const EcuBlock* gas = block(state, EcuBlockIndex::GasParameters))
         state.session.Block3Edit = *gas;
 }
 
-void connect(ProgramState& state)
+void connect(CoreContext& state)
 {
     SessionData& session = state.session;
     session.ConnectRequested = 0;
@@ -68,7 +69,7 @@ void connect(ProgramState& state)
     state.forms.MDIFrm->AbilitaTastiNautici();
 }
 
-void goOffline(ProgramState& state)
+void goOffline(CoreContext& state)
 {
     SessionData& session = state.session;
     session.LinkLost = 0;
@@ -89,7 +90,7 @@ void goOffline(ProgramState& state)
     state.forms.MDIFrm->AbilitaTastiNautici();
 }
 
-void startCalibrationWhenDisplayIdle(ProgramState& state)
+void startCalibrationWhenDisplayIdle(CoreContext& state)
 {
     if (state.shell.DisplayTickBusy != 0 || state.session.AutoCalStartRequested != 1)
         return;
@@ -97,7 +98,7 @@ void startCalibrationWhenDisplayIdle(ProgramState& state)
     state.session.SessionState = SessionStates::Calibration;
 }
 
-void firmwarePhaseStart(ProgramState& state)
+void firmwarePhaseStart(CoreContext& state)
 {
     state.session.FirmwareUpdatePhase = 0;
     MDIFrmOps& main = *state.forms.MDIFrm;
@@ -121,7 +122,7 @@ void firmwarePhaseStart(ProgramState& state)
     main.SetMousePointer(MousePointerDefault);
 }
 
-void firmwarePhaseDone(ProgramState& state)
+void firmwarePhaseDone(CoreContext& state)
 {
     state.session.FirmwareUpdatePhase = 0;
     state.session.ConnectRequested = 1;
@@ -132,13 +133,13 @@ void firmwarePhaseDone(ProgramState& state)
     state.forms.MDIFrm->SetDisplayTickEnabled(true);
 }
 
-void close(ProgramState& state)
+void close(CoreContext& state)
 {
     state.session.SessionState = SessionStates::Closing;
     state.forms.MDIFrm->Unload();
 }
 
-void runRequestOnline(ProgramState& state)
+void runRequestOnline(CoreContext& state)
 {
     state.session.SessionState = SessionStates::Executing;
     state.forms.MDIFrm->SetMousePointer(MousePointerBusy);
@@ -148,7 +149,7 @@ void runRequestOnline(ProgramState& state)
 }
 
 // Once per connection, at the first tick with a free mailbox.
-bool postOwedBlock15Restore(ProgramState& state)
+bool postOwedBlock15Restore(CoreContext& state)
 {
     RequestData& requests = state.requests;
     if (!requests.Block15RestoreDue)
@@ -164,7 +165,7 @@ bool postOwedBlock15Restore(ProgramState& state)
     return true;
 }
 
-void dispatch(ProgramState& state)
+void dispatch(CoreContext& state)
 {
     switch (state.session.SessionState) {
     case SessionStates::Online:
@@ -189,7 +190,7 @@ bool isConfigurationLoad(qint32 request)
     return request == RequestLoadMap || request == RequestLoadConfiguration || request == RequestLoadCompensation;
 }
 
-void loadConfigurationOffline(ProgramState& state, qint32 request)
+void loadConfigurationOffline(CoreContext& state, qint32 request)
 {
     LoadConfigurationFileOffline(state, request, state.session.ConfigFileToLoad);
     const EcuBlock* id = block(state, EcuBlockIndex::Identification);
@@ -204,7 +205,7 @@ void loadConfigurationOffline(ProgramState& state, qint32 request)
     state.forms.FRM_VEPSensori->AggiornaSelezioni();
 }
 
-void clearEngineRunningBit(ProgramState& state)
+void clearEngineRunningBit(CoreContext& state)
 {
     EcuBlock* live = block(state, EcuBlockIndex::LiveData);
     if (live && hasBlockValue(*live, EngineStatusValue) && (live->Values[EngineStatusValue] & 1))
@@ -213,7 +214,7 @@ void clearEngineRunningBit(ProgramState& state)
 
 } // namespace
 
-QString sessionCaption(const ProgramState& state, bool offline)
+QString sessionCaption(const CoreContext& state, bool offline)
 {
     QString caption = state.edition.windowTitle + state.edition.versionText;
     if (offline)
@@ -221,7 +222,7 @@ QString sessionCaption(const ProgramState& state, bool offline)
     return caption + state.session.CaptionSuffix;
 }
 
-void ClearLiveBlock(ProgramState& state)
+void ClearLiveBlock(CoreContext& state)
 {
     EcuBlock* live = block(state, EcuBlockIndex::LiveData);
     if (!live)
@@ -231,7 +232,7 @@ void ClearLiveBlock(ProgramState& state)
         live->Values[i] = 0;
 }
 
-void DeriveCylinderEnableFlags(ProgramState& state)
+void DeriveCylinderEnableFlags(CoreContext& state)
 {
     EcuBlock* gas = block(state, EcuBlockIndex::GasParameters);
     if (!gas)
@@ -244,14 +245,14 @@ void DeriveCylinderEnableFlags(ProgramState& state)
     }
 }
 
-void ApplyMapDescriptorEdit(ProgramState& state)
+void ApplyMapDescriptorEdit(CoreContext& state)
 {
     MapData& map = state.map;
     for (int j = 0; j < 16 && j < map.MapDescriptorEdit.size() && j < map.MapDescriptor.size(); ++j)
         map.MapDescriptor[j] = map.MapDescriptorEdit[j];
 }
 
-void applyPendingRequestOffline(ProgramState& state)
+void applyPendingRequestOffline(CoreContext& state)
 {
     const qint32 request = state.link.PendingRequest;
     if (request != 0) {
@@ -272,7 +273,7 @@ void applyPendingRequestOffline(ProgramState& state)
     }
 }
 
-void Timer1_Timer(ProgramState& state)
+void Timer1_Timer(CoreContext& state)
 {
     SessionData& session = state.session;
     if (session.Timer1Busy == 1)

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-struct ProgramState;
+struct CoreContext;
 
 // The session tick of the main window's 50 ms timer: the one-shot flags
 // (connect, link lost, calibration start, firmware phases, exit), then the
@@ -11,22 +11,22 @@ struct ProgramState;
 // calibration, or the offline application of the pending request. Long work
 // runs inside one tick and pumps events; a tick that arrives meanwhile
 // returns at once.
-void Timer1_Timer(ProgramState& state);
+void Timer1_Timer(CoreContext& state);
 
 // Parameters 0 to 32 of the live-data block become 0; the rest keep theirs.
-void ClearLiveBlock(ProgramState& state);
+void ClearLiveBlock(CoreContext& state);
 
 // Block 3 parameters 16 down to 9 become the enable flags of cylinders 1 to 8:
 // 1 for the first n cylinders (n = block 3 parameter 1), 0 for the others.
-void DeriveCylinderEnableFlags(ProgramState& state);
+void DeriveCylinderEnableFlags(CoreContext& state);
 
 // Offline counterpart of writing the edited map descriptor to the ECU.
-void ApplyMapDescriptorEdit(ProgramState& state);
+void ApplyMapDescriptorEdit(CoreContext& state);
 
 // The main window's caption: title, version text, the offline marker when
 // offline, then CaptionSuffix.
-QString sessionCaption(const ProgramState& state, bool offline);
+QString sessionCaption(const CoreContext& state, bool offline);
 
 // The offline application of the pending request (state 4), then the
 // logger's open request.
-void applyPendingRequestOffline(ProgramState& state);
+void applyPendingRequestOffline(CoreContext& state);

@@ -10,7 +10,7 @@
 #include "session/block_writers.h"
 #include "session/session_download_step.h"
 #include "base/hex.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ namespace {
 constexpr int ResultTableHeadBytes = 6;
 constexpr int ObdFlags = 2;
 
-bool readAndStore(ProgramState& state, int block, int& result)
+bool readAndStore(CoreContext& state, int block, int& result)
 {
     QByteArray reply;
     result = readBlockReply(state, block, reply);
@@ -28,7 +28,7 @@ bool readAndStore(ProgramState& state, int block, int& result)
     return true;
 }
 
-bool sendAnswered(ProgramState& state, const QByteArray& frame)
+bool sendAnswered(CoreContext& state, const QByteArray& frame)
 {
     if (frame.isEmpty())
         return false;
@@ -36,7 +36,7 @@ bool sendAnswered(ProgramState& state, const QByteArray& frame)
            && state.link.server.LinkStatus == 1;
 }
 
-bool storeSteps(ProgramState& state, const QByteArray& frame)
+bool storeSteps(CoreContext& state, const QByteArray& frame)
 {
     int read = 0;
     return sendAnswered(state, frame) && sendReplyTimeout(state, longReplyTimeoutMs(state)) == LINK_RESULT_OK
@@ -45,7 +45,7 @@ bool storeSteps(ProgramState& state, const QByteArray& frame)
            && readAndStore(state, EcuBlockIndex::ProductionData, read);
 }
 
-qint32 sendResultTable(ProgramState& state, const QByteArray& cells)
+qint32 sendResultTable(CoreContext& state, const QByteArray& cells)
 {
     state.requests.Block2Patches = {{1, ObdFlags, 0x08}, {0, ObdFlags, 0x20}};
     if (!WriteBlock2(state))
@@ -61,7 +61,7 @@ qint32 sendResultTable(ProgramState& state, const QByteArray& cells)
 
 } // namespace
 
-bool SendFrameAndStore(ProgramState& state, const QByteArray& frame)
+bool SendFrameAndStore(CoreContext& state, const QByteArray& frame)
 {
     const quint8 savedMode = state.link.server.LinkMode;
     const bool exitWasRequested = state.session.ExitRequested != 0;
@@ -76,7 +76,7 @@ bool SendFrameAndStore(ProgramState& state, const QByteArray& frame)
     return true;
 }
 
-qint32 ReadBlock10(ProgramState& state)
+qint32 ReadBlock10(CoreContext& state)
 {
     int result = 0;
     readAndStore(state, EcuBlockIndex::FreezeFrame, result);
@@ -89,7 +89,7 @@ bool isUsableResultTable(const QString& hexLine)
     return bytes.size() == EcuTableReplyLength && bytes.startsWith(QByteArray::fromHex("42017D20"));
 }
 
-qint32 LeggiMappeVcmRpmDafileEScarica(ProgramState& state, const QByteArray& table, const QString& path)
+qint32 LeggiMappeVcmRpmDafileEScarica(CoreContext& state, const QByteArray& table, const QString& path)
 {
     (void)table;
     const std::optional<QStringList> lines = ReadConfigFileLines(path);

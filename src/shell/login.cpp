@@ -1,6 +1,6 @@
 #include "shell/login.h"
 
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "program/program_state.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "shell/main_layout.h"
 
 #include "shell/page_table.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "shell/shell_window.h"
 
 namespace {

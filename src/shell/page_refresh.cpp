@@ -1,9 +1,9 @@
 #include "shell/page_refresh.h"
 
-#include "pages/dashboard/rgb_color.h"
+#include "base/rgb_color.h"
 #include "session/session_download_step.h"
 #include "shell/page_table.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <algorithm>
 #include <iterator>
@@ -16,47 +16,47 @@ constexpr int MenuFirmwareButton = 6;
 constexpr int ParamMapButton = 2;
 constexpr int ParamChangeoverButton = 0;
 
-void injectorPopUpSelections(ProgramState& s) { s.forms.FrmInjSetPopUp->AggiornaSelezioni(true); }
-void changeoverSelections(ProgramState& s) { s.forms.FRM_VEPCommutazione->AggiornaSelezioni(); }
-void sensorSelections(ProgramState& s) { s.forms.FRM_VEPSensori->AggiornaSelezioni(); }
-void strategySelections(ProgramState& s) { s.forms.FRM_VEPGestione->AggiornaSelezioni(); }
-void lambdaSelections(ProgramState& s) { s.forms.FRM_VEPLambda->AggiornaSelezioni(); }
-void obdSelections(ProgramState& s) { s.forms.FrmObd->AggiornaSelezioniObd(); }
-void adaptiveMapSelections(ProgramState& s) { s.forms.FRM_VEPMap->AggiornaSelezioniUnaTantum(); }
+void injectorPopUpSelections(CoreContext& s) { s.forms.FrmInjSetPopUp->AggiornaSelezioni(true); }
+void changeoverSelections(CoreContext& s) { s.forms.FRM_VEPCommutazione->AggiornaSelezioni(); }
+void sensorSelections(CoreContext& s) { s.forms.FRM_VEPSensori->AggiornaSelezioni(); }
+void strategySelections(CoreContext& s) { s.forms.FRM_VEPGestione->AggiornaSelezioni(); }
+void lambdaSelections(CoreContext& s) { s.forms.FRM_VEPLambda->AggiornaSelezioni(); }
+void obdSelections(CoreContext& s) { s.forms.FrmObd->AggiornaSelezioniObd(); }
+void adaptiveMapSelections(CoreContext& s) { s.forms.FRM_VEPMap->AggiornaSelezioniUnaTantum(); }
 
-void errorPageSettings(ProgramState& s)
+void errorPageSettings(CoreContext& s)
 {
     s.forms.FrmError->AggiornaAbilitazioni();
     s.forms.FrmError->AggiornaVisualizzazioni(true);
 }
 
-void sensorThresholdsAndSelections(ProgramState& s)
+void sensorThresholdsAndSelections(CoreContext& s)
 {
     s.forms.FRM_VEPSensori->CaricaSoglieLivello();
     sensorSelections(s);
 }
 
-void settingsPageIdentification(ProgramState& s)
+void settingsPageIdentification(CoreContext& s)
 {
     const EcuBlock* id = sessionBlock(s, EcuBlockIndex::Identification);
     s.forms.FrmMisc->VisualizzaDatiCentralina(id ? id->LastReply : QByteArray(), s.firmware.ReferenceFirmwareId);
 }
 
-void enableMapKeys(ProgramState& s)
+void enableMapKeys(CoreContext& s)
 {
     s.forms.FrmMatrix->AbilitaTasti();
     s.forms.FRM_VEPCarburazione->AbilitaTasti();
 }
 
-void bothMapFormsAxes(ProgramState& s)
+void bothMapFormsAxes(CoreContext& s)
 {
     s.forms.FrmMatrix->CaricaAssiInMatrice(s.map.RpmAxis, s.map.InjTimeAxis);
     s.forms.FRM_VEPCarburazione->CaricaAssiInMatrice(s.map.RpmAxis, s.map.InjTimeAxis);
 }
 
-void reenterMapPage(ProgramState& s) { s.forms.ParamTopBar->BUT_Menu_Click(ParamMapButton); }
+void reenterMapPage(CoreContext& s) { s.forms.ParamTopBar->BUT_Menu_Click(ParamMapButton); }
 
-void refreshDiagnosis(ProgramState& s)
+void refreshDiagnosis(CoreContext& s)
 {
     Forms& f = s.forms;
     f.FRM_VEPDiagnosi->AggiornaRealTime();
@@ -67,7 +67,7 @@ void refreshDiagnosis(ProgramState& s)
 constexpr PageRefreshRow Rows[] = {
     {Refresh::OfflineBlockPatched, Pages::InjectorPopUp, injectorPopUpSelections},
     {Refresh::OfflineBlockPatched, Pages::Obd,
-     [](ProgramState& s) {
+     [](CoreContext& s) {
          obdSelections(s);
          s.forms.FrmObd->AggiornaVisualizzazione();
      }},
@@ -88,7 +88,7 @@ constexpr PageRefreshRow Rows[] = {
     {Refresh::OfflineRequestServed, Pages::SimplifiedMap, enableMapKeys},
 
     {Refresh::Block3Written, Pages::InjectorPopUp,
-     [](ProgramState& s) {
+     [](CoreContext& s) {
          injectorPopUpSelections(s);
          changeoverSelections(s);
      }},
@@ -98,10 +98,10 @@ constexpr PageRefreshRow Rows[] = {
     {Refresh::Block3Written, Pages::Obd, obdSelections},
 
     {Refresh::Block3Request, Pages::AdaptiveMap, adaptiveMapSelections},
-    {Refresh::Block3Request, Pages::Sensors, [](ProgramState& s) { s.forms.FRM_VEPSensori->VisualizzaDiscrepanza(); }},
+    {Refresh::Block3Request, Pages::Sensors, [](CoreContext& s) { s.forms.FRM_VEPSensori->VisualizzaDiscrepanza(); }},
 
     {Refresh::Block15Written, Pages::Errors, errorPageSettings},
-    {Refresh::Block15Written, Pages::SequencePopUp, [](ProgramState& s) { s.forms.FrmSeqInj->AggiornaSelezioni(true); }},
+    {Refresh::Block15Written, Pages::SequencePopUp, [](CoreContext& s) { s.forms.FrmSeqInj->AggiornaSelezioni(true); }},
     {Refresh::Block15Written, Pages::Changeover, changeoverSelections},
     {Refresh::Block15Written, Pages::Sensors, sensorSelections},
     {Refresh::Block15Written, Pages::Strategy, strategySelections},
@@ -110,7 +110,7 @@ constexpr PageRefreshRow Rows[] = {
     {Refresh::SettingsWritten, Pages::Lambda, lambdaSelections},
     {Refresh::SettingsWritten, Pages::Strategy, strategySelections},
     {Refresh::SettingsWritten, Pages::Settings, settingsPageIdentification},
-    {Refresh::SettingsWritten, Pages::Errors, [](ProgramState& s) { s.forms.FrmError->AggiornaVisualizzazioni(true); }},
+    {Refresh::SettingsWritten, Pages::Errors, [](CoreContext& s) { s.forms.FrmError->AggiornaVisualizzazioni(true); }},
     {Refresh::SettingsWritten, Pages::AdaptiveMap, adaptiveMapSelections},
 
     {Refresh::ChangeoverSettings, Pages::Changeover, changeoverSelections},
@@ -118,7 +118,7 @@ constexpr PageRefreshRow Rows[] = {
     {Refresh::AdaptiveMapSettings, Pages::AdaptiveMap, adaptiveMapSelections},
 
     {Refresh::ObdSetupWritten, Pages::Obd,
-     [](ProgramState& s) {
+     [](CoreContext& s) {
          FrmObdOps& obd = *s.forms.FrmObd;
          obd.AzzeraRiferimenti();
          obd.AggiornaVisualizzazioni();
@@ -128,7 +128,7 @@ constexpr PageRefreshRow Rows[] = {
      }},
 
     {Refresh::ObdBlocksWritten, Pages::Obd,
-     [](ProgramState& s) {
+     [](CoreContext& s) {
          obdSelections(s);
          s.forms.FrmObd->AggiornaVisualizzazioni();
      }},
@@ -136,7 +136,7 @@ constexpr PageRefreshRow Rows[] = {
     {Refresh::CompensationWritten, Pages::Obd, obdSelections},
     {Refresh::CompensationWritten, Pages::AdaptiveMap, adaptiveMapSelections},
     {Refresh::CompensationWritten, Pages::SimplifiedMap,
-     [](ProgramState& s) { s.forms.FRM_VEPCarburazione->CaricaRilascioePotenza(); }},
+     [](CoreContext& s) { s.forms.FRM_VEPCarburazione->CaricaRilascioePotenza(); }},
 
     {Refresh::MapDescriptorWritten, Pages::AdaptiveMap, adaptiveMapSelections},
     {Refresh::MapDescriptorWritten, Pages::Obd, obdSelections},
@@ -146,28 +146,28 @@ constexpr PageRefreshRow Rows[] = {
     {Refresh::MapAxesDownloaded, Pages::FullMap, bothMapFormsAxes},
 
     {Refresh::MapAxesLoaded, Pages::FullMap,
-     [](ProgramState& s) { s.forms.FrmMatrix->CaricaAssiInMatrice(s.map.RpmAxis, s.map.InjTimeAxis); }},
+     [](CoreContext& s) { s.forms.FrmMatrix->CaricaAssiInMatrice(s.map.RpmAxis, s.map.InjTimeAxis); }},
     {Refresh::MapAxesLoaded, Pages::SimplifiedMap,
-     [](ProgramState& s) { s.forms.FRM_VEPCarburazione->CaricaAssiInMatrice(s.map.RpmAxis, s.map.InjTimeAxis); }},
+     [](CoreContext& s) { s.forms.FRM_VEPCarburazione->CaricaAssiInMatrice(s.map.RpmAxis, s.map.InjTimeAxis); }},
 
     {Refresh::AdaptivityQuestion, Pages::FullMap,
-     [](ProgramState& s) { s.forms.FrmMatrix->ColoraMatriceVuota(Rgb::Black, RgbColor {192, 255, 192}); }},
+     [](CoreContext& s) { s.forms.FrmMatrix->ColoraMatriceVuota(Rgb::Black, RgbColor {192, 255, 192}); }},
 
     // The full map's grid holds edits the map does not have yet.
-    {Refresh::BeforeConfigurationSave, Pages::FullMap, [](ProgramState& s) { s.forms.FrmMatrix->CaricaGrigliaInMatrice(); }},
+    {Refresh::BeforeConfigurationSave, Pages::FullMap, [](CoreContext& s) { s.forms.FrmMatrix->CaricaGrigliaInMatrice(); }},
 
     // The page is entered again, now with the connection's blocks.
     {Refresh::ConnectionEnded, Pages::Firmware,
-     [](ProgramState& s) { s.forms.FRM_VEPMenuTop2->BUT_Menu_Click(MenuFirmwareButton); }},
+     [](CoreContext& s) { s.forms.FRM_VEPMenuTop2->BUT_Menu_Click(MenuFirmwareButton); }},
     {Refresh::ConnectionEnded, Pages::SimplifiedMap, reenterMapPage},
     {Refresh::ConnectionEnded, Pages::FullMap, reenterMapPage},
     {Refresh::ConnectionEnded, Pages::CorrectionLine, reenterMapPage},
     {Refresh::ConnectionEnded, Pages::Changeover,
-     [](ProgramState& s) { s.forms.ParamTopBar->BUT_Menu_Click(ParamChangeoverButton); }},
-    {Refresh::ConnectionEnded, Pages::StartMenu, [](ProgramState& s) { s.forms.MDIFrm->SelezioneScheda(Pages::StartMenu); }},
+     [](CoreContext& s) { s.forms.ParamTopBar->BUT_Menu_Click(ParamChangeoverButton); }},
+    {Refresh::ConnectionEnded, Pages::StartMenu, [](CoreContext& s) { s.forms.MDIFrm->SelezioneScheda(Pages::StartMenu); }},
 
     {Refresh::DisplayTick, Pages::Home,
-     [](ProgramState& s) {
+     [](CoreContext& s) {
          Forms& f = s.forms;
          f.FRM_VEPMain->VisualizzazioneBarreTempoInj();
          f.FRM_VEPMain->AggiornaStatoEcu();
@@ -175,42 +175,42 @@ constexpr PageRefreshRow Rows[] = {
          f.FRM_VEPMain->AggiornaCorrezioniVarie();
      }},
     {Refresh::DisplayTick, Pages::InjectorPopUp,
-     [](ProgramState& s) {
+     [](CoreContext& s) {
          refreshDiagnosis(s);
          s.forms.FrmInjSetPopUp->AggiornaTempiInj();
      }},
     {Refresh::DisplayTick, Pages::Diagnosis, refreshDiagnosis},
-    {Refresh::DisplayTick, Pages::AutoCalibration, [](ProgramState& s) { s.forms.FrmAutoTuning->VisualizzaDatiTune(); }},
-    {Refresh::DisplayTick, Pages::AdaptiveMap, [](ProgramState& s) { s.forms.FRM_VEPMap->GestioneMAP(); }},
+    {Refresh::DisplayTick, Pages::AutoCalibration, [](CoreContext& s) { s.forms.FrmAutoTuning->VisualizzaDatiTune(); }},
+    {Refresh::DisplayTick, Pages::AdaptiveMap, [](CoreContext& s) { s.forms.FRM_VEPMap->GestioneMAP(); }},
     {Refresh::DisplayTick, Pages::Obd,
-     [](ProgramState& s) {
+     [](CoreContext& s) {
          s.forms.FrmObd->AggiornaVisualizzazione();
          s.forms.FrmObd->AggiornaVisualizzazioni();
      }},
     {Refresh::DisplayTick, Pages::Compensation,
-     [](ProgramState& s) {
+     [](CoreContext& s) {
          s.forms.FrmCompensa->VisualizzaPuntoTabella();
          s.forms.FrmCompensa->RichiediAggiornamentoBlocco3();
      }},
     {Refresh::DisplayTick, Pages::Errors,
-     [](ProgramState& s) {
+     [](CoreContext& s) {
          FrmErrorOps& e = *s.forms.FrmError;
          e.VisualizzaErrori();
          e.RichiediAggiornamentoErrori();
          e.AggiornaVisualizzazioni(false);
      }},
-    {Refresh::DisplayTick, Pages::Lambda, [](ProgramState& s) { s.forms.FRM_VEPLambda->AggiornaVisualizzazioniLambda(); }},
-    {Refresh::DisplayTick, Pages::StartMenu, [](ProgramState& s) { s.forms.FRM_VEPMenu->AggiornaIcone(); }},
-    {Refresh::DisplayTick, Pages::Changeover, [](ProgramState& s) { s.forms.FRM_VEPCommutazione->MonitorRiscInj(); }},
-    {Refresh::DisplayTick, Pages::Sensors, [](ProgramState& s) { s.forms.FRM_VEPSensori->CaricaLivelliAttuale(); }},
-    {Refresh::DisplayTick, Pages::Strategy, [](ProgramState& s) { s.forms.FRM_VEPGestione->AggiornaStatoEcu_FrmParam(); }},
+    {Refresh::DisplayTick, Pages::Lambda, [](CoreContext& s) { s.forms.FRM_VEPLambda->AggiornaVisualizzazioniLambda(); }},
+    {Refresh::DisplayTick, Pages::StartMenu, [](CoreContext& s) { s.forms.FRM_VEPMenu->AggiornaIcone(); }},
+    {Refresh::DisplayTick, Pages::Changeover, [](CoreContext& s) { s.forms.FRM_VEPCommutazione->MonitorRiscInj(); }},
+    {Refresh::DisplayTick, Pages::Sensors, [](CoreContext& s) { s.forms.FRM_VEPSensori->CaricaLivelliAttuale(); }},
+    {Refresh::DisplayTick, Pages::Strategy, [](CoreContext& s) { s.forms.FRM_VEPGestione->AggiornaStatoEcu_FrmParam(); }},
 };
 
 } // namespace
 
 std::span<const PageRefreshRow> pageRefreshRows() { return Rows; }
 
-void RefreshOpenPage(ProgramState& state, PageRefresh what)
+void RefreshOpenPage(CoreContext& state, PageRefresh what)
 {
     const qint32 page = state.shell.CurrentPage;
     const auto row = std::find_if(std::begin(Rows), std::end(Rows),

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "link/page_refresh.h"
+#include "forms/page_refresh.h"
 
 #include <QtGlobal>
 
 #include <span>
 
-struct ProgramState;
+struct CoreContext;
 
 // With page `page` open, `refresh` is what `what` means for it.
 struct PageRefreshRow {
     PageRefresh what;
     qint32 page;
-    void (*refresh)(ProgramState& state);
+    void (*refresh)(CoreContext& state);
 };
 
 // The page-refresh table behind RefreshOpenPage: the open page's row for a

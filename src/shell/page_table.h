@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/page_ids.h"
+#include "forms/page_ids.h"
 #include "shell/shell_forms.h"
 
 #include <QList>

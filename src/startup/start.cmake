@@ -5,7 +5,6 @@ target_sources(torvin_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/busy_banner.h ${CMAKE_CURRENT_LIST_DIR}/busy_banner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dev_lister.h ${CMAKE_CURRENT_LIST_DIR}/dev_lister.cpp
   ${CMAKE_CURRENT_LIST_DIR}/enter_value.h ${CMAKE_CURRENT_LIST_DIR}/enter_value.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frm_lingua_ops.h ${CMAKE_CURRENT_LIST_DIR}/frm_prima_ops.h
   ${CMAKE_CURRENT_LIST_DIR}/language_chooser_layout.h ${CMAKE_CURRENT_LIST_DIR}/language_chooser_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/port_list.h ${CMAKE_CURRENT_LIST_DIR}/port_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/splash_fade.h

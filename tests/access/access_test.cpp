@@ -1,7 +1,7 @@
 #include "access/access_passwords.h"
 #include "editions/edition.h"
 #include "shell/login.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "base/clock.h"
 #include "program/program_state.h"
 #include "support/recording_prompts.h"

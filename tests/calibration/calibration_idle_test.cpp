@@ -123,7 +123,7 @@ protected:
         connectOnline();
         ecu->inputs().idealOffset = 600;
         script = [this] { drive(); };
-        state->calibration.CalibrateIdle = [this](ProgramState& s) {
+        state->calibration.CalibrateIdle = [this](CoreContext& s) {
             onPhaseSix();
             idleResult = CalibrateIdle(s);
             return idleResult;

@@ -23,7 +23,7 @@ protected:
     // Phase 1 ends the run with the code; the installer cancels when asked.
     void phaseOneReturns(qint32 result)
     {
-        state->calibration.WaitCalibrationConditions = [result](ProgramState& s) {
+        state->calibration.WaitCalibrationConditions = [result](CoreContext& s) {
             if (result == CalibrationResults::Cancelled)
                 s.calibration.AutoCalCancel = true;
             return result;
@@ -137,7 +137,7 @@ TEST_F(CalibrationRun, ToTheInjectorPhaseAndBackWhenTheIdlePhaseCancels)
     raiseSpeedFromPhaseFour();
     ecu->inputs().idealOffset = 1000;
     qint32 offsetAfterInjectors = 0;
-    state->calibration.CalibrateIdle = [this, &offsetAfterInjectors](ProgramState&) {
+    state->calibration.CalibrateIdle = [this, &offsetAfterInjectors](CoreContext&) {
         offsetAfterInjectors = ecu->blocks().intValue(Settings, 6);
         ecu->inputs().rpmTarget = 800;
         return CalibrationResults::Cancelled;
@@ -217,7 +217,7 @@ TEST_F(CalibrationRun, AFailedWriteBackEndsAsALostLinkAndIsRetried)
     scriptPhaseOne(1);
     state->calibration.Settings.DisabilitaCentraggioCompensazione = 0;
     raiseSpeedFromPhaseFour();
-    state->calibration.CalibrateIdle = [](ProgramState&) { return CalibrationResults::Cancelled; };
+    state->calibration.CalibrateIdle = [](CoreContext&) { return CalibrationResults::Cancelled; };
     channel->port().tamper = [](const QByteArray& request, const QByteArray& reply) {
         return static_cast<quint8>(request[3]) == CMD_WRITE_COM_PRESS ? reply.left(4) : reply;
     };
@@ -257,7 +257,7 @@ protected:
         state->forms.FrmMatrix = &matrix;
         state->map.UnpackCorrectionLineFromMap = [this](const QByteArray&, CorrectionLineTableArray&) { ++unpacks; };
         raiseSpeedFromPhaseFour();
-        state->calibration.CalibrateIdle = [this](ProgramState&) {
+        state->calibration.CalibrateIdle = [this](CoreContext&) {
             ecu->inputs().rpmTarget = 800;
             return CalibrationResults::Done;
         };
@@ -294,7 +294,7 @@ TEST_F(CalibrationReadBack, AFailedMapReadBackIsALinkFailureAndUndoesTheRun)
 {
     scriptPhaseOne(1);
     const EcuImage before = ecuImage();
-    state->calibration.CalibrateIdle = [this](ProgramState&) {
+    state->calibration.CalibrateIdle = [this](CoreContext&) {
         ecu->inputs().rpmTarget = 800;
         channel->port().tamper = [](const QByteArray& request, const QByteArray& reply) {
             return static_cast<quint8>(request[3]) == CMD_READ_MAP ? reply.left(4) : reply;

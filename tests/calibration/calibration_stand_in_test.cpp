@@ -5,7 +5,7 @@
 #include "pages/calibration/calibration_idle.h"
 #include "pages/calibration/calibration_run.h"
 #include "pages/calibration/calibration_steps.h"
-#include "pages/calibration/frm_autotuning_ops.h"
+#include "forms/frm_autotuning_ops.h"
 #include "link/ecu_frame.h"
 #include "link/fuel_map.h"
 #include "link/link_client.h"
@@ -135,7 +135,7 @@ TEST_F(CalibrationStandIn, RunThroughTheInjectorPhaseThenTheBackupGoesBack)
     const QList<qint32> block15 = ecuValues(ExtendedSettings);
     const QByteArray descriptor = readCalibrationDescriptor(*state);
 
-    state->calibration.WaitCalibrationConditions = [](ProgramState& s) {
+    state->calibration.WaitCalibrationConditions = [](CoreContext& s) {
         s.calibration.SelectedInjectorType = 0;
         s.calibration.CalibrationType = 1;
         return CalibrationResults::Done;
@@ -148,7 +148,7 @@ TEST_F(CalibrationStandIn, RunThroughTheInjectorPhaseThenTheBackupGoesBack)
         }
     };
     qint32 offset = 0;
-    state->calibration.CalibrateIdle = [this, &offset](ProgramState&) {
+    state->calibration.CalibrateIdle = [this, &offset](CoreContext&) {
         offset = ecuValues(Settings)[6];
         control("rpm = 800\n");
         return CalibrationResults::Cancelled; // the write-back follows
@@ -177,7 +177,7 @@ TEST_F(CalibrationStandIn, RunThroughTheInjectorPhaseThenTheBackupGoesBack)
 
 TEST_F(CalibrationStandIn, AWholeMapCalibrationIsStoredAndReadBack)
 {
-    state->calibration.WaitCalibrationConditions = [](ProgramState& s) {
+    state->calibration.WaitCalibrationConditions = [](CoreContext& s) {
         s.calibration.SelectedInjectorType = 0;
         s.calibration.CalibrationType = 1;
         return CalibrationResults::Done;
@@ -192,7 +192,7 @@ TEST_F(CalibrationStandIn, AWholeMapCalibrationIsStoredAndReadBack)
         if (page.okEnabled)
             state->calibration.AutoCalOkPressed = true;
     };
-    state->calibration.CalibrateIdle = [&idleResult](ProgramState& s) {
+    state->calibration.CalibrateIdle = [&idleResult](CoreContext& s) {
         idleResult = CalibrateIdle(s);
         return idleResult;
     };

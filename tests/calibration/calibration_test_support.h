@@ -4,7 +4,7 @@
 
 #include "pages/calibration/calibration_data.h"
 #include "fast_calibration_settings.h"
-#include "pages/calibration/frm_autotuning_ops.h"
+#include "forms/frm_autotuning_ops.h"
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
 #include "link/operating_point.h"
@@ -158,7 +158,7 @@ protected:
     // calibration type, the run goes on.
     void scriptPhaseOne(qint32 calibrationType)
     {
-        state->calibration.WaitCalibrationConditions = [calibrationType](ProgramState& s) {
+        state->calibration.WaitCalibrationConditions = [calibrationType](CoreContext& s) {
             s.calibration.SelectedInjectorType = 1;
             s.calibration.CalibrationType = calibrationType;
             return CalibrationResults::Done;

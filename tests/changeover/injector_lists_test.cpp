@@ -1,9 +1,9 @@
 #include "changeover_fixture.h"
 
-#include "pages/calibration/frm_autotuning_ops.h"
+#include "forms/frm_autotuning_ops.h"
 #include "editions/edition.h"
-#include "pages/changeover/frm_vepcommutazione_ops.h"
-#include "session/session_hooks.h"
+#include "forms/frm_vepcommutazione_ops.h"
+#include "link/session_hooks.h"
 #include "program/program_state.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "link/link_data.h"
 #include "session/request_codes.h"
 #include "link/request_data.h"
-#include "program/forms.h"
+#include "forms/forms.h"
 
 #include <gtest/gtest.h>
 

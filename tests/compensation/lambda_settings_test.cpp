@@ -1,7 +1,7 @@
 // The lambda page's list picks, its refresh from the blocks and its
 // visibility by edition and access level.
 #include "pages/compensation/lambda_settings.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "support/blank_blocks.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "config/config_save.h"
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
-#include "startup/frm_update_ops.h"
+#include "forms/frm_update_ops.h"
 
 namespace {
 

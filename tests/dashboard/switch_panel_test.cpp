@@ -1,6 +1,6 @@
 #include "pages/dashboard/switch_panel.h"
 #include "dashboard_fixture.h"
-#include "session/page_ids.h"
+#include "forms/page_ids.h"
 
 namespace B = EcuBlockIndex;
 

@@ -190,27 +190,27 @@ public:
 class RecServices final : public ProgramRequestServices {
 public:
     explicit RecServices(CallLog& l) : log(l) {}
-    bool SaveEcuToConfigurationFile(ProgramState&, const QString& path) override
+    bool SaveEcuToConfigurationFile(CoreContext&, const QString& path) override
     {
         log.note(QStringLiteral("Save(%1)").arg(path));
         return result;
     }
-    bool LoadConfigurationFileToEcu(ProgramState&, const QString& path, int mode) override
+    bool LoadConfigurationFileToEcu(CoreContext&, const QString& path, int mode) override
     {
         log.note(QStringLiteral("Load(%1,%2)").arg(path).arg(mode));
         return result;
     }
-    bool RunObdInitialisation(ProgramState&) override
+    bool RunObdInitialisation(CoreContext&) override
     {
         NOTE("RunObdInitialisation");
         return result;
     }
-    bool LeggiOBDInfoError(ProgramState&) override
+    bool LeggiOBDInfoError(CoreContext&) override
     {
         NOTE("LeggiOBDInfoError");
         return result;
     }
-    bool ReadBlock18(ProgramState&) override
+    bool ReadBlock18(CoreContext&) override
     {
         NOTE("ReadBlock18");
         return result;

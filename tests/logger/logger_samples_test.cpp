@@ -2,7 +2,7 @@
 
 #include "link/block_codec.h"
 #include "link/sample_blocks.h"
-#include "session/page_ids.h"
+#include "forms/page_ids.h"
 
 #include <QBuffer>
 

@@ -4,7 +4,7 @@
 #include "pages/logger/logger_samples.h"
 
 #include "../support/scratch_folder.h"
-#include "session/page_ids.h"
+#include "forms/page_ids.h"
 
 #include <gtest/gtest.h>
 

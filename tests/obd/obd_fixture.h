@@ -4,7 +4,7 @@
 
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
-#include "pages/obd/frm_initobd_ops.h"
+#include "forms/frm_initobd_ops.h"
 #include "pages/obd/obd_block_io.h"
 #include "sim_blocks.h"
 #include "base/hex.h"

@@ -39,7 +39,7 @@ public:
 
 class RecordingSave final : public ProgramRequestServices {
 public:
-    bool SaveMemoryToConfigurationFile(ProgramState&, const QString& path) override
+    bool SaveMemoryToConfigurationFile(CoreContext&, const QString& path) override
     {
         saved << path;
         return true;

@@ -244,7 +244,7 @@ TEST_F(OfflineLoad, AMissingFileLoadsAndRefreshesNothing)
 
 class RefusingHooks final : public ProgramHooks {
 public:
-    bool CanLoadConfigurationFile(ProgramState&, const QString&) override { return false; }
+    bool CanLoadConfigurationFile(CoreContext&, const QString&) override { return false; }
 };
 
 TEST_F(OfflineLoad, OnlyTheWholeLoadAsksWhetherTheFileFits)

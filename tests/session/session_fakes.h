@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/frm_vepportsearch_ops.h"
+#include "forms/frm_vepportsearch_ops.h"
 #include "program/program_hooks.h"
 #include "program/program_state.h"
 #include "support/recording_window.h"
@@ -39,24 +39,24 @@ public:
 // Hooks that record what the tick handed to the other areas.
 class RecordingHooks final : public ProgramHooks {
 public:
-    void ExecuteRequest(ProgramState& state) override
+    void ExecuteRequest(CoreContext& state) override
     {
         executed.append(state.link.PendingRequest);
         statesDuringRequest.append(state.session.SessionState);
         state.link.PendingRequest = 0;
     }
-    void ApplyOfflineRequest(ProgramState& state, qint32 request) override
+    void ApplyOfflineRequest(CoreContext& state, qint32 request) override
     {
         offline.append(request);
         if (onOffline)
             onOffline(state, request);
     }
-    void RunAutoCalibration(ProgramState& state) override
+    void RunAutoCalibration(CoreContext& state) override
     {
         ++calibrations;
         state.session.SessionState = SessionStates::Online;
     }
-    bool PrepareFirmwareUpdate(ProgramState&) override
+    bool PrepareFirmwareUpdate(CoreContext&) override
     {
         ++prepares;
         return firmwareMayStart;
@@ -65,7 +65,7 @@ public:
     QList<qint32> executed;
     QList<qint32> statesDuringRequest;
     QList<qint32> offline;
-    std::function<void(ProgramState&, qint32)> onOffline;
+    std::function<void(CoreContext&, qint32)> onOffline;
     int calibrations = 0;
     int prepares = 0;
     bool firmwareMayStart = false;

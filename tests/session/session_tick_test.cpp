@@ -210,7 +210,7 @@ TEST_F(SessionTick, OfflineStagedCylinderCountIsTakenBeforeTheStagedCopyIsRefres
     state->session.SessionState = SessionStates::Offline;
     state->session.Block3Edit = state->link.EcuBlocks[3];
     state->session.Block3Edit.Values[1] = 6;
-    hooks.onOffline = [](ProgramState& s, qint32 request) {
+    hooks.onOffline = [](CoreContext& s, qint32 request) {
         if (request == 13)
             s.link.EcuBlocks[3].Values[1] = s.session.Block3Edit.Values[1];
     };

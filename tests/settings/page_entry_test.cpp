@@ -1,9 +1,10 @@
 #include "shell/page_entry/page_preparation.h"
+#include "shell/page_table.h"
 #include "settings_test_support.h"
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"
-#include "pages/map/frm_vepcarburazione_ops.h"
-#include "pages/obd/frm_obd_ops.h"
+#include "forms/frm_vepcarburazione_ops.h"
+#include "forms/frm_obd_ops.h"
 #include "shell/shell_window.h"
 
 namespace {

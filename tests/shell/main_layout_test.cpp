@@ -1,5 +1,5 @@
 #include "shell/main_layout.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>

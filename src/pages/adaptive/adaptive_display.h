@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/adaptive/adaptive_map.h"
-#include "pages/dashboard/rgb_color.h"
+#include "base/rgb_color.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "link/map_data.h"
 #include "link/operating_point.h"
 #include "link/correction_line.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <algorithm>
 
@@ -93,7 +93,7 @@ void StageMapDescriptorByte(MapData& map, int index, int value)
         map.MapDescriptorEdit[index] = static_cast<char>(std::clamp(value, 0, 255));
 }
 
-qint32 GetCurrentAdaptiveCorrection(const ProgramState& state)
+qint32 GetCurrentAdaptiveCorrection(const CoreContext& state)
 {
     const int cell = GetOperatingPointRow(state) * AdaptiveColumns + AdaptiveMapRpmColumn(state);
     return signedTableByte(state.tables.AdaptiveResultMap, cell);

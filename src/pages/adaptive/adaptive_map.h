@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/dashboard/adaptive_correction_ops.h"
+#include "forms/adaptive_correction_ops.h"
 #include "pages/map/flex_grid.h"
 
 #include <QByteArray>
@@ -9,7 +9,7 @@
 #include <array>
 
 struct MapData;
-struct ProgramState;
+struct CoreContext;
 
 // The adaptive map: 15 load rows by 16 rpm columns, cell = row x 16 + column;
 // on the page's grid table cell (r, c) is grid cell (r + 1, c + 1).
@@ -55,14 +55,14 @@ void ShiftSelection(FlexGrid& grid, int step, int lowest, int highest);
 void StageMapDescriptorByte(MapData& map, int index, int value);
 
 // The learned correction at the engine's working cell (cell 0 with the key off).
-qint32 GetCurrentAdaptiveCorrection(const ProgramState& state);
+qint32 GetCurrentAdaptiveCorrection(const CoreContext& state);
 
 // The dashboard strip's reading of it.
 class AdaptiveMapCorrection final : public AdaptiveCorrectionOps {
 public:
-    explicit AdaptiveMapCorrection(const ProgramState& state) : state_(state) {}
+    explicit AdaptiveMapCorrection(const CoreContext& state) : state_(state) {}
     qint32 GetCurrentAdaptiveCorrection() override { return ::GetCurrentAdaptiveCorrection(state_); }
 
 private:
-    const ProgramState& state_;
+    const CoreContext& state_;
 };

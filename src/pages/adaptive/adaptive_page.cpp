@@ -11,7 +11,7 @@
 #include "session/adaptive_preset.h"
 #include "pages/settings/production_data.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 #include "base/waits.h"
 
 #include <algorithm>
@@ -28,12 +28,12 @@ constexpr int TargetByte = 13;
 constexpr int FirstJumperParameter = 30;
 constexpr qint32 HoursUnset = 0xFFFF;
 
-qint32 blockValue(const ProgramState& state, int block, int index)
+qint32 blockValue(const CoreContext& state, int block, int index)
 {
     return tableValueOr(state.link.EcuBlocks, block, index);
 }
 
-quint8 descriptorByte(const ProgramState& state, int index)
+quint8 descriptorByte(const CoreContext& state, int index)
 {
     const QByteArray& d = state.map.MapDescriptor;
     return index < d.size() ? static_cast<quint8>(d[index]) : 0;
@@ -50,7 +50,7 @@ std::optional<qint64> wholeNumber(const QString& text, const QLocale& locale)
 }
 
 // The field a parameter is written into; an unknown one refuses every value.
-bool fits(const ProgramState& state, int block, int index, qint64 value)
+bool fits(const CoreContext& state, int block, int index, qint64 value)
 {
     if (block < 0 || block >= state.link.EcuBlocks.size())
         return false;
@@ -60,7 +60,7 @@ bool fits(const ProgramState& state, int block, int index, qint64 value)
     return value >= INT32_MIN && value <= INT32_MAX && fitsField(b.FieldTypes[index], b.FieldScales[index], qint32(value));
 }
 
-std::optional<QList<ParamPatch>> oneField(const ProgramState& state, int block, int index,
+std::optional<QList<ParamPatch>> oneField(const CoreContext& state, int block, int index,
                                           std::optional<qint64> value)
 {
     if (!value || !fits(state, block, index, *value))
@@ -68,11 +68,11 @@ std::optional<QList<ParamPatch>> oneField(const ProgramState& state, int block, 
     return QList<ParamPatch> {ParamPatch {qint32(*value), index, 0}};
 }
 
-void post(ProgramState& state, qint32 code, bool busy) { PostRequest(state.link, *state.forms.FrmUpdate, code, busy); }
+void post(CoreContext& state, qint32 code, bool busy) { PostRequest(state.link, *state.forms.FrmUpdate, code, busy); }
 
 // Rows 5, 6, 8 and 9: one descriptor byte, clamped; posted even when the
 // clamp kept it.
-void stageDescriptor(ProgramState& state, int index, qint64 value, qint64 low, qint64 high)
+void stageDescriptor(CoreContext& state, int index, qint64 value, qint64 low, qint64 high)
 {
     qint64 v = std::clamp(value, low, high);
     if (v < 0)
@@ -81,7 +81,7 @@ void stageDescriptor(ProgramState& state, int index, qint64 value, qint64 low, q
     post(state, 28, true);
 }
 
-std::optional<QList<ParamPatch>> jumperPatches(const ProgramState& state, const AdaptivePageControls& c,
+std::optional<QList<ParamPatch>> jumperPatches(const CoreContext& state, const AdaptivePageControls& c,
                                                const QLocale& locale)
 {
     QList<ParamPatch> patches;
@@ -230,7 +230,7 @@ void ResizeAss(FlexGrid& grid, double gridFontPoints)
         grid.setCellFontSize(r, 0, points);
 }
 
-const QByteArray* viewTable(const ProgramState& state, int view)
+const QByteArray* viewTable(const CoreContext& state, int view)
 {
     const EcuTablesData& t = state.tables;
     switch (view) {
@@ -242,7 +242,7 @@ const QByteArray* viewTable(const ProgramState& state, int view)
     }
 }
 
-bool RefreshMapGrid(ProgramState& state, AdaptiveMapPageData& page, FlexGrid& grid, int view, bool bySamples,
+bool RefreshMapGrid(CoreContext& state, AdaptiveMapPageData& page, FlexGrid& grid, int view, bool bySamples,
                     bool editMode)
 {
     if (view != page.ShownTableIndex) {
@@ -270,7 +270,7 @@ bool RefreshMapGrid(ProgramState& state, AdaptiveMapPageData& page, FlexGrid& gr
     return changed;
 }
 
-std::optional<MapServed> ServeMapMark(ProgramState& state, AdaptiveMapPageData& page, const AdaptivePageControls& c,
+std::optional<MapServed> ServeMapMark(CoreContext& state, AdaptiveMapPageData& page, const AdaptivePageControls& c,
                                       FlexGrid& grid, const QLocale& locale)
 {
     if (state.link.PendingRequest != 0)
@@ -430,7 +430,7 @@ std::optional<MapServed> ServeMapMark(ProgramState& state, AdaptiveMapPageData& 
     return served;
 }
 
-qint32 CyclicTableRead(ProgramState& state, AdaptiveMapPageData& page)
+qint32 CyclicTableRead(CoreContext& state, AdaptiveMapPageData& page)
 {
     const double now = GetMicrosecondClock(state.clock);
     if (!(now > page.NextCyclicRead))
@@ -443,17 +443,17 @@ qint32 CyclicTableRead(ProgramState& state, AdaptiveMapPageData& page)
     return code;
 }
 
-int WorkingCell(const ProgramState& state)
+int WorkingCell(const CoreContext& state)
 {
     return GetOperatingPointRow(state) * AdaptiveColumns + AdaptiveMapRpmColumn(state);
 }
 
-const QByteArray& soundSampleTable(const ProgramState& state)
+const QByteArray& soundSampleTable(const CoreContext& state)
 {
     return blockValue(state, Settings, 1) == 0 ? state.tables.AdaptivePetrolSamples : state.tables.AdaptiveGasSamples;
 }
 
-MapSound Suona(ProgramState& state, AdaptiveMapPageData& page, bool soundsOn)
+MapSound Suona(CoreContext& state, AdaptiveMapPageData& page, bool soundsOn)
 {
     const double now = GetMicrosecondClock(state.clock);
     if (!(now > page.NextSoundCheck))

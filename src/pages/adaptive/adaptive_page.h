@@ -11,7 +11,7 @@
 #include <array>
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 class SoundPlayer;
 
 // The page's controls that post something, in the order the dispatcher
@@ -151,12 +151,12 @@ void ImpostaAssiMappetta(FlexGrid& grid, qint32 loadBandWidth);
 void ResizeAss(FlexGrid& grid, double gridFontPoints);
 
 // The table a view shows; nothing for an unknown view.
-const QByteArray* viewTable(const ProgramState& state, int view);
+const QByteArray* viewTable(const CoreContext& state, int view);
 
 // Part A's table handling: the view choice, the change detection while
 // colouring by samples, the grid refill. True when the grid should be
 // recoloured.
-bool RefreshMapGrid(ProgramState& state, AdaptiveMapPageData& page, FlexGrid& grid, int view, bool bySamples,
+bool RefreshMapGrid(CoreContext& state, AdaptiveMapPageData& page, FlexGrid& grid, int view, bool bySamples,
                     bool editMode);
 
 // What serving a mark did.
@@ -174,21 +174,21 @@ struct MapServed {
 // field, drops the mark and posts nothing (refreshControls asks the page to
 // show the blocks again); so does a jumper box without a whole number that
 // its field holds, but the boxes keep what was typed (jumpersRefused).
-std::optional<MapServed> ServeMapMark(ProgramState& state, AdaptiveMapPageData& page,
+std::optional<MapServed> ServeMapMark(CoreContext& state, AdaptiveMapPageData& page,
                                       const AdaptivePageControls& controls, FlexGrid& grid,
                                       const QLocale& locale = QLocale());
 
 // With nothing marked: one of the four tables every 0.5 s (66, 64, 65, 67
 // from the load on), not busy. The request posted, or 0.
-qint32 CyclicTableRead(ProgramState& state, AdaptiveMapPageData& page);
+qint32 CyclicTableRead(CoreContext& state, AdaptiveMapPageData& page);
 
 // The working cell: row x 16 + column.
-int WorkingCell(const ProgramState& state);
+int WorkingCell(const CoreContext& state);
 
 // The plays the sound check asks for.
 enum class MapSound { None, SampleOk, SamplingRun };
 // Every half second, with the sounds on and the key on: a new sample in the
 // working cell where sampling ran, and sampling that runs in an empty cell.
-MapSound Suona(ProgramState& state, AdaptiveMapPageData& page, bool soundsOn);
+MapSound Suona(CoreContext& state, AdaptiveMapPageData& page, bool soundsOn);
 // The sample table of the fuel in use (block 2 parameter 1: 0 petrol).
-const QByteArray& soundSampleTable(const ProgramState& state);
+const QByteArray& soundSampleTable(const CoreContext& state);

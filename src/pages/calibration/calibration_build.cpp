@@ -10,7 +10,8 @@
 #include "link/correction_line.h"
 #include "base/numbers.h"
 #include "config/presets.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
 
 #include <QFileInfo>
@@ -38,13 +39,13 @@ constexpr int LastRow = FuelMapRows - 1;
 constexpr int EasyType = 2;
 const QString LinePresetBlock = QStringLiteral("[BLK_6]");
 
-QString presetPath(const ProgramState& state)
+QString presetPath(const CoreContext& state)
 {
     return GetPresetFilePath(state.startup.config, state.link, state.startup.paths.LanguageFolder,
                              state.startup.paths.PresetSuffix);
 }
 
-qint32 readOperatingPoint(ProgramState& state)
+qint32 readOperatingPoint(CoreContext& state)
 {
     qint64 column = 0, row = 0, pressure = 0, rpm = 0;
     for (int i = 0; i < OperatingPointReads; ++i) {
@@ -66,7 +67,7 @@ qint32 readOperatingPoint(ProgramState& state)
     return Done;
 }
 
-const CoefficientSet* coefficientSetFor(const ProgramState& state)
+const CoefficientSet* coefficientSetFor(const CoreContext& state)
 {
     const qint32 id = blockValue(state, ExtendedSettings, ConfigurationId);
     for (const CoefficientSet& set : state.startup.config.CoefficientSets) {
@@ -78,7 +79,7 @@ const CoefficientSet* coefficientSetFor(const ProgramState& state)
 
 int operatingCell(const CalibrationOperatingPoint& p) { return p.Column * FuelMapRows + p.Row; }
 
-qint32 buildMap(ProgramState& state)
+qint32 buildMap(CoreContext& state)
 {
     CalibrationData& cal = state.calibration;
     const qint32 b = idleMapValue(blockValue(state, Settings, GasOffset), cal.IdlePetrolTime,
@@ -127,7 +128,7 @@ void scaleLineCorrections(CorrectionLineModelData& model, const CorrectionLineTa
     }
 }
 
-qint32 buildLine(ProgramState& state)
+qint32 buildLine(CoreContext& state)
 {
     CalibrationData& cal = state.calibration;
     MapData& map = state.map;
@@ -179,7 +180,7 @@ qint32 buildLine(ProgramState& state)
 
 } // namespace
 
-bool ecuCalibratedBefore(const ProgramState& state)
+bool ecuCalibratedBefore(const CoreContext& state)
 {
     return (blockValue(state, ProductionData, CalibrationMarkValue) & 0x0F) == CalibratedMark;
 }
@@ -200,7 +201,7 @@ QString linePresetPath(const QString& presetPath, int extensionLength)
     return path;
 }
 
-qint32 BuildCalibrationResult(ProgramState& state)
+qint32 BuildCalibrationResult(CoreContext& state)
 {
     // Without an idle petrol time neither the map value nor the idle index
     // has a meaning.

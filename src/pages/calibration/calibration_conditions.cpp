@@ -3,7 +3,8 @@
 #include "pages/calibration/calibration_steps.h"
 
 #include "link/ecu_procedures.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr qint32 NotChosen = 255;
 
 class ConditionsWait {
 public:
-    explicit ConditionsWait(ProgramState& state)
+    explicit ConditionsWait(CoreContext& state)
         : state_(state)
         , cal_(state.calibration)
         , page_(*state.forms.FrmAutoTuning)
@@ -264,7 +265,7 @@ private:
         page_.SetShape1BorderColor(ActiveColor);
     }
 
-    ProgramState& state_;
+    CoreContext& state_;
     CalibrationData& cal_;
     FrmAutoTuningOps& page_;
     bool shapeLit_ = false;
@@ -272,7 +273,7 @@ private:
 
 } // namespace
 
-qint32 WaitCalibrationConditions(ProgramState& state)
+qint32 WaitCalibrationConditions(CoreContext& state)
 {
     state.calibration.CalibrationStallCount = 10;
     return ConditionsWait(state).run();

@@ -10,11 +10,11 @@
 #include <array>
 #include <functional>
 
-struct ProgramState;
+struct CoreContext;
 
-qint32 WaitCalibrationConditions(ProgramState& state);
+qint32 WaitCalibrationConditions(CoreContext& state);
 // Phase 6; the default of its slot.
-qint32 CalibrateIdle(ProgramState& state);
+qint32 CalibrateIdle(CoreContext& state);
 
 // Where the engine idled while the map was built: map column and row, mean
 // manifold pressure and mean speed, each plus its SOH setting.
@@ -56,7 +56,7 @@ struct CalibrationBackupData {
 };
 
 // A phase of the run: returns a CalibrationResult code.
-using CalibrationPhase = std::function<qint32(ProgramState&)>;
+using CalibrationPhase = std::function<qint32(CoreContext&)>;
 
 // Results of a phase and of the run.
 namespace CalibrationResults {

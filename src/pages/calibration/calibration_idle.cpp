@@ -10,7 +10,8 @@
 #include "link/map_data.h"
 #include "link/operating_point.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
 
 #include <algorithm>
@@ -49,16 +50,16 @@ constexpr RgbColor DisabledColor {0xDD, 0xDD, 0xDD};
 // A phase result, or this while the phase goes on.
 constexpr qint32 GoOn = -1;
 
-const CalibrationSettings& settings(const ProgramState& state) { return state.calibration.Settings; }
-bool allCylinders(const ProgramState& state) { return settings(state).AttivaTuttiICil != 0; }
-bool petrolWhileIdling(const ProgramState& state) { return settings(state).PassaABenzinaQuandoTariIlMinimo != 0; }
-FrmAutoTuningOps& page(ProgramState& state) { return *state.forms.FrmAutoTuning; }
-double now(ProgramState& state) { return GetMicrosecondClock(state.clock); }
+const CalibrationSettings& settings(const CoreContext& state) { return state.calibration.Settings; }
+bool allCylinders(const CoreContext& state) { return settings(state).AttivaTuttiICil != 0; }
+bool petrolWhileIdling(const CoreContext& state) { return settings(state).PassaABenzinaQuandoTariIlMinimo != 0; }
+FrmAutoTuningOps& page(CoreContext& state) { return *state.forms.FrmAutoTuning; }
+double now(CoreContext& state) { return GetMicrosecondClock(state.clock); }
 QString twoBreaks() { return QStringLiteral("\r\n\r\n"); }
 
 // With both fuel settings on, the requested fuel moves from one value to the
 // other; with only "all cylinders" on block 2 is read and left alone.
-qint32 switchRequestedFuel(ProgramState& state, qint32 from, qint32 to)
+qint32 switchRequestedFuel(CoreContext& state, qint32 from, qint32 to)
 {
     if (!allCylinders(state))
         return GoOn;
@@ -71,7 +72,7 @@ qint32 switchRequestedFuel(ProgramState& state, qint32 from, qint32 to)
 }
 
 // Cancel, the two reads and the key: the head of every pass.
-qint32 passHead(ProgramState& state)
+qint32 passHead(CoreContext& state)
 {
     if (state.calibration.AutoCalCancel)
         return Cancelled;
@@ -80,17 +81,17 @@ qint32 passHead(ProgramState& state)
     return keyIsOn(state) ? GoOn : IgnitionKey;
 }
 
-qint32 speedWatchdog(ProgramState& state)
+qint32 speedWatchdog(CoreContext& state)
 {
     return idleSpeedWatchdog(state) ? GoOn : EngineSpeed;
 }
 
-qint32 secondsLeft(ProgramState& state, double deadline)
+qint32 secondsLeft(CoreContext& state, double deadline)
 {
     return roundHalfEvenToInt((deadline - now(state)) / 1e6);
 }
 
-qint32 waitForIdle(ProgramState& state, double& deadline)
+qint32 waitForIdle(CoreContext& state, double& deadline)
 {
     const CalibrationSettings& s = settings(state);
     for (;;) {
@@ -110,7 +111,7 @@ qint32 waitForIdle(ProgramState& state, double& deadline)
     }
 }
 
-qint32 settle(ProgramState& state, double deadline)
+qint32 settle(CoreContext& state, double deadline)
 {
     for (;;) {
         if (const qint32 r = passHead(state); r != GoOn)
@@ -149,12 +150,12 @@ void clearCycle(CalibrationData& cal, IdleLoop& loop)
     cal.IdlePressureCount = 0;
 }
 
-void showIdleUgelli(ProgramState& state)
+void showIdleUgelli(CoreContext& state)
 {
     showUgelli(state, state.calibration.IdlePetrolTime, state.calibration.IdlePetrolTime);
 }
 
-void idlePass(ProgramState& state, IdleLoop& loop)
+void idlePass(CoreContext& state, IdleLoop& loop)
 {
     CalibrationData& cal = state.calibration;
     const CalibrationSettings& s = settings(state);
@@ -178,13 +179,13 @@ void idlePass(ProgramState& state, IdleLoop& loop)
     WaitMicroseconds(wait, state.clock);
 }
 
-bool lineMode(const ProgramState& state)
+bool lineMode(const CoreContext& state)
 {
     return (byteAt(state.map.MapDescriptor, MapDescriptorFlagsByte) & MapFlagCorrectionLine) != 0;
 }
 
 // A correction and its write; false on a link failure.
-bool correctOffset(ProgramState& state, IdleLoop& loop)
+bool correctOffset(CoreContext& state, IdleLoop& loop)
 {
     CalibrationData& cal = state.calibration;
     const CalibrationSettings& s = settings(state);
@@ -208,7 +209,7 @@ bool correctOffset(ProgramState& state, IdleLoop& loop)
 
 // The end of a cycle: GoOn for the next cycle, Done when the loop is done,
 // or a failure.
-qint32 endCycle(ProgramState& state, IdleLoop& loop)
+qint32 endCycle(CoreContext& state, IdleLoop& loop)
 {
     CalibrationData& cal = state.calibration;
     const CalibrationSettings& s = settings(state);
@@ -241,7 +242,7 @@ qint32 endCycle(ProgramState& state, IdleLoop& loop)
     return loop.refused ? Done : GoOn;
 }
 
-qint32 runIdleLoop(ProgramState& state, IdleLoop& loop)
+qint32 runIdleLoop(CoreContext& state, IdleLoop& loop)
 {
     CalibrationData& cal = state.calibration;
     const CalibrationSettings& s = settings(state);
@@ -271,13 +272,13 @@ qint32 runIdleLoop(ProgramState& state, IdleLoop& loop)
     }
 }
 
-void setOkButton(ProgramState& state, bool enabled)
+void setOkButton(CoreContext& state, bool enabled)
 {
     page(state).SetCmdCalOkEnabled(enabled);
     page(state).SetCmdCalOkBackColor(enabled ? EnabledColor : DisabledColor);
 }
 
-void showIdleResult(ProgramState& state, const IdleLoop& loop)
+void showIdleResult(CoreContext& state, const IdleLoop& loop)
 {
     CalibrationData& cal = state.calibration;
     page(state).VisualizzaTempiCampionamentoGas(cal.MeasuredPetrolTime, false);
@@ -297,7 +298,7 @@ void showIdleResult(ProgramState& state, const IdleLoop& loop)
     setOkButton(state, true);
 }
 
-qint32 waitForConfirmation(ProgramState& state)
+qint32 waitForConfirmation(CoreContext& state)
 {
     CalibrationData& cal = state.calibration;
     cal.AutoCalOkPressed = false;
@@ -316,7 +317,7 @@ qint32 waitForConfirmation(ProgramState& state)
     return Done;
 }
 
-const TypeRecord* selectedInjectorType(const ProgramState& state)
+const TypeRecord* selectedInjectorType(const CoreContext& state)
 {
     const qint32 k = state.calibration.SelectedInjectorType;
     const auto& types = state.startup.config.InjectorTypes;
@@ -336,7 +337,7 @@ qint32 idleCorrection(qint32 measured, qint32 reference, qint32 stepPercent, qin
     return correction;
 }
 
-bool idleSpeedWatchdog(ProgramState& state)
+bool idleSpeedWatchdog(CoreContext& state)
 {
     CalibrationData& cal = state.calibration;
     if (!engineSpeedTooLow(state, settings(state).RpmMinimi)) {
@@ -349,7 +350,7 @@ bool idleSpeedWatchdog(ProgramState& state)
     return true;
 }
 
-bool injectorGasTimeLimit(const ProgramState& state, qint32& limit)
+bool injectorGasTimeLimit(const CoreContext& state, qint32& limit)
 {
     const TypeRecord* type = selectedInjectorType(state);
     if (!type)
@@ -358,13 +359,13 @@ bool injectorGasTimeLimit(const ProgramState& state, qint32& limit)
     return true;
 }
 
-qint32 injectorBaseOffset(const ProgramState& state)
+qint32 injectorBaseOffset(const CoreContext& state)
 {
     const TypeRecord* type = selectedInjectorType(state);
     return type ? type->Values[BaseOffsetPosition] : 0;
 }
 
-qint32 CalibrateIdle(ProgramState& state)
+qint32 CalibrateIdle(CoreContext& state)
 {
     showPhaseProgress(state);
     page(state).VisualizzaTempiCampionamentoGas(0, false);

@@ -7,7 +7,8 @@
 #include "link/map_data.h"
 #include "link/operating_point.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
 
 #include <algorithm>
@@ -34,9 +35,9 @@ constexpr double PendingWaitUs = 10000.0;
 
 int injectorStateIndex(int cylinder) { return 17 - cylinder; }
 
-bool allCylindersAtOnce(const ProgramState& state) { return state.calibration.Settings.AttivaTuttiICil != 0; }
+bool allCylindersAtOnce(const CoreContext& state) { return state.calibration.Settings.AttivaTuttiICil != 0; }
 
-bool prepareInjectorStates(ProgramState& state)
+bool prepareInjectorStates(CoreContext& state)
 {
     if (!readCalibrationBlock(state, GasParameters))
         return false;
@@ -49,7 +50,7 @@ bool prepareInjectorStates(ProgramState& state)
 }
 
 // Asks for gas with the starting offset until the ECU runs on gas.
-qint32 switchToGas(ProgramState& state, qint32 startingOffset)
+qint32 switchToGas(CoreContext& state, qint32 startingOffset)
 {
     CalibrationData& cal = state.calibration;
     for (;;) {
@@ -74,7 +75,7 @@ qint32 switchToGas(ProgramState& state, qint32 startingOffset)
 }
 
 // Brings the next cylinder in: enabled, then switching.
-bool addCylinder(ProgramState& state, int cylinder)
+bool addCylinder(CoreContext& state, int cylinder)
 {
     for (qint32 value : {1, 2}) {
         if (!readCalibrationBlock(state, GasParameters))
@@ -86,7 +87,7 @@ bool addCylinder(ProgramState& state, int cylinder)
     return readCalibrationBlock(state, GasParameters);
 }
 
-bool pressureInsideCompensation(const ProgramState& state)
+bool pressureInsideCompensation(const CoreContext& state)
 {
     const EcuBlock* b9 = state.link.EcuBlocks.size() > PressureCompensation
                              ? &state.link.EcuBlocks[PressureCompensation]
@@ -97,7 +98,7 @@ bool pressureInsideCompensation(const ProgramState& state)
     return blockValueOr(*b9, 0) <= pressure && pressure <= blockValueOr(*b9, 28);
 }
 
-QString samplingText(ProgramState& state, int cylinder)
+QString samplingText(CoreContext& state, int cylinder)
 {
     const CalibrationSettings& s = state.calibration.Settings;
     QString text = tuneText(state, CalibratingEntry) + QStringLiteral("\r\n\r\n");
@@ -108,13 +109,13 @@ QString samplingText(ProgramState& state, int cylinder)
     return text + tuneText(state, CylinderEntry) + QLatin1Char(' ') + QString::number(cylinder);
 }
 
-QString pendingText(ProgramState& state, double secondsLeft)
+QString pendingText(CoreContext& state, double secondsLeft)
 {
     return tuneText(state, CalibratingEntry) + QStringLiteral("\r\n\r\n") + tuneText(state, SecondsLeftEntry)
            + QLatin1Char(' ') + QString::number(roundHalfEvenToInt(secondsLeft));
 }
 
-qint32 passCondition(ProgramState& state)
+qint32 passCondition(CoreContext& state)
 {
     if (!keyIsOn(state))
         return IgnitionKey;
@@ -141,7 +142,7 @@ constexpr qint32 GoOn = -1;
 
 // One pass: the live blocks and the conditions, then a sample once the
 // deadline has passed, then the wait.
-qint32 injectorPass(ProgramState& state, CylinderProgress& p)
+qint32 injectorPass(CoreContext& state, CylinderProgress& p)
 {
     CalibrationData& cal = state.calibration;
     FrmAutoTuningOps& page = *state.forms.FrmAutoTuning;
@@ -173,7 +174,7 @@ qint32 injectorPass(ProgramState& state, CylinderProgress& p)
 }
 
 // Corrects the offset after a cycle out of tolerance and writes it.
-qint32 correctOffset(ProgramState& state, CylinderProgress& p)
+qint32 correctOffset(CoreContext& state, CylinderProgress& p)
 {
     CalibrationData& cal = state.calibration;
     const CalibrationSettings& s = cal.Settings;
@@ -198,7 +199,7 @@ qint32 correctOffset(ProgramState& state, CylinderProgress& p)
 
 // The cycle's average against the reference: Done when the cylinder is
 // done, a failure, or GoOn with the next cycle started.
-qint32 endOfCycle(ProgramState& state, CylinderProgress& p)
+qint32 endOfCycle(CoreContext& state, CylinderProgress& p)
 {
     CalibrationData& cal = state.calibration;
     const CalibrationSettings& s = cal.Settings;
@@ -221,7 +222,7 @@ qint32 endOfCycle(ProgramState& state, CylinderProgress& p)
     return GoOn;
 }
 
-qint32 calibrateCylinder(ProgramState& state, int cylinder)
+qint32 calibrateCylinder(CoreContext& state, int cylinder)
 {
     CalibrationData& cal = state.calibration;
     const CalibrationSettings& s = cal.Settings;
@@ -244,7 +245,7 @@ qint32 calibrateCylinder(ProgramState& state, int cylinder)
 
 } // namespace
 
-qint32 injectorStartingOffset(const ProgramState& state)
+qint32 injectorStartingOffset(const CoreContext& state)
 {
     const QList<TypeRecord>& types = state.startup.config.InjectorTypes;
     const qint32 index = state.calibration.SelectedInjectorType;
@@ -266,7 +267,7 @@ qint32 injectorCorrection(qint32 measured, qint32 reference, qint32 stepPercent,
     return correction;
 }
 
-qint32 CalibrateInjectors(ProgramState& state)
+qint32 CalibrateInjectors(CoreContext& state)
 {
     CalibrationData& cal = state.calibration;
     showPhaseProgress(state);

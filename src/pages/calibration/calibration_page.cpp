@@ -8,7 +8,8 @@
 #include "session/request_codes.h"
 #include "session/session_tick.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ constexpr double LampToggleUs = 250000.0;
 constexpr double PatchSettleUs = 500000.0;
 constexpr int AdvancedSequenceEntry = 47;
 
-void startRun(ProgramState& state)
+void startRun(CoreContext& state)
 {
     CalibrationData& cal = state.calibration;
     FrmAutoTuningOps& page = *state.forms.FrmAutoTuning;
@@ -102,7 +103,7 @@ int preselectedInjectorEntry(const QList<qint32>& entryIds, qint32 ecuType, int 
     return i >= 0 ? static_cast<int>(i) : current;
 }
 
-CalibrationStart CmdCalStartClick(ProgramState& state)
+CalibrationStart CmdCalStartClick(CoreContext& state)
 {
     using namespace EcuBlockIndex;
     if (state.session.SessionState == SessionStates::Offline)

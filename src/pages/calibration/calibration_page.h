@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/dashboard/rgb_color.h"
+#include "base/rgb_color.h"
 
 #include <QList>
 #include <QString>
@@ -8,7 +8,7 @@
 
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 // The rules of the calibration page, apart from its widgets.
 
@@ -51,7 +51,7 @@ enum class CalibrationStart { Ignored, AdvancedSequence, Started };
 // run's flags and defaults, the page's running look, the bars and the switch
 // panel locked, and AutoCalStartRequested raised. Key on petrol with the
 // switch at gas first asks for block 15 value 5 bit 0x10 and waits 500 ms.
-CalibrationStart CmdCalStartClick(ProgramState& state);
+CalibrationStart CmdCalStartClick(CoreContext& state);
 
 class ClsLingue;
 

@@ -8,7 +8,8 @@
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "session/session_download_step.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/calibration/calibration_data.h"
 
 #include <optional>
 
@@ -22,12 +23,12 @@ constexpr qint32 EasyCalibrationType = 2;
 
 // The step fails only while the ECU answers: a silent ECU lets the phase go
 // on to the next strict step.
-bool answered(ProgramState& state, int result)
+bool answered(CoreContext& state, int result)
 {
     return result == LINK_RESULT_OK || state.link.server.LinkStatus != 1;
 }
 
-bool answeredWrite(ProgramState& state, int block, quint8 command)
+bool answeredWrite(CoreContext& state, int block, quint8 command)
 {
     const EcuBlock* b = sessionBlock(state, block);
     if (!b)
@@ -35,7 +36,7 @@ bool answeredWrite(ProgramState& state, int block, quint8 command)
     return answered(state, exchangeEcuFrame(state, command, EncodeBlockValues(*b)));
 }
 
-bool readAndKeep(ProgramState& state, int block, EcuBlock& copy)
+bool readAndKeep(CoreContext& state, int block, EcuBlock& copy)
 {
     if (!readCalibrationBlock(state, block))
         return false;
@@ -43,7 +44,7 @@ bool readAndKeep(ProgramState& state, int block, EcuBlock& copy)
     return true;
 }
 
-std::optional<TypeRecord> selectedInjectorType(const ProgramState& state)
+std::optional<TypeRecord> selectedInjectorType(const CoreContext& state)
 {
     const QList<TypeRecord>& types = state.startup.config.InjectorTypes;
     const qint32 index = state.calibration.SelectedInjectorType;
@@ -53,12 +54,12 @@ std::optional<TypeRecord> selectedInjectorType(const ProgramState& state)
 }
 
 // Only the easy type's store sends block 16, and only to an ECU that holds it.
-bool runSendsMultiAirVector(const ProgramState& state)
+bool runSendsMultiAirVector(const CoreContext& state)
 {
     return state.calibration.CalibrationType == EasyCalibrationType && state.session.NewHw3Firmware;
 }
 
-void prepareBlock3(ProgramState& state)
+void prepareBlock3(CoreContext& state)
 {
     using namespace EcuBlockIndex;
     for (int p = 17; p <= 24; ++p)
@@ -73,7 +74,7 @@ void prepareBlock3(ProgramState& state)
     setBlockValue(state, GasParameters, 50, blockValue(state, GasParameters, 50) & ~0x10);
 }
 
-void prepareMapMode(ProgramState& state)
+void prepareMapMode(CoreContext& state)
 {
     QByteArray& descriptor = state.map.MapDescriptor;
     quint8 flags = static_cast<quint8>(descriptor[MapDescriptorFlagsByte]);
@@ -89,7 +90,7 @@ void prepareMapMode(ProgramState& state)
     setBlockValue(state, EcuBlockIndex::ExtendedSettings, 73, 0);
 }
 
-void switchAdaptiveFunctionsOff(ProgramState& state)
+void switchAdaptiveFunctionsOff(CoreContext& state)
 {
     CalibrationData& cal = state.calibration;
     qint32 bits = blockValue(state, EcuBlockIndex::Settings, 2);
@@ -108,7 +109,7 @@ void switchAdaptiveFunctionsOff(ProgramState& state)
 }
 
 // Steps up to the descriptor: nothing is written yet.
-bool saveBackup(ProgramState& state)
+bool saveBackup(CoreContext& state)
 {
     using namespace EcuBlockIndex;
     CalibrationBackupData& backup = state.calibration.CalibrationBackup;
@@ -139,7 +140,7 @@ bool saveBackup(ProgramState& state)
     return readAndKeep(state, PressureCompensation, backup.Block9);
 }
 
-bool prepareEcu(ProgramState& state)
+bool prepareEcu(CoreContext& state)
 {
     using namespace EcuBlockIndex;
     prepareBlock3(state);
@@ -184,7 +185,7 @@ bool prepareEcu(ProgramState& state)
 
 } // namespace
 
-qint32 SaveAndPrepareForCalibration(ProgramState& state)
+qint32 SaveAndPrepareForCalibration(CoreContext& state)
 {
     showPhaseProgress(state);
     state.forms.FrmAutoTuning->SetLblCalMsg(tuneText(state, PrepareMessageEntry));

@@ -14,7 +14,8 @@
 #include "session/session_download_step.h"
 #include "session/session_tick.h"
 #include "base/date_text.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
 
 #include <QDateTime>
@@ -47,9 +48,9 @@ constexpr double MessageToggleUs = 250000.0;
 constexpr int MessageToggles = 10;
 constexpr int MapPageButton = 2;
 
-bool linkAnswers(const ProgramState& state) { return state.link.server.LinkStatus == 1; }
+bool linkAnswers(const CoreContext& state) { return state.link.server.LinkStatus == 1; }
 
-void openCalibrationLog(ProgramState& state)
+void openCalibrationLog(CoreContext& state)
 {
     const std::array<QString, 5>& paths = state.startup.paths.CalibrationLogPaths;
     QDir().mkpath(QFileInfo(paths[0]).absolutePath());
@@ -72,7 +73,7 @@ void openCalibrationLog(ProgramState& state)
                                    + QString::number(blockValue(state, EcuBlockIndex::LiveData, 43)));
 }
 
-qint32 runPhases(ProgramState& state)
+qint32 runPhases(CoreContext& state)
 {
     CalibrationData& cal = state.calibration;
     // A backup left by an earlier run must never be written over this one's ECU.
@@ -89,7 +90,7 @@ qint32 runPhases(ProgramState& state)
     return Done;
 }
 
-void reloadMapPages(ProgramState& state)
+void reloadMapPages(CoreContext& state)
 {
     MapData& map = state.map;
     state.forms.FrmMatrix->CaricaMatriceInGriglia(map.FuelMap, 1);
@@ -97,7 +98,7 @@ void reloadMapPages(ProgramState& state)
     state.forms.FRM_VEPCarburazione->CaricaMatriceInTextEasy(byteAt(map.FuelMap, 0), 1);
 }
 
-qint32 readBackMap(ProgramState& state)
+qint32 readBackMap(CoreContext& state)
 {
     MapData& map = state.map;
     if (ReadFuelMap(state, map.FuelMap, map.MapDescriptor) != LINK_RESULT_OK)
@@ -117,7 +118,7 @@ qint32 readBackMap(ProgramState& state)
     return Done;
 }
 
-void closeDisplay(ProgramState& state)
+void closeDisplay(CoreContext& state)
 {
     state.calibration.CalibrationLog.close();
     FrmAutoTuningOps& page = *state.forms.FrmAutoTuning;
@@ -131,7 +132,7 @@ void closeDisplay(ProgramState& state)
 }
 
 // The message of a failure, empty for the codes that have none.
-QString resultMessage(ProgramState& state, qint32 result)
+QString resultMessage(CoreContext& state, qint32 result)
 {
     switch (result) {
     case EngineSpeed:
@@ -152,7 +153,7 @@ QString resultMessage(ProgramState& state, qint32 result)
     }
 }
 
-void showResult(ProgramState& state, qint32 result)
+void showResult(CoreContext& state, qint32 result)
 {
     CalibrationData& cal = state.calibration;
     FrmAutoTuningOps& page = *state.forms.FrmAutoTuning;
@@ -177,7 +178,7 @@ void showResult(ProgramState& state, qint32 result)
     }
 }
 
-void resetPage(ProgramState& state)
+void resetPage(CoreContext& state)
 {
     FrmAutoTuningOps& page = *state.forms.FrmAutoTuning;
     page.SetLblCalMsg(tuneText(state, StartPromptEntry) + QStringLiteral(" <") + page.CmdCalStartCaption()
@@ -195,7 +196,7 @@ void resetPage(ProgramState& state)
     page.SetSLD_UgelliVisible(false);
 }
 
-void endRun(ProgramState& state, bool writeBackFailed)
+void endRun(CoreContext& state, bool writeBackFailed)
 {
     if (linkAnswers(state))
         SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(0), state.link.PipeTimeout);
@@ -214,7 +215,7 @@ bool hasMultiAirBackup(const CalibrationBackupData& backup) { return !backup.Blo
 
 // The block-15, descriptor, block-5 and block-16 writes do not stop the
 // write-back; lateFailed tells whether any of them failed.
-bool writeBackBlocks(ProgramState& state, bool& lateFailed)
+bool writeBackBlocks(CoreContext& state, bool& lateFailed)
 {
     using namespace EcuBlockIndex;
     const CalibrationBackupData& backup = state.calibration.CalibrationBackup;
@@ -239,7 +240,7 @@ bool writeBackBlocks(ProgramState& state, bool& lateFailed)
 }
 
 // The saved axes and map, so the program's copies follow what the ECU holds.
-bool writeBackMap(ProgramState& state)
+bool writeBackMap(CoreContext& state)
 {
     const CalibrationBackupData& backup = state.calibration.CalibrationBackup;
     MapData& map = state.map;
@@ -263,7 +264,7 @@ bool writeBackMap(ProgramState& state)
 // The line the restored map carries, with the restored offset, so the line
 // page shows it and its next edit starts from it; the undo copy belongs to
 // the map the run replaced.
-void followRestoredLine(ProgramState& state)
+void followRestoredLine(CoreContext& state)
 {
     MapData& map = state.map;
     if (map.UnpackCorrectionLineFromMap)
@@ -273,7 +274,7 @@ void followRestoredLine(ProgramState& state)
     InvalidateFuelMapUndo(map);
 }
 
-bool readBackRestored(ProgramState& state)
+bool readBackRestored(CoreContext& state)
 {
     using namespace EcuBlockIndex;
     const CalibrationBackupData& backup = state.calibration.CalibrationBackup;
@@ -294,7 +295,7 @@ bool readBackRestored(ProgramState& state)
     return true;
 }
 
-bool writeBackSavedConfiguration(ProgramState& state)
+bool writeBackSavedConfiguration(CoreContext& state)
 {
     bool lateFailed = false;
     const bool done = writeBackBlocks(state, lateFailed) && writeBackMap(state) && readBackRestored(state);
@@ -314,14 +315,14 @@ void rotateCalibrationLogs(const std::array<QString, 5>& paths)
     }
 }
 
-bool writeBackCalibrationBackup(ProgramState& state)
+bool writeBackCalibrationBackup(CoreContext& state)
 {
     state.startup.values.CalibrationPendingRecord = false;
     WaitMicroseconds(WriteBackSettleUs, state.clock);
     return writeBackSavedConfiguration(state);
 }
 
-void RestoreInterruptedCalibration(ProgramState& state)
+void RestoreInterruptedCalibration(CoreContext& state)
 {
     const CalibrationBackupData& backup = state.calibration.CalibrationBackup;
     if (!backup.complete())
@@ -348,7 +349,7 @@ void RestoreInterruptedCalibration(ProgramState& state)
                               UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
 }
 
-void RunAutoCalibration(ProgramState& state)
+void RunAutoCalibration(CoreContext& state)
 {
     CalibrationData& cal = state.calibration;
     cal.CalibrationStallCount = 10;

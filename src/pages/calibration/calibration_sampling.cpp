@@ -3,7 +3,8 @@
 
 #include "link/operating_point.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct SamplingPlan {
 // The speed the installer is asked for in phase 4.
 qint32 shownHighSpeed(const CalibrationSettings& s) { return s.RpmMassimo + s.DeltaVisualizzazioneRPMMax; }
 
-QString pendingMessage(ProgramState& state, const SamplingPlan& plan, double secondsLeft)
+QString pendingMessage(CoreContext& state, const SamplingPlan& plan, double secondsLeft)
 {
     const QString head = plan.highRpm
                              ? tuneText(state, HighSpeedEntry) + QLatin1Char(' ')
@@ -41,7 +42,7 @@ QString pendingMessage(ProgramState& state, const SamplingPlan& plan, double sec
            + QString::number(roundHalfEvenToInt(secondsLeft));
 }
 
-QString samplingMessage(ProgramState& state, const SamplingPlan& plan)
+QString samplingMessage(CoreContext& state, const SamplingPlan& plan)
 {
     if (!plan.highRpm)
         return tuneText(state, SecondsLeftEntry) + QStringLiteral("\r\n\r\n") + tuneText(state, IdleSamplingEntry);
@@ -52,7 +53,7 @@ QString samplingMessage(ProgramState& state, const SamplingPlan& plan)
 }
 
 // Key, speed and requested fuel, in that order; 0 when all hold.
-qint32 engineCondition(ProgramState& state)
+qint32 engineCondition(CoreContext& state)
 {
     if (!keyIsOn(state))
         return IgnitionKey;
@@ -63,7 +64,7 @@ qint32 engineCondition(ProgramState& state)
     return Done;
 }
 
-qint32 samplePetrolTime(ProgramState& state, SamplingPlan& plan)
+qint32 samplePetrolTime(CoreContext& state, SamplingPlan& plan)
 {
     CalibrationData& cal = state.calibration;
     FrmAutoTuningOps& page = *state.forms.FrmAutoTuning;
@@ -113,7 +114,7 @@ qint32 samplePetrolTime(ProgramState& state, SamplingPlan& plan)
 
 } // namespace
 
-qint32 SampleIdle(ProgramState& state)
+qint32 SampleIdle(CoreContext& state)
 {
     CalibrationData& cal = state.calibration;
     FrmAutoTuningOps& page = *state.forms.FrmAutoTuning;
@@ -129,7 +130,7 @@ qint32 SampleIdle(ProgramState& state)
     return samplePetrolTime(state, plan);
 }
 
-qint32 SampleHighRpm(ProgramState& state)
+qint32 SampleHighRpm(CoreContext& state)
 {
     CalibrationData& cal = state.calibration;
     if (cal.Settings.RpmMassimo == 0) {

@@ -6,7 +6,8 @@
 #include "base/hex.h"
 #include "base/numbers.h"
 #include "config/presets.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/calibration/calibration_data.h"
 #include "base/text_file.h"
 
 #include <QLocale>
@@ -154,7 +155,7 @@ void LoadCalibrationSettings(const QString& path, bool UseCng, CalibrationSettin
         applyCalibrationSettingLines(*lines, UseCng, settings);
 }
 
-void LoadCalibrationSettings(ProgramState& state, const QString& path, bool UseCng)
+void LoadCalibrationSettings(CoreContext& state, const QString& path, bool UseCng)
 {
     LoadCalibrationSettings(path, UseCng, state.calibration.Settings, state.clock, state.prompts);
 }
@@ -245,7 +246,7 @@ bool centerPressureAxis(QList<qint32>& values, qint32 meanPressure)
     return true;
 }
 
-bool CenterPressureCompensation(ProgramState& state, std::optional<qint32> meanPressure, EcuBlock& table)
+bool CenterPressureCompensation(CoreContext& state, std::optional<qint32> meanPressure, EcuBlock& table)
 {
     const StartupPaths& paths = state.startup.paths;
     const QString preset = GetPresetFilePath(state.startup.config, state.link, paths.LanguageFolder,

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 class Clock;
 class UserPrompts;
 struct LinkData;
@@ -22,7 +22,7 @@ struct LinkData;
 void LoadCalibrationSettings(const QString& path, bool UseCng, CalibrationSettings& settings, Clock& clock,
                              UserPrompts& prompts);
 // The same on the program's settings.
-void LoadCalibrationSettings(ProgramState& state, const QString& path, bool UseCng);
+void LoadCalibrationSettings(CoreContext& state, const QString& path, bool UseCng);
 
 // The lines of an already read file applied to the settings.
 void applyCalibrationSettingLines(const QStringList& lines, bool UseCng, CalibrationSettings& settings);
@@ -53,4 +53,4 @@ bool centerPressureAxis(QList<qint32>& values, qint32 meanPressure);
 // Reloads block 9 from the preset for the current fuel, then centres it on the
 // mean pressure when there is one; without one the preset's table stays as it
 // is. False, and nothing changed, when the preset's line is unusable.
-bool CenterPressureCompensation(ProgramState& state, std::optional<qint32> meanPressure, EcuBlock& table);
+bool CenterPressureCompensation(CoreContext& state, std::optional<qint32> meanPressure, EcuBlock& table);

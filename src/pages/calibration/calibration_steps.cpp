@@ -9,7 +9,7 @@
 #include "link/map_data.h"
 #include "session/session_download_step.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 #include "base/waits.h"
 
 #include <algorithm>
@@ -25,43 +25,43 @@ constexpr int LiveFlags = 37;
 
 } // namespace
 
-QString tuneText(ProgramState& state, int n)
+QString tuneText(CoreContext& state, int n)
 {
     return dictionaryText(state, state.forms.FrmAutoTuning->OffsetLinguaTune() + n);
 }
 
-QString dictionaryText(ProgramState& state, int entry)
+QString dictionaryText(CoreContext& state, int entry)
 {
     return state.language.LanguageDictionary.currentText(entry);
 }
 
-QString phaseProgressText(ProgramState& state, qint32 phase)
+QString phaseProgressText(CoreContext& state, qint32 phase)
 {
     const qint32 percent = roundHalfEvenToInt(100.0 / 7.0 * phase);
     return dictionaryText(state, CalibrationStepEntry) + QLatin1Char(' ') + QString::number(percent)
            + QStringLiteral(" %");
 }
 
-void showPhaseProgress(ProgramState& state)
+void showPhaseProgress(CoreContext& state)
 {
     const qint32 phase = state.calibration.AutoCalPhase;
     state.forms.FrmAutoTuning->SetLblCalStep(phaseProgressText(state, phase));
     state.forms.FrmAutoTuning->SetPRG_AvanzamentoValue(phase);
 }
 
-qint32 blockValue(const ProgramState& state, int block, int index)
+qint32 blockValue(const CoreContext& state, int block, int index)
 {
     return tableValueOr(state.link.EcuBlocks, block, index, 0);
 }
 
-void setBlockValue(ProgramState& state, int block, int index, qint32 value)
+void setBlockValue(CoreContext& state, int block, int index, qint32 value)
 {
     EcuBlock* b = sessionBlock(state, block);
     if (b && hasBlockValue(*b, index))
         b->Values[index] = value;
 }
 
-bool readCalibrationBlock(ProgramState& state, int block)
+bool readCalibrationBlock(CoreContext& state, int block)
 {
     QByteArray reply;
     if (readBlockReply(state, block, reply) != LINK_RESULT_OK)
@@ -70,18 +70,18 @@ bool readCalibrationBlock(ProgramState& state, int block)
     return true;
 }
 
-bool writeSavedBlock(ProgramState& state, const EcuBlock& saved, quint8 command)
+bool writeSavedBlock(CoreContext& state, const EcuBlock& saved, quint8 command)
 {
     return exchangeEcuFrame(state, command, EncodeBlockValues(saved)) == LINK_RESULT_OK;
 }
 
-bool writeCalibrationBlock(ProgramState& state, int block, quint8 command)
+bool writeCalibrationBlock(CoreContext& state, int block, quint8 command)
 {
     const EcuBlock* b = sessionBlock(state, block);
     return b && writeSavedBlock(state, *b, command);
 }
 
-QByteArray readCalibrationDescriptor(ProgramState& state)
+QByteArray readCalibrationDescriptor(CoreContext& state)
 {
     QByteArray reply;
     if (exchangeEcuFrame(state, CMD_READ_MAP_DESC, {}, DescriptorReplyLength, reply) != LINK_RESULT_OK)
@@ -89,7 +89,7 @@ QByteArray readCalibrationDescriptor(ProgramState& state)
     return reply.mid(DescriptorDataStart, MapDescriptorLength);
 }
 
-void writeCalibrationLog(ProgramState& state, const QString& line)
+void writeCalibrationLog(CoreContext& state, const QString& line)
 {
     QFile& log = state.calibration.CalibrationLog;
     if (!log.isOpen())
@@ -98,12 +98,12 @@ void writeCalibrationLog(ProgramState& state, const QString& line)
     log.write("\r\n");
 }
 
-qint32 logTimeMs(ProgramState& state)
+qint32 logTimeMs(CoreContext& state)
 {
     return roundHalfEvenToInt(GetMicrosecondClock(state.clock) / 1000.0);
 }
 
-QString calibrationSampleLine(ProgramState& state, qint32 count, qint32 sample, qint32 rpm, qint32 offset)
+QString calibrationSampleLine(CoreContext& state, qint32 count, qint32 sample, qint32 rpm, qint32 offset)
 {
     const CalibrationData& cal = state.calibration;
     const qint32 fields[] = {logTimeMs(state),       count, sample, cal.IdlePetrolTime, cal.HighRpmPetrolTime,
@@ -129,7 +129,7 @@ QString ugelliText(qint32 calibrationType, qint32 offset, qint32 guardTime, qint
     return QString::number(std::clamp(value, 0, 255));
 }
 
-void showUgelli(ProgramState& state, qint32 guardTime, qint32 referenceTime)
+void showUgelli(CoreContext& state, qint32 guardTime, qint32 referenceTime)
 {
     const CalibrationData& cal = state.calibration;
     const qint32 offset = blockValue(state, EcuBlockIndex::Settings, 6);
@@ -143,12 +143,12 @@ void showUgelli(ProgramState& state, qint32 guardTime, qint32 referenceTime)
 
 qint32 sampleCountSetting(qint32 value) { return std::max(value, 0); }
 
-bool keyIsOn(const ProgramState& state)
+bool keyIsOn(const CoreContext& state)
 {
     return (blockValue(state, EcuBlockIndex::LiveData, LiveFlags) & 0x01) != 0;
 }
 
-bool engineSpeedTooLow(const ProgramState& state, qint32 rpmMinimi)
+bool engineSpeedTooLow(const CoreContext& state, qint32 rpmMinimi)
 {
     const qint32 rpm = blockValue(state, EcuBlockIndex::LiveData, LiveSpeed);
     return rpm == 0 || rpm < rpmMinimi;
@@ -160,7 +160,7 @@ namespace {
 // changes with the run.
 constexpr qsizetype EcuSerialFields = 6;
 
-QList<qint32> ecuSerialOf(const ProgramState& state)
+QList<qint32> ecuSerialOf(const CoreContext& state)
 {
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     if (blocks.size() <= EcuBlockIndex::ProductionData)
@@ -168,7 +168,7 @@ QList<qint32> ecuSerialOf(const ProgramState& state)
     return blocks[EcuBlockIndex::ProductionData].Values.mid(0, EcuSerialFields);
 }
 
-QByteArray ecuIdentificationOf(const ProgramState& state)
+QByteArray ecuIdentificationOf(const CoreContext& state)
 {
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     return blocks.isEmpty() ? QByteArray() : blocks[EcuBlockIndex::Identification].LastReply;
@@ -176,13 +176,13 @@ QByteArray ecuIdentificationOf(const ProgramState& state)
 
 } // namespace
 
-void noteBackupEcu(const ProgramState& state, CalibrationBackupData& backup)
+void noteBackupEcu(const CoreContext& state, CalibrationBackupData& backup)
 {
     backup.EcuIdentification = ecuIdentificationOf(state);
     backup.EcuSerial = ecuSerialOf(state);
 }
 
-bool isBackupEcu(const ProgramState& state, const CalibrationBackupData& backup)
+bool isBackupEcu(const CoreContext& state, const CalibrationBackupData& backup)
 {
     return !backup.EcuIdentification.isEmpty() && backup.EcuSerial.size() == EcuSerialFields
            && backup.EcuIdentification == ecuIdentificationOf(state) && backup.EcuSerial == ecuSerialOf(state);

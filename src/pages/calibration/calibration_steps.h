@@ -4,7 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
-struct ProgramState;
+struct CoreContext;
 struct EcuBlock;
 struct CalibrationBackupData;
 
@@ -16,46 +16,46 @@ struct CalibrationBackupData;
 inline constexpr int CalibrationStepEntry = 44;
 
 // Entry OffsetLinguaTune + n of the current language.
-QString tuneText(ProgramState& state, int n);
+QString tuneText(CoreContext& state, int n);
 // Entry k of the current language.
-QString dictionaryText(ProgramState& state, int entry);
+QString dictionaryText(CoreContext& state, int entry);
 
 // The step label: entry 44, a blank, 100 / 7 x AutoCalPhase rounded, " %";
 // the progress bar at AutoCalPhase.
-void showPhaseProgress(ProgramState& state);
-QString phaseProgressText(ProgramState& state, qint32 phase);
+void showPhaseProgress(CoreContext& state);
+QString phaseProgressText(CoreContext& state, qint32 phase);
 
 // Block value as last decoded, 0 when the block or value is missing.
-qint32 blockValue(const ProgramState& state, int block, int index);
+qint32 blockValue(const CoreContext& state, int block, int index);
 // Sets a decoded value; nothing when the block or value is missing.
-void setBlockValue(ProgramState& state, int block, int index, qint32 value);
+void setBlockValue(CoreContext& state, int block, int index, qint32 value);
 
 // Reads the block with its request frame and decodes the reply. False (the
 // block's values unchanged) when the ECU did not answer the request as it
 // should: no answer, another command, too short for the block's fields.
-bool readCalibrationBlock(ProgramState& state, int block);
+bool readCalibrationBlock(CoreContext& state, int block);
 // Writes the block's values with the command; false when the exchange
 // failed. The reply is not decoded.
-bool writeCalibrationBlock(ProgramState& state, int block, quint8 command);
+bool writeCalibrationBlock(CoreContext& state, int block, quint8 command);
 // Writes a saved copy of a block with the command.
-bool writeSavedBlock(ProgramState& state, const EcuBlock& saved, quint8 command);
+bool writeSavedBlock(CoreContext& state, const EcuBlock& saved, quint8 command);
 
 // Notes the connected ECU in the backup: its identification reply and the
 // serial fields of its production data (block 5 values 0 to 5).
-void noteBackupEcu(const ProgramState& state, CalibrationBackupData& backup);
+void noteBackupEcu(const CoreContext& state, CalibrationBackupData& backup);
 // Whether the connected ECU is the one noted in the backup; false when none
 // was noted.
-bool isBackupEcu(const ProgramState& state, const CalibrationBackupData& backup);
+bool isBackupEcu(const CoreContext& state, const CalibrationBackupData& backup);
 
 // Reads the map descriptor: the 16 data bytes of the reply, or an empty
 // array when the exchange failed or the reply is shorter.
-QByteArray readCalibrationDescriptor(ProgramState& state);
+QByteArray readCalibrationDescriptor(CoreContext& state);
 
 // Appends one line (CR LF) to the open calibration log; nothing without one.
-void writeCalibrationLog(ProgramState& state, const QString& line);
+void writeCalibrationLog(CoreContext& state, const QString& line);
 // The eight "#" fields of a sample or correction line.
 // The petrol times come from the run state as they stand.
-QString calibrationSampleLine(ProgramState& state, qint32 count, qint32 sample, qint32 rpm, qint32 offset);
+QString calibrationSampleLine(CoreContext& state, qint32 count, qint32 sample, qint32 rpm, qint32 offset);
 
 // The indicator text for an offset: for the correction line the offset in
 // milliseconds to one decimal and " (ms)   "; for the maps "---" while the
@@ -65,7 +65,7 @@ QString ugelliText(qint32 calibrationType, qint32 offset, qint32 guardTime, qint
                    const QString& decimalSeparator);
 // Shows the text and moves the indicator to -(UgelliDisplayBase + offset)
 // when it stands elsewhere.
-void showUgelli(ProgramState& state, qint32 guardTime, qint32 referenceTime);
+void showUgelli(CoreContext& state, qint32 guardTime, qint32 referenceTime);
 
 // A sample-count setting below 0 counts as 0, so a phase never averages over
 // no samples.
@@ -73,8 +73,8 @@ qint32 sampleCountSetting(qint32 value);
 
 // Whether the key is on (block 1 value 37 bit 0) and the engine speed
 // (value 32) above 0 and at least the lowest speed.
-bool keyIsOn(const ProgramState& state);
-bool engineSpeedTooLow(const ProgramState& state, qint32 rpmMinimi);
+bool keyIsOn(const CoreContext& state);
+bool engineSpeedTooLow(const CoreContext& state, qint32 rpmMinimi);
 
 // Byte i of the array, 0 past its end.
 inline quint8 byteAt(const QByteArray& bytes, int i)
@@ -83,4 +83,4 @@ inline quint8 byteAt(const QByteArray& bytes, int i)
 }
 
 // Clock in milliseconds, rounded; the time column of the log lines.
-qint32 logTimeMs(ProgramState& state);
+qint32 logTimeMs(CoreContext& state);

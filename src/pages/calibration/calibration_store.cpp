@@ -15,7 +15,8 @@
 #include "session/session_download_step.h"
 #include "base/hex.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
 
 #include <QLocale>
@@ -50,7 +51,7 @@ const QString VacuumListKey = QStringLiteral("[Vacuum Compensazione]");
 const QString RpmListKey = QStringLiteral("[Rpm Compensazione]");
 
 // False when the preset's line cannot stand for block 16.
-bool loadMultiAirPreset(ProgramState& state)
+bool loadMultiAirPreset(CoreContext& state)
 {
     const CalibrationData& cal = state.calibration;
     QString& path = state.startup.paths.PressureCompPresetPath;
@@ -69,7 +70,7 @@ bool loadMultiAirPreset(ProgramState& state)
     return true;
 }
 
-void sendMultiAirVector(ProgramState& state)
+void sendMultiAirVector(CoreContext& state)
 {
     FrmCompensaOps& page = *state.forms.FrmCompensa;
     RequestData& r = state.requests;
@@ -84,7 +85,7 @@ void sendMultiAirVector(ProgramState& state)
     r.CompensationSelector = -1;
 }
 
-void setSohThresholds(ProgramState& state)
+void setSohThresholds(CoreContext& state)
 {
     const CalibrationOperatingPoint& p = state.calibration.OperatingPoint;
     const QStringList& lines = state.startup.config.ConfigLines;
@@ -97,9 +98,9 @@ void setSohThresholds(ProgramState& state)
         setBlockValue(state, ExtendedSettings, SohRpmParameter, static_cast<qint32>(found));
 }
 
-bool clearErrors(ProgramState& state) { return exchangeEcuFrame(state, CMD_CLEAR_ERRORS, {}) == LINK_RESULT_OK; }
+bool clearErrors(CoreContext& state) { return exchangeEcuFrame(state, CMD_CLEAR_ERRORS, {}) == LINK_RESULT_OK; }
 
-bool clearLearnedData(ProgramState& state)
+bool clearLearnedData(CoreContext& state)
 {
     const bool extended = state.session.SecondGenHw5Firmware;
     const bool first = state.edition.isFirst();
@@ -123,7 +124,7 @@ std::optional<qint32> measuredIdlePressure(const CalibrationData& cal)
 
 // Preparation switched the pressure compensation off for the run; it comes
 // back from the preset, its breakpoints shifted onto the idle gas pressure.
-bool recentrePressureCompensation(ProgramState& state)
+bool recentrePressureCompensation(CoreContext& state)
 {
     const CalibrationData& cal = state.calibration;
     if (cal.Settings.DisabilitaCentraggioCompensazione != 1)
@@ -134,7 +135,7 @@ bool recentrePressureCompensation(ProgramState& state)
            && readCalibrationBlock(state, PressureCompensation);
 }
 
-bool writeBlocks(ProgramState& state)
+bool writeBlocks(CoreContext& state)
 {
     const CalibrationData& cal = state.calibration;
     if (!writeCalibrationBlock(state, ProductionData, CMD_WRITE_BLK5))
@@ -151,13 +152,13 @@ bool writeBlocks(ProgramState& state)
     return readCalibrationBlock(state, Settings) && clearErrors(state) && recentrePressureCompensation(state);
 }
 
-void setOkButton(ProgramState& state, bool enabled)
+void setOkButton(CoreContext& state, bool enabled)
 {
     state.forms.FrmAutoTuning->SetCmdCalOkEnabled(enabled);
     state.forms.FrmAutoTuning->SetCmdCalOkBackColor(enabled ? EnabledColor : DisabledColor);
 }
 
-qint32 confirmFeaturesOn(ProgramState& state)
+qint32 confirmFeaturesOn(CoreContext& state)
 {
     CalibrationData& cal = state.calibration;
     FrmAutoTuningOps& page = *state.forms.FrmAutoTuning;
@@ -238,7 +239,7 @@ qint32 restoredFeatureBits(qint32 value, bool obd, bool adaptiveMap, bool bit10)
     return value;
 }
 
-qint32 ApplyEasyCompensation(ProgramState& state)
+qint32 ApplyEasyCompensation(CoreContext& state)
 {
     if (!loadMultiAirPreset(state))
         return LinkFailure;
@@ -253,7 +254,7 @@ qint32 ApplyEasyCompensation(ProgramState& state)
     return writeCalibrationBlock(state, GasParameters, CMD_WRITE_BLK3) ? Done : LinkFailure;
 }
 
-qint32 StoreCalibrationResults(ProgramState& state)
+qint32 StoreCalibrationResults(CoreContext& state)
 {
     MapData& map = state.map;
     // Stored or not, the map the copy was taken from is no longer the ECU's.

@@ -1,8 +1,8 @@
 #include "pages/calibration/cylinder_check.h"
 
-#include "program/program_state.h"
+#include "config/core_context.h"
 
-void CheckCylinderInjectionTimes(const ProgramState& state, qint32& offset, bool& ok)
+void CheckCylinderInjectionTimes(const CoreContext& state, qint32& offset, bool& ok)
 {
     using namespace EcuBlockIndex;
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;

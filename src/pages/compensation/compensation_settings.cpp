@@ -3,9 +3,9 @@
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"
 #include "pages/compensation/compensation_tables.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +78,7 @@ qint32 compEffectiveView(qint32 view, qint32 accessLevel)
     return view == 0 && accessLevel < AccessLevelFull ? 1 : view;
 }
 
-bool compThresholdListsShown(const ProgramState& state)
+bool compThresholdListsShown(const CoreContext& state)
 {
     const QList<EcuBlock>& b = state.link.EcuBlocks;
     const qint32 generation = state.session.HardwareGeneration;
@@ -87,7 +87,7 @@ bool compThresholdListsShown(const ProgramState& state)
            && state.shell.AccessLevel == AccessLevelFull && generation >= 0 && generation <= 2;
 }
 
-CompViewInputs compViewInputs(const ProgramState& state, qint32 view)
+CompViewInputs compViewInputs(const CoreContext& state, qint32 view)
 {
     const QList<EcuBlock>& b = state.link.EcuBlocks;
     CompViewInputs in;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/dashboard/rgb_color.h"
+#include "base/rgb_color.h"
 #include "pages/map/flex_grid.h"
 
 #include <QList>
@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
-struct ProgramState;
+struct CoreContext;
 
 // The acceleration table's two interpolations between its first and last
 // point: whole percentages truncated toward zero, and the axis through a
@@ -24,7 +24,7 @@ qint32 compVacuumThreshold(double itemInBar);
 // Whether the MultiAir frame shows its rpm and vacuum threshold lists: the
 // MultiAir table on, its setting bit clear, full access and a controller of
 // generation 0, 1 or 2.
-bool compThresholdListsShown(const ProgramState& state);
+bool compThresholdListsShown(const CoreContext& state);
 
 // Item searches of the page refresh: -1 when no item qualifies. A number is
 // the item text read in the program's notation, times the scale.
@@ -41,7 +41,7 @@ struct CompViewInputs {
     bool cng = false;
     bool wideFilterPanel = false;
 };
-CompViewInputs compViewInputs(const ProgramState& state, qint32 view);
+CompViewInputs compViewInputs(const CoreContext& state, qint32 view);
 
 struct CompFrameSlot {
     bool shown = false;

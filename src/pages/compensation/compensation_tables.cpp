@@ -4,7 +4,7 @@
 #include "link/ecu_frame.h"
 #include "link/request_gate.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <QLocale>
 
@@ -100,7 +100,7 @@ void compGridFromVector(CompTable table, FlexGrid& grid, int columns, const QLis
     }
 }
 
-void AggiornaVettoridaTabelle(ProgramState& state, const CompensationPageInputs& page)
+void AggiornaVettoridaTabelle(CoreContext& state, const CompensationPageInputs& page)
 {
     const int columns = gridColumns(page);
     for (CompTable table : AllCompTables) {
@@ -117,7 +117,7 @@ void AggiornaVettoridaTabelle(ProgramState& state, const CompensationPageInputs&
     }
 }
 
-void fillCompensationGrids(const ProgramState& state, CompensationPageInputs& page)
+void fillCompensationGrids(const CoreContext& state, CompensationPageInputs& page)
 {
     const int columns = gridColumns(page);
     for (CompTable table : AllCompTables) {
@@ -131,7 +131,7 @@ void fillCompensationGrids(const ProgramState& state, CompensationPageInputs& pa
     }
 }
 
-bool commitCompensationTable(ProgramState& state, const CompensationPageInputs& page, int selector)
+bool commitCompensationTable(CoreContext& state, const CompensationPageInputs& page, int selector)
 {
     return stageAndPost(state.link, *state.forms.FrmUpdate, 15, true, [&] {
         AggiornaVettoridaTabelle(state, page);

@@ -8,7 +8,7 @@
 
 #include <array>
 
-struct ProgramState;
+struct CoreContext;
 
 // The five compensation tables in the page's order of selector values.
 enum class CompTable { GasTemperature, ReducerTemperature, Pressure, Acceleration, MultiAir };
@@ -63,11 +63,11 @@ void compGridFromVector(CompTable table, FlexGrid& grid, int columns, const QLis
 
 // Grids to working copies of the blocks to CompensationFrames; EcuBlocks stay
 // as they are. The MultiAir frame only while NewHw3Firmware.
-void AggiornaVettoridaTabelle(ProgramState& state, const CompensationPageInputs& page);
+void AggiornaVettoridaTabelle(CoreContext& state, const CompensationPageInputs& page);
 // EcuBlocks to the grids; the enables are returned in `enabled`.
-void fillCompensationGrids(const ProgramState& state, CompensationPageInputs& page);
+void fillCompensationGrids(const CoreContext& state, CompensationPageInputs& page);
 
 // The commit of an edit: frames and selector are staged only while the
 // mailbox is free, so a running request 15 or 16 sends what it was given;
 // a refused commit leaves the edit in the grid for the next one.
-bool commitCompensationTable(ProgramState& state, const CompensationPageInputs& page, int selector);
+bool commitCompensationTable(CoreContext& state, const CompensationPageInputs& page, int selector);

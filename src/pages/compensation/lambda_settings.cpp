@@ -1,7 +1,7 @@
 #include "pages/compensation/lambda_settings.h"
 
 #include "pages/changeover/list_selection.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "base/numbers.h"
 #include "config/type_tables.h"
 

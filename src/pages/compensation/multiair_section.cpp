@@ -2,7 +2,7 @@
 
 #include "config/config_sections.h"
 #include "config/presets.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <QFile>
 #include <QStringList>
@@ -11,7 +11,7 @@ namespace {
 
 const QString SectionKey = QStringLiteral("[COM_MULTIAIR]");
 
-QString defaultPresetLine(const ProgramState& state)
+QString defaultPresetLine(const CoreContext& state)
 {
     const qint32 flags = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::GasParameters, 33, 0);
     const ConfigData& config = state.startup.config;
@@ -41,7 +41,7 @@ bool findMultiAirLine(const QString& text, qint32 value, QString& line)
     return false;
 }
 
-QString ReadMultiAirSection(const ProgramState& state, qint32 value, const QString& presetPath)
+QString ReadMultiAirSection(const CoreContext& state, qint32 value, const QString& presetPath)
 {
     QFile file(presetPath);
     QString line;

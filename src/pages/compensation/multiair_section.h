@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-struct ProgramState;
+struct CoreContext;
 
 // Presets are some kilobytes; a file far beyond that is no preset.
 inline constexpr qint64 MaxMultiAirPresetBytes = 1024 * 1024;
@@ -13,7 +13,7 @@ inline constexpr qint64 MaxMultiAirPresetBytes = 1024 * 1024;
 // "[COM_MULTIAIR]" of the default configuration file (CNG when block 3 value
 // 33 has bit 0x20); "" when that is missing too. A preset file larger than
 // any the program writes is not read. Never fails otherwise.
-QString ReadMultiAirSection(const ProgramState& state, qint32 value, const QString& presetPath);
+QString ReadMultiAirSection(const CoreContext& state, qint32 value, const QString& presetPath);
 
 // The same search on explicit text; false when no block qualifies or a key
 // is no 16-bit number.

@@ -4,8 +4,8 @@
 #include "pages/dashboard/home_live.h"
 #include "pages/dashboard/number_text.h"
 #include "base/number_format.h"
-#include "program/program_state.h"
-#include "session/page_ids.h"
+#include "config/core_context.h"
+#include "forms/page_ids.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ constexpr qint32 KeyBit = 0x01;
 constexpr qint32 ObdManagementBit = 0x04;
 constexpr qint32 MapAdaptivityBit = 0x04;
 
-qint32 v(const ProgramState& s, int block, int index)
+qint32 v(const CoreContext& s, int block, int index)
 {
     return tableValueOr(s.link.EcuBlocks, block, index, 0);
 }
@@ -62,7 +62,7 @@ StripTexts dashboardStripTexts(const ClsLingue& dictionary)
     return t;
 }
 
-StripView dashboardStripView(const ProgramState& s, const StripTexts& texts, const StripCaptions& shown)
+StripView dashboardStripView(const CoreContext& s, const StripTexts& texts, const StripCaptions& shown)
 {
     // The strip reads the blocks whole, as the message dictionary lays them
     // out; a parameter a short block lacks reads as 0.

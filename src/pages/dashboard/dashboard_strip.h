@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/dashboard/rgb_color.h"
+#include "base/rgb_color.h"
 #include "lang/cls_lingue.h"
 
 #include <QString>
@@ -8,7 +8,7 @@
 #include <array>
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 // The dashboard strip's texts and refresh without widgets.
 
@@ -60,4 +60,4 @@ struct StripCaptions {
 // negative column or row from the live data cannot index outside it. The
 // adaptive correction is asked of the forms registry only while map
 // adaptivity is on.
-StripView dashboardStripView(const ProgramState& state, const StripTexts& texts, const StripCaptions& shown);
+StripView dashboardStripView(const CoreContext& state, const StripTexts& texts, const StripCaptions& shown);

@@ -5,7 +5,7 @@
 #include "pages/dashboard/number_text.h"
 #include "base/number_format.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 #include "config/type_tables.h"
 
 #include <algorithm>
@@ -20,9 +20,9 @@ constexpr qint32 ObdManagementBit = 0x04;
 constexpr int LambdaPidProbe1 = 0x15;
 constexpr int LambdaPidProbe2 = 0x19;
 
-const QList<EcuBlock>& blocks(const ProgramState& s) { return s.link.EcuBlocks; }
+const QList<EcuBlock>& blocks(const CoreContext& s) { return s.link.EcuBlocks; }
 
-std::optional<qint32> p(const ProgramState& s, int block, int index) { return blockParam(blocks(s), block, index); }
+std::optional<qint32> p(const CoreContext& s, int block, int index) { return blockParam(blocks(s), block, index); }
 
 int barValue(qint32 microseconds)
 {
@@ -31,14 +31,14 @@ int barValue(qint32 microseconds)
 
 float roundedSingle(float v, int decimals) { return static_cast<float>(roundToDecimals(v, decimals)); }
 
-bool obdWorking(const ProgramState& s)
+bool obdWorking(const CoreContext& s)
 {
     const auto units = p(s, B::ObdData, 0);
     return hasBits(p(s, B::Settings, 2), ObdManagementBit) && units && *units > 0;
 }
 
 // The free monitored slot (0..7 of slots 8..15) that carries the PID, or -1.
-int freeSlotOf(const ProgramState& s, int pid)
+int freeSlotOf(const CoreContext& s, int pid)
 {
     if (!s.tables.FirmwareFeatures[FirmwareFeatureCancErrSel])
         return -1;
@@ -50,7 +50,7 @@ int freeSlotOf(const ProgramState& s, int pid)
     return -1;
 }
 
-quint8 mapFlags(const ProgramState& s)
+quint8 mapFlags(const CoreContext& s)
 {
     const QByteArray& d = s.map.MapDescriptor;
     return d.size() > MapDescriptorFlagsByte ? static_cast<quint8>(d[MapDescriptorFlagsByte]) : 0;
@@ -58,7 +58,7 @@ quint8 mapFlags(const ProgramState& s)
 
 } // namespace
 
-InjectionBarValues homeInjectionBars(const ProgramState& s)
+InjectionBarValues homeInjectionBars(const CoreContext& s)
 {
     InjectionBarValues bars;
     const auto cylinders = p(s, B::GasParameters, 1);
@@ -78,7 +78,7 @@ InjectionBarValues homeInjectionBars(const ProgramState& s)
     return bars;
 }
 
-HomeGauges homeGauges(const ProgramState& s)
+HomeGauges homeGauges(const CoreContext& s)
 {
     const QString& sep = s.startup.DecimalSeparator;
     HomeGauges g;
@@ -92,7 +92,7 @@ HomeGauges homeGauges(const ProgramState& s)
     return g;
 }
 
-std::optional<LambdaBarReading> homeLambdaBar(const ProgramState& s, int probe, qint32 barMax)
+std::optional<LambdaBarReading> homeLambdaBar(const CoreContext& s, int probe, qint32 barMax)
 {
     const QString& sep = s.startup.DecimalSeparator;
     const int slot = freeSlotOf(s, probe == 0 ? LambdaPidProbe1 : LambdaPidProbe2);
@@ -135,7 +135,7 @@ QString obdTrimText(qint32 x, const QString& sep)
     return SingleText(roundedSingle(static_cast<float>(x) / 128.0f * 100.0f - 100.0f, 1), sep);
 }
 
-HomeObdPanel homeObdPanel(const ProgramState& s, qint32 obdStatusTextBase)
+HomeObdPanel homeObdPanel(const CoreContext& s, qint32 obdStatusTextBase)
 {
     HomeObdPanel panel;
     if (!obdWorking(s)) {
@@ -193,7 +193,7 @@ RgbColor lampColour(LampState state)
     return {192, 192, 192};
 }
 
-HomeLamps homeCorrectionLamps(const ProgramState& s)
+HomeLamps homeCorrectionLamps(const CoreContext& s)
 {
     const auto enabledLamp = [](std::optional<qint32> enable) -> std::optional<LampState> {
         if (!enable)

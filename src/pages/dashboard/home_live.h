@@ -1,13 +1,13 @@
 #pragma once
 
-#include "pages/dashboard/rgb_color.h"
+#include "base/rgb_color.h"
 
 #include <QString>
 
 #include <array>
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 // The home page's live refresh without widgets: what each control shows for
 // the blocks as they stand. A control whose parameter the blocks lack gets
@@ -24,7 +24,7 @@ struct InjectionBarValues {
 };
 // Times beyond the bar's ends are shown at its ends rather than leaving the
 // last value standing.
-InjectionBarValues homeInjectionBars(const ProgramState& state);
+InjectionBarValues homeInjectionBars(const CoreContext& state);
 
 struct GaugeReading {
     float needle = 0;
@@ -35,7 +35,7 @@ struct HomeGauges {
     std::optional<GaugeReading> waterTemperature;
     std::optional<GaugeReading> pressure;
 };
-HomeGauges homeGauges(const ProgramState& state);
+HomeGauges homeGauges(const CoreContext& state);
 
 struct LambdaBarReading {
     bool visible = false;
@@ -44,7 +44,7 @@ struct LambdaBarReading {
     QString text;
 };
 // probe 0 or 1; barMax is the bar's high end as it returns it.
-std::optional<LambdaBarReading> homeLambdaBar(const ProgramState& state, int probe, qint32 barMax);
+std::optional<LambdaBarReading> homeLambdaBar(const CoreContext& state, int probe, qint32 barMax);
 
 struct ObdLabel {
     QString text;
@@ -55,7 +55,7 @@ struct ObdLabel {
 // LBL_Fast_2_Val, LBL_Slow_2_Val.
 enum HomeObdLabel { MainB1, MainB2, Fast1, Slow1, Fast2, Slow2, HomeObdLabelCount };
 using HomeObdPanel = std::array<std::optional<ObdLabel>, HomeObdLabelCount>;
-HomeObdPanel homeObdPanel(const ProgramState& state, qint32 obdStatusTextBase);
+HomeObdPanel homeObdPanel(const CoreContext& state, qint32 obdStatusTextBase);
 
 enum class LampState { Off, Waiting, On };
 RgbColor lampColour(LampState state);
@@ -63,7 +63,7 @@ RgbColor lampColour(LampState state);
 // SHP_MaxBenz, SHP_Contributo, SHP_OBDAd.
 enum HomeLamp { TGas, TWater, PGas, SmagAcc, Extra, MinBenz, MaxBenz, Contributo, OBDAd, HomeLampCount };
 using HomeLamps = std::array<std::optional<LampState>, HomeLampCount>;
-HomeLamps homeCorrectionLamps(const ProgramState& state);
+HomeLamps homeCorrectionLamps(const CoreContext& state);
 
 // The trim text of a raw OBD fuel-trim byte: x / 128 x 100 - 100 in 32-bit
 // reals, one decimal.

@@ -1,7 +1,7 @@
 #include "pages/dashboard/home_page.h"
 
 #include "pages/dashboard/number_text.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "base/numbers.h"
 #include "config/type_tables.h"
 

@@ -3,8 +3,8 @@
 #include "pages/dashboard/block_params.h"
 #include "link/request_gate.h"
 #include "base/clock.h"
-#include "program/program_state.h"
-#include "session/page_ids.h"
+#include "config/core_context.h"
+#include "forms/page_ids.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ std::array<RgbColor, SwitchLedCount> switchLedColours(std::optional<qint32> ledB
     return colours;
 }
 
-SwitchClickOutcome switchPanelClick(ProgramState& state, bool shiftHeld)
+SwitchClickOutcome switchPanelClick(CoreContext& state, bool shiftHeld)
 {
     SwitchClickOutcome outcome;
     if (state.link.PendingRequest != 0) {

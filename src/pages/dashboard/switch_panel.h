@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/dashboard/rgb_color.h"
+#include "base/rgb_color.h"
 #include "link/param_patch.h"
 
 #include <QList>
@@ -9,7 +9,7 @@
 #include <optional>
 
 class Clock;
-struct ProgramState;
+struct CoreContext;
 
 // The changeover switch panel without widgets: blink phase, LED colours and
 // the click rule.
@@ -46,4 +46,4 @@ inline ParamPatch switchShiftClickPatch() { return {16, 5, 16}; }
 // A click on the switch picture (any button). A plain click asks for the
 // fuel change while the key is on; a Shift-click makes Block15Patches the
 // one patch and posts its write, staging only when the mailbox is free.
-SwitchClickOutcome switchPanelClick(ProgramState& state, bool shiftHeld);
+SwitchClickOutcome switchPanelClick(CoreContext& state, bool shiftHeld);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/dashboard/rgb_color.h"
+#include "base/rgb_color.h"
 #include "pages/dashboard/twips.h"
 
 #include <QPointF>

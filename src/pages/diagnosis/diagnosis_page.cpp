@@ -3,7 +3,7 @@
 #include "link/ecu_block.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ int pictureIndex(const QStringList& fields, int i)
     return ok && v >= 0 && v < ConditionPicture::Count ? v : -1;
 }
 
-qint32 value(const ProgramState& s, int block, int index) { return tableValueOr(s.link.EcuBlocks, block, index); }
+qint32 value(const CoreContext& s, int block, int index) { return tableValueOr(s.link.EcuBlocks, block, index); }
 
 }
 
@@ -64,7 +64,7 @@ DiagnosisConfig readDiagnosisConfig(const QStringList& lines, const DiagnosisSet
     return c;
 }
 
-LiveConditions readLiveConditions(const ProgramState& state)
+LiveConditions readLiveConditions(const CoreContext& state)
 {
     return {(value(state, EcuBlockIndex::LiveData, 37) & 0x01) != 0, value(state, EcuBlockIndex::LiveData, 32) > 0,
             value(state, EcuBlockIndex::Settings, 1) != 0};

@@ -8,7 +8,7 @@
 #include <array>
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 inline constexpr int DiagnosisRows = 14;
 inline constexpr int GuidedTests = 6;
@@ -40,7 +40,7 @@ struct LiveConditions {
     bool engineRunning = false; // engine period above 0
     bool onGas = false;
 };
-LiveConditions readLiveConditions(const ProgramState& state);
+LiveConditions readLiveConditions(const CoreContext& state);
 // The key, engine and fuel pictures of the live conditions.
 std::array<int, 3> liveConditionPictures(const LiveConditions& c);
 // The petrol or gas picture of an injector's enable value; nothing for another value.
@@ -52,7 +52,7 @@ QString guidedTestTitle(const QString& columnTitle, int row, const QString& test
 // The diagnosis page's requests and per-injector tests (pages 22 and 3).
 class DiagnosisPage {
 public:
-    explicit DiagnosisPage(ProgramState& state) : state_(state) {}
+    explicit DiagnosisPage(CoreContext& state) : state_(state) {}
 
     // The clear-errors request once a wizard of test 4..6 has finished.
     void serveWizardDone();
@@ -67,7 +67,7 @@ public:
     int PendingInjectorRow = -1;
 
 private:
-    ProgramState& state_;
+    CoreContext& state_;
     double NextBlock3ReadTime = 0;
     qint16 pendingKind_ = 0;
 };

@@ -3,7 +3,7 @@
 #include "lang/cls_lingue.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr int KeyOnParameter = 37;
 constexpr qint32 KeyOnBit = 0x01;
 constexpr int StateKeyOffEntry = 42;
 
-const EcuBlock* blockAt(const ProgramState& state, int index)
+const EcuBlock* blockAt(const CoreContext& state, int index)
 {
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     return index >= 0 && index < blocks.size() ? &blocks[index] : nullptr;

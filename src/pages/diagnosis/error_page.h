@@ -11,7 +11,7 @@
 #include <optional>
 
 class ClsLingue;
-struct ProgramState;
+struct CoreContext;
 
 // One error of the dictionary's error list: "name ? state0 | state1 | state2".
 struct ErrorEntry {
@@ -70,7 +70,7 @@ struct ErrorTickResult {
 // its clicks, the rows, and the periodic routine that turns marks into requests.
 class ErrorPage {
 public:
-    explicit ErrorPage(ProgramState& state) : state_(state) {}
+    explicit ErrorPage(CoreContext& state) : state_(state) {}
 
     // Rebuilds the rows from the current language; false (rows kept) when a
     // marker is missing. A rebuild forgets the shown block-4 reply, so the
@@ -96,7 +96,7 @@ public:
     ErrorTickResult RichiediAggiornamentoErrori();
 
 private:
-    ProgramState& state_;
+    CoreContext& state_;
     QList<ErrorRow> rows_;
     QByteArray ErrorBlockStamp;
     double NextErrorReadTime = 0;

@@ -3,7 +3,8 @@
 #include "link/installer_log.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/calibration/calibration_data.h"
 
 QString LeadingChar(const QString& text, qint32 length, const QString& fill)
 {
@@ -66,7 +67,7 @@ std::array<InstallerLogRow, InstallerLogSlots> installerLogRows(const InstallerL
 
 bool installerLogEraseVisible(qint32 accessLevel) { return accessLevel == AccessLevelFull; }
 
-bool eraseInstallerLogSlot(ProgramState& state, int slot)
+bool eraseInstallerLogSlot(CoreContext& state, int slot)
 {
     if (state.link.PendingRequest != 0 || !state.session.InstallerLogSupported)
         return false;

@@ -6,7 +6,7 @@
 
 #include <array>
 
-struct ProgramState;
+struct CoreContext;
 
 // The viewer's four type texts, from "[FrmDatiInst]" +1..+4.
 struct InstallerLogTypeTexts {
@@ -33,4 +33,4 @@ std::array<InstallerLogRow, InstallerLogSlots> installerLogRows(const InstallerL
 bool installerLogEraseVisible(qint32 accessLevel);
 // An erase click: slot 0..7, or -1 for all; posts request 48. False (nothing
 // changed) while a request is pending or the ECU keeps no log.
-bool eraseInstallerLogSlot(ProgramState& state, int slot);
+bool eraseInstallerLogSlot(CoreContext& state, int slot);

@@ -9,7 +9,8 @@
 #include "session/request_codes.h"
 #include "session/page_helpers.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/diagnosis/diagnosis_data.h"
 
 #include <QLocale>
 
@@ -57,7 +58,7 @@ int introEntry(qint16 step)
 
 }
 
-static qint32 liveValue(const ProgramState& s, int index) { return tableValueOr(s.link.EcuBlocks, EcuBlockIndex::LiveData, index); }
+static qint32 liveValue(const CoreContext& s, int index) { return tableValueOr(s.link.EcuBlocks, EcuBlockIndex::LiveData, index); }
 
 QString Wizard::entry(int offset) const
 {
@@ -765,13 +766,13 @@ void Wizard::idleLearning()
     }
 }
 
-void StartGuidedWizard(ProgramState& state, qint16 step, const QString& title)
+void StartGuidedWizard(CoreContext& state, qint16 step, const QString& title)
 {
     state.forms.FrmWizard->startWizard(step, title);
     state.startup.values.WizardActive = 1;
 }
 
-void CmdWizNOOBDMin_Click(ProgramState& state)
+void CmdWizNOOBDMin_Click(CoreContext& state)
 {
     if (!state.forms.FrmWizard->refuseStart())
         StartGuidedWizard(state, 150, QString());

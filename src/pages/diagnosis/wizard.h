@@ -7,7 +7,7 @@
 
 #include <array>
 
-struct ProgramState;
+struct CoreContext;
 
 // What the wizard does outside its own state: the refusal sound and closing
 // its dialog.
@@ -35,7 +35,7 @@ struct WizardView {
 // tick; clicks only raise flags the next tick consumes.
 class Wizard {
 public:
-    Wizard(ProgramState& state, WizardHost& host) : state_(state), host_(host) {}
+    Wizard(CoreContext& state, WizardHost& host) : state_(state), host_(host) {}
 
     // The dialog's load for the Step and TitleDia the starter set.
     void load();
@@ -99,7 +99,7 @@ private:
     void writeRestore(const QList<ParamPatch>& restore);
     void choosePressureRow();
 
-    ProgramState& state_;
+    CoreContext& state_;
     WizardHost& host_;
     WizardView view_;
     bool setupHeld_ = false;
@@ -113,5 +113,5 @@ private:
 
 // The starters: a guided test from the diagnosis page, the idle learning from
 // the OBD page's button. Each shows the dialog, then marks the wizard active.
-void StartGuidedWizard(ProgramState& state, qint16 step, const QString& title);
-void CmdWizNOOBDMin_Click(ProgramState& state);
+void StartGuidedWizard(CoreContext& state, qint16 step, const QString& title);
+void CmdWizNOOBDMin_Click(CoreContext& state);

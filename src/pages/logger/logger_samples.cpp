@@ -2,7 +2,7 @@
 
 #include "base/hex.h"
 #include "base/numbers.h"
-#include "session/page_ids.h"
+#include "forms/page_ids.h"
 
 #include <QFileDevice>
 

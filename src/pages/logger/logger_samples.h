@@ -4,7 +4,7 @@
 #include "link/ecu_block.h"
 #include "pages/logger/logger_data.h"
 #include "base/clock.h"
-#include "program/forms.h"
+#include "forms/forms.h"
 
 #include <QByteArray>
 

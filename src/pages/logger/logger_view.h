@@ -25,7 +25,7 @@ struct LoggerViewState {
 };
 
 // The logger page's channels, variables, opened trace and view; held in
-// ProgramState, the page works on it.
+// CoreContext, the page works on it.
 struct LoggerPageData {
     QList<LoggerChannel> LoggerChannels = defaultLoggerChannels();
     QList<LoggerVariable> LoggerVariables;

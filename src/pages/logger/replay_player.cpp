@@ -3,7 +3,8 @@
 #include "link/block_codec.h"
 #include "session/session_download_step.h"
 #include "base/hex.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/settings/replay_data.h"
 
 #include <algorithm>
 
@@ -43,7 +44,7 @@ std::optional<ReplayTarget> targetOf(const QString& entry)
 
 } // namespace
 
-std::optional<QString> playReplayEntry(ProgramState& state, const QString& entry, qint32 time)
+std::optional<QString> playReplayEntry(CoreContext& state, const QString& entry, qint32 time)
 {
     const std::optional<ReplayTarget> target = targetOf(entry);
     if (!target)
@@ -106,7 +107,7 @@ QString replayLogLine(qint32 time, const EcuBlock& obd)
     return line + QStringLiteral("\r\n");
 }
 
-void clearReplayFuelMap(ProgramState& state)
+void clearReplayFuelMap(CoreContext& state)
 {
     QByteArray& map = state.map.FuelMap;
     map.fill('\0', std::max<qsizetype>(map.size(), FuelMapLength));

@@ -7,13 +7,13 @@
 
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 // Plays one recorded reply into the program: its first eight hex characters
 // (upper case, compared exactly) choose the block or table it fills. An entry
 // whose hex does not convert changes nothing. For a short-form block 12 the
 // line for the replay log; nothing otherwise.
-std::optional<QString> playReplayEntry(ProgramState& state, const QString& entry, qint32 time);
+std::optional<QString> playReplayEntry(CoreContext& state, const QString& entry, qint32 time);
 
 // The replay log's two header lines, each ended by CR LF.
 QString replayLogHeader(const QString& caption, const QDateTime& opened);
@@ -23,7 +23,7 @@ QString replayLogLine(qint32 time, const EcuBlock& obd);
 
 // The replay's stop leaves every cell of the fuel map at 0, on the full-map
 // page too.
-void clearReplayFuelMap(ProgramState& state);
+void clearReplayFuelMap(CoreContext& state);
 
 // What one step of the replay timer did.
 struct ReplayStep {
@@ -39,7 +39,7 @@ struct ReplayStep {
 // gives the starting time and the last entry is never played.
 class ReplayPlayer {
 public:
-    explicit ReplayPlayer(ProgramState& state) : state_(state) {}
+    explicit ReplayPlayer(CoreContext& state) : state_(state) {}
 
     // False, and nothing starts, with fewer than two entries.
     bool play();
@@ -57,7 +57,7 @@ private:
     qsizetype entryCount() const;
     bool start();
 
-    ProgramState& state_;
+    CoreContext& state_;
     bool running_ = false;
     bool fast_ = false;
     bool stepping_ = false;

@@ -3,7 +3,7 @@
 #include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "base/file_helpers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,21 +62,21 @@ bool writeTraceExport(QIODevice& out, const QList<LoggerChannel>& channels, cons
     return true;
 }
 
-TraceRequest TraceFileRequests::open(ProgramState& state, const QString& tracePath)
+TraceRequest TraceFileRequests::open(CoreContext& state, const QString& tracePath)
 {
     heldOpen_ = tracePath;
     openAfterSave_ = !heldSave_.isEmpty();
     return retry(state);
 }
 
-TraceRequest TraceFileRequests::saveCompanion(ProgramState& state, const QString& tracePath)
+TraceRequest TraceFileRequests::saveCompanion(CoreContext& state, const QString& tracePath)
 {
     heldOpen_.clear();
     heldSave_ = tracePath;
     return retry(state);
 }
 
-TraceRequest TraceFileRequests::retry(ProgramState& state)
+TraceRequest TraceFileRequests::retry(CoreContext& state)
 {
     if (!heldSave_.isEmpty()) {
         const TraceRequest saved = placeSave(state);
@@ -91,7 +91,7 @@ TraceRequest TraceFileRequests::retry(ProgramState& state)
     return placeOpen(state);
 }
 
-TraceRequest TraceFileRequests::placeOpen(ProgramState& state)
+TraceRequest TraceFileRequests::placeOpen(CoreContext& state)
 {
     const QString companion = companionPathOf(heldOpen_, state.edition.savedConfigExtension);
     const bool withCompanion = FileExists(companion);
@@ -108,7 +108,7 @@ TraceRequest TraceFileRequests::placeOpen(ProgramState& state)
     return withCompanion ? TraceRequest::Placed : TraceRequest::PlacedWithoutCompanion;
 }
 
-TraceRequest TraceFileRequests::placeSave(ProgramState& state)
+TraceRequest TraceFileRequests::placeSave(CoreContext& state)
 {
     const QString companion = companionPathOf(heldSave_, state.edition.savedConfigExtension);
     if (state.session.SessionState == SessionStates::Offline) {

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-struct ProgramState;
+struct CoreContext;
 
 // The companion configuration file of a saved trace: the trace's whole name,
 // a dot and the extension (run1.vfl gives run1.vfl.cmx).
@@ -41,18 +41,18 @@ class TraceFileRequests {
 public:
     // Opening a trace: the companion loads offline through request 18 and the
     // next offline tick shows the trace. Online the session goes offline.
-    TraceRequest open(ProgramState& state, const QString& tracePath);
+    TraceRequest open(CoreContext& state, const QString& tracePath);
     // Saving a recording's companion through request 8 (with the busy
     // banner); offline, or gone offline while held, nothing is written.
-    TraceRequest saveCompanion(ProgramState& state, const QString& tracePath);
+    TraceRequest saveCompanion(CoreContext& state, const QString& tracePath);
     // Tries the held actions again, the save first; what the last one did,
     // or Held while one still waits.
-    TraceRequest retry(ProgramState& state);
+    TraceRequest retry(CoreContext& state);
     bool holding() const { return !heldSave_.isEmpty() || !heldOpen_.isEmpty(); }
 
 private:
-    TraceRequest placeOpen(ProgramState& state);
-    TraceRequest placeSave(ProgramState& state);
+    TraceRequest placeOpen(CoreContext& state);
+    TraceRequest placeSave(CoreContext& state);
     QString heldSave_; // the trace whose companion is still to be saved
     QString heldOpen_; // the trace still to be opened
     bool openAfterSave_ = false;

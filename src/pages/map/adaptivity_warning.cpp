@@ -1,9 +1,9 @@
 #include "pages/map/adaptivity_warning.h"
 
-#include "link/page_refresh.h"
+#include "forms/page_refresh.h"
 #include "link/request_gate.h"
 #include "base/waits.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr int NoWarningFlags = 50;
 constexpr qint32 NoWarning = 0x01;
 constexpr double DialogPollUs = 150'000;
 
-bool postClearing(ProgramState& state)
+bool postClearing(CoreContext& state)
 {
     RequestData& requests = state.requests;
     return stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteBlock2, true, [&requests] {
@@ -28,7 +28,7 @@ bool postClearing(ProgramState& state)
     });
 }
 
-bool postRestoring(ProgramState& state)
+bool postRestoring(CoreContext& state)
 {
     RequestData& requests = state.requests;
     return stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteBlock2, true, [&requests] {
@@ -38,18 +38,18 @@ bool postRestoring(ProgramState& state)
 
 } // namespace
 
-void AdaptivityAnswerYes(ProgramState& state)
+void AdaptivityAnswerYes(CoreContext& state)
 {
     state.startup.values.AdaptivityDialogState = DialogYes;
 }
 
-void AdaptivityAnswerNo(ProgramState& state)
+void AdaptivityAnswerNo(CoreContext& state)
 {
     state.startup.values.AdaptivityDialogState = DialogDone;
     state.shell.AdaptivityWarningDeclined = 1;
 }
 
-void postAdaptivityClearing(ProgramState& state)
+void postAdaptivityClearing(CoreContext& state)
 {
     if (postClearing(state)) {
         state.requests.AdaptivityPostWaiting = AdaptivityPost::None;
@@ -59,7 +59,7 @@ void postAdaptivityClearing(ProgramState& state)
     }
 }
 
-bool RestoreAdaptivity(ProgramState& state)
+bool RestoreAdaptivity(CoreContext& state)
 {
     if (!postRestoring(state)) {
         state.requests.AdaptivityPostWaiting = AdaptivityPost::Restore;
@@ -70,13 +70,13 @@ bool RestoreAdaptivity(ProgramState& state)
     return true;
 }
 
-void AdaptivityQuestionClosed(ProgramState& state)
+void AdaptivityQuestionClosed(CoreContext& state)
 {
     state.requests.AdaptivityPostWaiting = AdaptivityPost::None;
     state.startup.values.AdaptivityDialogState = DialogDone;
 }
 
-void ServeAdaptivityRequest(ProgramState& state)
+void ServeAdaptivityRequest(CoreContext& state)
 {
     switch (state.requests.AdaptivityPostWaiting) {
     case AdaptivityPost::Clear: postAdaptivityClearing(state); break;
@@ -88,7 +88,7 @@ void ServeAdaptivityRequest(ProgramState& state)
     }
 }
 
-qint32 CheckAdaptivityBeforeEdit(ProgramState& state)
+qint32 CheckAdaptivityBeforeEdit(CoreContext& state)
 {
     if (state.shell.AdaptivityWarningDeclined == 1 || !state.startup.config.AdaptivityWarningEnabled)
         return 0;

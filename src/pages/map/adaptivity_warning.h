@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-struct ProgramState;
+struct CoreContext;
 
 // The adaptivity dialog's answers and its request 27. The dialog changes
 // only once its request has been taken: after Yes it becomes the reminder
@@ -17,19 +17,19 @@ inline constexpr quint8 Restore = 2; // the suspended bit on again
 }
 
 // Yes: the check's wait ends and the check posts the clearing.
-void AdaptivityAnswerYes(ProgramState& state);
+void AdaptivityAnswerYes(CoreContext& state);
 // No: no further question until the page changes.
-void AdaptivityAnswerNo(ProgramState& state);
+void AdaptivityAnswerNo(CoreContext& state);
 // The check after Yes: stages both bits for clearing and posts 27; the
 // dialog becomes the reminder once taken, else the tick retries.
-void postAdaptivityClearing(ProgramState& state);
+void postAdaptivityClearing(CoreContext& state);
 // Replace, or closing the reminder: true when the setting was posted and
 // the dialog may close.
-bool RestoreAdaptivity(ProgramState& state);
+bool RestoreAdaptivity(CoreContext& state);
 // The question closed without an answer, or while its clearing waited.
-void AdaptivityQuestionClosed(ProgramState& state);
+void AdaptivityQuestionClosed(CoreContext& state);
 // Display tick: posts a refused request 27 of the dialog again.
-void ServeAdaptivityRequest(ProgramState& state);
+void ServeAdaptivityRequest(CoreContext& state);
 
 // Asks before a manual edit while an adaptation is on, when the
 // configuration wants that and block 3 does not forbid it. 0: apply the
@@ -37,4 +37,4 @@ void ServeAdaptivityRequest(ProgramState& state);
 // and request 27 is posted (by the display tick when the mailbox is busy).
 // A check asked while one waits for its answer, or while that clearing waits
 // for the mailbox, drops its edit at once.
-qint32 CheckAdaptivityBeforeEdit(ProgramState& state);
+qint32 CheckAdaptivityBeforeEdit(CoreContext& state);

@@ -8,7 +8,7 @@
 #include "config/config_lines.h"
 #include "base/numbers.h"
 #include "config/presets.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <algorithm>
 
@@ -247,7 +247,7 @@ void applyTopPoint(QByteArray& rpmAxis, bool topChecked)
         rpmAxis[23] = static_cast<char>(GridTopRpmPoint);
 }
 
-AxesOkOutcome AcceptAxes(ProgramState& state, const FlexGrid& grid, bool topChecked, const QByteArray& oldRpmAxis,
+AxesOkOutcome AcceptAxes(CoreContext& state, const FlexGrid& grid, bool topChecked, const QByteArray& oldRpmAxis,
                          const QByteArray& oldInjTimeAxis, const AxesDialogTexts& texts, const QLocale& locale)
 {
     if (state.link.PendingRequest != 0)
@@ -271,13 +271,13 @@ AxesOkOutcome AcceptAxes(ProgramState& state, const FlexGrid& grid, bool topChec
     return AxesOkOutcome::Posted;
 }
 
-void restoreAxes(ProgramState& state, const QByteArray& oldRpmAxis, const QByteArray& oldInjTimeAxis)
+void restoreAxes(CoreContext& state, const QByteArray& oldRpmAxis, const QByteArray& oldInjTimeAxis)
 {
     state.map.RpmAxis = oldRpmAxis;
     state.map.InjTimeAxis = oldInjTimeAxis;
 }
 
-QString defaultAxesConfigPath(const ProgramState& state)
+QString defaultAxesConfigPath(const CoreContext& state)
 {
     const ConfigData& c = state.startup.config;
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;

@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 // The axes dialog's rules apart from its widgets. The dialog's grid has 25
 // rows and 2 columns: row 0 the headers; column 0 the injection-time axis in
@@ -104,10 +104,10 @@ struct AxesDialogTexts {
     QString rpmHeader;
     QString axisError; // text 12
 };
-AxesOkOutcome AcceptAxes(ProgramState& state, const FlexGrid& grid, bool topChecked, const QByteArray& oldRpmAxis,
+AxesOkOutcome AcceptAxes(CoreContext& state, const FlexGrid& grid, bool topChecked, const QByteArray& oldRpmAxis,
                          const QByteArray& oldInjTimeAxis, const AxesDialogTexts& texts,
                          const QLocale& locale = QLocale::system());
 // Cancel and closing: the axes the dialog opened with.
-void restoreAxes(ProgramState& state, const QByteArray& oldRpmAxis, const QByteArray& oldInjTimeAxis);
+void restoreAxes(CoreContext& state, const QByteArray& oldRpmAxis, const QByteArray& oldInjTimeAxis);
 // The default configuration file of the current fuel.
-QString defaultAxesConfigPath(const ProgramState& state);
+QString defaultAxesConfigPath(const CoreContext& state);

@@ -4,7 +4,7 @@
 #include "link/map_data.h"
 #include "link/request_gate.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,7 +167,7 @@ qint32 stepCorrectionBar(CorrectionBarFilter& filter, bool engineOn, bool onGas,
     return roundHalfEvenToInt(double(diff) / double(divisor) * 128.0);
 }
 
-qint32 stepCorrectionBar(CorrectionBarFilter& filter, const ProgramState& state)
+qint32 stepCorrectionBar(CorrectionBarFilter& filter, const CoreContext& state)
 {
     const auto& blocks = state.link.EcuBlocks;
     const qint32 status = tableValueOr(blocks, EcuBlockIndex::LiveData, LiveStatus);
@@ -227,7 +227,7 @@ int matrixRowHeight(int gridHeight)
     return roundHalfEvenToInt((gridHeight - 345) / 24.0);
 }
 
-std::optional<bool> serveSimulatedMapBox(ProgramState& state, bool& clickMarked, bool boxChecked)
+std::optional<bool> serveSimulatedMapBox(CoreContext& state, bool& clickMarked, bool boxChecked)
 {
     MapData& map = state.map;
     if (!clickMarked) {

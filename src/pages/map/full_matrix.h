@@ -9,7 +9,7 @@
 #include <array>
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 // The full map page's rules apart from its widgets: the grid of 25 x 24
 // cells (row 0 the rpm headings, column 0 the injection-time headings), the
@@ -72,7 +72,7 @@ struct CorrectionBarFilter {
 // One tick: the bar value d, 128 = the time on gas twice the time on petrol.
 qint32 stepCorrectionBar(CorrectionBarFilter& filter, bool engineOn, bool onGas, qint32 petrolTime);
 // The same from the live blocks.
-qint32 stepCorrectionBar(CorrectionBarFilter& filter, const ProgramState& state);
+qint32 stepCorrectionBar(CorrectionBarFilter& filter, const CoreContext& state);
 
 // The bar ShpCorr: top and height within the picture of height H whose zero
 // line lies at zeroY; d >= 0 grows down from the zero line, d < 0 up.
@@ -102,4 +102,4 @@ int matrixRowHeight(int gridHeight);
 // the box follows the descriptor (the returned state); a pending click, once
 // the mailbox is free, writes the box into the descriptor's working copy and
 // posts request 58 (nothing returned, the mark cleared).
-std::optional<bool> serveSimulatedMapBox(ProgramState& state, bool& clickMarked, bool boxChecked);
+std::optional<bool> serveSimulatedMapBox(CoreContext& state, bool& clickMarked, bool boxChecked);

@@ -5,7 +5,7 @@
 #include "link/correction_line.h"
 #include "session/request_codes.h"
 #include "config/presets.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <QFileInfo>
 
@@ -101,7 +101,7 @@ bool applyLineStep(LineButton button, int s, CorrectionLineModelData& model)
     return true;
 }
 
-bool lineWriteTick(LineWriteSchedule& schedule, ProgramState& state, double nowUs)
+bool lineWriteTick(LineWriteSchedule& schedule, CoreContext& state, double nowUs)
 {
     if (schedule.deadline == 0 || nowUs <= schedule.deadline)
         return false;
@@ -125,13 +125,13 @@ QString lineResetPresetPath(const Edition& edition, const QString& presetPath)
     return path;
 }
 
-QString currentPresetPath(const ProgramState& state)
+QString currentPresetPath(const CoreContext& state)
 {
     return GetPresetFilePath(state.startup.config, state.link, state.startup.paths.LanguageFolder,
                              state.startup.paths.PresetSuffix);
 }
 
-bool switchCorrectionLineToMap(ProgramState& state)
+bool switchCorrectionLineToMap(CoreContext& state)
 {
     return stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_FUEL_MAP_BLK15, true, [&state] {
         MapData& map = state.map;

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-struct ProgramState;
+struct CoreContext;
 struct Edition;
 
 // The line page's rules that need no widget: the eight repeat buttons'
@@ -45,17 +45,17 @@ struct LineWriteSchedule {
 };
 // True when request 24 was posted (the control frame then waits for the
 // engine's refresh).
-bool lineWriteTick(LineWriteSchedule& schedule, ProgramState& state, double nowUs);
+bool lineWriteTick(LineWriteSchedule& schedule, CoreContext& state, double nowUs);
 
 // The line preset: the current preset with "_RETTA" before its extension.
 // The first edition always reads the ".xzq" file; the second reads the
 // preset path as it is.
 QString lineResetPresetPath(const Edition& edition, const QString& presetPath);
 // The preset path for the current fuel and configuration.
-QString currentPresetPath(const ProgramState& state);
+QString currentPresetPath(const CoreContext& state);
 
 // Switch to the ordinary map, after the caller's checks and question: the
 // line with its offset folded into the map rows, the descriptor working copy
 // with 0x04 cleared and 0x08 set, the offset patch 0 and request 50. Nothing
 // while a request is pending (false).
-bool switchCorrectionLineToMap(ProgramState& state);
+bool switchCorrectionLineToMap(CoreContext& state);

@@ -2,7 +2,7 @@
 
 #include "link/ecu_block.h"
 #include "link/correction_line.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +65,7 @@ TwipsBand minimumOpeningBand(const LinePlotGeometry& geometry, qint32 minimumOpe
     return band;
 }
 
-LiveSample liveSampleOf(const ProgramState& state)
+LiveSample liveSampleOf(const CoreContext& state)
 {
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     LiveSample s;

@@ -4,7 +4,7 @@
 
 #include <array>
 
-struct ProgramState;
+struct CoreContext;
 
 // The correction-line plot in twips of its frame: petrol time 0..20 ms to
 // the right, gas time 0..31 ms upwards, the origin 330 twips from the left
@@ -81,7 +81,7 @@ struct LiveSample {
     bool keyOn = false;
     bool onPetrol = false; // block 2 parameters 0 and 1 both 0
 };
-LiveSample liveSampleOf(const ProgramState& state);
+LiveSample liveSampleOf(const CoreContext& state);
 
 // One display tick: the trails move one place, the sample becomes entry 0
 // and the petrol reference line follows marker 0 while on petrol, keeps the

@@ -3,9 +3,9 @@
 #include "link/correction_line.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
-bool SwitchMapToCorrectionLine(ProgramState& state)
+bool SwitchMapToCorrectionLine(CoreContext& state)
 {
     if (state.link.PendingRequest != 0)
         return false;

@@ -5,7 +5,7 @@
 #include "link/request_gate.h"
 #include "pages/map/full_matrix.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 #include "pages/map/adaptivity_warning.h"
 
 #include <algorithm>
@@ -109,12 +109,12 @@ void swapWithUndo(MapData& map)
         std::swap(map.MapDescriptor[i], map.MapDescriptorUndo[i]);
 }
 
-bool editGateOpen(ProgramState& state)
+bool editGateOpen(CoreContext& state)
 {
     return state.link.PendingRequest == 0 && CheckAdaptivityBeforeEdit(state) == 0;
 }
 
-EditOutcome commitGrid(ProgramState& state, const FlexGrid& grid)
+EditOutcome commitGrid(CoreContext& state, const FlexGrid& grid)
 {
     const bool taken = stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteFuelMap, true, [&] {
         CaricaGrigliaInMatrice(grid, state.map.FuelMap, MatrixFactor);
@@ -122,14 +122,14 @@ EditOutcome commitGrid(ProgramState& state, const FlexGrid& grid)
     return taken ? EditOutcome::Posted : EditOutcome::Busy;
 }
 
-EditOutcome stepEdit(ProgramState& state, FlexGrid& grid, float delta)
+EditOutcome stepEdit(CoreContext& state, FlexGrid& grid, float delta)
 {
     AggiornaUndo(state.map);
     ModificaValoriGrigliaLibera(grid, selectedRange(grid), FreeCellAdd, delta, MatrixFactor);
     return commitGrid(state, grid);
 }
 
-EditOutcome undoEdit(ProgramState& state, FlexGrid& grid)
+EditOutcome undoEdit(CoreContext& state, FlexGrid& grid)
 {
     if (state.link.PendingRequest != 0)
         return EditOutcome::Busy;
@@ -140,7 +140,7 @@ EditOutcome undoEdit(ProgramState& state, FlexGrid& grid)
     return EditOutcome::Posted;
 }
 
-EditOutcome applyEnteredValue(ProgramState& state, FlexGrid& grid, const GridRange& range, qint32 mode,
+EditOutcome applyEnteredValue(CoreContext& state, FlexGrid& grid, const GridRange& range, qint32 mode,
                               float amount)
 {
     // The dialog's wait let other requests in: a busy mailbox keeps the map.
@@ -152,7 +152,7 @@ EditOutcome applyEnteredValue(ProgramState& state, FlexGrid& grid, const GridRan
     return commitGrid(state, grid);
 }
 
-EditOutcome pasteIntoGrid(ProgramState& state, FlexGrid& grid, const QString& text)
+EditOutcome pasteIntoGrid(CoreContext& state, FlexGrid& grid, const QString& text)
 {
     if (state.link.PendingRequest != 0)
         return EditOutcome::Busy;

@@ -7,7 +7,7 @@
 #include <QString>
 
 struct MapData;
-struct ProgramState;
+struct CoreContext;
 
 // Cell editing of the map grids: the free-cell operation, the clipboard
 // paste, the single-level undo and the commit of the grid into the map
@@ -55,16 +55,16 @@ enum class EditOutcome {
 
 // The gate of the step keys and undo: no request pending and no adaptivity
 // warning raised.
-bool editGateOpen(ProgramState& state);
+bool editGateOpen(CoreContext& state);
 // Transfers the grid into the map and posts request 11, only when the
 // mailbox is free.
-EditOutcome commitGrid(ProgramState& state, const FlexGrid& grid);
+EditOutcome commitGrid(CoreContext& state, const FlexGrid& grid);
 // Step edit on the selected rectangle after the gate: snapshot, +/- delta.
-EditOutcome stepEdit(ProgramState& state, FlexGrid& grid, float delta);
+EditOutcome stepEdit(CoreContext& state, FlexGrid& grid, float delta);
 // Undo after the gate: exchange with the snapshot, post 11, reload the grid.
-EditOutcome undoEdit(ProgramState& state, FlexGrid& grid);
+EditOutcome undoEdit(CoreContext& state, FlexGrid& grid);
 // The answer of the value entry on the cells selected before the dialog.
-EditOutcome applyEnteredValue(ProgramState& state, FlexGrid& grid, const GridRange& range, qint32 mode,
+EditOutcome applyEnteredValue(CoreContext& state, FlexGrid& grid, const GridRange& range, qint32 mode,
                               float amount);
 // Ctrl+V at the current cell.
-EditOutcome pasteIntoGrid(ProgramState& state, FlexGrid& grid, const QString& text);
+EditOutcome pasteIntoGrid(CoreContext& state, FlexGrid& grid, const QString& text);

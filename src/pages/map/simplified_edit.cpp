@@ -3,7 +3,7 @@
 #include "link/map_data.h"
 #include "link/request_gate.h"
 #include "pages/map/map_interpolation.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <utility>
 
@@ -31,7 +31,7 @@ void loadSmallGrid(FlexGrid& grid, const QByteArray& map)
             grid.setTextMatrix(r + 1, c + 1, texts[r][c]);
 }
 
-EditOutcome commitSmallGrid(ProgramState& state, const FlexGrid& grid)
+EditOutcome commitSmallGrid(CoreContext& state, const FlexGrid& grid)
 {
     const SmallGridTexts texts = smallGridTexts(grid);
     const QString title = state.edition.windowTitle + state.edition.versionText;
@@ -41,7 +41,7 @@ EditOutcome commitSmallGrid(ProgramState& state, const FlexGrid& grid)
     return taken ? EditOutcome::Posted : EditOutcome::Busy;
 }
 
-EditOutcome smallStepEdit(ProgramState& state, FlexGrid& grid, int amount, bool reloadFirst)
+EditOutcome smallStepEdit(CoreContext& state, FlexGrid& grid, int amount, bool reloadFirst)
 {
     if (!editGateOpen(state))
         return EditOutcome::Dropped;
@@ -52,13 +52,13 @@ EditOutcome smallStepEdit(ProgramState& state, FlexGrid& grid, int amount, bool 
     return commitSmallGrid(state, grid);
 }
 
-EditOutcome smallEasyEdit(ProgramState& state, FlexGrid& grid, int amount)
+EditOutcome smallEasyEdit(CoreContext& state, FlexGrid& grid, int amount)
 {
     grid.setSelection(1, 1, SmallGridSize, SmallGridSize);
     return smallStepEdit(state, grid, amount, amount > 0);
 }
 
-EditOutcome smallUndo(ProgramState& state, FlexGrid& grid)
+EditOutcome smallUndo(CoreContext& state, FlexGrid& grid)
 {
     if (!editGateOpen(state))
         return EditOutcome::Dropped;
@@ -72,7 +72,7 @@ EditOutcome smallUndo(ProgramState& state, FlexGrid& grid)
     return EditOutcome::Posted;
 }
 
-EditOutcome smallEnteredValue(ProgramState& state, FlexGrid& grid, const GridRange& range, qint32 mode,
+EditOutcome smallEnteredValue(CoreContext& state, FlexGrid& grid, const GridRange& range, qint32 mode,
                               float amount)
 {
     loadSmallGrid(grid, state.map.FuelMap);
@@ -85,7 +85,7 @@ EditOutcome smallEnteredValue(ProgramState& state, FlexGrid& grid, const GridRan
     return outcome;
 }
 
-EditOutcome smallPaste(ProgramState& state, FlexGrid& grid, const QString& text)
+EditOutcome smallPaste(CoreContext& state, FlexGrid& grid, const QString& text)
 {
     if (state.link.PendingRequest != 0)
         return EditOutcome::Busy;

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-struct ProgramState;
+struct CoreContext;
 
 // Edits of the simplified map's 13 x 13 grid: each one rebuilds the whole
 // map from the grid by interpolation and posts request 11.
@@ -17,16 +17,16 @@ inline constexpr int SmallGridCols = 13;
 // Data cells (1..12, 1..12) from the map's even cells.
 void loadSmallGrid(FlexGrid& grid, const QByteArray& map);
 // The map rebuilt from the grid, staged only when request 11 is taken.
-EditOutcome commitSmallGrid(ProgramState& state, const FlexGrid& grid);
+EditOutcome commitSmallGrid(CoreContext& state, const FlexGrid& grid);
 // Up / down by the amount on the selection after the gate (no request
 // pending, no adaptivity warning). Up reloads the grid from the map first.
-EditOutcome smallStepEdit(ProgramState& state, FlexGrid& grid, int amount, bool reloadFirst);
+EditOutcome smallStepEdit(CoreContext& state, FlexGrid& grid, int amount, bool reloadFirst);
 // The whole data area moved by the amount.
-EditOutcome smallEasyEdit(ProgramState& state, FlexGrid& grid, int amount);
+EditOutcome smallEasyEdit(CoreContext& state, FlexGrid& grid, int amount);
 // Exchanges the map with its undo copy (no descriptor bytes), posts the write.
-EditOutcome smallUndo(ProgramState& state, FlexGrid& grid);
+EditOutcome smallUndo(CoreContext& state, FlexGrid& grid);
 // The value entry's answer on the selection taken before the dialog.
-EditOutcome smallEnteredValue(ProgramState& state, FlexGrid& grid, const GridRange& range, qint32 mode,
+EditOutcome smallEnteredValue(CoreContext& state, FlexGrid& grid, const GridRange& range, qint32 mode,
                               float amount);
 // Ctrl+V at the current cell.
-EditOutcome smallPaste(ProgramState& state, FlexGrid& grid, const QString& text);
+EditOutcome smallPaste(CoreContext& state, FlexGrid& grid, const QString& text);

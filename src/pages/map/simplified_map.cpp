@@ -9,14 +9,14 @@
 #include "base/file_helpers.h"
 #include "config/config_lines.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-qint32 value(const ProgramState& state, int block, int index)
+qint32 value(const CoreContext& state, int block, int index)
 {
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     if (block >= blocks.size() || index < 0 || index >= blocks[block].Values.size())
@@ -52,14 +52,14 @@ bool easyFaceShown(qint32 easyFlags, qint32 accessLevel, qint32 hardwareGenerati
            hardwareGeneration <= 2;
 }
 
-bool easyFaceShown(const ProgramState& state)
+bool easyFaceShown(const CoreContext& state)
 {
     return easyFaceShown(value(state, 3, 50), state.shell.AccessLevel, state.session.HardwareGeneration);
 }
 
 qint32 lowPass(qint32 value, qint32 sample) { return roundHalfEvenToInt(0.75 * value + 0.25 * sample); }
 
-SimplifiedSample simplifiedSample(const ProgramState& state, bool audio)
+SimplifiedSample simplifiedSample(const CoreContext& state, bool audio)
 {
     SimplifiedSample s;
     s.keyOn = (value(state, 1, 37) & 1) != 0;
@@ -295,7 +295,7 @@ void fullPowerRamp(QList<qint32>& v, int step, const SmoothPositions& positions)
         v[i] = roundHalfEvenToInt(slope * ((i - start) / 2) + base);
 }
 
-void CompattaMulti(ProgramState& state)
+void CompattaMulti(CoreContext& state)
 {
     if (!state.session.NewHw3Firmware || state.link.EcuBlocks.size() <= EcuBlockIndex::MultiAirCompensation)
         return;
@@ -304,7 +304,7 @@ void CompattaMulti(ProgramState& state)
         BuildEcuFrame('A', 0x02, 0x77, EncodeBlockValues(copy));
 }
 
-std::optional<CorrectionButton> GestioneRichieste(ProgramState& state, CorrectionMarks& marks)
+std::optional<CorrectionButton> GestioneRichieste(CoreContext& state, CorrectionMarks& marks)
 {
     if (state.link.PendingRequest != 0)
         return std::nullopt;
@@ -330,12 +330,12 @@ std::optional<CorrectionButton> GestioneRichieste(ProgramState& state, Correctio
     return button;
 }
 
-QString releaseCorrectionText(const ProgramState& state)
+QString releaseCorrectionText(const CoreContext& state)
 {
     return QString::number(value(state, EcuBlockIndex::MultiAirCompensation, 1));
 }
 
-QString fullPowerCorrectionText(const ProgramState& state)
+QString fullPowerCorrectionText(const CoreContext& state)
 {
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     const int count = blocks.size() > EcuBlockIndex::MultiAirCompensation
@@ -344,7 +344,7 @@ QString fullPowerCorrectionText(const ProgramState& state)
     return QString::number(value(state, EcuBlockIndex::MultiAirCompensation, count - 3));
 }
 
-bool resetMapFromPreset(ProgramState& state)
+bool resetMapFromPreset(CoreContext& state)
 {
     const QString path = plainPresetPath(currentPresetPath(state));
     if (!FileExists(path))

@@ -11,7 +11,7 @@
 #include <array>
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 // The simplified map page's rules apart from its widgets: the face, the live
 // display (box, bars, warning), the headers and their colouring, the gain and
@@ -23,7 +23,7 @@ inline constexpr qint32 FullAccessLevel = 4420;
 // The easy face: block 3 parameter 50 bit 0x10, below full access, hardware
 // of the generations 0 to 2.
 bool easyFaceShown(qint32 easyFlags, qint32 accessLevel, qint32 hardwareGeneration);
-bool easyFaceShown(const ProgramState& state);
+bool easyFaceShown(const CoreContext& state);
 
 // x = R(0.75 x + 0.25 sample), from the old value as it stands (also -1).
 qint32 lowPass(qint32 value, qint32 sample);
@@ -55,7 +55,7 @@ struct SimplifiedSample {
     qint32 speed = 0;           // PERIOD_GM
     qint32 petrolTime = 0;      // TIME_ON_INJ_N0
 };
-SimplifiedSample simplifiedSample(const ProgramState& state, bool audio);
+SimplifiedSample simplifiedSample(const CoreContext& state, bool audio);
 
 // What the tick shows on the bars; 128 stands for no deviation.
 struct LiveBars {
@@ -124,14 +124,14 @@ using CorrectionMarks = std::array<bool, CorrectionButtonCount>;
 
 // Entry 5 of the compensation frames from block 16, while the new firmware
 // runs.
-void CompattaMulti(ProgramState& state);
+void CompattaMulti(CoreContext& state);
 // One tick: the first marked button (when the mailbox is free) changes
 // block 16, builds the frame and posts request 15. Returns the button served.
-std::optional<CorrectionButton> GestioneRichieste(ProgramState& state, CorrectionMarks& marks);
+std::optional<CorrectionButton> GestioneRichieste(CoreContext& state, CorrectionMarks& marks);
 // Position 1 and position upper bound - 2 of block 16 as texts.
-QString releaseCorrectionText(const ProgramState& state);
-QString fullPowerCorrectionText(const ProgramState& state);
+QString releaseCorrectionText(const CoreContext& state);
+QString fullPowerCorrectionText(const CoreContext& state);
 
 // The map reloaded from the plain preset of the current fuel: request 17
 // with the file staged, only when the file exists and the request is taken.
-bool resetMapFromPreset(ProgramState& state);
+bool resetMapFromPreset(CoreContext& state);

@@ -4,7 +4,7 @@
 #include "link/ecu_tables_data.h"
 #include "pages/obd/obd_table_cells.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 namespace ObdViewer {
 
@@ -53,7 +53,7 @@ std::optional<QString> rowHeading(int row, int loadBandWidth, const EcuBlock& bl
            + QString::number(blockValueOr(block14, 29 + row));
 }
 
-int viewerLoadBandWidth(const ProgramState& state)
+int viewerLoadBandWidth(const CoreContext& state)
 {
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     if (!(tableValueOr(blocks, EcuBlockIndex::GasParameters, 33) & 0x40))

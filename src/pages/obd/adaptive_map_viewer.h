@@ -10,7 +10,7 @@
 #include <optional>
 
 struct EcuBlock;
-struct ProgramState;
+struct CoreContext;
 
 // The adaptive-map viewer's rules, apart from its window: the grid texts, the
 // layout in twips, the load-region bars and the copy text. Grid row r shows
@@ -34,7 +34,7 @@ std::optional<QString> rowHeading(int row, int loadBandWidth, const EcuBlock& bl
 
 // 64, or 128 with the turbo bit (block 3 parameter 33, 0x40) unless block 20
 // parameter 0 has 0x04 and the ECU offers the Euro-6 feature.
-int viewerLoadBandWidth(const ProgramState& state);
+int viewerLoadBandWidth(const CoreContext& state);
 
 // 12 above 19000 twips of width, 11 above 17625, 10 above 15765, else 9.
 int fontSizeForWidth(int widthTwips);

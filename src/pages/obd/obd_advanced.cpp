@@ -7,7 +7,8 @@
 #include "link/ecu_procedures.h"
 #include "link/map_data.h"
 #include "link/request_gate.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/obd/obd_data.h"
 
 #include <cmath>
 #include <limits>
@@ -78,7 +79,7 @@ qint32* shownFor(ObdShownValues& s, M mark)
 
 class Server {
 public:
-    Server(ProgramState& state, const ObdAdvancedControls& c, ObdAdvancedService& out) : s_(state), c_(c), out_(out) {}
+    Server(CoreContext& state, const ObdAdvancedControls& c, ObdAdvancedService& out) : s_(state), c_(c), out_(out) {}
 
     void post(qint32 code, bool busy = true)
     {
@@ -154,7 +155,7 @@ public:
     }
 
 private:
-    ProgramState& s_;
+    CoreContext& s_;
     const ObdAdvancedControls& c_;
     ObdAdvancedService& out_;
 };
@@ -184,7 +185,7 @@ std::optional<double> ObdItemNumber(const QString& text, const QString& decimalS
     return v;
 }
 
-ObdAdvancedService ServeObdAdvanced(ProgramState& state, ObdAdvancedState& panel, const ObdAdvancedControls& c,
+ObdAdvancedService ServeObdAdvanced(CoreContext& state, ObdAdvancedState& panel, const ObdAdvancedControls& c,
                                     double nowUs, bool cancErrSel)
 {
     ObdAdvancedService out;
@@ -295,7 +296,7 @@ ObdAdvancedService ServeObdAdvanced(ProgramState& state, ObdAdvancedState& panel
     return out;
 }
 
-ObdAdvancedRefresh PlanObdAdvancedRefresh(ProgramState& state, ObdAdvancedState& panel,
+ObdAdvancedRefresh PlanObdAdvancedRefresh(CoreContext& state, ObdAdvancedState& panel,
                                           const std::array<QStringList, ObdAdvancedListCount>& lists,
                                           bool leggiCaricoTicked)
 {

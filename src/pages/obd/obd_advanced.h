@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/dashboard/rgb_color.h"
+#include "base/rgb_color.h"
 #include "link/ecu_block.h"
 #include "pages/obd/obd_data.h"
 
@@ -12,7 +12,7 @@
 #include <array>
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 // The OBD page's advanced panel: the controls that mark a setting, served
 // one a tick in this order, and its two timed reads.
@@ -82,7 +82,7 @@ std::optional<double> ObdItemNumber(const QString& text, const QString& decimalS
 // Serves the first pending mark, or a due timed read, while no request is
 // pending; nothing otherwise. cancErrSel: the ECU offers the selective
 // erase, which the information-error read needs.
-ObdAdvancedService ServeObdAdvanced(ProgramState& state, ObdAdvancedState& panel, const ObdAdvancedControls& controls,
+ObdAdvancedService ServeObdAdvanced(CoreContext& state, ObdAdvancedState& panel, const ObdAdvancedControls& controls,
                                     double nowUs, bool cancErrSel);
 
 // Enabled and ticked state of the three error-code option boxes.
@@ -121,7 +121,7 @@ struct ObdAdvancedRefresh {
     ObdErrorOptionBoxes options;
 };
 
-ObdAdvancedRefresh PlanObdAdvancedRefresh(ProgramState& state, ObdAdvancedState& panel,
+ObdAdvancedRefresh PlanObdAdvancedRefresh(CoreContext& state, ObdAdvancedState& panel,
                                           const std::array<QStringList, ObdAdvancedListCount>& lists,
                                           bool leggiCaricoTicked);
 

@@ -5,7 +5,7 @@
 #include "link/ecu_frame.h"
 #include "link/link_client.h"
 #include "session/session_download_step.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr int ObdReplyHeadLength = 4;
 
 } // namespace
 
-bool readObdBlock(ProgramState& state, int block)
+bool readObdBlock(CoreContext& state, int block)
 {
     QByteArray reply;
     if (readBlockReply(state, block, reply) != LINK_RESULT_OK)
@@ -23,12 +23,12 @@ bool readObdBlock(ProgramState& state, int block)
     return true;
 }
 
-bool writeObdBlock(ProgramState& state, const EcuBlock& image, quint8 writeCommand)
+bool writeObdBlock(CoreContext& state, const EcuBlock& image, quint8 writeCommand)
 {
     return exchangeEcuFrame(state, writeCommand, EncodeBlockValues(image)) == LINK_RESULT_OK;
 }
 
-bool changeObdBlock(ProgramState& state, int block, quint8 writeCommand, const std::function<void(EcuBlock&)>& change)
+bool changeObdBlock(CoreContext& state, int block, quint8 writeCommand, const std::function<void(EcuBlock&)>& change)
 {
     if (!readObdBlock(state, block))
         return false;
@@ -37,7 +37,7 @@ bool changeObdBlock(ProgramState& state, int block, quint8 writeCommand, const s
     return writeObdBlock(state, changed, writeCommand) && readObdBlock(state, block);
 }
 
-bool exchangeObdRequest(ProgramState& state, const QByteArray& data, QByteArray& reply)
+bool exchangeObdRequest(CoreContext& state, const QByteArray& data, QByteArray& reply)
 {
     return exchangeEcuFrame(state, CMD_OBD_REQUEST, data, ObdReplyHeadLength, reply) == LINK_RESULT_OK;
 }
@@ -57,14 +57,14 @@ void setObdBlockValue(EcuBlock& block, int index, qint32 value)
 
 namespace {
 
-bool closingAfterTimeOut(const ProgramState& state)
+bool closingAfterTimeOut(const CoreContext& state)
 {
     return state.session.LinkLost != 0 && state.session.ExitRequested != 0;
 }
 
 } // namespace
 
-LinkTimeOutWatch::LinkTimeOutWatch(const ProgramState& state) : state_(state), alreadyClosing_(closingAfterTimeOut(state))
+LinkTimeOutWatch::LinkTimeOutWatch(const CoreContext& state) : state_(state), alreadyClosing_(closingAfterTimeOut(state))
 {
 }
 

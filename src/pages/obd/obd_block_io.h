@@ -7,7 +7,7 @@
 
 #include <functional>
 
-struct ProgramState;
+struct CoreContext;
 
 // The block exchanges of the OBD search and set-up. A read counts only when
 // the ECU itself answered that read with every field of the block; a write
@@ -15,17 +15,17 @@ struct ProgramState;
 // later step works on a stale or short image.
 
 // Reads the block into EcuBlocks (its LastReply and values).
-bool readObdBlock(ProgramState& state, int block);
+bool readObdBlock(CoreContext& state, int block);
 // Sends the image's values with the write command.
-bool writeObdBlock(ProgramState& state, const EcuBlock& image, quint8 writeCommand);
+bool writeObdBlock(CoreContext& state, const EcuBlock& image, quint8 writeCommand);
 // Reads the block, writes a changed copy and reads it back. A failed write
 // leaves EcuBlocks as the ECU last sent it.
-bool changeObdBlock(ProgramState& state, int block, quint8 writeCommand, const std::function<void(EcuBlock&)>& change);
+bool changeObdBlock(CoreContext& state, int block, quint8 writeCommand, const std::function<void(EcuBlock&)>& change);
 
 // One OBD exchange (command 0x0B) through the ECU: false when the link or the
 // ECU failed (no answer from the ECU, or not an answer to 0x0B). The reply
 // frame is read from byte 0; its length is the caller's to judge.
-bool exchangeObdRequest(ProgramState& state, const QByteArray& data, QByteArray& reply);
+bool exchangeObdRequest(CoreContext& state, const QByteArray& data, QByteArray& reply);
 
 // A byte of a reply, 0 beyond its end.
 quint8 replyByte(const QByteArray& reply, int index);
@@ -40,10 +40,10 @@ void setObdBlockValue(EcuBlock& block, int index, qint32 value);
 // command would only wait out its windows and show the time-out box again.
 class LinkTimeOutWatch {
 public:
-    explicit LinkTimeOutWatch(const ProgramState& state);
+    explicit LinkTimeOutWatch(const CoreContext& state);
     bool timedOut() const;
 
 private:
-    const ProgramState& state_;
+    const CoreContext& state_;
     bool alreadyClosing_;
 };

@@ -6,7 +6,8 @@
 #include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "config/presets.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/obd/obd_data.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ QStringList entries(const QList<EcuBlock>& blocks, ObdDtcRange range)
     return out;
 }
 
-QString presetPath(const ProgramState& state)
+QString presetPath(const CoreContext& state)
 {
     return GetPresetFilePath(state.startup.config, state.link, state.startup.paths.LanguageFolder,
                              state.startup.paths.PresetSuffix);
@@ -34,7 +35,7 @@ QString presetPath(const ProgramState& state)
 
 class DtcSteps {
 public:
-    DtcSteps(ProgramState& state, ObdAdvancedState& panel, const ObdAdvancedControls& c, ObdAdvancedService& out,
+    DtcSteps(CoreContext& state, ObdAdvancedState& panel, const ObdAdvancedControls& c, ObdAdvancedService& out,
              bool cancErrSel)
         : s_(state), panel_(panel), c_(c), out_(out), cancErrSel_(cancErrSel),
           euro6_(state.tables.FirmwareFeatures[FirmwareFeatureEuro6])
@@ -200,7 +201,7 @@ private:
         out_.message = 53;
     }
 
-    ProgramState& s_;
+    CoreContext& s_;
     ObdAdvancedState& panel_;
     const ObdAdvancedControls& c_;
     ObdAdvancedService& out_;
@@ -265,7 +266,7 @@ ObdErrorOptionBoxes ComputeErrorOptionBoxes(const QList<EcuBlock>& blocks, bool 
     return fromState(s, euro6);
 }
 
-bool ServeObdDtcSteps(ProgramState& state, ObdAdvancedState& panel, const ObdAdvancedControls& controls,
+bool ServeObdDtcSteps(CoreContext& state, ObdAdvancedState& panel, const ObdAdvancedControls& controls,
                       ObdAdvancedService& out, bool cancErrSel)
 {
     return DtcSteps(state, panel, controls, out, cancErrSel).serve();

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QStringList>
 
-struct ProgramState;
+struct CoreContext;
 
 // The ECU's own handling of the car's trouble codes: the three options of
 // block 20 parameter 0 (selective erase 0x01, lamp off for good 0x08,
@@ -33,5 +33,5 @@ ObdErrorOptionBoxes ComputeErrorOptionBoxes(const QList<EcuBlock>& blocks, bool 
 // The error-code steps of the panel's tick, in their order: the three
 // options, the preset's follow-up of switch-back, then adding and removing
 // codes. True when one was served (posted, refused or beeped).
-bool ServeObdDtcSteps(ProgramState& state, ObdAdvancedState& panel, const ObdAdvancedControls& controls,
+bool ServeObdDtcSteps(CoreContext& state, ObdAdvancedState& panel, const ObdAdvancedControls& controls,
                       ObdAdvancedService& out, bool cancErrSel);

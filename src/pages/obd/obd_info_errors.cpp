@@ -3,7 +3,7 @@
 #include "link/block_codec.h"
 #include "link/link_client.h"
 #include "session/session_download_step.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr qint32 InfoErrorTakeOver = 0x08;
 
 } // namespace
 
-bool LeggiOBDInfoError(ProgramState& state)
+bool LeggiOBDInfoError(CoreContext& state)
 {
     EcuBlock* block = sessionBlock(state, EcuBlockIndex::ObdInfoErrors);
     if (!block)
@@ -29,7 +29,7 @@ bool LeggiOBDInfoError(ProgramState& state)
     return true;
 }
 
-bool ReadBlock18(ProgramState& state)
+bool ReadBlock18(CoreContext& state)
 {
     QByteArray reply;
     if (readBlockReply(state, EcuBlockIndex::ObdPidValues, reply) != LINK_RESULT_OK)

@@ -9,7 +9,8 @@
 #include "pages/obd/obd_setup.h"
 #include "session/session_tick.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/obd/obd_data.h"
 #include "base/waits.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ constexpr int InitAnswerMinLength = 9;
 // designed; a blink toggles it.
 class SearchDialog {
 public:
-    explicit SearchDialog(ProgramState& state) : state_(state), ops_(*state.forms.FrmInitObd) {}
+    explicit SearchDialog(CoreContext& state) : state_(state), ops_(*state.forms.FrmInitObd) {}
 
     void open()
     {
@@ -63,7 +64,7 @@ public:
     QString text(int entry) const { return state_.language.LanguageDictionary.currentText(entry); }
 
 private:
-    ProgramState& state_;
+    CoreContext& state_;
     FrmInitObdOps& ops_;
     bool statoVisible_ = true;
 };
@@ -86,14 +87,14 @@ bool initAnswerShort(const QByteArray& reply)
     return !carDidNotAnswer(reply) && reply.size() < obdInitLayoutLength(reply);
 }
 
-bool blockTableComplete(const ProgramState& state)
+bool blockTableComplete(const CoreContext& state)
 {
     return state.link.EcuBlocks.size() > EcuBlockIndex::ObdErrors;
 }
 
 class ObdInitialisationRun {
 public:
-    explicit ObdInitialisationRun(ProgramState& state)
+    explicit ObdInitialisationRun(CoreContext& state)
         : state_(state), dialog_(state), outcome_(state.obd.ObdInitOutcome), cancel_(state.obd.ObdSearchCancel),
           link_(state)
     {
@@ -365,7 +366,7 @@ private:
         dialog_.unload();
     }
 
-    ProgramState& state_;
+    CoreContext& state_;
     SearchDialog dialog_;
     quint8& outcome_;
     qint16& cancel_;
@@ -389,7 +390,7 @@ int obdFailureEntry(quint8 outcome)
     }
 }
 
-bool RunObdInitialisation(ProgramState& state)
+bool RunObdInitialisation(CoreContext& state)
 {
     ObdInitialisationRun run(state);
     return run.execute();

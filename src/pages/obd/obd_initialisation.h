@@ -1,10 +1,10 @@
 #pragma once
 
-#include "pages/dashboard/rgb_color.h"
+#include "base/rgb_color.h"
 
 #include <QtGlobal>
 
-struct ProgramState;
+struct CoreContext;
 
 // Dictionary entries the search shows.
 namespace ObdInitText {
@@ -50,4 +50,4 @@ int obdFailureEntry(quint8 outcome);
 // puts the link settings back and shows the result in FrmInitObd, waiting
 // there for the user's click after a failure. True when the set-up was
 // stored; the outcome stays in ObdInitOutcome.
-bool RunObdInitialisation(ProgramState& state);
+bool RunObdInitialisation(CoreContext& state);

@@ -2,7 +2,7 @@
 
 #include "link/ecu_block.h"
 #include "pages/obd/obd_live_view.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 namespace ObdLivePanel {
 
@@ -15,7 +15,7 @@ constexpr std::array<int, 4> TrimSlots {19, 20, 21, 22};
 constexpr std::array<int, 4> TrimBytes {30, 34, 38, 42};
 constexpr std::array<int, 2> StatusBytes {26, 27};
 
-qint32 obdValue(const ProgramState& state, int index)
+qint32 obdValue(const CoreContext& state, int index)
 {
     return tableValueOr(state.link.EcuBlocks, EcuBlockIndex::ObdData, index);
 }
@@ -24,7 +24,7 @@ LabelText noData() { return {NoData, QString()}; }
 
 } // namespace
 
-std::array<LabelText, LabelCount> viewerLabels(const ProgramState& state)
+std::array<LabelText, LabelCount> viewerLabels(const CoreContext& state)
 {
     std::array<LabelText, LabelCount> labels;
     if (obdValue(state, UnitsAnswered) < 1) {

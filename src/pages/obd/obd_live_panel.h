@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 // The viewer's live OBD panel: fuel-system status of both banks (PID 03) and
 // the four fuel trims (PIDs 06 to 09), from block 12, in the OBD page's texts
@@ -27,6 +27,6 @@ struct LabelText {
 // The six labels. With no control unit answering every caption is " - - "
 // and no tool tip changes; otherwise a label without OBD on or without its
 // PID in the slot reads " - - " with an empty tool tip.
-std::array<LabelText, LabelCount> viewerLabels(const ProgramState& state);
+std::array<LabelText, LabelCount> viewerLabels(const CoreContext& state);
 
 } // namespace ObdLivePanel

@@ -4,7 +4,7 @@
 #include "link/ecu_tables_data.h"
 #include "pages/obd/obd_table_cells.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 
 namespace ObdMobile {
@@ -55,7 +55,7 @@ std::optional<int> markSampledCells(const QByteArray& petrolSamples, SampleMarks
     return sampled;
 }
 
-QString loadCursorText(const ProgramState& state, int band, const QStringList& loadThresholds)
+QString loadCursorText(const CoreContext& state, int band, const QStringList& loadThresholds)
 {
     const QList<EcuBlock>& b = state.link.EcuBlocks;
     return ObdLoadCursorText(band, loadThresholds, ObdLoadFromObd(b, state.tables.FirmwareFeatures[FirmwareFeatureEuro6]),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/dashboard/rgb_color.h"
+#include "base/rgb_color.h"
 #include "pages/obd/obd_live_view.h"
 
 #include <QByteArray>
@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 // The OBD correction mini-window's rules, apart from its window: 15 load
 // bands by three rpm groups of the 8-column OBD tables, split by the OBD
@@ -51,7 +51,7 @@ inline bool asksToClose(int sampledCells) { return sampledCells > 10; }
 // The text beside the load cursor at the band: "---" outside the load
 // threshold list, the OBD load in per cent when the ECU reports it, else the
 // list's item, each followed by "%".
-QString loadCursorText(const ProgramState& state, int band, const QStringList& loadThresholds);
+QString loadCursorText(const CoreContext& state, int band, const QStringList& loadThresholds);
 
 // Whether the frame of a group's band blinks: the band of the operating point
 // in the group holding its column.

@@ -2,7 +2,8 @@
 
 #include "lang/cls_lingue.h"
 #include "link/request_gate.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "pages/obd/obd_data.h"
 
 #include <cmath>
 
@@ -21,7 +22,7 @@ std::optional<int> protocolCode(const QString& text)
     return code;
 }
 
-QList<ParamPatch> tipoRecords(const ProgramState& state, const ObdBasicControls& c)
+QList<ParamPatch> tipoRecords(const CoreContext& state, const ObdBasicControls& c)
 {
     const QList<ObdTypeEntry>& types = state.obd.ObdPage.ObdTypeList;
     if (c.tipoIndex < 0 || c.tipoIndex >= types.size())
@@ -29,13 +30,13 @@ QList<ParamPatch> tipoRecords(const ProgramState& state, const ObdBasicControls&
     return {ParamPatch {types[c.tipoIndex].ProtocolCode, 1, 0}};
 }
 
-QList<ParamPatch> bankRecords(const ProgramState& state, const ObdBasicControls& c)
+QList<ParamPatch> bankRecords(const CoreContext& state, const ObdBasicControls& c)
 {
     const bool on = (value(state.link.EcuBlocks, 12, 84) & 0x01) && c.bankTicked;
     return {ParamPatch {on ? 8 : 0, 21, 0}, ParamPatch {on ? 9 : 0, 22, 0}};
 }
 
-void stageRecords(ProgramState& state, ObdMark mark, const ObdBasicControls& c)
+void stageRecords(CoreContext& state, ObdMark mark, const ObdBasicControls& c)
 {
     RequestData& r = state.requests;
     switch (mark) {
@@ -171,7 +172,7 @@ bool ObdLampSwitchOffRefused(const QList<EcuBlock>& blocks)
     return !(value(blocks, 12, 84) & 0x80) && value(blocks, 12, 25) == 0;
 }
 
-void MarkObdControl(ProgramState& state, ObdMark mark, const ObdBasicControls& controls)
+void MarkObdControl(CoreContext& state, ObdMark mark, const ObdBasicControls& controls)
 {
     ObdMarks& marks = state.obd.ObdPage.marks;
     if (mark == ObdMark::CmbTipoObd)
@@ -186,7 +187,7 @@ void MarkObdControl(ProgramState& state, ObdMark mark, const ObdBasicControls& c
         stageRecords(state, mark, controls);
 }
 
-void WriteObdEnableSetting(ProgramState& state, const ObdBasicControls& c)
+void WriteObdEnableSetting(CoreContext& state, const ObdBasicControls& c)
 {
     const QList<EcuBlock>& b = state.link.EcuBlocks;
     const bool chosen = state.obd.ObdPage.marks[ObdMark::CmbAbilObd];
@@ -206,7 +207,7 @@ void WriteObdEnableSetting(ProgramState& state, const ObdBasicControls& c)
     PostRequest(state.link, *state.forms.FrmUpdate, 36, true);
 }
 
-std::optional<ObdMark> ServeObdMarks(ProgramState& state, const ObdBasicControls& shown)
+std::optional<ObdMark> ServeObdMarks(CoreContext& state, const ObdBasicControls& shown)
 {
     if (state.link.PendingRequest != 0)
         return std::nullopt;

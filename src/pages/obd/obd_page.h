@@ -11,7 +11,7 @@
 #include <optional>
 
 class ClsLingue;
-struct ProgramState;
+struct CoreContext;
 
 // ---- load and texts ----
 
@@ -59,15 +59,15 @@ bool ObdLampSwitchOffRefused(const QList<EcuBlock>& blocks);
 
 // A click on a basic control: its mark, and with no request pending its
 // records at once; while one is pending the records wait for the service.
-void MarkObdControl(ProgramState& state, ObdMark mark, const ObdBasicControls& controls);
+void MarkObdControl(CoreContext& state, ObdMark mark, const ObdBasicControls& controls);
 
 // Block 3, block 2 and block 14 records of the enable setting, then 36.
-void WriteObdEnableSetting(ProgramState& state, const ObdBasicControls& controls);
+void WriteObdEnableSetting(CoreContext& state, const ObdBasicControls& controls);
 
 // The first pending mark, served with its request when no request is
 // pending; nothing otherwise. A marked control counts with the pick its
 // click kept, not with what the control shows now.
-std::optional<ObdMark> ServeObdMarks(ProgramState& state, const ObdBasicControls& shown);
+std::optional<ObdMark> ServeObdMarks(CoreContext& state, const ObdBasicControls& shown);
 
 // ---- selections from the blocks ----
 

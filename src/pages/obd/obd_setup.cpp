@@ -3,7 +3,7 @@
 #include "link/ecu_frame.h"
 #include "link/ecu_tables_data.h"
 #include "pages/obd/obd_block_io.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <algorithm>
 #include <optional>
@@ -86,7 +86,7 @@ QByteArray bitmapOf(const QByteArray& reply) { return reply.mid(AnswerBitmapByte
 
 // Unit check: the first listed unit whose PID-00 answer supports PID 06.
 // nullopt with outcome 1 (link) or 3 (none accepted).
-std::optional<AcceptedUnit> findAcceptedUnit(ProgramState& state, const QByteArray& init, ObdSetupResult& result)
+std::optional<AcceptedUnit> findAcceptedUnit(CoreContext& state, const QByteArray& init, ObdSetupResult& result)
 {
     const int units = obdUnitsToTry(init);
     for (int k = 0; k < units; ++k) {
@@ -107,7 +107,7 @@ std::optional<AcceptedUnit> findAcceptedUnit(ProgramState& state, const QByteArr
     return std::nullopt;
 }
 
-bool storeBlock12(ProgramState& state, const QByteArray& init, const AcceptedUnit& unit, EcuBlock& copy)
+bool storeBlock12(CoreContext& state, const QByteArray& init, const AcceptedUnit& unit, EcuBlock& copy)
 {
     const auto pidSlots = obdPidSlots(unit.bitmap, state.tables.FirmwareFeatures[FirmwareFeatureCancErrSel]);
     for (int i = 0; i < ObdBlock12::PidSlotCount; ++i)
@@ -120,7 +120,7 @@ bool storeBlock12(ProgramState& state, const QByteArray& init, const AcceptedUni
     return writeObdBlock(state, copy, CMD_WRITE_OBD_DATA) && readObdBlock(state, EcuBlockIndex::ObdData);
 }
 
-bool storeBitmaps(ProgramState& state, const AcceptedUnit& unit)
+bool storeBitmaps(CoreContext& state, const AcceptedUnit& unit)
 {
     if (!readObdBlock(state, EcuBlockIndex::ObdSettings3))
         return false;
@@ -146,7 +146,7 @@ bool storeBitmaps(ProgramState& state, const AcceptedUnit& unit)
 
 void setBits(EcuBlock& block, int index, qint32 bits) { setObdBlockValue(block, index, blockValueOr(block, index) | bits); }
 
-bool storeSwitches(ProgramState& state)
+bool storeSwitches(CoreContext& state)
 {
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     const bool euro6 = state.tables.FirmwareFeatures[FirmwareFeatureEuro6];
@@ -200,7 +200,7 @@ std::array<qint32, ObdBlock12::PidSlotCount> obdPidSlots(const QByteArray& bitma
             pidIf(a & BitPid04, 0x04), pidIf((a & BitPid01) && pid01Allowed, 0x01)};
 }
 
-ObdSetupResult RunObdSetup(ProgramState& state, const QByteArray& initReply, EcuBlock& block12Copy)
+ObdSetupResult RunObdSetup(CoreContext& state, const QByteArray& initReply, EcuBlock& block12Copy)
 {
     const QByteArray init = fitted(initReply, ObdInitReplyLength);
     ObdSetupResult result;

@@ -7,7 +7,7 @@
 
 #include <array>
 
-struct ProgramState;
+struct CoreContext;
 
 // The initialisation reply as the set-up reads it: cut or zero-extended.
 inline constexpr int ObdInitReplyLength = 60;
@@ -56,4 +56,4 @@ std::array<qint32, ObdBlock12::PidSlotCount> obdPidSlots(const QByteArray& bitma
 // address, the PID slots and bitmaps (blocks 12 and 19) and the OBD switches
 // of blocks 20, 2 and 3. The working copy is the image of block 12 taken
 // before the protocol choice; it is changed and written.
-ObdSetupResult RunObdSetup(ProgramState& state, const QByteArray& initReply, EcuBlock& block12Copy);
+ObdSetupResult RunObdSetup(CoreContext& state, const QByteArray& initReply, EcuBlock& block12Copy);

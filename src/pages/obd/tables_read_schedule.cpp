@@ -2,14 +2,14 @@
 
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 #include "base/waits.h"
 
 namespace {
 constexpr double TablesReadPeriodUs = 2'000'000.0;
 }
 
-bool postTablesReadWhenDue(ProgramState& state, double& nextReadTimeUs)
+bool postTablesReadWhenDue(CoreContext& state, double& nextReadTimeUs)
 {
     if (!(GetMicrosecondClock(state.clock) > nextReadTimeUs) || state.link.PendingRequest != 0)
         return false;

@@ -2,7 +2,7 @@
 
 #include "link/request_gate.h"
 #include "session/request_codes.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 namespace VacuumPrompt {
 
@@ -23,7 +23,7 @@ QString liveThresholdText(int kind, int operatingRow, int operatingColumn, const
     return itemOrOutside(rpmThresholds, operatingColumn + 1, QStringLiteral(" Rpm"));
 }
 
-bool serveStop(ProgramState& state, bool& stopMark)
+bool serveStop(CoreContext& state, bool& stopMark)
 {
     if (!stopMark || !PostRequest(state.link, *state.forms.FrmUpdate, REQ_RESET_OBD_PETROL, true))
         return false;

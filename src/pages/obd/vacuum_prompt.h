@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-struct ProgramState;
+struct CoreContext;
 
 // The vacuum prompt's 500 ms tick, apart from its window. Suggestion mode
 // (a suggestion caption is shown) blinks the message and shows the threshold
@@ -20,6 +20,6 @@ QString liveThresholdText(int kind, int operatingRow, int operatingColumn, const
 
 // Stop mode: with the mark set and the mailbox empty, posts request 96 with
 // the busy banner and clears the mark. True when the prompt is to close.
-bool serveStop(ProgramState& state, bool& stopMark);
+bool serveStop(CoreContext& state, bool& stopMark);
 
 } // namespace VacuumPrompt

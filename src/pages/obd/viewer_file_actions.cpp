@@ -3,18 +3,19 @@
 #include "session/request_codes.h"
 #include "link/session_data.h"
 #include "base/file_helpers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
+#include "link/request_services.h"
 
 namespace {
 
 constexpr int OfflineMarkEntry = 47;
 
-bool mailboxIsOurs(const ProgramState& state)
+bool mailboxIsOurs(const CoreContext& state)
 {
     return state.link.PendingRequest == 0 || state.link.PendingRequest == REQ_NONE_104;
 }
 
-void showSaveCaption(ProgramState& state)
+void showSaveCaption(CoreContext& state)
 {
     QString caption = state.edition.windowTitle + state.edition.versionText;
     if (state.session.SessionState == SessionStates::Offline)
@@ -42,7 +43,7 @@ QString ViewerFileActions::dialogNameFilter(const QString& filter)
     return filter.section(QLatin1Char('|'), 0, 0).replace(QLatin1Char(';'), QLatin1Char(' '));
 }
 
-void ViewerFileActions::store(ProgramState& state, int code, const QString& path)
+void ViewerFileActions::store(CoreContext& state, int code, const QString& path)
 {
     if (code == REQ_SEND_RESULT_TABLE)
         state.session.ConfigFileToLoad = path;
@@ -59,7 +60,7 @@ void ViewerFileActions::store(ProgramState& state, int code, const QString& path
         state.requests.Services->SaveMemoryToConfigurationFile(state, path);
 }
 
-bool ViewerFileActions::storeWhenFree(ProgramState& state, int code, const QString& path)
+bool ViewerFileActions::storeWhenFree(CoreContext& state, int code, const QString& path)
 {
     if (!mailboxIsOurs(state)) {
         heldCode_ = code;
@@ -72,7 +73,7 @@ bool ViewerFileActions::storeWhenFree(ProgramState& state, int code, const QStri
     return true;
 }
 
-void ViewerFileActions::tick(ProgramState& state, ViewerFileDialogs& dialogs)
+void ViewerFileActions::tick(CoreContext& state, ViewerFileDialogs& dialogs)
 {
     if (state.link.PendingRequest != 0)
         return;

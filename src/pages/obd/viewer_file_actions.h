@@ -2,7 +2,7 @@
 
 #include <QString>
 
-struct ProgramState;
+struct CoreContext;
 
 // The file dialogs the viewer's actions show; both are modal. An empty text
 // means the user cancelled.
@@ -28,7 +28,7 @@ public:
     // A fresh load: no marks and nothing waiting.
     void clear();
 
-    void tick(ProgramState& state, ViewerFileDialogs& dialogs);
+    void tick(CoreContext& state, ViewerFileDialogs& dialogs);
 
     // "Map Files (*.tun;*.<ext>)|*.tun;*.<ext>"
     static QString fileFilter(const QString& configExtension);
@@ -39,8 +39,8 @@ public:
     bool waiting() const { return heldCode_ != 0; }
 
 private:
-    bool storeWhenFree(ProgramState& state, int code, const QString& path);
-    void store(ProgramState& state, int code, const QString& path);
+    bool storeWhenFree(CoreContext& state, int code, const QString& path);
+    void store(CoreContext& state, int code, const QString& path);
 
     bool open_ = false;
     bool reset_ = false;

@@ -8,7 +8,7 @@
 #include "link/link_client.h"
 #include "pages/scantool/obd_answers.h"
 #include "pages/scantool/pid_decoding.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 #include "base/waits.h"
 
 #include <array>
@@ -26,7 +26,7 @@ constexpr quint32 BlinkMask = 0xFF00FF;
 // the link itself timed out.
 class ScanExchange {
 public:
-    explicit ScanExchange(ProgramState& state)
+    explicit ScanExchange(CoreContext& state)
         : state_(state), mode_(state), exitWasRequested_(state.session.ExitRequested != 0)
     {
     }
@@ -80,7 +80,7 @@ public:
 private:
     bool linkTimedOut() const { return !exitWasRequested_ && state_.session.ExitRequested != 0; }
 
-    ProgramState& state_;
+    CoreContext& state_;
     LinkModeSwitch mode_;
     bool exitWasRequested_;
     bool modeSet_ = false;
@@ -196,12 +196,12 @@ void closeService(ScanExchange& exchange, ScanServiceView& view)
 
 } // namespace
 
-qint32 ObdProtocolCode(const ProgramState& state)
+qint32 ObdProtocolCode(const CoreContext& state)
 {
     return tableValueOr(state.link.EcuBlocks, EcuBlockIndex::ObdData, 1);
 }
 
-void ReadFreezeFrame(ProgramState& state, const ScanToolTables& tables, ScanServiceView& view)
+void ReadFreezeFrame(CoreContext& state, const ScanToolTables& tables, ScanServiceView& view)
 {
     FreezeFrameTable table = supportedFreezeFramePids(state.link.EcuBlocks.value(EcuBlockIndex::ObdSettings3));
     ScanExchange exchange(state);
@@ -227,7 +227,7 @@ void ReadFreezeFrame(ProgramState& state, const ScanToolTables& tables, ScanServ
     closeService(exchange, view);
 }
 
-void ReadObdDtcs(ProgramState& state, const ScanToolTables& tables, ScanServiceView& view, qint32 request)
+void ReadObdDtcs(CoreContext& state, const ScanToolTables& tables, ScanServiceView& view, qint32 request)
 {
     ScanExchange exchange(state);
     if (!exchange.open())
@@ -265,7 +265,7 @@ void ReadObdDtcs(ProgramState& state, const ScanToolTables& tables, ScanServiceV
     closeService(exchange, view);
 }
 
-void ClearObdDtcs(ProgramState& state, const ScanToolTables& tables, ScanServiceView& view)
+void ClearObdDtcs(CoreContext& state, const ScanToolTables& tables, ScanServiceView& view)
 {
     ScanExchange exchange(state);
     if (!exchange.open())
@@ -289,7 +289,7 @@ void ClearObdDtcs(ProgramState& state, const ScanToolTables& tables, ScanService
     closeService(exchange, view);
 }
 
-void ReadVehicleInfo(ProgramState& state, const ScanToolTables& tables, ScanServiceView& view)
+void ReadVehicleInfo(CoreContext& state, const ScanToolTables& tables, ScanServiceView& view)
 {
     ScanExchange exchange(state);
     if (!exchange.open())

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
-struct ProgramState;
+struct CoreContext;
 
 // The scan-tool window's message box, its plate and its grid, as the OBD
 // services write them.
@@ -26,11 +26,11 @@ public:
 // The OBD services the request executor runs through the scan-tool window:
 // each asks the car through the ECU (command 0x0B) in link mode 2 under the
 // long reply time-out and gives both back on every way out.
-void ReadFreezeFrame(ProgramState& state, const ScanToolTables& tables, ScanServiceView& view);
+void ReadFreezeFrame(CoreContext& state, const ScanToolTables& tables, ScanServiceView& view);
 // request 91: stored codes ($03); any other: pending codes ($07).
-void ReadObdDtcs(ProgramState& state, const ScanToolTables& tables, ScanServiceView& view, qint32 request);
-void ClearObdDtcs(ProgramState& state, const ScanToolTables& tables, ScanServiceView& view);
-void ReadVehicleInfo(ProgramState& state, const ScanToolTables& tables, ScanServiceView& view);
+void ReadObdDtcs(CoreContext& state, const ScanToolTables& tables, ScanServiceView& view, qint32 request);
+void ClearObdDtcs(CoreContext& state, const ScanToolTables& tables, ScanServiceView& view);
+void ReadVehicleInfo(CoreContext& state, const ScanToolTables& tables, ScanServiceView& view);
 
 // The OBD protocol code the ECU answers on (block 12 parameter 1).
-qint32 ObdProtocolCode(const ProgramState& state);
+qint32 ObdProtocolCode(const CoreContext& state);

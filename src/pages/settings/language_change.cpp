@@ -1,11 +1,11 @@
 #include "pages/settings/language_change.h"
 
 #include "lang/font_settings.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 namespace {
 
-void reloadAfterFirst(ProgramState& state, LanguageChangeOrigin origin)
+void reloadAfterFirst(CoreContext& state, LanguageChangeOrigin origin)
 {
     Forms& f = state.forms;
     const QStringList& lines = state.startup.config.ConfigLines;
@@ -47,7 +47,7 @@ void reloadAfterFirst(ProgramState& state, LanguageChangeOrigin origin)
 
 }
 
-void ReloadFormTexts(ProgramState& state, LanguageChangeOrigin origin)
+void ReloadFormTexts(CoreContext& state, LanguageChangeOrigin origin)
 {
     if (origin == LanguageChangeOrigin::SettingsPage)
         state.forms.FrmMisc->CaricaLingua();
@@ -56,7 +56,7 @@ void ReloadFormTexts(ProgramState& state, LanguageChangeOrigin origin)
     reloadAfterFirst(state, origin);
 }
 
-void RunLanguageChange(ProgramState& state, qint16 language, LanguageChangeOrigin origin)
+void RunLanguageChange(CoreContext& state, qint16 language, LanguageChangeOrigin origin)
 {
     state.language.LanguageDictionary.setIdLingua(language);
     state.language.QtTexts.useCurrentLanguage(state.language.LanguageDictionary);
@@ -65,7 +65,7 @@ void RunLanguageChange(ProgramState& state, qint16 language, LanguageChangeOrigi
     state.forms.FrmMisc->OtpSelLng_Click();
 }
 
-void ApplyFontChoice(ProgramState& state, const std::optional<ChosenFont>& chosen)
+void ApplyFontChoice(CoreContext& state, const std::optional<ChosenFont>& chosen)
 {
     if (chosen) {
         const QString& path = state.startup.paths.FontSettingsPath;

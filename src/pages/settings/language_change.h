@@ -5,7 +5,7 @@
 
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 // Where a language change starts: the language bar's flags (and its font
 // button), or the settings page's language options.
@@ -14,11 +14,11 @@ enum class LanguageChangeOrigin { LanguageBar, SettingsPage };
 // Re-runs the fixed list of text loaders in its order. Started from the
 // settings page, that page's own loader runs first and the bar's takes its
 // place further down.
-void ReloadFormTexts(ProgramState& state, LanguageChangeOrigin origin);
+void ReloadFormTexts(CoreContext& state, LanguageChangeOrigin origin);
 
 // Stores the new language (it is the next start's as well), reloads every
 // form's texts, selects the current page again and refilters the manuals.
-void RunLanguageChange(ProgramState& state, qint16 language, LanguageChangeOrigin origin);
+void RunLanguageChange(CoreContext& state, qint16 language, LanguageChangeOrigin origin);
 
 // The chosen face name and character set of the font dialog: stored in the
 // font file and read back into the program font; then, chosen or cancelled,
@@ -27,4 +27,4 @@ struct ChosenFont {
     QString faceName;
     quint8 charset = 0;
 };
-void ApplyFontChoice(ProgramState& state, const std::optional<ChosenFont>& chosen);
+void ApplyFontChoice(CoreContext& state, const std::optional<ChosenFont>& chosen);

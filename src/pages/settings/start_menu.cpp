@@ -2,7 +2,7 @@
 
 #include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 namespace {
 
@@ -47,13 +47,13 @@ int startMenuPicture(int index, bool onButton, bool alertMark, bool sensorDiscre
     return button.normalPicture;
 }
 
-bool diagnosisAlertHolds(const ProgramState& state)
+bool diagnosisAlertHolds(const CoreContext& state)
 {
     return (tableValueOr(state.link.EcuBlocks, EcuBlockIndex::LiveData, LiveStatusParameter) & DiagnosisStatusBit)
            != 0;
 }
 
-bool ecuAlertHolds(const ProgramState& state)
+bool ecuAlertHolds(const CoreContext& state)
 {
     return state.session.FirmwareDateDiffers;
 }

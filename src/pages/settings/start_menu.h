@@ -10,7 +10,7 @@
 #include <optional>
 
 class ClsLingue;
-struct ProgramState;
+struct CoreContext;
 
 inline constexpr int StartMenuButtonCount = 8;
 inline constexpr int StartMenuPictureCount = 19;
@@ -40,8 +40,8 @@ int startMenuPicture(int index, bool onButton, bool alertMark, bool sensorDiscre
 inline constexpr int DiagnosisButton = 3;
 inline constexpr int EcuButton = 6;
 inline constexpr int ExitButton = 7;
-bool diagnosisAlertHolds(const ProgramState& state);
-bool ecuAlertHolds(const ProgramState& state);
+bool diagnosisAlertHolds(const CoreContext& state);
+bool ecuAlertHolds(const CoreContext& state);
 
 // What a click opens: a parameters-bar button, a main-bar button, or the exit.
 struct StartMenuAction {

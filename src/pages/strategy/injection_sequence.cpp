@@ -1,11 +1,11 @@
 #include "pages/strategy/injection_sequence.h"
 
 #include "link/ecu_block.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 
 #include <algorithm>
 
-bool isAdvancedInjectionSequence(const ProgramState& state)
+bool isAdvancedInjectionSequence(const CoreContext& state)
 {
     using namespace EcuBlockIndex;
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;

@@ -7,7 +7,7 @@
 #include "session/request_codes.h"
 #include "base/number_format.h"
 #include "base/numbers.h"
-#include "program/program_state.h"
+#include "config/core_context.h"
 #include "pages/map/adaptivity_warning.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace {
 
 using namespace EcuBlockIndex;
 
-qint32 gasValue(const ProgramState& state, int index) { return tableValueOr(state.link.EcuBlocks, GasParameters, index); }
+qint32 gasValue(const CoreContext& state, int index) { return tableValueOr(state.link.EcuBlocks, GasParameters, index); }
 
 TrimRowPlaces rowPlaces(const std::array<TwipsRect, 4>& headers, double top, double height)
 {
@@ -38,7 +38,7 @@ TrimRowPlaces rowPlaces(const std::array<TwipsRect, 4>& headers, double top, dou
 
 } // namespace
 
-int injectorRowCount(const ProgramState& state) { return std::clamp(gasValue(state, 1), 0, InjectorRows); }
+int injectorRowCount(const CoreContext& state) { return std::clamp(gasValue(state, 1), 0, InjectorRows); }
 
 QString injectionTimeText(qint32 microseconds, qint32 injectorState, const QString& decimalSeparator)
 {
@@ -47,7 +47,7 @@ QString injectionTimeText(qint32 microseconds, qint32 injectorState, const QStri
     return FormatThousandths(microseconds, 2, decimalSeparator);
 }
 
-InjectorRowTexts injectorRowTexts(const ProgramState& state, int row)
+InjectorRowTexts injectorRowTexts(const CoreContext& state, int row)
 {
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     const QString& separator = state.startup.DecimalSeparator;
@@ -60,7 +60,7 @@ InjectorRowTexts injectorRowTexts(const ProgramState& state, int row)
     return t;
 }
 
-qint32 injectorOffset(const ProgramState& state, int row) { return gasValue(state, trimOffsetIndex(row)); }
+qint32 injectorOffset(const CoreContext& state, int row) { return gasValue(state, trimOffsetIndex(row)); }
 
 quint8 injectorLinkMask(const QByteArray& descriptor)
 {
@@ -100,7 +100,7 @@ QList<ParamPatch> trimPatches(qint32 newOffset, int row, quint8 mask, int cylind
     return patches;
 }
 
-TrimEditResult EditInjectorTrim(ProgramState& state, int row, TrimStep step)
+TrimEditResult EditInjectorTrim(CoreContext& state, int row, TrimStep step)
 {
     if (row < 0 || row >= InjectorRows || state.link.PendingRequest != 0)
         return TrimEditResult::Ignored;
@@ -115,7 +115,7 @@ TrimEditResult EditInjectorTrim(ProgramState& state, int row, TrimStep step)
     return TrimEditResult::Posted;
 }
 
-bool EditInjectorLink(ProgramState& state, int row, bool checked)
+bool EditInjectorLink(CoreContext& state, int row, bool checked)
 {
     if (row < 0 || row >= InjectorRows || state.link.PendingRequest != 0)
         return false;

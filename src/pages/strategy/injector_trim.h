@@ -4,7 +4,7 @@
 // patch lists of an edit, the link mask, the bank marker, the layout and the
 // colours of the injector numbers.
 
-#include "pages/dashboard/rgb_color.h"
+#include "base/rgb_color.h"
 #include "link/param_patch.h"
 #include "base/twips_rect.h"
 
@@ -15,7 +15,7 @@
 #include <array>
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 
 inline constexpr int InjectorRows = 8;
 // The trim range the pop-up keeps a stored offset within.
@@ -23,7 +23,7 @@ inline constexpr qint32 TrimMinimum = -30;
 inline constexpr qint32 TrimMaximum = 30;
 
 // The cylinder count (block 3 value 1) as a row count, 0..8.
-int injectorRowCount(const ProgramState& state);
+int injectorRowCount(const CoreContext& state);
 
 // What row `row` (0..7) shows; the per-injector values sit in reverse order.
 struct InjectorRowTexts {
@@ -32,14 +32,14 @@ struct InjectorRowTexts {
     QString offset;
     QString state;
 };
-InjectorRowTexts injectorRowTexts(const ProgramState& state, int row);
+InjectorRowTexts injectorRowTexts(const CoreContext& state, int row);
 // A live injection time in milliseconds, two decimals cut; "0" while the
 // injector's state value is 0.
 QString injectionTimeText(qint32 microseconds, qint32 injectorState, const QString& decimalSeparator);
 
 // Block 3's index of the offset of row `row`.
 constexpr int trimOffsetIndex(int row) { return 24 - row; }
-qint32 injectorOffset(const ProgramState& state, int row);
+qint32 injectorOffset(const CoreContext& state, int row);
 
 // The link mask, byte 14 of the map descriptor; 0 when the descriptor is short.
 quint8 injectorLinkMask(const QByteArray& descriptor);
@@ -60,10 +60,10 @@ enum class TrimEditResult { Posted, Ignored, OutOfRange };
 // A step button of row `row`: nothing while a request is pending or when the
 // adaptivity check drops the edit; a step past the trim range posts nothing.
 // Otherwise Block3Patches is staged and request 7 posted.
-TrimEditResult EditInjectorTrim(ProgramState& state, int row, TrimStep step);
+TrimEditResult EditInjectorTrim(CoreContext& state, int row, TrimStep step);
 // The link box of row `row`, now `checked`: sets the bit in the descriptor
 // and posts request 39; nothing while a request is pending.
-bool EditInjectorLink(ProgramState& state, int row, bool checked);
+bool EditInjectorLink(CoreContext& state, int row, bool checked);
 
 // The colours of the injector numbers 1..8.
 std::array<RgbColor, InjectorRows> injectorNumberColours(int cylinders, qint32 productionValue6);

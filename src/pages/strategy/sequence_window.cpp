@@ -3,13 +3,13 @@
 #include "link/ecu_block.h"
 #include "link/map_data.h"
 #include "link/request_gate.h"
-#include "pages/changeover/frm_vepcommutazione_ops.h"
-#include "pages/strategy/frm_seqinj_ops.h"
-#include "pages/strategy/frm_vepgestione_ops.h"
+#include "forms/frm_vepcommutazione_ops.h"
+#include "forms/frm_seqinj_ops.h"
+#include "forms/frm_vepgestione_ops.h"
 #include "pages/strategy/injection_sequence.h"
 #include "session/request_codes.h"
-#include "session/shell_data.h"
-#include "program/program_state.h"
+#include "forms/shell_data.h"
+#include "config/core_context.h"
 
 #include <QSet>
 
@@ -21,18 +21,18 @@ using namespace EcuBlockIndex;
 
 const QString LineBreak = QStringLiteral("\r\n");
 
-qint32 value(const ProgramState& state, int block, int index) { return tableValueOr(state.link.EcuBlocks, block, index); }
+qint32 value(const CoreContext& state, int block, int index) { return tableValueOr(state.link.EcuBlocks, block, index); }
 
-int cylinderCount(const ProgramState& state) { return std::clamp(value(state, GasParameters, 1), 0, SequenceChannels); }
+int cylinderCount(const CoreContext& state) { return std::clamp(value(state, GasParameters, 1), 0, SequenceChannels); }
 
 QString oneBased(qint32 v) { return QString::number(qint64(v) + 1); }
 
-void showMessage(ProgramState& state, const QString& text)
+void showMessage(CoreContext& state, const QString& text)
 {
     state.prompts.showMessage(state.edition.windowTitle, text, UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
 }
 
-QString modeText(const ProgramState& state)
+QString modeText(const CoreContext& state)
 {
     switch (value(state, ExtendedSettings, 77)) {
     case 1: return sequenceText(state, SequenceEntry::ModeOne);
@@ -43,14 +43,14 @@ QString modeText(const ProgramState& state)
 
 } // namespace
 
-QString sequenceText(const ProgramState& state, int entry)
+QString sequenceText(const CoreContext& state, int entry)
 {
     const ClsLingue& dictionary = state.language.LanguageDictionary;
     const int marker = state.forms.FrmSeqInj->SeqOffsetLingua(dictionary);
     return marker < 0 ? QString() : dictionary.currentText(marker + entry);
 }
 
-SequenceView sequenceView(const ProgramState& state)
+SequenceView sequenceView(const CoreContext& state)
 {
     SequenceView v;
     const int n = cylinderCount(state);
@@ -95,13 +95,13 @@ QList<ParamPatch> identitySequencePatches()
     return patches;
 }
 
-bool sequenceEngineReady(const ProgramState& state)
+bool sequenceEngineReady(const CoreContext& state)
 {
     return (value(state, LiveData, 37) & 1) != 0 && value(state, LiveData, 32) >= 200
            && value(state, Settings, 1) == 0 && value(state, Settings, 0) == 0;
 }
 
-bool injectorNotUsable(const ProgramState& state)
+bool injectorNotUsable(const CoreContext& state)
 {
     const int n = cylinderCount(state);
     if (n == 0)
@@ -135,7 +135,7 @@ std::optional<StrategyNoteCaptions> strategyNote(quint8 strategyByte, qint32 acc
     return std::nullopt;
 }
 
-QString acquisitionNoticeLines(const ProgramState& state, const FRM_VEPCommutazioneOps& changeoverPage)
+QString acquisitionNoticeLines(const CoreContext& state, const FRM_VEPCommutazioneOps& changeoverPage)
 {
     QString lines;
     if ((value(state, GasParameters, 33) & 0x02) != 0)
@@ -153,7 +153,7 @@ double sequenceWindowWidth(qint32 accessLevel, double shapeLeft, double shapeWid
     return accessLevel < AccessLevelAdvanced ? shapeLeft + 30 : shapeLeft + shapeWidth + 180;
 }
 
-bool SetSequenceChannel(ProgramState& state, int channel, int item, const QStringList& visibleTexts)
+bool SetSequenceChannel(CoreContext& state, int channel, int item, const QStringList& visibleTexts)
 {
     if (state.link.PendingRequest != 0 || channel < 0 || channel >= SequenceChannels)
         return false;
@@ -165,7 +165,7 @@ bool SetSequenceChannel(ProgramState& state, int channel, int item, const QStrin
                         [&] { state.requests.Block15Patches = {{item, 6 + channel, 0}}; });
 }
 
-bool ResetSequence(ProgramState& state)
+bool ResetSequence(CoreContext& state)
 {
     if (state.link.PendingRequest != 0)
         return false;
@@ -177,7 +177,7 @@ bool ResetSequence(ProgramState& state)
     return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, true);
 }
 
-bool AcquireSequence(ProgramState& state)
+bool AcquireSequence(CoreContext& state)
 {
     if (state.link.PendingRequest != 0)
         return false;

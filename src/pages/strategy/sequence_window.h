@@ -13,7 +13,7 @@
 #include <array>
 #include <optional>
 
-struct ProgramState;
+struct CoreContext;
 class FRM_VEPGestioneOps;
 class FRM_VEPCommutazioneOps;
 
@@ -41,7 +41,7 @@ inline constexpr int DuplicateSecond = 19;
 inline const QString BeyondListText = QStringLiteral(" - - ");
 
 // The window's dictionary text `entry` after its marker, in the current language.
-QString sequenceText(const ProgramState& state, int entry);
+QString sequenceText(const CoreContext& state, int entry);
 
 // One channel's combo: visible below the cylinder count; either an item
 // selected or the text shown for an output beyond the list.
@@ -57,17 +57,17 @@ struct SequenceView {
     QString sequence; // prefix, blank, mode text, CR LF, the acquired order
     bool advanced = false;
 };
-SequenceView sequenceView(const ProgramState& state);
+SequenceView sequenceView(const CoreContext& state);
 
 // Whether two visible combos show the same text.
 bool channelsDuplicated(const QStringList& visibleTexts);
 // The identity map for every channel, whatever the cylinder count.
 QList<ParamPatch> identitySequencePatches();
 // The engine runs on petrol at 200 rpm or more with the live status flag set.
-bool sequenceEngineReady(const ProgramState& state);
+bool sequenceEngineReady(const CoreContext& state);
 // Whether an injector below the cylinder count is not usable (state 0 or
 // 4); no cylinder counts as not usable.
-bool injectorNotUsable(const ProgramState& state);
+bool injectorNotUsable(const CoreContext& state);
 
 struct StrategyNoteCaptions {
     QString frame;
@@ -79,7 +79,7 @@ std::optional<StrategyNoteCaptions> strategyNote(quint8 strategyByte, qint32 acc
                                                  const FRM_VEPGestioneOps& strategyPage);
 // The settings the installer must know of before an acquisition, one line
 // each ending in CR LF; empty when none applies.
-QString acquisitionNoticeLines(const ProgramState& state, const FRM_VEPCommutazioneOps& changeoverPage);
+QString acquisitionNoticeLines(const CoreContext& state, const FRM_VEPCommutazioneOps& changeoverPage);
 
 // The window's width in twips: the left column only below access level 4386.
 double sequenceWindowWidth(qint32 accessLevel, double shapeLeft, double shapeWidth);
@@ -87,6 +87,6 @@ double sequenceWindowWidth(qint32 accessLevel, double shapeLeft, double shapeWid
 // The click handlers' rules; each returns whether a request was posted.
 // A hand setting of channel `channel` to item `item`; `visibleTexts` are the
 // texts of the visible combos, for the duplicate warning.
-bool SetSequenceChannel(ProgramState& state, int channel, int item, const QStringList& visibleTexts);
-bool ResetSequence(ProgramState& state);
-bool AcquireSequence(ProgramState& state);
+bool SetSequenceChannel(CoreContext& state, int channel, int item, const QStringList& visibleTexts);
+bool ResetSequence(CoreContext& state);
+bool AcquireSequence(CoreContext& state);

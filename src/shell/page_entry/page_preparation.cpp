@@ -2,7 +2,8 @@
 
 #include "shell/page_entry/page_preparation_steps.h"
 #include "shell/shell_window.h"
-#include "session/page_ids.h"
+#include "forms/page_ids.h"
+#include "shell/page_table.h"
 
 bool PagePreparation::EnterPageGroup(PageGroup group, qint32 id, ShellWindow& window)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/page_preparation_ops.h"
+#include "forms/page_preparation_ops.h"
 
 struct ProgramState;
 

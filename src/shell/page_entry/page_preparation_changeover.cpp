@@ -1,7 +1,7 @@
 #include "shell/page_entry/page_preparation_steps.h"
 
 #include "link/ecu_tables_data.h"
-#include "session/session_hooks.h"
+#include "link/session_hooks.h"
 #include "shell/shell_window.h"
 #include "program/program_state.h"
 

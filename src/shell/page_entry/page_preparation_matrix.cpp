@@ -1,9 +1,9 @@
 #include "shell/page_entry/page_preparation_steps.h"
 
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "shell/shell_window.h"
 #include "program/program_state.h"
-#include "session/page_ids.h"
+#include "forms/page_ids.h"
 
 void PrepareFullMatrixPage(ProgramState& state, ShellWindow& window)
 {

@@ -1,6 +1,6 @@
 #include "shell/page_entry/page_preparation_steps.h"
 
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "shell/shell_window.h"
 #include "program/program_state.h"
 

@@ -3,7 +3,7 @@
 #include "pages/map/simplified_map.h"
 #include "session/page_helpers.h"
 #include "shell/page_table.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "shell/shell_window.h"
 #include "program/program_state.h"
 

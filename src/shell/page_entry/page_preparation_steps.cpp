@@ -2,7 +2,7 @@
 
 #include "link/ecu_block.h"
 #include "session/request_codes.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "program/program_state.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/adaptive/adaptive_page.h"
-#include "pages/adaptive/frm_vepmap_ops.h"
+#include "forms/frm_vepmap_ops.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/twips_geometry.h"
 

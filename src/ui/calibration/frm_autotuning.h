@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/calibration/calibration_page.h"
-#include "pages/calibration/frm_autotuning_ops.h"
+#include "forms/frm_autotuning_ops.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "pages/changeover/changeover_page.h"
 #include "pages/changeover/delay_table.h"
-#include "pages/changeover/frm_vepcommutazione_ops.h"
+#include "forms/frm_vepcommutazione_ops.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/settings_combos.h"
 #include "ui/controls/twips_geometry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/changeover/frm_vepsensori_ops.h"
+#include "forms/frm_vepsensori_ops.h"
 #include "pages/changeover/level_sensor.h"
 #include "pages/changeover/sensor_page.h"
 #include "ui/controls/settings_combos.h"

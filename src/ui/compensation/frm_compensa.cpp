@@ -3,7 +3,7 @@
 #include "link/operating_point.h"
 #include "link/request_gate.h"
 #include "pages/compensation/compensation_editing.h"
-#include "pages/compensation/frm_selezalim_ops.h"
+#include "forms/frm_selezalim_ops.h"
 #include "shell/page_table.h"
 #include "startup/enter_value.h"
 #include "base/numbers.h"

@@ -3,7 +3,7 @@
 #include "pages/compensation/compensation_key_hold.h"
 #include "pages/compensation/compensation_settings.h"
 #include "pages/compensation/compensation_tables.h"
-#include "pages/compensation/frm_compensa_ops.h"
+#include "forms/frm_compensa_ops.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QWidget>

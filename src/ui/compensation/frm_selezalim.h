@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/compensation/frm_selezalim_ops.h"
+#include "forms/frm_selezalim_ops.h"
 #include "pages/compensation/fuel_supply_chooser.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/compensation/compensation_key_hold.h"
-#include "pages/compensation/frm_veplambda_ops.h"
+#include "forms/frm_veplambda_ops.h"
 #include "pages/compensation/lambda_settings.h"
 #include "ui/controls/twips_geometry.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/frm_firmware_ops.h"
+#include "forms/frm_firmware_ops.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QWidget>

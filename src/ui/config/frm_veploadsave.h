@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/frm_veploadsave_ops.h"
+#include "forms/frm_veploadsave_ops.h"
 #include "config/load_save_page.h"
 #include "ui/controls/twips_geometry.h"
 

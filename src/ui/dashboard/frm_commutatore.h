@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/dashboard/frm_commutatore_ops.h"
+#include "forms/frm_commutatore_ops.h"
 #include "pages/dashboard/switch_panel.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/dashboard/dashboard_strip.h"
-#include "pages/dashboard/frm_vepdashboard_ops.h"
+#include "forms/frm_vepdashboard_ops.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/dashboard/frm_vepmain_ops.h"
+#include "forms/frm_vepmain_ops.h"
 #include "pages/dashboard/home_page.h"
 #include "ui/controls/twips_geometry.h"
 

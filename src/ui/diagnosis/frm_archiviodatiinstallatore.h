@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/diagnosis/frm_archiviodatiinstallatore_ops.h"
+#include "forms/frm_archiviodatiinstallatore_ops.h"
 #include "pages/diagnosis/installer_log_viewer.h"
 
 #include <QPointer>

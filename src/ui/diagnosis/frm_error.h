@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/diagnosis/error_page.h"
-#include "pages/diagnosis/frm_error_ops.h"
+#include "forms/frm_error_ops.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QPixmap>

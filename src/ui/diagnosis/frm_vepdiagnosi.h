@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/diagnosis/diagnosis_page.h"
-#include "pages/diagnosis/frm_vepdiagnosi_ops.h"
+#include "forms/frm_vepdiagnosi_ops.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QPixmap>

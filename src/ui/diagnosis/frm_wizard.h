@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/diagnosis/frm_wizard_ops.h"
+#include "forms/frm_wizard_ops.h"
 #include "pages/diagnosis/wizard.h"
 
 #include <QPointer>

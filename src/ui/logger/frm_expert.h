@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/logger/frm_expert_ops.h"
+#include "forms/frm_expert_ops.h"
 
 #include <QWidget>
 

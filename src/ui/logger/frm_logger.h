@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/logger/frm_logger_ops.h"
+#include "forms/frm_logger_ops.h"
 #include "pages/logger/logger_view.h"
 #include "pages/logger/trace_commands.h"
 #include "ui/controls/twips_geometry.h"

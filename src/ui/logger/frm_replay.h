@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/logger/replay_player.h"
-#include "pages/settings/frm_replay_ops.h"
+#include "forms/frm_replay_ops.h"
 
 #include <QFile>
 #include <QTimer>

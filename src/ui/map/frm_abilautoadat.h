@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/map/frm_abilautoadat_ops.h"
+#include "forms/frm_abilautoadat_ops.h"
 
 #include <QDialog>
 

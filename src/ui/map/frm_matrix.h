@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/map/frm_matrix_ops.h"
+#include "forms/frm_matrix_ops.h"
 #include "pages/map/full_matrix.h"
 #include "ui/controls/grid_adapter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/map/frm_retta_ops.h"
+#include "forms/frm_retta_ops.h"
 #include "pages/map/line_page.h"
 #include "pages/map/line_plot_geometry.h"
 #include "ui/controls/twips_geometry.h"

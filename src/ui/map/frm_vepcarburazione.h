@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/map/frm_vepcarburazione_ops.h"
+#include "forms/frm_vepcarburazione_ops.h"
 #include "pages/map/simplified_map.h"
 #include "ui/controls/grid_adapter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/settings/frm_veplanguage_ops.h"
+#include "forms/frm_veplanguage_ops.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QFont>

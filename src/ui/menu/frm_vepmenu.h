@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/settings/start_menu.h"
-#include "shell/frm_vepmenu_ops.h"
+#include "forms/frm_vepmenu_ops.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QPixmap>

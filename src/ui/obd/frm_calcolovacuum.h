@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/obd/frm_calcolovacuum_ops.h"
+#include "forms/frm_calcolovacuum_ops.h"
 
 #include <QColor>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/obd/frm_initobd_ops.h"
+#include "forms/frm_initobd_ops.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/obd/frm_mappetta_ops.h"
+#include "forms/frm_mappetta_ops.h"
 #include "pages/obd/viewer_file_actions.h"
 
 #include <QByteArray>

@@ -9,7 +9,7 @@
 #include "session/session_tick.h"
 #include "session/page_helpers.h"
 #include "shell/page_table.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "program/program_state.h"
 #include "ui/controls/arrow_picture.h"
 #include "ui/controls/combo_fill.h"

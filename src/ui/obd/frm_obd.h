@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/obd/frm_obd_ops.h"
+#include "forms/frm_obd_ops.h"
 #include "pages/obd/obd_advanced.h"
 #include "pages/obd/obd_live_view.h"
 #include "pages/obd/obd_page.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/obd/frm_obd_mobile_ops.h"
+#include "forms/frm_obd_mobile_ops.h"
 #include "pages/obd/obd_mobile_model.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/ecu_block.h"
-#include "pages/scantool/frm_tester_ops.h"
+#include "forms/frm_tester_ops.h"
 #include "pages/scantool/obd_services.h"
 #include "pages/scantool/scan_report.h"
 #include "pages/scantool/scan_tool_tables.h"

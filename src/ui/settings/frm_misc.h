@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/settings/port_options.h"
-#include "shell/frm_misc_ops.h"
+#include "forms/frm_misc_ops.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/frm_vepconnected_ops.h"
+#include "forms/frm_vepconnected_ops.h"
 
 #include <QPixmap>
 #include <QWidget>

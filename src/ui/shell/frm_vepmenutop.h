@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/param_top_bar_ops.h"
+#include "forms/param_top_bar_ops.h"
 #include "ui/shell/menu_bar_form.h"
 
 // The second edition's parameters bar: the eight parameter and map pages.

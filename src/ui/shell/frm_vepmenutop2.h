@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/frm_vepmenutop2_ops.h"
+#include "forms/frm_vepmenutop2_ops.h"
 #include "ui/shell/menu_bar_form.h"
 
 // The main bar: home, calibration, errors, settings, configuration files,

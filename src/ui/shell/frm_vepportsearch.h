@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/frm_vepportsearch_ops.h"
+#include "forms/frm_vepportsearch_ops.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <QTimer>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "shell/main_window_lifecycle.h"
-#include "pages/compensation/frm_selezalim_ops.h"
-#include "shell/mdi_frm_ops.h"
+#include "forms/frm_selezalim_ops.h"
+#include "forms/mdi_frm_ops.h"
 #include "shell/shell_window.h"
 
 #include <QMainWindow>

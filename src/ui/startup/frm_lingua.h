@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/frm_lingua_ops.h"
+#include "forms/frm_lingua_ops.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/frm_prima_ops.h"
+#include "forms/frm_prima_ops.h"
 #include "startup/splash_fade.h"
 
 #include <QTimer>

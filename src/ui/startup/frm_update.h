@@ -1,7 +1,7 @@
 #pragma once
 
 #include "startup/busy_banner.h"
-#include "startup/frm_update_ops.h"
+#include "forms/frm_update_ops.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/strategy/frm_injsetpopup_ops.h"
+#include "forms/frm_injsetpopup_ops.h"
 #include "pages/strategy/injector_trim.h"
 #include "ui/controls/child_window.h"
 

@@ -144,7 +144,7 @@ void FrmSeqInj::CaricaLingua()
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
-bool FrmSeqInj::SonoAnticipato(const ProgramState& state)
+bool FrmSeqInj::SonoAnticipato(const CoreContext& state)
 {
     const bool advanced = isAdvancedInjectionSequence(state);
     chkanticipato->setChecked(advanced);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/strategy/frm_seqinj_ops.h"
+#include "forms/frm_seqinj_ops.h"
 #include "pages/strategy/sequence_window.h"
 #include "base/twips_rect.h"
 #include "ui/controls/child_window.h"
@@ -30,7 +30,7 @@ public:
     void AggiornaSelezioni(bool all) override;
     void CaricaLingua() override;
     int SeqOffsetLingua(const ClsLingue& dictionary) const override;
-    bool SonoAnticipato(const ProgramState& state) override;
+    bool SonoAnticipato(const CoreContext& state) override;
 
     void CmbNInj_Click(int channel);
     void CmdAcquire_Click();

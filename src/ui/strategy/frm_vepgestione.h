@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/strategy/frm_vepgestione_ops.h"
+#include "forms/frm_vepgestione_ops.h"
 #include "pages/strategy/strategy_page.h"
 #include "ui/controls/settings_combos.h"
 #include "ui/controls/twips_geometry.h"

@@ -9,7 +9,7 @@
 #include "editions/edition.h"
 #include "link/ecu_block.h"
 #include "link/ecu_tables_data.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "program/program_state.h"
 #include "support/scratch_folder.h"
 #include "support/stand_in_window.h"

@@ -108,7 +108,7 @@ TEST_F(CalibrationOnStandIn, ARunStartedFromThePageReachesTheInjectorPhase)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
     // The page's own first phase, then settings that keep the later phases short.
-    state->calibration.WaitCalibrationConditions = [](ProgramState& s) {
+    state->calibration.WaitCalibrationConditions = [](CoreContext& s) {
         const qint32 result = WaitCalibrationConditions(s);
         s.calibration.Settings = fastCalibrationSettings();
         return result;
@@ -137,7 +137,7 @@ TEST_F(CalibrationOnStandIn, ARunStartedFromThePageReachesTheInjectorPhase)
 TEST_F(CalibrationOnStandIn, ARunStartedFromThePageIsConfirmedAndStored)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
-    state->calibration.WaitCalibrationConditions = [](ProgramState& s) {
+    state->calibration.WaitCalibrationConditions = [](CoreContext& s) {
         const qint32 result = WaitCalibrationConditions(s);
         s.calibration.Settings = fastCalibrationSettings();
         return result;
@@ -168,7 +168,7 @@ TEST_F(CalibrationOnStandIn, ARunStartedFromThePageIsConfirmedAndStored)
 TEST_F(CalibrationOnStandIn, AnEcuSilentMidRunIsPutBackByTheReconnection)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
-    state->calibration.WaitCalibrationConditions = [](ProgramState& s) {
+    state->calibration.WaitCalibrationConditions = [](CoreContext& s) {
         const qint32 result = WaitCalibrationConditions(s);
         s.calibration.Settings = fastCalibrationSettings();
         return result;

@@ -5,7 +5,7 @@
 // view to view. The program runs this on the offscreen platform's 800 x 600
 // screen (the design size) and on a 1600 x 1000 desktop.
 #include "editions/edition.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "shell/shell_forms.h"
 #include "program/program_state.h"
 #include "support/stand_in_window.h"

@@ -9,7 +9,7 @@
 #include "link/correction_line.h"
 #include "session/request_codes.h"
 #include "shell/page_table.h"
-#include "session/shell_data.h"
+#include "forms/shell_data.h"
 #include "program/program_state.h"
 #include "support/scratch_folder.h"
 #include "support/stand_in_window.h"

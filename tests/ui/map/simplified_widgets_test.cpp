@@ -3,7 +3,7 @@
 #include "support/test_paths.h"
 #include "link/ecu_block.h"
 #include "link/map_data.h"
-#include "pages/obd/frm_obd_mobile_ops.h"
+#include "forms/frm_obd_mobile_ops.h"
 #include "shell/main_window_lifecycle.h"
 #include "base/clock.h"
 #include "program/program_state.h"

@@ -1,12 +1,12 @@
 // The OBD page's form on a program state of its own: texts and lists at
 // load, the clicks and their refusals, the selections and the tick.
-#include "pages/diagnosis/frm_wizard_ops.h"
+#include "forms/frm_wizard_ops.h"
 #include "editions/edition.h"
 #include "lang/cls_lingue.h"
 #include "link/ecu_tables_data.h"
-#include "pages/obd/frm_calcolovacuum_ops.h"
-#include "pages/obd/frm_mappetta_ops.h"
-#include "pages/scantool/frm_tester_ops.h"
+#include "forms/frm_calcolovacuum_ops.h"
+#include "forms/frm_mappetta_ops.h"
+#include "forms/frm_tester_ops.h"
 #include "base/clock.h"
 #include "program/program_state.h"
 #include "support/test_program.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-struct ProgramState;
+struct CoreContext;
 
 // What has just changed that the open page may have to show. The layers
 // below the shell only say what happened; which page refreshes how after each
@@ -29,4 +29,4 @@ enum class PageRefresh : int {
 };
 
 // Runs the open page's refresh for `what`; the shell's table defines it.
-void RefreshOpenPage(ProgramState& state, PageRefresh what);
+void RefreshOpenPage(CoreContext& state, PageRefresh what);

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-struct ProgramState;
+struct CoreContext;
 
 // Operations of other areas that the request executor runs and that belong to
 // no form: the configuration files, the OBD initialisation and the two OBD
@@ -13,18 +13,18 @@ public:
     virtual ~RequestServices() = default;
 
     // Saves the whole ECU configuration to the file (request 8).
-    virtual bool SaveEcuToConfigurationFile(ProgramState& state, const QString& path) = 0;
+    virtual bool SaveEcuToConfigurationFile(CoreContext& state, const QString& path) = 0;
     // Writes the file from the images in memory, with no ECU exchange (the
     // offline save); shows its own failure box.
-    virtual bool SaveMemoryToConfigurationFile(ProgramState& state, const QString& path) = 0;
+    virtual bool SaveMemoryToConfigurationFile(CoreContext& state, const QString& path) = 0;
     // Loads the configuration file into the ECU (requests 17, 18, 53); mode
     // is the installer-log flag (non-zero only for the firmware update).
-    virtual bool LoadConfigurationFileToEcu(ProgramState& state, const QString& path, int mode) = 0;
+    virtual bool LoadConfigurationFileToEcu(CoreContext& state, const QString& path, int mode) = 0;
 
     // The OBD protocol search and set-up (request 20); its result is not used.
-    virtual bool RunObdInitialisation(ProgramState& state) = 0;
+    virtual bool RunObdInitialisation(CoreContext& state) = 0;
     // Reads block 21, the OBD error information (request 103).
-    virtual bool LeggiOBDInfoError(ProgramState& state) = 0;
+    virtual bool LeggiOBDInfoError(CoreContext& state) = 0;
     // Reads block 18, the PID values, once (request 88).
-    virtual bool ReadBlock18(ProgramState& state) = 0;
+    virtual bool ReadBlock18(CoreContext& state) = 0;
 };

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "shell/page_table.h"
 
 #include <QtGlobal>
 
 class ShellWindow;
+enum class PageGroup : int;
 
 // The page preparation on page entry: the page forms reload their texts or
 // selections and the access-level gates are set. The main window shows a

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "lang/cls_lingue.h"
-#include "pages/strategy/injection_sequence.h"
 
 #include <QString>
+
+struct CoreContext;
+// Defined with the injection-sequence logic, which the default answer asks.
+bool isAdvancedInjectionSequence(const CoreContext& state);
 
 // What the core calls on the injection-sequence page.
 class FrmSeqInjOps {
@@ -22,5 +25,5 @@ public:
     }
     // Whether the ECU runs an advanced injection sequence; the page also
     // shows the answer in its check box.
-    virtual bool SonoAnticipato(const ProgramState& state) { return isAdvancedInjectionSequence(state); }
+    virtual bool SonoAnticipato(const CoreContext& state) { return isAdvancedInjectionSequence(state); }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "access/access_levels.h"
-#include "session/page_ids.h"
+#include "forms/page_ids.h"
 
 #include <QtGlobal>
 
