@@ -4,6 +4,7 @@
 #include "program/program_state.h"
 #include "startup/stale_link_server.h"
 #include "ui/startup/frm_update.h"
+#include "forms/frm_prima_ops.h"
 
 #include <QCloseEvent>
 

@@ -16,6 +16,7 @@
 #include "config/core_context.h"
 #include "link/session_hooks.h"
 #include "base/waits.h"
+#include "forms/frm_update_ops.h"
 
 namespace {
 

@@ -18,6 +18,10 @@
 #include "config/core_context.h"
 #include "base/text_file.h"
 #include "base/waits.h"
+#include "forms/frm_commutatore_ops.h"
+#include "forms/frm_firmware_ops.h"
+#include "forms/frm_vepmenutop2_ops.h"
+#include "forms/param_top_bar_ops.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -12,6 +12,9 @@
 #include "config/presets.h"
 #include "program/program_state.h"
 #include "config/type_tables.h"
+#include "forms/frm_autotuning_ops.h"
+#include "forms/frm_logger_ops.h"
+#include "forms/frm_vepcommutazione_ops.h"
 
 void ProgramHooks::ExecuteRequest(CoreContext& state) { ::ExecuteRequest(state); }
 

@@ -13,6 +13,9 @@
 #include "startup/stale_link_server.h"
 #include "base/system_info.h"
 #include "config/type_tables.h"
+#include "forms/frm_lingua_ops.h"
+#include "forms/frm_prima_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,6 +13,11 @@
 #include "config/core_context.h"
 #include "base/text_file.h"
 #include "base/waits.h"
+#include "forms/frm_commutatore_ops.h"
+#include "forms/frm_misc_ops.h"
+#include "forms/frm_vepdashboard_ops.h"
+#include "forms/frm_vepportsearch_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QFile>
 

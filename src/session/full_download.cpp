@@ -15,6 +15,8 @@
 #include "config/core_context.h"
 #include "link/session_hooks.h"
 #include "base/waits.h"
+#include "forms/frm_vepmenutop2_ops.h"
+#include "forms/frm_vepportsearch_ops.h"
 
 #include <array>
 #include <functional>

@@ -12,6 +12,9 @@
 #include "base/line_reader.h"
 #include "config/core_context.h"
 #include "link/session_hooks.h"
+#include "forms/frm_error_ops.h"
+#include "forms/frm_injsetpopup_ops.h"
+#include "forms/frm_seqinj_ops.h"
 
 #include <QHash>
 

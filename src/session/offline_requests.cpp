@@ -12,6 +12,17 @@
 #include "session/session_tick.h"
 #include "config/core_context.h"
 #include "forms/page_ids.h"
+#include "forms/frm_injsetpopup_ops.h"
+#include "forms/frm_mappetta_ops.h"
+#include "forms/frm_matrix_ops.h"
+#include "forms/frm_obd_ops.h"
+#include "forms/frm_retta_ops.h"
+#include "forms/frm_tester_ops.h"
+#include "forms/frm_vepcarburazione_ops.h"
+#include "forms/frm_vepcommutazione_ops.h"
+#include "forms/frm_vepmap_ops.h"
+#include "forms/frm_vepsensori_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <initializer_list>
 

@@ -18,6 +18,19 @@
 #include "config/core_context.h"
 #include "link/request_services.h"
 #include "forms/page_ids.h"
+#include "forms/frm_mappetta_ops.h"
+#include "forms/frm_matrix_ops.h"
+#include "forms/frm_obd_ops.h"
+#include "forms/frm_seqinj_ops.h"
+#include "forms/frm_vepcarburazione_ops.h"
+#include "forms/mdi_frm_ops.h"
+#include "forms/frm_archiviodatiinstallatore_ops.h"
+#include "forms/frm_error_ops.h"
+#include "forms/frm_injsetpopup_ops.h"
+#include "forms/frm_retta_ops.h"
+#include "forms/frm_tester_ops.h"
+#include "forms/frm_vepcommutazione_ops.h"
+#include "forms/frm_veplambda_ops.h"
 
 #include <exception>
 

@@ -12,6 +12,12 @@
 #include "session/request_codes.h"
 #include "config/core_context.h"
 #include "link/session_hooks.h"
+#include "forms/frm_misc_ops.h"
+#include "forms/frm_vepcommutazione_ops.h"
+#include "forms/frm_vepsensori_ops.h"
+#include "forms/mdi_frm_ops.h"
+#include "forms/frm_firmware_ops.h"
+#include "forms/frm_retta_ops.h"
 
 namespace {
 

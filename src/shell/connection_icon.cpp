@@ -1,6 +1,7 @@
 #include "shell/connection_icon.h"
 
 #include "program/program_state.h"
+#include "forms/frm_vepconnected_ops.h"
 
 std::optional<int> nextConnectionPicture(ShellData& shell, qint32 sessionState)
 {

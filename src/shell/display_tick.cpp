@@ -6,6 +6,19 @@
 #include "shell/page_refresh.h"
 #include "shell/page_table.h"
 #include "program/program_state.h"
+#include "forms/frm_abilautoadat_ops.h"
+#include "forms/frm_commutatore_ops.h"
+#include "forms/frm_compensa_ops.h"
+#include "forms/frm_expert_ops.h"
+#include "forms/frm_mappetta_ops.h"
+#include "forms/frm_obd_mobile_ops.h"
+#include "forms/frm_obd_ops.h"
+#include "forms/frm_tester_ops.h"
+#include "forms/frm_vepcarburazione_ops.h"
+#include "forms/frm_vepdashboard_ops.h"
+#include "forms/frm_wizard_ops.h"
+#include "forms/frm_matrix_ops.h"
+#include "forms/frm_retta_ops.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "forms/shell_data.h"
 #include "program/program_state.h"
+#include "forms/frm_vepcommutazione_ops.h"
 
 namespace {
 

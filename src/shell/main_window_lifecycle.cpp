@@ -5,6 +5,7 @@
 #include "shell/shell_window.h"
 #include "program/program_state.h"
 #include "startup/stale_link_server.h"
+#include "forms/frm_wizard_ops.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -2,6 +2,7 @@
 
 #include "shell/shell_window.h"
 #include "program/program_state.h"
+#include "forms/page_preparation_ops.h"
 
 namespace {
 

@@ -8,6 +8,9 @@
 #include "shell/page_table.h"
 #include "shell/shell_window.h"
 #include "program/program_state.h"
+#include "forms/frm_vepmenu_ops.h"
+#include "forms/frm_vepmenutop2_ops.h"
+#include "forms/param_top_bar_ops.h"
 
 namespace {
 

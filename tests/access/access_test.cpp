@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "program/program_state.h"
 #include "support/recording_prompts.h"
+#include "forms/frm_vepcommutazione_ops.h"
 
 #include <QDir>
 #include <QFile>

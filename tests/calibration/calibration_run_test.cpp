@@ -4,6 +4,8 @@
 #include "pages/calibration/calibration_steps.h"
 #include "session/request_codes.h"
 #include "base/date_text.h"
+#include "forms/frm_matrix_ops.h"
+#include "forms/param_top_bar_ops.h"
 
 #include <QDateTime>
 

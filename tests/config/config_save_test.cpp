@@ -3,6 +3,7 @@
 #include "config/config_save.h"
 #include "config/config_sections.h"
 #include "link/ecu_frame.h"
+#include "forms/frm_matrix_ops.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "pages/dashboard/dashboard_strip.h"
 #include "dashboard_fixture.h"
+#include "forms/adaptive_correction_ops.h"
 
 namespace B = EcuBlockIndex;
 

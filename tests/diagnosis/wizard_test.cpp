@@ -3,6 +3,8 @@
 #include "pages/diagnosis/wizard.h"
 #include "lang/cls_lingue.h"
 #include "session/request_codes.h"
+#include "forms/frm_vepdiagnosi_ops.h"
+#include "forms/frm_wizard_ops.h"
 
 #include <QRegularExpression>
 

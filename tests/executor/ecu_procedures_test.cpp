@@ -3,6 +3,7 @@
 #include "link/ecu_procedures.h"
 #include "link/link_records.h"
 #include "session/stored_frame_requests.h"
+#include "forms/frm_seqinj_ops.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "program/program_state.h"
 #include "support/test_program.h"
 #include "pages/map/adaptivity_warning.h"
+#include "base/rgb_color.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,24 @@
 
 #include "program/program_hooks.h"
 #include "program/program_state.h"
+#include "base/rgb_color.h"
+#include "forms/frm_abilautoadat_ops.h"
+#include "forms/frm_archiviodatiinstallatore_ops.h"
+#include "forms/frm_error_ops.h"
+#include "forms/frm_injsetpopup_ops.h"
+#include "forms/frm_mappetta_ops.h"
+#include "forms/frm_matrix_ops.h"
+#include "forms/frm_obd_ops.h"
+#include "forms/frm_retta_ops.h"
+#include "forms/frm_seqinj_ops.h"
+#include "forms/frm_tester_ops.h"
+#include "forms/frm_vepcarburazione_ops.h"
+#include "forms/frm_vepcommutazione_ops.h"
+#include "forms/frm_vepgestione_ops.h"
+#include "forms/frm_veplambda_ops.h"
+#include "forms/frm_vepmap_ops.h"
+#include "forms/frm_vepsensori_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QString>
 #include <QStringList>

@@ -10,6 +10,7 @@
 #include "link/link_client.h"
 #include "base/line_reader.h"
 #include "startup/startup_paths.h"
+#include "forms/frm_firmware_ops.h"
 
 #include <QFile>
 

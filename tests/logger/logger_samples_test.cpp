@@ -3,6 +3,7 @@
 #include "link/block_codec.h"
 #include "link/sample_blocks.h"
 #include "forms/page_ids.h"
+#include "forms/frm_logger_ops.h"
 
 #include <QBuffer>
 

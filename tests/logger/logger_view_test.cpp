@@ -5,6 +5,7 @@
 
 #include "../support/scratch_folder.h"
 #include "forms/page_ids.h"
+#include "forms/frm_logger_ops.h"
 
 #include <gtest/gtest.h>
 

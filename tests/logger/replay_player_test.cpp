@@ -4,6 +4,8 @@
 #include "editions/edition.h"
 #include "program/program_state.h"
 #include "support/test_program.h"
+#include "forms/frm_matrix_ops.h"
+#include "forms/frm_obd_ops.h"
 
 #include <gtest/gtest.h>
 

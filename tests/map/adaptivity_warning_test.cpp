@@ -4,6 +4,7 @@
 #include "pages/map/map_cell_edit.h"
 #include "map_state.h"
 #include "shell/display_tick.h"
+#include "forms/frm_abilautoadat_ops.h"
 
 #include <gtest/gtest.h>
 

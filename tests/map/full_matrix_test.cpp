@@ -3,6 +3,8 @@
 #include "link/map_data.h"
 #include "map_state.h"
 #include "shell/display_tick.h"
+#include "forms/frm_compensa_ops.h"
+#include "forms/frm_matrix_ops.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,9 @@
 #include "session/live_polling.h"
 #include "session/session_tick.h"
 #include "base/hex.h"
+#include "forms/frm_commutatore_ops.h"
+#include "forms/frm_vepdashboard_ops.h"
+#include "forms/frm_vepmenutop2_ops.h"
 
 #include <QFile>
 

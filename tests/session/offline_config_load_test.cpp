@@ -7,6 +7,7 @@
 #include "session/offline_config_load.h"
 #include "session/session_tick.h"
 #include "base/hex.h"
+#include "forms/frm_error_ops.h"
 
 #include <QFile>
 

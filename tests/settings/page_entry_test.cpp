@@ -6,6 +6,13 @@
 #include "forms/frm_vepcarburazione_ops.h"
 #include "forms/frm_obd_ops.h"
 #include "shell/shell_window.h"
+#include "forms/frm_error_ops.h"
+#include "forms/frm_firmware_ops.h"
+#include "forms/frm_matrix_ops.h"
+#include "forms/frm_misc_ops.h"
+#include "forms/frm_vepdiagnosi_ops.h"
+#include "forms/frm_vepmain_ops.h"
+#include "forms/frm_vepmenu_ops.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include "shell/page_entry/page_preparation_steps.h"
 #include "pages/settings/start_menu.h"
 #include "settings_test_support.h"
+#include "forms/frm_firmware_ops.h"
+#include "forms/frm_misc_ops.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "pages/settings/ecu_information.h"
 #include "pages/settings/production_data.h"
 #include "settings_test_support.h"
+#include "forms/frm_update_ops.h"
 
 namespace {
 

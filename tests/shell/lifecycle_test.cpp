@@ -3,6 +3,8 @@
 #include "shell_test_support.h"
 #include "link/link_records.h"
 #include "support/memory_link_channel.h"
+#include "forms/frm_vepconnected_ops.h"
+#include "forms/frm_wizard_ops.h"
 
 #include <QDir>
 #include <QFile>

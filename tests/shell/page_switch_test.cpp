@@ -1,6 +1,10 @@
 #include "shell/page_switch.h"
 #include "shell/page_table.h"
 #include "shell_test_support.h"
+#include "forms/frm_update_ops.h"
+#include "forms/frm_vepmenu_ops.h"
+#include "forms/frm_vepmenutop2_ops.h"
+#include "forms/param_top_bar_ops.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,9 @@
 #include "base/clock.h"
 #include "program/program_state.h"
 #include "support/recording_prompts.h"
+#include "forms/frm_lingua_ops.h"
+#include "forms/frm_prima_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -39,6 +39,10 @@
 #include "ui/menu/frm_pw.h"
 #include "ui/settings/frm_lotto.h"
 #include "ui/shell/mdi_frm.h"
+#include "forms/frm_commutatore_ops.h"
+#include "forms/frm_misc_ops.h"
+#include "forms/frm_vepdashboard_ops.h"
+#include "forms/frm_vepmain_ops.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -13,6 +13,7 @@
 #include "config/core_context.h"
 #include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
+#include "forms/frm_retta_ops.h"
 
 #include <QFileInfo>
 

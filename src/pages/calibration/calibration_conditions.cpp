@@ -6,6 +6,8 @@
 #include "config/core_context.h"
 #include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
+#include "base/rgb_color.h"
+#include "forms/frm_autotuning_ops.h"
 
 namespace {
 

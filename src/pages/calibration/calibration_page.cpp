@@ -11,6 +11,11 @@
 #include "config/core_context.h"
 #include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
+#include "forms/frm_commutatore_ops.h"
+#include "forms/frm_seqinj_ops.h"
+#include "forms/frm_vepmenutop2_ops.h"
+#include "forms/param_top_bar_ops.h"
+#include "forms/frm_autotuning_ops.h"
 
 #include <algorithm>
 

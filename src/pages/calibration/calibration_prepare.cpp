@@ -10,6 +10,7 @@
 #include "session/session_download_step.h"
 #include "config/core_context.h"
 #include "pages/calibration/calibration_data.h"
+#include "forms/frm_autotuning_ops.h"
 
 #include <optional>
 

@@ -17,6 +17,13 @@
 #include "config/core_context.h"
 #include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
+#include "forms/frm_commutatore_ops.h"
+#include "forms/frm_matrix_ops.h"
+#include "forms/frm_retta_ops.h"
+#include "forms/frm_vepcarburazione_ops.h"
+#include "forms/frm_vepmenutop2_ops.h"
+#include "forms/param_top_bar_ops.h"
+#include "forms/frm_autotuning_ops.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -6,6 +6,7 @@
 #include "config/core_context.h"
 #include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
+#include "forms/frm_autotuning_ops.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "base/numbers.h"
 #include "config/core_context.h"
 #include "base/waits.h"
+#include "forms/frm_autotuning_ops.h"
 
 #include <algorithm>
 

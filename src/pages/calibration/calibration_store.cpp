@@ -18,6 +18,8 @@
 #include "config/core_context.h"
 #include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
+#include "forms/frm_autotuning_ops.h"
+#include "forms/frm_compensa_ops.h"
 
 #include <QLocale>
 

@@ -6,6 +6,7 @@
 #include "base/number_format.h"
 #include "config/core_context.h"
 #include "forms/page_ids.h"
+#include "forms/adaptive_correction_ops.h"
 
 #include <algorithm>
 

@@ -11,6 +11,8 @@
 #include "base/numbers.h"
 #include "config/core_context.h"
 #include "pages/diagnosis/diagnosis_data.h"
+#include "forms/frm_vepdiagnosi_ops.h"
+#include "forms/frm_wizard_ops.h"
 
 #include <QLocale>
 

@@ -3,6 +3,7 @@
 #include "base/hex.h"
 #include "base/numbers.h"
 #include "forms/page_ids.h"
+#include "forms/frm_logger_ops.h"
 
 #include <QFileDevice>
 

@@ -5,6 +5,9 @@
 #include "base/hex.h"
 #include "config/core_context.h"
 #include "pages/settings/replay_data.h"
+#include "forms/frm_mappetta_ops.h"
+#include "forms/frm_matrix_ops.h"
+#include "forms/frm_obd_ops.h"
 
 #include <algorithm>
 

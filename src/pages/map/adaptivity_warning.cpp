@@ -4,6 +4,7 @@
 #include "link/request_gate.h"
 #include "base/waits.h"
 #include "config/core_context.h"
+#include "forms/frm_abilautoadat_ops.h"
 
 namespace {
 

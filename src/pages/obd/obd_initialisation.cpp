@@ -12,6 +12,7 @@
 #include "config/core_context.h"
 #include "pages/obd/obd_data.h"
 #include "base/waits.h"
+#include "forms/frm_initobd_ops.h"
 
 #include <algorithm>
 #include <optional>

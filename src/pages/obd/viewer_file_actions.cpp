@@ -5,6 +5,8 @@
 #include "base/file_helpers.h"
 #include "config/core_context.h"
 #include "link/request_services.h"
+#include "forms/frm_update_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "link/session_hooks.h"
 #include "shell/shell_window.h"
 #include "program/program_state.h"
+#include "forms/frm_vepcommutazione_ops.h"
 
 void PrepareChangeoverPage(ProgramState& state, ShellWindow& window)
 {

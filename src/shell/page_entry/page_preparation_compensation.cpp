@@ -2,6 +2,7 @@
 
 #include "shell/shell_window.h"
 #include "program/program_state.h"
+#include "forms/frm_compensa_ops.h"
 
 void PrepareCompensationPage(ProgramState& state, ShellWindow& window)
 {

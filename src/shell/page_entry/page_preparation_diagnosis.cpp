@@ -2,6 +2,8 @@
 
 #include "shell/shell_window.h"
 #include "program/program_state.h"
+#include "forms/frm_error_ops.h"
+#include "forms/frm_vepdiagnosi_ops.h"
 
 void PrepareErrorPage(ProgramState& state, ShellWindow& window)
 {

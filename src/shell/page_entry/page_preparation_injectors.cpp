@@ -5,6 +5,8 @@
 #include "link/session_data.h"
 #include "shell/shell_window.h"
 #include "program/program_state.h"
+#include "forms/frm_injsetpopup_ops.h"
+#include "forms/frm_seqinj_ops.h"
 
 void PrepareInjectorPopUp(ProgramState& state, ShellWindow& window)
 {

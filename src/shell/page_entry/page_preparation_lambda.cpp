@@ -2,6 +2,7 @@
 
 #include "shell/shell_window.h"
 #include "program/program_state.h"
+#include "forms/frm_veplambda_ops.h"
 
 void PrepareLambdaPage(ProgramState& state, ShellWindow& window)
 {

@@ -4,6 +4,7 @@
 #include "shell/shell_window.h"
 #include "program/program_state.h"
 #include "forms/page_ids.h"
+#include "forms/frm_matrix_ops.h"
 
 void PrepareFullMatrixPage(ProgramState& state, ShellWindow& window)
 {

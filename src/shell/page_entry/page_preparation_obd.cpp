@@ -3,6 +3,7 @@
 #include "forms/shell_data.h"
 #include "shell/shell_window.h"
 #include "program/program_state.h"
+#include "forms/frm_obd_ops.h"
 
 void PrepareObdPage(ProgramState& state, ShellWindow& window)
 {

@@ -4,6 +4,7 @@
 #include "pages/changeover/sensor_page.h"
 #include "shell/shell_window.h"
 #include "program/program_state.h"
+#include "forms/frm_vepsensori_ops.h"
 
 void PrepareSensorPage(ProgramState& state, ShellWindow& window)
 {

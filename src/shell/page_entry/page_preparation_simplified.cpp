@@ -6,6 +6,7 @@
 #include "forms/shell_data.h"
 #include "shell/shell_window.h"
 #include "program/program_state.h"
+#include "forms/frm_vepcarburazione_ops.h"
 
 void PrepareSimplifiedMapPage(ProgramState& state, ShellWindow& window)
 {

@@ -4,6 +4,12 @@
 #include "session/request_codes.h"
 #include "forms/shell_data.h"
 #include "program/program_state.h"
+#include "forms/frm_firmware_ops.h"
+#include "forms/frm_misc_ops.h"
+#include "forms/frm_veploadsave_ops.h"
+#include "forms/frm_vepmain_ops.h"
+#include "forms/frm_vepmenu_ops.h"
+#include "forms/frm_retta_ops.h"
 
 namespace {
 

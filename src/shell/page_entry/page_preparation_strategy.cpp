@@ -3,6 +3,7 @@
 #include "link/ecu_tables_data.h"
 #include "shell/shell_window.h"
 #include "program/program_state.h"
+#include "forms/frm_vepgestione_ops.h"
 
 void PrepareStrategyPage(ProgramState& state, ShellWindow& window)
 {

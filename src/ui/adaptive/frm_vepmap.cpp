@@ -21,6 +21,7 @@
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QCheckBox>
 #include <QComboBox>

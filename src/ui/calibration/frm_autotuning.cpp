@@ -14,6 +14,7 @@
 #include "ui/controls/design_label.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

@@ -20,6 +20,7 @@
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
 #include <QCheckBox>

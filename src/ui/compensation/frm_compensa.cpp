@@ -21,6 +21,7 @@
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
 #include "pages/map/adaptivity_warning.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
 #include <QComboBox>

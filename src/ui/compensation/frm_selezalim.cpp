@@ -6,6 +6,7 @@
 #include "ui/controls/text_fit.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/frm_vepcommutazione_ops.h"
 
 #include <QLabel>
 #include <QListWidget>

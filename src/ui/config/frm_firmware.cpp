@@ -7,6 +7,10 @@
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/frm_commutatore_ops.h"
+#include "forms/frm_vepmenutop2_ops.h"
+#include "forms/mdi_frm_ops.h"
+#include "forms/param_top_bar_ops.h"
 
 #include <QFrame>
 #include <QKeyEvent>

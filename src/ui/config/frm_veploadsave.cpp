@@ -14,6 +14,8 @@
 #include "ui/controls/text_fit.h"
 #include "ui/menu/shift_state.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/frm_vepcommutazione_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,6 +5,7 @@
 #include "program/program_state.h"
 #include "program/start_routine.h"
 #include "ui/dashboard/dashboard_pictures.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QDir>
 #include <QKeyEvent>

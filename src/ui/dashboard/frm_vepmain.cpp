@@ -12,6 +12,8 @@
 #include "ui/dashboard/dashboard_pictures.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/frm_expert_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QKeyEvent>
 #include <QLabel>

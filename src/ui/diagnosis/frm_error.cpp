@@ -15,6 +15,7 @@
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/diagnosis/frm_archiviodatiinstallatore.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QComboBox>
 #include <QEvent>

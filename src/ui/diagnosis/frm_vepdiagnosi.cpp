@@ -9,6 +9,8 @@
 #include "ui/controls/design_label.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/frm_wizard_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -12,6 +12,7 @@
 #include "ui/controls/windows_color.h"
 #include "ui/logger/logger_picture.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -18,6 +18,8 @@
 #include "ui/controls/windows_color.h"
 #include "ui/map/line_plot_widget.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/frm_compensa_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

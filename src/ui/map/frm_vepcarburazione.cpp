@@ -18,6 +18,7 @@
 #include "ui/startup/frm_enter_value.h"
 #include "pages/map/adaptivity_warning.h"
 #include "pages/map/line_switch.h"
+#include "forms/frm_obd_mobile_ops.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,6 +7,8 @@
 #include "ui/controls/grid_selection.h"
 #include "ui/controls/lv_button.h"
 #include "ui/startup/frm_enter_value.h"
+#include "forms/frm_compensa_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -8,6 +8,7 @@
 #include "ui/controls/windows_color.h"
 #include "ui/menu/menu_pictures.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
 #include <QFontDialog>

@@ -9,6 +9,9 @@
 #include "ui/menu/menu_pictures.h"
 #include "ui/menu/shift_state.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/frm_vepmenutop2_ops.h"
+#include "forms/mdi_frm_ops.h"
+#include "forms/param_top_bar_ops.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -7,6 +7,7 @@
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/frm_obd_ops.h"
 
 #include <QCloseEvent>
 #include <QLabel>

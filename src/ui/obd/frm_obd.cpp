@@ -19,6 +19,11 @@
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/frm_calcolovacuum_ops.h"
+#include "forms/frm_mappetta_ops.h"
+#include "forms/frm_obd_mobile_ops.h"
+#include "forms/frm_tester_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
 #include <QCheckBox>

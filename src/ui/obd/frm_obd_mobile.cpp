@@ -6,6 +6,7 @@
 #include "program/program_state.h"
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/frm_obd_ops.h"
 
 #include <QCloseEvent>
 #include <QFrame>

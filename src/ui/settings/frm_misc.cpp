@@ -18,6 +18,9 @@
 #include "ui/menu/shift_state.h"
 #include "ui/settings/frm_lotto.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/frm_firmware_ops.h"
+#include "forms/frm_replay_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -6,6 +6,8 @@
 #include "ui/controls/twips_geometry.h"
 #include "ui/controls/windows_color.h"
 #include "ui/shell/shell_pictures.h"
+#include "forms/frm_vepmenutop2_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QLabel>
 #include <QMouseEvent>

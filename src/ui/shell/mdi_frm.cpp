@@ -28,6 +28,9 @@
 #include "ui/shell/frm_vepportsearch.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_bivalente.h"
+#include "forms/frm_misc_ops.h"
+#include "forms/frm_prima_ops.h"
+#include "forms/frm_vepconnected_ops.h"
 
 #include <QApplication>
 #include <QCloseEvent>

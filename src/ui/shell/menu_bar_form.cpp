@@ -6,6 +6,8 @@
 #include "ui/controls/lv_button.h"
 #include "ui/controls/windows_color.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/mdi_frm_ops.h"
+#include "forms/param_top_bar_ops.h"
 
 #include <QKeyEvent>
 #include <QPainter>

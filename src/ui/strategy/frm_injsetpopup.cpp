@@ -9,6 +9,7 @@
 #include "ui/controls/text_fit.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
 #include <QCheckBox>

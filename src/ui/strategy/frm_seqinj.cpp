@@ -10,6 +10,7 @@
 #include "ui/controls/windows_color.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QCheckBox>
 #include <QComboBox>

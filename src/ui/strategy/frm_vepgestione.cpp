@@ -11,6 +11,8 @@
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
+#include "forms/frm_seqinj_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
 #include <QComboBox>

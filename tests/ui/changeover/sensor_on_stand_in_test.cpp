@@ -13,6 +13,7 @@
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
+#include "forms/frm_vepdashboard_ops.h"
 
 #include <QComboBox>
 #include <QImage>

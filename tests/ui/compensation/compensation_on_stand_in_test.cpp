@@ -13,6 +13,8 @@
 #include "ui/compensation/frm_compensa.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
+#include "forms/frm_compensa_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -8,6 +8,7 @@
 #include "support/recording_window.h"
 #include "support/blank_blocks.h"
 #include "support/scroll_bar_drag.h"
+#include "forms/frm_selezalim_ops.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -11,6 +11,7 @@
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
+#include "forms/param_top_bar_ops.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -12,6 +12,9 @@
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/dashboard/frm_vepdashboard.h"
 #include "ui/dashboard/frm_vepmain.h"
+#include "forms/frm_commutatore_ops.h"
+#include "forms/frm_vepdashboard_ops.h"
+#include "forms/frm_vepmain_ops.h"
 
 #include <QApplication>
 #include <QDir>

@@ -13,6 +13,9 @@
 #include "ui/dashboard/frm_vepmain.h"
 #include "support/recording_window.h"
 #include "support/blank_blocks.h"
+#include "forms/frm_commutatore_ops.h"
+#include "forms/frm_vepdashboard_ops.h"
+#include "forms/frm_vepmain_ops.h"
 
 #include <QApplication>
 #include <QImage>

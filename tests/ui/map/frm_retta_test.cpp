@@ -18,6 +18,7 @@
 #include "ui/shell/mdi_frm.h"
 #include "support/recording_window.h"
 #include "support/blank_blocks.h"
+#include "forms/param_top_bar_ops.h"
 
 #include <QApplication>
 #include <QFile>

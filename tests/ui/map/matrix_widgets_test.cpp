@@ -16,6 +16,8 @@
 #include "map_page_test_support.h"
 #include "ui/shell/mdi_frm.h"
 #include "ui/startup/frm_enter_value.h"
+#include "forms/frm_compensa_ops.h"
+#include "forms/param_top_bar_ops.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -14,6 +14,7 @@
 #include "ui/map/frm_vepcarburazione.h"
 #include "map_page_test_support.h"
 #include "ui/shell/mdi_frm.h"
+#include "forms/param_top_bar_ops.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,6 +6,9 @@
 #include "ui/menu/frm_veplanguage.h"
 #include "ui/menu/frm_vepmenu.h"
 #include "support/recording_window.h"
+#include "forms/frm_misc_ops.h"
+#include "forms/frm_vepmenutop2_ops.h"
+#include "forms/param_top_bar_ops.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -16,6 +16,7 @@
 #include "ui/obd/frm_obd_mobile.h"
 #include "ui/shell/frm_vepmenutopex.h"
 #include "ui/startup/frm_update.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QComboBox>
 #include <QCheckBox>

@@ -13,6 +13,10 @@
 #include "ui/obd/frm_mappetta.h"
 #include "ui/obd/frm_obd.h"
 #include "ui/obd/frm_obd_mobile.h"
+#include "forms/frm_calcolovacuum_ops.h"
+#include "forms/frm_mappetta_ops.h"
+#include "forms/frm_obd_mobile_ops.h"
+#include "forms/mdi_frm_ops.h"
 
 #include <QFile>
 #include <QFrame>

@@ -9,6 +9,7 @@
 #include "pages/scantool/scan_tool_window.h"
 #include "link/session_data.h"
 #include "ui/scantool/frm_tester.h"
+#include "forms/frm_tester_ops.h"
 
 #include <QImage>
 #include <QLabel>

@@ -7,6 +7,8 @@
 #include "ui/settings/frm_lotto.h"
 #include "ui/settings/frm_misc.h"
 #include "support/recording_window.h"
+#include "forms/frm_firmware_ops.h"
+#include "forms/frm_replay_ops.h"
 
 #include <QApplication>
 #include <QCheckBox>

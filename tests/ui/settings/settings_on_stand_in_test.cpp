@@ -19,6 +19,7 @@
 #include "ui/settings/frm_misc.h"
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/mdi_frm.h"
+#include "forms/frm_firmware_ops.h"
 
 #include <QApplication>
 #include <QDir>

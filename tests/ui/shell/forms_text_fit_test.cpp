@@ -8,6 +8,8 @@
 #include "support/text_fit_checks.h"
 #include "ui/startup/frm_enter_value.h"
 #include "ui/startup/frm_lingua.h"
+#include "forms/frm_firmware_ops.h"
+#include "forms/frm_vepportsearch_ops.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
