@@ -17,6 +17,7 @@
 #include "link/session_hooks.h"
 #include "base/waits.h"
 #include "forms/frm_update_ops.h"
+#include "forms/forms.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "forms/frm_firmware_ops.h"
 #include "forms/frm_vepmenutop2_ops.h"
 #include "forms/param_top_bar_ops.h"
+#include "forms/forms.h"
 
 #include <QFile>
 #include <QFileInfo>

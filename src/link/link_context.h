@@ -11,6 +11,7 @@
 #include "link/request_data.h"
 #include "link/session_data.h"
 #include "startup/startup_data.h"
+#include "forms/forms.h"
 
 class LiveSampleRecorder;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/core_context.h"
+#include "forms/forms.h"
 #include "pages/calibration/calibration_data.h"
 #include "pages/diagnosis/diagnosis_data.h"
 #include "pages/logger/logger_data.h"
@@ -12,12 +13,24 @@
 
 // All program-wide state, created once by the start routine (or by a test)
 // and handed by reference to the code that needs it. The core's part is its
-// base, so code below the program is handed only that; the pages' data live
-// here and the core context reaches them by reference.
+// base, so code below the program is handed only that; the form registry and
+// the pages' data live here and the core context reaches them by reference.
 struct ProgramState : CoreContext {
+private:
+    // First, so it is built before any member that takes a part of it.
+    struct Store {
+        Forms forms;
+        CalibrationData calibration;
+        ObdData obd;
+        ReplayData replay;
+        DiagnosisData diagnosis;
+    };
+    Store owned_;
+
+public:
     ProgramState(const Edition& edition, Clock& clock, UserPrompts& prompts)
-        : CoreContext(edition, clock, prompts, {pageData_.calibration, pageData_.obd, pageData_.replay,
-                                                pageData_.diagnosis})
+        : CoreContext(edition, clock, prompts, {owned_.forms, owned_.calibration, owned_.obd, owned_.replay,
+                                                owned_.diagnosis})
     {
         liveSamples = &loggerSamples;
         session.Hooks = &programHooks;
@@ -32,13 +45,4 @@ struct ProgramState : CoreContext {
     ProgramHooks programHooks;
     ProgramRequestServices programServices;
     LoggerSampleRecorder loggerSamples {logger, clock, forms, shell.CurrentPage};
-
-private:
-    struct PageDataStore {
-        CalibrationData calibration;
-        ObdData obd;
-        ReplayData replay;
-        DiagnosisData diagnosis;
-    };
-    PageDataStore pageData_;
 };

@@ -18,6 +18,7 @@
 #include "forms/frm_vepdashboard_ops.h"
 #include "forms/frm_vepportsearch_ops.h"
 #include "forms/mdi_frm_ops.h"
+#include "forms/forms.h"
 
 #include <QFile>
 

@@ -17,6 +17,7 @@
 #include "base/waits.h"
 #include "forms/frm_vepmenutop2_ops.h"
 #include "forms/frm_vepportsearch_ops.h"
+#include "forms/forms.h"
 
 #include <array>
 #include <functional>

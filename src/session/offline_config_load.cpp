@@ -15,6 +15,7 @@
 #include "forms/frm_error_ops.h"
 #include "forms/frm_injsetpopup_ops.h"
 #include "forms/frm_seqinj_ops.h"
+#include "forms/forms.h"
 
 #include <QHash>
 

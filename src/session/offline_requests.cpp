@@ -23,6 +23,7 @@
 #include "forms/frm_vepmap_ops.h"
 #include "forms/frm_vepsensori_ops.h"
 #include "forms/mdi_frm_ops.h"
+#include "forms/forms.h"
 
 #include <initializer_list>
 

@@ -31,6 +31,7 @@
 #include "forms/frm_tester_ops.h"
 #include "forms/frm_vepcommutazione_ops.h"
 #include "forms/frm_veplambda_ops.h"
+#include "forms/forms.h"
 
 #include <exception>
 

@@ -18,6 +18,7 @@
 #include "forms/mdi_frm_ops.h"
 #include "forms/frm_firmware_ops.h"
 #include "forms/frm_retta_ops.h"
+#include "forms/forms.h"
 
 namespace {
 

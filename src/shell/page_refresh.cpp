@@ -24,6 +24,7 @@
 #include "forms/param_top_bar_ops.h"
 #include "forms/frm_vepdiagnosi_ops.h"
 #include "forms/frm_vepmain_ops.h"
+#include "forms/forms.h"
 
 #include <algorithm>
 #include <iterator>

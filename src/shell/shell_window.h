@@ -2,6 +2,7 @@
 
 #include "shell/shell_forms.h"
 #include "base/twips_rect.h"
+#include "forms/forms.h"
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 #include "pages/calibration/calibration_run.h"
 #include "pages/calibration/calibration_steps.h"
 #include "base/hex.h"
+#include "forms/forms.h"
 
 #include <functional>
 

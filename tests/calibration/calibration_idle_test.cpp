@@ -20,6 +20,7 @@
 #include "link/correction_line.h"
 #include "pages/compensation/multiair_section.h"
 #include "session/request_codes.h"
+#include "forms/forms.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

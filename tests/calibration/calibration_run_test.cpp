@@ -6,6 +6,7 @@
 #include "base/date_text.h"
 #include "forms/frm_matrix_ops.h"
 #include "forms/param_top_bar_ops.h"
+#include "forms/forms.h"
 
 #include <QDateTime>
 

@@ -10,6 +10,7 @@
 #include "link/operating_point.h"
 #include "session/session_tick.h"
 #include "base/waits.h"
+#include "forms/forms.h"
 
 #include <QFile>
 #include <QStringList>

@@ -5,6 +5,7 @@
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
 #include "forms/frm_update_ops.h"
+#include "forms/forms.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "config/config_sections.h"
 #include "link/ecu_frame.h"
 #include "forms/frm_matrix_ops.h"
+#include "forms/forms.h"
 
 namespace {
 

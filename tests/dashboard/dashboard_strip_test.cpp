@@ -1,6 +1,7 @@
 #include "pages/dashboard/dashboard_strip.h"
 #include "dashboard_fixture.h"
 #include "forms/adaptive_correction_ops.h"
+#include "forms/forms.h"
 
 namespace B = EcuBlockIndex;
 

@@ -5,6 +5,7 @@
 #include "session/request_codes.h"
 #include "forms/frm_vepdiagnosi_ops.h"
 #include "forms/frm_wizard_ops.h"
+#include "forms/forms.h"
 
 #include <QRegularExpression>
 

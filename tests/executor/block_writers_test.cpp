@@ -2,6 +2,7 @@
 
 #include "link/block_codec.h"
 #include "session/block_writers.h"
+#include "forms/forms.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "link/link_records.h"
 #include "session/stored_frame_requests.h"
 #include "forms/frm_seqinj_ops.h"
+#include "forms/forms.h"
 
 namespace {
 

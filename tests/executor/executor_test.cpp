@@ -5,6 +5,7 @@
 #include "session/request_executor.h"
 #include "session/session_tick.h"
 #include "base/hex.h"
+#include "forms/forms.h"
 
 namespace {
 

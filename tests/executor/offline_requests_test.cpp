@@ -5,6 +5,7 @@
 #include "session/offline_requests.h"
 #include "session/request_codes.h"
 #include "session/session_tick.h"
+#include "forms/forms.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "base/line_reader.h"
 #include "startup/startup_paths.h"
 #include "forms/frm_firmware_ops.h"
+#include "forms/forms.h"
 
 #include <QFile>
 

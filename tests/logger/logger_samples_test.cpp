@@ -4,6 +4,7 @@
 #include "link/sample_blocks.h"
 #include "forms/page_ids.h"
 #include "forms/frm_logger_ops.h"
+#include "forms/forms.h"
 
 #include <QBuffer>
 

@@ -6,6 +6,7 @@
 #include "../support/scratch_folder.h"
 #include "forms/page_ids.h"
 #include "forms/frm_logger_ops.h"
+#include "forms/forms.h"
 
 #include <gtest/gtest.h>
 

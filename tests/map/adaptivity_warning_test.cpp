@@ -5,6 +5,7 @@
 #include "map_state.h"
 #include "shell/display_tick.h"
 #include "forms/frm_abilautoadat_ops.h"
+#include "forms/forms.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "shell/display_tick.h"
 #include "forms/frm_compensa_ops.h"
 #include "forms/frm_matrix_ops.h"
+#include "forms/forms.h"
 
 #include <gtest/gtest.h>
 

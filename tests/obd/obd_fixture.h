@@ -8,6 +8,7 @@
 #include "pages/obd/obd_block_io.h"
 #include "sim_blocks.h"
 #include "base/hex.h"
+#include "forms/forms.h"
 
 #include <QFile>
 #include <QMap>

@@ -3,6 +3,7 @@
 #include "link/link_records.h"
 #include "pages/obd/obd_initialisation.h"
 #include "session/session_tick.h"
+#include "forms/forms.h"
 
 #include <gtest/gtest.h>
 

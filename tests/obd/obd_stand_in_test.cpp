@@ -8,6 +8,7 @@
 #include "pages/obd/obd_initialisation.h"
 #include "session/session_tick.h"
 #include "support/stand_in.h"
+#include "forms/forms.h"
 
 #include <QDir>
 #include <QFile>

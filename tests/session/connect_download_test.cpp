@@ -11,6 +11,7 @@
 #include "forms/frm_commutatore_ops.h"
 #include "forms/frm_vepdashboard_ops.h"
 #include "forms/frm_vepmenutop2_ops.h"
+#include "forms/forms.h"
 
 #include <QFile>
 

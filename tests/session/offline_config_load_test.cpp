@@ -8,6 +8,7 @@
 #include "session/session_tick.h"
 #include "base/hex.h"
 #include "forms/frm_error_ops.h"
+#include "forms/forms.h"
 
 #include <QFile>
 

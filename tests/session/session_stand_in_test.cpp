@@ -12,6 +12,7 @@
 #include "base/hex.h"
 #include "support/recording_prompts.h"
 #include "support/stand_in.h"
+#include "forms/forms.h"
 
 #include <QDir>
 #include <QFile>

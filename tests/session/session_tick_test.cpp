@@ -4,6 +4,7 @@
 #include "link/ecu_frame.h"
 #include "session/request_codes.h"
 #include "session/session_tick.h"
+#include "forms/forms.h"
 
 namespace {
 

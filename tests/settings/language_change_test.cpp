@@ -26,6 +26,7 @@
 #include "forms/frm_vepsensori_ops.h"
 #include "forms/mdi_frm_ops.h"
 #include "forms/param_top_bar_ops.h"
+#include "forms/forms.h"
 
 #include <QCoreApplication>
 

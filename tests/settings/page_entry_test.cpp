@@ -13,6 +13,7 @@
 #include "forms/frm_vepdiagnosi_ops.h"
 #include "forms/frm_vepmain_ops.h"
 #include "forms/frm_vepmenu_ops.h"
+#include "forms/forms.h"
 
 namespace {
 

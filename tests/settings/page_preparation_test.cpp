@@ -3,6 +3,7 @@
 #include "settings_test_support.h"
 #include "forms/frm_firmware_ops.h"
 #include "forms/frm_misc_ops.h"
+#include "forms/forms.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "pages/settings/production_data.h"
 #include "settings_test_support.h"
 #include "forms/frm_update_ops.h"
+#include "forms/forms.h"
 
 namespace {
 

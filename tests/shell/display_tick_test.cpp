@@ -25,6 +25,7 @@
 #include "forms/frm_vepmenu_ops.h"
 #include "forms/frm_vepsensori_ops.h"
 #include "forms/frm_wizard_ops.h"
+#include "forms/forms.h"
 
 #include <gtest/gtest.h>
 

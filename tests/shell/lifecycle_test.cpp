@@ -5,6 +5,7 @@
 #include "support/memory_link_channel.h"
 #include "forms/frm_vepconnected_ops.h"
 #include "forms/frm_wizard_ops.h"
+#include "forms/forms.h"
 
 #include <QDir>
 #include <QFile>

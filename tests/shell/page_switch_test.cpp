@@ -5,6 +5,7 @@
 #include "forms/frm_vepmenu_ops.h"
 #include "forms/frm_vepmenutop2_ops.h"
 #include "forms/param_top_bar_ops.h"
+#include "forms/forms.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "base/numbers.h"
 #include "config/core_context.h"
 #include "base/waits.h"
+#include "forms/forms.h"
 
 #include <algorithm>
 #include <cmath>

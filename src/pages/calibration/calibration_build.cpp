@@ -14,6 +14,7 @@
 #include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
 #include "forms/frm_retta_ops.h"
+#include "forms/forms.h"
 
 #include <QFileInfo>
 

@@ -8,6 +8,7 @@
 #include "base/waits.h"
 #include "base/rgb_color.h"
 #include "forms/frm_autotuning_ops.h"
+#include "forms/forms.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "pages/calibration/calibration_data.h"
 #include "base/waits.h"
 #include "forms/frm_autotuning_ops.h"
+#include "forms/forms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,6 +11,7 @@
 #include "config/core_context.h"
 #include "pages/calibration/calibration_data.h"
 #include "forms/frm_autotuning_ops.h"
+#include "forms/forms.h"
 
 #include <optional>
 

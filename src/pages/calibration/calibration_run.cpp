@@ -24,6 +24,7 @@
 #include "forms/frm_vepmenutop2_ops.h"
 #include "forms/param_top_bar_ops.h"
 #include "forms/frm_autotuning_ops.h"
+#include "forms/forms.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -12,6 +12,7 @@
 #include "config/core_context.h"
 #include "base/waits.h"
 #include "forms/frm_autotuning_ops.h"
+#include "forms/forms.h"
 
 #include <algorithm>
 

@@ -20,6 +20,7 @@
 #include "base/waits.h"
 #include "forms/frm_autotuning_ops.h"
 #include "forms/frm_compensa_ops.h"
+#include "forms/forms.h"
 
 #include <QLocale>
 

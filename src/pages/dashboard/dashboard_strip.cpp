@@ -7,6 +7,7 @@
 #include "config/core_context.h"
 #include "forms/page_ids.h"
 #include "forms/adaptive_correction_ops.h"
+#include "forms/forms.h"
 
 #include <algorithm>
 

@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "config/core_context.h"
 #include "forms/page_ids.h"
+#include "forms/forms.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "config/core_context.h"
+#include "forms/forms.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "session/request_codes.h"
 #include "config/core_context.h"
 #include "pages/calibration/calibration_data.h"
+#include "forms/forms.h"
 
 QString LeadingChar(const QString& text, qint32 length, const QString& fill)
 {

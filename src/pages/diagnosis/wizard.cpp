@@ -13,6 +13,7 @@
 #include "pages/diagnosis/diagnosis_data.h"
 #include "forms/frm_vepdiagnosi_ops.h"
 #include "forms/frm_wizard_ops.h"
+#include "forms/forms.h"
 
 #include <QLocale>
 

@@ -4,6 +4,7 @@
 #include "base/numbers.h"
 #include "forms/page_ids.h"
 #include "forms/frm_logger_ops.h"
+#include "forms/forms.h"
 
 #include <QFileDevice>
 

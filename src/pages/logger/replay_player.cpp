@@ -8,6 +8,7 @@
 #include "forms/frm_mappetta_ops.h"
 #include "forms/frm_matrix_ops.h"
 #include "forms/frm_obd_ops.h"
+#include "forms/forms.h"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 #include "session/request_codes.h"
 #include "base/file_helpers.h"
 #include "config/core_context.h"
+#include "forms/forms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,6 +5,7 @@
 #include "base/waits.h"
 #include "config/core_context.h"
 #include "forms/frm_abilautoadat_ops.h"
+#include "forms/forms.h"
 
 namespace {
 

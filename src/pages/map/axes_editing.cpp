@@ -9,6 +9,7 @@
 #include "base/numbers.h"
 #include "config/presets.h"
 #include "config/core_context.h"
+#include "forms/forms.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/rgb_color.h"
+#include "forms/forms.h"
 
 #include <QList>
 #include <QString>

@@ -5,6 +5,7 @@
 #include "link/request_gate.h"
 #include "base/numbers.h"
 #include "config/core_context.h"
+#include "forms/forms.h"
 
 #include <algorithm>
 #include <cmath>

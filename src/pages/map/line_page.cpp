@@ -6,6 +6,7 @@
 #include "session/request_codes.h"
 #include "config/presets.h"
 #include "config/core_context.h"
+#include "forms/forms.h"
 
 #include <QFileInfo>
 

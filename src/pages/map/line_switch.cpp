@@ -5,6 +5,7 @@
 #include "session/request_codes.h"
 #include "config/core_context.h"
 #include "forms/frm_retta_ops.h"
+#include "forms/forms.h"
 
 bool SwitchMapToCorrectionLine(CoreContext& state)
 {

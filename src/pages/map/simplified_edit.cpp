@@ -4,6 +4,7 @@
 #include "link/request_gate.h"
 #include "pages/map/map_interpolation.h"
 #include "config/core_context.h"
+#include "forms/forms.h"
 
 #include <utility>
 

@@ -10,6 +10,7 @@
 #include "config/config_lines.h"
 #include "base/numbers.h"
 #include "config/core_context.h"
+#include "forms/forms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "link/request_gate.h"
 #include "config/core_context.h"
 #include "pages/obd/obd_data.h"
+#include "forms/forms.h"
 
 #include <cmath>
 #include <limits>

@@ -8,6 +8,7 @@
 #include "config/presets.h"
 #include "config/core_context.h"
 #include "pages/obd/obd_data.h"
+#include "forms/forms.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "pages/obd/obd_data.h"
 #include "base/waits.h"
 #include "forms/frm_initobd_ops.h"
+#include "forms/forms.h"
 
 #include <algorithm>
 #include <optional>

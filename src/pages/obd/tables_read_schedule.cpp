@@ -4,6 +4,7 @@
 #include "session/request_codes.h"
 #include "config/core_context.h"
 #include "base/waits.h"
+#include "forms/forms.h"
 
 namespace {
 constexpr double TablesReadPeriodUs = 2'000'000.0;

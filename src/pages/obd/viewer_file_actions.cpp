@@ -7,6 +7,7 @@
 #include "link/request_services.h"
 #include "forms/frm_update_ops.h"
 #include "forms/mdi_frm_ops.h"
+#include "forms/forms.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "forms/frm_vepmenutop2_ops.h"
 #include "forms/frm_vepsensori_ops.h"
 #include "forms/param_top_bar_ops.h"
+#include "forms/forms.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "base/numbers.h"
 #include "config/core_context.h"
 #include "pages/map/adaptivity_warning.h"
+#include "forms/forms.h"
 
 #include <algorithm>
 

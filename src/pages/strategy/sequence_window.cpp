@@ -10,6 +10,7 @@
 #include "session/request_codes.h"
 #include "forms/shell_data.h"
 #include "config/core_context.h"
+#include "forms/forms.h"
 
 #include <QSet>
 

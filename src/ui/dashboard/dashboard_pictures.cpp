@@ -1,4 +1,5 @@
 #include "ui/dashboard/dashboard_pictures.h"
+#include "forms/forms.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -10,6 +10,7 @@
 #include "ui/config/frm_firmware.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
+#include "forms/forms.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -8,6 +8,7 @@
 #include "ui/controls/lv_button.h"
 #include "ui/controls/windows_color.h"
 #include "ui/logger/logger_picture.h"
+#include "forms/forms.h"
 
 #include <QDir>
 #include <QFile>

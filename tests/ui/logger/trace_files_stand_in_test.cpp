@@ -11,6 +11,7 @@
 #include "ui/logger/frm_expert.h"
 #include "ui/logger/frm_replay.h"
 #include "ui/settings/frm_misc.h"
+#include "forms/forms.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,6 +9,7 @@
 #include "forms/frm_misc_ops.h"
 #include "forms/frm_vepmenutop2_ops.h"
 #include "forms/param_top_bar_ops.h"
+#include "forms/forms.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -17,6 +17,7 @@
 #include "forms/frm_mappetta_ops.h"
 #include "forms/frm_obd_mobile_ops.h"
 #include "forms/mdi_frm_ops.h"
+#include "forms/forms.h"
 
 #include <QFile>
 #include <QFrame>

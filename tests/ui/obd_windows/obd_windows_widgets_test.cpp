@@ -5,6 +5,7 @@
 #include "ui/obd/frm_mappetta.h"
 #include "ui/obd/frm_obd_mobile.h"
 #include "forms/frm_obd_ops.h"
+#include "forms/forms.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "link/session_data.h"
 #include "ui/scantool/frm_tester.h"
 #include "forms/frm_tester_ops.h"
+#include "forms/forms.h"
 
 #include <QImage>
 #include <QLabel>

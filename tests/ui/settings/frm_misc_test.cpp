@@ -9,6 +9,7 @@
 #include "support/recording_window.h"
 #include "forms/frm_firmware_ops.h"
 #include "forms/frm_replay_ops.h"
+#include "forms/forms.h"
 
 #include <QApplication>
 #include <QCheckBox>

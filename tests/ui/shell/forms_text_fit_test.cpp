@@ -10,6 +10,7 @@
 #include "ui/startup/frm_lingua.h"
 #include "forms/frm_firmware_ops.h"
 #include "forms/frm_vepportsearch_ops.h"
+#include "forms/forms.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
