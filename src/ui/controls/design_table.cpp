@@ -1,0 +1,115 @@
+#include "ui/controls/design_table.h"
+
+#include "lang/cls_lingue.h"
+#include "ui/controls/text_fit.h"
+
+namespace {
+
+QLabel* makeLabel(const DesignLook& look, QWidget* parent)
+{
+    auto* label = new QLabel(look.text, parent);
+    QFont font = look.face.isEmpty() ? label->font() : QFont(look.face);
+    if (look.points > 0.0)
+        font.setPointSizeF(look.points);
+    font.setBold(look.flags & DesignFlags::Bold);
+    label->setFont(font);
+    if (look.flags & DesignFlags::Centre)
+        label->setAlignment(Qt::AlignCenter);
+    if (look.flags & DesignFlags::Wrap)
+        label->setWordWrap(true);
+    if (look.flags & DesignFlags::SeeThrough)
+        label->setAttribute(Qt::WA_TranslucentBackground);
+    if (look.flags & DesignFlags::Boxed)
+        label->setFrameShape(QFrame::Box);
+    return label;
+}
+
+LvButton* makeButton(const DesignLook& look, QWidget* parent)
+{
+    auto* button = new LvButton(parent, look.mode);
+    if (look.pictureSize > 0)
+        button->setPictureSize(look.pictureSize);
+    if (!look.text.isEmpty())
+        button->setCaption(look.text);
+    return button;
+}
+
+DashboardShape* makeShape(const DesignLook& look, QWidget* parent)
+{
+    auto* shape = new DashboardShape(look.shape, parent);
+    shape->setFill(look.fill);
+    shape->setOutline(look.outline, look.outlinePixels);
+    return shape;
+}
+
+QWidget* makePanel(const DesignLook& look, QWidget* parent)
+{
+    auto* panel = new QWidget(parent);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, look.fill.value_or(palette.color(QPalette::Window)));
+    panel->setPalette(palette);
+    return panel;
+}
+
+} // namespace
+
+void DesignCaptions::load(const ClsLingue& dictionary) const
+{
+    QHash<QString, int> markers;
+    const auto markerLine = [&](const DesignText& text) {
+        const QString key = QString::number(text.markerInCurrentLanguage) + QLatin1String(text.marker);
+        const auto found = markers.constFind(key);
+        if (found != markers.cend())
+            return *found;
+        const int line = dictionary.findEntry(QLatin1String(text.marker),
+                                              text.markerInCurrentLanguage ? dictionary.IdLingua() : 0);
+        markers.insert(key, line);
+        return line;
+    };
+    for (const Caption& c : captions_) {
+        const int marker = markerLine(c.text);
+        const QString text = marker < 0 ? QString() : dictionary.currentText(marker + c.text.offset);
+        if (c.text.toolTip)
+            c.control->setToolTip(text);
+        else if (auto* edit = qobject_cast<QLineEdit*>(c.control))
+            edit->setText(text);
+        else
+            setFittedText(c.control, text);
+    }
+}
+
+QWidget* DesignBuilder::parentFor(const QString& parentName) const
+{
+    return parentName.isEmpty() ? &form_ : named_.value(parentName, &form_);
+}
+
+QWidget* DesignBuilder::make(const DesignLook& look, QWidget* parent) const
+{
+    switch (look.kind) {
+    case DesignKind::Label: return makeLabel(look, parent);
+    case DesignKind::Button: return makeButton(look, parent);
+    case DesignKind::Edit: return new QLineEdit(parent);
+    case DesignKind::Shape: return makeShape(look, parent);
+    case DesignKind::Panel:
+    case DesignKind::List: break;
+    }
+    return makePanel(look, parent);
+}
+
+void DesignBuilder::place(QWidget* control, const QString& name, const TwipsRect& rect, const DesignLook& look,
+                          bool placedByMaker, const std::optional<DesignText>& caption)
+{
+    if (!name.isEmpty()) {
+        control->setObjectName(name);
+        named_.insert(name, control);
+    }
+    if (!placedByMaker) {
+        control->setGeometry(twipsToPixelRect(rect));
+        layout_.add(control, rect, look.points > 0.0 ? std::optional(look.points) : std::nullopt);
+    }
+    if (look.flags & DesignFlags::Hidden)
+        control->hide();
+    if (caption)
+        captions_.add(control, *caption);
+}

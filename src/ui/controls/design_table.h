@@ -1,0 +1,272 @@
+#pragma once
+
+#include "ui/controls/lv_button.h"
+#include "ui/controls/settings_combos.h"
+#include "ui/controls/twips_geometry.h"
+#include "ui/dashboard/dashboard_shape.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class ClsLingue;
+
+// A form declares its controls once, a row each: what the control is, where
+// it sits in twips, its design font, the dictionary entry of its caption and
+// what a click on it does. One builder makes the controls from the rows.
+//
+//   rows << label(slot(&Frm::LblTitle, "LblTitle"), {240, 120, 3000, 300}, 9.75, DesignFlags::Bold)
+//               .captionFrom({"[Frm_Param]", 1});
+
+namespace DesignFlags {
+inline constexpr unsigned Hidden = 1;     // starts hidden
+inline constexpr unsigned Bold = 2;       // a bold design font
+inline constexpr unsigned Centre = 4;     // the text centred in its box
+inline constexpr unsigned Wrap = 8;       // the text broken between words
+inline constexpr unsigned Boxed = 16;     // a box drawn round the label
+inline constexpr unsigned SeeThrough = 32; // no background of its own
+inline constexpr unsigned Editable = 64;  // a list box that takes typed text
+} // namespace DesignFlags
+
+enum class DesignKind { Label, Button, Edit, Shape, Panel, List };
+
+// The dictionary entry so many lines below a section's marker line.
+struct DesignText {
+    const char* marker = "";
+    int offset = 0;
+    // The marker is looked for in the current language's column, not the first.
+    bool markerInCurrentLanguage = false;
+    bool toolTip = false;
+};
+
+// How a control looks as it is made; the kinds read the fields they need.
+struct DesignLook {
+    DesignKind kind = DesignKind::Label;
+    double points = 0.0; // design font size; none keeps the inherited font
+    unsigned flags = 0;
+    QString text;        // shown until a caption is loaded
+    QString face;        // a font face of the control's own
+    DashboardShape::Kind shape = DashboardShape::Kind::Rectangle;
+    std::optional<QColor> fill;
+    QColor outline = Qt::black;
+    int outlinePixels = 1;
+    LvButton::Mode mode = LvButton::Mode::Command;
+    int pictureSize = 0; // 0 keeps the button's own
+};
+
+// The member, or the place in a member array, that a row's control fills.
+template <class F, class W>
+struct DesignSlot {
+    std::function<void(F&, W*)> store;
+    QString name;
+};
+
+template <class F, class W>
+DesignSlot<F, W> slot(W* F::*member, const char* name)
+{
+    return {[member](F& form, W* w) { form.*member = w; }, QString::fromLatin1(name)};
+}
+
+// An array slot is named after the array and its index: "LABSXH_4".
+template <class F, class W, std::size_t N>
+DesignSlot<F, W> slot(std::array<W*, N> F::*member, int index, const char* name)
+{
+    return {[member, index](F& form, W* w) { (form.*member)[std::size_t(index)] = w; },
+            QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index)};
+}
+
+// A control the form never reaches again: a frame line, a panel's background.
+template <class F, class W>
+DesignSlot<F, W> unnamed()
+{
+    return {};
+}
+
+template <class F>
+struct DesignRow {
+    DesignLook look;
+    QString name;
+    TwipsRect rect;
+    QString parentName; // the row whose control holds this one; none: the form
+    std::optional<DesignText> caption;
+    std::function<void(F&, QWidget*)> store;
+    // A kind that makes and places its control itself (the lists).
+    std::function<QWidget*(F&, QWidget* parent)> make;
+    std::function<void(F&)> clicked;
+
+    DesignRow& in(const char* parent)
+    {
+        parentName = QString::fromLatin1(parent);
+        return *this;
+    }
+    DesignRow& captionFrom(const DesignText& text)
+    {
+        caption = text;
+        return *this;
+    }
+    DesignRow& showing(const QString& text)
+    {
+        look.text = text;
+        return *this;
+    }
+    DesignRow& inFace(const QString& face)
+    {
+        look.face = face;
+        return *this;
+    }
+    DesignRow& flagged(unsigned flags)
+    {
+        look.flags |= flags;
+        return *this;
+    }
+    DesignRow& onClick(std::function<void(F&)> handler)
+    {
+        clicked = std::move(handler);
+        return *this;
+    }
+};
+
+template <class F, class W>
+DesignRow<F> designRow(const DesignSlot<F, W>& slot, const TwipsRect& rect, DesignLook look)
+{
+    DesignRow<F> row;
+    row.look = std::move(look);
+    row.name = slot.name;
+    row.rect = rect;
+    if (slot.store)
+        row.store = [store = slot.store](F& form, QWidget* w) { store(form, static_cast<W*>(w)); };
+    return row;
+}
+
+template <class F>
+DesignRow<F> label(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, double points = 9.75,
+                   unsigned flags = 0)
+{
+    DesignLook look;
+    look.points = points;
+    look.flags = flags;
+    return designRow(slot, rect, look);
+}
+
+// The owner-drawn button; a design font only where the row gives one.
+template <class F>
+DesignRow<F> button(const DesignSlot<F, LvButton>& slot, const TwipsRect& rect,
+                    LvButton::Mode mode = LvButton::Mode::Command, int pictureSize = 0, double points = 0.0)
+{
+    DesignLook look;
+    look.kind = DesignKind::Button;
+    look.points = points;
+    look.mode = mode;
+    look.pictureSize = pictureSize;
+    return designRow(slot, rect, look);
+}
+
+template <class F>
+DesignRow<F> edit(const DesignSlot<F, QLineEdit>& slot, const TwipsRect& rect, double points = 9.75)
+{
+    DesignLook look;
+    look.kind = DesignKind::Edit;
+    look.points = points;
+    return designRow(slot, rect, look);
+}
+
+template <class F>
+DesignRow<F> shape(const DesignSlot<F, DashboardShape>& slot, const TwipsRect& rect, DashboardShape::Kind kind,
+                   std::optional<QColor> fill, const QColor& outline, int outlinePixels)
+{
+    DesignLook look;
+    look.kind = DesignKind::Shape;
+    look.shape = kind;
+    look.fill = fill;
+    look.outline = outline;
+    look.outlinePixels = outlinePixels;
+    return designRow(slot, rect, look);
+}
+
+// A plain container filled with one colour.
+template <class F>
+DesignRow<F> panel(const DesignSlot<F, QWidget>& slot, const TwipsRect& rect, const QColor& fill)
+{
+    DesignLook look;
+    look.kind = DesignKind::Panel;
+    look.fill = fill;
+    return designRow(slot, rect, look);
+}
+
+// A settings list box, made by the form's list boxes (which place it at the
+// list height and report the user's pick); named "Cmb" and the given name.
+template <class F, class Combo, int Count>
+DesignRow<F> list(SettingsCombos<Combo, Count> F::*combos, Combo c, const char* name, const TwipsRect& rect,
+                  unsigned flags = 0)
+{
+    DesignRow<F> row;
+    row.look.kind = DesignKind::List;
+    row.look.flags = flags;
+    row.name = QStringLiteral("Cmb") + QLatin1String(name);
+    row.rect = rect;
+    const bool editable = flags & DesignFlags::Editable;
+    row.make = [combos, c, rect, editable](F& form, QWidget* parent) -> QWidget* {
+        return (form.*combos).make(c, parent, rect.left, rect.top, rect.width, editable);
+    };
+    return row;
+}
+
+// The controls whose captions come from the dictionary; loads them again on
+// a change of language.
+class DesignCaptions {
+public:
+    void add(QWidget* control, const DesignText& text) { captions_.append({control, text}); }
+    void load(const ClsLingue& dictionary) const;
+
+private:
+    struct Caption {
+        QWidget* control;
+        DesignText text;
+    };
+    QList<Caption> captions_;
+};
+
+// The common part of the builder: makes a control of the look, names it,
+// places it and keeps its caption entry.
+class DesignBuilder {
+public:
+    DesignBuilder(QWidget& form, DesignLayout& layout) : form_(form), layout_(layout) {}
+
+    QWidget* parentFor(const QString& parentName) const;
+    QWidget* make(const DesignLook& look, QWidget* parent) const;
+    void place(QWidget* control, const QString& name, const TwipsRect& rect, const DesignLook& look,
+               bool placedByMaker, const std::optional<DesignText>& caption);
+    DesignCaptions takeCaptions() { return std::move(captions_); }
+
+private:
+    QWidget& form_;
+    DesignLayout& layout_;
+    QHash<QString, QWidget*> named_;
+    DesignCaptions captions_;
+};
+
+// Makes every row's control in the order of the rows, fills the members,
+// connects the clicks; gives back the captions to load.
+template <class F>
+DesignCaptions buildDesign(F& form, DesignLayout& layout, const QList<DesignRow<F>>& rows)
+{
+    DesignBuilder builder(form, layout);
+    for (const DesignRow<F>& row : rows) {
+        QWidget* parent = builder.parentFor(row.parentName);
+        QWidget* control = row.make ? row.make(form, parent) : builder.make(row.look, parent);
+        if (row.store)
+            row.store(form, control);
+        if (auto* clickable = qobject_cast<QAbstractButton*>(control); clickable && row.clicked)
+            QObject::connect(clickable, &QAbstractButton::clicked, &form, [&form, clicked = row.clicked] { clicked(form); });
+        builder.place(control, row.name, row.rect, row.look, bool(row.make), row.caption);
+    }
+    return builder.takeCaptions();
+}
