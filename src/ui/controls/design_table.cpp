@@ -91,6 +91,7 @@ QWidget* DesignBuilder::make(const DesignLook& look, QWidget* parent) const
     case DesignKind::Button: return makeButton(look, parent);
     case DesignKind::Edit: return new QLineEdit(parent);
     case DesignKind::Shape: return makeShape(look, parent);
+    case DesignKind::ScrollBar: return new QScrollBar(look.orientation, parent);
     case DesignKind::Panel:
     case DesignKind::List: break;
     }
@@ -112,4 +113,12 @@ void DesignBuilder::place(QWidget* control, const QString& name, const TwipsRect
         control->hide();
     if (caption)
         captions_.add(control, *caption);
+}
+
+void connectDesignHandler(QWidget* control, QObject& form, std::function<void()> handler)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        QObject::connect(button, &QAbstractButton::clicked, &form, std::move(handler));
+    else if (auto* slider = qobject_cast<QAbstractSlider*>(control))
+        QObject::connect(slider, &QAbstractSlider::valueChanged, &form, std::move(handler));
 }

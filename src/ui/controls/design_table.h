@@ -6,11 +6,13 @@
 #include "ui/dashboard/dashboard_shape.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QColor>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QScrollBar>
 #include <QString>
 
 #include <array>
@@ -36,7 +38,7 @@ inline constexpr unsigned SeeThrough = 32; // no background of its own
 inline constexpr unsigned Editable = 64;  // a list box that takes typed text
 } // namespace DesignFlags
 
-enum class DesignKind { Label, Button, Edit, Shape, Panel, List };
+enum class DesignKind { Label, Button, Edit, Shape, Panel, List, ScrollBar };
 
 // The dictionary entry so many lines below a section's marker line.
 struct DesignText {
@@ -58,6 +60,7 @@ struct DesignLook {
     std::optional<QColor> fill;
     QColor outline = Qt::black;
     int outlinePixels = 1;
+    Qt::Orientation orientation = Qt::Horizontal;
     LvButton::Mode mode = LvButton::Mode::Command;
     int pictureSize = 0; // 0 keeps the button's own
 };
@@ -100,7 +103,8 @@ struct DesignRow {
     std::function<void(F&, QWidget*)> store;
     // A kind that makes and places its control itself (the lists).
     std::function<QWidget*(F&, QWidget* parent)> make;
-    std::function<void(F&)> clicked;
+    // A click on a button, a change of a scroll bar's value.
+    std::function<void(F&)> handler;
 
     DesignRow& in(const char* parent)
     {
@@ -127,11 +131,12 @@ struct DesignRow {
         look.flags |= flags;
         return *this;
     }
-    DesignRow& onClick(std::function<void(F&)> handler)
+    DesignRow& onClick(std::function<void(F&)> h)
     {
-        clicked = std::move(handler);
+        handler = std::move(h);
         return *this;
     }
+    DesignRow& onChange(std::function<void(F&)> h) { return onClick(std::move(h)); }
 };
 
 template <class F, class W>
@@ -201,6 +206,15 @@ DesignRow<F> panel(const DesignSlot<F, QWidget>& slot, const TwipsRect& rect, co
     return designRow(slot, rect, look);
 }
 
+template <class F>
+DesignRow<F> scrollBar(const DesignSlot<F, QScrollBar>& slot, const TwipsRect& rect, Qt::Orientation orientation)
+{
+    DesignLook look;
+    look.kind = DesignKind::ScrollBar;
+    look.orientation = orientation;
+    return designRow(slot, rect, look);
+}
+
 // A settings list box, made by the form's list boxes (which place it at the
 // list height and report the user's pick); named "Cmb" and the given name.
 template <class F, class Combo, int Count>
@@ -253,8 +267,11 @@ private:
     DesignCaptions captions_;
 };
 
+// A button's click or a scroll bar's change runs the handler.
+void connectDesignHandler(QWidget* control, QObject& form, std::function<void()> handler);
+
 // Makes every row's control in the order of the rows, fills the members,
-// connects the clicks; gives back the captions to load.
+// connects the handlers; gives back the captions to load.
 template <class F>
 DesignCaptions buildDesign(F& form, DesignLayout& layout, const QList<DesignRow<F>>& rows)
 {
@@ -264,8 +281,8 @@ DesignCaptions buildDesign(F& form, DesignLayout& layout, const QList<DesignRow<
         QWidget* control = row.make ? row.make(form, parent) : builder.make(row.look, parent);
         if (row.store)
             row.store(form, control);
-        if (auto* clickable = qobject_cast<QAbstractButton*>(control); clickable && row.clicked)
-            QObject::connect(clickable, &QAbstractButton::clicked, &form, [&form, clicked = row.clicked] { clicked(form); });
+        if (row.handler)
+            connectDesignHandler(control, form, [&form, handler = row.handler] { handler(form); });
         builder.place(control, row.name, row.rect, row.look, bool(row.make), row.caption);
     }
     return builder.takeCaptions();
