@@ -9,11 +9,15 @@ QLabel* makeLabel(const DesignLook& look, QWidget* parent)
 {
     auto* label = new QLabel(look.text, parent);
     QFont font = look.face.isEmpty() ? label->font() : QFont(look.face);
+    if (!look.family.isEmpty())
+        font.setFamily(look.family);
     if (look.points > 0.0)
         font.setPointSizeF(look.points);
     font.setBold(look.flags & DesignFlags::Bold);
     label->setFont(font);
-    if (look.flags & DesignFlags::Centre)
+    if (look.alignment)
+        label->setAlignment(*look.alignment);
+    else if (look.flags & DesignFlags::Centre)
         label->setAlignment(Qt::AlignCenter);
     if (look.flags & DesignFlags::Wrap)
         label->setWordWrap(true);
@@ -45,10 +49,13 @@ DashboardShape* makeShape(const DesignLook& look, QWidget* parent)
 QWidget* makePanel(const DesignLook& look, QWidget* parent)
 {
     auto* panel = new QWidget(parent);
-    panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, look.fill.value_or(palette.color(QPalette::Window)));
-    panel->setPalette(palette);
+    if (look.fill || (look.flags & DesignFlags::Opaque))
+        panel->setAutoFillBackground(true);
+    if (look.fill) {
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Window, *look.fill);
+        panel->setPalette(palette);
+    }
     return panel;
 }
 
@@ -89,11 +96,13 @@ QWidget* DesignBuilder::make(const DesignLook& look, QWidget* parent) const
     switch (look.kind) {
     case DesignKind::Label: return makeLabel(look, parent);
     case DesignKind::Button: return makeButton(look, parent);
+    case DesignKind::Check: return new QCheckBox(look.text, parent);
     case DesignKind::Edit: return new QLineEdit(parent);
     case DesignKind::Shape: return makeShape(look, parent);
     case DesignKind::ScrollBar: return new QScrollBar(look.orientation, parent);
     case DesignKind::Panel:
-    case DesignKind::List: break;
+    case DesignKind::List:
+    case DesignKind::Other: break;
     }
     return makePanel(look, parent);
 }
@@ -106,7 +115,10 @@ void DesignBuilder::place(QWidget* control, const QString& name, const TwipsRect
         named_.insert(name, control);
     }
     if (!placedByMaker) {
-        control->setGeometry(twipsToPixelRect(rect));
+        // A control the form made itself is set up by the form at its own
+        // size; the layout places it with the rest.
+        if (look.kind != DesignKind::Other)
+            control->setGeometry(twipsToPixelRect(rect));
         layout_.add(control, rect, look.points > 0.0 ? std::optional(look.points) : std::nullopt);
     }
     if (look.flags & DesignFlags::Hidden)

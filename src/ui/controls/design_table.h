@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QCheckBox>
 #include <QColor>
 #include <QHash>
 #include <QLabel>
@@ -36,9 +37,10 @@ inline constexpr unsigned Wrap = 8;       // the text broken between words
 inline constexpr unsigned Boxed = 16;     // a box drawn round the label
 inline constexpr unsigned SeeThrough = 32; // no background of its own
 inline constexpr unsigned Editable = 64;  // a list box that takes typed text
+inline constexpr unsigned Opaque = 128;   // a panel that fills its background
 } // namespace DesignFlags
 
-enum class DesignKind { Label, Button, Edit, Shape, Panel, List, ScrollBar };
+enum class DesignKind { Label, Button, Check, Edit, Shape, Panel, List, ScrollBar, Other };
 
 // The dictionary entry so many lines below a section's marker line.
 struct DesignText {
@@ -55,7 +57,9 @@ struct DesignLook {
     double points = 0.0; // design font size; none keeps the inherited font
     unsigned flags = 0;
     QString text;        // shown until a caption is loaded
-    QString face;        // a font face of the control's own
+    QString face;        // a font of that face alone, the control's own
+    QString family;      // the inherited font in another family
+    std::optional<Qt::Alignment> alignment;
     DashboardShape::Kind shape = DashboardShape::Kind::Rectangle;
     std::optional<QColor> fill;
     QColor outline = Qt::black;
@@ -101,8 +105,10 @@ struct DesignRow {
     QString parentName; // the row whose control holds this one; none: the form
     std::optional<DesignText> caption;
     std::function<void(F&, QWidget*)> store;
-    // A kind that makes and places its control itself (the lists).
+    // A kind the builder does not make itself; one that also places its
+    // control (the lists) says so.
     std::function<QWidget*(F&, QWidget* parent)> make;
+    bool placesItself = false;
     // A click on a button, a change of a scroll bar's value.
     std::function<void(F&)> handler;
 
@@ -124,6 +130,16 @@ struct DesignRow {
     DesignRow& inFace(const QString& face)
     {
         look.face = face;
+        return *this;
+    }
+    DesignRow& inFamily(const QString& family)
+    {
+        look.family = family;
+        return *this;
+    }
+    DesignRow& aligned(Qt::Alignment alignment)
+    {
+        look.alignment = alignment;
         return *this;
     }
     DesignRow& flagged(unsigned flags)
@@ -175,6 +191,15 @@ DesignRow<F> button(const DesignSlot<F, LvButton>& slot, const TwipsRect& rect,
 }
 
 template <class F>
+DesignRow<F> check(const DesignSlot<F, QCheckBox>& slot, const TwipsRect& rect, double points = 0.0)
+{
+    DesignLook look;
+    look.kind = DesignKind::Check;
+    look.points = points;
+    return designRow(slot, rect, look);
+}
+
+template <class F>
 DesignRow<F> edit(const DesignSlot<F, QLineEdit>& slot, const TwipsRect& rect, double points = 9.75)
 {
     DesignLook look;
@@ -196,14 +221,27 @@ DesignRow<F> shape(const DesignSlot<F, DashboardShape>& slot, const TwipsRect& r
     return designRow(slot, rect, look);
 }
 
-// A plain container filled with one colour.
+// A plain container, filled with one colour where it has one.
 template <class F>
-DesignRow<F> panel(const DesignSlot<F, QWidget>& slot, const TwipsRect& rect, const QColor& fill)
+DesignRow<F> panel(const DesignSlot<F, QWidget>& slot, const TwipsRect& rect, std::optional<QColor> fill)
 {
     DesignLook look;
     look.kind = DesignKind::Panel;
     look.fill = fill;
     return designRow(slot, rect, look);
+}
+
+// A control the form made before its table was built, placed as a row.
+template <class F, class W>
+DesignRow<F> adopted(const DesignSlot<F, W>& slot, W* F::*existing, const TwipsRect& rect)
+{
+    DesignRow<F> row = designRow(slot, rect, DesignLook {});
+    row.look.kind = DesignKind::Other;
+    row.make = [existing](F& form, QWidget* parent) -> QWidget* {
+        (form.*existing)->setParent(parent);
+        return form.*existing;
+    };
+    return row;
 }
 
 template <class F>
@@ -230,6 +268,7 @@ DesignRow<F> list(SettingsCombos<Combo, Count> F::*combos, Combo c, const char* 
     row.make = [combos, c, rect, editable](F& form, QWidget* parent) -> QWidget* {
         return (form.*combos).make(c, parent, rect.left, rect.top, rect.width, editable);
     };
+    row.placesItself = true;
     return row;
 }
 
@@ -283,7 +322,7 @@ DesignCaptions buildDesign(F& form, DesignLayout& layout, const QList<DesignRow<
             row.store(form, control);
         if (row.handler)
             connectDesignHandler(control, form, [&form, handler = row.handler] { handler(form); });
-        builder.place(control, row.name, row.rect, row.look, bool(row.make), row.caption);
+        builder.place(control, row.name, row.rect, row.look, row.placesItself, row.caption);
     }
     return builder.takeCaptions();
 }
