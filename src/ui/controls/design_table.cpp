@@ -107,24 +107,21 @@ QWidget* DesignBuilder::make(const DesignLook& look, QWidget* parent) const
     return makePanel(look, parent);
 }
 
-void DesignBuilder::place(QWidget* control, const QString& name, const TwipsRect& rect, const DesignLook& look,
-                          bool placedByMaker, const std::optional<DesignText>& caption)
+void DesignBuilder::place(QWidget* control, const Placing& placing)
 {
-    if (!name.isEmpty()) {
-        control->setObjectName(name);
-        named_.insert(name, control);
+    if (!placing.name.isEmpty()) {
+        control->setObjectName(placing.name);
+        named_.insert(placing.name, control);
     }
-    if (!placedByMaker) {
-        // A control the form made itself is set up by the form at its own
-        // size; the layout places it with the rest.
-        if (look.kind != DesignKind::Other)
-            control->setGeometry(twipsToPixelRect(rect));
-        layout_.add(control, rect, look.points > 0.0 ? std::optional(look.points) : std::nullopt);
+    if (!placing.placedByMaker) {
+        if (placing.presetGeometry)
+            control->setGeometry(twipsToPixelRect(placing.rect));
+        layout_.add(control, placing.rect, placing.points);
     }
-    if (look.flags & DesignFlags::Hidden)
+    if (placing.flags & DesignFlags::Hidden)
         control->hide();
-    if (caption)
-        captions_.add(control, *caption);
+    if (placing.caption)
+        captions_.add(control, *placing.caption);
 }
 
 void connectDesignHandler(QWidget* control, QObject& form, std::function<void()> handler)

@@ -109,6 +109,8 @@ struct DesignRow {
     // control (the lists) says so.
     std::function<QWidget*(F&, QWidget* parent)> make;
     bool placesItself = false;
+    // A control the form made before keeps its size until the layout places it.
+    bool madeBefore = false;
     // A click on a button, a change of a scroll bar's value.
     std::function<void(F&)> handler;
 
@@ -241,6 +243,20 @@ DesignRow<F> adopted(const DesignSlot<F, W>& slot, W* F::*existing, const TwipsR
         (form.*existing)->setParent(parent);
         return form.*existing;
     };
+    row.madeBefore = true;
+    return row;
+}
+
+// Any other control, made as a Made in its parent; the form sets it up once
+// the table is built.
+template <class Made, class F, class W>
+DesignRow<F> control(const DesignSlot<F, W>& slot, const TwipsRect& rect, double points = 0.0)
+{
+    DesignLook look;
+    look.kind = DesignKind::Other;
+    look.points = points;
+    DesignRow<F> row = designRow(slot, rect, look);
+    row.make = [](F&, QWidget* parent) -> QWidget* { return new Made(parent); };
     return row;
 }
 
@@ -295,8 +311,16 @@ public:
 
     QWidget* parentFor(const QString& parentName) const;
     QWidget* make(const DesignLook& look, QWidget* parent) const;
-    void place(QWidget* control, const QString& name, const TwipsRect& rect, const DesignLook& look,
-               bool placedByMaker, const std::optional<DesignText>& caption);
+    struct Placing {
+        QString name;
+        TwipsRect rect;
+        std::optional<double> points;
+        unsigned flags = 0;
+        bool placedByMaker = false;
+        bool presetGeometry = true;
+        std::optional<DesignText> caption;
+    };
+    void place(QWidget* control, const Placing& placing);
     DesignCaptions takeCaptions() { return std::move(captions_); }
 
 private:
@@ -322,7 +346,9 @@ DesignCaptions buildDesign(F& form, DesignLayout& layout, const QList<DesignRow<
             row.store(form, control);
         if (row.handler)
             connectDesignHandler(control, form, [&form, handler = row.handler] { handler(form); });
-        builder.place(control, row.name, row.rect, row.look, row.placesItself, row.caption);
+        builder.place(control, {row.name, row.rect,
+                                row.look.points > 0.0 ? std::optional(row.look.points) : std::nullopt,
+                                row.look.flags, row.placesItself, !row.madeBefore, row.caption});
     }
     return builder.takeCaptions();
 }
