@@ -131,3 +131,16 @@ void connectDesignHandler(QWidget* control, QObject& form, std::function<void()>
     else if (auto* slider = qobject_cast<QAbstractSlider*>(control))
         QObject::connect(slider, &QAbstractSlider::valueChanged, &form, std::move(handler));
 }
+
+void applyDesignFont(QWidget* control, const DesignLook& look)
+{
+    if (look.kind == DesignKind::Label || (look.face.isEmpty() && look.family.isEmpty()))
+        return;
+    QFont font = look.face.isEmpty() ? control->font() : QFont(look.face);
+    if (!look.family.isEmpty())
+        font.setFamily(look.family);
+    if (look.points > 0.0)
+        font.setPointSizeF(look.points);
+    font.setBold(look.flags & DesignFlags::Bold);
+    control->setFont(font);
+}

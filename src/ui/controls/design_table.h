@@ -38,6 +38,7 @@ inline constexpr unsigned Boxed = 16;     // a box drawn round the label
 inline constexpr unsigned SeeThrough = 32; // no background of its own
 inline constexpr unsigned Editable = 64;  // a list box that takes typed text
 inline constexpr unsigned Opaque = 128;   // a panel that fills its background
+inline constexpr unsigned LaidOutOnly = 256; // no place of its own until the form is laid out
 } // namespace DesignFlags
 
 enum class DesignKind { Label, Button, Check, Edit, Shape, Panel, List, ScrollBar, Other };
@@ -109,8 +110,6 @@ struct DesignRow {
     // control (the lists) says so.
     std::function<QWidget*(F&, QWidget* parent)> make;
     bool placesItself = false;
-    // A control the form made before keeps its size until the layout places it.
-    bool madeBefore = false;
     // A click on a button, a change of a scroll bar's value.
     std::function<void(F&)> handler;
 
@@ -243,7 +242,8 @@ DesignRow<F> adopted(const DesignSlot<F, W>& slot, W* F::*existing, const TwipsR
         (form.*existing)->setParent(parent);
         return form.*existing;
     };
-    row.madeBefore = true;
+    // It keeps the size the form set it up at until the layout places it.
+    row.look.flags |= DesignFlags::LaidOutOnly;
     return row;
 }
 
@@ -330,6 +330,10 @@ private:
     DesignCaptions captions_;
 };
 
+// A control other than a label takes its design font where its row names a
+// face or family.
+void applyDesignFont(QWidget* control, const DesignLook& look);
+
 // A button's click or a scroll bar's change runs the handler.
 void connectDesignHandler(QWidget* control, QObject& form, std::function<void()> handler);
 
@@ -342,13 +346,15 @@ DesignCaptions buildDesign(F& form, DesignLayout& layout, const QList<DesignRow<
     for (const DesignRow<F>& row : rows) {
         QWidget* parent = builder.parentFor(row.parentName);
         QWidget* control = row.make ? row.make(form, parent) : builder.make(row.look, parent);
+        applyDesignFont(control, row.look);
         if (row.store)
             row.store(form, control);
         if (row.handler)
             connectDesignHandler(control, form, [&form, handler = row.handler] { handler(form); });
         builder.place(control, {row.name, row.rect,
                                 row.look.points > 0.0 ? std::optional(row.look.points) : std::nullopt,
-                                row.look.flags, row.placesItself, !row.madeBefore, row.caption});
+                                row.look.flags, row.placesItself,
+                                !(row.look.flags & DesignFlags::LaidOutOnly), row.caption});
     }
     return builder.takeCaptions();
 }
