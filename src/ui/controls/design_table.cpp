@@ -3,6 +3,8 @@
 #include "lang/cls_lingue.h"
 #include "ui/controls/text_fit.h"
 
+#include <QComboBox>
+
 namespace {
 
 QLabel* makeLabel(const DesignLook& look, QWidget* parent)
@@ -88,7 +90,7 @@ void DesignCaptions::load(const ClsLingue& dictionary) const
 
 QWidget* DesignBuilder::parentFor(const QString& parentName) const
 {
-    return parentName.isEmpty() ? &form_ : named_.value(parentName, &form_);
+    return parentName.isEmpty() ? &root_ : named_.value(parentName, &root_);
 }
 
 QWidget* DesignBuilder::make(const DesignLook& look, QWidget* parent) const
@@ -143,4 +145,10 @@ void applyDesignFont(QWidget* control, const DesignLook& look)
         font.setPointSizeF(look.points);
     font.setBold(look.flags & DesignFlags::Bold);
     control->setFont(font);
+}
+
+void connectDesignPick(QWidget* control, QObject& form, std::function<void(int)> handler)
+{
+    if (auto* box = qobject_cast<QComboBox*>(control))
+        QObject::connect(box, &QComboBox::activated, &form, std::move(handler));
 }

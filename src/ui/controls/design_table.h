@@ -112,6 +112,8 @@ struct DesignRow {
     bool placesItself = false;
     // A click on a button, a change of a scroll bar's value.
     std::function<void(F&)> handler;
+    // The user's pick of a list item.
+    std::function<void(F&, int index)> picked;
 
     DesignRow& in(const char* parent)
     {
@@ -154,6 +156,11 @@ struct DesignRow {
         return *this;
     }
     DesignRow& onChange(std::function<void(F&)> h) { return onClick(std::move(h)); }
+    DesignRow& onPick(std::function<void(F&, int)> h)
+    {
+        picked = std::move(h);
+        return *this;
+    }
 };
 
 template <class F, class W>
@@ -293,6 +300,7 @@ DesignRow<F> list(SettingsCombos<Combo, Count> F::*combos, Combo c, const char* 
 class DesignCaptions {
 public:
     void add(QWidget* control, const DesignText& text) { captions_.append({control, text}); }
+    void add(const DesignCaptions& more) { captions_ += more.captions_; }
     void load(const ClsLingue& dictionary) const;
 
 private:
@@ -307,7 +315,7 @@ private:
 // places it and keeps its caption entry.
 class DesignBuilder {
 public:
-    DesignBuilder(QWidget& form, DesignLayout& layout) : form_(form), layout_(layout) {}
+    DesignBuilder(QWidget& root, DesignLayout& layout) : root_(root), layout_(layout) {}
 
     QWidget* parentFor(const QString& parentName) const;
     QWidget* make(const DesignLook& look, QWidget* parent) const;
@@ -324,7 +332,7 @@ public:
     DesignCaptions takeCaptions() { return std::move(captions_); }
 
 private:
-    QWidget& form_;
+    QWidget& root_;
     DesignLayout& layout_;
     QHash<QString, QWidget*> named_;
     DesignCaptions captions_;
@@ -336,13 +344,24 @@ void applyDesignFont(QWidget* control, const DesignLook& look);
 
 // A button's click or a scroll bar's change runs the handler.
 void connectDesignHandler(QWidget* control, QObject& form, std::function<void()> handler);
+// A list box's activation (the user's pick) runs the handler.
+void connectDesignPick(QWidget* control, QObject& form, std::function<void(int)> handler);
+
+// Where a table's rows go: into the form, or into a panel of the form with a
+// layout of its own; whether each control starts at its design place or has
+// none until the layout first places it.
+struct DesignBuild {
+    QWidget* root = nullptr;
+    bool placedAtOnce = true;
+};
 
 // Makes every row's control in the order of the rows, fills the members,
 // connects the handlers; gives back the captions to load.
 template <class F>
-DesignCaptions buildDesign(F& form, DesignLayout& layout, const QList<DesignRow<F>>& rows)
+DesignCaptions buildDesign(F& form, DesignLayout& layout, const QList<DesignRow<F>>& rows,
+                           const DesignBuild& options = {})
 {
-    DesignBuilder builder(form, layout);
+    DesignBuilder builder(options.root ? *options.root : form, layout);
     for (const DesignRow<F>& row : rows) {
         QWidget* parent = builder.parentFor(row.parentName);
         QWidget* control = row.make ? row.make(form, parent) : builder.make(row.look, parent);
@@ -351,10 +370,12 @@ DesignCaptions buildDesign(F& form, DesignLayout& layout, const QList<DesignRow<
             row.store(form, control);
         if (row.handler)
             connectDesignHandler(control, form, [&form, handler = row.handler] { handler(form); });
+        if (row.picked)
+            connectDesignPick(control, form, [&form, picked = row.picked](int index) { picked(form, index); });
         builder.place(control, {row.name, row.rect,
                                 row.look.points > 0.0 ? std::optional(row.look.points) : std::nullopt,
                                 row.look.flags, row.placesItself,
-                                !(row.look.flags & DesignFlags::LaidOutOnly), row.caption});
+                                options.placedAtOnce && !(row.look.flags & DesignFlags::LaidOutOnly), row.caption});
     }
     return builder.takeCaptions();
 }
