@@ -91,6 +91,18 @@ DesignSlot<F, W> slot(std::array<W*, N> F::*member, int index, const char* name)
             QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index)};
 }
 
+// The slot, and also a list of the form's (controls shown and hidden together).
+template <class F, class W, class L>
+DesignSlot<F, W> alsoIn(DesignSlot<F, W> slot, QList<L*> F::*list)
+{
+    slot.store = [store = slot.store, list](F& form, W* w) {
+        if (store)
+            store(form, w);
+        (form.*list) << w;
+    };
+    return slot;
+}
+
 // A control the form never reaches again: a frame line, a panel's background.
 template <class F, class W>
 DesignSlot<F, W> unnamed()
