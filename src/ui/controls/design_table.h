@@ -266,6 +266,17 @@ DesignRow<F> adopted(const DesignSlot<F, W>& slot, W* F::*existing, const TwipsR
     return row;
 }
 
+// A control the form makes itself, in the row's parent.
+template <class F, class W>
+DesignRow<F> made(const DesignSlot<F, W>& slot, const TwipsRect& rect, std::function<W*(F&, QWidget*)> maker)
+{
+    DesignLook look;
+    look.kind = DesignKind::Other;
+    DesignRow<F> row = designRow(slot, rect, look);
+    row.make = [maker = std::move(maker)](F& form, QWidget* parent) -> QWidget* { return maker(form, parent); };
+    return row;
+}
+
 // Any other control, made as a Made in its parent; the form sets it up once
 // the table is built.
 template <class Made, class F, class W>
