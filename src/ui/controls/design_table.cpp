@@ -7,16 +7,22 @@
 
 namespace {
 
-QLabel* makeLabel(const DesignLook& look, QWidget* parent)
+// The row's face alone, or the control's inherited font in the row's family.
+QFont designFontOf(const QWidget& control, const DesignLook& look)
 {
-    auto* label = new QLabel(look.text, parent);
-    QFont font = look.face.isEmpty() ? label->font() : QFont(look.face);
+    QFont font = look.face.isEmpty() ? control.font() : QFont(look.face);
     if (!look.family.isEmpty())
         font.setFamily(look.family);
     if (look.points > 0.0)
         font.setPointSizeF(look.points);
     font.setBold(look.flags & DesignFlags::Bold);
-    label->setFont(font);
+    return font;
+}
+
+QLabel* makeLabel(const DesignLook& look, QWidget* parent)
+{
+    auto* label = new QLabel(look.text, parent);
+    label->setFont(designFontOf(*label, look));
     if (look.alignment)
         label->setAlignment(*look.alignment);
     else if (look.flags & DesignFlags::Centre)
@@ -103,8 +109,9 @@ QWidget* DesignBuilder::make(const DesignLook& look, QWidget* parent) const
     case DesignKind::Shape: return makeShape(look, parent);
     case DesignKind::ScrollBar: return new QScrollBar(look.orientation, parent);
     case DesignKind::Panel:
-    case DesignKind::List:
-    case DesignKind::Other: break;
+    case DesignKind::List:  // the lists and other kinds come with a maker of
+    case DesignKind::Other: // their own and never reach here
+        break;
     }
     return makePanel(look, parent);
 }
@@ -136,15 +143,8 @@ void connectDesignHandler(QWidget* control, QObject& form, std::function<void()>
 
 void applyDesignFont(QWidget* control, const DesignLook& look)
 {
-    if (look.kind == DesignKind::Label || (look.face.isEmpty() && look.family.isEmpty()))
-        return;
-    QFont font = look.face.isEmpty() ? control->font() : QFont(look.face);
-    if (!look.family.isEmpty())
-        font.setFamily(look.family);
-    if (look.points > 0.0)
-        font.setPointSizeF(look.points);
-    font.setBold(look.flags & DesignFlags::Bold);
-    control->setFont(font);
+    if (look.kind != DesignKind::Label && !(look.face.isEmpty() && look.family.isEmpty()))
+        control->setFont(designFontOf(*control, look));
 }
 
 void connectDesignPick(QWidget* control, QObject& form, std::function<void(int)> handler)

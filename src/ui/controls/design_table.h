@@ -187,14 +187,20 @@ DesignRow<F> designRow(const DesignSlot<F, W>& slot, const TwipsRect& rect, Desi
     return row;
 }
 
+inline DesignLook designLook(DesignKind kind, double points = 0.0, unsigned flags = 0)
+{
+    DesignLook look;
+    look.kind = kind;
+    look.points = points;
+    look.flags = flags;
+    return look;
+}
+
 template <class F>
 DesignRow<F> label(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, double points = 9.75,
                    unsigned flags = 0)
 {
-    DesignLook look;
-    look.points = points;
-    look.flags = flags;
-    return designRow(slot, rect, look);
+    return designRow(slot, rect, designLook(DesignKind::Label, points, flags));
 }
 
 // The owner-drawn button; a design font only where the row gives one.
@@ -202,9 +208,7 @@ template <class F>
 DesignRow<F> button(const DesignSlot<F, LvButton>& slot, const TwipsRect& rect,
                     LvButton::Mode mode = LvButton::Mode::Command, int pictureSize = 0, double points = 0.0)
 {
-    DesignLook look;
-    look.kind = DesignKind::Button;
-    look.points = points;
+    DesignLook look = designLook(DesignKind::Button, points);
     look.mode = mode;
     look.pictureSize = pictureSize;
     return designRow(slot, rect, look);
@@ -213,27 +217,20 @@ DesignRow<F> button(const DesignSlot<F, LvButton>& slot, const TwipsRect& rect,
 template <class F>
 DesignRow<F> check(const DesignSlot<F, QCheckBox>& slot, const TwipsRect& rect, double points = 0.0)
 {
-    DesignLook look;
-    look.kind = DesignKind::Check;
-    look.points = points;
-    return designRow(slot, rect, look);
+    return designRow(slot, rect, designLook(DesignKind::Check, points));
 }
 
 template <class F>
 DesignRow<F> edit(const DesignSlot<F, QLineEdit>& slot, const TwipsRect& rect, double points = 9.75)
 {
-    DesignLook look;
-    look.kind = DesignKind::Edit;
-    look.points = points;
-    return designRow(slot, rect, look);
+    return designRow(slot, rect, designLook(DesignKind::Edit, points));
 }
 
 template <class F>
 DesignRow<F> shape(const DesignSlot<F, DashboardShape>& slot, const TwipsRect& rect, DashboardShape::Kind kind,
                    std::optional<QColor> fill, const QColor& outline, int outlinePixels)
 {
-    DesignLook look;
-    look.kind = DesignKind::Shape;
+    DesignLook look = designLook(DesignKind::Shape);
     look.shape = kind;
     look.fill = fill;
     look.outline = outline;
@@ -245,8 +242,7 @@ DesignRow<F> shape(const DesignSlot<F, DashboardShape>& slot, const TwipsRect& r
 template <class F>
 DesignRow<F> panel(const DesignSlot<F, QWidget>& slot, const TwipsRect& rect, std::optional<QColor> fill)
 {
-    DesignLook look;
-    look.kind = DesignKind::Panel;
+    DesignLook look = designLook(DesignKind::Panel);
     look.fill = fill;
     return designRow(slot, rect, look);
 }
@@ -255,8 +251,7 @@ DesignRow<F> panel(const DesignSlot<F, QWidget>& slot, const TwipsRect& rect, st
 template <class F, class W>
 DesignRow<F> adopted(const DesignSlot<F, W>& slot, W* F::*existing, const TwipsRect& rect)
 {
-    DesignRow<F> row = designRow(slot, rect, DesignLook {});
-    row.look.kind = DesignKind::Other;
+    DesignRow<F> row = designRow(slot, rect, designLook(DesignKind::Other));
     row.make = [existing](F& form, QWidget* parent) -> QWidget* {
         (form.*existing)->setParent(parent);
         return form.*existing;
@@ -270,9 +265,7 @@ DesignRow<F> adopted(const DesignSlot<F, W>& slot, W* F::*existing, const TwipsR
 template <class F, class W>
 DesignRow<F> made(const DesignSlot<F, W>& slot, const TwipsRect& rect, std::function<W*(F&, QWidget*)> maker)
 {
-    DesignLook look;
-    look.kind = DesignKind::Other;
-    DesignRow<F> row = designRow(slot, rect, look);
+    DesignRow<F> row = designRow(slot, rect, designLook(DesignKind::Other));
     row.make = [maker = std::move(maker)](F& form, QWidget* parent) -> QWidget* { return maker(form, parent); };
     return row;
 }
@@ -282,10 +275,7 @@ DesignRow<F> made(const DesignSlot<F, W>& slot, const TwipsRect& rect, std::func
 template <class Made, class F, class W>
 DesignRow<F> control(const DesignSlot<F, W>& slot, const TwipsRect& rect, double points = 0.0)
 {
-    DesignLook look;
-    look.kind = DesignKind::Other;
-    look.points = points;
-    DesignRow<F> row = designRow(slot, rect, look);
+    DesignRow<F> row = designRow(slot, rect, designLook(DesignKind::Other, points));
     row.make = [](F&, QWidget* parent) -> QWidget* { return new Made(parent); };
     return row;
 }
@@ -293,8 +283,7 @@ DesignRow<F> control(const DesignSlot<F, W>& slot, const TwipsRect& rect, double
 template <class F>
 DesignRow<F> scrollBar(const DesignSlot<F, QScrollBar>& slot, const TwipsRect& rect, Qt::Orientation orientation)
 {
-    DesignLook look;
-    look.kind = DesignKind::ScrollBar;
+    DesignLook look = designLook(DesignKind::ScrollBar);
     look.orientation = orientation;
     return designRow(slot, rect, look);
 }
