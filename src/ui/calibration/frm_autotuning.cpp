@@ -11,7 +11,6 @@
 #include "ui/controls/tachyonizer.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/windows_color.h"
-#include "ui/controls/design_label.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 #include "forms/mdi_frm_ops.h"
@@ -83,137 +82,93 @@ void styleGauge(Tachyonizer& gauge, const GaugeLook& look)
 } // namespace
 
 FrmAutoTuning::FrmAutoTuning(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), layout_(TwipsSize {DesignWidth, DesignHeight})
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette back = palette();
-    back.setColor(QPalette::Window, qColor(Rgb::Grey221));
-    setPalette(back);
-    resize(DesignWidth / TwipsPerPixel, DesignHeight / TwipsPerPixel);
-    buildGauges();
-    buildProgress();
-    buildStatusFrame();
+    setBackground(qColor(Rgb::Grey221));
+    buildDesign(*this, designLayout(), designTable());
     styleControls();
-    state_.forms.FrmAutoTuning = this;
+    slot_.hold(state_.forms.FrmAutoTuning, this);
     CaricaLingua();
 }
 
-FrmAutoTuning::~FrmAutoTuning()
+namespace {
+
+using F = FrmAutoTuning;
+using Row = DesignRow<F>;
+using DesignFlags::Hidden;
+
+Row caption(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, double points, unsigned flags = 0)
 {
-    static FrmAutoTuningOps idle;
-    if (state_.forms.FrmAutoTuning == this)
-        state_.forms.FrmAutoTuning = &idle;
+    return label(slot, rect, points, DesignFlags::Centre | DesignFlags::Wrap | DesignFlags::SeeThrough | flags)
+        .inFace(QStringLiteral("Arial"));
 }
 
-QLabel* FrmAutoTuning::addLabel(QWidget* parent, const TwipsRect& place, double points, bool bold)
+Row command(const DesignSlot<F, LvButton>& slot, const TwipsRect& rect, void (F::*click)(), unsigned flags = 0)
 {
-    auto* label = new QLabel(parent);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setGeometry(twipsToPixelRect(place));
-    layout_.add(label, place, points);
-    return label;
+    return button(slot, rect, LvButton::Mode::Command, 0, 9.75).onClick(click).flagged(flags);
 }
 
-LvButton* FrmAutoTuning::addButton(const TwipsRect& place, void (FrmAutoTuning::*click)())
+Row frame(const TwipsRect& rect)
 {
-    auto* button = new LvButton(this);
-    button->setGeometry(twipsToPixelRect(place));
-    layout_.add(button, place, 9.75);
-    connect(button, &LvButton::clicked, this, click);
-    return button;
+    return shape(unnamed<F, DashboardShape>(), rect, DashboardShape::Kind::Rectangle, std::nullopt,
+                 qColor(Rgb::Grey153), 2);
 }
 
-QProgressBar* FrmAutoTuning::addBar(QWidget* parent, const TwipsRect& place, int maximum)
-{
-    auto* bar = new QProgressBar(parent);
-    bar->setRange(0, maximum);
-    bar->setValue(0);
-    bar->setTextVisible(false);
-    bar->setGeometry(twipsToPixelRect(place));
-    layout_.add(bar, place);
-    return bar;
-}
+} // namespace
 
-void FrmAutoTuning::buildGauges()
+QList<Row> FrmAutoTuning::designTable()
 {
-    addDesignShape(this, layout_, {120, 120, 9000, 3120}, DashboardShape::Kind::Rectangle, std::nullopt, qColor(Rgb::Grey153),
-                   2); // SHP(0)
-    const auto gauge = [&](const TwipsRect& place) {
-        auto* g = new Tachyonizer(this);
-        g->setGeometry(twipsToPixelRect(place));
-        layout_.add(g, place);
-        return g;
+    using DesignFlags::Bold;
+    return {
+        frame({120, 120, 9000, 3120}), // SHP(0)
+        control<Tachyonizer>(slot(&F::TK_RPM, "TK_RPM"), {240, 240, 2880, 2880}),
+        control<Tachyonizer>(slot(&F::TK_TRID, "TK_TRID"), {3180, 240, 2880, 2880}),
+        control<Tachyonizer>(slot(&F::TK_Press, "TK_Press"), {6120, 240, 2880, 2880}),
+
+        frame({120, 3360, 9000, 3525}), // SHP(2)
+        caption(slot(&F::LblCalStep, "LblCalStep"), {240, 3450, 8760, 315}, 9.75, Bold),
+        control<QProgressBar>(slot(&F::PRG_Avanzamento, "PRG_Avanzamento"), {240, 3810, 8760, 270}),
+        caption(slot(&F::LblCalMsg, "LblCalMsg"), {240, 4200, 8760, 1125}, 12, Bold),
+        panel(slot(&F::FrmStatoTara, "FrmStatoTara"), {240, 5400, 4320, 1395}, std::nullopt).flagged(Hidden),
+        caption(slot(&F::LblTaraTbenz, "LblTaraTbenz"), {0, 0, 4320, 285}, 8.25).in("FrmStatoTara"),
+        control<QProgressBar>(slot(&F::ShpTaraTbenz, "ShpTaraTbenz"), {0, 300, 4320, 300}).in("FrmStatoTara"),
+        caption(slot(&F::LblTaraTGas, "LblTaraTGas"), {0, 705, 4320, 285}, 8.25).in("FrmStatoTara"),
+        control<QProgressBar>(slot(&F::ShpTaraTgas, "ShpTaraTgas"), {0, 1005, 4320, 300}).in("FrmStatoTara"),
+        control<SlideIndicatore>(slot(&F::SLD_Ugelli, "SLD_Ugelli"), {4680, 5400, 4320, 1395}).flagged(Hidden),
+
+        frame({9240, 120, 2640, 6765}), // FrmCalStatus / SHP(3)
+        caption(slot(&F::LAB_STATUS, "LAB_STATUS"), {9360, 210, 2400, 330}, 9.75, Bold),
+        command(slot(&F::CmdCalStart, "CmdCalStart"), {9480, 660, 2160, 600}, &F::CmdCalStart_Click),
+        command(slot(&F::CmdCalOk, "CmdCalOk"), {9480, 1380, 2160, 600}, &F::CmdCalOk_Click),
+        command(slot(&F::CmdCalCancel, "CmdCalCancel"), {9480, 2100, 2160, 600}, &F::CmdCalCancel_Click),
+        shape(slot(&F::Shape1, "Shape1"), {9360, 2880, 2400, 2280}, DashboardShape::Kind::Rectangle, std::nullopt,
+              qColor(ActiveLook), 3),
+        caption(slot(&F::LBL_Iniettore, "LBL_Iniettore"), {9480, 3000, 2160, 300}, 8.25),
+        control<LazyDropDownCombo>(slot(&F::CmbTipoInj, "CmbTipoInj"), {9480, 3360, 2160, 315}, 8.25),
+        command(slot(&F::cmd_retta, "cmd_retta"), {9480, 3000, 2160, 600}, &F::cmd_retta_Click, Hidden),
+        command(slot(&F::cmd_mappa, "cmd_mappa"), {9480, 3720, 2160, 600}, &F::cmd_mappa_Click, Hidden),
+        command(slot(&F::cmd_Easy, "cmd_Easy"), {9480, 4440, 2160, 600}, &F::cmd_Easy_Click, Hidden),
+        shape(slot(&F::ShpLampa, "ShpLampa"), {9480, 5400, 2160, 600}, DashboardShape::Kind::Rectangle,
+              qColor(Rgb::Yellow), qColor(Rgb::Grey153), 1)
+            .flagged(Hidden),
     };
-    TK_RPM = gauge({240, 240, 2880, 2880});
-    TK_TRID = gauge({3180, 240, 2880, 2880});
-    TK_Press = gauge({6120, 240, 2880, 2880});
 }
 
-void FrmAutoTuning::buildProgress()
-{
-    addDesignShape(this, layout_, {120, 3360, 9000, 3525}, DashboardShape::Kind::Rectangle, std::nullopt, qColor(Rgb::Grey153),
-                   2); // SHP(2)
-    LblCalStep = addLabel(this, {240, 3450, 8760, 315}, 9.75, true);
-    PRG_Avanzamento = addBar(this, {240, 3810, 8760, 270}, 6);
-    LblCalMsg = addLabel(this, {240, 4200, 8760, 1125}, 12, true);
-
-    FrmStatoTara = new QWidget(this);
-    const TwipsRect tara {240, 5400, 4320, 1395};
-    FrmStatoTara->setGeometry(twipsToPixelRect(tara));
-    layout_.add(FrmStatoTara, tara);
-    LblTaraTbenz = addLabel(FrmStatoTara, {0, 0, 4320, 285}, 8.25);
-    ShpTaraTbenz = addBar(FrmStatoTara, {0, 300, 4320, 300}, 100);
-    LblTaraTGas = addLabel(FrmStatoTara, {0, 705, 4320, 285}, 8.25);
-    ShpTaraTgas = addBar(FrmStatoTara, {0, 1005, 4320, 300}, 100);
-    FrmStatoTara->hide();
-
-    SLD_Ugelli = new SlideIndicatore(this);
-    SLD_Ugelli->setGeometry(twipsToPixelRect({4680, 5400, 4320, 1395}));
-    layout_.add(SLD_Ugelli, {4680, 5400, 4320, 1395});
-    SLD_Ugelli->hide();
-}
-
-void FrmAutoTuning::buildStatusFrame()
-{
-    addDesignShape(this, layout_, {9240, 120, 2640, 6765}, DashboardShape::Kind::Rectangle, std::nullopt, qColor(Rgb::Grey153),
-                   2); // FrmCalStatus / SHP(3)
-    LAB_STATUS = addLabel(this, {9360, 210, 2400, 330}, 9.75, true);
-    CmdCalStart = addButton({9480, 660, 2160, 600}, &FrmAutoTuning::CmdCalStart_Click);
-    CmdCalOk = addButton({9480, 1380, 2160, 600}, &FrmAutoTuning::CmdCalOk_Click);
-    CmdCalCancel = addButton({9480, 2100, 2160, 600}, &FrmAutoTuning::CmdCalCancel_Click);
-    Shape1 = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-    Shape1->setOutline(qColor(ActiveLook), 3);
-    Shape1->setGeometry(twipsToPixelRect({9360, 2880, 2400, 2280}));
-    layout_.add(Shape1, {9360, 2880, 2400, 2280});
-    LBL_Iniettore = addLabel(this, {9480, 3000, 2160, 300}, 8.25);
-    CmbTipoInj = new LazyDropDownCombo(this);
-    CmbTipoInj->setGeometry(twipsToPixelRect({9480, 3360, 2160, 315}));
-    layout_.add(CmbTipoInj, {9480, 3360, 2160, 315}, 8.25);
-    CmbTipoInj->setEnabled(false);
-    cmd_retta = addButton({9480, 3000, 2160, 600}, &FrmAutoTuning::cmd_retta_Click);
-    cmd_mappa = addButton({9480, 3720, 2160, 600}, &FrmAutoTuning::cmd_mappa_Click);
-    cmd_Easy = addButton({9480, 4440, 2160, 600}, &FrmAutoTuning::cmd_Easy_Click);
-    for (LvButton* b : {cmd_retta, cmd_mappa, cmd_Easy}) {
-        b->setBackColor(windowsColor(ActiveLook));
-        b->hide();
-    }
-    ShpLampa = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-    ShpLampa->setOutline(qColor(Rgb::Grey153), 1);
-    ShpLampa->setFill(qColor(Rgb::Yellow));
-    ShpLampa->setGeometry(twipsToPixelRect({9480, 5400, 2160, 600}));
-    layout_.add(ShpLampa, {9480, 5400, 2160, 600});
-    ShpLampa->hide();
-}
-
+// What the rows cannot say: the bars' scales, the indicator's and gauges'
+// looks, the button colours.
 void FrmAutoTuning::styleControls()
 {
+    PRG_Avanzamento->setRange(0, 6);
+    for (QProgressBar* bar : {ShpTaraTbenz, ShpTaraTgas})
+        bar->setRange(0, 100);
+    for (QProgressBar* bar : {PRG_Avanzamento, ShpTaraTbenz, ShpTaraTgas}) {
+        bar->setValue(0);
+        bar->setTextVisible(false);
+    }
+    CmbTipoInj->setEnabled(false);
+    for (LvButton* b : {cmd_retta, cmd_mappa, cmd_Easy})
+        b->setBackColor(windowsColor(ActiveLook));
     SLD_Ugelli->setSL_ValMin(-2500);
     SLD_Ugelli->setSL_ValMax(2500);
     SLD_Ugelli->setSL_ValOre(0);
@@ -407,10 +362,8 @@ void FrmAutoTuning::keyReleaseEvent(QKeyEvent* event)
     QWidget::keyReleaseEvent(event);
 }
 
-void FrmAutoTuning::resizeEvent(QResizeEvent* event)
+void FrmAutoTuning::afterPlacing()
 {
-    QWidget::resizeEvent(event);
-    layout_.apply(size());
     for (Tachyonizer* g : {TK_RPM, TK_TRID, TK_Press})
         g->Aggiorna_Parametri_Visuali();
 }

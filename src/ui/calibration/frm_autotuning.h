@@ -2,15 +2,11 @@
 
 #include "pages/calibration/calibration_page.h"
 #include "forms/frm_autotuning_ops.h"
-#include "ui/controls/twips_geometry.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QList>
-#include <QWidget>
 
-class DashboardShape;
-class LvButton;
-class QComboBox;
-class QLabel;
 class QProgressBar;
 class SlideIndicatore;
 class Tachyonizer;
@@ -19,7 +15,7 @@ struct ProgramState;
 // Page 5, the automatic calibration: live gauges, the phase progress, the two
 // sampling bars, the nozzle indicator, the lamp and the buttons. The run
 // itself happens in the session tick; the buttons only set its flags.
-class FrmAutoTuning : public QWidget, public FrmAutoTuningOps {
+class FrmAutoTuning : public DesignForm, public FrmAutoTuningOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -28,7 +24,6 @@ public:
     // Builds the page and runs its load; it registers itself in the forms
     // registry.
     explicit FrmAutoTuning(ProgramState& state, QWidget* parent = nullptr);
-    ~FrmAutoTuning() override;
 
     void VisualizzaDatiTune() override;
     void CaricaLingua() override;
@@ -101,21 +96,16 @@ public:
     const LampState& lamp() const { return lamp_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    QLabel* addLabel(QWidget* parent, const TwipsRect& place, double points, bool bold = false);
-    LvButton* addButton(const TwipsRect& place, void (FrmAutoTuning::*click)());
-    QProgressBar* addBar(QWidget* parent, const TwipsRect& place, int maximum);
-    void buildGauges();
-    void buildProgress();
-    void buildStatusFrame();
+    static QList<DesignRow<FrmAutoTuning>> designTable();
     void styleControls();
     void showLamp();
 
     ProgramState& state_;
-    DesignLayout layout_;
+    FormSlot<FrmAutoTuningOps> slot_;
     int offsetLinguaTune_ = 0;
     QString startPrompt_;
     QString petrolTag_;

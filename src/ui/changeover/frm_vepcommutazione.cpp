@@ -15,6 +15,7 @@
 #include "config/presets.h"
 #include "program/program_state.h"
 #include "program/start_routine.h"
+#include "ui/controls/focus_sink.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QTableWidget>
 
 namespace {
@@ -45,17 +45,6 @@ constexpr int GridCols = 9;
 constexpr RgbColor CellMarked {255, 255, 0};
 constexpr qint32 LoadConfigurationRequest = 18;
 constexpr int MonoFuelCaption = 48;
-
-// The locked caption box that takes the focus after each refresh: no caret.
-class NoCaretStyle final : public QProxyStyle {
-public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        if (metric == PM_TextCursorWidth)
-            return 0;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-};
 
 QPixmap arrowPicture(bool right)
 {
@@ -99,22 +88,21 @@ bool minusKey(int nativeCode, int key)
 } // namespace
 
 FRM_VEPCommutazione::FRM_VEPCommutazione(ProgramState& state, QWidget* parent)
-    : QWidget(parent), GrdTemp(new QTableWidget(this)), state_(state), beep_([] { QApplication::beep(); }),
-      combos_(layout_, [this](ChangeoverCombo c, int index) { comboChosen(c, index); }, QStringLiteral("Comic Sans MS")),
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), GrdTemp(new QTableWidget(this)), state_(state),
+      beep_([] { QApplication::beep(); }),
+      combos_(designLayout(), [this](ChangeoverCombo c, int index) { comboChosen(c, index); },
+              QStringLiteral("Comic Sans MS")),
       edits_(state.link, state.forms.FrmUpdate, state.requests, Refreshing), grid_(GrdTemp)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, bgr(0xDDDDDD));
-    setPalette(pal);
-    resize(DesignWidth / 15, DesignHeight / 15);
-    build();
+    setBackground(bgr(0xDDDDDD));
+    captions_ = buildDesign(*this, designLayout(), designTable());
+    finishControls();
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
     stepTimer_.setInterval(StepMs);
     connect(&stepTimer_, &QTimer::timeout, this, &FRM_VEPCommutazione::stepOnce);
-    state_.forms.FRM_VEPCommutazione = this;
+    slot_.hold(state_.forms.FRM_VEPCommutazione, this);
 
     // Load.
     CaricaLingua();
@@ -132,175 +120,187 @@ FRM_VEPCommutazione::FRM_VEPCommutazione(ProgramState& state, QWidget* parent)
     placeControls();
 }
 
-FRM_VEPCommutazione::~FRM_VEPCommutazione()
-{
-    stepTimer_.stop();
-    static FRM_VEPCommutazioneOps idle;
-    if (state_.forms.FRM_VEPCommutazione == this)
-        state_.forms.FRM_VEPCommutazione = &idle;
-}
+FRM_VEPCommutazione::~FRM_VEPCommutazione() { stepTimer_.stop(); }
 
 // ---- building ----
 
-QLabel* FRM_VEPCommutazione::label(QWidget* parent, const TwipsRect& rect)
+namespace {
+
+using F = FRM_VEPCommutazione;
+using Row = DesignRow<F>;
+using DesignFlags::Hidden;
+
+constexpr DesignText config(int offset) { return {"[Frm_Config]", offset}; }
+constexpr double CaptionWidth = 3315;
+constexpr double CaptionHeight = 555;
+
+// A caption's text starts at its top, level with the list beside it.
+Row caption(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, unsigned flags = 0)
 {
-    auto* l = new QLabel(parent);
-    // A caption's text starts at its top, level with the list beside it.
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont f = l->font();
-    f.setFamily(QStringLiteral("Comic Sans MS"));
-    f.setBold(true);
-    f.setPointSizeF(9.75);
-    l->setFont(f);
-    layout_.add(l, rect, 9.75);
-    return l;
+    return label(slot, rect, 9.75, DesignFlags::Bold | flags)
+        .inFamily(QStringLiteral("Comic Sans MS"))
+        .aligned(Qt::AlignLeft | Qt::AlignTop);
 }
 
-void FRM_VEPCommutazione::build()
+Row caption(const DesignSlot<F, QLabel>& slot, double left, double top, int entry)
 {
-    auto* border = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-    border->setOutline(bgr(0x999999), 3);
-    layout_.add(border, {0, 0, DesignWidth, DesignHeight});
-    for (const TwipsRect& r : {TwipsRect {120, 120, 11775, 3735}, TwipsRect {120, 3960, 11775, 2835}}) {
-        auto* panel = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-        panel->setOutline(bgr(0x808080), 1);
-        panel->setFill(QColor(235, 235, 235));
-        layout_.add(panel, r);
-    }
-    for (const TwipsRect& r : {TwipsRect {6000, 3960, 15, 2835}, TwipsRect {6000, 120, 15, 3735}}) {
-        auto* line = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-        line->setOutline(bgr(0x999999), 1);
-        layout_.add(line, r);
-    }
-    buildUpper();
-    buildLower();
-    buildOverlays();
+    return caption(slot, {left, top, CaptionWidth, CaptionHeight}).captionFrom(config(entry));
 }
 
-void FRM_VEPCommutazione::buildUpper()
-{
-    constexpr double W = 3315, H = 555;
-    LblConfSistema = label(this, {240, 360, 2355, H});
-    combos_.make(C::ConfSistema, this, 2640, 360, 3255);
-    lblTipoInj = label(this, {6120, 360, 2355, H});
-    combos_.make(C::TipoInj, this, 8520, 360, 3255);
+} // namespace
 
-    LblTipoAlim = new QLineEdit(this);
-    LblTipoAlim->setReadOnly(true);
-    LblTipoAlim->setFrame(false);
+QList<Row> FRM_VEPCommutazione::designTable()
+{
+    const auto noShape = unnamed<F, DashboardShape>();
+    QList<Row> rows {shape(noShape, {0, 0, DesignWidth, DesignHeight}, DashboardShape::Kind::Rectangle, std::nullopt,
+                           bgr(0x999999), 3)};
+    for (const TwipsRect& r : {TwipsRect {120, 120, 11775, 3735}, TwipsRect {120, 3960, 11775, 2835}})
+        rows << shape(noShape, r, DashboardShape::Kind::RoundedRectangle, QColor(235, 235, 235), bgr(0x808080), 1);
+    for (const TwipsRect& r : {TwipsRect {6000, 3960, 15, 2835}, TwipsRect {6000, 120, 15, 3735}})
+        rows << shape(noShape, r, DashboardShape::Kind::Rectangle, std::nullopt, bgr(0x999999), 1);
+    addUpper(rows);
+    addLower(rows);
+    addOverlays(rows);
+    return rows;
+}
+
+void FRM_VEPCommutazione::addUpper(QList<Row>& rows)
+{
+    constexpr double W = CaptionWidth, H = CaptionHeight;
+    rows << caption(slot(&F::LblConfSistema, "LblConfSistema"), {240, 360, 2355, H}).captionFrom(config(51))
+         << list(&F::combos_, C::ConfSistema, "ConfSistema", {2640, 360, 3255, 0})
+         << caption(slot(&F::lblTipoInj, "lblTipoInj"), {6120, 360, 2355, H}).captionFrom(config(19))
+         << list(&F::combos_, C::TipoInj, "TipoInj", {8520, 360, 3255, 0})
+         << edit(slot(&F::LblTipoAlim, "LblTipoAlim"), {240, 900, W, H}).captionFrom(config(21))
+         << caption(slot(&F::TxtTipoAlim, "TxtTipoAlim"), {3600, 900, 2295, 465}, DesignFlags::Boxed)
+         << list(&F::combos_, C::TipoAlim, "TipoAlim", {3600, 900, 2295, 0}, Hidden)
+         << caption(slot(&F::LblMinOn, "LblMinOn"), 6120, 840, 22)
+         << list(&F::combos_, C::MinOn, "MinOn", {9660, 840, 2115, 0})
+         << caption(slot(&F::lblNumCilindri, "lblNumCilindri"), {240, 1440, 1215, H}).captionFrom(config(16))
+         << list(&F::combos_, C::NumCilindri, "NumCilindri", {1500, 1440, 1035, 0})
+         << caption(slot(&F::lblNumBobine, "lblNumBobine"), {3600, 1440, 1215, H}).captionFrom(config(3))
+         << list(&F::combos_, C::NumBobine, "NumBobine", {4860, 1440, 1035, 0})
+         << caption(slot(&F::lblStartStop, "lblStartStop"), 6120, 1320, 58)
+         << caption(slot(&F::lblStartStopHybrid, "lblStartStopHybrid"), 6120, 1320, 79)
+         << list(&F::combos_, C::StartStop, "StartStop", {9660, 1320, 2115, 0})
+         << list(&F::combos_, C::StartStopHybrid, "StartStopHybrid", {9660, 1320, 2115, 0})
+         << list(&F::combos_, C::HybridGradi, "HybridGradi", {8520, 1320, 795, 0}, Hidden)
+         << caption(slot(&F::lblhybridgradi, "lblhybridgradi"), {9240, 1320, 360, H}, Hidden)
+                .showing(QStringLiteral("°C"))
+         << caption(slot(&F::lblFiloRpm, "lblFiloRpm"), 240, 1980, 2)
+         << list(&F::combos_, C::Injx12FiloRpm, "Injx12FiloRpm", {3600, 1980, 2295, 0})
+         << caption(slot(&F::lblValvetronik, "lblValvetronik"), 6120, 1800, 59)
+         << list(&F::combos_, C::Valvetronik, "Valvetronik", {9660, 1800, 2115, 0})
+         << caption(slot(&F::lblSogliaTensRpm, "lblSogliaTensRpm"), 240, 2520, 42)
+         << caption(slot(&F::lblSogliaTensRpmOLD, "lblSogliaTensRpmOLD"), 240, 2520, 66)
+         << list(&F::combos_, C::SogliaTensRpm, "SogliaTensRpm", {3600, 2520, 2295, 0})
+         << list(&F::combos_, C::SogliaTensRpmOLD, "SogliaTensRpmOLD", {3600, 2520, 2295, 0})
+         << caption(slot(&F::lblMultiAir, "lblMultiAir"), 6120, 2280, 60)
+         << list(&F::combos_, C::MultiAir, "MultiAir", {9660, 2280, 2115, 0})
+         << caption(slot(&F::lblRiscaInj, "lblRiscaInj"), {240, 3060, 3255, H}).captionFrom(config(65))
+         << list(&F::combos_, C::RiscaInj, "RiscaInj", {3600, 3060, 2295, 0})
+         << shape(slot(&F::ImgRiscInj, "ImgRiscInj"), {3000, 3060, 435, 315}, DashboardShape::Kind::Circle,
+                  bgr(0xE0E0E0), Qt::black, 1)
+                .flagged(Hidden)
+         // The strategy page's caption of the same list, from the same entry:
+         // that page is built after this one and reloads its texts after this one.
+         << caption(slot(&F::LblMonoFuel, "LblMonoFuel"), 6120, 2760, MonoFuelCaption)
+         << list(&F::combos_, C::MonoFuel, "MonoFuel", {9660, 2760, 2115, 0})
+         << caption(slot(&F::LblServizi, "LblServizi"), 6120, 3240, 1)
+         << list(&F::combos_, C::Servizi, "Servizi", {9480, 3240, 2295, 0})
+         << button(slot(&F::CmdTempRiscalda, "CmdTempRiscalda"), {8820, 3240, 615, 435}, LvButton::Mode::Command, 18)
+                .onClick(&F::CmdTempRiscalda_Click)
+         << panel(slot(&F::frmRiscaldatore, "frmRiscaldatore"), {9480, 3240, 2295, 465}, std::nullopt);
+    for (int k = 0; k < 2; ++k)
+        rows << shape(unnamed<F, DashboardShape>(), {k == 0 ? 0.0 : 1140.0, 90, 300, 300},
+                      DashboardShape::Kind::Circle, k == 0 ? QColor(0, 170, 0) : QColor(200, 0, 0), Qt::black, 1)
+                    .in("frmRiscaldatore");
+    rows << list(&F::combos_, C::RiscaldatoreIn, "RiscaldatoreIn", {330, 0, 795, 0}).in("frmRiscaldatore")
+         << list(&F::combos_, C::RiscaldatoreOut, "RiscaldatoreOut", {1470, 0, 795, 0}).in("frmRiscaldatore");
+}
+
+void FRM_VEPCommutazione::addLower(QList<Row>& rows)
+{
+    rows << caption(slot(&F::lblSwtchRpm, "lblSwtchRpm"), 240, 4020, 6)
+         << list(&F::combos_, C::SwtchRpm, "SwtchRpm", {3600, 4020, 2295, 0})
+         << caption(slot(&F::LblDirSwtich, "LblDirSwtich"), 6120, 4080, 12)
+         << list(&F::combos_, C::SwitchDir, "SwitchDir", {9480, 4080, 2295, 0})
+         << caption(slot(&F::LblSwtchTemp, "LblSwtchTemp"), 240, 4560, 8)
+         << list(&F::combos_, C::SwtchTemp, "SwtchTemp", {3600, 4560, 2295, 0})
+         << list(&F::combos_, C::SwtchTempCNG, "SwtchTempCNG", {3600, 4560, 2295, 0}, Hidden)
+         << caption(slot(&F::lblRitardoCommutazione, "lblRitardoCommutazione"), 6120, 4620, 7)
+         << list(&F::combos_, C::SwtchRitardo, "SwtchRitardo", {9480, 4620, 2295, 0})
+         << button(slot(&F::CmdSwtchRitardo, "CmdSwtchRitardo"), {8820, 4620, 615, 435}, LvButton::Mode::Command, 18)
+                .onClick(&F::CmdSwtchRitardo_Click)
+         << caption(slot(&F::LBLTempoSeqInj, "LBLTempoSeqInj"), 240, 5100, 11)
+         << list(&F::combos_, C::TempoSeqInj, "TempoSeqInj", {3600, 5100, 2295, 0})
+         << caption(slot(&F::LblSwitchSovra, "LblSwitchSovra"), 6120, 5160, 10)
+         << list(&F::combos_, C::SwitchSovrap, "SwitchSovrap", {9480, 5160, 2295, 0})
+         << caption(slot(&F::lblPartenzaCaldo, "lblPartenzaCaldo"), 240, 5640, 61)
+         << list(&F::combos_, C::PartenzaCaldo, "PartenzaCaldo", {3600, 5640, 2295, 0})
+         << list(&F::combos_, C::DelayOpenEv, "DelayOpenEv", {2820, 5640, 765, 0}, Hidden)
+         << caption(slot(&F::LblTempoAutoCalda, "LblTempoAutoCalda"), 6120, 5700, 14)
+         << list(&F::combos_, C::TempoAutoCalda, "TempoAutoCalda", {9480, 5700, 2295, 0})
+         << caption(slot(&F::LblEmergenza, "LblEmergenza"), 240, 6180, 5)
+         << list(&F::combos_, C::Emergenza, "Emergenza", {3600, 6180, 2295, 0})
+         << caption(slot(&F::LBLSwtchForce, "LBLSwtchForce"), 6120, 6240, 9)
+         << list(&F::combos_, C::SwtchForce, "SwtchForce", {9480, 6240, 2295, 0});
+}
+
+void FRM_VEPCommutazione::addOverlays(QList<Row>& rows)
+{
+    rows << panel(slot(&F::FrmRitardoCommutazione, "FrmRitardoCommutazione"), {180, 4620, 11655, 1575}, Qt::white)
+                .flagged(Hidden)
+         << shape(unnamed<F, DashboardShape>(), {120, 120, 10920, 900}, DashboardShape::Kind::RoundedRectangle,
+                  std::nullopt, bgr(0x808080), 1)
+                .in("FrmRitardoCommutazione")
+         << adopted(slot(&F::GrdTemp, "GrdTemp"), &F::GrdTemp, {180, 180, 10800, 780}).in("FrmRitardoCommutazione")
+         << list(&F::combos_, C::TempZero, "TempZero", {10860, 600, 600, 0}, Hidden).in("FrmRitardoCommutazione")
+         << button(slot(&F::CMD_Close, "CMD_Close"), {10860, 120, 615, 435}, LvButton::Mode::Command, 0, 9.75)
+                .showing(QStringLiteral("X"))
+                .in("FrmRitardoCommutazione")
+                .onClick(&F::CMD_Close_Click);
+
+    rows << panel(slot(&F::Frame1, "Frame1"), {0, -60, 2205, 7125}, std::nullopt).flagged(DesignFlags::Opaque | Hidden);
+    static const char* const captions[4][8] {
+        {"Mode Slav/Mast", "Taratura On/Off", "Obd Slav/Mast", "Abil. Adattività", "Abil. Emul Sonda", "Map Slav/Mast",
+         "Diag On/Off", "MonoFuel"},
+        {"Marine engine", "Riscaldatore"},
+        {"NoFiloRpm", "Acc/Dec", "Abil. Temperat", "Abil. Servizi", "Dissuasore", "Tipo Carb.", "Safety Car.",
+         "Abil. Fine Gas"},
+        {"obd attivo", "tick64(unused)", "Partenza emerg.", "startstop", "comppressabil", "fastsound", "free", "free"},
+    };
+    double top = 60;
+    for (int panel = 0; panel < 4; ++panel) {
+        for (int k = 0; k < bitPanels()[panel].bits.size(); ++k) {
+            const DesignSlot<F, QCheckBox> bit {[panel](F& form, QCheckBox* box) { form.bitBoxes_[panel] << box; }, {}};
+            // Only the user's click posts: the refresh sets the state without it.
+            rows << check(bit, {120, top, 2000, 200}, 8.25)
+                        .showing(QString::fromUtf8(captions[panel][k]))
+                        .in("Frame1")
+                        .onClick([panel, k](F& form) {
+                            form.bitBoxClicked(panel, k, form.bitBoxes_[panel][k]->isChecked());
+                        });
+            top += 200;
+        }
+    }
+    rows << caption(slot(&F::Label1, "Label1"), {120, 5400, 1900, 300}).in("Frame1").showing(QStringLiteral("Config sist."))
+         << list(&F::combos_, C::ConfSistemaId, "ConfSistemaId", {120, 5760, 1900, 0}).in("Frame1")
+         << caption(slot(&F::Label2, "Label2"), {120, 6240, 1900, 300}).in("Frame1").showing(QStringLiteral("ID Iniettore"))
+         << edit(slot(&F::Text1, "Text1"), {120, 6600, 1900, 360}).in("Frame1");
+}
+
+// What the rows cannot say: the locked caption box, the pictures, the delay
+// grid's set-up and the hidden panel's look.
+void FRM_VEPCommutazione::finishControls()
+{
+    // The locked caption box takes the focus after each refresh: no caret.
+    makeCaretlessFocusSink(*LblTipoAlim);
     LblTipoAlim->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; font-weight: bold; }"));
-    LblTipoAlim->setFocusPolicy(Qt::StrongFocus);
-    auto* noCaret = new NoCaretStyle;
-    noCaret->setParent(LblTipoAlim);
-    LblTipoAlim->setStyle(noCaret);
-    layout_.add(LblTipoAlim, {240, 900, W, H}, 9.75);
-    TxtTipoAlim = label(this, {3600, 900, 2295, 465});
-    TxtTipoAlim->setFrameShape(QFrame::Box);
-    combos_.make(C::TipoAlim, this, 3600, 900, 2295)->hide();
-    LblMinOn = label(this, {6120, 840, W, H});
-    combos_.make(C::MinOn, this, 9660, 840, 2115);
-
-    lblNumCilindri = label(this, {240, 1440, 1215, H});
-    combos_.make(C::NumCilindri, this, 1500, 1440, 1035);
-    lblNumBobine = label(this, {3600, 1440, 1215, H});
-    combos_.make(C::NumBobine, this, 4860, 1440, 1035);
-    lblStartStop = label(this, {6120, 1320, W, H});
-    lblStartStopHybrid = label(this, {6120, 1320, W, H});
-    combos_.make(C::StartStop, this, 9660, 1320, 2115);
-    combos_.make(C::StartStopHybrid, this, 9660, 1320, 2115);
-    combos_.make(C::HybridGradi, this, 8520, 1320, 795)->hide();
-    lblhybridgradi = label(this, {9240, 1320, 360, H});
-    lblhybridgradi->setText(QStringLiteral("°C"));
-    lblhybridgradi->hide();
-
-    lblFiloRpm = label(this, {240, 1980, W, H});
-    combos_.make(C::Injx12FiloRpm, this, 3600, 1980, 2295);
-    lblValvetronik = label(this, {6120, 1800, W, H});
-    combos_.make(C::Valvetronik, this, 9660, 1800, 2115);
-
-    lblSogliaTensRpm = label(this, {240, 2520, W, H});
-    lblSogliaTensRpmOLD = label(this, {240, 2520, W, H});
-    combos_.make(C::SogliaTensRpm, this, 3600, 2520, 2295);
-    combos_.make(C::SogliaTensRpmOLD, this, 3600, 2520, 2295);
-    lblMultiAir = label(this, {6120, 2280, W, H});
-    combos_.make(C::MultiAir, this, 9660, 2280, 2115);
-
-    lblRiscaInj = label(this, {240, 3060, 3255, H});
-    combos_.make(C::RiscaInj, this, 3600, 3060, 2295);
-    ImgRiscInj = new DashboardShape(DashboardShape::Kind::Circle, this);
-    ImgRiscInj->setOutline(Qt::black, 1);
-    ImgRiscInj->setFill(bgr(0xE0E0E0));
-    layout_.add(ImgRiscInj, {3000, 3060, 435, 315});
-    ImgRiscInj->hide();
-    LblMonoFuel = label(this, {6120, 2760, W, H});
-    combos_.make(C::MonoFuel, this, 9660, 2760, 2115);
-
-    LblServizi = label(this, {6120, 3240, W, H});
-    combos_.make(C::Servizi, this, 9480, 3240, 2295);
-    CmdTempRiscalda = new LvButton(this);
     CmdTempRiscalda->setPicture(arrowPicture(false));
-    CmdTempRiscalda->setPictureSize(18);
-    layout_.add(CmdTempRiscalda, {8820, 3240, 615, 435});
-    connect(CmdTempRiscalda, &LvButton::clicked, this, &FRM_VEPCommutazione::CmdTempRiscalda_Click);
-    frmRiscaldatore = new QWidget(this);
-    layout_.add(frmRiscaldatore, {9480, 3240, 2295, 465});
-    for (int k = 0; k < 2; ++k) {
-        auto* ball = new DashboardShape(DashboardShape::Kind::Circle, frmRiscaldatore);
-        ball->setFill(k == 0 ? QColor(0, 170, 0) : QColor(200, 0, 0));
-        layout_.add(ball, {k == 0 ? 0.0 : 1140.0, 90, 300, 300});
-    }
-    combos_.make(C::RiscaldatoreIn, frmRiscaldatore, 330, 0, 795);
-    combos_.make(C::RiscaldatoreOut, frmRiscaldatore, 1470, 0, 795);
-    frmRiscaldatore->hide();
-}
-
-void FRM_VEPCommutazione::buildLower()
-{
-    constexpr double W = 3315, H = 555;
-    lblSwtchRpm = label(this, {240, 4020, W, H});
-    combos_.make(C::SwtchRpm, this, 3600, 4020, 2295);
-    LblDirSwtich = label(this, {6120, 4080, W, H});
-    combos_.make(C::SwitchDir, this, 9480, 4080, 2295);
-    LblSwtchTemp = label(this, {240, 4560, W, H});
-    combos_.make(C::SwtchTemp, this, 3600, 4560, 2295);
-    combos_.make(C::SwtchTempCNG, this, 3600, 4560, 2295)->hide();
-    lblRitardoCommutazione = label(this, {6120, 4620, W, H});
-    combos_.make(C::SwtchRitardo, this, 9480, 4620, 2295);
-    CmdSwtchRitardo = new LvButton(this);
     CmdSwtchRitardo->setPicture(tablePicture());
-    CmdSwtchRitardo->setPictureSize(18);
-    layout_.add(CmdSwtchRitardo, {8820, 4620, 615, 435});
-    connect(CmdSwtchRitardo, &LvButton::clicked, this, &FRM_VEPCommutazione::CmdSwtchRitardo_Click);
-    LBLTempoSeqInj = label(this, {240, 5100, W, H});
-    combos_.make(C::TempoSeqInj, this, 3600, 5100, 2295);
-    LblSwitchSovra = label(this, {6120, 5160, W, H});
-    combos_.make(C::SwitchSovrap, this, 9480, 5160, 2295);
-    lblPartenzaCaldo = label(this, {240, 5640, W, H});
-    combos_.make(C::PartenzaCaldo, this, 3600, 5640, 2295);
-    QComboBox* openEv = combos_.make(C::DelayOpenEv, this, 2820, 5640, 765);
-    openEv->setToolTip(QStringLiteral("*** Cycle on petrol before switch to gas"));
-    openEv->hide();
-    LblTempoAutoCalda = label(this, {6120, 5700, W, H});
-    combos_.make(C::TempoAutoCalda, this, 9480, 5700, 2295);
-    LblEmergenza = label(this, {240, 6180, W, H});
-    combos_.make(C::Emergenza, this, 3600, 6180, 2295);
-    LBLSwtchForce = label(this, {6120, 6240, W, H});
-    combos_.make(C::SwtchForce, this, 9480, 6240, 2295);
-}
+    combo(C::DelayOpenEv)->setToolTip(QStringLiteral("*** Cycle on petrol before switch to gas"));
 
-void FRM_VEPCommutazione::buildOverlays()
-{
-    FrmRitardoCommutazione = new QWidget(this);
-    FrmRitardoCommutazione->setAutoFillBackground(true);
-    QPalette pal = FrmRitardoCommutazione->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    FrmRitardoCommutazione->setPalette(pal);
-    layout_.add(FrmRitardoCommutazione, {180, 4620, 11655, 1575});
-    auto* shape = new DashboardShape(DashboardShape::Kind::RoundedRectangle, FrmRitardoCommutazione);
-    shape->setOutline(bgr(0x808080), 1);
-    layout_.add(shape, {120, 120, 10920, 900});
-    GrdTemp->setParent(FrmRitardoCommutazione);
-    layout_.add(GrdTemp, {180, 180, 10800, 780});
     grid_.setSize(GridRows, GridCols);
     grid_.setFixed(0, 1);
     QFont gridFont(QStringLiteral("Comic Sans MS"), 9);
@@ -313,44 +313,10 @@ void FRM_VEPCommutazione::buildOverlays()
         markCell(oldRow, oldCol, false);
         markCell(row, col, true);
     });
-    combos_.make(C::TempZero, FrmRitardoCommutazione, 10860, 600, 600)->hide();
-    CMD_Close = new LvButton(FrmRitardoCommutazione);
-    CMD_Close->setCaption(QStringLiteral("X"));
-    layout_.add(CMD_Close, {10860, 120, 615, 435}, 9.75);
-    connect(CMD_Close, &LvButton::clicked, this, &FRM_VEPCommutazione::CMD_Close_Click);
-    FrmRitardoCommutazione->hide();
-
-    Frame1 = new QWidget(this);
-    Frame1->setAutoFillBackground(true);
-    layout_.add(Frame1, {0, -60, 2205, 7125});
-    static const char* const captions[4][8] {
-        {"Mode Slav/Mast", "Taratura On/Off", "Obd Slav/Mast", "Abil. Adattività", "Abil. Emul Sonda", "Map Slav/Mast",
-         "Diag On/Off", "MonoFuel"},
-        {"Marine engine", "Riscaldatore"},
-        {"NoFiloRpm", "Acc/Dec", "Abil. Temperat", "Abil. Servizi", "Dissuasore", "Tipo Carb.", "Safety Car.",
-         "Abil. Fine Gas"},
-        {"obd attivo", "tick64(unused)", "Partenza emerg.", "startstop", "comppressabil", "fastsound", "free", "free"},
-    };
-    double top = 60;
-    for (int panel = 0; panel < 4; ++panel) {
-        for (int k = 0; k < bitPanels()[panel].bits.size(); ++k) {
-            auto* box = new QCheckBox(QString::fromUtf8(captions[panel][k]), Frame1);
+    for (const QList<QCheckBox*>& panel : bitBoxes_) {
+        for (QCheckBox* box : panel)
             box->setStyleSheet(QStringLiteral("QCheckBox { color: #00C000; font-weight: bold; }"));
-            layout_.add(box, {120, top, 2000, 200}, 8.25);
-            top += 200;
-            bitBoxes_[panel] << box;
-            // Only the user's click posts: the refresh sets the state without it.
-            connect(box, &QCheckBox::clicked, this, [this, panel, k](bool ticked) { bitBoxClicked(panel, k, ticked); });
-        }
     }
-    Label1 = label(Frame1, {120, 5400, 1900, 300});
-    Label1->setText(QStringLiteral("Config sist."));
-    combos_.make(C::ConfSistemaId, Frame1, 120, 5760, 1900);
-    Label2 = label(Frame1, {120, 6240, 1900, 300});
-    Label2->setText(QStringLiteral("ID Iniettore"));
-    Text1 = new QLineEdit(Frame1);
-    layout_.add(Text1, {120, 6600, 1900, 360}, 9.75);
-    Frame1->hide();
 }
 
 // ---- texts and lists ----
@@ -370,22 +336,9 @@ void FRM_VEPCommutazione::CaricaLingua()
     if (found)
         MarkerIndex = marker;
     const auto text = [&](int offset) { return found ? marked(offset) : QString(); };
-    const std::pair<QWidget*, int> captions[] {
-        {LblServizi, 1},         {lblFiloRpm, 2},         {lblNumBobine, 3},       {LblEmergenza, 5},
-        {lblSwtchRpm, 6},        {lblRitardoCommutazione, 7}, {LblSwtchTemp, 8},   {LBLSwtchForce, 9},
-        {LblSwitchSovra, 10},    {LBLTempoSeqInj, 11},    {LblDirSwtich, 12},      {LblTempoAutoCalda, 14},
-        {lblNumCilindri, 16},    {lblTipoInj, 19},        {LblMinOn, 22},          {lblSogliaTensRpm, 42},
-        {LblConfSistema, 51},    {lblStartStop, 58},      {lblValvetronik, 59},    {lblMultiAir, 60},
-        {lblPartenzaCaldo, 61},  {lblRiscaInj, 65},       {lblSogliaTensRpmOLD, 66}, {lblStartStopHybrid, 79},
-    };
-    for (const auto& [control, offset] : captions)
-        setFittedText(control, text(offset));
-    LblTipoAlim->setText(text(21));
+    captions_.load(d);
     oldThresholdTexts_ = {text(49), text(50)};
     rpmSourceTexts_ = {text(64), text(62), text(63)};
-    // The strategy page's caption of the same list, from the same entry: that
-    // page is built after this one and reloads its texts after this one.
-    setFittedText(LblMonoFuel, text(MonoFuelCaption));
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
@@ -1042,15 +995,8 @@ QString FRM_VEPCommutazione::LblEmergenzaCaption() const { return LblEmergenza->
 
 // ---- form events ----
 
-void FRM_VEPCommutazione::resizeEvent(QResizeEvent* event)
+void FRM_VEPCommutazione::afterPlacing()
 {
-    QWidget::resizeEvent(event);
-    placeControls();
-}
-
-void FRM_VEPCommutazione::placeControls()
-{
-    layout_.apply(size());
     // A list's height follows its font, which the layout has scaled.
     combos_.fitHeightsToFont();
     ResizaGriglia();

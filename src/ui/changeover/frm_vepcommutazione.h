@@ -4,29 +4,24 @@
 #include "pages/changeover/delay_table.h"
 #include "forms/frm_vepcommutazione_ops.h"
 #include "ui/controls/grid_adapter.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 #include "ui/controls/settings_combos.h"
-#include "ui/controls/twips_geometry.h"
 
 #include <QTimer>
-#include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
 
-class DashboardShape;
 class FrmEnterValue;
-class LvButton;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
 class QTableWidget;
 struct ProgramState;
 
 // The changeover page (page 17): when the ECU changes over to gas, how it
 // reads the engine, the injectors, the system configuration and the special
 // engine modes.
-class FRM_VEPCommutazione final : public QWidget, public FRM_VEPCommutazioneOps {
+class FRM_VEPCommutazione final : public DesignForm, public FRM_VEPCommutazioneOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -112,19 +107,18 @@ public:
     QLabel* Label2 = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void build();
-    void buildUpper();
-    void buildLower();
-    void buildOverlays();
-    QLabel* label(QWidget* parent, const TwipsRect& rect);
-    void placeControls();
+    static QList<DesignRow<FRM_VEPCommutazione>> designTable();
+    static void addUpper(QList<DesignRow<FRM_VEPCommutazione>>& rows);
+    static void addLower(QList<DesignRow<FRM_VEPCommutazione>>& rows);
+    static void addOverlays(QList<DesignRow<FRM_VEPCommutazione>>& rows);
+    void finishControls();
     bool pageKey(const QKeyEvent& key);
     QString marked(int offset) const;
 
@@ -163,10 +157,11 @@ private:
     void enterCellValue();
 
     ProgramState& state_;
+    FormSlot<FRM_VEPCommutazioneOps> slot_;
     std::function<void()> beep_;
-    DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
     SettingsCombos<ChangeoverCombo, ChangeoverComboCount> combos_;
     SettingsEdits edits_;
+    DesignCaptions captions_;
     Sensitivity sensitivity_;
     std::array<QString, 3> rpmSourceTexts_;
     std::array<QString, 2> oldThresholdTexts_;

@@ -61,19 +61,16 @@ void setEnabledIfChanged(QWidget* w, bool enabled)
 } // namespace
 
 FRM_VEPSensori::FRM_VEPSensori(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), beep_([] { QApplication::beep(); }),
-      combos_(layout_, [this](SensorCombo c, int index) { comboChosen(c, index); }),
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state), beep_([] { QApplication::beep(); }),
+      combos_(designLayout(), [this](SensorCombo c, int index) { comboChosen(c, index); }),
       edits_(state.link, state.forms.FrmUpdate, state.requests, Refreshing)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(221, 221, 221));
-    setPalette(pal);
-    resize(DesignWidth / 15, DesignHeight / 15);
-    build();
-    new EscKeyPreview(*this, [this] { state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu); });
-    state_.forms.FRM_VEPSensori = this;
+    setBackground(QColor(221, 221, 221));
+    captions_ = buildDesign(*this, designLayout(), designTable());
+    finishControls();
+    previewEsc([this] { state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu); });
+    slot_.hold(state_.forms.FRM_VEPSensori, this);
 
     // Load: texts, lists, and no panel open.
     CaricaLingua();
@@ -85,179 +82,183 @@ FRM_VEPSensori::FRM_VEPSensori(ProgramState& state, QWidget* parent)
     placeControls();
 }
 
-FRM_VEPSensori::~FRM_VEPSensori()
-{
-    static FRM_VEPSensoriOps idle;
-    if (state_.forms.FRM_VEPSensori == this)
-        state_.forms.FRM_VEPSensori = &idle;
-}
-
 // ---- building ----
 
-QLabel* FRM_VEPSensori::label(QWidget* parent, const TwipsRect& rect, double points)
+namespace {
+
+using F = FRM_VEPSensori;
+using Row = DesignRow<F>;
+using DesignFlags::Boxed;
+using DesignFlags::Centre;
+using DesignFlags::Hidden;
+
+constexpr DesignText level(int offset) { return {"[FrmLevel]", offset}; }
+constexpr DesignText config(int offset) { return {"[Frm_Config]", offset}; }
+
+// The page's captions are bold and break between words.
+Row caption(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, double points = 9.75, unsigned flags = 0)
 {
-    auto* l = new QLabel(parent);
-    QFont f = l->font();
-    f.setBold(true);
-    f.setPointSizeF(points);
-    l->setFont(f);
-    l->setWordWrap(true);
-    layout_.add(l, rect, points);
-    return l;
+    return label(slot, rect, points, DesignFlags::Bold | DesignFlags::Wrap | flags);
 }
 
-DashboardShape* FRM_VEPSensori::line(QWidget* parent, double y, double x, double width)
+Row line(double y, double x = 420, double width = 5475, const DesignSlot<F, DashboardShape>& slot = {})
 {
-    return addDesignShape(parent, layout_, {x, y, width, 15}, DashboardShape::Kind::Rectangle, std::nullopt,
-                          QColor(153, 153, 153), 1);
+    return shape(slot, {x, y, width, 15}, DashboardShape::Kind::Rectangle, std::nullopt, QColor(153, 153, 153), 1);
 }
 
-QWidget* FRM_VEPSensori::panel(const TwipsRect& rect)
+Row sensorPanel(const DesignSlot<F, QWidget>& slot, const TwipsRect& rect)
 {
-    auto* frame = new QWidget(this);
-    frame->setAutoFillBackground(true);
-    QPalette pal = frame->palette();
-    pal.setColor(QPalette::Window, QColor(221, 221, 221));
-    frame->setPalette(pal);
-    layout_.add(frame, rect);
-    frame->hide();
-    return frame;
+    return panel(slot, rect, QColor(221, 221, 221)).flagged(Hidden);
 }
 
-void FRM_VEPSensori::build()
+} // namespace
+
+QList<Row> FRM_VEPSensori::designTable()
 {
-    addDesignShape(this, layout_, {0, 0, DesignWidth, DesignHeight}, DashboardShape::Kind::Rectangle, std::nullopt,
-                   QColor(153, 153, 153), 3);
-    SHP[1] = addDesignShape(this, layout_, {180, 180, 5955, 5775}, DashboardShape::Kind::RoundedRectangle, std::nullopt,
-                            QColor(128, 128, 128), 1);
-    SHP[0] = addDesignShape(this, layout_, {6360, 180, 5415, 6615}, DashboardShape::Kind::RoundedRectangle, std::nullopt,
-                            QColor(128, 128, 128), 1);
-    SHP[0]->hide();
-    lblTitolo = label(this, {7080, 300, 3975, 435}, 12);
-    QFont title = lblTitolo->font();
-    title.setUnderline(true);
-    lblTitolo->setFont(title);
-    lblTitolo->setAlignment(Qt::AlignCenter);
-    lblTitolo->hide();
-    buildLeftColumn();
-    FrmLevel = panel({6420, 720, 5295, 5505});
-    FrmTemp = panel({6420, 720, 5295, 5475});
-    FrmPress = panel({6420, 720, 5295, 5475});
-    buildLevelPanel();
-    buildTemperaturePanel();
-    buildPressurePanel();
+    QList<Row> rows;
+    rows << shape(unnamed<F, DashboardShape>(), {0, 0, DesignWidth, DesignHeight}, DashboardShape::Kind::Rectangle,
+                  std::nullopt, QColor(153, 153, 153), 3)
+         << shape(slot(&F::SHP, 1, "SHP"), {180, 180, 5955, 5775}, DashboardShape::Kind::RoundedRectangle,
+                  std::nullopt, QColor(128, 128, 128), 1)
+         << shape(slot(&F::SHP, 0, "SHP"), {6360, 180, 5415, 6615}, DashboardShape::Kind::RoundedRectangle,
+                  std::nullopt, QColor(128, 128, 128), 1)
+                .flagged(Hidden)
+         << caption(slot(&F::lblTitolo, "lblTitolo"), {7080, 300, 3975, 435}, 12, Centre | Hidden);
+    addLeftColumn(rows);
+    rows << sensorPanel(slot(&F::FrmLevel, "FrmLevel"), {6420, 720, 5295, 5505})
+         << sensorPanel(slot(&F::FrmTemp, "FrmTemp"), {6420, 720, 5295, 5475})
+         << sensorPanel(slot(&F::FrmPress, "FrmPress"), {6420, 720, 5295, 5475});
+    addLevelPanel(rows);
+    addTemperaturePanel(rows);
+    addPressurePanel(rows);
+    return rows;
 }
 
-void FRM_VEPSensori::buildLeftColumn()
+void FRM_VEPSensori::addLeftColumn(QList<Row>& rows)
 {
-    SHP[2] = line(this, 1560);
-    SHP[7] = line(this, 2880);
-    SHP[3] = line(this, 4680);
-    LblTipoLev = new QLineEdit(this);
+    rows << line(1560, 420, 5475, slot(&F::SHP, 2, "SHP")) << line(2880, 420, 5475, slot(&F::SHP, 7, "SHP"))
+         << line(4680, 420, 5475, slot(&F::SHP, 3, "SHP"))
+         << edit(slot(&F::LblTipoLev, "LblTipoLev"), {420, 420, 5475, CaptionHeight}).captionFrom(config(35))
+         << list(&F::combos_, C::TipoLev0, "TipoLev0", {2640, 900, 2355, 0})
+         << list(&F::combos_, C::TipoLev1, "TipoLev1", {2640, 900, 2355, 0})
+         << caption(slot(&F::LBLTipoSensTemp, "LBLTipoSensTemp"), {420, 1740, 5475, CaptionHeight})
+                .captionFrom(config(33))
+         << list(&F::combos_, C::TipoSensTemp, "TipoSensTemp", {2640, 2220, 2355, 0})
+         << caption(slot(&F::LblTipoSensMap, "LblTipoSensMap"), {420, 3060, 5475, CaptionHeight})
+                .captionFrom(config(32))
+         << list(&F::combos_, C::TipoSensMap, "TipoSensMap", {2640, 3540, 2355, 0})
+         << list(&F::combos_, C::TipoSensMapFull, "TipoSensMapFull", {2640, 3540, 2355, 0})
+         << caption(slot(&F::LabWarning, "LabWarning"), {300, 4020, 5715, 675}, 9.75, Centre | Hidden)
+                .captionFrom(config(78))
+         << caption(slot(&F::LblTurbo, "LblTurbo"), {420, 4860, 4575, CaptionHeight}).captionFrom(config(23))
+         << list(&F::combos_, C::Turbo, "Turbo", {2640, 5340, 2355, 0});
+    const double tops[] {795, 2115, 3435};
+    for (int k = 0; k < 3; ++k)
+        rows << button(slot(&F::CMD_SENSORI, k, "CMD_SENSORI"), {5160, tops[k], 735, 510}, LvButton::Mode::Check, 22)
+                    .onClick([k](F& form) { form.CMD_SENSORI_Click(k); });
+}
+
+void FRM_VEPSensori::addLevelPanel(QList<Row>& rows)
+{
+    const double tops[] {420, 1020, 1620, 2220};
+    rows << shape(slot(&F::ShpRiserva, "ShpRiserva"), {3900, 2160, 1275, 555}, DashboardShape::Kind::RoundedRectangle,
+                  std::nullopt, Qt::transparent, 0)
+                .in("FrmLevel");
+    for (int i = 0; i < LevelRows; ++i) {
+        rows << caption(slot(&F::LblLevel, i, "LblLevel"), {120, tops[i], 1215, 435}, 9.75, Centre)
+                    .in("FrmLevel")
+                    .showing(QString::fromLatin1(LevelRowTexts[i]))
+             << scrollBar(slot(&F::HScrLevel, i, "HScrLevel"), {1440, tops[i], 2415, 435}, Qt::Horizontal)
+                    .in("FrmLevel")
+                    .onChange([i](F& form) { form.HScrLevel_Change(i); })
+             << caption(slot(&F::LblLevelVal, i, "LblLevelVal"), {4020, tops[i], 1035, 435}, 9.75, Boxed | Centre)
+                    .in("FrmLevel");
+    }
+    rows << button(slot(&F::CmdMinimo, "CmdMinimo"), {300, 2940, 1455, 975}, LvButton::Mode::Command, 0, 9.75)
+                .in("FrmLevel")
+                .onClick(&F::CmdMinimo_Click);
+    for (int k = 0; k < 2; ++k)
+        rows << button(slot(&F::CmdLevDef, k, "CmdLevDef"), {1920, 2940, 1455, 975}, LvButton::Mode::Command, 0, 9.75)
+                    .in("FrmLevel")
+                    .captionFrom(level(5))
+                    .onClick([k](F& form) { form.CmdLevDef_Click(k); });
+    rows << button(slot(&F::CmdMassimo, "CmdMassimo"), {3510, 2940, 1455, 975}, LvButton::Mode::Command, 0, 9.75)
+                .in("FrmLevel")
+                .onClick(&F::CmdMassimo_Click)
+         << caption(slot(&F::LblValFisLevelNoFil, "LblValFisLevelNoFil"), {300, 4050, 3075, 435})
+                .in("FrmLevel")
+                .captionFrom(level(3))
+         << caption(slot(&F::LblSensValNoFiltrato, "LblSensValNoFiltrato"), {3600, 4050, 1395, 435}, 13.5,
+                    Boxed | Centre)
+                .in("FrmLevel")
+         << caption(slot(&F::Lbl_SlowingTime, "Lbl_SlowingTime"), {300, 4515, 3075, 435})
+                .in("FrmLevel")
+                .captionFrom(level(8))
+         << list(&F::combos_, C::SlowingTime, "SlowingTime", {3600, 4590, 1395, 0}).in("FrmLevel")
+         << caption(slot(&F::LblValFisLevel, "LblValFisLevel"), {300, 5040, 3075, 435}, 9.75, Hidden)
+                .in("FrmLevel")
+                .captionFrom(level(4))
+         << caption(slot(&F::LblSensValFiltrato, "LblSensValFiltrato"), {3600, 5040, 1395, 435}, 9.75,
+                    Boxed | Centre | Hidden)
+                .in("FrmLevel");
+}
+
+void FRM_VEPSensori::addTemperaturePanel(QList<Row>& rows)
+{
+    rows << caption(slot(&F::LblMinTempGas, "LblMinTempGas"), {360, 360, 4575, 585}).in("FrmTemp")
+         << list(&F::combos_, C::MinTempGas, "MinTempGas", {3000, 900, 1935, 0}).in("FrmTemp")
+         << line(1500, 360, 4575, slot(&F::SHP, 4, "SHP")).in("FrmTemp")
+         << caption(slot(&F::LblDeltaMinTempGas, "LblDeltaMinTempGas"), {360, 1680, 4575, 585})
+                .in("FrmTemp")
+                .captionFrom(config(53))
+         << list(&F::combos_, C::DeltaMinTempGas, "DeltaMinTempGas", {3000, 2220, 1935, 0}).in("FrmTemp");
+}
+
+void FRM_VEPSensori::addPressurePanel(QList<Row>& rows)
+{
+    rows << caption(slot(&F::LblFineGas, "LblFineGas"), {360, 360, 4575, 585}).in("FrmPress").captionFrom(config(25))
+         << list(&F::combos_, C::FineGas, "FineGas", {3000, 900, 1935, 0}).in("FrmPress")
+         << line(1500, 360, 4575, slot(&F::SHP, 5, "SHP")).in("FrmPress")
+         << caption(slot(&F::LblSwtchBar, "LblSwtchBar"), {360, 1680, 4575, 585}).in("FrmPress").captionFrom(config(26))
+         << list(&F::combos_, C::SwtchBar, "SwtchBar", {3000, 2220, 1935, 0}).in("FrmPress")
+         << line(2820, 360, 4575, slot(&F::SHP, 6, "SHP")).in("FrmPress")
+         << caption(slot(&F::LblSwtchDelayPress, "LblSwtchDelayPress"), {360, 3000, 4575, 585})
+                .in("FrmPress")
+                .captionFrom(config(27))
+         << list(&F::combos_, C::SwtchDelayPress, "SwtchDelayPress", {3000, 3540, 1935, 0}).in("FrmPress")
+         << line(4140, 360, 4575, slot(&F::SHP, 8, "SHP")).in("FrmPress")
+         << caption(slot(&F::LAB_AbilGasFastSound, "LAB_AbilGasFastSound"), {360, 4320, 4575, 585})
+                .in("FrmPress")
+                .captionFrom(config(77))
+         << list(&F::combos_, C::AbilGasFastSound, "AbilGasFastSound", {3000, 4860, 1935, 0}).in("FrmPress");
+}
+
+// What the rows cannot say: the locked text box, the title's underline, the
+// warning's colour and the level rows' scales.
+void FRM_VEPSensori::finishControls()
+{
     makeCaretlessFocusSink(*LblTipoLev);
     QFont f = LblTipoLev->font();
     f.setBold(true);
     f.setPointSizeF(9.75);
     LblTipoLev->setFont(f);
     LblTipoLev->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; }"));
-    layout_.add(LblTipoLev, {420, 420, 5475, CaptionHeight}, 9.75);
-    combos_.make(C::TipoLev0, this, 2640, 900, 2355);
-    combos_.make(C::TipoLev1, this, 2640, 900, 2355);
-    LBLTipoSensTemp = label(this, {420, 1740, 5475, CaptionHeight});
-    combos_.make(C::TipoSensTemp, this, 2640, 2220, 2355);
-    LblTipoSensMap = label(this, {420, 3060, 5475, CaptionHeight});
-    combos_.make(C::TipoSensMap, this, 2640, 3540, 2355);
-    combos_.make(C::TipoSensMapFull, this, 2640, 3540, 2355);
-    LabWarning = label(this, {300, 4020, 5715, 675});
-    LabWarning->setAlignment(Qt::AlignCenter);
+    QFont title = lblTitolo->font();
+    title.setUnderline(true);
+    lblTitolo->setFont(title);
     QPalette red = LabWarning->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     LabWarning->setPalette(red);
-    LabWarning->hide();
-    LblTurbo = label(this, {420, 4860, 4575, CaptionHeight});
-    combos_.make(C::Turbo, this, 2640, 5340, 2355);
-    const double tops[] {795, 2115, 3435};
-    for (int k = 0; k < 3; ++k) {
-        CMD_SENSORI[k] = new LvButton(this, LvButton::Mode::Check);
-        CMD_SENSORI[k]->setPictureSize(22);
-        layout_.add(CMD_SENSORI[k], {5160, tops[k], 735, 510});
-        connect(CMD_SENSORI[k], &LvButton::clicked, this, [this, k] { CMD_SENSORI_Click(k); });
-    }
-}
-
-void FRM_VEPSensori::buildLevelPanel()
-{
-    const double tops[] {420, 1020, 1620, 2220};
-    ShpRiserva = new DashboardShape(DashboardShape::Kind::RoundedRectangle, FrmLevel);
-    ShpRiserva->setFill(std::nullopt);
-    ShpRiserva->setOutline(Qt::transparent, 0);
-    layout_.add(ShpRiserva, {3900, 2160, 1275, 555});
     for (int i = 0; i < LevelRows; ++i) {
-        LblLevel[i] = label(FrmLevel, {120, tops[i], 1215, 435});
-        LblLevel[i]->setAlignment(Qt::AlignCenter);
-        LblLevel[i]->setText(QString::fromLatin1(LevelRowTexts[i]));
-        HScrLevel[i] = new QScrollBar(Qt::Horizontal, FrmLevel);
         HScrLevel[i]->setRange(0, 1023);
         HScrLevel[i]->setSingleStep(8);
         HScrLevel[i]->setPageStep(50);
         // A thumb drag is one change, at its release: the moves in between
         // would each post a write.
         HScrLevel[i]->setTracking(false);
-        layout_.add(HScrLevel[i], {1440, tops[i], 2415, 435});
-        connect(HScrLevel[i], &QScrollBar::valueChanged, this, [this, i] { HScrLevel_Change(i); });
-        LblLevelVal[i] = label(FrmLevel, {4020, tops[i], 1035, 435});
-        LblLevelVal[i]->setFrameShape(QFrame::Box);
-        LblLevelVal[i]->setAlignment(Qt::AlignCenter);
         setColour(LblLevelVal[i], LightBlue);
     }
     ShpRiserva->lower();
-    CmdMinimo = new LvButton(FrmLevel);
-    layout_.add(CmdMinimo, {300, 2940, 1455, 975}, 9.75);
-    connect(CmdMinimo, &LvButton::clicked, this, &FRM_VEPSensori::CmdMinimo_Click);
-    for (int k = 0; k < 2; ++k) {
-        CmdLevDef[k] = new LvButton(FrmLevel);
-        layout_.add(CmdLevDef[k], {1920, 2940, 1455, 975}, 9.75);
-        connect(CmdLevDef[k], &LvButton::clicked, this, [this, k] { CmdLevDef_Click(k); });
-    }
-    CmdMassimo = new LvButton(FrmLevel);
-    layout_.add(CmdMassimo, {3510, 2940, 1455, 975}, 9.75);
-    connect(CmdMassimo, &LvButton::clicked, this, &FRM_VEPSensori::CmdMassimo_Click);
-    LblValFisLevelNoFil = label(FrmLevel, {300, 4050, 3075, 435});
-    LblSensValNoFiltrato = label(FrmLevel, {3600, 4050, 1395, 435}, 13.5);
-    LblSensValNoFiltrato->setFrameShape(QFrame::Box);
-    LblSensValNoFiltrato->setAlignment(Qt::AlignCenter);
-    Lbl_SlowingTime = label(FrmLevel, {300, 4515, 3075, 435});
-    combos_.make(C::SlowingTime, FrmLevel, 3600, 4590, 1395);
-    LblValFisLevel = label(FrmLevel, {300, 5040, 3075, 435});
-    LblValFisLevel->hide();
-    LblSensValFiltrato = label(FrmLevel, {3600, 5040, 1395, 435});
-    LblSensValFiltrato->setFrameShape(QFrame::Box);
-    LblSensValFiltrato->setAlignment(Qt::AlignCenter);
-    LblSensValFiltrato->hide();
-}
-
-void FRM_VEPSensori::buildTemperaturePanel()
-{
-    LblMinTempGas = label(FrmTemp, {360, 360, 4575, 585});
-    combos_.make(C::MinTempGas, FrmTemp, 3000, 900, 1935);
-    SHP[4] = line(FrmTemp, 1500, 360, 4575);
-    LblDeltaMinTempGas = label(FrmTemp, {360, 1680, 4575, 585});
-    combos_.make(C::DeltaMinTempGas, FrmTemp, 3000, 2220, 1935);
-}
-
-void FRM_VEPSensori::buildPressurePanel()
-{
-    LblFineGas = label(FrmPress, {360, 360, 4575, 585});
-    combos_.make(C::FineGas, FrmPress, 3000, 900, 1935);
-    SHP[5] = line(FrmPress, 1500, 360, 4575);
-    LblSwtchBar = label(FrmPress, {360, 1680, 4575, 585});
-    combos_.make(C::SwtchBar, FrmPress, 3000, 2220, 1935);
-    SHP[6] = line(FrmPress, 2820, 360, 4575);
-    LblSwtchDelayPress = label(FrmPress, {360, 3000, 4575, 585});
-    combos_.make(C::SwtchDelayPress, FrmPress, 3000, 3540, 1935);
-    SHP[8] = line(FrmPress, 4140, 360, 4575);
-    LAB_AbilGasFastSound = label(FrmPress, {360, 4320, 4575, 585});
-    combos_.make(C::AbilGasFastSound, FrmPress, 3000, 4860, 1935);
 }
 
 // ---- texts and lists ----
@@ -272,32 +273,15 @@ QString FRM_VEPSensori::dictionaryText(int marker, int offset) const
 void FRM_VEPSensori::CaricaLingua()
 {
     const ClsLingue& d = state_.language.LanguageDictionary;
+    captions_.load(d);
     const int level = d.findEntry(QStringLiteral("[FrmLevel]"), 0);
-    const auto l = [&](QWidget* w, int offset) { setFittedText(w, dictionaryText(level, offset)); };
-    l(LblValFisLevelNoFil, 3);
-    l(LblValFisLevel, 4);
-    l(CmdLevDef[0], 5);
-    l(CmdLevDef[1], 5);
     maximumText_ = dictionaryText(level, 6);
     minimumText_ = dictionaryText(level, 7);
-    l(Lbl_SlowingTime, 8);
-
     const int config = d.findEntry(QStringLiteral("[Frm_Config]"), 0);
-    const auto c = [&](QWidget* w, int offset) { setFittedText(w, dictionaryText(config, offset)); };
-    c(LblTurbo, 23);
-    c(LblFineGas, 25);
-    c(LblSwtchBar, 26);
-    c(LblSwtchDelayPress, 27);
-    c(LblTipoSensMap, 32);
-    c(LBLTipoSensTemp, 33);
-    LblTipoLev->setText(dictionaryText(config, 35));
     setFittedText(LblMinTempGas, dictionaryText(config, 52) + QStringLiteral("\r\n")
                                      + state_.forms.FRM_VEPDashBoard->LABSXL_Caption(1));
-    c(LblDeltaMinTempGas, 53);
     panelTitles_ = {dictionaryText(config, 54), dictionaryText(config, 55), dictionaryText(config, 56)};
     turboRefusal_ = dictionaryText(config, 70);
-    c(LAB_AbilGasFastSound, 77);
-    c(LabWarning, 78);
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
@@ -586,15 +570,8 @@ void FRM_VEPSensori::CmdLevDef_Click(int index)
 
 // ---- form events ----
 
-void FRM_VEPSensori::resizeEvent(QResizeEvent* event)
+void FRM_VEPSensori::afterPlacing()
 {
-    QWidget::resizeEvent(event);
-    placeControls();
-}
-
-void FRM_VEPSensori::placeControls()
-{
-    layout_.apply(size());
     // A list's height follows its font, which the layout has scaled.
     combos_.fitHeightsToFont();
 }

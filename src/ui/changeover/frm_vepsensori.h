@@ -3,33 +3,26 @@
 #include "forms/frm_vepsensori_ops.h"
 #include "pages/changeover/level_sensor.h"
 #include "pages/changeover/sensor_page.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 #include "ui/controls/settings_combos.h"
-#include "ui/controls/twips_geometry.h"
-
-#include <QWidget>
 
 #include <array>
 #include <functional>
 
-class DashboardShape;
-class LvButton;
-class QLabel;
-class QLineEdit;
-class QScrollBar;
 struct ProgramState;
 
 // The sensor page (page 18): the level, temperature and pressure sensor
 // types and turbo in the left column; behind three toggle buttons the level
 // panel (thresholds, calibration, live readings, slowing time), the
 // temperature panel and the pressure panel.
-class FRM_VEPSensori final : public QWidget, public FRM_VEPSensoriOps {
+class FRM_VEPSensori final : public DesignForm, public FRM_VEPSensoriOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
     static constexpr int DesignHeight = 7005;
 
     FRM_VEPSensori(ProgramState& state, QWidget* parent = nullptr);
-    ~FRM_VEPSensori() override;
 
     // The refusal beep; tests record it.
     void setBeeper(std::function<void()> beeper) { beep_ = std::move(beeper); }
@@ -87,18 +80,15 @@ public:
     QLabel* LAB_AbilGasFastSound = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
 
 private:
-    void build();
-    void buildLeftColumn();
-    void buildLevelPanel();
-    void buildTemperaturePanel();
-    void buildPressurePanel();
-    QLabel* label(QWidget* parent, const TwipsRect& rect, double points = 9.75);
-    DashboardShape* line(QWidget* parent, double y, double x = 420, double width = 5475);
-    QWidget* panel(const TwipsRect& rect);
-    void placeControls();
+    static QList<DesignRow<FRM_VEPSensori>> designTable();
+    static void addLeftColumn(QList<DesignRow<FRM_VEPSensori>>& rows);
+    static void addLevelPanel(QList<DesignRow<FRM_VEPSensori>>& rows);
+    static void addTemperaturePanel(QList<DesignRow<FRM_VEPSensori>>& rows);
+    static void addPressurePanel(QList<DesignRow<FRM_VEPSensori>>& rows);
+    void finishControls();
     void showSelections();
     void post(const SensorEdit& edit);
     void showTurboRefusal();
@@ -108,10 +98,11 @@ private:
     void levelButtonPost(const QList<ParamPatch>& patches);
 
     ProgramState& state_;
+    FormSlot<FRM_VEPSensoriOps> slot_;
     std::function<void()> beep_;
-    DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
     SettingsCombos<SensorCombo, SensorComboCount> combos_;
     SettingsEdits edits_;
+    DesignCaptions captions_;
     std::array<QString, 3> panelTitles_;
     QString turboRefusal_;
     QString maximumText_;

@@ -33,21 +33,21 @@ namespace {
 
 namespace B = EcuBlockIndex;
 
-constexpr double ComboHeight = 360;
 constexpr double FontPoints = 9.75;
 constexpr int AxisSlicesPerStep = 25; // 250 ms
 constexpr int CellSlicesPerStep = 15; // 150 ms
 constexpr RgbColor AxisColour {151, 165, 202};
 constexpr RgbColor CellColour {199, 213, 250};
-const QString ListStyle = QStringLiteral("background: #C7D5FA; color: black;");
 const QString Edited = QStringLiteral("QLineEdit { background: #FFFF00; color: black; }");
 const QString Unedited = QStringLiteral("QLineEdit { background: #C7D5FA; color: black; }");
 const QString MarkerSection = QStringLiteral("[Frm_ConfLambda]");
 
+const QString DesignFamily = QStringLiteral("Comic Sans MS");
+
 QFont designFont(QWidget* w)
 {
     QFont f = w->font();
-    f.setFamily(QStringLiteral("Comic Sans MS"));
+    f.setFamily(DesignFamily);
     f.setBold(true);
     f.setPointSizeF(FontPoints);
     return f;
@@ -68,19 +68,19 @@ void setItems(QComboBox* box, const QStringList& items)
 
 } // namespace
 
-FRM_VEPLambda::FRM_VEPLambda(ProgramState& state, QWidget* parent) : QWidget(parent), state_(state)
+FRM_VEPLambda::FRM_VEPLambda(ProgramState& state, QWidget* parent)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state)
 {
     setObjectName(QStringLiteral("FRM_VEPLambda"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(224, 224, 224));
-    setPalette(pal);
-    resize(DesignWidth / 15, DesignHeight / 15);
-    build();
+    setBackground(QColor(224, 224, 224));
+    // Every control has its place once the page is first laid out.
+    captions_ = buildDesign(*this, designLayout(), designTable(), {nullptr, false});
+    captions_.add(buildDesign(*this, frameLayout_, emulationTable(), {FrmEmulation, false}));
+    finishControls();
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
-    new EscKeyPreview(*this, [this] { state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu); });
-    state_.forms.FRM_VEPLambda = this;
+    previewEsc([this] { state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu); });
+    slot_.hold(state_.forms.FRM_VEPLambda, this);
 
     // Load.
     CaricaLingua();
@@ -97,49 +97,139 @@ FRM_VEPLambda::FRM_VEPLambda(ProgramState& state, QWidget* parent) : QWidget(par
     placeEmulationGrids();
 }
 
-FRM_VEPLambda::~FRM_VEPLambda()
-{
-    hold_.cancel();
-    static FRM_VEPLambdaOps idle;
-    if (state_.forms.FRM_VEPLambda == this)
-        state_.forms.FRM_VEPLambda = &idle;
-}
+FRM_VEPLambda::~FRM_VEPLambda() { hold_.cancel(); }
 
 // ---- building ----
 
-QLabel* FRM_VEPLambda::label(QWidget* parent, DesignLayout& layout, const TwipsRect& rect, bool rightAligned)
+namespace {
+
+using F = FRM_VEPLambda;
+using Row = DesignRow<F>;
+using DesignFlags::Bold;
+using DesignFlags::Boxed;
+using DesignFlags::Centre;
+using DesignFlags::Hidden;
+
+constexpr DesignText lambda(int offset) { return {"[Frm_ConfLambda]", offset}; }
+
+// The page's texts are bold Comic Sans at 9.75 points; a caption ends at the
+// list it names.
+Row boldText(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, unsigned flags = 0)
 {
-    auto* l = new QLabel(parent);
-    l->setFont(designFont(l));
-    if (rightAligned)
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout.add(l, rect, FontPoints);
-    return l;
+    return label(slot, rect, FontPoints, Bold | flags).inFamily(DesignFamily);
 }
 
-QComboBox* FRM_VEPLambda::combo(const TwipsRect& rect, void (FRM_VEPLambda::*handler)(int))
+Row caption(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, int entry, unsigned flags = 0)
 {
-    auto* box = new LazyDropDownCombo(this);
-    box->setStyleSheet(QStringLiteral("QComboBox { ") + ListStyle + QStringLiteral(" }"));
-    box->setFont(designFont(box));
-    layout_.add(box, {rect.left, rect.top, rect.width, ComboHeight}, FontPoints);
-    // Only a pick is a Click; the refresh's own index changes never are.
-    connect(box, &QComboBox::activated, this, [this, handler](int index) { (this->*handler)(index); });
-    return box;
+    return boldText(slot, rect, flags).aligned(Qt::AlignRight | Qt::AlignVCenter).captionFrom(lambda(entry));
 }
 
-QLineEdit* FRM_VEPLambda::levelBoxAt(const TwipsRect& rect)
+// Only a pick is a Click; the refresh's own index changes never are.
+Row list(const DesignSlot<F, QComboBox>& slot, double left, double top, void (F::*picked)(int), unsigned flags = 0)
 {
-    auto* box = new QLineEdit(this);
-    box->setFont(designFont(box));
-    box->setStyleSheet(Unedited);
-    box->setAlignment(Qt::AlignCenter);
-    layout_.add(box, rect, FontPoints);
-    connect(box, &QLineEdit::textChanged, this, [this, box] {
-        if (!UpdatingControls)
-            setLevelColour(box, true);
-    });
-    return box;
+    return control<LazyDropDownCombo>(slot, {left, top, 1935, SettingsComboHeight}, FontPoints)
+        .inFamily(DesignFamily)
+        .flagged(Bold | flags)
+        .onPick([picked](F& form, int index) { (form.*picked)(index); });
+}
+
+Row levelEdit(const DesignSlot<F, QLineEdit>& slot, const TwipsRect& rect)
+{
+    return edit(slot, rect, FontPoints).inFamily(DesignFamily).flagged(Bold);
+}
+
+Row frame(const DesignSlot<F, DashboardShape>& slot, DashboardShape::Kind kind, const TwipsRect& rect, bool filled,
+          unsigned flags = 0)
+{
+    return shape(slot, rect, kind, filled ? std::optional(QColor(235, 235, 235)) : std::nullopt,
+                 QColor(128, 128, 128), 2)
+        .flagged(flags);
+}
+
+} // namespace
+
+QList<Row> FRM_VEPLambda::designTable()
+{
+    using K = DashboardShape::Kind;
+    return {
+        frame(slot(&F::SHP, 1, "SHP"), K::RoundedRectangle, {240, 240, 11535, 2055}, true),
+        frame(slot(&F::SHP, 0, "SHP"), K::RoundedRectangle, {240, 240, 11535, 3795}, true, Hidden),
+        frame(slot(&F::SHP, 3, "SHP"), K::RoundedRectangle, {240, 4260, 11535, 2535}, true, Hidden),
+        frame(slot(&F::SHP, 4, "SHP"), K::Rectangle, {6000, 480, 15, 1635}, false),
+        frame(slot(&F::SHP, 2, "SHP"), K::Rectangle, {6000, 2040, 15, 1875}, false, Hidden),
+        shape(slot(&F::SHP_Contorno, "SHP_Contorno"), {0, 0, DesignWidth, DesignHeight}, K::Rectangle, std::nullopt,
+              QColor(153, 153, 153), 3),
+
+        levelEdit(slot(&F::LblTipoSonda, "LblTipoSonda"), {540, 480, 3255, 375}).captionFrom(lambda(1)),
+        list(slot(&F::CmbSondaSel, "CmbSondaSel"), 3900, 480, &F::CmbSondaSel_Click),
+        caption(slot(&F::LblSonda1, "LblSonda1"), {540, 1080, 3255, 375}, 3),
+        list(slot(&F::CmbSonda1, "CmbSonda1"), 3900, 1080, &F::CmbSonda1_Click),
+        caption(slot(&F::LblSonda2, "LblSonda2"), {540, 1680, 3255, 375}, 4),
+        list(slot(&F::CmbSonda2, "CmbSonda2"), 3900, 1680, &F::CmbSonda2_Click),
+        caption(slot(&F::LblAbilEmula, "LblAbilEmula"), {6240, 480, 3255, 375}, 2),
+        list(slot(&F::CmbAbilEmula, "CmbAbilEmula"), 9600, 480, &F::CmbAbilEmula_Click),
+        boldText(slot(&F::LblAdatAttiva, "LblAdatAttiva"), {9600, 480, 1935, 375}, Centre | Boxed | Hidden)
+            .captionFrom(lambda(11)),
+        caption(slot(&F::LblRitardo, "LblRitardo"), {6240, 1080, 3255, 375}, 5, Hidden),
+        list(slot(&F::CmbRitardo, "CmbRitardo"), 9600, 1080, &F::CmbRitardo_Click, Hidden),
+        caption(slot(&F::LblFiltro, "LblFiltro"), {6240, 1680, 3255, 375}, 14, Hidden),
+        list(slot(&F::CmbFiltro, "CmbFiltro"), 9600, 1680, &F::CmbFiltro_Click, Hidden),
+
+        caption(slot(&F::LblLambdaOut1, "LblLambdaOut1"), {480, 2880, 3255, 375}, 15),
+        boldText(slot(&F::TxtLambdaOut1, "TxtLambdaOut1"), {3960, 2880, 1935, 405}, Centre | Boxed),
+        caption(slot(&F::LblLambdaOut2, "LblLambdaOut2"), {480, 3480, 3255, 375}, 16),
+        boldText(slot(&F::TxtLambdaOut2, "TxtLambdaOut2"), {3960, 3480, 1935, 405}, Centre | Boxed),
+        boldText(slot(&F::LblAnte, "LblAnte"), {8940, 2400, 1095, 375}, Centre).captionFrom(lambda(6)),
+        boldText(slot(&F::LblPost, "LblPost"), {10380, 2400, 1035, 375}, Centre).captionFrom(lambda(7)),
+        caption(slot(&F::LblEmulLevAlto, "LblEmulLevAlto"), {6120, 2880, 2895, 375}, 8),
+        caption(slot(&F::LblEmulLevBasso, "LblEmulLevBasso"), {6120, 3480, 2895, 375}, 9),
+        levelEdit(slot(&F::TxtEmulLevAltoAnte, "TxtEmulLevAltoAnte"), {9120, 2880, 1095, 405}),
+        levelEdit(slot(&F::TxtEmulLevAltoPost, "TxtEmulLevAltoPost"), {10380, 2880, 1035, 405}),
+        levelEdit(slot(&F::TxtEmulLevBassoAnte, "TxtEmulLevBassoAnte"), {9120, 3480, 1095, 405}),
+        levelEdit(slot(&F::TxtEmulLevBassoPost, "TxtEmulLevBassoPost"), {10380, 3480, 1035, 405}),
+
+        panel(slot(&F::FrmEmulation, "FrmEmulation"), {480, 4275, 11055, 2475}, std::nullopt).flagged(Hidden),
+    };
+}
+
+// The emulation table's panel, laid out at its own size.
+QList<Row> FRM_VEPLambda::emulationTable()
+{
+    return {boldText(slot(&F::LblTabSoglie, "LblTabSoglie"), {60, 120, 10950, 2310})
+                .aligned(Qt::AlignHCenter | Qt::AlignTop)
+                .captionFrom(lambda(10))};
+}
+
+// What the rows cannot say: the styles, the level boxes' edits, the grids
+// placed from the table's caption and the marker in their corner.
+void FRM_VEPLambda::finishControls()
+{
+    LblTipoSonda->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LblTipoSonda->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
+    makeCaretlessFocusSink(*LblTipoSonda);
+    for (QComboBox* box : {CmbSondaSel, CmbSonda1, CmbSonda2, CmbAbilEmula, CmbRitardo, CmbFiltro})
+        box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; }"));
+    LblAdatAttiva->setStyleSheet(QStringLiteral("QLabel { background: #97A5CA; }"));
+    for (QLabel* value : {TxtLambdaOut1, TxtLambdaOut2})
+        value->setStyleSheet(QStringLiteral("QLabel { background: #97A5CA; color: white; }"));
+    levels_ = {TxtEmulLevAltoAnte, TxtEmulLevBassoAnte, TxtEmulLevAltoPost, TxtEmulLevBassoPost};
+    for (QLineEdit* box : {TxtEmulLevAltoAnte, TxtEmulLevAltoPost, TxtEmulLevBassoAnte, TxtEmulLevBassoPost}) {
+        box->setStyleSheet(Unedited);
+        box->setAlignment(Qt::AlignCenter);
+        connect(box, &QLineEdit::textChanged, this, [this, box] {
+            if (!UpdatingControls)
+                setLevelColour(box, true);
+        });
+    }
+    GrdTitolo = grid(title_, 1, 1);
+    GrdTitolo->setFocusPolicy(Qt::NoFocus);
+    GrdBar = grid(pressure_, EmulTableRows, 1);
+    GrdRpm = grid(rpm_, 1, EmulTableColumns);
+    GrdEmul = grid(cells_, EmulTableRows, EmulTableColumns);
+    PctGrdLambda = new LvButton(FrmEmulation);
+    PctGrdLambda->setBackColor(0x0000FF);
+    PctGrdLambda->setEnabled(false);
+    PctGrdLambda->setGeometry(twipsToPixelRect({0, 0, 240, 240}));
 }
 
 QTableWidget* FRM_VEPLambda::grid(std::unique_ptr<GridAdapter>& adapter, int rows, int cols)
@@ -167,98 +257,6 @@ QTableWidget* FRM_VEPLambda::grid(std::unique_ptr<GridAdapter>& adapter, int row
     return table;
 }
 
-void FRM_VEPLambda::build()
-{
-    const auto shape = [this](DashboardShape::Kind kind, const TwipsRect& r, bool filled) {
-        auto* s = new DashboardShape(kind, this);
-        s->setOutline(QColor(128, 128, 128), 2);
-        if (filled)
-            s->setFill(QColor(235, 235, 235));
-        layout_.add(s, r);
-        return s;
-    };
-    SHP[1] = shape(DashboardShape::Kind::RoundedRectangle, {240, 240, 11535, 2055}, true);
-    SHP[0] = shape(DashboardShape::Kind::RoundedRectangle, {240, 240, 11535, 3795}, true);
-    SHP[3] = shape(DashboardShape::Kind::RoundedRectangle, {240, 4260, 11535, 2535}, true);
-    SHP[4] = shape(DashboardShape::Kind::Rectangle, {6000, 480, 15, 1635}, false);
-    SHP[2] = shape(DashboardShape::Kind::Rectangle, {6000, 2040, 15, 1875}, false);
-    SHP_Contorno = shape(DashboardShape::Kind::Rectangle, {0, 0, DesignWidth, DesignHeight}, false);
-    SHP_Contorno->setOutline(QColor(153, 153, 153), 3);
-    buildUpper();
-    buildMiddle();
-    buildTable();
-    for (QWidget* hidden : std::initializer_list<QWidget*> {LblRitardo, CmbRitardo, LblFiltro, CmbFiltro, FrmEmulation,
-                                                            SHP[0], SHP[2], SHP[3], LblAdatAttiva})
-        hidden->hide();
-}
-
-void FRM_VEPLambda::buildUpper()
-{
-    LblTipoSonda = new QLineEdit(this);
-    LblTipoSonda->setFont(designFont(LblTipoSonda));
-    LblTipoSonda->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LblTipoSonda->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
-    makeCaretlessFocusSink(*LblTipoSonda);
-    layout_.add(LblTipoSonda, {540, 480, 3255, 375}, FontPoints);
-    CmbSondaSel = combo({3900, 480, 1935, 0}, &FRM_VEPLambda::CmbSondaSel_Click);
-    LblSonda1 = label(this, layout_, {540, 1080, 3255, 375});
-    CmbSonda1 = combo({3900, 1080, 1935, 0}, &FRM_VEPLambda::CmbSonda1_Click);
-    LblSonda2 = label(this, layout_, {540, 1680, 3255, 375});
-    CmbSonda2 = combo({3900, 1680, 1935, 0}, &FRM_VEPLambda::CmbSonda2_Click);
-    LblAbilEmula = label(this, layout_, {6240, 480, 3255, 375});
-    CmbAbilEmula = combo({9600, 480, 1935, 0}, &FRM_VEPLambda::CmbAbilEmula_Click);
-    LblAdatAttiva = label(this, layout_, {9600, 480, 1935, 375}, false);
-    LblAdatAttiva->setAlignment(Qt::AlignCenter);
-    LblAdatAttiva->setFrameShape(QFrame::Box);
-    LblAdatAttiva->setStyleSheet(QStringLiteral("QLabel { background: #97A5CA; }"));
-    LblRitardo = label(this, layout_, {6240, 1080, 3255, 375});
-    CmbRitardo = combo({9600, 1080, 1935, 0}, &FRM_VEPLambda::CmbRitardo_Click);
-    LblFiltro = label(this, layout_, {6240, 1680, 3255, 375});
-    CmbFiltro = combo({9600, 1680, 1935, 0}, &FRM_VEPLambda::CmbFiltro_Click);
-}
-
-void FRM_VEPLambda::buildMiddle()
-{
-    const auto output = [this](double top) {
-        QLabel* caption = label(this, layout_, {480, top, 3255, 375});
-        QLabel* value = label(this, layout_, {3960, top, 1935, 405}, false);
-        value->setAlignment(Qt::AlignCenter);
-        value->setFrameShape(QFrame::Box);
-        value->setStyleSheet(QStringLiteral("QLabel { background: #97A5CA; color: white; }"));
-        return std::pair {caption, value};
-    };
-    std::tie(LblLambdaOut1, TxtLambdaOut1) = output(2880);
-    std::tie(LblLambdaOut2, TxtLambdaOut2) = output(3480);
-    LblAnte = label(this, layout_, {8940, 2400, 1095, 375}, false);
-    LblAnte->setAlignment(Qt::AlignCenter);
-    LblPost = label(this, layout_, {10380, 2400, 1035, 375}, false);
-    LblPost->setAlignment(Qt::AlignCenter);
-    LblEmulLevAlto = label(this, layout_, {6120, 2880, 2895, 375});
-    LblEmulLevBasso = label(this, layout_, {6120, 3480, 2895, 375});
-    TxtEmulLevAltoAnte = levelBoxAt({9120, 2880, 1095, 405});
-    TxtEmulLevAltoPost = levelBoxAt({10380, 2880, 1035, 405});
-    TxtEmulLevBassoAnte = levelBoxAt({9120, 3480, 1095, 405});
-    TxtEmulLevBassoPost = levelBoxAt({10380, 3480, 1035, 405});
-    levels_ = {TxtEmulLevAltoAnte, TxtEmulLevBassoAnte, TxtEmulLevAltoPost, TxtEmulLevBassoPost};
-}
-
-void FRM_VEPLambda::buildTable()
-{
-    FrmEmulation = new QWidget(this);
-    layout_.add(FrmEmulation, {480, 4275, 11055, 2475});
-    LblTabSoglie = label(FrmEmulation, frameLayout_, {60, 120, 10950, 2310}, false);
-    LblTabSoglie->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    GrdTitolo = grid(title_, 1, 1);
-    GrdTitolo->setFocusPolicy(Qt::NoFocus);
-    GrdBar = grid(pressure_, EmulTableRows, 1);
-    GrdRpm = grid(rpm_, 1, EmulTableColumns);
-    GrdEmul = grid(cells_, EmulTableRows, EmulTableColumns);
-    PctGrdLambda = new LvButton(FrmEmulation);
-    PctGrdLambda->setBackColor(0x0000FF);
-    PctGrdLambda->setEnabled(false);
-    PctGrdLambda->setGeometry(twipsToPixelRect({0, 0, 240, 240}));
-}
-
 void FRM_VEPLambda::placeEmulationGrids()
 {
     const EmulationGridPlaces g = PlaceEmulationGrids(pixelRectToTwips(LblTabSoglie->geometry()));
@@ -276,10 +274,8 @@ void FRM_VEPLambda::placeEmulationGrids()
     PctGrdLambda->raise();
 }
 
-void FRM_VEPLambda::resizeEvent(QResizeEvent* event)
+void FRM_VEPLambda::afterPlacing()
 {
-    QWidget::resizeEvent(event);
-    layout_.apply(size());
     frameLayout_.apply(FrmEmulation->size());
     placeEmulationGrids();
     for (QLineEdit* box : levels_)
@@ -302,14 +298,7 @@ void FRM_VEPLambda::CaricaLingua()
     const ClsLingue& d = state_.language.LanguageDictionary;
     const int marker = d.findEntry(MarkerSection, 0);
     const auto caption = [&](int offset) { return marker >= 0 ? d.currentText(marker + offset) : QString(); };
-    LblTipoSonda->setText(caption(1));
-    const std::pair<QWidget*, int> captions[] {
-        {LblAbilEmula, 2}, {LblSonda1, 3},      {LblSonda2, 4},       {LblRitardo, 5},     {LblAnte, 6},
-        {LblPost, 7},      {LblEmulLevAlto, 8}, {LblEmulLevBasso, 9}, {LblTabSoglie, 10},  {LblAdatAttiva, 11},
-        {LblFiltro, 14},   {LblLambdaOut1, 15}, {LblLambdaOut2, 16},
-    };
-    for (const auto& [control, offset] : captions)
-        setFittedText(control, caption(offset));
+    captions_.load(d);
     title_->setTextMatrix(0, 0, caption(12));
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }

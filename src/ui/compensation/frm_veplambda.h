@@ -3,20 +3,14 @@
 #include "pages/compensation/compensation_key_hold.h"
 #include "forms/frm_veplambda_ops.h"
 #include "pages/compensation/lambda_settings.h"
-#include "ui/controls/twips_geometry.h"
-
-#include <QWidget>
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <array>
 #include <memory>
 
-class DashboardShape;
 class FrmEnterValue;
 class GridAdapter;
-class LvButton;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QTableWidget;
 struct LambdaPick;
 struct ProgramState;
@@ -24,7 +18,7 @@ struct ProgramState;
 // Page 14: the lambda probe, its two inputs, the filter, the emulation
 // switch and delay, the four emulation levels and the 4 x 12 emulation
 // threshold table with the live cell.
-class FRM_VEPLambda final : public QWidget, public FRM_VEPLambdaOps {
+class FRM_VEPLambda final : public DesignForm, public FRM_VEPLambdaOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -100,18 +94,14 @@ public:
     DashboardShape* SHP_Contorno = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void build();
-    void buildUpper();
-    void buildMiddle();
-    void buildTable();
-    QLabel* label(QWidget* parent, DesignLayout& layout, const TwipsRect& rect, bool rightAligned = true);
-    QComboBox* combo(const TwipsRect& rect, void (FRM_VEPLambda::*handler)(int));
-    QLineEdit* levelBoxAt(const TwipsRect& rect);
+    static QList<DesignRow<FRM_VEPLambda>> designTable();
+    static QList<DesignRow<FRM_VEPLambda>> emulationTable();
+    void finishControls();
     QTableWidget* grid(std::unique_ptr<GridAdapter>& adapter, int rows, int cols);
     void placeEmulationGrids();
     void carry(const LambdaPick& pick);
@@ -135,7 +125,8 @@ private:
     QString text(int entry) const;
 
     ProgramState& state_;
-    DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
+    FormSlot<FRM_VEPLambdaOps> slot_;
+    DesignCaptions captions_;
     DesignLayout frameLayout_ {TwipsSize {11055, 2475}};
     std::unique_ptr<GridAdapter> title_;
     std::unique_ptr<GridAdapter> pressure_;

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr double ComboHeight = 360;
 constexpr double ComboPoints = 9.75;
 
 } // namespace
@@ -25,7 +24,7 @@ QComboBox* makeSettingsCombo(QWidget* parent, DesignLayout& layout, double left,
     f.setBold(true);
     f.setPointSizeF(ComboPoints);
     box->setFont(f);
-    layout.add(box, {left, top, width, ComboHeight}, ComboPoints);
+    layout.add(box, {left, top, width, SettingsComboHeight}, ComboPoints);
     return box;
 }
 

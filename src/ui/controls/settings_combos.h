@@ -9,6 +9,9 @@
 #include <array>
 #include <functional>
 
+// The design height of a settings list box, twips: the box keeps it at every size.
+inline constexpr double SettingsComboHeight = 360;
+
 // A settings page's list box: bold on the light blue of these pages, one
 // list-box height high; editable ones take typed text without adding it.
 QComboBox* makeSettingsCombo(QWidget* parent, DesignLayout& layout, double left, double top, double width,

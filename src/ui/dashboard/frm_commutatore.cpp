@@ -29,27 +29,19 @@ QRect twips(int left, int top, int width, int height)
 } // namespace
 
 FrmCommutatore::FrmCommutatore(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state)
 {
     leds_.fill(Rgb::Green); // the designed look until the first refresh
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    resize(DesignWidth / 15, DesignHeight / 15);
     picture_ = switchFacePicture();
-    state_.forms.FrmCommutatore = this;
+    slot_.hold(state_.forms.FrmCommutatore, this);
 
     // Load.
     blink_.BlinkPeriod = SwitchBlinkPeriodUs;
     CaricaImgCommutatore(QDir(state_.startup.paths.RootFolder).filePath(QStringLiteral("img/switch.jpg")));
     const QRect picture = pictureRect();
     frame_ = QRect(picture.left() - 4, picture.top() - 4, picture.width() + 7, picture.height() + 7);
-}
-
-FrmCommutatore::~FrmCommutatore()
-{
-    static FrmCommutatoreOps idle;
-    if (state_.forms.FrmCommutatore == this)
-        state_.forms.FrmCommutatore = &idle;
 }
 
 QRect FrmCommutatore::pictureRect() const

@@ -2,23 +2,22 @@
 
 #include "forms/frm_commutatore_ops.h"
 #include "pages/dashboard/switch_panel.h"
+#include "ui/controls/design_form.h"
 
 #include <QImage>
-#include <QWidget>
 
 struct ProgramState;
 
 // The changeover switch panel: a picture of the car's switch with its seven
 // LEDs lit, blinking or dark as block 1 reports them. A click asks for the
 // fuel change, a Shift-click sets one flag bit of block 15.
-class FrmCommutatore : public QWidget, public FrmCommutatoreOps {
+class FrmCommutatore : public DesignForm, public FrmCommutatoreOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 1350;
     static constexpr int DesignHeight = 1500;
 
     FrmCommutatore(ProgramState& state, QWidget* parent = nullptr);
-    ~FrmCommutatore() override;
 
     void VisualizzaStatoCommutatore() override;
     void CaricaImgCommutatore(const QString& path) override;
@@ -41,6 +40,7 @@ protected:
 
 private:
     ProgramState& state_;
+    FormSlot<FrmCommutatoreOps> slot_;
     SwitchBlinkState blink_;
     std::array<RgbColor, SwitchLedCount> leds_;
     QImage picture_;

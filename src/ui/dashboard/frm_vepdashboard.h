@@ -2,26 +2,23 @@
 
 #include "pages/dashboard/dashboard_strip.h"
 #include "forms/frm_vepdashboard_ops.h"
-#include "ui/controls/twips_geometry.h"
-
-#include <QWidget>
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <array>
 
-class QLabel;
 struct ProgramState;
 
 // The dashboard strip along the bottom of the main window: state and engine
 // speed, injection times, temperatures, pressures and load, lambda, and the
 // OBD fuel trims or the instant corrections, in seven small panels.
-class FRM_VEPDashBoard : public QWidget, public FRM_VEPDashBoardOps {
+class FRM_VEPDashBoard : public DesignForm, public FRM_VEPDashBoardOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 11835;
     static constexpr int DesignHeight = 1755;
 
     FRM_VEPDashBoard(ProgramState& state, QWidget* parent = nullptr);
-    ~FRM_VEPDashBoard() override;
 
     void VisulizzaBarraVariabili() override;
     void CaricaLingua() override;
@@ -39,17 +36,12 @@ public:
     QLabel* LABDIDA = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QLabel* addLabel(QWidget* frame, const QString& text, const TwipsRect& place, double points, bool value,
-                     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
-    void addPanelBackground(const TwipsRect& place);
-    void addDivider(QWidget* frame, const TwipsRect& place);
-    void buildPanels();
+    static QList<DesignRow<FRM_VEPDashBoard>> designTable();
 
     ProgramState& state_;
-    DesignLayout layout_;
+    FormSlot<FRM_VEPDashBoardOps> slot_;
     StripTexts texts_;
 };

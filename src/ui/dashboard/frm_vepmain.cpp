@@ -37,9 +37,6 @@ namespace {
 const QString Dash = QStringLiteral(" - - ");
 const QString ComicSans = QStringLiteral("Comic Sans MS");
 const QString ArialNarrow = QStringLiteral("Arial Narrow");
-constexpr int OutlinedKindRect = 0;
-constexpr int OutlinedKindRounded = 1;
-constexpr int OutlinedKindCircle = 2;
 constexpr quint32 PetrolBarColour = 0x0000FF;  // (255, 0, 0)
 constexpr quint32 GasBarColour = 0xFFFF00;     // (0, 255, 255)
 constexpr quint32 BarBackColour = 0xFFFFFF;
@@ -78,22 +75,22 @@ void setTextIfDifferent(QLabel& label, const QString& text)
 } // namespace
 
 FRM_VEPMain::FRM_VEPMain(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), layout_(TwipsSize {DesignWidth, DesignHeight})
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state)
 {
     setFocusPolicy(Qt::StrongFocus);
-    resize(DesignWidth / TwipsPerPixel, DesignHeight / TwipsPerPixel);
-    buildFrames();
-    buildCorrectionsPanel();
-    buildObdPanel();
-    buildInjectionBars();
-    buildGauges();
-    buildLambdaBars();
-    state_.forms.FRM_VEPMain = this;
+    buildDesign(*this, designLayout(), designTable());
+    for (int i = 0; i < 8; ++i) {
+        for (QProgressBar* b : {PRG_Ben[i], PRG_Gas[i]}) {
+            b->setOrientation(Qt::Vertical);
+            b->setRange(0, InjectionBarMax);
+            b->setValue(0);
+            b->setTextVisible(false);
+        }
+    }
+    slot_.hold(state_.forms.FRM_VEPMain, this);
 
     // Load.
     CaricaLingua_Gen();
-    for (DashboardShape* shape : outlinedShapes_)
-        shape->setOutline(ShapeOutline, shape->property("outlinePixels").toInt());
     for (QProgressBar* bar : PRG_Ben) {
         SetProgressBarColor(*bar, PetrolBarColour);
         SetProgressBackColor(*bar, BarBackColour);
@@ -105,165 +102,148 @@ FRM_VEPMain::FRM_VEPMain(ProgramState& state, QWidget* parent)
     ApplyHomeStyles();
 }
 
-FRM_VEPMain::~FRM_VEPMain()
+namespace {
+
+using F = FRM_VEPMain;
+using Row = DesignRow<F>;
+using K = DashboardShape::Kind;
+
+Row text(const DesignSlot<F, QLabel>& slot, const char* shown, const TwipsRect& rect, double points,
+         Qt::Alignment align, unsigned flags = 0)
 {
-    static FRM_VEPMainOps idle;
-    if (state_.forms.FRM_VEPMain == this)
-        state_.forms.FRM_VEPMain = &idle;
+    return label(slot, rect, points, DesignFlags::SeeThrough | flags)
+        .inFace(QStringLiteral("Arial"))
+        .aligned(align)
+        .showing(QString::fromUtf8(shown));
 }
 
-QLabel* FRM_VEPMain::addLabel(const QString& text, const TwipsRect& place, double points, Qt::Alignment align,
-                              bool bold)
+// The frames and lines of the page, in the page's grey.
+Row outlined(const DesignSlot<F, DashboardShape>& slot, K kind, const TwipsRect& rect, int pixels,
+             std::optional<QColor> fill = std::nullopt)
 {
-    auto* label = new QLabel(text, this);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setAlignment(align);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setGeometry(twipsToPixelRect(place));
-    layout_.add(label, place, points);
-    return label;
+    return shape(slot, rect, kind, fill, ShapeOutline, pixels);
 }
 
-DashboardShape* FRM_VEPMain::addShape(int kind, const TwipsRect& place, int outlinePixels)
+constexpr Qt::Alignment TopCentre = Qt::AlignHCenter | Qt::AlignTop;
+
+} // namespace
+
+QList<Row> FRM_VEPMain::designTable() const
 {
-    const auto shapeKind = kind == OutlinedKindCircle  ? DashboardShape::Kind::Circle
-                           : kind == OutlinedKindRounded ? DashboardShape::Kind::RoundedRectangle
-                                                         : DashboardShape::Kind::Rectangle;
-    auto* shape = new DashboardShape(shapeKind, this);
-    shape->setOutline(Qt::black, outlinePixels);
-    shape->setProperty("outlinePixels", outlinePixels);
-    shape->setGeometry(twipsToPixelRect(place));
-    layout_.add(shape, place);
-    outlinedShapes_.append(shape);
-    return shape;
+    const QColor window = palette().color(QPalette::Base);
+    const auto none = unnamed<F, DashboardShape>();
+    const auto obd = alsoIn(none, &F::obdArea_);
+    QList<Row> rows {
+        outlined(none, K::Rectangle, {0, 0, 12000, 7005}, 3), // SHP_Contorno
+        outlined(none, K::RoundedRectangle, {120, 120, 7455, 2175}, 2, window),
+        outlined(obd, K::RoundedRectangle, {7680, 120, 4215, 2535}, 2, window),
+        outlined(none, K::RoundedRectangle, {7680, 2760, 4215, 1440}, 2, window),
+        outlined(none, K::Rectangle, {3840, 660, 15, 1455}, 1), // SHP(2)
+        outlined(none, K::Rectangle, {360, 660, 6975, 15}, 1),  // SHP(3)
+        outlined(obd, K::Rectangle, {7860, 720, 3855, 15}, 1),  // SHP(4)
+    };
+    addCorrectionsPanel(rows);
+    addObdPanel(rows);
+    addMeters(rows);
+    return rows;
 }
 
-void FRM_VEPMain::buildFrames()
+void FRM_VEPMain::addCorrectionsPanel(QList<Row>& rows)
 {
-    const std::optional<QColor> window = palette().color(QPalette::Base);
-    addShape(OutlinedKindRect, {0, 0, 12000, 7005}, 3); // SHP_Contorno
-    addShape(OutlinedKindRounded, {120, 120, 7455, 2175}, 2)->setFill(window);
-    auto* obdFrame = addShape(OutlinedKindRounded, {7680, 120, 4215, 2535}, 2);
-    obdFrame->setFill(window);
-    obdArea_.append(obdFrame);
-    addShape(OutlinedKindRounded, {7680, 2760, 4215, 1440}, 2)->setFill(window);
-    addShape(OutlinedKindRect, {3840, 660, 15, 1455}, 1); // SHP(2)
-    addShape(OutlinedKindRect, {360, 660, 6975, 15}, 1);  // SHP(3)
-    obdArea_.append(addShape(OutlinedKindRect, {7860, 720, 3855, 15}, 1)); // SHP(4)
-}
-
-void FRM_VEPMain::buildCorrectionsPanel()
-{
-    LBL_TitoloCorrezioni = addLabel(QStringLiteral("Correzioni Attive"), {2520, 180, 2655, 435}, 11.25,
-                                    Qt::AlignHCenter | Qt::AlignTop, true);
+    rows << text(slot(&F::LBL_TitoloCorrezioni, "LBL_TitoloCorrezioni"), "Correzioni Attive",
+                 {2520, 180, 2655, 435}, 11.25, TopCentre, DesignFlags::Bold);
     struct Lamp {
         double left, top;
         double labelLeft;
         Qt::Alignment align;
         const char* text;
-        QLabel** label;
+        QLabel* F::*label;
+        const char* name;
     };
     // In the order of the lamps array.
-    const Lamp rows[] = {
-        {360, 2160, 720, Qt::AlignLeft, "Compensazione temperatura gas", &LBL_CompensaGas},
-        {360, 720, 720, Qt::AlignLeft, "Compensazione temperatura acqua", &LBL_CompensaAcqua},
-        {360, 1080, 720, Qt::AlignLeft, "Compensazione pressione gas", &LBL_CompensaPress},
-        {360, 1440, 720, Qt::AlignLeft, "Smagrimento in accelerazione", &LBL_CompAccDec},
-        {360, 1800, 720, Qt::AlignLeft, "Filtro Extrainiettate", &LBL_FiltroExtra},
-        {7080, 720, 3960, Qt::AlignRight, "Rientro al minimo a benzina", &LBL_MinimoBenz},
-        {7080, 1080, 3960, Qt::AlignRight, "Passaggio a benzina in potenza", &LBL_MassimoBenz},
-        {7080, 1440, 3960, Qt::AlignRight, "Contributo benzina", &LBL_ContributoBenz},
-        {7080, 1800, 3960, Qt::AlignRight, "Adattativit\u00e0 OBD", &LBL_AdattitivoOBD},
+    const Lamp lamps[] = {
+        {360, 2160, 720, Qt::AlignLeft, "Compensazione temperatura gas", &F::LBL_CompensaGas, "LBL_CompensaGas"},
+        {360, 720, 720, Qt::AlignLeft, "Compensazione temperatura acqua", &F::LBL_CompensaAcqua, "LBL_CompensaAcqua"},
+        {360, 1080, 720, Qt::AlignLeft, "Compensazione pressione gas", &F::LBL_CompensaPress, "LBL_CompensaPress"},
+        {360, 1440, 720, Qt::AlignLeft, "Smagrimento in accelerazione", &F::LBL_CompAccDec, "LBL_CompAccDec"},
+        {360, 1800, 720, Qt::AlignLeft, "Filtro Extrainiettate", &F::LBL_FiltroExtra, "LBL_FiltroExtra"},
+        {7080, 720, 3960, Qt::AlignRight, "Rientro al minimo a benzina", &F::LBL_MinimoBenz, "LBL_MinimoBenz"},
+        {7080, 1080, 3960, Qt::AlignRight, "Passaggio a benzina in potenza", &F::LBL_MassimoBenz, "LBL_MassimoBenz"},
+        {7080, 1440, 3960, Qt::AlignRight, "Contributo benzina", &F::LBL_ContributoBenz, "LBL_ContributoBenz"},
+        {7080, 1800, 3960, Qt::AlignRight, "Adattivit\u00e0 OBD", &F::LBL_AdattitivoOBD, "LBL_AdattitivoOBD"},
     };
     for (int k = 0; k < HomeLampCount; ++k) {
-        const Lamp& row = rows[k];
-        lamps[k] = addShape(OutlinedKindCircle, {row.left, row.top, 255, 255}, 2);
-        lamps[k]->setFill(LampDesignFill);
-        outlinedShapes_.removeOne(lamps[k]); // the lamps keep their own outline
-        *row.label = addLabel(QString::fromUtf8(row.text), {row.labelLeft, row.top, 3015, 375}, 8.25,
-                              row.align | Qt::AlignTop);
-    }
-    // The gas-temperature lamp is coloured by the refresh but never shown.
-    lamps[TGas]->hide();
-    LBL_CompensaGas->hide();
-    obdArea_ << lamps[OBDAd] << LBL_AdattitivoOBD;
-}
-
-void FRM_VEPMain::buildObdPanel()
-{
-    LBL_OBDStatus = addLabel(QStringLiteral("Stato Sistema OBD"), {8040, 180, 3495, 435}, 11.25,
-                             Qt::AlignHCenter | Qt::AlignTop, true);
-    obdArea_.append(LBL_OBDStatus);
-    const auto bank = [&](double headerTop, double boxTop, const QString& name, QLabel*& main, QLabel*& mainVal,
-                          QLabel*& fast, QLabel*& fastVal, QLabel*& slow, QLabel*& slowVal) {
-        for (const TwipsRect& box : {TwipsRect {7800, boxTop, 2415, 495}, TwipsRect {10260, boxTop, 735, 495},
-                                     TwipsRect {11040, boxTop, 735, 495}}) {
-            auto* shape = addShape(OutlinedKindRounded, box, 2);
-            shape->setFill(LampDesignFill);
-            obdArea_.append(shape);
+        const Lamp& lamp = lamps[k];
+        // The gas-temperature lamp is coloured by the refresh but never shown.
+        const unsigned hidden = k == TGas ? DesignFlags::Hidden : 0;
+        auto lampSlot = slot(&F::lamps, k, "lamps");
+        auto labelSlot = slot(lamp.label, lamp.name);
+        if (k == OBDAd) {
+            lampSlot = alsoIn(lampSlot, &F::obdArea_);
+            labelSlot = alsoIn(labelSlot, &F::obdArea_);
         }
-        main = addLabel(name, {8040, headerTop, 1935, 375}, 8.25, Qt::AlignHCenter | Qt::AlignTop);
-        mainVal = addLabel(QStringLiteral("---"), {7800, boxTop, 2415, 495}, 6.75, Qt::AlignCenter);
-        fast = addLabel(QStringLiteral("Lento %"), {10260, headerTop, 735, 375}, 8.25, Qt::AlignHCenter | Qt::AlignTop);
-        fastVal = addLabel(QStringLiteral("---"), {10260, boxTop + 60, 735, 435}, 8.25, Qt::AlignHCenter | Qt::AlignTop,
-                           true);
-        slow = addLabel(QStringLiteral("Veloce %"), {11040, headerTop, 735, 375}, 8.25, Qt::AlignHCenter | Qt::AlignTop);
-        slowVal = addLabel(QStringLiteral("---"), {11040, boxTop + 60, 735, 435}, 8.25, Qt::AlignHCenter | Qt::AlignTop,
-                           true);
-        obdArea_ << main << mainVal << fast << fastVal << slow << slowVal;
-    };
-    bank(780, 1080, QStringLiteral("Bancata #1"), LBL_Main_B1, LBL_Main_B1_Val, LBL_Fast_1, LBL_Fast_1_Val, LBL_Slow_1,
-         LBL_Slow_1_Val);
-    bank(1620, 1920, QStringLiteral("Bancata #2"), LBL_Main_B2, LBL_Main_B2_Val, LBL_Fast_2, LBL_Fast_2_Val, LBL_Slow_2,
-         LBL_Slow_2_Val);
+        // The lamps keep their own outline.
+        rows << shape(lampSlot, {lamp.left, lamp.top, 255, 255}, K::Circle, LampDesignFill, Qt::black, 2)
+                    .flagged(hidden)
+             << text(labelSlot, lamp.text, {lamp.labelLeft, lamp.top, 3015, 375}, 8.25, lamp.align | Qt::AlignTop,
+                     hidden);
+    }
 }
 
-void FRM_VEPMain::buildInjectionBars()
+void FRM_VEPMain::addObdPanel(QList<Row>& rows)
+{
+    rows << text(alsoIn(slot(&F::LBL_OBDStatus, "LBL_OBDStatus"), &F::obdArea_), "Stato Sistema OBD",
+                 {8040, 180, 3495, 435}, 11.25, TopCentre, DesignFlags::Bold);
+    struct Bank {
+        double headerTop, boxTop;
+        const char* name;
+        QLabel* F::*main;
+        QLabel* F::*mainVal;
+        QLabel* F::*fast;
+        QLabel* F::*fastVal;
+        QLabel* F::*slow;
+        QLabel* F::*slowVal;
+        const char* names[6];
+    };
+    const Bank banks[] = {
+        {780, 1080, "Bancata #1", &F::LBL_Main_B1, &F::LBL_Main_B1_Val, &F::LBL_Fast_1, &F::LBL_Fast_1_Val,
+         &F::LBL_Slow_1, &F::LBL_Slow_1_Val,
+         {"LBL_Main_B1", "LBL_Main_B1_Val", "LBL_Fast_1", "LBL_Fast_1_Val", "LBL_Slow_1", "LBL_Slow_1_Val"}},
+        {1620, 1920, "Bancata #2", &F::LBL_Main_B2, &F::LBL_Main_B2_Val, &F::LBL_Fast_2, &F::LBL_Fast_2_Val,
+         &F::LBL_Slow_2, &F::LBL_Slow_2_Val,
+         {"LBL_Main_B2", "LBL_Main_B2_Val", "LBL_Fast_2", "LBL_Fast_2_Val", "LBL_Slow_2", "LBL_Slow_2_Val"}},
+    };
+    const auto obd = [](QLabel* F::*member, const char* name) { return alsoIn(slot(member, name), &F::obdArea_); };
+    for (const Bank& b : banks) {
+        for (const TwipsRect& box : {TwipsRect {7800, b.boxTop, 2415, 495}, TwipsRect {10260, b.boxTop, 735, 495},
+                                     TwipsRect {11040, b.boxTop, 735, 495}})
+            rows << outlined(alsoIn(unnamed<F, DashboardShape>(), &F::obdArea_), K::RoundedRectangle, box, 2,
+                             LampDesignFill);
+        rows << text(obd(b.main, b.names[0]), b.name, {8040, b.headerTop, 1935, 375}, 8.25, TopCentre)
+             << text(obd(b.mainVal, b.names[1]), "---", {7800, b.boxTop, 2415, 495}, 6.75, Qt::AlignCenter)
+             << text(obd(b.fast, b.names[2]), "Lento %", {10260, b.headerTop, 735, 375}, 8.25, TopCentre)
+             << text(obd(b.fastVal, b.names[3]), "---", {10260, b.boxTop + 60, 735, 435}, 8.25, TopCentre,
+                     DesignFlags::Bold)
+             << text(obd(b.slow, b.names[4]), "Veloce %", {11040, b.headerTop, 735, 375}, 8.25, TopCentre)
+             << text(obd(b.slowVal, b.names[5]), "---", {11040, b.boxTop + 60, 735, 435}, 8.25, TopCentre,
+                     DesignFlags::Bold);
+    }
+}
+
+void FRM_VEPMain::addMeters(QList<Row>& rows)
 {
     for (int i = 0; i < 8; ++i) {
-        const auto bar = [&](double left) {
-            auto* b = new QProgressBar(this);
-            b->setOrientation(Qt::Vertical);
-            b->setRange(0, InjectionBarMax);
-            b->setValue(0);
-            b->setTextVisible(false);
-            const TwipsRect place {left, 2910, 210, 975};
-            b->setGeometry(twipsToPixelRect(place));
-            layout_.add(b, place);
-            return b;
-        };
-        PRG_Ben[i] = bar(7920 + 480 * i);
-        PRG_Gas[i] = bar(8130 + 480 * i);
-        addLabel(QStringLiteral("#%1").arg(i + 1), {7920.0 + 480 * i, 3885, 420, 315}, 8.25, Qt::AlignCenter);
+        rows << control<QProgressBar>(slot(&F::PRG_Ben, i, "PRG_Ben"), {7920.0 + 480 * i, 2910, 210, 975})
+             << control<QProgressBar>(slot(&F::PRG_Gas, i, "PRG_Gas"), {8130.0 + 480 * i, 2910, 210, 975});
+        const QByteArray number = QStringLiteral("#%1").arg(i + 1).toUtf8();
+        rows << text(unnamed<F, QLabel>(), number.constData(), {7920.0 + 480 * i, 3885, 420, 315}, 8.25,
+                     Qt::AlignCenter);
     }
-}
-
-void FRM_VEPMain::buildGauges()
-{
-    const auto gauge = [&](const TwipsRect& place) {
-        auto* g = new Tachyonizer(this);
-        g->setGeometry(twipsToPixelRect(place));
-        layout_.add(g, place);
-        return g;
-    };
-    TK_RPM = gauge({3480, 2460, 4095, 4095});
-    TK_Press = gauge({120, 2400, 2295, 2295});
-    TK_TRID = gauge({1200, 4440, 2415, 2415});
-}
-
-void FRM_VEPMain::buildLambdaBars()
-{
-    const auto lambda = [&](const TwipsRect& place) {
-        auto* bar = new SlideIndicatore(this);
-        bar->setGeometry(twipsToPixelRect(place));
-        layout_.add(bar, place);
-        return bar;
-    };
-    SLD_Lambda1 = lambda({7680, 4320, 4215, 1215});
-    SLD_Lambda2 = lambda({7680, 5640, 4215, 1215});
+    rows << control<Tachyonizer>(slot(&F::TK_RPM, "TK_RPM"), {3480, 2460, 4095, 4095})
+         << control<Tachyonizer>(slot(&F::TK_Press, "TK_Press"), {120, 2400, 2295, 2295})
+         << control<Tachyonizer>(slot(&F::TK_TRID, "TK_TRID"), {1200, 4440, 2415, 2415})
+         << control<SlideIndicatore>(slot(&F::SLD_Lambda1, "SLD_Lambda1"), {7680, 4320, 4215, 1215})
+         << control<SlideIndicatore>(slot(&F::SLD_Lambda2, "SLD_Lambda2"), {7680, 5640, 4215, 1215});
 }
 
 void FRM_VEPMain::styleGauge(Tachyonizer& gauge, const GaugeStyle& style)
@@ -465,10 +445,8 @@ void FRM_VEPMain::Form_KeyUp(int keyCode, int shift)
         state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
 }
 
-void FRM_VEPMain::resizeEvent(QResizeEvent* event)
+void FRM_VEPMain::afterPlacing()
 {
-    QWidget::resizeEvent(event);
-    layout_.apply(size());
     TK_RPM->Aggiorna_Parametri_Visuali();
     TK_Press->Aggiorna_Parametri_Visuali();
     TK_TRID->Aggiorna_Parametri_Visuali();

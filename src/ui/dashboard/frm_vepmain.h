@@ -2,14 +2,11 @@
 
 #include "forms/frm_vepmain_ops.h"
 #include "pages/dashboard/home_page.h"
-#include "ui/controls/twips_geometry.h"
-
-#include <QWidget>
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <array>
 
-class DashboardShape;
-class QLabel;
 class QProgressBar;
 class SlideIndicatore;
 class Tachyonizer;
@@ -19,7 +16,7 @@ struct GaugeStyle;
 // The home page (page 0): gauges for engine speed, gas pressure and water
 // temperature, the two lambda bars, the injection-time bars of eight
 // cylinders, the correction lamps and the OBD panel.
-class FRM_VEPMain : public QWidget, public FRM_VEPMainOps {
+class FRM_VEPMain : public DesignForm, public FRM_VEPMainOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -28,7 +25,6 @@ public:
     // Builds the page and runs its load; it registers itself as the home
     // page of the forms registry.
     FRM_VEPMain(ProgramState& state, QWidget* parent = nullptr);
-    ~FRM_VEPMain() override;
 
     void VisualizzazioneBarreTempoInj() override;
     void AggiornaStatoEcu() override;
@@ -64,26 +60,22 @@ public:
     const HomeTextBases& textBases() const { return bases_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
     void paintEvent(QPaintEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void buildGauges();
-    void buildLambdaBars();
-    void buildInjectionBars();
-    void buildCorrectionsPanel();
-    void buildObdPanel();
-    void buildFrames();
-    QLabel* addLabel(const QString& text, const TwipsRect& place, double points, Qt::Alignment align,
-                     bool bold = false);
-    DashboardShape* addShape(int kind, const TwipsRect& place, int outlinePixels);
+    // The frames are filled with the form's own window colour.
+    QList<DesignRow<FRM_VEPMain>> designTable() const;
+    static void addCorrectionsPanel(QList<DesignRow<FRM_VEPMain>>& rows);
+    static void addObdPanel(QList<DesignRow<FRM_VEPMain>>& rows);
+    static void addMeters(QList<DesignRow<FRM_VEPMain>>& rows);
     void ApplyHomeStyles();
     void styleGauge(Tachyonizer& gauge, const GaugeStyle& style);
     void showLambdaBar(SlideIndicatore& bar, int probe);
 
     ProgramState& state_;
-    DesignLayout layout_;
+    FormSlot<FRM_VEPMainOps> slot_;
     HomeTextBases bases_;
     QList<QWidget*> obdArea_;
     QLabel* LBL_CompensaAcqua = nullptr;
@@ -101,5 +93,4 @@ private:
     QLabel* LBL_Fast_2 = nullptr;
     QLabel* LBL_Slow_1 = nullptr;
     QLabel* LBL_Slow_2 = nullptr;
-    QList<DashboardShape*> outlinedShapes_;
 };

@@ -11,7 +11,6 @@
 #include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
-#include "ui/controls/design_label.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/diagnosis/frm_archiviodatiinstallatore.h"
 #include "ui/startup/form_helpers.h"
@@ -80,56 +79,104 @@ QPixmap resetPicture()
     return p;
 }
 
-void fitRowFont(QWidget* w, double points, bool bold)
-{
-    QFont f = w->font();
-    f.setFamily(QStringLiteral("Comic Sans MS"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    w->setFont(f);
-}
-
 }
 
 FrmError::FrmError(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), page_(state)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state), page_(state)
 {
     setObjectName(QStringLiteral("FrmError"));
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(221, 221, 221));
-    setPalette(pal);
-    resize(DesignWidth / 15, DesignHeight / 15);
+    setBackground(QColor(221, 221, 221));
     pctOn_ = flagPicture(QColor(0, 170, 0), true);
     pctOff_ = flagPicture(QColor(0, 170, 0), false);
     pctBackOn_ = flagPicture(QColor(30, 90, 220), true);
     pctBackOff_ = flagPicture(QColor(30, 90, 220), false);
     openViewer_ = [this] { openInstallerLog(); };
-    build();
-    state_.forms.FrmError = this;
+    buildDesign(*this, designLayout(), designTable());
+    finishControls();
+    slot_.hold(state_.forms.FrmError, this);
 
     CaricaLingua();
     RiempiCmbSwtch(state_.startup.config.ConfigLines);
     placeControls();
 }
 
-FrmError::~FrmError()
+// Out of line, where the grid adapter is a complete type.
+FrmError::~FrmError() = default;
+
+namespace {
+
+using F = FrmError;
+using Row = DesignRow<F>;
+
+// The rows' texts are bold Comic Sans at 9.75 points.
+template <class R>
+R rowFont(R row)
 {
-    static FrmErrorOps idle;
-    if (state_.forms.FrmError == this)
-        state_.forms.FrmError = &idle;
+    row.look.points = 9.75;
+    row.look.flags |= DesignFlags::Bold;
+    return std::move(row.inFamily(QStringLiteral("Comic Sans MS")));
 }
 
-void FrmError::build()
+Row caption(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect)
 {
-    addDesignShape(this, layout_, {0, 0, 12000, 7000}, DashboardShape::Kind::Rectangle, std::nullopt, QColor(153, 153, 153), 3);
-    addDesignShape(this, layout_, {180, 180, 11655, 4515}, DashboardShape::Kind::RoundedRectangle, QColor(151, 165, 202), Qt::black, 2);
-    addDesignShape(this, layout_, {10440, 4320, 915, 915}, DashboardShape::Kind::RoundedRectangle, QColor(199, 213, 250), Qt::black, 2);
-    addDesignShape(this, layout_, {180, 4860, 11655, 2055}, DashboardShape::Kind::RoundedRectangle, Qt::white, Qt::black, 2);
+    return rowFont(label(slot, rect)).aligned(Qt::AlignRight | Qt::AlignVCenter);
+}
 
-    GrdErr = new QTableWidget(this);
-    GrdErr->setObjectName(QStringLiteral("GrdErr"));
+Row figureBox(const DesignSlot<F, QLineEdit>& slot, const TwipsRect& rect) { return rowFont(edit(slot, rect)); }
+
+Row serviceButton(const DesignSlot<F, LvButton>& slot, const TwipsRect& rect, void (F::*click)())
+{
+    return rowFont(button(slot, rect, LvButton::Mode::Command, 20, 9.75)).onClick(click);
+}
+
+Row serviceList(const DesignSlot<F, QComboBox>& slot, const TwipsRect& rect)
+{
+    return rowFont(control<LazyDropDownCombo>(slot, rect, 9.75));
+}
+
+Row frame(const TwipsRect& rect, std::optional<QColor> fill, const QColor& outline, int pixels)
+{
+    const auto kind = fill ? DashboardShape::Kind::RoundedRectangle : DashboardShape::Kind::Rectangle;
+    return shape(unnamed<F, DashboardShape>(), rect, kind, fill, outline, pixels);
+}
+
+} // namespace
+
+QList<Row> FrmError::designTable()
+{
+    return {
+        frame({0, 0, 12000, 7000}, std::nullopt, QColor(153, 153, 153), 3),
+        frame({180, 180, 11655, 4515}, QColor(151, 165, 202), Qt::black, 2),
+        frame({10440, 4320, 915, 915}, QColor(199, 213, 250), Qt::black, 2),
+        frame({180, 4860, 11655, 2055}, Qt::white, Qt::black, 2),
+        control<QTableWidget>(slot(&F::GrdErr, "GrdErr"), {540, 540, 10920, 3615}).flagged(DesignFlags::LaidOutOnly),
+        rowFont(button(slot(&F::CmdErrInjCanc, "CmdErrInjCanc"), {420, 4140, 2235, 510}, LvButton::Mode::Command, 0,
+                       9.75))
+            .onClick([](F& form) { form.page_.clickClear(); }),
+        button(slot(&F::cmd_history, "cmd_history"), {10500, 4380, 795, 795}, LvButton::Mode::Command, 36)
+            .onClick([](F& form) { form.page_.clickHistory(); }),
+
+        rowFont(edit(slot(&F::LblTitolo, "LblTitolo"), {2880, 4980, 6255, 375})),
+        caption(slot(&F::LblTGas, "LblTGas"), {360, 5400, 3255, 435}),
+        figureBox(slot(&F::TxtTGas, "TxtTGas"), {3780, 5400, 1095, 435}),
+        serviceButton(slot(&F::CmdTGas, "CmdTGas"), {5040, 5400, 795, 435}, &F::CmdTGas_Click),
+        caption(slot(&F::LblTPetrol, "LblTPetrol"), {360, 5880, 3255, 435}),
+        figureBox(slot(&F::TxtTPetrol, "TxtTPetrol"), {3780, 5880, 1095, 435}),
+        serviceButton(slot(&F::CmdTPetrol, "CmdTPetrol"), {5040, 5880, 795, 435}, &F::CmdTPetrol_Click),
+        caption(slot(&F::LblToService, "LblToService"), {6120, 5400, 3315, 435}),
+        figureBox(slot(&F::TxtToService, "TxtToService"), {9600, 5400, 1095, 435}),
+        serviceButton(slot(&F::CmdToService, "CmdToService"), {10860, 5400, 795, 435}, &F::CmdToService_Click),
+        caption(slot(&F::LblService, "LblService"), {6120, 5880, 3315, 435}),
+        serviceList(slot(&F::CmbService, "CmbService"), {9600, 5895, 2055, 405}),
+        serviceList(slot(&F::CmbServiceLOW, "CmbServiceLOW"), {9600, 5895, 2055, 405}),
+    };
+}
+
+// What the rows cannot say: the error grid, the pictures, the figure boxes'
+// look and the service lists' picks.
+void FrmError::finishControls()
+{
     GrdErr->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GrdErr->setSelectionMode(QAbstractItemView::NoSelection);
     grid_ = std::make_unique<GridAdapter>(GrdErr);
@@ -137,108 +184,35 @@ void FrmError::build()
     grid_->setSize(2, Columns);
     // The list is longer than the grid: its lower rows are reached by scrolling.
     GrdErr->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    layout_.add(GrdErr, {540, 540, 10920, 3615});
     connect(GrdErr, &QTableWidget::cellClicked, this, [this](int r, int c) { GrdErr_Click(r, c); });
-
-    CmdErrInjCanc = new LvButton(this);
-    CmdErrInjCanc->setObjectName(QStringLiteral("CmdErrInjCanc"));
-    fitRowFont(CmdErrInjCanc, 9.75, true);
-    layout_.add(CmdErrInjCanc, {420, 4140, 2235, 510}, 9.75);
-    connect(CmdErrInjCanc, &LvButton::clicked, this, [this] { page_.clickClear(); });
-
-    cmd_history = new LvButton(this);
-    cmd_history->setObjectName(QStringLiteral("cmd_history"));
     cmd_history->setPicture(historyPicture());
-    cmd_history->setPictureSize(36);
-    layout_.add(cmd_history, {10500, 4380, 795, 795});
-    connect(cmd_history, &LvButton::clicked, this, [this] { page_.clickHistory(); });
-
     for (QObject* o : children())
         if (auto* shape = qobject_cast<DashboardShape*>(o))
             shape->lower();
-    buildServiceArea();
-}
 
-QLabel* FrmError::label(const TwipsRect& rect)
-{
-    auto* l = new QLabel(this);
-    fitRowFont(l, 9.75, true);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout_.add(l, rect, 9.75);
-    return l;
-}
-
-QLineEdit* FrmError::figureBox(const TwipsRect& rect)
-{
-    auto* box = new QLineEdit(this);
-    box->setReadOnly(true);
-    box->setAlignment(Qt::AlignCenter);
-    fitRowFont(box, 9.75, true);
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, rgb(ServiceBoxColour));
-    box->setPalette(pal);
-    layout_.add(box, rect, 9.75);
-    return box;
-}
-
-LvButton* FrmError::serviceButton(const TwipsRect& rect)
-{
-    auto* b = new LvButton(this);
-    fitRowFont(b, 9.75, true);
-    b->setPicture(resetPicture());
-    b->setPictureSize(20);
-    layout_.add(b, rect, 9.75);
-    return b;
-}
-
-QComboBox* FrmError::serviceList(const TwipsRect& rect)
-{
-    auto* box = new LazyDropDownCombo(this);
-    fitRowFont(box, 9.75, true);
-    box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; }"));
-    layout_.add(box, rect, 9.75);
-    connect(box, &QComboBox::currentIndexChanged, this, [this, box](int index) { serviceChosen(box, index); });
-    return box;
-}
-
-void FrmError::buildServiceArea()
-{
-    LblTitolo = new QLineEdit(this);
-    LblTitolo->setObjectName(QStringLiteral("LblTitolo"));
     LblTitolo->setReadOnly(true);
     LblTitolo->setFrame(false);
     LblTitolo->setAlignment(Qt::AlignCenter);
     LblTitolo->setFocusPolicy(Qt::StrongFocus);
-    fitRowFont(LblTitolo, 9.75, true);
     LblTitolo->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
-    layout_.add(LblTitolo, {2880, 4980, 6255, 375}, 9.75);
-    LblTGas = label({360, 5400, 3255, 435});
-    TxtTGas = figureBox({3780, 5400, 1095, 435});
-    CmdTGas = serviceButton({5040, 5400, 795, 435});
-    LblTPetrol = label({360, 5880, 3255, 435});
-    TxtTPetrol = figureBox({3780, 5880, 1095, 435});
-    CmdTPetrol = serviceButton({5040, 5880, 795, 435});
-    LblToService = label({6120, 5400, 3315, 435});
-    TxtToService = figureBox({9600, 5400, 1095, 435});
-    CmdToService = serviceButton({10860, 5400, 795, 435});
-    LblService = label({6120, 5880, 3315, 435});
-    CmbService = serviceList({9600, 5895, 2055, 405});
-    CmbServiceLOW = serviceList({9600, 5895, 2055, 405});
+    for (QLineEdit* box : {TxtTGas, TxtTPetrol, TxtToService}) {
+        box->setReadOnly(true);
+        box->setAlignment(Qt::AlignCenter);
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Base, rgb(ServiceBoxColour));
+        box->setPalette(pal);
+    }
+    for (LvButton* b : {CmdTGas, CmdTPetrol, CmdToService})
+        b->setPicture(resetPicture());
+    for (QComboBox* box : {CmbService, CmbServiceLOW}) {
+        box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; }"));
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box](int index) { serviceChosen(box, index); });
+    }
     TxtToService->setFocusPolicy(Qt::NoFocus); // the focus goes on to the button
-    connect(CmdTGas, &LvButton::clicked, this, [this] { CmdTGas_Click(); });
-    connect(CmdTPetrol, &LvButton::clicked, this, [this] { CmdTPetrol_Click(); });
-    connect(CmdToService, &LvButton::clicked, this, [this] { CmdToService_Click(); });
 }
 
-void FrmError::resizeEvent(QResizeEvent* event)
+void FrmError::afterPlacing()
 {
-    QWidget::resizeEvent(event);
-    placeControls();
-}
-
-void FrmError::placeControls()
-{
-    layout_.apply(size());
     // The grid's font follows the width but never drops below 11 points.
     const double ratio = double(width()) * 15.0 / DesignWidth;
     QFont f = GrdErr->font();

@@ -2,25 +2,21 @@
 
 #include "pages/diagnosis/error_page.h"
 #include "forms/frm_error_ops.h"
-#include "ui/controls/twips_geometry.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QPixmap>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
 
 class GridAdapter;
-class LvButton;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QTableWidget;
 struct ProgramState;
 
 // The error page (page 11): the ECU's error list with the two flags of each
 // error, the clear-errors and installer-log buttons, and the service counters.
-class FrmError final : public QWidget, public FrmErrorOps {
+class FrmError final : public DesignForm, public FrmErrorOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -69,26 +65,21 @@ public:
     QComboBox* CmbServiceLOW = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void build();
-    void buildServiceArea();
-    void placeControls();
+    static QList<DesignRow<FrmError>> designTable();
+    void finishControls();
     void fillRows();
     void setFigure(QLineEdit* box, const QString& text);
     void postBlock2(const ParamPatch& patch);
     void openInstallerLog();
-    QLabel* label(const TwipsRect& rect);
-    QLineEdit* figureBox(const TwipsRect& rect);
-    LvButton* serviceButton(const TwipsRect& rect);
-    QComboBox* serviceList(const TwipsRect& rect);
 
     ProgramState& state_;
+    FormSlot<FrmErrorOps> slot_;
     ErrorPage page_;
     std::unique_ptr<GridAdapter> grid_;
-    DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
     bool SuppressServiceClicks = false;
     QPixmap pctOn_, pctOff_, pctBackOn_, pctBackOff_;
     std::function<void()> openViewer_;

@@ -6,7 +6,6 @@
 #include "program/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
-#include "ui/controls/design_label.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 #include "forms/frm_wizard_ops.h"
@@ -97,127 +96,116 @@ QPixmap drawArt(Art art, bool struck)
 }
 
 FRM_VEPDiagnosi::FRM_VEPDiagnosi(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), page_(state)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state), page_(state)
 {
     setObjectName(QStringLiteral("FRM_VEPDiagnosi"));
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(221, 221, 221));
-    setPalette(pal);
-    resize(DesignWidth / 15, DesignHeight / 15);
+    setBackground(QColor(221, 221, 221));
     PicRef = {Reference {drawArt(Art::Key, true), {}}, {drawArt(Art::Key, false), {}},
               {drawArt(Art::Piston, true), {}}, {drawArt(Art::Piston, false), {}},
               {drawArt(Art::Pump, true), {}}, {drawArt(Art::Pump, false), {}}, {drawArt(Art::Flame, false), {}}};
     PicRes = {Reference {drawArt(Art::Tick, false), {}}, {drawArt(Art::Cross, false), {}},
               {drawArt(Art::Question, false), {}}, {drawArt(Art::Gears, false), {}}};
-    build();
-    state_.forms.FRM_VEPDiagnosi = this;
+    // Every control has its place once the page is first laid out.
+    buildDesign(*this, designLayout(), designTable(), {nullptr, false});
+    // The test rows scroll inside their container, on a panel of their own.
+    PIC_Scorrevole = new QWidget(PIC_Contenitore);
+    PIC_Scorrevole->setAutoFillBackground(true);
+    buildDesign(*this, rowsLayout_, rowsTable(), {PIC_Scorrevole, false});
+    finishControls();
+    slot_.hold(state_.forms.FRM_VEPDiagnosi, this);
 
     CaricaLingua();
     PredisponiDiagnosi();
     placeControls();
 }
 
-FRM_VEPDiagnosi::~FRM_VEPDiagnosi()
+namespace {
+
+using F = FRM_VEPDiagnosi;
+using Row = DesignRow<F>;
+
+Row caption(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, unsigned flags = DesignFlags::Bold)
 {
-    static FRM_VEPDiagnosiOps idle;
-    if (state_.forms.FRM_VEPDiagnosi == this)
-        state_.forms.FRM_VEPDiagnosi = &idle;
+    return label(slot, rect, 9.75, DesignFlags::Centre | DesignFlags::Wrap | flags)
+        .inFace(QStringLiteral("Comic Sans MS"));
 }
 
-QLabel* FRM_VEPDiagnosi::label(QWidget* parent, DesignLayout& layout, const TwipsRect& rect, bool bold)
+// A picture scaled to its box.
+Row icon(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect) { return control<QLabel>(slot, rect); }
+
+} // namespace
+
+QList<Row> FRM_VEPDiagnosi::designTable()
 {
-    auto* l = new QLabel(parent);
-    QFont f(QStringLiteral("Comic Sans MS"));
-    f.setPointSizeF(9.75);
-    f.setBold(bold);
-    l->setFont(f);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    layout.add(l, rect, 9.75);
-    return l;
+    const auto noShape = unnamed<F, DashboardShape>();
+    using K = DashboardShape::Kind;
+    return {
+        shape(noShape, {0, 0, 12000, 7000}, K::Rectangle, std::nullopt, QColor(153, 153, 153), 3),
+        shape(noShape, {7200, 120, 4620, 795}, K::RoundedRectangle, QColor(199, 213, 250), Qt::black, 2),
+        shape(noShape, {7800, 1380, 4020, 4755}, K::RoundedRectangle, Qt::white, Qt::black, 2),
+        edit(slot(&F::lbl_iniettori, "lbl_iniettori"), {300, 270, 4500, 375})
+            .inFace(QStringLiteral("Comic Sans MS"))
+            .flagged(DesignFlags::Bold),
+        button(slot(&F::CmdSwtchRitardo, "CmdSwtchRitardo"), {4920, 180, 915, 555}, LvButton::Mode::Command, 28)
+            .onClick([](F& form) { form.state_.forms.MDIFrm->SelezioneScheda(Pages::InjectorPopUp); }),
+        caption(slot(&F::lbl_status, "lbl_status"), {7320, 300, 1620, 375}),
+        icon(slot(&F::PicChiaveReal, "PicChiaveReal"), {9060, 210, 555, 555}),
+        icon(slot(&F::PicMotoreReal, "PicMotoreReal"), {9960, 210, 555, 555}),
+        icon(slot(&F::PicCarburanteReal, "PicCarburanteReal"), {10860, 210, 555, 555}),
+        caption(slot(&F::lbl_diagtitlemain, "lbl_diagtitlemain"), {900, 990, 2895, 375}),
+        caption(slot(&F::lbl_esito, "lbl_esito"), {4020, 990, 1155, 375}),
+        caption(slot(&F::lbl_condizioni, "lbl_condizioni"), {5460, 990, 2100, 375}),
+        caption(slot(&F::lbl_titlesuggest, "lbl_titlesuggest"), {7920, 1500, 3780, 375}),
+        caption(slot(&F::lbl_diagsuggest, "lbl_diagsuggest"), {7920, 1980, 3780, 4035}, 0)
+            .aligned(Qt::AlignTop | Qt::AlignHCenter),
+        scrollBar(slot(&F::VScrollamelo, "VScrollamelo"), {300, 1380, 255, 4755}, Qt::Vertical)
+            .onChange([](F& form) { form.VScrollamelo_Change(form.VScrollamelo->value()); }),
+        panel(slot(&F::PIC_Contenitore, "PIC_Contenitore"), {600, 1380, 6975, 4755}, std::nullopt),
+    };
 }
 
-QLabel* FRM_VEPDiagnosi::icon(QWidget* parent, DesignLayout& layout, const TwipsRect& rect)
+// One row a test, on the scrolling panel.
+QList<Row> FRM_VEPDiagnosi::rowsTable()
 {
-    auto* l = new QLabel(parent);
-    l->setScaledContents(true);
-    layout.add(l, rect);
-    return l;
+    QList<Row> rows;
+    for (int k = 0; k < DiagnosisRows; ++k) {
+        const double top = 60 + RowPitch * k;
+        rows << caption(slot(&F::lbl_diagtitle, k, "lbl_diagtitle"), {300, top + 90, 2895, 375})
+             << button(slot(&F::cmd_diagexec, k, "cmd_diagexec"), {3120, top, 915, 555}, LvButton::Mode::Command, 26)
+                    .onClick([k](F& form) { form.cmd_diagexec_Click(k); })
+             << icon(slot(&F::PicEsito, k, "PicEsito"), {4320, top, 555, 555})
+             << icon(slot(&F::PicChiave, k, "PicChiave"), {5160, top, 555, 555})
+             << icon(slot(&F::PicMotore, k, "PicMotore"), {5940, top, 555, 555})
+             << icon(slot(&F::PicCarburante, k, "PicCarburante"), {6720, top, 555, 555});
+    }
+    return rows;
 }
 
-void FRM_VEPDiagnosi::build()
+// What the rows cannot say: the pictures, the locked injector line, the
+// scroll range, and the frames drawn behind everything.
+void FRM_VEPDiagnosi::finishControls()
 {
-    addDesignShape(this, layout_, {0, 0, 12000, 7000}, DashboardShape::Kind::Rectangle, std::nullopt, QColor(153, 153, 153), 3);
-    addDesignShape(this, layout_, {7200, 120, 4620, 795}, DashboardShape::Kind::RoundedRectangle, QColor(199, 213, 250), Qt::black, 2);
-    addDesignShape(this, layout_, {7800, 1380, 4020, 4755}, DashboardShape::Kind::RoundedRectangle, Qt::white, Qt::black, 2);
-
-    lbl_iniettori = new QLineEdit(this);
     lbl_iniettori->setReadOnly(true);
     lbl_iniettori->setFrame(false);
     lbl_iniettori->setAlignment(Qt::AlignCenter);
-    QFont bold(QStringLiteral("Comic Sans MS"));
-    bold.setPointSizeF(9.75);
-    bold.setBold(true);
-    lbl_iniettori->setFont(bold);
-    layout_.add(lbl_iniettori, {300, 270, 4500, 375}, 9.75);
-    CmdSwtchRitardo = new LvButton(this);
     CmdSwtchRitardo->setPicture(drawArt(Art::Gears, false));
-    CmdSwtchRitardo->setPictureSize(28);
-    layout_.add(CmdSwtchRitardo, {4920, 180, 915, 555});
-    connect(CmdSwtchRitardo, &LvButton::clicked, this, [this] { state_.forms.MDIFrm->SelezioneScheda(Pages::InjectorPopUp); });
-    lbl_status = label(this, layout_, {7320, 300, 1620, 375}, true);
-    PicChiaveReal = icon(this, layout_, {9060, 210, 555, 555});
-    PicMotoreReal = icon(this, layout_, {9960, 210, 555, 555});
-    PicCarburanteReal = icon(this, layout_, {10860, 210, 555, 555});
-    lbl_diagtitlemain = label(this, layout_, {900, 990, 2895, 375}, true);
-    lbl_esito = label(this, layout_, {4020, 990, 1155, 375}, true);
-    lbl_condizioni = label(this, layout_, {5460, 990, 2100, 375}, true);
-    lbl_titlesuggest = label(this, layout_, {7920, 1500, 3780, 375}, true);
-    lbl_diagsuggest = label(this, layout_, {7920, 1980, 3780, 4035}, false);
-    lbl_diagsuggest->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-
-    VScrollamelo = new QScrollBar(Qt::Vertical, this);
     VScrollamelo->setRange(0, 8);
-    layout_.add(VScrollamelo, {300, 1380, 255, 4755});
-    connect(VScrollamelo, &QScrollBar::valueChanged, this, [this](int v) { VScrollamelo_Change(v); });
-    PIC_Contenitore = new QWidget(this);
-    layout_.add(PIC_Contenitore, {600, 1380, 6975, 4755});
-    PIC_Scorrevole = new QWidget(PIC_Contenitore);
-    PIC_Scorrevole->setAutoFillBackground(true);
-    buildRows();
+    for (int k = 0; k < DiagnosisRows; ++k)
+        cmd_diagexec[size_t(k)]->setPicture(drawArt(k < GuidedTests ? Art::Question : Art::Pump, false));
+    for (QLabel* picture : {PicChiaveReal, PicMotoreReal, PicCarburanteReal})
+        picture->setScaledContents(true);
+    for (const auto* row : {&PicEsito, &PicChiave, &PicMotore, &PicCarburante}) {
+        for (QLabel* picture : *row)
+            picture->setScaledContents(true);
+    }
     for (QObject* o : children())
         if (auto* shape = qobject_cast<DashboardShape*>(o))
             shape->lower();
 }
 
-void FRM_VEPDiagnosi::buildRows()
+void FRM_VEPDiagnosi::afterPlacing()
 {
-    for (int k = 0; k < DiagnosisRows; ++k) {
-        const double top = 60 + RowPitch * k;
-        lbl_diagtitle[k] = label(PIC_Scorrevole, rowsLayout_, {300, top + 90, 2895, 375}, true);
-        cmd_diagexec[k] = new LvButton(PIC_Scorrevole);
-        cmd_diagexec[k]->setPicture(drawArt(k < GuidedTests ? Art::Question : Art::Pump, false));
-        cmd_diagexec[k]->setPictureSize(26);
-        rowsLayout_.add(cmd_diagexec[k], {3120, top, 915, 555});
-        connect(cmd_diagexec[k], &LvButton::clicked, this, [this, k] { cmd_diagexec_Click(k); });
-        PicEsito[k] = icon(PIC_Scorrevole, rowsLayout_, {4320, top, 555, 555});
-        PicChiave[k] = icon(PIC_Scorrevole, rowsLayout_, {5160, top, 555, 555});
-        PicMotore[k] = icon(PIC_Scorrevole, rowsLayout_, {5940, top, 555, 555});
-        PicCarburante[k] = icon(PIC_Scorrevole, rowsLayout_, {6720, top, 555, 555});
-    }
-}
-
-void FRM_VEPDiagnosi::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeControls();
-}
-
-void FRM_VEPDiagnosi::placeControls()
-{
-    layout_.apply(size());
     const double ratio = double(width()) * 15.0 / DesignWidth;
     const double ratioY = double(height()) * 15.0 / DesignHeight;
     // Sized like every other control of the page.

@@ -2,29 +2,24 @@
 
 #include "pages/diagnosis/diagnosis_page.h"
 #include "forms/frm_vepdiagnosi_ops.h"
-#include "ui/controls/twips_geometry.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QPixmap>
-#include <QWidget>
 
 #include <array>
 
-class LvButton;
-class QLabel;
-class QLineEdit;
-class QScrollBar;
 struct ProgramState;
 
 // The diagnosis page (pages 22 and 3): six guided tests that open the wizard,
 // eight per-injector tests the ECU runs itself, and the live conditions.
-class FRM_VEPDiagnosi final : public QWidget, public FRM_VEPDiagnosiOps {
+class FRM_VEPDiagnosi final : public DesignForm, public FRM_VEPDiagnosiOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
     static constexpr int DesignHeight = 7005;
 
     FRM_VEPDiagnosi(ProgramState& state, QWidget* parent = nullptr);
-    ~FRM_VEPDiagnosi() override;
 
     // FRM_VEPDiagnosiOps.
     void AggiornaRealTime() override;
@@ -71,19 +66,17 @@ public:
     std::array<QLabel*, DiagnosisRows> PicCarburante {};
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    void build();
-    void buildRows();
-    void placeControls();
-    QLabel* label(QWidget* parent, DesignLayout& layout, const TwipsRect& rect, bool bold);
-    QLabel* icon(QWidget* parent, DesignLayout& layout, const TwipsRect& rect);
+    static QList<DesignRow<FRM_VEPDiagnosi>> designTable();
+    static QList<DesignRow<FRM_VEPDiagnosi>> rowsTable();
+    void finishControls();
     static void showReference(QLabel* target, const Reference& reference);
 
     ProgramState& state_;
+    FormSlot<FRM_VEPDiagnosiOps> slot_;
     DiagnosisPage page_;
-    DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
     DesignLayout rowsLayout_ {TwipsSize {7335, 10095}};
 };

@@ -43,14 +43,6 @@ constexpr quint32 PdfButtonColour = 0xCAA597;
 
 const QString ReplayFilter = QStringLiteral("View Files  (*.vfl);;Text Files  (*.txt)");
 
-QFont designFont(const char* family, double points, bool bold = false)
-{
-    QFont font(QString::fromLatin1(family));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 QString systemReplayChooser(QWidget* parent, const QString& folder, const QString& filter)
 {
     return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
@@ -59,22 +51,6 @@ QString systemReplayChooser(QWidget* parent, const QString& folder, const QStrin
 bool openWithDesktop(const QString& path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-QLabel* titleLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(designFont("Comic Sans MS", TitleFontPoints));
-    return label;
-}
-
-void whiteBackground(QWidget* widget)
-{
-    widget->setAutoFillBackground(true);
-    QPalette colours = widget->palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    widget->setPalette(colours);
 }
 
 // The hourglass while a language change reloads every form.
@@ -86,148 +62,157 @@ struct BusyPointer {
 }
 
 FrmMisc::FrmMisc(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), layout_(DesignSize), languageLayout_({4755.0, 5835.0}),
-      portLayout_({5940.0, 2535.0}), chooseReplayFile_(systemReplayChooser), openDocument_(openWithDesktop)
+    : DesignForm(DesignSize, parent), state_(state), languageLayout_({4755.0, 5835.0}), portLayout_({5940.0, 2535.0}),
+      chooseReplayFile_(systemReplayChooser), openDocument_(openWithDesktop)
 {
     setObjectName(QStringLiteral("FrmMisc"));
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, fromWindowsColor(ShellFormBackColor));
-    setPalette(background);
-
-    buildLanguageArea();
-    buildPortArea();
-    buildManualArea();
-    Lotto = new FrmLotto(state_, this);
-    layout_.add(Lotto, {9420.0, 120.0, 2505.0, 2595.0});
-
-    resize(twipsToPixelRect({0, 0, DesignSize.width, DesignSize.height}).size());
+    setBackground(fromWindowsColor(ShellFormBackColor));
+    // Every control has its place once the page is first laid out; the two
+    // panels lay out their own controls at their own sizes.
+    buildDesign(*this, designLayout(), designTable(), {nullptr, false});
+    buildDesign(*this, languageLayout_, languageTable(), {FrmLingua, false});
+    buildDesign(*this, portLayout_, portTable(), {FrmCom, false});
+    finishControls();
     Form_Load();
 }
 
-void FrmMisc::buildLanguageArea()
-{
-    LblLingua = titleLabel(this);
-    layout_.add(LblLingua, {840.0, 240.0, 3795.0, 435.0}, TitleFontPoints);
-    FrmLingua = new QWidget(this);
-    FrmLingua->setObjectName(QStringLiteral("FrmLingua"));
-    whiteBackground(FrmLingua);
-    FrmLingua->installEventFilter(this);
-    layout_.add(FrmLingua, {360.0, 780.0, 4755.0, 5835.0});
-    languageOptions_ = new QButtonGroup(this);
-    languageFlags_ = new QButtonGroup(this);
+namespace {
 
+using F = FrmMisc;
+using Row = DesignRow<F>;
+using DesignFlags::Bold;
+using DesignFlags::Hidden;
+
+const QString ComicSans = QStringLiteral("Comic Sans MS");
+
+Row title(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect)
+{
+    return label(slot, rect, TitleFontPoints, DesignFlags::Centre).inFace(ComicSans);
+}
+
+Row whitePanel(const DesignSlot<F, QWidget>& slot, const TwipsRect& rect) { return panel(slot, rect, Qt::white); }
+
+// An option of its own: the page keeps each group's options exclusive itself.
+Row option(const DesignSlot<F, QRadioButton>& slot, const TwipsRect& rect, double points)
+{
+    return control<QRadioButton>(slot, rect, points).inFace(ComicSans).flagged(Bold | Hidden);
+}
+
+// 15 twips narrower and lower than drawn, so the last button and the right
+// edges lie inside the frame instead of being cut by it.
+Row actionButton(const DesignSlot<F, LvButton>& slot, double top, void (F::*click)())
+{
+    return button(slot, {3240.0, top, 2700.0, 795.0}, LvButton::Mode::Command, 32, 9.0)
+        .inFace(QStringLiteral("Times New Roman"))
+        .onClick(click);
+}
+
+} // namespace
+
+QList<Row> FrmMisc::designTable()
+{
+    return {
+        title(slot(&F::LblLingua, "LblLingua"), {840.0, 240.0, 3795.0, 435.0}),
+        whitePanel(slot(&F::FrmLingua, "FrmLingua"), {360.0, 780.0, 4755.0, 5835.0}),
+        title(slot(&F::lblPorta, "lblPorta"), {5820.0, 240.0, 5655.0, 435.0}),
+        whitePanel(slot(&F::FrmCom, "FrmCom"), {5640.0, 600.0, 5940.0, 2535.0}),
+        title(slot(&F::lblpdf, "lblpdf"), {5640.0, 3540.0, 5115.0, 375.0}),
+        control<QListWidget>(slot(&F::LST_PDF, "LST_PDF"), {5700.0, 3960.0, 5055.0, 2700.0}, TitleFontPoints)
+            .inFace(QStringLiteral("MS Sans Serif"))
+            .flagged(Bold),
+        check(slot(&F::OtpSelLng, "OtpSelLng"), {10860.0, 3990.0, 195.0, 480.0}),
+        control<QLabel>(slot(&F::ImgSelLng, "ImgSelLng"), {11100.0, 3990.0, 480.0, 480.0}),
+        button(slot(&F::BUT_PDF, "BUT_PDF"), {10845.0, 5460.0, 810.0, 780.0}, LvButton::Mode::Command, 48)
+            .onClick(&F::BUT_PDF_Click),
+        made<F, FrmLotto>(slot(&F::Lotto, "Lotto"), {9420.0, 120.0, 2505.0, 2595.0},
+                          [](F& form, QWidget* parent) { return new FrmLotto(form.state_, parent); }),
+    };
+}
+
+// The flags and the language options, in two columns.
+QList<Row> FrmMisc::languageTable()
+{
     const std::array<double, 6> flagTops {120, 1050, 1965, 2895, 3810, 4740};
     const std::array<double, 6> optionTops {105, 1035, 1950, 2880, 3795, 4725};
+    QList<Row> rows;
     for (int i = 0; i < LanguageCount; ++i) {
         const bool right = i >= 6;
         const int row = i % 6;
-        auto* flag = new LvButton(FrmLingua, LvButton::Mode::Option);
-        flag->setAutoExclusive(false);
-        flag->setObjectName(QStringLiteral("BUT_Lang_%1").arg(i));
-        flag->setFont(designFont("Comic Sans MS", TitleFontPoints));
-        flag->setPictureSize(32);
-        flag->useButtonFaceBackColor();
-        flag->hide();
         const double flagTop = i == 11 ? 4695.0 : flagTops[std::size_t(row)];
-        languageLayout_.add(flag, {right ? 2520.0 : 60.0, flagTop, 690.0, 495.0}, TitleFontPoints);
-        languageFlags_->addButton(flag, i);
-        connect(flag, &LvButton::clicked, this, [this, i] { BUT_Lang_Click(i); });
-        BUT_Lang[std::size_t(i)] = flag;
-
-        auto* option = new QRadioButton(FrmLingua);
-        option->setAutoExclusive(false);
-        option->setObjectName(QStringLiteral("OptLng_%1").arg(i));
-        option->setFont(designFont("Comic Sans MS", 9.0, true));
-        option->hide();
         const double optionLeft = right ? 3300.0 : (i == 5 ? 780.0 : 870.0);
         const double optionTop = i == 11 ? 4680.0 : optionTops[std::size_t(row)];
-        languageLayout_.add(option, {optionLeft, optionTop, 1425.0, 525.0}, 9.0);
-        languageOptions_->addButton(option, i);
-        connect(option, &QRadioButton::toggled, this, [this, i](bool on) {
+        rows << button(slot(&F::BUT_Lang, i, "BUT_Lang"), {right ? 2520.0 : 60.0, flagTop, 690.0, 495.0},
+                       LvButton::Mode::Option, 32, TitleFontPoints)
+                    .inFace(ComicSans)
+                    .flagged(Hidden)
+                    .onClick([i](F& form) { form.BUT_Lang_Click(i); })
+             << option(slot(&F::OptLng, i, "OptLng"), {optionLeft, optionTop, 1425.0, 525.0}, 9.0)
+                    .flagged(Hidden);
+    }
+    const DesignSlot<F, QFrame> separator {[](F&, QFrame* line) { line->setFrameShape(QFrame::VLine); }, {}};
+    rows << control<QFrame>(separator, {2415.0, 0.0, 15.0, 5895.0});
+    return rows;
+}
+
+// The port options and the three actions beside them.
+QList<Row> FrmMisc::portTable()
+{
+    const std::array<double, 4> tops {300, 840, 1380, 1920};
+    QList<Row> rows;
+    for (int i = 0; i < PortOptionCount; ++i) {
+        // Clear of the frame's edge, so the option circles show whole.
+        rows << option(slot(&F::OptCom, i, "OptCom"), {i < 4 ? 120.0 : 1710.0, tops[std::size_t(i % 4)], 1500.0, 285.0},
+                       TitleFontPoints);
+    }
+    rows << actionButton(slot(&F::CmdSearchCom, "CmdSearchCom"), 60.0, &F::CmdSearchCom_Click)
+         << actionButton(slot(&F::CmdRun, "CmdRun"), 900.0, &F::CmdRun_Click)
+         << actionButton(slot(&F::CmdReplay, "CmdReplay"), 1740.0, &F::CmdReplay_Click);
+    return rows;
+}
+
+// What the rows cannot say: the groups, the pictures, the panels' and
+// pictures' own events, the list's colour.
+void FrmMisc::finishControls()
+{
+    FrmLingua->installEventFilter(this);
+    FrmCom->installEventFilter(this);
+    languageOptions_ = new QButtonGroup(this);
+    languageFlags_ = new QButtonGroup(this);
+    portGroup_ = new QButtonGroup(this);
+    for (int i = 0; i < LanguageCount; ++i) {
+        LvButton* flag = BUT_Lang[std::size_t(i)];
+        flag->setAutoExclusive(false);
+        flag->useButtonFaceBackColor();
+        languageFlags_->addButton(flag, i);
+        QRadioButton* language = OptLng[std::size_t(i)];
+        language->setAutoExclusive(false);
+        languageOptions_->addButton(language, i);
+        connect(language, &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
                 OptLng_Click(i);
         });
-        OptLng[std::size_t(i)] = option;
     }
-    auto* separator = new QFrame(FrmLingua);
-    separator->setFrameShape(QFrame::VLine);
-    languageLayout_.add(separator, {2415.0, 0.0, 15.0, 5895.0});
-}
-
-void FrmMisc::buildPortArea()
-{
-    lblPorta = titleLabel(this);
-    layout_.add(lblPorta, {5820.0, 240.0, 5655.0, 435.0}, TitleFontPoints);
-    FrmCom = new QWidget(this);
-    FrmCom->setObjectName(QStringLiteral("FrmCom"));
-    whiteBackground(FrmCom);
-    FrmCom->installEventFilter(this);
-    layout_.add(FrmCom, {5640.0, 600.0, 5940.0, 2535.0});
-    portGroup_ = new QButtonGroup(this);
-
-    const std::array<double, 4> tops {300, 840, 1380, 1920};
     for (int i = 0; i < PortOptionCount; ++i) {
-        auto* option = new QRadioButton(FrmCom);
-        option->setAutoExclusive(false);
-        option->setObjectName(QStringLiteral("OptCom_%1").arg(i));
-        option->setFont(designFont("Comic Sans MS", TitleFontPoints, true));
-        option->installEventFilter(this);
-        option->hide();
-        // Clear of the frame's edge, so the option circles show whole.
-        portLayout_.add(option, {i < 4 ? 120.0 : 1710.0, tops[std::size_t(i % 4)], 1500.0, 285.0}, TitleFontPoints);
-        portGroup_->addButton(option, i);
-        OptCom[std::size_t(i)] = option;
+        QRadioButton* port = OptCom[std::size_t(i)];
+        port->setAutoExclusive(false);
+        port->installEventFilter(this);
+        portGroup_->addButton(port, i);
         OptComTag[std::size_t(i)] = QStringLiteral("-1");
     }
-    const auto actionButton = [this](const char* name, double top, const char* symbol) {
-        auto* button = new LvButton(FrmCom, LvButton::Mode::Command);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setFont(designFont("Times New Roman", 9.0));
-        button->setPictureSize(32);
-        button->setPicture(actionPicture(QString::fromLatin1(symbol)));
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        // 15 twips narrower and lower than drawn, so the last button and the
-        // right edges lie inside the frame instead of being cut by it.
-        portLayout_.add(button, {3240.0, top, 2700.0, 795.0}, 9.0);
-        return button;
-    };
-    CmdSearchCom = actionButton("CmdSearchCom", 60.0, "?");
-    CmdRun = actionButton("CmdRun", 900.0, "O");
-    CmdReplay = actionButton("CmdReplay", 1740.0, "R");
-    connect(CmdSearchCom, &LvButton::clicked, this, &FrmMisc::CmdSearchCom_Click);
-    connect(CmdRun, &LvButton::clicked, this, &FrmMisc::CmdRun_Click);
-    connect(CmdReplay, &LvButton::clicked, this, &FrmMisc::CmdReplay_Click);
-}
-
-void FrmMisc::buildManualArea()
-{
-    lblpdf = titleLabel(this);
-    layout_.add(lblpdf, {5640.0, 3540.0, 5115.0, 375.0}, TitleFontPoints);
-    LST_PDF = new QListWidget(this);
-    LST_PDF->setObjectName(QStringLiteral("LST_PDF"));
-    LST_PDF->setFont(designFont("MS Sans Serif", TitleFontPoints, true));
+    const std::pair<LvButton*, const char*> actions[] {{CmdSearchCom, "?"}, {CmdRun, "O"}, {CmdReplay, "R"}};
+    for (const auto& [action, symbol] : actions) {
+        action->setPicture(actionPicture(QString::fromLatin1(symbol)));
+        action->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
     QPalette colours = LST_PDF->palette();
     colours.setColor(QPalette::Base, fromWindowsColor(ManualListColour));
     LST_PDF->setPalette(colours);
-    layout_.add(LST_PDF, {5700.0, 3960.0, 5055.0, 2700.0}, TitleFontPoints);
-    OtpSelLng = new QCheckBox(this);
-    OtpSelLng->setObjectName(QStringLiteral("OtpSelLng"));
-    layout_.add(OtpSelLng, {10860.0, 3990.0, 195.0, 480.0});
     connect(OtpSelLng, &QCheckBox::toggled, this, [this] { OtpSelLng_Click(); });
-    ImgSelLng = new QLabel(this);
-    ImgSelLng->setObjectName(QStringLiteral("ImgSelLng"));
     ImgSelLng->setScaledContents(true);
     ImgSelLng->installEventFilter(this);
-    layout_.add(ImgSelLng, {11100.0, 3990.0, 480.0, 480.0});
-    BUT_PDF = new LvButton(this, LvButton::Mode::Command);
-    BUT_PDF->setObjectName(QStringLiteral("BUT_PDF"));
-    BUT_PDF->setPictureSize(48);
     BUT_PDF->setBackColor(PdfButtonColour);
     BUT_PDF->setPicture(actionPicture(QStringLiteral("M")));
-    layout_.add(BUT_PDF, {10845.0, 5460.0, 810.0, 780.0});
-    connect(BUT_PDF, &LvButton::clicked, this, &FrmMisc::BUT_PDF_Click);
 }
 
 void FrmMisc::Form_Load()
@@ -459,12 +444,6 @@ void FrmMisc::keyReleaseEvent(QKeyEvent* event)
     if (!event->isAutoRepeat())
         Form_KeyUp(event->key(), shiftStateOf(event->modifiers()));
     QWidget::keyReleaseEvent(event);
-}
-
-void FrmMisc::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    layout_.apply(size());
 }
 
 void FrmMisc::paintEvent(QPaintEvent* event)

@@ -2,18 +2,14 @@
 
 #include "pages/settings/port_options.h"
 #include "forms/frm_misc_ops.h"
-#include "ui/controls/twips_geometry.h"
-
-#include <QWidget>
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <array>
 #include <functional>
 
 class FrmLotto;
-class LvButton;
 class QButtonGroup;
-class QCheckBox;
-class QLabel;
 class QListWidget;
 class QRadioButton;
 struct ProgramState;
@@ -21,7 +17,7 @@ struct ProgramState;
 // The settings page, page 10: the language of all texts, the serial port
 // (stored in "PortCom.ini"), the offline and replay buttons, the manuals,
 // and the ECU information with its hidden production-data panel.
-class FrmMisc final : public QWidget, public FrmMiscOps {
+class FrmMisc final : public DesignForm, public FrmMiscOps {
     Q_OBJECT
 public:
     static constexpr int LanguageCount = 12;
@@ -79,18 +75,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void buildLanguageArea();
-    void buildPortArea();
-    void buildManualArea();
+    static QList<DesignRow<FrmMisc>> designTable();
+    static QList<DesignRow<FrmMisc>> languageTable();
+    static QList<DesignRow<FrmMisc>> portTable();
+    void finishControls();
     void Form_Load();
     void fillManualList(const QStringList& names);
     void writePortMemory(const QString& tag);
 
     ProgramState& state_;
-    DesignLayout layout_;
     DesignLayout languageLayout_;
     DesignLayout portLayout_;
     QButtonGroup* languageOptions_ = nullptr;

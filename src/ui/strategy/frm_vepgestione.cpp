@@ -40,26 +40,22 @@ QPixmap okPicture()
     return p;
 }
 
-constexpr double ComboHeight = 360;
-
 } // namespace
 
 FRM_VEPGestione::FRM_VEPGestione(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), combos_(layout_, [this](StrategyCombo c, int index) { comboChosen(c, index); }),
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state),
+      combos_(designLayout(), [this](StrategyCombo c, int index) { comboChosen(c, index); }),
       edits_(state.link, state.forms.FrmUpdate, state.requests, RefreshInProgress), beep_([] { QApplication::beep(); })
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, bgr(0xDDDDDD));
-    setPalette(pal);
-    resize(DesignWidth / 15, DesignHeight / 15);
-    build();
-    new EscKeyPreview(*this, [this] { state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu); });
+    setBackground(bgr(0xDDDDDD));
+    captions_ = buildDesign(*this, designLayout(), designTable());
+    finishControls();
+    previewEsc([this] { state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu); });
     // A locked text box: it takes the focus after each refresh and, read-only,
     // shows no caret.
     lblAnticipo->setFocusPolicy(Qt::StrongFocus);
-    state_.forms.FRM_VEPGestione = this;
+    slot_.hold(state_.forms.FRM_VEPGestione, this);
 
     // Load.
     CaricaLingua();
@@ -68,175 +64,174 @@ FRM_VEPGestione::FRM_VEPGestione(ProgramState& state, QWidget* parent)
     placeControls();
 }
 
-FRM_VEPGestione::~FRM_VEPGestione()
+namespace {
+
+using Row = DesignRow<FRM_VEPGestione>;
+using F = FRM_VEPGestione;
+using DesignFlags::Bold;
+using DesignFlags::Boxed;
+using DesignFlags::Centre;
+using DesignFlags::Editable;
+using DesignFlags::Hidden;
+
+constexpr DesignText param(int offset) { return {"[Frm_Param]", offset, true}; }
+constexpr DesignText config(int offset) { return {"[Frm_Config]", offset}; }
+
+Row frameLine(const TwipsRect& rect)
 {
-    static FRM_VEPGestioneOps idle;
-    if (state_.forms.FRM_VEPGestione == this)
-        state_.forms.FRM_VEPGestione = &idle;
+    return shape(unnamed<F, DashboardShape>(), rect, DashboardShape::Kind::Rectangle, std::nullopt, bgr(0x999999), 1);
 }
 
-QLabel* FRM_VEPGestione::label(QWidget* parent, const TwipsRect& rect, double points, bool bold)
-{
-    return addDesignLabel(parent, layout_, rect, points, bold);
-}
+} // namespace
 
-void FRM_VEPGestione::build()
+QList<Row> FRM_VEPGestione::designTable()
 {
-    addDesignShape(this, layout_, {0, 0, DesignWidth, DesignHeight}, DashboardShape::Kind::Rectangle, std::nullopt,
-                   bgr(0x999999), 3);
+    QList<Row> rows {shape(unnamed<F, DashboardShape>(), {0, 0, DesignWidth, DesignHeight},
+                           DashboardShape::Kind::Rectangle, std::nullopt, bgr(0x999999), 3)};
     for (const TwipsRect& r : {TwipsRect {300, 180, 11400, 840}, TwipsRect {240, 1140, 11535, 2655},
                                TwipsRect {240, 3900, 11535, 2235}})
-        addDesignShape(this, layout_, r, DashboardShape::Kind::RoundedRectangle, QColor(235, 235, 235),
-                       bgr(0x808080), 1);
-    buildTop();
-    buildLowBox();
-    buildHighBox();
-    buildAdvanced();
-    buildLamps();
+        rows << shape(unnamed<F, DashboardShape>(), r, DashboardShape::Kind::RoundedRectangle, QColor(235, 235, 235),
+                      bgr(0x808080), 1);
+    addTop(rows);
+    addLowBox(rows);
+    addHighBox(rows);
+    addAdvanced(rows);
+    addLamps(rows);
+    return rows;
 }
 
-void FRM_VEPGestione::buildTop()
+void FRM_VEPGestione::addTop(QList<Row>& rows)
 {
-    lblAnticipo = new QLineEdit(this);
-    makeCaretlessFocusSink(*lblAnticipo);
-    layout_.add(lblAnticipo, {540, 420, 2700, 300}, 9.75);
-    LblStatoAnticipoVal = label(this, {3360, 420, 3180, 300}, 9.75, true);
-    LblStatoAnticipoVal->setFrameShape(QFrame::Box);
-    CmdSeqInj = new LvButton(this);
-    CmdSeqInj->setPicture(arrowPicture(true));
-    CmdSeqInj->setPictureSize(18);
-    layout_.add(CmdSeqInj, {6660, 360, 480, 420});
-    connect(CmdSeqInj, &LvButton::clicked, this, &FRM_VEPGestione::CmdSeqInj_Click);
-    SHP5 = addDesignShape(this, layout_, {7980, 300, 3660, 540}, DashboardShape::Kind::RoundedRectangle, std::nullopt,
-                          bgr(0x808080), 1);
-    CMDAdvanced = new LvButton(this);
-    CMDAdvanced->setPicture(arrowPicture(false));
-    CMDAdvanced->setPictureSize(18);
-    layout_.add(CMDAdvanced, {8040, 360, 480, 420});
-    connect(CMDAdvanced, &LvButton::clicked, this, &FRM_VEPGestione::CMDAdvanced_Click);
-    LAB_ADVPAR = label(this, {9120, 420, 2400, 300});
+    rows << edit(slot(&F::lblAnticipo, "lblAnticipo"), {540, 420, 2700, 300}).captionFrom(config(47))
+         << label(slot(&F::LblStatoAnticipoVal, "LblStatoAnticipoVal"), {3360, 420, 3180, 300}, 9.75, Bold | Boxed)
+         << button(slot(&F::CmdSeqInj, "CmdSeqInj"), {6660, 360, 480, 420}, LvButton::Mode::Command, 18)
+                .onClick(&F::CmdSeqInj_Click)
+         << shape(slot(&F::SHP5, "SHP5"), {7980, 300, 3660, 540}, DashboardShape::Kind::RoundedRectangle,
+                  std::nullopt, bgr(0x808080), 1)
+         << button(slot(&F::CMDAdvanced, "CMDAdvanced"), {8040, 360, 480, 420}, LvButton::Mode::Command, 18)
+                .onClick(&F::CMDAdvanced_Click)
+         << label(slot(&F::LAB_ADVPAR, "LAB_ADVPAR"), {9120, 420, 2400, 300})
+                .captionFrom({"[Frm_MapObd]", 42});
 }
 
-void FRM_VEPGestione::buildLowBox()
+void FRM_VEPGestione::addLowBox(QList<Row>& rows)
 {
-    FrmBassiRPM = label(this, {360, 1260, 4400, 300}, 9.75, true);
+    rows << label(slot(&F::FrmBassiRPM, "FrmBassiRPM"), {360, 1260, 4400, 300}, 9.75, Bold).captionFrom(param(2));
     const double lefts[] {5040, 7620, 11160, 11160};
     const double tops[] {1260, 1260, 1260, 1740};
     const TwipsRect labels[] {{5460, 1290, 2100, 300}, {8040, 1290, 1500, 300}, {9600, 1290, 1500, 300},
                               {9600, 1770, 1500, 300}};
+    const int captions[] {3, 4, 12, 32};
     for (int k = 0; k < 4; ++k) {
-        laboptionLow[k] = label(this, labels[k]);
-        optionLow[k] = new LvButton(this, LvButton::Mode::Option);
-        optionLow[k]->setAutoExclusive(false); // the two groups share the page
-        optionLow[k]->setPictureSize(18);
-        layout_.add(optionLow[k], {lefts[k], tops[k], 390, 390});
-        connect(optionLow[k], &LvButton::clicked, this, [this, k] { optionLow_Click(k); });
+        rows << label(slot(&F::laboptionLow, k, "laboptionLow"), labels[k]).captionFrom(param(captions[k]))
+             << button(slot(&F::optionLow, k, "optionLow"), {lefts[k], tops[k], 390, 390}, LvButton::Mode::Option, 18)
+                    .onClick([k](F& form) { form.optionLow_Click(k); });
     }
-    txtlaboptionEnable = label(this, {6090, 1230, 3000, 300}, 12);
-    txtlaboptionEnable->setAlignment(Qt::AlignCenter);
-    txtlaboptionEnable->hide();
-    lblGiriMinimo = label(this, {480, 1800, 2400, 300});
-    combos_.make(C::GiriMinimo, this, 3000, 1740, 1500);
-    lblGiriA = label(this, {480, 2280, 2400, 300});
-    combos_.make(C::GiriA, this, 3000, 2220, 1500);
-    LblNumIniettateRientro = label(this, {480, 2760, 2400, 300});
-    combos_.make(C::NumIniettateRientro, this, 3000, 2700, 1500);
-    auto* line = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-    line->setOutline(bgr(0x999999), 1);
-    layout_.add(line, {4800, 1740, 15, 1800});
-    lab_MinOn_InjGasExit = label(this, {5040, 2280, 4400, 300});
-    combos_.make(C::MinOnInjGasExit, this, 9660, 2220, 1500);
-    labSOL_SwitchB_InjGas = label(this, {5040, 2760, 4400, 300});
-    combos_.make(C::SolSwitchBInjGas, this, 9660, 2700, 1500);
+    rows << label(slot(&F::txtlaboptionEnable, "txtlaboptionEnable"), {6090, 1230, 3000, 300}, 12, Centre | Hidden)
+                .captionFrom(param(31))
+         << label(slot(&F::lblGiriMinimo, "lblGiriMinimo"), {480, 1800, 2400, 300}).captionFrom(param(9))
+         << list(&F::combos_, C::GiriMinimo, "GiriMinimo", {3000, 1740, 1500, 0})
+         << label(slot(&F::lblGiriA, "lblGiriA"), {480, 2280, 2400, 300}).captionFrom(param(10))
+         << list(&F::combos_, C::GiriA, "GiriA", {3000, 2220, 1500, 0})
+         << label(slot(&F::LblNumIniettateRientro, "LblNumIniettateRientro"), {480, 2760, 2400, 300})
+                .captionFrom(param(15))
+         << list(&F::combos_, C::NumIniettateRientro, "NumIniettateRientro", {3000, 2700, 1500, 0})
+         << frameLine({4800, 1740, 15, 1800})
+         << label(slot(&F::lab_MinOn_InjGasExit, "lab_MinOn_InjGasExit"), {5040, 2280, 4400, 300})
+                .captionFrom(param(34))
+         << list(&F::combos_, C::MinOnInjGasExit, "MinOnInjGasExit", {9660, 2220, 1500, 0})
+         << label(slot(&F::labSOL_SwitchB_InjGas, "labSOL_SwitchB_InjGas"), {5040, 2760, 4400, 300})
+                .captionFrom(param(33))
+         << list(&F::combos_, C::SolSwitchBInjGas, "SolSwitchBInjGas", {9660, 2700, 1500, 0});
 }
 
-void FRM_VEPGestione::buildHighBox()
+void FRM_VEPGestione::addHighBox(QList<Row>& rows)
 {
-    FrmAltiRPM = label(this, {360, 4020, 4400, 300}, 9.75, true);
+    rows << label(slot(&F::FrmAltiRPM, "FrmAltiRPM"), {360, 4020, 4400, 300}, 9.75, Bold).captionFrom(param(1));
     const double lefts[] {5040, 7620, 11160, 11160};
     const double tops[] {4020, 4020, 4020, 4500};
     const TwipsRect labels[] {{5460, 4050, 2100, 300}, {8040, 4050, 1500, 300}, {9600, 4050, 1500, 300},
                               {9600, 4530, 1500, 300}};
+    const int captions[] {3, 4, 5, 35};
     for (int k = 0; k < 4; ++k) {
-        laboptionHigh[k] = label(this, labels[k]);
-        optionHigh[k] = new LvButton(this, LvButton::Mode::Option);
-        optionHigh[k]->setAutoExclusive(false);
-        optionHigh[k]->setPictureSize(18);
-        layout_.add(optionHigh[k], {lefts[k], tops[k], 390, 390});
-        connect(optionHigh[k], &LvButton::clicked, this, [this, k] { optionHigh_Click(k); });
+        rows << label(slot(&F::laboptionHigh, k, "laboptionHigh"), labels[k]).captionFrom(param(captions[k]))
+             << button(slot(&F::optionHigh, k, "optionHigh"), {lefts[k], tops[k], 390, 390}, LvButton::Mode::Option,
+                       18)
+                    .onClick([k](F& form) { form.optionHigh_Click(k); });
     }
-    txtlaboptionEnable2 = label(this, {6090, 4020, 3000, 300}, 12);
-    txtlaboptionEnable2->setAlignment(Qt::AlignCenter);
-    txtlaboptionEnable2->hide();
-    LBL_MAXPOWER_RANGE = label(this, {540, 4620, 2200, 300});
-    LBL_CONTRIB_RANGE = label(this, {540, 4620, 2200, 300});
-    LBL_CONTRIB_RANGE->hide();
-    LBL_CONTRIB_DA = label(this, {2820, 4620, 1000, 300});
-    LBL_CONTRIB_DA->hide();
-    LBL_CONTRIB_A = label(this, {2820, 5100, 1000, 300});
-    LBL_CONTRIB_A->hide();
-    lblTempoInjBen = label(this, {540, 5580, 3300, 300});
-    for (C c : {C::GiriDa0, C::GiriDa1})
-        combos_.make(c, this, 3900, 4560, 1500, true);
-    for (C c : {C::GiriFine0, C::GiriFine1})
-        combos_.make(c, this, 3900, 5040, 1500, true);
-    for (C c : {C::TempoInjBen0, C::TempoInjBen1})
-        combos_.make(c, this, 3900, 5520, 1500, true);
-    auto* line = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-    line->setOutline(bgr(0x999999), 1);
-    layout_.add(line, {5880, 4560, 15, 1400});
-    lblValoreContr = label(this, {6300, 5100, 3300, 300});
-    combos_.make(C::ValoreContr, this, 9660, 5040, 1500, true);
-    LblTempoMortoBenz = label(this, {6300, 5580, 3300, 300});
-    combos_.make(C::TempoMortoBenz, this, 9660, 5520, 1500, true);
-    LblTDeadBenz = label(this, {6300, 5580, 2800, 300});
+    rows << label(slot(&F::txtlaboptionEnable2, "txtlaboptionEnable2"), {6090, 4020, 3000, 300}, 12, Centre | Hidden)
+                .captionFrom(param(31))
+         << label(slot(&F::LBL_MAXPOWER_RANGE, "LBL_MAXPOWER_RANGE"), {540, 4620, 2200, 300}).captionFrom(param(11))
+         << label(slot(&F::LBL_CONTRIB_RANGE, "LBL_CONTRIB_RANGE"), {540, 4620, 2200, 300}, 9.75, Hidden)
+                .captionFrom(param(6))
+         << label(slot(&F::LBL_CONTRIB_DA, "LBL_CONTRIB_DA"), {2820, 4620, 1000, 300}, 9.75, Hidden)
+                .captionFrom(param(28))
+         << label(slot(&F::LBL_CONTRIB_A, "LBL_CONTRIB_A"), {2820, 5100, 1000, 300}, 9.75, Hidden)
+                .captionFrom(param(29))
+         << label(slot(&F::lblTempoInjBen, "lblTempoInjBen"), {540, 5580, 3300, 300}).captionFrom(param(7))
+         << list(&F::combos_, C::GiriDa0, "GiriDa0", {3900, 4560, 1500, 0}, Editable)
+         << list(&F::combos_, C::GiriDa1, "GiriDa1", {3900, 4560, 1500, 0}, Editable)
+         << list(&F::combos_, C::GiriFine0, "GiriFine0", {3900, 5040, 1500, 0}, Editable)
+         << list(&F::combos_, C::GiriFine1, "GiriFine1", {3900, 5040, 1500, 0}, Editable)
+         << list(&F::combos_, C::TempoInjBen0, "TempoInjBen0", {3900, 5520, 1500, 0}, Editable)
+         << list(&F::combos_, C::TempoInjBen1, "TempoInjBen1", {3900, 5520, 1500, 0}, Editable)
+         << frameLine({5880, 4560, 15, 1400})
+         << label(slot(&F::lblValoreContr, "lblValoreContr"), {6300, 5100, 3300, 300}).captionFrom(param(8))
+         << list(&F::combos_, C::ValoreContr, "ValoreContr", {9660, 5040, 1500, 0}, Editable)
+         << label(slot(&F::LblTempoMortoBenz, "LblTempoMortoBenz"), {6300, 5580, 3300, 300}).captionFrom(param(14))
+         << list(&F::combos_, C::TempoMortoBenz, "TempoMortoBenz", {9660, 5520, 1500, 0}, Editable)
+         << label(slot(&F::LblTDeadBenz, "LblTDeadBenz"), {6300, 5580, 2800, 300}).captionFrom(param(30));
     const double lefts3[] {11100, 9660, 9180};
     const char* signs[] {"+", "-", "D"};
-    for (int k = 0; k < 3; ++k) {
-        CmdTDeadB[k] = new LvButton(this);
-        CmdTDeadB[k]->setCaption(QString::fromLatin1(signs[k]));
-        layout_.add(CmdTDeadB[k], {lefts3[k], 5580, 390, 390}, 9.75);
-        connect(CmdTDeadB[k], &LvButton::clicked, this, [this, k] { CmdTDeadB_Click(k); });
-    }
-    LblTDeadB = label(this, {10140, 5580, 900, 360}, 9.75, true);
-    LblTDeadB->setFrameShape(QFrame::Box);
-    LblTDeadB->setAlignment(Qt::AlignCenter);
+    for (int k = 0; k < 3; ++k)
+        rows << button(slot(&F::CmdTDeadB, k, "CmdTDeadB"), {lefts3[k], 5580, 390, 390}, LvButton::Mode::Command, 0,
+                       9.75)
+                    .showing(QString::fromLatin1(signs[k]))
+                    .onClick([k](F& form) { form.CmdTDeadB_Click(k); });
+    rows << label(slot(&F::LblTDeadB, "LblTDeadB"), {10140, 5580, 900, 360}, 9.75, Bold | Boxed | Centre);
 }
 
-void FRM_VEPGestione::buildAdvanced()
+void FRM_VEPGestione::addAdvanced(QList<Row>& rows)
 {
-    FRM_ADV = new QWidget(this);
-    FRM_ADV->setAutoFillBackground(true);
-    QPalette pal = FRM_ADV->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    FRM_ADV->setPalette(pal);
-    layout_.add(FRM_ADV, {480, 4005, 11115, 2055});
-    LblTempoMortoGas = label(FRM_ADV, {120, 180, 3200, 300});
-    combos_.make(C::TempoMortoGas, FRM_ADV, 3420, 120, 1500, true);
-    LblMonoFuel = label(FRM_ADV, {120, 660, 3200, 300});
-    combos_.make(C::MonoFuel, FRM_ADV, 3420, 600, 1500);
-    lblIsteresi = label(FRM_ADV, {120, 1140, 3200, 300});
-    combos_.make(C::SwtchIsteresi, FRM_ADV, 3420, 1080, 1500);
-    auto* line = new DashboardShape(DashboardShape::Kind::Rectangle, FRM_ADV);
-    line->setOutline(bgr(0x999999), 1);
-    layout_.add(line, {5200, 60, 15, 1900});
+    rows << panel(slot(&F::FRM_ADV, "FRM_ADV"), {480, 4005, 11115, 2055}, Qt::white).flagged(Hidden)
+         << label(slot(&F::LblTempoMortoGas, "LblTempoMortoGas"), {120, 180, 3200, 300}).in("FRM_ADV")
+                .captionFrom(param(13))
+         << list(&F::combos_, C::TempoMortoGas, "TempoMortoGas", {3420, 120, 1500, 0}, Editable).in("FRM_ADV")
+         << label(slot(&F::LblMonoFuel, "LblMonoFuel"), {120, 660, 3200, 300}).in("FRM_ADV").captionFrom(config(48))
+         << list(&F::combos_, C::MonoFuel, "MonoFuel", {3420, 600, 1500, 0}).in("FRM_ADV")
+         << label(slot(&F::lblIsteresi, "lblIsteresi"), {120, 1140, 3200, 300}).in("FRM_ADV").captionFrom(config(13))
+         << list(&F::combos_, C::SwtchIsteresi, "SwtchIsteresi", {3420, 1080, 1500, 0}).in("FRM_ADV")
+         << frameLine({5200, 60, 15, 1900}).in("FRM_ADV");
     const C right[] {C::MaxDutyEnter, C::MaxDutyTime, C::MaxDutyIsteresi, C::MaxPIsteresiRpm, C::MaxPIsteresiTinj};
+    const char* names[] {"MaxDutyEnter", "MaxDutyTime", "MaxDutyIsteresi", "MaxPIsteresiRpm", "MaxPIsteresiTinj"};
     for (int k = 0; k < 5; ++k) {
-        advancedLabels[k] = label(FRM_ADV, {5400, 60.0 + 420 * k, 3600, 300});
-        combos_.make(right[k], FRM_ADV, 9060, 0.0 + 420 * k, 1500);
+        rows << label(slot(&F::advancedLabels, k, "advancedLabels"), {5400, 60.0 + 420 * k, 3600, 300})
+                    .in("FRM_ADV")
+                    .captionFrom(param(17 + k))
+             << list(&F::combos_, right[k], names[k], {9060, 0.0 + 420 * k, 1500, 0}).in("FRM_ADV");
     }
-    FRM_ADV->hide();
 }
 
-void FRM_VEPGestione::buildLamps()
+void FRM_VEPGestione::addLamps(QList<Row>& rows)
 {
     const double lefts[] {180, 3240, 6300, 9540};
     for (int k = 0; k < 4; ++k) {
-        ImgMaxMinCon[k] = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-        ImgMaxMinCon[k]->setFill(bgr(k == 0 ? 0x80E0FF : LampGrey));
-        ImgMaxMinCon[k]->setOutline(Qt::black, 1);
-        layout_.add(ImgMaxMinCon[k], {lefts[k], 6180, 360, 360});
-        LblMaxMinCon[k] = label(this, {lefts[k] + 480, 6210, 2400, 330}, 11.25, true);
+        rows << shape(slot(&F::ImgMaxMinCon, k, "ImgMaxMinCon"), {lefts[k], 6180, 360, 360},
+                      DashboardShape::Kind::RoundedRectangle, bgr(k == 0 ? 0x80E0FF : LampGrey), Qt::black, 1)
+             << label(slot(&F::LblMaxMinCon, k, "LblMaxMinCon"), {lefts[k] + 480, 6210, 2400, 330}, 11.25, Bold)
+                    .captionFrom(param(22 + k));
+    }
+}
+
+// What the rows cannot say: the pictures and the locked text box.
+void FRM_VEPGestione::finishControls()
+{
+    makeCaretlessFocusSink(*lblAnticipo);
+    CmdSeqInj->setPicture(arrowPicture(true));
+    CMDAdvanced->setPicture(arrowPicture(false));
+    for (auto* group : {&optionLow, &optionHigh}) {
+        for (LvButton* option : *group)
+            option->setAutoExclusive(false); // the two groups share the page
     }
 }
 
@@ -255,49 +250,10 @@ void FRM_VEPGestione::CaricaLingua()
     const int seq = d.findEntry(QStringLiteral("[FrmSeqInj]"), 0);
     strAnticipata_ = dictionaryText(seq, 20);
     strNormale_ = dictionaryText(seq, 21);
-
-    const int config = d.findEntry(QStringLiteral("[Frm_Config]"), 0);
-    setFittedText(lblIsteresi, dictionaryText(config, 13));
-    lblAnticipo->setText(dictionaryText(config, 47));
-    setFittedText(LblMonoFuel, dictionaryText(config, 48));
-
     const int param = d.findEntry(QStringLiteral("[Frm_Param]"), d.IdLingua());
     if (param >= 0)
         ParamOffsetLingua = param;
-    const auto p = [&](QWidget* w, int offset) { setFittedText(w, dictionaryText(param, offset)); };
-    p(FrmAltiRPM, 1);
-    p(FrmBassiRPM, 2);
-    p(laboptionHigh[0], 3);
-    p(laboptionLow[0], 3);
-    p(laboptionHigh[1], 4);
-    p(laboptionLow[1], 4);
-    p(laboptionHigh[2], 5);
-    p(LBL_CONTRIB_RANGE, 6);
-    p(lblTempoInjBen, 7);
-    p(lblValoreContr, 8);
-    p(lblGiriMinimo, 9);
-    p(lblGiriA, 10);
-    p(LBL_MAXPOWER_RANGE, 11);
-    p(laboptionLow[2], 12);
-    p(LblTempoMortoGas, 13);
-    p(LblTempoMortoBenz, 14);
-    p(LblNumIniettateRientro, 15);
-    for (int k = 0; k < 5; ++k)
-        p(advancedLabels[k], 17 + k);
-    for (int k = 0; k < 4; ++k)
-        p(LblMaxMinCon[k], 22 + k);
-    p(LBL_CONTRIB_DA, 28);
-    p(LBL_CONTRIB_A, 29);
-    p(LblTDeadBenz, 30);
-    p(txtlaboptionEnable, 31);
-    p(txtlaboptionEnable2, 31);
-    p(laboptionLow[3], 32);
-    p(labSOL_SwitchB_InjGas, 33);
-    p(lab_MinOn_InjGasExit, 34);
-    p(laboptionHigh[3], 35);
-
-    const int mapObd = d.findEntry(QStringLiteral("[Frm_MapObd]"), 0);
-    setFittedText(LAB_ADVPAR, dictionaryText(mapObd, 42));
+    captions_.load(d);
 
     fillFixedStrategyLists(combos_.lists(), d.currentText(19), d.currentText(18));
     for (C c : {C::MonoFuel, C::MaxDutyEnter, C::MaxDutyTime, C::MaxDutyIsteresi, C::MaxPIsteresiRpm,
@@ -559,15 +515,8 @@ void FRM_VEPGestione::CmdSeqInj_Click() { state_.forms.MDIFrm->SelezioneScheda(P
 
 // ---- form events ----
 
-void FRM_VEPGestione::resizeEvent(QResizeEvent* event)
+void FRM_VEPGestione::afterPlacing()
 {
-    QWidget::resizeEvent(event);
-    placeControls();
-}
-
-void FRM_VEPGestione::placeControls()
-{
-    layout_.apply(size());
-    // Combo boxes keep their design height at every size.
-    combos_.keepHeight(twipsToPixelRect({0, 0, 0, ComboHeight}).height());
+    // List boxes keep their design height at every size.
+    combos_.keepHeight(twipsToPixelRect({0, 0, 0, SettingsComboHeight}).height());
 }

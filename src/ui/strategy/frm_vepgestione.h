@@ -2,31 +2,25 @@
 
 #include "forms/frm_vepgestione_ops.h"
 #include "pages/strategy/strategy_page.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 #include "ui/controls/settings_combos.h"
-#include "ui/controls/twips_geometry.h"
-
-#include <QWidget>
 
 #include <array>
 #include <functional>
 
-class DashboardShape;
-class LvButton;
-class QLabel;
-class QLineEdit;
 struct ProgramState;
 
 // The strategy page (pages 20 and 15): the low- and high-rpm strategies,
 // their ranges, times and dead times, the advanced maximum-duty settings and
 // the live lamps of the strategy the ECU applies now.
-class FRM_VEPGestione final : public QWidget, public FRM_VEPGestioneOps {
+class FRM_VEPGestione final : public DesignForm, public FRM_VEPGestioneOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
     static constexpr int DesignHeight = 7005;
 
     FRM_VEPGestione(ProgramState& state, QWidget* parent = nullptr);
-    ~FRM_VEPGestione() override;
 
     // FRM_VEPGestioneOps.
     void AggiornaSelezioni() override;
@@ -97,17 +91,16 @@ public:
     std::array<QLabel*, 4> LblMaxMinCon {};
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
 
 private:
-    void build();
-    void placeControls();
-    void buildTop();
-    void buildLowBox();
-    void buildHighBox();
-    void buildAdvanced();
-    void buildLamps();
-    QLabel* label(QWidget* parent, const TwipsRect& rect, double points = 9.75, bool bold = false);
+    static QList<DesignRow<FRM_VEPGestione>> designTable();
+    static void addTop(QList<DesignRow<FRM_VEPGestione>>& rows);
+    static void addLowBox(QList<DesignRow<FRM_VEPGestione>>& rows);
+    static void addHighBox(QList<DesignRow<FRM_VEPGestione>>& rows);
+    static void addAdvanced(QList<DesignRow<FRM_VEPGestione>>& rows);
+    static void addLamps(QList<DesignRow<FRM_VEPGestione>>& rows);
+    void finishControls();
     StrategyRefreshInput refreshInput() const;
     void applyPlan(const StrategyRefreshPlan& plan);
     void markOption(std::array<LvButton*, 4>& group, int on);
@@ -115,9 +108,10 @@ private:
     QString dictionaryText(int marker, int offset) const;
 
     ProgramState& state_;
-    DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
+    FormSlot<FRM_VEPGestioneOps> slot_;
     SettingsCombos<StrategyCombo, StrategyComboCount> combos_;
     SettingsEdits edits_;
+    DesignCaptions captions_;
     StrategyDefaults defaults_;
     QString strAnticipata_;
     QString strNormale_;
