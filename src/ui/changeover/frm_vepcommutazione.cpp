@@ -20,6 +20,8 @@
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
+#include "ui/pictures/svg_picture.h"
+#include "ui/controls/arrow_picture.h"
 #include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
@@ -29,7 +31,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QProxyStyle>
 #include <QTableWidget>
 
@@ -56,33 +57,6 @@ public:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
-
-QPixmap arrowPicture(bool right)
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(Qt::NoPen);
-    g.setBrush(QColor(40, 80, 160));
-    g.drawPolygon(right ? QPolygonF({QPointF(7, 4), QPointF(19, 12), QPointF(7, 20)})
-                        : QPolygonF({QPointF(17, 4), QPointF(5, 12), QPointF(17, 20)}));
-    return p;
-}
-
-// The table button: a small grid.
-QPixmap tablePicture()
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setPen(QPen(QColor(40, 80, 160), 2));
-    g.drawRect(3, 5, 18, 14);
-    g.drawLine(3, 12, 21, 12);
-    for (int x : {9, 15})
-        g.drawLine(x, 5, x, 19);
-    return p;
-}
 
 RgbColor windowBackground() { return Rgb::White; }
 
@@ -267,7 +241,7 @@ void FRM_VEPCommutazione::buildLower()
     lblRitardoCommutazione = label(this, {6120, 4620, W, H});
     combos_.make(C::SwtchRitardo, this, 9480, 4620, 2295);
     CmdSwtchRitardo = new LvButton(this);
-    CmdSwtchRitardo->setPicture(tablePicture());
+    CmdSwtchRitardo->setPicture(svgPicture(QStringLiteral("table")));
     CmdSwtchRitardo->setPictureSize(18);
     layout_.add(CmdSwtchRitardo, {8820, 4620, 615, 435});
     connect(CmdSwtchRitardo, &LvButton::clicked, this, &FRM_VEPCommutazione::CmdSwtchRitardo_Click);

@@ -14,10 +14,10 @@
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/windows_color.h"
-#include "ui/menu/menu_pictures.h"
 #include "ui/menu/shift_state.h"
 #include "ui/settings/frm_lotto.h"
 #include "ui/startup/form_helpers.h"
+#include "ui/pictures/svg_picture.h"
 #include "forms/frm_firmware_ops.h"
 #include "forms/frm_replay_ops.h"
 #include "forms/mdi_frm_ops.h"
@@ -181,21 +181,21 @@ void FrmMisc::buildPortArea()
         OptCom[std::size_t(i)] = option;
         OptComTag[std::size_t(i)] = QStringLiteral("-1");
     }
-    const auto actionButton = [this](const char* name, double top, const char* symbol) {
+    const auto actionButton = [this](const char* name, double top, const char* picture) {
         auto* button = new LvButton(FrmCom, LvButton::Mode::Command);
         button->setObjectName(QString::fromLatin1(name));
         button->setFont(designFont("Times New Roman", 9.0));
         button->setPictureSize(32);
-        button->setPicture(actionPicture(QString::fromLatin1(symbol)));
+        button->setPicture(svgPicture(QLatin1String(picture)));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         // 15 twips narrower and lower than drawn, so the last button and the
         // right edges lie inside the frame instead of being cut by it.
         portLayout_.add(button, {3240.0, top, 2700.0, 795.0}, 9.0);
         return button;
     };
-    CmdSearchCom = actionButton("CmdSearchCom", 60.0, "?");
-    CmdRun = actionButton("CmdRun", 900.0, "O");
-    CmdReplay = actionButton("CmdReplay", 1740.0, "R");
+    CmdSearchCom = actionButton("CmdSearchCom", 60.0, "action_search");
+    CmdRun = actionButton("CmdRun", 900.0, "action_run");
+    CmdReplay = actionButton("CmdReplay", 1740.0, "action_replay");
     connect(CmdSearchCom, &LvButton::clicked, this, &FrmMisc::CmdSearchCom_Click);
     connect(CmdRun, &LvButton::clicked, this, &FrmMisc::CmdRun_Click);
     connect(CmdReplay, &LvButton::clicked, this, &FrmMisc::CmdReplay_Click);
@@ -225,7 +225,7 @@ void FrmMisc::buildManualArea()
     BUT_PDF->setObjectName(QStringLiteral("BUT_PDF"));
     BUT_PDF->setPictureSize(48);
     BUT_PDF->setBackColor(PdfButtonColour);
-    BUT_PDF->setPicture(actionPicture(QStringLiteral("M")));
+    BUT_PDF->setPicture(svgPicture(QStringLiteral("action_manual")));
     layout_.add(BUT_PDF, {10845.0, 5460.0, 810.0, 780.0});
     connect(BUT_PDF, &LvButton::clicked, this, &FrmMisc::BUT_PDF_Click);
 }
