@@ -21,6 +21,7 @@
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
+#include "ui/pictures/svg_picture.h"
 #include "forms/mdi_frm_ops.h"
 
 #include <QCheckBox>
@@ -31,7 +32,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTableWidget>
@@ -52,229 +52,6 @@ QColor bgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((
 QColor colour(RgbColor c) { return QColor(c.r, c.g, c.b); }
 RgbColor rgbOf(quint32 v) { return RgbColor {quint8(v & 0xFF), quint8((v >> 8) & 0xFF), quint8((v >> 16) & 0xFF)}; }
 int tw(int pixels) { return pixels * 15; }
-
-QPixmap lockPicture()
-{
-    QPixmap p(10, 10);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(90, 90, 90), 1.5));
-    g.drawArc(QRectF(2.5, 0.5, 5, 6), 0, 180 * 16);
-    g.fillRect(QRectF(1, 4, 8, 6), QColor(200, 40, 40));
-    return p;
-}
-
-QPixmap gradientPicture(const QColor& left, const QColor& middle, const QColor& right)
-{
-    QPixmap p(200, 16);
-    QPainter g(&p);
-    QLinearGradient grad(0, 0, 200, 0);
-    grad.setColorAt(0, left);
-    grad.setColorAt(0.5, middle);
-    grad.setColorAt(1, right);
-    g.fillRect(p.rect(), grad);
-    return p;
-}
-
-QPixmap pointerPicture()
-{
-    QPixmap p(12, 16);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(Qt::NoPen);
-    g.setBrush(Qt::black);
-    g.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(12, 0), QPointF(6, 16)}));
-    return p;
-}
-
-// The snail and the hare: a slow shell and a fast pair of ears.
-QPixmap animalPicture(bool fast)
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(80, 60, 30), 1.5));
-    if (fast) {
-        g.setBrush(QColor(190, 160, 120));
-        g.drawEllipse(QRectF(4, 10, 14, 10));
-        g.drawEllipse(QRectF(14, 2, 4, 10));
-        g.drawEllipse(QRectF(18, 3, 4, 10));
-    } else {
-        g.setBrush(QColor(230, 190, 90));
-        g.drawEllipse(QRectF(6, 4, 14, 14));
-        g.drawLine(QPointF(2, 20), QPointF(22, 20));
-    }
-    return p;
-}
-
-QPixmap clockPicture()
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(Qt::black, 1.5));
-    g.setBrush(Qt::white);
-    g.drawEllipse(QRectF(2, 2, 20, 20));
-    g.drawLine(QPointF(12, 12), QPointF(12, 5));
-    g.drawLine(QPointF(12, 12), QPointF(17, 12));
-    return p;
-}
-
-// The three toggles of the tool row carry pictures only; their texts are
-// the tooltips the dispatcher sets by their state.
-QPixmap pencilPicture()
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(60, 60, 60), 1));
-    g.setBrush(QColor(240, 190, 60));
-    g.drawPolygon(QPolygonF({QPointF(16, 3), QPointF(21, 8), QPointF(8, 21), QPointF(3, 16)}));
-    g.setBrush(QColor(240, 160, 160));
-    g.drawPolygon(QPolygonF({QPointF(16, 3), QPointF(21, 8), QPointF(19, 10), QPointF(14, 5)}));
-    g.setBrush(QColor(60, 60, 60));
-    g.drawPolygon(QPolygonF({QPointF(3, 16), QPointF(8, 21), QPointF(2, 22)}));
-    return p;
-}
-
-// Cells coloured as the grid colours them: by samples and by value.
-QPixmap colouringPicture()
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setPen(QPen(QColor(60, 60, 60), 1));
-    const QColor cells[] {QColor(0, 255, 0), QColor(255, 255, 255), QColor(180, 180, 255), QColor(255, 128, 128)};
-    for (int i = 0; i < 4; ++i) {
-        g.setBrush(cells[i]);
-        g.drawRect(2 + 10 * (i % 2), 2 + 10 * (i / 2), 9, 9);
-    }
-    return p;
-}
-
-QPixmap speakerPicture()
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(40, 40, 40), 1));
-    g.setBrush(QColor(80, 80, 80));
-    g.drawPolygon(QPolygonF({QPointF(2, 9), QPointF(7, 9), QPointF(13, 3), QPointF(13, 21), QPointF(7, 15),
-                             QPointF(2, 15)}));
-    g.setBrush(Qt::NoBrush);
-    g.setPen(QPen(QColor(40, 40, 40), 1.5));
-    g.drawArc(QRectF(10, 7, 7, 10), -50 * 16, 100 * 16);
-    g.drawArc(QRectF(9, 3, 12, 18), -50 * 16, 100 * 16);
-    return p;
-}
-
-// The tool row's push buttons show pictures; their texts are tooltips.
-enum class ToolGlyph {
-    Reload, StepUp, StepDown, AdaptInSoftware, Write, ResetPetrol, ResetGas, ZeroResult, Expert, Close,
-    Plus, Minus, LockPetrol, ReleasePetrol
-};
-
-void drawSmallGrid(QPainter& g, const QColor& fill)
-{
-    g.setPen(QPen(QColor(60, 60, 60), 1));
-    g.setBrush(fill);
-    for (int i = 0; i < 4; ++i)
-        g.drawRect(QRectF(3 + 8 * (i % 2), 5 + 8 * (i / 2), 7, 7));
-}
-
-void drawCross(QPainter& g, const QColor& colour, const QRectF& box)
-{
-    g.setPen(QPen(colour, 2.5));
-    g.drawLine(box.topLeft(), box.bottomRight());
-    g.drawLine(box.topRight(), box.bottomLeft());
-}
-
-QPixmap toolPicture(ToolGlyph glyph)
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(40, 40, 40);
-    g.setPen(QPen(ink, 1.5));
-    g.setBrush(ink);
-    switch (glyph) {
-    case ToolGlyph::Reload:
-        g.setBrush(Qt::NoBrush);
-        g.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 280 * 16);
-        g.setBrush(ink);
-        g.drawPolygon(QPolygonF({QPointF(15, 1), QPointF(21, 5), QPointF(14, 8)}));
-        break;
-    case ToolGlyph::StepUp:
-        g.drawPolygon(QPolygonF({QPointF(12, 4), QPointF(21, 18), QPointF(3, 18)}));
-        break;
-    case ToolGlyph::StepDown:
-        g.drawPolygon(QPolygonF({QPointF(3, 6), QPointF(21, 6), QPointF(12, 20)}));
-        break;
-    case ToolGlyph::AdaptInSoftware:
-        drawSmallGrid(g, QColor(200, 230, 255));
-        g.setPen(QPen(QColor(0, 120, 0), 2));
-        g.drawLine(QPointF(6, 20), QPointF(20, 4));
-        g.setBrush(QColor(0, 120, 0));
-        g.drawPolygon(QPolygonF({QPointF(21, 2), QPointF(20, 9), QPointF(15, 5)}));
-        break;
-    case ToolGlyph::Write:
-        g.setBrush(QColor(90, 90, 90));
-        g.drawRect(QRectF(5, 12, 14, 9));
-        g.setBrush(QColor(0, 120, 0));
-        g.setPen(QPen(QColor(0, 120, 0), 1));
-        g.drawPolygon(QPolygonF({QPointF(8, 2), QPointF(16, 2), QPointF(16, 6), QPointF(19, 6), QPointF(12, 11),
-                                 QPointF(5, 6), QPointF(8, 6)}));
-        break;
-    case ToolGlyph::ResetPetrol:
-    case ToolGlyph::ResetGas:
-    case ToolGlyph::ZeroResult: {
-        const QColor fill = glyph == ToolGlyph::ResetPetrol ? QColor(255, 200, 120)
-                            : glyph == ToolGlyph::ResetGas  ? QColor(170, 200, 255)
-                                                            : QColor(190, 240, 190);
-        drawSmallGrid(g, fill);
-        drawCross(g, QColor(200, 0, 0), QRectF(11, 11, 10, 10));
-        break;
-    }
-    case ToolGlyph::Expert:
-        g.setBrush(Qt::white);
-        g.setPen(QPen(ink, 2));
-        g.drawEllipse(QRectF(3, 3, 12, 12));
-        g.setPen(QPen(ink, 3));
-        g.drawLine(QPointF(14, 14), QPointF(21, 21));
-        break;
-    case ToolGlyph::Close:
-        drawCross(g, ink, QRectF(5, 5, 14, 14));
-        break;
-    case ToolGlyph::Plus:
-        g.fillRect(QRectF(11, 5, 2.5, 14), ink);
-        [[fallthrough]];
-    case ToolGlyph::Minus:
-        g.fillRect(QRectF(5, 11, 14, 2.5), ink);
-        break;
-    case ToolGlyph::LockPetrol:
-    case ToolGlyph::ReleasePetrol: {
-        // A padlock on a petrol drop, shut or open.
-        g.setBrush(QColor(255, 200, 120));
-        g.setPen(QPen(QColor(160, 100, 0), 1));
-        g.drawEllipse(QRectF(2, 9, 10, 12));
-        g.drawPolygon(QPolygonF({QPointF(7, 2), QPointF(11.5, 12), QPointF(2.5, 12)}));
-        g.setBrush(Qt::NoBrush);
-        g.setPen(QPen(ink, 1.8));
-        const double lift = glyph == ToolGlyph::ReleasePetrol ? 4 : 0;
-        g.drawArc(QRectF(13.5, 5 - lift, 7, 9), 0, 180 * 16);
-        g.fillRect(QRectF(12, 11, 10, 9), QColor(200, 40, 40));
-        break;
-    }
-    }
-    return p;
-}
 
 QLabel* pictureLabel(QWidget* parent, DesignLayout& layout, const TwipsRect& rect, const QPixmap& picture)
 {
@@ -438,7 +215,7 @@ void FRM_VEPMap::buildGrid()
     GrdMapAdat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GrdMapAdat->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout_.add(GrdMapAdat, gridRect_, 8.25);
-    grid_.setPicture(lockPicture());
+    grid_.setPicture(svgPicture(QStringLiteral("cell_lock")));
     grid_.setSize(AdaptiveRows + 1, AdaptiveColumns + 1);
     grid_.setFixed(1, 1);
     GrdMapAdat->viewport()->installEventFilter(this);
@@ -474,48 +251,49 @@ void FRM_VEPMap::buildSettings()
     cmdattivaadattativita = button(this, {x, 1380, 2400, 420}, true);
     connect(cmdattivaadattativita, &QAbstractButton::clicked, this, [this] { adaptivityClicked(); });
     cmdbloccapetrolio = button(this, {x + 2520, 1380, 1080, 420});
-    cmdbloccapetrolio->setPicture(toolPicture(ToolGlyph::LockPetrol));
+    cmdbloccapetrolio->setPicture(svgPicture(QStringLiteral("lock_petrol")));
     markOn(cmdbloccapetrolio, MapMark::LockPetrol);
     cmdliberapetrolio = button(this, {x + 2520, 1380, 1080, 420});
-    cmdliberapetrolio->setPicture(toolPicture(ToolGlyph::ReleasePetrol));
+    cmdliberapetrolio->setPicture(svgPicture(QStringLiteral("release_petrol")));
     cmdliberapetrolio->setBackColor(0x8080FF);
     markOn(cmdliberapetrolio, MapMark::ReleasePetrol);
     cmdliberapetrolio->hide();
 
     cmtargetdown = button(this, {x, 1920, 420, 300});
-    cmtargetdown->setPicture(toolPicture(ToolGlyph::Minus));
+    cmtargetdown->setPicture(svgPicture(QStringLiteral("minus")));
     markOn(cmtargetdown, MapMark::TargetDown);
     lblmaptarget = addDesignLabel(this, layout_, {x + 480, 1920, 2640, 300}, 9, true);
     lblmaptarget->setAlignment(Qt::AlignCenter);
     cmtargetup = button(this, {x + 3180, 1920, 420, 300});
-    cmtargetup->setPicture(toolPicture(ToolGlyph::Plus));
+    cmtargetup->setPicture(svgPicture(QStringLiteral("plus")));
     markOn(cmtargetup, MapMark::TargetUp);
 
     cmdtempostabilitadown = button(this, {x, 2880, 420, 300});
-    cmdtempostabilitadown->setPicture(toolPicture(ToolGlyph::Plus));
+    cmdtempostabilitadown->setPicture(svgPicture(QStringLiteral("plus")));
     markOn(cmdtempostabilitadown, MapMark::StabilityDown);
     lblmaptempostabilita = addDesignLabel(this, layout_, {x + 480, 2880, 2640, 300}, 9, true);
     lblmaptempostabilita->setAlignment(Qt::AlignCenter);
     cmdtempostabilitaup = button(this, {x + 3180, 2880, 420, 300});
-    cmdtempostabilitaup->setPicture(toolPicture(ToolGlyph::Minus));
+    cmdtempostabilitaup->setPicture(svgPicture(QStringLiteral("minus")));
     markOn(cmdtempostabilitaup, MapMark::StabilityUp);
 }
 
 void FRM_VEPMap::buildIndicators()
 {
-    imggradientetarget = pictureLabel(this, layout_, targetScale_, gradientPicture(Qt::red, Qt::green, Qt::red));
+    imggradientetarget = pictureLabel(this, layout_, targetScale_, svgPicture(QStringLiteral("target_scale")));
     shptolleranza = new DashboardShape(DashboardShape::Kind::Rectangle, this);
     shptolleranza->setFill(std::nullopt);
     shptolleranza->setOutline(Qt::black, 2);
     layout_.add(shptolleranza, targetScale_);
-    imgpuntatoretarget = pictureLabel(this, layout_, {targetScale_.left, targetScale_.top - 240, 180, 240}, pointerPicture());
-    imagelumaca = pictureLabel(this, layout_, {8160, 3240, 300, 300}, animalPicture(false));
+    imgpuntatoretarget = pictureLabel(this, layout_, {targetScale_.left, targetScale_.top - 240, 180, 240},
+                                      svgPicture(QStringLiteral("scale_pointer")));
+    imagelumaca = pictureLabel(this, layout_, {8160, 3240, 300, 300}, svgPicture(QStringLiteral("snail")));
     imggradientestabilita = pictureLabel(this, layout_, stabilityScale_,
-                                         gradientPicture(QColor(255, 200, 120), Qt::yellow, QColor(120, 220, 120)));
-    imglepre = pictureLabel(this, layout_, {10860, 3240, 300, 300}, animalPicture(true));
-    imgorologio = pictureLabel(this, layout_, {11280, 3240, 300, 300}, clockPicture());
+                                         svgPicture(QStringLiteral("speed_scale")));
+    imglepre = pictureLabel(this, layout_, {10860, 3240, 300, 300}, svgPicture(QStringLiteral("hare")));
+    imgorologio = pictureLabel(this, layout_, {11280, 3240, 300, 300}, svgPicture(QStringLiteral("clock")));
     imgpuntatoretstab = pictureLabel(this, layout_, {stabilityScale_.left, stabilityScale_.top - 240, 180, 240},
-                                     pointerPicture());
+                                     svgPicture(QStringLiteral("scale_pointer")));
 
     shpriempito = new DashboardShape(DashboardShape::Kind::Rectangle, this);
     shpriempito->setFill(Qt::white);
@@ -550,6 +328,8 @@ void FRM_VEPMap::buildIndicators()
     PicMappa->installEventFilter(this);
 }
 
+// The tool row shows pictures only; the texts are tooltips, those of the
+// three toggles set by their state.
 void FRM_VEPMap::buildTools()
 {
     const int y = 6090;
@@ -561,42 +341,42 @@ void FRM_VEPMap::buildTools()
         return b;
     };
     cmdabilmodificazione = next(true);
-    cmdabilmodificazione->setPicture(pencilPicture());
+    cmdabilmodificazione->setPicture(svgPicture(QStringLiteral("pencil")));
     connect(cmdabilmodificazione, &QAbstractButton::clicked, this,
             [this] { setEditMode(cmdabilmodificazione->value()); });
     cmdreload = next();
-    cmdreload->setPicture(toolPicture(ToolGlyph::Reload));
+    cmdreload->setPicture(svgPicture(QStringLiteral("reload")));
     markOn(cmdreload, MapMark::Reload);
     cmdmapup = next();
-    cmdmapup->setPicture(toolPicture(ToolGlyph::StepUp));
+    cmdmapup->setPicture(svgPicture(QStringLiteral("step_up")));
     markOn(cmdmapup, MapMark::MapUp);
     cmdmapdw = next();
-    cmdmapdw->setPicture(toolPicture(ToolGlyph::StepDown));
+    cmdmapdw->setPicture(svgPicture(QStringLiteral("step_down")));
     markOn(cmdmapdw, MapMark::MapDown);
     cmdadattaviasw = next();
-    cmdadattaviasw->setPicture(toolPicture(ToolGlyph::AdaptInSoftware));
+    cmdadattaviasw->setPicture(svgPicture(QStringLiteral("adapt_in_software")));
     markOn(cmdadattaviasw, MapMark::AdaptInSoftware);
     cmdscrivivalori = next();
-    cmdscrivivalori->setPicture(toolPicture(ToolGlyph::Write));
+    cmdscrivivalori->setPicture(svgPicture(QStringLiteral("write_values")));
     markOn(cmdscrivivalori, MapMark::WriteValues);
     cmdresetcampbenz = next();
-    cmdresetcampbenz->setPicture(toolPicture(ToolGlyph::ResetPetrol));
+    cmdresetcampbenz->setPicture(svgPicture(QStringLiteral("reset_petrol")));
     markOn(cmdresetcampbenz, MapMark::ResetPetrol);
     cmdresetcampgas = next();
-    cmdresetcampgas->setPicture(toolPicture(ToolGlyph::ResetGas));
+    cmdresetcampgas->setPicture(svgPicture(QStringLiteral("reset_gas")));
     markOn(cmdresetcampgas, MapMark::ResetGas);
     cmdazzeraresult = next();
-    cmdazzeraresult->setPicture(toolPicture(ToolGlyph::ZeroResult));
+    cmdazzeraresult->setPicture(svgPicture(QStringLiteral("zero_result")));
     markOn(cmdazzeraresult, MapMark::ZeroResult);
 
     cmdcambiacolorazione = button(this, {8160, 6090, 840, 480}, true);
-    cmdcambiacolorazione->setPicture(colouringPicture());
+    cmdcambiacolorazione->setPicture(svgPicture(QStringLiteral("colouring")));
     connect(cmdcambiacolorazione, &QAbstractButton::clicked, this, [this] { page_.recolourMark = true; });
     CHK_Audio = button(this, {9060, 6090, 840, 480}, true);
-    CHK_Audio->setPicture(speakerPicture());
+    CHK_Audio->setPicture(svgPicture(QStringLiteral("speaker")));
     connect(CHK_Audio, &QAbstractButton::clicked, this, [this] { soundClicked(); });
     CMD_Experz = button(this, {9960, 6090, 1800, 480});
-    CMD_Experz->setPicture(toolPicture(ToolGlyph::Expert));
+    CMD_Experz->setPicture(svgPicture(QStringLiteral("expert")));
     connect(CMD_Experz, &QAbstractButton::clicked, this, [this] { VisualizzaExperz(true); });
 }
 
@@ -641,7 +421,7 @@ void FRM_VEPMap::buildExpert()
     cmdresetistogram = button(frmexperz, at(120, 3900, 2160, 480));
     markOn(cmdresetistogram, MapMark::ResetHistogram);
     CMD_Close = button(frmexperz, at(2460, 3900, 1260, 480));
-    CMD_Close->setPicture(toolPicture(ToolGlyph::Close));
+    CMD_Close->setPicture(svgPicture(QStringLiteral("close")));
     connect(CMD_Close, &QAbstractButton::clicked, this, [this] { VisualizzaExperz(false); });
 }
 
@@ -659,7 +439,7 @@ void FRM_VEPMap::buildMenu()
         b->setGeometry(twipsToPixels(60), twipsToPixels(y), twipsToPixels(1380), twipsToPixels(390));
         y += 430;
     }
-    cmdbloccarisult->setPicture(lockPicture());
+    cmdbloccarisult->setPicture(svgPicture(QStringLiteral("cell_lock")));
     const auto menuMark = [this](LvButton* b, MapMark mark) {
         connect(b, &QAbstractButton::clicked, this, [this, mark] {
             page_.mark(mark);

@@ -22,6 +22,8 @@
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
 #include "forms/mdi_frm_ops.h"
+#include "ui/pictures/svg_picture.h"
+#include "ui/controls/arrow_picture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +32,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTableWidget>
 
 namespace {
@@ -45,33 +46,6 @@ constexpr int GridCols = 9;
 constexpr RgbColor CellMarked {255, 255, 0};
 constexpr qint32 LoadConfigurationRequest = 18;
 constexpr int MonoFuelCaption = 48;
-
-QPixmap arrowPicture(bool right)
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(Qt::NoPen);
-    g.setBrush(QColor(40, 80, 160));
-    g.drawPolygon(right ? QPolygonF({QPointF(7, 4), QPointF(19, 12), QPointF(7, 20)})
-                        : QPolygonF({QPointF(17, 4), QPointF(5, 12), QPointF(17, 20)}));
-    return p;
-}
-
-// The table button: a small grid.
-QPixmap tablePicture()
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setPen(QPen(QColor(40, 80, 160), 2));
-    g.drawRect(3, 5, 18, 14);
-    g.drawLine(3, 12, 21, 12);
-    for (int x : {9, 15})
-        g.drawLine(x, 5, x, 19);
-    return p;
-}
 
 RgbColor windowBackground() { return Rgb::White; }
 
@@ -298,7 +272,7 @@ void FRM_VEPCommutazione::finishControls()
     makeCaretlessFocusSink(*LblTipoAlim);
     LblTipoAlim->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; font-weight: bold; }"));
     CmdTempRiscalda->setPicture(arrowPicture(false));
-    CmdSwtchRitardo->setPicture(tablePicture());
+    CmdSwtchRitardo->setPicture(svgPicture(QStringLiteral("table")));
     combo(C::DelayOpenEv)->setToolTip(QStringLiteral("*** Cycle on petrol before switch to gas"));
 
     grid_.setSize(GridRows, GridCols);

@@ -1,66 +1,21 @@
 #include "ui/dashboard/dashboard_pictures.h"
 #include "forms/forms.h"
 
-#include <QLinearGradient>
+#include "ui/pictures/svg_picture.h"
+
 #include <QPainter>
-#include <QPainterPath>
-#include <QRadialGradient>
 
-namespace {
-
-void drawCloud(QPainter& p, QPointF centre, double size)
+// The two skies are large: each is drawn once and kept, whatever the pixmap
+// cache lets go of.
+QPixmap homeBackgroundPicture()
 {
-    QRadialGradient glow(centre, size);
-    glow.setColorAt(0, QColor(255, 255, 255, 230));
-    glow.setColorAt(1, QColor(255, 255, 255, 0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(glow);
-    for (const QPointF& offset : {QPointF(0, 0), QPointF(size * 0.8, size * 0.15), QPointF(-size * 0.7, size * 0.2),
-                                  QPointF(size * 0.3, -size * 0.35)})
-        p.drawEllipse(centre + offset, size, size * 0.6);
-}
-
-QImage sky(QSize size, bool mirrored)
-{
-    QImage image(size, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient down(0, 0, 0, size.height());
-    down.setColorAt(0, QColor(150, 195, 235));
-    down.setColorAt(1, QColor(215, 225, 235));
-    p.fillRect(image.rect(), down);
-    const double w = size.width();
-    const double h = size.height();
-    const double scale = std::min(h / 974.0 * 4, 1.0);
-    for (const QPointF& at : {QPointF(0.08, 0.18), QPointF(0.22, 0.1), QPointF(0.15, 0.35), QPointF(0.33, 0.25)}) {
-        drawCloud(p, QPointF(at.x() * w, at.y() * h * (mirrored ? 2.5 : 1)), 90 * scale);
-        if (mirrored)
-            drawCloud(p, QPointF((1 - at.x()) * w * 0.66, at.y() * h * 2.5), 90 * scale);
-    }
-    // Fades into the grey of the forms.
-    QLinearGradient right(mirrored ? w * 0.66 : w * 0.3, 0, w, 0);
-    right.setColorAt(0, QColor(221, 221, 221, 0));
-    right.setColorAt(1, QColor(221, 221, 221, 255));
-    p.fillRect(image.rect(), right);
-    if (!mirrored) {
-        QLinearGradient bottom(0, h * 0.35, 0, h);
-        bottom.setColorAt(0, QColor(221, 221, 221, 0));
-        bottom.setColorAt(1, QColor(221, 221, 221, 255));
-        p.fillRect(image.rect(), bottom);
-    }
-    return image;
-}
-
-} // namespace
-
-QImage homeBackgroundPicture()
-{
-    static const QImage picture = sky(QSize(1777, 974), false);
+    static const QPixmap picture = svgPicture(QStringLiteral("home_sky"));
     return picture;
 }
 
-QImage stripBackgroundPicture()
+QPixmap stripBackgroundPicture()
 {
-    static const QImage picture = sky(QSize(1777, 175), true);
+    static const QPixmap picture = svgPicture(QStringLiteral("strip_sky"));
     return picture;
 }
 

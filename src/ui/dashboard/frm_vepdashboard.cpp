@@ -178,5 +178,5 @@ void FRM_VEPDashBoard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), FormBack);
-    painter.drawImage(QPoint(0, 0), stripBackgroundPicture());
+    painter.drawPixmap(QPoint(0, 0), stripBackgroundPicture());
 }

@@ -460,7 +460,7 @@ void FRM_VEPMain::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), FormBack);
-    painter.drawImage(QPoint(0, 0), homeBackgroundPicture());
+    painter.drawPixmap(QPoint(0, 0), homeBackgroundPicture());
 }
 
 void FRM_VEPMain::keyReleaseEvent(QKeyEvent* event)

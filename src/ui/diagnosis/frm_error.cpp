@@ -15,6 +15,7 @@
 #include "ui/diagnosis/frm_archiviodatiinstallatore.h"
 #include "ui/startup/form_helpers.h"
 #include "forms/mdi_frm_ops.h"
+#include "ui/pictures/svg_picture.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -22,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTableWidget>
 
 namespace {
@@ -38,47 +38,6 @@ constexpr double MinimumGridPoints = 11.0;
 
 QColor rgb(quint32 v) { return QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)); }
 
-// The flag pictures: a filled lamp when set, an empty ring when clear.
-QPixmap flagPicture(const QColor& colour, bool on)
-{
-    QPixmap p(16, 16);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(on ? colour.darker(140) : QColor(120, 120, 120), 2));
-    g.setBrush(on ? colour : QColor(235, 235, 235));
-    g.drawEllipse(QRectF(2, 2, 12, 12));
-    return p;
-}
-
-QPixmap historyPicture()
-{
-    QPixmap p(40, 40);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(40, 60, 120), 2));
-    g.setBrush(QColor(250, 250, 240));
-    g.drawRect(QRectF(8, 5, 24, 30));
-    for (int y = 12; y <= 28; y += 5)
-        g.drawLine(QPointF(12, y), QPointF(28, y));
-    return p;
-}
-
-// The reset buttons: a counter going back round.
-QPixmap resetPicture()
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(30, 60, 160), 3, Qt::SolidLine, Qt::RoundCap));
-    g.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 280 * 16);
-    g.setBrush(QColor(30, 60, 160));
-    g.drawPolygon(QPolygonF({QPointF(15, 1), QPointF(21, 5), QPointF(14, 9)}));
-    return p;
-}
-
 }
 
 FrmError::FrmError(ProgramState& state, QWidget* parent)
@@ -87,10 +46,10 @@ FrmError::FrmError(ProgramState& state, QWidget* parent)
     setObjectName(QStringLiteral("FrmError"));
     setFocusPolicy(Qt::StrongFocus);
     setBackground(QColor(221, 221, 221));
-    pctOn_ = flagPicture(QColor(0, 170, 0), true);
-    pctOff_ = flagPicture(QColor(0, 170, 0), false);
-    pctBackOn_ = flagPicture(QColor(30, 90, 220), true);
-    pctBackOff_ = flagPicture(QColor(30, 90, 220), false);
+    pctOn_ = svgPicture(QStringLiteral("flag_green"));
+    pctOff_ = svgPicture(QStringLiteral("flag_off"));
+    pctBackOn_ = svgPicture(QStringLiteral("flag_blue"));
+    pctBackOff_ = svgPicture(QStringLiteral("flag_off"));
     openViewer_ = [this] { openInstallerLog(); };
     buildDesign(*this, designLayout(), designTable());
     finishControls();
@@ -185,7 +144,7 @@ void FrmError::finishControls()
     // The list is longer than the grid: its lower rows are reached by scrolling.
     GrdErr->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(GrdErr, &QTableWidget::cellClicked, this, [this](int r, int c) { GrdErr_Click(r, c); });
-    cmd_history->setPicture(historyPicture());
+    cmd_history->setPicture(svgPicture(QStringLiteral("history")));
     for (QObject* o : children())
         if (auto* shape = qobject_cast<DashboardShape*>(o))
             shape->lower();
@@ -203,7 +162,7 @@ void FrmError::finishControls()
         box->setPalette(pal);
     }
     for (LvButton* b : {CmdTGas, CmdTPetrol, CmdToService})
-        b->setPicture(resetPicture());
+        b->setPicture(svgPicture(QStringLiteral("counter_reset")));
     for (QComboBox* box : {CmbService, CmbServiceLOW}) {
         box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; }"));
         connect(box, &QComboBox::currentIndexChanged, this, [this, box](int index) { serviceChosen(box, index); });

@@ -10,12 +10,11 @@
 #include "ui/startup/form_helpers.h"
 #include "forms/frm_wizard_ops.h"
 #include "forms/mdi_frm_ops.h"
+#include "ui/pictures/svg_picture.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 
 namespace {
@@ -23,75 +22,6 @@ namespace {
 constexpr int RowPitch = 720;
 constexpr int ScrollTop = 105;
 constexpr int RowsLeft = 300;
-
-enum class Art { Key, Piston, Pump, Flame, Tick, Cross, Question, Gears };
-
-QPixmap drawArt(Art art, bool struck)
-{
-    QPixmap p(36, 36);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(40, 40, 40), 2));
-    switch (art) {
-    case Art::Key:
-        g.setBrush(QColor(230, 190, 60));
-        g.drawEllipse(QRectF(4, 12, 12, 12));
-        g.drawRect(QRectF(16, 16, 16, 4));
-        g.drawRect(QRectF(26, 20, 3, 6));
-        break;
-    case Art::Piston:
-        g.setBrush(QColor(170, 170, 180));
-        g.drawRect(QRectF(10, 6, 16, 14));
-        g.drawLine(QPointF(18, 20), QPointF(18, 32));
-        break;
-    case Art::Pump:
-        g.setBrush(QColor(60, 140, 60));
-        g.drawRect(QRectF(8, 6, 14, 26));
-        g.drawLine(QPointF(22, 12), QPointF(30, 18));
-        g.drawLine(QPointF(30, 18), QPointF(30, 28));
-        break;
-    case Art::Flame: {
-        QPainterPath flame;
-        flame.moveTo(18, 3);
-        flame.cubicTo(30, 16, 28, 33, 18, 33);
-        flame.cubicTo(8, 33, 6, 16, 18, 3);
-        g.setBrush(QColor(40, 110, 230));
-        g.drawPath(flame);
-        break;
-    }
-    case Art::Tick:
-        g.setPen(QPen(QColor(0, 160, 0), 5, Qt::SolidLine, Qt::RoundCap));
-        g.drawPolyline(QPolygonF({QPointF(6, 19), QPointF(14, 27), QPointF(30, 8)}));
-        break;
-    case Art::Cross:
-        g.setPen(QPen(QColor(210, 0, 0), 5, Qt::SolidLine, Qt::RoundCap));
-        g.drawLine(QPointF(8, 8), QPointF(28, 28));
-        g.drawLine(QPointF(28, 8), QPointF(8, 28));
-        break;
-    case Art::Question: {
-        QFont f = g.font();
-        f.setPixelSize(30);
-        f.setBold(true);
-        g.setFont(f);
-        g.setPen(QColor(30, 60, 200));
-        g.drawText(p.rect(), Qt::AlignCenter, QStringLiteral("?"));
-        break;
-    }
-    case Art::Gears:
-        g.setBrush(QColor(230, 200, 0));
-        g.drawEllipse(QRectF(4, 4, 18, 18));
-        g.drawEllipse(QRectF(18, 16, 14, 14));
-        g.setBrush(Qt::white);
-        g.drawEllipse(QRectF(10, 10, 6, 6));
-        break;
-    }
-    if (struck) {
-        g.setPen(QPen(QColor(220, 0, 0), 3));
-        g.drawLine(QPointF(3, 33), QPointF(33, 3));
-    }
-    return p;
-}
 
 }
 
@@ -101,11 +31,10 @@ FRM_VEPDiagnosi::FRM_VEPDiagnosi(ProgramState& state, QWidget* parent)
     setObjectName(QStringLiteral("FRM_VEPDiagnosi"));
     setFocusPolicy(Qt::StrongFocus);
     setBackground(QColor(221, 221, 221));
-    PicRef = {Reference {drawArt(Art::Key, true), {}}, {drawArt(Art::Key, false), {}},
-              {drawArt(Art::Piston, true), {}}, {drawArt(Art::Piston, false), {}},
-              {drawArt(Art::Pump, true), {}}, {drawArt(Art::Pump, false), {}}, {drawArt(Art::Flame, false), {}}};
-    PicRes = {Reference {drawArt(Art::Tick, false), {}}, {drawArt(Art::Cross, false), {}},
-              {drawArt(Art::Question, false), {}}, {drawArt(Art::Gears, false), {}}};
+    const auto art = [](const char* name) { return Reference {svgPicture(QLatin1String(name)), {}}; };
+    PicRef = {art("key_struck"), art("key"), art("piston_struck"), art("piston"),
+              art("pump_struck"), art("pump"), art("flame")};
+    PicRes = {art("tick"), art("cross"), art("question"), art("gears")};
     // Every control has its place once the page is first laid out.
     buildDesign(*this, designLayout(), designTable(), {nullptr, false});
     // The test rows scroll inside their container, on a panel of their own.
@@ -189,10 +118,10 @@ void FRM_VEPDiagnosi::finishControls()
     lbl_iniettori->setReadOnly(true);
     lbl_iniettori->setFrame(false);
     lbl_iniettori->setAlignment(Qt::AlignCenter);
-    CmdSwtchRitardo->setPicture(drawArt(Art::Gears, false));
+    CmdSwtchRitardo->setPicture(svgPicture(QStringLiteral("gears")));
     VScrollamelo->setRange(0, 8);
     for (int k = 0; k < DiagnosisRows; ++k)
-        cmd_diagexec[size_t(k)]->setPicture(drawArt(k < GuidedTests ? Art::Question : Art::Pump, false));
+        cmd_diagexec[size_t(k)]->setPicture(svgPicture(k < GuidedTests ? QStringLiteral("question") : QStringLiteral("pump")));
     for (QLabel* picture : {PicChiaveReal, PicMotoreReal, PicCarburanteReal})
         picture->setScaledContents(true);
     for (const auto* row : {&PicEsito, &PicChiave, &PicMotore, &PicCarburante}) {

@@ -13,6 +13,7 @@
 #include "ui/map/map_page_keys.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
+#include "ui/pictures/svg_picture.h"
 #include "pages/map/adaptivity_warning.h"
 #include "pages/map/line_switch.h"
 
@@ -21,7 +22,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -42,71 +42,19 @@ constexpr qint32 FreeMatrix = 1;
 
 int px(int twips) { return twips / TwipsPerPixel; }
 
-enum class Glyph { Line, Tables, Up, Down, Undo, Axes, Simplified };
-
-// The keys' own pictures.
-QPixmap keyPicture(Glyph glyph)
-{
-    QPixmap pixmap(PictureSide, PictureSide);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(30, 60, 140), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    switch (glyph) {
-    case Glyph::Line: p.drawLine(4, 26, 28, 8); break;
-    case Glyph::Tables:
-        p.drawRect(5, 6, 22, 20);
-        p.drawLine(5, 13, 27, 13);
-        p.drawLine(13, 6, 13, 26);
-        break;
-    case Glyph::Up: p.drawPolyline(QPolygon({{6, 22}, {16, 8}, {26, 22}})); break;
-    case Glyph::Down: p.drawPolyline(QPolygon({{6, 10}, {16, 24}, {26, 10}})); break;
-    case Glyph::Undo: {
-        QPainterPath path;
-        path.moveTo(10, 10);
-        path.cubicTo(26, 6, 30, 26, 12, 26);
-        p.drawPath(path);
-        p.drawPolyline(QPolygon({{14, 4}, {9, 10}, {15, 15}}));
-        break;
-    }
-    case Glyph::Axes:
-        p.drawPolyline(QPolygon({{6, 4}, {6, 26}, {28, 26}}));
-        p.drawLine(10, 20, 24, 10);
-        break;
-    case Glyph::Simplified:
-        p.drawRect(6, 6, 20, 20);
-        p.drawLine(16, 6, 16, 26);
-        p.drawLine(6, 16, 26, 16);
-        break;
-    }
-    return pixmap;
-}
-
-QPixmap cursorPicture()
-{
-    QPixmap pixmap(8, 8);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::darkRed, 1));
-    p.setBrush(Qt::red);
-    p.drawEllipse(QRectF(0.5, 0.5, 7, 7));
-    return pixmap;
-}
-
 } // namespace
 
 FrmMatrix::FrmMatrix(ProgramState& state, QWidget* parent)
     : QWidget(parent), GrdInj(new QTableWidget(this)), state_(state), grid_(GrdInj)
 {
     setFocusPolicy(Qt::StrongFocus);
-    CmdSwictMap = addButton(keyPicture(Glyph::Line));
-    CmdTableComp = addButton(keyPicture(Glyph::Tables));
-    CmdUp = addButton(keyPicture(Glyph::Up));
-    CmdDw = addButton(keyPicture(Glyph::Down));
-    CmdUndo = addButton(keyPicture(Glyph::Undo));
-    CmdChgAxis = addButton(keyPicture(Glyph::Axes));
-    ChkSIM = addButton(keyPicture(Glyph::Simplified));
+    CmdSwictMap = addButton(svgPicture(QStringLiteral("matrix_line")));
+    CmdTableComp = addButton(svgPicture(QStringLiteral("matrix_tables")));
+    CmdUp = addButton(svgPicture(QStringLiteral("matrix_up")));
+    CmdDw = addButton(svgPicture(QStringLiteral("matrix_down")));
+    CmdUndo = addButton(svgPicture(QStringLiteral("matrix_undo")));
+    CmdChgAxis = addButton(svgPicture(QStringLiteral("matrix_axes")));
+    ChkSIM = addButton(svgPicture(QStringLiteral("matrix_simplified")));
     ChkSIM->setMode(LvButton::Mode::Check);
     CmdSwictMap->hide();
     PctCorr = new CorrectionBarPicture(this);
@@ -126,7 +74,7 @@ FrmMatrix::FrmMatrix(ProgramState& state, QWidget* parent)
     GrdInj->installEventFilter(this);
 
     // Creation.
-    grid_.setPicture(cursorPicture());
+    grid_.setPicture(svgPicture(QStringLiteral("matrix_cursor")));
     grid_.setSize(MatrixGridRows, MatrixGridCols);
     grid_.setFixed(1, 1);
     ::ColoraMatriceVuota(grid_);

@@ -16,6 +16,7 @@
 #include "ui/map/map_page_keys.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
+#include "ui/pictures/svg_picture.h"
 #include "pages/map/adaptivity_warning.h"
 #include "pages/map/line_switch.h"
 #include "forms/frm_obd_mobile_ops.h"
@@ -56,30 +57,9 @@ enum Glyph { Up, Down, Undo, Reset, Spiana };
 
 QPixmap keyPicture(int glyph)
 {
-    QPixmap pixmap(PictureSide, PictureSide);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(30, 60, 140), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    switch (glyph) {
-    case Up: p.drawPolyline(QPolygon({{5, 19}, {14, 7}, {23, 19}})); break;
-    case Down: p.drawPolyline(QPolygon({{5, 9}, {14, 21}, {23, 9}})); break;
-    case Undo:
-        p.drawArc(QRect(6, 6, 16, 16), 90 * 16, -270 * 16);
-        p.drawPolyline(QPolygon({{10, 2}, {14, 6}, {10, 10}}));
-        break;
-    case Reset:
-        p.drawRect(6, 5, 16, 18);
-        p.drawLine(9, 11, 19, 11);
-        p.drawLine(9, 17, 19, 17);
-        break;
-    case Spiana:
-        p.drawRect(5, 5, 18, 18);
-        p.drawLine(14, 5, 14, 23);
-        p.drawLine(5, 14, 23, 14);
-        break;
-    }
-    return pixmap;
+    constexpr std::array<const char*, 5> Names {"small_map_up", "small_map_down", "small_map_undo", "small_map_reset",
+                                                "small_map_smooth"};
+    return svgPicture(QLatin1String(Names[std::size_t(glyph)]));
 }
 
 QProgressBar* makeBar(QWidget* parent, const QColor& colour)

@@ -6,8 +6,8 @@
 #include "program/program_state.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/windows_color.h"
-#include "ui/menu/menu_pictures.h"
 #include "ui/startup/form_helpers.h"
+#include "ui/pictures/svg_picture.h"
 #include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
@@ -62,7 +62,7 @@ FRM_VEPLanguage::FRM_VEPLanguage(ProgramState& state, QWidget* parent)
     BUT_Font->setObjectName(QStringLiteral("BUT_Font"));
     BUT_Font->setPictureSize(24);
     BUT_Font->setBackColor(FontButtonColour);
-    BUT_Font->setPicture(actionPicture(QStringLiteral("F")));
+    BUT_Font->setPicture(svgPicture(QStringLiteral("action_font")));
     BUT_Font->setToolTip(QStringLiteral("Font"));
     layout_.add(BUT_Font, {12360.0, 45.0, 690.0, 645.0});
     connect(BUT_Font, &LvButton::clicked, this, &FRM_VEPLanguage::BUT_Font_Click);

@@ -19,6 +19,7 @@
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
+#include "ui/pictures/svg_picture.h"
 #include "forms/frm_calcolovacuum_ops.h"
 #include "forms/frm_mappetta_ops.h"
 #include "forms/frm_obd_mobile_ops.h"
@@ -31,78 +32,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
 #include <QListWidget>
-#include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
 QColor bgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
 QColor colour(RgbColor c) { return QColor(c.r, c.g, c.b); }
 
-// The viewer's button has no caption of its own: a small map of coloured
-// cells, in any language.
-QPixmap mapViewerPicture()
-{
-    constexpr int Side = 24;
-    constexpr int Cells = 4;
-    QPixmap picture(Side, Side);
-    picture.fill(Qt::transparent);
-    QPainter g(&picture);
-    const QColor fills[] {QColor(255, 80, 80), QColor(255, 220, 60), QColor(90, 210, 90), QColor(80, 150, 255)};
-    const int cell = Side / Cells;
-    for (int r = 0; r < Cells; ++r)
-        for (int c = 0; c < Cells; ++c)
-            g.fillRect(c * cell, r * cell, cell, cell, fills[(r + c) % Cells]);
-    g.setPen(Qt::black);
-    for (int k = 0; k <= Cells; ++k) {
-        g.drawLine(k * cell - (k == Cells), 0, k * cell - (k == Cells), Side - 1);
-        g.drawLine(0, k * cell - (k == Cells), Side - 1, k * cell - (k == Cells));
-    }
-    return picture;
-}
-
 constexpr double ComboHeight = 360;
 constexpr double ChartX[3] {660, 2220, 3780};
 const TwipsRect ScaleColumn {3000, 120, 600, 1920};
 const TwipsRect Marker {2880, 1020, 840, 120};
-
-QPixmap gradient(int w, int h, bool horizontal)
-{
-    QPixmap p(w, h);
-    QPainter g(&p);
-    QLinearGradient grad(0, 0, horizontal ? w : 0, horizontal ? 0 : h);
-    if (horizontal) {
-        grad.setColorAt(0, Qt::red);
-        grad.setColorAt(0.5, Qt::yellow);
-        grad.setColorAt(1, Qt::green);
-    } else {
-        grad.setColorAt(0, Qt::white);
-        grad.setColorAt(1, Qt::blue);
-    }
-    g.fillRect(p.rect(), grad);
-    return p;
-}
-
-// The OBD socket: the 16-pin trapezoid as the installer sees it under the
-// dashboard.
-QPixmap socketPicture()
-{
-    QPixmap p(200, 140);
-    p.fill(Qt::white);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(Qt::black, 3));
-    g.setBrush(QColor(60, 60, 60));
-    g.drawPolygon(QPolygonF({QPointF(10, 20), QPointF(190, 20), QPointF(170, 120), QPointF(30, 120)}));
-    g.setPen(Qt::NoPen);
-    g.setBrush(QColor(230, 200, 60));
-    for (int row = 0; row < 2; ++row)
-        for (int k = 0; k < 8; ++k)
-            g.drawRect(QRectF(36 + 17.5 * k + row * 4, 40 + 45 * row, 9, 22));
-    return p;
-}
 
 void setText(QLabel* label, const QString& text)
 {
@@ -313,7 +253,7 @@ void FrmObd::buildButtons()
     LblNumEcuObd->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PIC_OBD = new QLabel(this);
     PIC_OBD->setScaledContents(true);
-    PIC_OBD->setPixmap(socketPicture());
+    PIC_OBD->setPixmap(svgPicture(QStringLiteral("obd_socket")));
     layout_.add(PIC_OBD, {8640, 270, 1500, 1050});
     LBLPIC_OBD = label(this, {8640, 1320, 1500, 270});
     LBLPIC_OBD->setAlignment(Qt::AlignCenter);
@@ -331,7 +271,9 @@ void FrmObd::buildButtons()
     LAB_ADVPAR->setFocusPolicy(Qt::StrongFocus);
     layout_.add(LAB_ADVPAR, {780, 6540, 2760, 300}, 8.25);
     CmdMappetta = button(this, {3660, 6480, 2100, 420});
-    CmdMappetta->setPicture(mapViewerPicture());
+    // The viewer's button has no caption of its own: a small map of coloured
+    // cells, in any language.
+    CmdMappetta->setPicture(svgPicture(QStringLiteral("map_viewer")));
     CmdMappetta->setPictureSize(22);
     CmdMappetta->hide(); // shown from the full access level
     CmdCancIsto = button(this, {11340, 1740, 420, 390});
@@ -359,7 +301,7 @@ void FrmObd::buildCharts()
     layout_.add(FRM4, {6000, 2160, 5400, 3840});
     auto* gradientLoad = new QLabel(FRM4);
     gradientLoad->setScaledContents(true);
-    gradientLoad->setPixmap(gradient(9, 241, false));
+    gradientLoad->setPixmap(svgPicture(QStringLiteral("load_scale")));
     layout_.add(gradientLoad, {15, 60, 135, 3615});
     DashboardShape* outline = shape(FRM4, {15, 60, 135, 3615});
     outline->setOutline(Qt::black, 2);
@@ -421,7 +363,7 @@ void FrmObd::buildChart(int chart, double x)
     area->setOutline(Qt::black, 2);
     auto* legend = new QLabel(FRM4);
     legend->setScaledContents(true);
-    legend->setPixmap(gradient(77, 9, true));
+    legend->setPixmap(svgPicture(QStringLiteral("error_legend")));
     layout_.add(legend, {x, 3660, 1155, 135});
 }
 

@@ -9,6 +9,7 @@
 #include "ui/controls/text_fit.h"
 #include "ui/shell/open_with_default_program.h"
 #include "ui/startup/form_helpers.h"
+#include "ui/pictures/svg_picture.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -59,48 +59,16 @@ void setBack(QWidget* widget, quint32 bgr, std::optional<quint32> fore = std::nu
 
 QIcon pictureIcon(ScanPicture picture)
 {
-    QPixmap pixmap(14, 14);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
     switch (picture) {
-    case ScanPicture::On:
-    case ScanPicture::FixedOn:
-        p.setBrush(QColor(0, 170, 0));
-        break;
-    case ScanPicture::Off:
-    case ScanPicture::FixedOff:
-        p.setBrush(QColor(200, 200, 200));
-        break;
-    case ScanPicture::GroupClosed:
-    case ScanPicture::GroupOpen:
-        p.setPen(Qt::black);
-        p.setBrush(Qt::white);
-        p.drawRect(2, 2, 10, 10);
-        p.drawLine(4, 7, 10, 7);
-        if (picture == ScanPicture::GroupClosed)
-            p.drawLine(7, 4, 7, 10);
-        return QIcon(pixmap);
-    case ScanPicture::None:
-        return {};
+    case ScanPicture::On: return QIcon(svgPicture(QStringLiteral("scan_on")));
+    case ScanPicture::Off: return QIcon(svgPicture(QStringLiteral("scan_off")));
+    case ScanPicture::FixedOn: return QIcon(svgPicture(QStringLiteral("scan_fixed_on")));
+    case ScanPicture::FixedOff: return QIcon(svgPicture(QStringLiteral("scan_fixed_off")));
+    case ScanPicture::GroupClosed: return QIcon(svgPicture(QStringLiteral("group_closed")));
+    case ScanPicture::GroupOpen: return QIcon(svgPicture(QStringLiteral("group_open")));
+    case ScanPicture::None: break;
     }
-    const bool fixed = picture == ScanPicture::FixedOn || picture == ScanPicture::FixedOff;
-    p.setPen(QPen(fixed ? QColor(180, 0, 0) : QColor(60, 60, 60), fixed ? 2 : 1));
-    p.drawEllipse(2, 2, 10, 10);
-    return QIcon(pixmap);
-}
-
-QIcon reportIcon()
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setPen(Qt::black);
-    p.setBrush(Qt::white);
-    p.drawRect(5, 2, 14, 19);
-    for (int y = 6; y <= 17; y += 4)
-        p.drawLine(8, y, 16, y);
-    return QIcon(pixmap);
+    return {};
 }
 
 } // namespace
@@ -134,7 +102,7 @@ void FrmTester::buildControls()
         setBack(button, b == Command1 ? ReportButtonBack : WindowBack);
         buttons_[b] = button;
     }
-    buttons_[Command1]->setIcon(reportIcon());
+    buttons_[Command1]->setIcon(QIcon(svgPicture(QStringLiteral("report"))));
     buttons_[Command1]->setIconSize(QSize(24, 24));
     connect(buttons_[CmdSelPid], &QPushButton::clicked, this, [this] { SelectScanView(ScanViewId::Selection); });
     connect(buttons_[CmdvalPid], &QPushButton::clicked, this, [this] { SelectScanView(ScanViewId::Pid); });

@@ -14,13 +14,13 @@
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/windows_color.h"
-#include "ui/menu/menu_pictures.h"
 #include "ui/menu/shift_state.h"
 #include "ui/settings/frm_lotto.h"
 #include "ui/startup/form_helpers.h"
 #include "forms/frm_firmware_ops.h"
 #include "forms/frm_replay_ops.h"
 #include "forms/mdi_frm_ops.h"
+#include "ui/pictures/svg_picture.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -200,9 +200,10 @@ void FrmMisc::finishControls()
         portGroup_->addButton(port, i);
         OptComTag[std::size_t(i)] = QStringLiteral("-1");
     }
-    const std::pair<LvButton*, const char*> actions[] {{CmdSearchCom, "?"}, {CmdRun, "O"}, {CmdReplay, "R"}};
-    for (const auto& [action, symbol] : actions) {
-        action->setPicture(actionPicture(QString::fromLatin1(symbol)));
+    const std::pair<LvButton*, const char*> actions[] {
+        {CmdSearchCom, "action_search"}, {CmdRun, "action_run"}, {CmdReplay, "action_replay"}};
+    for (const auto& [action, picture] : actions) {
+        action->setPicture(svgPicture(QLatin1String(picture)));
         action->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
     QPalette colours = LST_PDF->palette();
@@ -212,7 +213,7 @@ void FrmMisc::finishControls()
     ImgSelLng->setScaledContents(true);
     ImgSelLng->installEventFilter(this);
     BUT_PDF->setBackColor(PdfButtonColour);
-    BUT_PDF->setPicture(actionPicture(QStringLiteral("M")));
+    BUT_PDF->setPicture(svgPicture(QStringLiteral("action_manual")));
 }
 
 void FrmMisc::Form_Load()

@@ -1,18 +1,22 @@
 #include "ui/shell/shell_pictures.h"
 
-#include <QString>
+#include "ui/pictures/svg_picture.h"
 
 QPixmap connectionStatePicture(int index)
 {
-    return QPixmap(QStringLiteral(":/shell/state_%1.png").arg(index));
+    if (index == 5)
+        return svgPicture(QStringLiteral("offline"));
+    if (index == 6)
+        return svgPicture(QStringLiteral("connected"));
+    return svgPicture(QStringLiteral("connecting_%1").arg(index));
 }
 
 QPixmap homeButtonPicture()
 {
-    return QPixmap(QStringLiteral(":/shell/home.png"));
+    return svgPicture(QStringLiteral("home"));
 }
 
 QPixmap stopButtonPicture()
 {
-    return QPixmap(QStringLiteral(":/shell/stop.png"));
+    return svgPicture(QStringLiteral("stop"));
 }

@@ -9,13 +9,13 @@
 #include "ui/controls/text_fit.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/startup/form_helpers.h"
+#include "ui/pictures/svg_picture.h"
 #include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 
 namespace {
 
@@ -32,60 +32,6 @@ void setBack(QWidget* w, const QColor& back, const QColor& text)
     p.setColor(QPalette::Window, back);
     p.setColor(QPalette::WindowText, text);
     w->setPalette(p);
-}
-
-QPixmap picture(const std::function<void(QPainter&)>& draw)
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    draw(g);
-    return p;
-}
-
-QPixmap padlockPicture(bool closed)
-{
-    return picture([closed](QPainter& g) {
-        g.setPen(QPen(QColor(90, 90, 90), 2.5));
-        g.setBrush(Qt::NoBrush);
-        // The shackle: shut over the body, or lifted and turned aside.
-        if (closed)
-            g.drawArc(QRectF(7, 3, 10, 12), 0, 180 * 16);
-        else
-            g.drawArc(QRectF(11, 0, 10, 12), 0, 180 * 16);
-        g.drawLine(QPointF(7, 9), QPointF(7, 12));
-        g.drawLine(QPointF(closed ? 17 : 21, 9), QPointF(closed ? 17 : 21, 12));
-        g.setPen(Qt::NoPen);
-        g.setBrush(closed ? QColor(200, 150, 0) : QColor(150, 150, 150));
-        g.drawRoundedRect(QRectF(4, 11, 16, 11), 2, 2);
-    });
-}
-
-QPixmap signPicture(QChar sign)
-{
-    return picture([sign](QPainter& g) {
-        g.setPen(QPen(QColor(30, 60, 140), 4, Qt::SolidLine, Qt::RoundCap));
-        g.drawLine(QPointF(5, 12), QPointF(19, 12));
-        if (sign == QLatin1Char('+'))
-            g.drawLine(QPointF(12, 5), QPointF(12, 19));
-    });
-}
-
-QPixmap resetPicture()
-{
-    return picture([](QPainter& g) {
-        g.setPen(QPen(QColor(30, 60, 140), 3));
-        g.setBrush(Qt::NoBrush);
-        g.drawEllipse(QRectF(5, 4, 14, 16));
-    });
-}
-
-QPixmap bankPicture()
-{
-    QPixmap p(8, 64);
-    p.fill(QColor(0, 120, 200));
-    return p;
 }
 
 QFont boldFont(int points)
@@ -151,9 +97,9 @@ FrmInjSetPopUp::Row FrmInjSetPopUp::makeRow(int i)
         b->setPictureSize(14);
         return b;
     };
-    r.HScrTime_M = button(signPicture(QLatin1Char('-')));
-    r.HScrTime_P = button(signPicture(QLatin1Char('+')));
-    r.CmdDefaultTime = button(resetPicture());
+    r.HScrTime_M = button(svgPicture(QStringLiteral("time_minus")));
+    r.HScrTime_P = button(svgPicture(QStringLiteral("time_plus")));
+    r.CmdDefaultTime = button(svgPicture(QStringLiteral("time_default")));
     connect(r.HScrTime_M, &LvButton::clicked, this, [this, i] { HScrTime_M_Click(i); });
     connect(r.HScrTime_P, &LvButton::clicked, this, [this, i] { HScrTime_P_Click(i); });
     connect(r.CmdDefaultTime, &LvButton::clicked, this, [this, i] { CmdDefaultTime_Click(i); });
@@ -163,8 +109,8 @@ FrmInjSetPopUp::Row FrmInjSetPopUp::makeRow(int i)
         *lock = new QLabel(body());
         (*lock)->setScaledContents(true);
     }
-    r.ImhChkBank_Lock->setPixmap(padlockPicture(true));
-    r.ImhChkBank_UnLock->setPixmap(padlockPicture(false));
+    r.ImhChkBank_Lock->setPixmap(svgPicture(QStringLiteral("padlock_closed")));
+    r.ImhChkBank_UnLock->setPixmap(svgPicture(QStringLiteral("padlock_open")));
     r.LblStatoInj = new QLabel(body());
     r.LblStatoInj->setGeometry(twipsToPixelRect({120, 5040, 600, 300}));
     // Every row starts hidden; the refresh shows those below the cylinder count.
@@ -181,7 +127,7 @@ void FrmInjSetPopUp::build()
 {
     ImgFlag = new QLabel(body());
     ImgFlag->setScaledContents(true);
-    ImgFlag->setPixmap(bankPicture());
+    ImgFlag->setPixmap(svgPicture(QStringLiteral("bank_flag")));
     ImgFlag->hide();
     LblInjNum = headerLabel();
     LblTimeB = headerLabel();

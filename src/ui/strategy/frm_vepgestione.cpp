@@ -13,32 +13,19 @@
 #include "ui/startup/form_helpers.h"
 #include "forms/frm_seqinj_ops.h"
 #include "forms/mdi_frm_ops.h"
+#include "ui/pictures/svg_picture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
 using C = StrategyCombo;
 
 QColor bgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
-
-// The tick that marks the chosen option.
-QPixmap okPicture()
-{
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(0, 150, 0), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    g.drawPolyline(QPolygonF({QPointF(4, 13), QPointF(10, 19), QPointF(20, 5)}));
-    return p;
-}
 
 } // namespace
 
@@ -315,7 +302,7 @@ StrategyRefreshInput FRM_VEPGestione::refreshInput() const
 
 void FRM_VEPGestione::markOption(std::array<LvButton*, 4>& group, int on)
 {
-    static const QPixmap ok = okPicture();
+    const QPixmap ok = svgPicture(QStringLiteral("ok_tick"));
     for (int k = 0; k < 4; ++k) {
         group[k]->setValue(k == on);
         group[k]->setPicture(k == on ? ok : QPixmap());
