@@ -144,7 +144,7 @@ TEST_F(AdaptivePage, JumpersAreWrittenOnlyWhenAllFifteenFit)
     EXPECT_EQ(serveAndRun(), 49);
     ASSERT_EQ(state.requests.Block14Patches.size(), 15);
     EXPECT_EQ(state.requests.Block14Patches[14], (ParamPatch {15, 44, 0}));
-    for (const QString& bad : {"256", "", "4.5", "-1"}) {
+    for (const QString& bad : QStringList {"256", "", "4.5", "-1"}) {
         SCOPED_TRACE(bad.toStdString());
         state.requests.Block14Patches = emptyPatchList();
         controls.jumpers[14] = bad;

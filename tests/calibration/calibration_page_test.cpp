@@ -124,8 +124,9 @@ TEST_F(StartButton, TheRunsDefaultsAndTheBlock15RequestOnlyOnPetrolWithTheSwitch
         EXPECT_EQ(CmdCalStartClick(*state), CalibrationStart::Started);
         EXPECT_EQ(state->link.PendingRequest == REQ_WRITE_BLK15, c.request);
         EXPECT_EQ(clock.microseconds() - start >= 500'000, c.request);
-        if (c.request)
+        if (c.request) {
             EXPECT_EQ(state->requests.Block15Patches, (QList<ParamPatch> {ParamPatch {16, 5, 16}}));
+        }
         EXPECT_EQ(state->session.AutoCalStartRequested, 1);
         EXPECT_FALSE(cal.AutoCalCancel);
         EXPECT_EQ(cal.AutoCalPhase, 0);

@@ -551,9 +551,10 @@ TEST_F(ShippedWizardTexts, TheIdleLearningsTextsFollowItsSteps)
             ASSERT_EQ(wizard.Step, 151);
             for (int sample = 0; sample <= 100; ++sample) {
                 tick();
-                if (wizard.Step == 151)
+                if (wizard.Step == 151) {
                     ASSERT_TRUE(wizard.view().caption.contains(QLatin1String(w.measuring)))
                         << sample << ": " << wizard.view().caption.toStdString();
+                }
             }
             const QString caption = wizard.view().caption;
             if (load == 300) {

@@ -168,8 +168,9 @@ TEST_F(ObdDtcLists, AddingACode)
         EXPECT_EQ(out.posted, c.posted);
         EXPECT_EQ(out.message, c.message);
         EXPECT_FALSE(out.beep);
-        if (c.posted)
+        if (c.posted) {
             EXPECT_EQ(state.requests.Block20Patches, c.patches);
+        }
         ASSERT_TRUE(out.release);
         EXPECT_EQ(out.release->box, c.box);
         EXPECT_TRUE(out.release->enable);
@@ -234,8 +235,9 @@ TEST_F(ObdDtcLists, RemovingACode)
         const ObdAdvancedService out = serve();
         EXPECT_EQ(out.posted, c.posted);
         EXPECT_EQ(out.message, c.message);
-        if (c.posted)
+        if (c.posted) {
             EXPECT_EQ(state.requests.Block20Patches, (QList<P> {{0, c.slot, 0}}));
+        }
     }
 }
 
@@ -279,10 +281,12 @@ TEST_F(ObdDtcLists, TheOptionWrites)
         EXPECT_EQ(out.posted, c.posted);
         EXPECT_EQ(out.beep, c.beep);
         EXPECT_FALSE(out.release);
-        if (!c.block12.isEmpty())
+        if (!c.block12.isEmpty()) {
             EXPECT_EQ(state.requests.Block12Patches, c.block12);
-        if (!c.block20.isEmpty())
+        }
+        if (!c.block20.isEmpty()) {
             EXPECT_EQ(state.requests.Block20Patches, c.block20);
+        }
         EXPECT_FALSE(state.obd.ObdPage.SwitchBackPresetPending);
     }
 }

@@ -43,8 +43,9 @@ struct ListOnForm {
         QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
         QAbstractItemView* view = box->findChild<QAbstractItemView*>();
         EXPECT_NE(view, nullptr);
-        if (view)
+        if (view) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        }
         return view;
     }
 

@@ -601,9 +601,10 @@ TEST_F(ObdPagePanelTest, AtTheFullLevelEveryButtonSaysWhatItIsAndTheIdleCaptionL
             QTest::mouseClick(page->CMDAdvanced, Qt::LeftButton);
         ASSERT_EQ(page->FRM_OBDADV_1->isVisible(), advanced);
         for (LvButton* b : page->findChildren<LvButton*>())
-            if (b->isVisible())
+            if (b->isVisible()) {
                 EXPECT_TRUE(!b->caption().isEmpty() || !b->picture().isNull())
                     << advanced << " at " << b->x() << "," << b->y();
+            }
     }
     const QRect label = page->LBL_ESCLUDI->geometry();
     const QRect first = page->CmdWizNOOBDMin->geometry();
