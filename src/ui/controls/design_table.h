@@ -39,6 +39,7 @@ inline constexpr unsigned SeeThrough = 32; // no background of its own
 inline constexpr unsigned Editable = 64;  // a list box that takes typed text
 inline constexpr unsigned Opaque = 128;   // a panel that fills its background
 inline constexpr unsigned LaidOutOnly = 256; // no place of its own until the form is laid out
+inline constexpr unsigned FixedFont = 512; // the design font kept whatever the form's size
 } // namespace DesignFlags
 
 enum class DesignKind { Label, Button, Check, Edit, Shape, Panel, List, ScrollBar, Other };
@@ -385,7 +386,9 @@ DesignCaptions buildDesign(F& form, DesignLayout& layout, const QList<DesignRow<
         if (row.picked)
             connectDesignPick(control, form, [&form, picked = row.picked](int index) { picked(form, index); });
         builder.place(control, {row.name, row.rect,
-                                row.look.points > 0.0 ? std::optional(row.look.points) : std::nullopt,
+                                row.look.points > 0.0 && !(row.look.flags & DesignFlags::FixedFont)
+                                    ? std::optional(row.look.points)
+                                    : std::nullopt,
                                 row.look.flags, row.placesItself,
                                 options.placedAtOnce && !(row.look.flags & DesignFlags::LaidOutOnly), row.caption});
     }

@@ -21,9 +21,6 @@ constexpr int QuestionWidth = 5880;
 constexpr int QuestionHeight = 2280;
 constexpr int FrameWidth = 90;
 constexpr int FrameHeight = 375;
-constexpr TwipsRect MessagePlace {120, 120, 5550, 1080};
-constexpr TwipsRect YesPlace {1200, 1320, 1500, 495};
-constexpr TwipsRect NoPlace {3090, 1320, 1500, 495};
 constexpr TwipsRect ReplacePlace {240, 120, 2325, 495};
 constexpr int ReminderOffset = 225;
 const QColor Background(0xC7, 0xD5, 0xFA);
@@ -44,24 +41,33 @@ QFont dialogFont()
 
 FrmAbilAutoAdat::FrmAbilAutoAdat(ProgramState& state, QWidget* mainWindow, std::function<QPoint()> stripCorner)
     : QDialog(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      state_(state), mainWindow_(mainWindow), stripCorner_(std::move(stripCorner))
+      state_(state), mainWindow_(mainWindow), stripCorner_(std::move(stripCorner)),
+      layout_({QuestionWidth - FrameWidth, QuestionHeight - FrameHeight})
 {
     setModal(false);
     setAutoFillBackground(true);
     setFont(dialogFont());
-    TxtMsg = new QLabel(this);
-    TxtMsg->setAlignment(Qt::AlignCenter);
-    TxtMsg->setWordWrap(true);
-    CmdSi = new QPushButton(this);
-    CmdNo = new QPushButton(this);
-    CmdReplace = new QPushButton(this);
-    TxtMsg->setGeometry(twipsToPixelRect(MessagePlace));
-    CmdSi->setGeometry(twipsToPixelRect(YesPlace));
-    CmdNo->setGeometry(twipsToPixelRect(NoPlace));
-    CmdReplace->setGeometry(twipsToPixelRect(ReplacePlace));
-    connect(CmdSi, &QPushButton::clicked, this, [this] { answerYes(); });
-    connect(CmdNo, &QPushButton::clicked, this, [this] { answerNo(); });
-    connect(CmdReplace, &QPushButton::clicked, this, [this] { replace(); });
+    captions_ = buildDesign(*this, layout_, designTable());
+}
+
+// The controls take the dialog's font; the message is its bold design font.
+QList<DesignRow<FrmAbilAutoAdat>> FrmAbilAutoAdat::designTable()
+{
+    using F = FrmAbilAutoAdat;
+    constexpr const char* Section = "[Frm_AbilAutoAdat]";
+    return {
+        label(slot(&F::TxtMsg, "TxtMsg"), {120, 120, 5550, 1080}, 0.0,
+              DesignFlags::Bold | DesignFlags::Centre | DesignFlags::Wrap),
+        control<QPushButton>(slot(&F::CmdSi, "CmdSi"), {1200, 1320, 1500, 495})
+            .captionFrom({Section, 3})
+            .onClick(&F::answerYes),
+        control<QPushButton>(slot(&F::CmdNo, "CmdNo"), {3090, 1320, 1500, 495})
+            .captionFrom({Section, 4})
+            .onClick(&F::answerNo),
+        control<QPushButton>(slot(&F::CmdReplace, "CmdReplace"), ReplacePlace)
+            .captionFrom({Section, 5})
+            .onClick(&F::replace),
+    };
 }
 
 FrmAbilAutoAdat::~FrmAbilAutoAdat()
@@ -75,12 +81,10 @@ void FrmAbilAutoAdat::load()
 {
     const ClsLingue& dictionary = state_.language.LanguageDictionary;
     const int k = dictionary.findEntry(QStringLiteral("[Frm_AbilAutoAdat]"), 0);
-    const qint16 language = dictionary.IdLingua();
-    const auto text = [&](int offset) { return k < 0 ? QString() : dictionary.VoceDizionario(language, k + offset); };
+    const auto text = [&](int offset) { return k < 0 ? QString() : dictionary.currentText(k + offset); };
+    // The message joins two entries, which no caption row can say.
     setFittedText(TxtMsg, text(1) + QStringLiteral("\n\n") + text(2));
-    setFittedText(CmdSi, text(3));
-    setFittedText(CmdNo, text(4));
-    setFittedText(CmdReplace, text(5));
+    captions_.load(dictionary);
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
     state_.startup.values.AdaptivityDialogState = 0;
     if (mainWindow_) {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "forms/frm_abilautoadat_ops.h"
+#include "ui/controls/design_table.h"
 
 #include <QDialog>
 
 #include <functional>
 
-class QLabel;
 class QPushButton;
 struct ProgramState;
 
@@ -38,6 +38,7 @@ protected:
     void reject() override {}
 
 private:
+    static QList<DesignRow<FrmAbilAutoAdat>> designTable();
     void load();
     void setBackground(const QColor& colour);
     void answerYes();
@@ -49,4 +50,8 @@ private:
     std::function<QPoint()> stripCorner_;
     bool reminder_ = false;
     bool yellow_ = false;
+    // Placed once: the window changes size between the question and the
+    // reminder, and its controls keep their design places in both.
+    DesignLayout layout_;
+    DesignCaptions captions_;
 };

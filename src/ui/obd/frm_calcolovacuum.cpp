@@ -16,86 +16,71 @@
 
 namespace {
 
+constexpr TwipsSize DesignSize {6660, 2325};
 constexpr int StopQuestionEntry = 32;
 constexpr int StopQuestionSecondEntry = 33;
 const QColor Background(0xC7, 0xD5, 0xFA);
 const QColor Yellow(255, 255, 0);
 const QColor Red(255, 0, 0);
-
-QRect tw(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
-QFont comic(double points)
-{
-    QFont f(QStringLiteral("Comic Sans MS"));
-    f.setPointSizeF(points);
-    f.setBold(true);
-    return f;
-}
+const QString DesignFace = QStringLiteral("Comic Sans MS");
 
 } // namespace
 
 FrmCalcoloVacuum::FrmCalcoloVacuum(ProgramState& state, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      state_(state), mainWindow_(mainWindow)
+    : DesignForm(DesignSize, mainWindow), state_(state), mainWindow_(mainWindow)
 {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("FrmCalcoloVacuum"));
-    setFixedSize(twipsToPixels(6660), twipsToPixels(2325));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Background);
-    setPalette(pal);
-
-    message_ = new QLabel(this);
-    message_->setObjectName(QStringLiteral("LblMessaggio"));
-    message_->setGeometry(tw(75, 120, 6435, 1455));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    message_->setAutoFillBackground(true);
-    messageColour_ = Background;
-    message_->setFont(comic(12));
-
-    suggestion_ = new QLabel(this);
-    suggestion_->setObjectName(QStringLiteral("LblVaccumSuggerito"));
-    suggestion_->setGeometry(tw(135, 1140, 4875, 375));
-    suggestion_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    suggestion_->setAttribute(Qt::WA_TranslucentBackground);
-    suggestion_->setFont(comic(12));
-    suggestion_->hide();
-
-    percent_ = new QLabel(QStringLiteral("0 %"), this);
-    percent_->setObjectName(QStringLiteral("LblPercVac"));
-    percent_->setGeometry(tw(5235, 1140, 1155, 375));
-    percent_->setAlignment(Qt::AlignCenter);
-    percent_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    percent_->setAutoFillBackground(true);
-    QPalette white = percent_->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    percent_->setPalette(white);
-    percent_->setFont(QFont(QStringLiteral("MS Sans Serif"), 12, QFont::Bold));
-    percent_->hide();
-
-    stop_ = new LvButton(this);
-    stop_->setObjectName(QStringLiteral("CmdCancObdBenz"));
-    stop_->setGeometry(tw(180, 1500, 675, 675));
-    stop_->setFont(comic(11.25));
-    stop_->setBackColor(0x00FFFF);
-    stop_->setCaption(QStringLiteral("*** Stop"));
-    connect(stop_, &QAbstractButton::clicked, this, &FrmCalcoloVacuum::CmdCancObdBenz_Click);
-
-    esc_ = new QPushButton(QStringLiteral("Esc"), this);
-    esc_->setObjectName(QStringLiteral("CmdEsc"));
-    esc_->setGeometry(tw(2340, 1740, 1815, 495));
-    esc_->setFont(comic(12));
-    connect(esc_, &QPushButton::clicked, this, [this] { Unload(); });
-    auto* escKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escKey, &QShortcut::activated, esc_, &QPushButton::click);
+    setFixedSize(size());
+    setBackground(Background);
+    buildDesign(*this, designLayout(), designTable());
+    finishControls();
 
     timer1_.setInterval(500);
     connect(&timer1_, &QTimer::timeout, this, &FrmCalcoloVacuum::Timer1_Timer);
     hide();
+}
+
+QList<DesignRow<FrmCalcoloVacuum>> FrmCalcoloVacuum::designTable()
+{
+    using F = FrmCalcoloVacuum;
+    using namespace DesignFlags;
+    return {
+        label(slot(&F::message_, "LblMessaggio"), {75, 120, 6435, 1455}, 12, Bold | Centre | Wrap | FixedFont)
+            .inFace(DesignFace),
+        label(slot(&F::suggestion_, "LblVaccumSuggerito"), {135, 1140, 4875, 375}, 12,
+              Bold | SeeThrough | Hidden | FixedFont)
+            .inFace(DesignFace)
+            .aligned(Qt::AlignRight | Qt::AlignVCenter),
+        label(slot(&F::percent_, "LblPercVac"), {5235, 1140, 1155, 375}, 12, Bold | Centre | Boxed | Hidden | FixedFont)
+            .inFace(QStringLiteral("MS Sans Serif"))
+            .showing(QStringLiteral("0 %")),
+        button(slot(&F::stop_, "CmdCancObdBenz"), {180, 1500, 675, 675}, LvButton::Mode::Command, 0, 11.25)
+            .inFace(DesignFace)
+            .flagged(Bold | FixedFont)
+            .showing(QStringLiteral("*** Stop"))
+            .onClick(&F::CmdCancObdBenz_Click),
+        control<QPushButton>(slot(&F::esc_, "CmdEsc"), {2340, 1740, 1815, 495}, 12)
+            .inFace(DesignFace)
+            .flagged(Bold | FixedFont)
+            .onClick(&F::Unload),
+    };
+}
+
+// What the rows cannot say: the backgrounds the blinking paints, the Stop
+// button's colour, and Esc as a key as well as a button.
+void FrmCalcoloVacuum::finishControls()
+{
+    message_->setAutoFillBackground(true);
+    messageColour_ = Background;
+    percent_->setAutoFillBackground(true);
+    QPalette white = percent_->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    percent_->setPalette(white);
+    stop_->setBackColor(0x00FFFF);
+    esc_->setText(QStringLiteral("Esc"));
+    auto* escKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escKey, &QShortcut::activated, esc_, &QPushButton::click);
 }
 
 void FrmCalcoloVacuum::Load()

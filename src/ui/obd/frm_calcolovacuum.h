@@ -1,13 +1,12 @@
 #pragma once
 
 #include "forms/frm_calcolovacuum_ops.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QColor>
 #include <QTimer>
-#include <QWidget>
 
-class LvButton;
-class QLabel;
 class QPushButton;
 struct ProgramState;
 
@@ -16,7 +15,7 @@ struct ProgramState;
 // threshold item that follows the operating point; without one it offers Stop,
 // which after a confirmation has the ECU reset its petrol samples. Esc closes
 // it. Created once by the main window, owned by it.
-class FrmCalcoloVacuum final : public QWidget, public FrmCalcoloVacuumOps {
+class FrmCalcoloVacuum final : public DesignForm, public FrmCalcoloVacuumOps {
     Q_OBJECT
 public:
     FrmCalcoloVacuum(ProgramState& state, QWidget* mainWindow);
@@ -40,6 +39,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QList<DesignRow<FrmCalcoloVacuum>> designTable();
+    void finishControls();
     void Load();
     void Unload();
     void paintMessage();

@@ -12,22 +12,9 @@
 
 namespace {
 
+constexpr TwipsSize DesignSize {6375, 1920};
 const QColor DialogBackground(199, 213, 250);
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
-QFrame* makeShape(QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* shape = new QFrame(parent);
-    shape->setObjectName(name);
-    shape->setFrameStyle(QFrame::Box | QFrame::Plain);
-    shape->setAutoFillBackground(true);
-    shape->setGeometry(geometry);
-    return shape;
-}
+const QString DesignFace = QStringLiteral("Comic Sans MS");
 
 void fillShape(QFrame& shape, RgbColor colour)
 {
@@ -39,37 +26,42 @@ void fillShape(QFrame& shape, RgbColor colour)
 } // namespace
 
 FrmInitObd::FrmInitObd(ProgramState& state, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      state_(state), mainWindow_(mainWindow)
+    : DesignForm(DesignSize, mainWindow), state_(state), mainWindow_(mainWindow)
 {
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("FrmInitObd"));
-    setFixedSize(twipsToPixels(6375), twipsToPixels(1920));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, DialogBackground);
-    setPalette(pal);
-
-    // Declared back to front: the frame, the lamp over it, the text on top.
-    shpBack_ = makeShape(this, QStringLiteral("ShpBack"), twipsRect(120, 855, 6135, 915));
-    shpStato_ = makeShape(this, QStringLiteral("ShpStato"), twipsRect(165, 900, 6045, 825));
-
-    lblTitolo_ = new QLabel(this);
-    lblTitolo_->setObjectName(QStringLiteral("LblTitolo"));
-    lblTitolo_->setGeometry(twipsRect(300, 945, 5685, 735));
-    lblTitolo_->setAlignment(Qt::AlignCenter);
-    lblTitolo_->setWordWrap(true);
-    lblTitolo_->setAttribute(Qt::WA_TranslucentBackground);
-    QFont titleFont(QStringLiteral("Comic Sans MS"));
-    titleFont.setPointSizeF(13.5);
-    titleFont.setBold(true);
-    lblTitolo_->setFont(titleFont);
-
-    cmdAnnulla_ = new QPushButton(this);
-    cmdAnnulla_->setObjectName(QStringLiteral("CmdAnnulla"));
-    cmdAnnulla_->setGeometry(twipsRect(2160, 180, 2085, 555));
-    cmdAnnulla_->setFont(QFont(QStringLiteral("Comic Sans MS"), 12, QFont::Bold));
-    connect(cmdAnnulla_, &QPushButton::clicked, this, &FrmInitObd::CmdAnnulla_Click);
+    setFixedSize(size());
+    setBackground(DialogBackground);
+    buildDesign(*this, designLayout(), designTable());
+    finishControls();
     hide();
+}
+
+// Back to front: the frame, the lamp over it, the text on top.
+QList<DesignRow<FrmInitObd>> FrmInitObd::designTable()
+{
+    using F = FrmInitObd;
+    using namespace DesignFlags;
+    return {
+        control<QFrame>(slot(&F::shpBack_, "ShpBack"), {120, 855, 6135, 915}),
+        control<QFrame>(slot(&F::shpStato_, "ShpStato"), {165, 900, 6045, 825}),
+        label(slot(&F::lblTitolo_, "LblTitolo"), {300, 945, 5685, 735}, 13.5,
+              Bold | Centre | Wrap | SeeThrough | FixedFont)
+            .inFace(DesignFace),
+        control<QPushButton>(slot(&F::cmdAnnulla_, "CmdAnnulla"), {2160, 180, 2085, 555}, 12)
+            .inFace(DesignFace)
+            .flagged(Bold | FixedFont)
+            .onClick(&F::CmdAnnulla_Click),
+    };
+}
+
+// The two shapes are plain boxes filled with the colours the search gives.
+void FrmInitObd::finishControls()
+{
+    for (QFrame* shape : {shpBack_, shpStato_}) {
+        shape->setFrameStyle(QFrame::Box | QFrame::Plain);
+        shape->setAutoFillBackground(true);
+    }
 }
 
 void FrmInitObd::Load()

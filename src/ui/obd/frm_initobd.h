@@ -1,11 +1,10 @@
 #pragma once
 
 #include "forms/frm_initobd_ops.h"
-
-#include <QWidget>
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 class QFrame;
-class QLabel;
 class QPushButton;
 struct ProgramState;
 
@@ -14,7 +13,7 @@ struct ProgramState;
 // everything it shows; the button only raises ObdSearchCancel. A close from
 // the window's own close box is refused. Created once by the main window and
 // hidden when unloaded.
-class FrmInitObd final : public QWidget, public FrmInitObdOps {
+class FrmInitObd final : public DesignForm, public FrmInitObdOps {
     Q_OBJECT
 public:
     FrmInitObd(ProgramState& state, QWidget* mainWindow);
@@ -39,6 +38,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QList<DesignRow<FrmInitObd>> designTable();
+    void finishControls();
     void centreOnScreen();
 
     ProgramState& state_;
