@@ -12,30 +12,39 @@
 namespace {
 
 constexpr double DialogFontPoints = 12.0;
+constexpr TwipsSize DesignSize {4305, 915};
+
+using F = FrmPw;
+using Row = DesignRow<F>;
 
 }
 
 FrmPw::FrmPw(ProgramState& state, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint), state_(state)
+    : QDialog(owner, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint), state_(state),
+      layout_(DesignSize)
 {
     setObjectName(QStringLiteral("FrmPw"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(twipsToPixelRect({0, 0, 4305, 915}).size());
-
-    QFont font = this->font();
+    setFixedSize(twipsToPixelRect({0, 0, DesignSize.width, DesignSize.height}).size());
+    buildDesign(*this, layout_, designTable());
+    // The dialog keeps its design size, so its layout never sets the box's font.
+    QFont font = Text1->font();
     font.setPointSizeF(DialogFontPoints);
-    Label1 = new QLabel(QStringLiteral("Password: "), this);
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label1->setGeometry(twipsToPixelRect({240, 240, 2055, 315}));
-    Label1->setFont(font);
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setEchoMode(QLineEdit::Password);
-    Text1->setGeometry(twipsToPixelRect({2460, 240, 1635, 420}));
     Text1->setFont(font);
+    Text1->setEchoMode(QLineEdit::Password);
     Text1->installEventFilter(this);
     Form_Load();
+}
+
+QList<Row> FrmPw::designTable()
+{
+    return {
+        label(slot(&F::Label1, "Label1"), {240, 240, 2055, 315}, DialogFontPoints)
+            .showing(QStringLiteral("Password: "))
+            .aligned(Qt::AlignRight | Qt::AlignVCenter),
+        edit(slot(&F::Text1, "Text1"), {2460, 240, 1635, 420}, DialogFontPoints),
+    };
 }
 
 void FrmPw::Form_Load()

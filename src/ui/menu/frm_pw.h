@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/controls/design_table.h"
+#include "ui/controls/twips_geometry.h"
+
 #include <QDialog>
 
-class QLabel;
-class QLineEdit;
 struct ProgramState;
 
 // The login dialog: one password box, Enter confirms, the close box
@@ -23,8 +24,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    static QList<DesignRow<FrmPw>> designTable();
     void Form_Load();
     void Text1_KeyUp(int keyCode);
 
     ProgramState& state_;
+    DesignLayout layout_;
 };

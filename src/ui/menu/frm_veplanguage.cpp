@@ -36,39 +36,55 @@ struct BusyPointer {
 }
 
 FRM_VEPLanguage::FRM_VEPLanguage(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), layout_({13095.0, 750.0}), chooseFont_(systemFontDialog)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state), chooseFont_(systemFontDialog)
 {
     setObjectName(QStringLiteral("FRM_VEPLanguage"));
     setFocusPolicy(Qt::ClickFocus);
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, fromWindowsColor(ShellFormBackColor));
-    setPalette(background);
+    setBackground(fromWindowsColor(ShellFormBackColor));
+    buildDesign(*this, designLayout(), designTable(), {nullptr, false});
+    finishControls();
+    CaricaLingua();
+}
 
+namespace {
+
+using F = FRM_VEPLanguage;
+using Row = DesignRow<F>;
+
+Row flagButton(int index)
+{
+    return button(slot(&F::BUT_Lang, index, "BUT_Lang"), {120.0 + 1020.0 * index, 120.0, 930.0, 555.0},
+                  LvButton::Mode::Option, 32)
+        .flagged(DesignFlags::Hidden)
+        .onClick([index](F& form) { form.BUT_Lang_Click(index); });
+}
+
+} // namespace
+
+QList<Row> FRM_VEPLanguage::designTable()
+{
+    QList<Row> rows;
+    for (int i = 0; i < ButtonCount; ++i)
+        rows << flagButton(i);
+    rows << button(slot(&F::BUT_Font, "BUT_Font"), {12360, 45, 690, 645}, LvButton::Mode::Command, 24)
+                .onClick(&F::BUT_Font_Click);
+    return rows;
+}
+
+// What the rows cannot say: the flags' font and face colour, the font
+// button's colour and picture.
+void FRM_VEPLanguage::finishControls()
+{
+    // The flags keep this font at every size of the bar.
     QFont flagFont(QStringLiteral("Comic Sans MS"));
     flagFont.setPointSizeF(FlagFontPoints);
-    for (int i = 0; i < ButtonCount; ++i) {
-        auto* button = new LvButton(this, LvButton::Mode::Option);
-        button->setObjectName(QStringLiteral("BUT_Lang_%1").arg(i));
+    for (LvButton* button : BUT_Lang) {
         button->setFont(flagFont);
-        button->setPictureSize(32);
         button->useButtonFaceBackColor();
-        button->hide();
-        layout_.add(button, {120.0 + 1020.0 * i, 120.0, 930.0, 555.0});
-        connect(button, &LvButton::clicked, this, [this, i] { BUT_Lang_Click(i); });
-        BUT_Lang[std::size_t(i)] = button;
     }
-    BUT_Font = new LvButton(this, LvButton::Mode::Command);
-    BUT_Font->setObjectName(QStringLiteral("BUT_Font"));
-    BUT_Font->setPictureSize(24);
     BUT_Font->setBackColor(FontButtonColour);
     BUT_Font->setPicture(svgPicture(QStringLiteral("action_font")));
     BUT_Font->setToolTip(QStringLiteral("Font"));
-    layout_.add(BUT_Font, {12360.0, 45.0, 690.0, 645.0});
-    connect(BUT_Font, &LvButton::clicked, this, &FRM_VEPLanguage::BUT_Font_Click);
-
-    resize(twipsToPixelRect({0, 0, 13095.0, 750.0}).size());
-    CaricaLingua();
 }
 
 void FRM_VEPLanguage::CaricaLingua()
@@ -112,12 +128,6 @@ void FRM_VEPLanguage::BUT_Font_Click()
     }
     BusyPointer busy;
     ApplyFontChoice(state_, chosen);
-}
-
-void FRM_VEPLanguage::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    layout_.apply(size(), false);
 }
 
 void FRM_VEPLanguage::keyReleaseEvent(QKeyEvent* event)

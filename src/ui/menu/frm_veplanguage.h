@@ -1,24 +1,25 @@
 #pragma once
 
 #include "forms/frm_veplanguage_ops.h"
-#include "ui/controls/twips_geometry.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QFont>
-#include <QWidget>
 
 #include <array>
 #include <functional>
 #include <optional>
 
-class LvButton;
 struct ProgramState;
 
 // The language bar shown with the start menu: one flag button per language
 // of the dictionary, the current one pressed, and the font button.
-class FRM_VEPLanguage final : public QWidget, public FRM_VEPLanguageOps {
+class FRM_VEPLanguage final : public DesignForm, public FRM_VEPLanguageOps {
     Q_OBJECT
 public:
     static constexpr int ButtonCount = 12;
+    static constexpr int DesignWidth = 13095;
+    static constexpr int DesignHeight = 750;
 
     FRM_VEPLanguage(ProgramState& state, QWidget* parent = nullptr);
 
@@ -34,13 +35,14 @@ public:
     LvButton* BUT_Font = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static QList<DesignRow<FRM_VEPLanguage>> designTable();
+    void finishControls();
+
     ProgramState& state_;
-    DesignLayout layout_;
     qint16 LoadingFlag = 0;
     FontChooser chooseFont_;
 };

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <qdrawutil.h>
 
 namespace {
 
@@ -17,34 +19,50 @@ const std::array<const char*, ProductionValueCount> Captions {"S/N Lotto", "Lott
 }
 
 FrmLotto::FrmLotto(ProgramState& state, QWidget* parent)
-    : QFrame(parent), state_(state), layout_({2505.0, 2595.0}), editor_(state.startup.DecimalSeparator)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state),
+      editor_(state.startup.DecimalSeparator)
 {
     setObjectName(QStringLiteral("FrmLotto"));
-    setFrameShape(QFrame::Box);
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, palette().color(QPalette::Base));
-    setPalette(background);
+    setBackground(palette().color(QPalette::Base));
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(PanelFontPoints);
     font.setBold(true);
     setFont(font);
-    for (int i = 0; i < ProductionValueCount; ++i) {
-        const double top = 150.0 + 300.0 * i;
-        auto* label = new QLabel(QString::fromLatin1(Captions[std::size_t(i)]), this);
-        label->setAlignment(Qt::AlignCenter);
-        layout_.add(label, {90.0, top, 1215.0, 270.0}, PanelFontPoints);
-        Label1[std::size_t(i)] = label;
+    buildDesign(*this, designLayout(), designTable(), {nullptr, false});
+    finishControls();
+    hide();
+}
 
-        auto* box = new QLineEdit(this);
-        box->setObjectName(QStringLiteral("Text1_%1").arg(i));
+namespace {
+
+using F = FrmLotto;
+using Row = DesignRow<F>;
+
+double rowTop(int index) { return 150.0 + 300.0 * index; }
+
+} // namespace
+
+QList<Row> FrmLotto::designTable()
+{
+    QList<Row> rows;
+    for (int i = 0; i < ProductionValueCount; ++i) {
+        rows << label(slot(&F::Label1, i, "Label1"), {90, rowTop(i), 1215, 270}, PanelFontPoints,
+                      DesignFlags::Bold | DesignFlags::Centre)
+                    .showing(QString::fromLatin1(Captions[std::size_t(i)]));
+        rows << edit(slot(&F::Text1, i, "Text1"), {1380, rowTop(i), 1035, 285}, PanelFontPoints);
+    }
+    return rows;
+}
+
+// What the rows cannot say: the boxes' keys, focus and colour.
+void FrmLotto::finishControls()
+{
+    for (int i = 0; i < ProductionValueCount; ++i) {
+        QLineEdit* box = Text1[std::size_t(i)];
         box->installEventFilter(this);
-        layout_.add(box, {1380.0, top, 1035.0, 285.0}, PanelFontPoints);
         connect(box, &QLineEdit::textChanged, this, [this, i] { Text1_Change(i); });
-        Text1[std::size_t(i)] = box;
         setBoxColour(i, DesignBoxColour);
     }
-    hide();
 }
 
 int FrmLotto::indexOf(QObject* box) const
@@ -119,7 +137,7 @@ bool FrmLotto::eventFilter(QObject* watched, QEvent* event)
 {
     const int index = indexOf(watched);
     if (index < 0)
-        return QFrame::eventFilter(watched, event);
+        return DesignForm::eventFilter(watched, event);
     QLineEdit* box = Text1[std::size_t(index)];
     switch (event->type()) {
     case QEvent::FocusIn:
@@ -138,11 +156,13 @@ bool FrmLotto::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    return QFrame::eventFilter(watched, event);
+    return DesignForm::eventFilter(watched, event);
 }
 
-void FrmLotto::resizeEvent(QResizeEvent* event)
+void FrmLotto::paintEvent(QPaintEvent* event)
 {
-    QFrame::resizeEvent(event);
-    layout_.apply(size());
+    DesignForm::paintEvent(event);
+    // The panel's plain one-pixel box.
+    QPainter p(this);
+    qDrawPlainRect(&p, rect(), palette().color(QPalette::WindowText), 1);
 }

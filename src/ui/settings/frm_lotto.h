@@ -2,23 +2,22 @@
 
 #include "pages/settings/ecu_information.h"
 #include "pages/settings/production_data.h"
-#include "ui/controls/twips_geometry.h"
-
-#include <QFrame>
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <array>
 
-class QLabel;
-class QLineEdit;
 struct ProgramState;
 
 // The settings page's hidden production-data panel: the eight values of
 // block 5 in boxes; a value confirmed with Enter is written with request 19.
-class FrmLotto final : public QFrame {
+class FrmLotto final : public DesignForm {
     Q_OBJECT
 public:
     static constexpr quint32 DesignBoxColour = 0xFAD5C7;
     static constexpr quint32 EditedBoxColour = 0x00FFFF;
+    static constexpr int DesignWidth = 2505;
+    static constexpr int DesignHeight = 2595;
 
     FrmLotto(ProgramState& state, QWidget* parent);
 
@@ -31,9 +30,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    static QList<DesignRow<FrmLotto>> designTable();
+    void finishControls();
     void Text1_Change(int index);
     void Text1_KeyUp(int index, int keyCode);
     void Text1_LostFocus(int index);
@@ -42,7 +43,6 @@ private:
     int indexOf(QObject* box) const;
 
     ProgramState& state_;
-    DesignLayout layout_;
     ProductionBoxEditor editor_;
     bool filling_ = false;
 };
