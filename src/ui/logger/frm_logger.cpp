@@ -44,6 +44,7 @@ constexpr TwipsRect BarPlace {0, 0, 4000, 375};
 constexpr double TimeMarkLift = 300;
 // The progress shape fills the bar within a 4-pixel rim.
 constexpr int BarRimPixels = 4;
+constexpr TwipsRect ProgressPlace {60, 60, 3880, 255};
 constexpr int RequestRetryMs = 100;
 constexpr int MissingCompanionEntry = 14;
 constexpr int NoTraceEntry = 19;
@@ -179,13 +180,15 @@ QList<Row> FrmLogger::designTable()
          << label(timeMarkSlot(0), {0, PctPlace.height - TimeMarkLift, TimeMarkPlace.width, TimeMarkPlace.height}, 0.0,
                   Hidden | Centre)
                 .in("Pct")
-         << control<QFrame>(slot(&F::LneCursor, "LneCursor"), {0, 0, 15, PctPlace.height}).in("Pct").flagged(LaidOutOnly);
+         << control<QFrame>(slot(&F::LneCursor, "LneCursor"), {0, 0, 15, PctPlace.height})
+                .in("Pct")
+                .flagged(LaidOutOnly);
     for (int k = 0; k < LoggerChannelCount; ++k)
         rows << label(slot(&F::LblFreccia, k, "LblFreccia"), {0, 0, 135, ArrowHeight}, 0.0)
                     .in("Pct")
                     .showing(QStringLiteral(">"));
     rows << label(slot(&F::LblBarra, "LblBarra"), BarPlace, 0.0, Hidden).in("Pct")
-         << control<QFrame>(slot(&F::ShpBarra, "ShpBarra"), {60, 60, BarPlace.width - 120, BarPlace.height - 120}).in("Pct").flagged(Hidden | LaidOutOnly);
+         << control<QFrame>(slot(&F::ShpBarra, "ShpBarra"), ProgressPlace).in("Pct").flagged(Hidden | LaidOutOnly);
 
     for (int k = 0; k < LoggerChannelCount; ++k)
         rows << label(slot(&F::LblSignal, k, "LblSignal"), {90, 720.0 + 630 * k, 2355, 585}, 0.0, Wrap)
