@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -33,7 +34,17 @@ constexpr quint32 ExportBackColour = 0xC0FFFF;
 constexpr quint32 CursorColour = 0x00FF00;
 constexpr int RunOption = 0;
 constexpr int StopOption = 1;
+constexpr TwipsSize DesignSize {FrmLogger::DesignWidth, FrmLogger::DesignHeight};
 constexpr TwipsRect PctPlace {2520, 630, 8145, 5775};
+// The marks on the picture, at their size in its top left corner.
+constexpr TwipsRect TempoScrollPlace {0, 0, 900, 255};
+constexpr TwipsRect TimeMarkPlace {0, 0, 720, 255};
+constexpr TwipsRect BarPlace {0, 0, 4000, 375};
+// The time marks stand this far above the picture's bottom.
+constexpr double TimeMarkLift = 300;
+// The progress shape fills the bar within a 4-pixel rim.
+constexpr int BarRimPixels = 4;
+constexpr TwipsRect ProgressPlace {60, 60, 3880, 255};
 constexpr int RequestRetryMs = 100;
 constexpr int MissingCompanionEntry = 14;
 constexpr int NoTraceEntry = 19;
@@ -55,20 +66,22 @@ struct HourglassPointer {
     ~HourglassPointer() { QApplication::restoreOverrideCursor(); }
 };
 
-QRect px(double left, double top, double width, double height)
+// A label on a ground of its own colour.
+void paintLabel(QLabel* label, quint32 back, quint32 fore)
 {
-    return twipsToPixelRect(TwipsRect {left, top, width, height});
-}
-
-QLabel* colouredLabel(QWidget* parent, quint32 back, quint32 fore)
-{
-    auto* label = new QLabel(parent);
     label->setAutoFillBackground(true);
     QPalette pal = label->palette();
     pal.setColor(QPalette::Window, fromWindowsColor(back));
     pal.setColor(QPalette::WindowText, fromWindowsColor(fore));
     label->setPalette(pal);
-    return label;
+}
+
+void paintFrame(QFrame* frame, quint32 colour)
+{
+    frame->setAutoFillBackground(true);
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::Window, fromWindowsColor(colour));
+    frame->setPalette(pal);
 }
 
 void setTextColour(QLabel* label, quint32 colour)
@@ -88,135 +101,137 @@ bool cutAtTheRight(const QLabel& mark, int plotWidth)
 } // namespace
 
 FrmLogger::FrmLogger(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), data_(state.loggerPage), chooseFile_(systemFileChooser)
+    : DesignForm(DesignSize, parent), state_(state), data_(state.loggerPage), fixedLayout_(DesignSize),
+      chooseFile_(systemFileChooser)
 {
     setObjectName(QStringLiteral("FrmLogger"));
-    resize(DesignWidth / 15, DesignHeight / 15);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, fromWindowsColor(PageBackColour));
-    setPalette(pal);
-
-    Frame1 = new QFrame(this);
-    Frame1->setGeometry(px(60, 60, 10005, 615));
-    Frame1->setAutoFillBackground(true);
-    QPalette bar = Frame1->palette();
-    bar.setColor(QPalette::Window, fromWindowsColor(BarBackColour));
-    Frame1->setPalette(bar);
-    CmdZoomOut = addButton(QStringLiteral("\u2195-"), 90);
-    CmdZoomIn = addButton(QStringLiteral("\u2195+"), 720);
-    CmdUp = addButton(QStringLiteral("\u25B2"), 1350);
-    CmdDw = addButton(QStringLiteral("\u25BC"), 1980);
-    CmdOpen = addButton(QStringLiteral("Open"), 3240);
-    CmdSaveLogOsc = addButton(QStringLiteral("Save"), 3870);
-    CmdSaveLogOsc->setEnabled(false);
-    for (int i = 0; i < 2; ++i) {
-        OptRun[i] = addButton(i == RunOption ? QStringLiteral("\u25CF") : QStringLiteral("\u25A0"), 4500 + 630 * i);
-        OptRun[i]->setMode(LvButton::Mode::Option);
-        connect(OptRun[i], &QAbstractButton::clicked, this, [this, i] { OptRun_Click(i); });
-    }
-    OptRun[StopOption]->setValue(true);
-    CmdPrev = addButton(QStringLiteral("<<"), 6030);
-    CmdZOut = addButton(QStringLiteral("-"), 6660);
-    CmdReset = addButton(QStringLiteral("0"), 7290, 600);
-    CmdZin = addButton(QStringLiteral("+"), 8010);
-    CmdNext = addButton(QStringLiteral(">>"), 8640);
-    CmdEsporta = addButton(QStringLiteral("Ex"), 9270);
-    CmdEsporta->setBackColor(ExportBackColour);
-    CmdEsporta->setEnabled(false);
-    CmdEsporta->hide();
-    connect(CmdPrev, &QAbstractButton::clicked, this, &FrmLogger::CmdPrev_Click);
-    connect(CmdNext, &QAbstractButton::clicked, this, &FrmLogger::CmdNext_Click);
-    connect(CmdZin, &QAbstractButton::clicked, this, &FrmLogger::CmdZin_Click);
-    connect(CmdZOut, &QAbstractButton::clicked, this, &FrmLogger::CmdZOut_Click);
-    connect(CmdReset, &QAbstractButton::clicked, this, &FrmLogger::CmdReset_Click);
-    connect(CmdUp, &QAbstractButton::clicked, this, &FrmLogger::CmdUp_Click);
-    connect(CmdDw, &QAbstractButton::clicked, this, &FrmLogger::CmdDw_Click);
-    connect(CmdZoomIn, &QAbstractButton::clicked, this, &FrmLogger::CmdZoomIn_Click);
-    connect(CmdZoomOut, &QAbstractButton::clicked, this, &FrmLogger::CmdZoomOut_Click);
-    connect(CmdSaveLogOsc, &QAbstractButton::clicked, this, &FrmLogger::CmdSaveLogOsc_Click);
-    connect(CmdOpen, &QAbstractButton::clicked, this, &FrmLogger::CmdOpen_Click);
-    connect(CmdEsporta, &QAbstractButton::clicked, this, &FrmLogger::CmdEsporta_Click);
+    setBackground(fromWindowsColor(PageBackColour));
+    captions_ = buildDesign(*this, fixedLayout_, designTable());
+    finishControls();
     requestRetry_.setInterval(RequestRetryMs);
     connect(&requestRetry_, &QTimer::timeout, this, &FrmLogger::retryHeldRequest);
-
-    buildPicture();
-    buildChannelColumn();
     loadPage();
-    state_.forms.FrmLogger = this;
+    slot_.hold(state_.forms.FrmLogger, this);
 }
 
-FrmLogger::~FrmLogger()
+FrmLogger::~FrmLogger() = default;
+
+namespace {
+
+using F = FrmLogger;
+using Row = DesignRow<F>;
+
+// A button of the bar, with its tip from the dictionary (none: no tip).
+Row barButton(const DesignSlot<F, LvButton>& slot, double left, const QString& caption, int tipEntry,
+              LvButton::Mode mode = LvButton::Mode::Command, double width = 540)
 {
-    static FrmLoggerOps idle;
-    if (state_.forms.FrmLogger == this)
-        state_.forms.FrmLogger = &idle;
+    Row row = button(slot, {left, 30, width, 465}, mode).in("Frame1").showing(caption);
+    if (tipEntry > 0)
+        row.captionFrom({"[Frm_Logger]", tipEntry, false, true});
+    return row;
 }
 
-LvButton* FrmLogger::addButton(const QString& caption, int left, int width)
+Row barButton(const DesignSlot<F, LvButton>& slot, double left, const QString& caption, int tipEntry,
+              void (F::*click)(), double width = 540)
 {
-    auto* b = new LvButton(Frame1);
-    b->setCaption(caption);
-    b->setGeometry(px(left, 30, width, 465));
-    return b;
+    return barButton(slot, left, caption, tipEntry, LvButton::Mode::Command, width).onClick(click);
 }
 
-void FrmLogger::buildPicture()
+DesignSlot<F, QLabel> timeMarkSlot(int index)
 {
-    Pct = new LoggerPicture(this);
-    Pct->setGeometry(twipsToPixelRect(PctPlace));
+    return alsoIn(DesignSlot<F, QLabel> {{}, QStringLiteral("LblRifTempo_%1").arg(index)}, &F::LblRifTempo);
+}
+
+} // namespace
+
+QList<Row> FrmLogger::designTable()
+{
+    using namespace DesignFlags;
+    QList<Row> rows {
+        control<QFrame>(slot(&F::Frame1, "Frame1"), {60, 60, 10005, 615}),
+        barButton(slot(&F::CmdZoomOut, "CmdZoomOut"), 90, QStringLiteral("\u2195-"), 1, &F::CmdZoomOut_Click),
+        barButton(slot(&F::CmdZoomIn, "CmdZoomIn"), 720, QStringLiteral("\u2195+"), 2, &F::CmdZoomIn_Click),
+        barButton(slot(&F::CmdUp, "CmdUp"), 1350, QStringLiteral("\u25B2"), 3, &F::CmdUp_Click),
+        barButton(slot(&F::CmdDw, "CmdDw"), 1980, QStringLiteral("\u25BC"), 4, &F::CmdDw_Click),
+        barButton(slot(&F::CmdOpen, "CmdOpen"), 3240, QStringLiteral("Open"), 5, &F::CmdOpen_Click),
+        barButton(slot(&F::CmdSaveLogOsc, "CmdSaveLogOsc"), 3870, QStringLiteral("Save"), 6, &F::CmdSaveLogOsc_Click),
+    };
+    for (int i : {RunOption, StopOption})
+        rows << barButton(slot(&F::OptRun, i, "OptRun"), 4500 + 630 * i,
+                          i == RunOption ? QStringLiteral("\u25CF") : QStringLiteral("\u25A0"), 7 + i,
+                          LvButton::Mode::Option)
+                    .onClick([i](F& form) { form.OptRun_Click(i); });
+    rows << barButton(slot(&F::CmdPrev, "CmdPrev"), 6030, QStringLiteral("<<"), 9, &F::CmdPrev_Click)
+         << barButton(slot(&F::CmdZOut, "CmdZOut"), 6660, QStringLiteral("-"), 10, &F::CmdZOut_Click)
+         << barButton(slot(&F::CmdReset, "CmdReset"), 7290, QStringLiteral("0"), 11, &F::CmdReset_Click, 600)
+         << barButton(slot(&F::CmdZin, "CmdZin"), 8010, QStringLiteral("+"), 12, &F::CmdZin_Click)
+         << barButton(slot(&F::CmdNext, "CmdNext"), 8640, QStringLiteral(">>"), 13, &F::CmdNext_Click)
+         << barButton(slot(&F::CmdEsporta, "CmdEsporta"), 9270, QStringLiteral("Ex"), 0, &F::CmdEsporta_Click)
+                .flagged(Hidden);
+
+    // The picture's marks sit at their design size in its corner; the page
+    // places them on the picture as it grows (afterPlacing).
+    rows << control<LoggerPicture>(slot(&F::Pct, "Pct"), PctPlace)
+         << scrollBar(slot(&F::ScrlTime, "ScrlTime"), {0, 0, PctPlace.width - 60, 255}, Qt::Horizontal)
+                .in("Pct")
+                .flagged(Hidden | LaidOutOnly)
+                .onChange([](F& form) { form.ScrlTime_Change(form.ScrlTime->value()); })
+         << label(slot(&F::LblTempoScroll, "LblTempoScroll"), TempoScrollPlace, 0.0, Hidden).in("Pct")
+         << label(timeMarkSlot(0), {0, PctPlace.height - TimeMarkLift, TimeMarkPlace.width, TimeMarkPlace.height}, 0.0,
+                  Hidden | Centre)
+                .in("Pct")
+         << control<QFrame>(slot(&F::LneCursor, "LneCursor"), {0, 0, 15, PctPlace.height})
+                .in("Pct")
+                .flagged(LaidOutOnly);
+    for (int k = 0; k < LoggerChannelCount; ++k)
+        rows << label(slot(&F::LblFreccia, k, "LblFreccia"), {0, 0, 135, ArrowHeight}, 0.0)
+                    .in("Pct")
+                    .showing(QStringLiteral(">"));
+    rows << label(slot(&F::LblBarra, "LblBarra"), BarPlace, 0.0, Hidden).in("Pct")
+         << control<QFrame>(slot(&F::ShpBarra, "ShpBarra"), ProgressPlace).in("Pct").flagged(Hidden | LaidOutOnly);
+
+    for (int k = 0; k < LoggerChannelCount; ++k)
+        rows << label(slot(&F::LblSignal, k, "LblSignal"), {90, 720.0 + 630 * k, 2355, 585}, 0.0, Wrap)
+             << label(slot(&F::PctMostra, k, "PctMostra"), {2160, 990.0 + 630 * k, 285, 285}, 0.0, Centre);
+    rows << label(slot(&F::LblObdVal, "LblObdVal"), {90, 5760, 2355, 855}, 0.0)
+         << label(slot(&F::LblTime2, "LblTime2"), {90, 6660, 2355, 375}, 0.0)
+         << control<QListWidget>(slot(&F::LstVar, "LstVar"), {2430, 3240, 2985, 810}).flagged(Hidden);
+    return rows;
+}
+
+// What the rows cannot say: the colours, the scroll bar's dragging, the
+// channel column's clicks and the variable list's picks.
+void FrmLogger::finishControls()
+{
+    paintFrame(Frame1, BarBackColour);
+    CmdSaveLogOsc->setEnabled(false);
+    OptRun[StopOption]->setValue(true);
+    CmdEsporta->setBackColor(ExportBackColour);
+    CmdEsporta->setEnabled(false);
+
     Pct->onMouseMove = [this](double x) { Pct_MouseMove(x); };
-    ScrlTime = new QScrollBar(Qt::Horizontal, Pct);
     ScrlTime->setTracking(false);
-    ScrlTime->hide();
     connect(ScrlTime, &QScrollBar::sliderMoved, this, &FrmLogger::ScrlTime_Scroll);
     connect(ScrlTime, &QScrollBar::sliderReleased, this, [this] { LblTempoScroll->hide(); });
-    connect(ScrlTime, &QScrollBar::valueChanged, this, &FrmLogger::ScrlTime_Change);
-    LblTempoScroll = colouredLabel(Pct, 0x000000, 0xFFFFFF);
-    LblTempoScroll->resize(px(0, 0, 900, 255).size());
-    LblTempoScroll->hide();
-    timeLabel(0);
-    LneCursor = new QFrame(Pct);
-    LneCursor->setAutoFillBackground(true);
-    QPalette green = LneCursor->palette();
-    green.setColor(QPalette::Window, fromWindowsColor(CursorColour));
-    LneCursor->setPalette(green);
+    paintLabel(LblTempoScroll, 0x000000, 0xFFFFFF);
+    paintLabel(LblRifTempo[0], 0x000000, 0xFFFFFF);
+    paintFrame(LneCursor, CursorColour);
     LneCursor->setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (int k = 0; k < LoggerChannelCount; ++k) {
-        LblFreccia[k] = colouredLabel(Pct, 0x000000, 0);
-        LblFreccia[k]->setText(QStringLiteral(">"));
-        LblFreccia[k]->resize(px(0, 0, 135, ArrowHeight).size());
-        LblFreccia[k]->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QLabel* arrow : LblFreccia) {
+        paintLabel(arrow, 0x000000, 0);
+        arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    LblBarra = colouredLabel(Pct, 0xFFFFFF, 0);
-    LblBarra->resize(px(0, 0, 4000, 375).size());
-    ShpBarra = new QFrame(Pct);
+    paintLabel(LblBarra, 0xFFFFFF, 0);
     ShpBarra->setAutoFillBackground(true);
     ShpBarra->setStyleSheet(QStringLiteral("background: #000080"));
-    LblBarra->hide();
-    ShpBarra->hide();
-}
 
-void FrmLogger::buildChannelColumn()
-{
     for (int k = 0; k < LoggerChannelCount; ++k) {
-        LblSignal[k] = colouredLabel(this, 0x000000, 0);
-        LblSignal[k]->setGeometry(px(90, 720 + 630 * k, 2355, 585));
-        LblSignal[k]->setWordWrap(true);
-        PctMostra[k] = colouredLabel(this, 0xFFFFFF, 0);
-        PctMostra[k]->setGeometry(px(2160, 990 + 630 * k, 285, 285));
-        PctMostra[k]->setAlignment(Qt::AlignCenter);
+        paintLabel(LblSignal[k], 0x000000, 0);
+        paintLabel(PctMostra[k], 0xFFFFFF, 0);
         LblSignal[k]->installEventFilter(this);
         PctMostra[k]->installEventFilter(this);
     }
-    LblObdVal = new QLabel(this);
-    LblObdVal->setGeometry(px(90, 5760, 2355, 855));
-    LblTime2 = new QLabel(this);
-    LblTime2->setGeometry(px(90, 6660, 2355, 375));
-    LstVar = new QListWidget(this);
-    LstVar->setGeometry(px(2430, 3240, 2985, 810));
     LstVar->setStyleSheet(QStringLiteral("background: #404040; color: white"));
-    LstVar->hide();
     connect(LstVar, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             LstVar_Click(row);
@@ -270,12 +285,7 @@ int FrmLogger::textBase() const
 
 void FrmLogger::CaricaLingua()
 {
-    const ClsLingue& d = state_.language.LanguageDictionary;
-    const int base = textBase();
-    LvButton* const tipped[] {CmdZoomOut, CmdZoomIn, CmdUp, CmdDw, CmdOpen, CmdSaveLogOsc, OptRun[0],
-                              OptRun[1], CmdPrev, CmdZOut, CmdReset, CmdZin, CmdNext};
-    for (int i = 0; i < 13; ++i)
-        tipped[i]->setToolTip(d.currentText(base + i + 1));
+    captions_.load(state_.language.LanguageDictionary);
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
@@ -292,18 +302,16 @@ void FrmLogger::PrepareShow(bool offline, bool exportVisible)
 
 void FrmLogger::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    DesignForm::showEvent(event);
     PrepareShow(state_.session.SessionState == SessionStates::Offline, state_.shell.AccessLevel > 4385);
 }
 
 // --- Layout -----------------------------------------------------------------
 
-void FrmLogger::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    layoutPage();
-}
+void FrmLogger::afterPlacing() { layoutPage(); }
 
+// The picture grows with the page; its marks follow its size and the
+// channels' offsets.
 void FrmLogger::layoutPage()
 {
     const double pageW = width() * 15.0;
@@ -314,11 +322,11 @@ void FrmLogger::layoutPage()
     const double h = Pct->heightTwips();
     LneCursor->setGeometry(int(cursorX_ / 15.0), 0, 1, Pct->height());
     for (int k = 0; k < LoggerChannelCount; ++k) {
-        const QRect arrow = px(0, arrowTop(h, data_.LoggerChannels[k].Offset), 135, ArrowHeight);
+        const QRect arrow = twipsToPixelRect({0, arrowTop(h, data_.LoggerChannels[k].Offset), 135, ArrowHeight});
         LblFreccia[k]->move(arrow.topLeft());
     }
     for (QLabel* label : LblRifTempo) {
-        label->move(label->x(), int((h - 300) / 15.0));
+        label->move(label->x(), int((h - TimeMarkLift) / 15.0));
         if (cutAtTheRight(*label, Pct->width()))
             label->hide();
     }
@@ -328,7 +336,7 @@ void FrmLogger::layoutPage()
     ScrlTime->setGeometry(0, 0, std::max(1, Pct->width() - 4), ScrlTime->sizeHint().height());
     LblTempoScroll->move(Pct->width() - LblTempoScroll->width(), ScrlTime->height());
     LblBarra->move((Pct->width() - LblBarra->width()) / 2, (Pct->height() - LblBarra->height()) / 2);
-    ShpBarra->setGeometry(LblBarra->x() + 4, LblBarra->y() + 4, LblBarra->width() - 8, LblBarra->height() - 8);
+    ShpBarra->setGeometry(LblBarra->geometry().adjusted(BarRimPixels, BarRimPixels, -BarRimPixels, -BarRimPixels));
 }
 
 // --- Drawing ----------------------------------------------------------------
@@ -348,13 +356,16 @@ void FrmLogger::paint(const PlotOutput& out)
         CmdNext->setEnabled(*out.nextEnabled);
 }
 
+// The marks are made as a window first needs them; the first is the table's.
 QLabel* FrmLogger::timeLabel(int index)
 {
     while (LblRifTempo.size() <= index) {
-        QLabel* label = colouredLabel(Pct, 0x000000, 0xFFFFFF);
+        auto* label = new QLabel(Pct);
+        label->setObjectName(QStringLiteral("LblRifTempo_%1").arg(LblRifTempo.size()));
+        paintLabel(label, 0x000000, 0xFFFFFF);
         label->setAlignment(Qt::AlignCenter);
-        label->resize(px(0, 0, 720, 255).size());
-        label->move(0, int((Pct->heightTwips() - 300) / 15.0));
+        label->resize(twipsToPixelRect(TimeMarkPlace).size());
+        label->move(0, int((Pct->heightTwips() - TimeMarkLift) / 15.0));
         label->hide();
         LblRifTempo.append(label);
     }
@@ -542,7 +553,7 @@ bool FrmLogger::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return DesignForm::eventFilter(watched, event);
 }
 
 // --- Recording --------------------------------------------------------------
@@ -684,7 +695,7 @@ void FrmLogger::Pct_MouseMove(double x)
 void FrmLogger::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Escape) {
-        QWidget::keyReleaseEvent(event);
+        DesignForm::keyReleaseEvent(event);
         return;
     }
     if (LstVar->isVisible())
@@ -699,7 +710,7 @@ void FrmLogger::keyReleaseEvent(QKeyEvent* event)
 TraceProgress FrmLogger::barProgress()
 {
     TraceProgress progress;
-    progress.width = float(std::max(1, LblBarra->width() - 8) * 15);
+    progress.width = float(std::max(1, LblBarra->width() - 2 * BarRimPixels) * 15);
     progress.setWidth = [this](float twips) {
         ShpBarra->resize(std::max(1, int(twips / 15.0f)), ShpBarra->height());
     };
@@ -711,7 +722,7 @@ bool FrmLogger::readOpenedTrace()
 {
     LblBarra->show();
     ShpBarra->show();
-    ShpBarra->resize(std::max(1, LblBarra->width() - 8), ShpBarra->height());
+    ShpBarra->resize(std::max(1, LblBarra->width() - 2 * BarRimPixels), ShpBarra->height());
     TraceProgress progress = barProgress();
     const bool read = ReadTraceFile(data_.trace, state_.session.LoggerFileToOpen, data_.LoggerChannels, state_.link,
                                     state_.startup.config.InjectionTimeOffset, data_.TraceReadBusy, &progress);
@@ -752,7 +763,7 @@ void FrmLogger::CmdSaveLogOsc_Click()
         return;
     LblBarra->show();
     ShpBarra->show();
-    ShpBarra->resize(std::max(1, LblBarra->width() - 8), ShpBarra->height());
+    ShpBarra->resize(std::max(1, LblBarra->width() - 2 * BarRimPixels), ShpBarra->height());
     TraceProgress progress = barProgress();
     const bool copied = CopyLoggerFile(state_.startup.paths.LoggerTracePath, chosen, &progress);
     LblBarra->hide();

@@ -3,25 +3,22 @@
 #include "forms/frm_logger_ops.h"
 #include "pages/logger/logger_view.h"
 #include "pages/logger/trace_commands.h"
-#include "ui/controls/twips_geometry.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QTimer>
-#include <QWidget>
 
 #include <array>
 #include <functional>
 
 class LoggerPicture;
-class LvButton;
 class QFrame;
-class QLabel;
 class QListWidget;
-class QScrollBar;
 struct ProgramState;
 
 // Page 1: records the live and OBD replies with a live eight-channel sweep,
 // and shows an opened trace window by window, zoomed and scrolled.
-class FrmLogger : public QWidget, public FrmLoggerOps {
+class FrmLogger : public DesignForm, public FrmLoggerOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -107,15 +104,14 @@ public:
     QListWidget* LstVar = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    LvButton* addButton(const QString& caption, int left, int width = 540);
-    void buildPicture();
-    void buildChannelColumn();
+    static QList<DesignRow<FrmLogger>> designTable();
+    void finishControls();
     void loadPage();
     void layoutPage();
     void placeCursor(double x);
@@ -140,6 +136,11 @@ private:
 
     ProgramState& state_;
     LoggerPageData& data_; // program-wide, in ProgramState
+    // The page's controls keep their design place at every size; only the
+    // picture grows with the page, so this layout is never applied.
+    DesignLayout fixedLayout_;
+    DesignCaptions captions_;
+    FormSlot<FrmLoggerOps> slot_;
     double cursorX_ = 0;
     qsizetype lastWindowCommands_ = 0;
     qint32 scrollRecord_ = 0;

@@ -26,6 +26,7 @@ namespace {
 
 constexpr int DesignWidth = 5850;
 constexpr int DesignHeight = 5865;
+constexpr TwipsSize DesignSize {DesignWidth, DesignHeight};
 constexpr int ShortTermEntry = 17;
 constexpr int LongTermEntry = 18;
 constexpr int StatusB1Entry = 30;
@@ -33,11 +34,13 @@ constexpr int StatusB2Entry = 31;
 const QColor OperatingCell(255, 255, 0);
 const std::array<QColor, 3> RegionColours {QColor(0, 255, 0), QColor(255, 255, 0), QColor(255, 0, 0)};
 
-QRect px(const QRect& twips)
+TwipsRect twipsOf(const QRect& twips)
 {
-    return QRect(twipsToPixels(twips.x()), twipsToPixels(twips.y()), twipsToPixels(twips.width()),
-                 twipsToPixels(twips.height()));
+    return {double(twips.x()), double(twips.y()), double(twips.width()), double(twips.height())};
 }
+
+// A place of the viewer's layout, in whole pixels by the shared rounding.
+void place(QWidget* control, const QRect& twips) { control->setGeometry(twipsToPixelRect(twipsOf(twips))); }
 
 QTableWidgetItem* cell(QTableWidget& grid, int row, int column)
 {
@@ -51,33 +54,83 @@ QTableWidgetItem* cell(QTableWidget& grid, int row, int column)
     return item;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, bool boxed, Qt::Alignment align)
+} // namespace
+
+FrmMappetta::FrmMappetta(ProgramState& state, QWidget* mainWindow)
+    : DesignForm(DesignSize, mainWindow), state_(state), mainWindow_(mainWindow), tableLayout_(DesignSize)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setAlignment(align | Qt::AlignVCenter);
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    if (boxed) {
-        label->setFrameStyle(QFrame::Box | QFrame::Plain);
-        label->setAutoFillBackground(true);
-        label->setBackgroundRole(QPalette::Base);
-    }
-    return label;
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
+    setObjectName(QStringLiteral("FrmMappetta"));
+    captions_ = buildDesign(*this, tableLayout_, designTable());
+    finishControls();
+
+    timer1_.setInterval(250);
+    connect(&timer1_, &QTimer::timeout, this, &FrmMappetta::Timer1_Timer);
+    hide();
+}
+
+namespace {
+
+using F = FrmMappetta;
+using Row = DesignRow<F>;
+
+// The window's array members keep the names the window has always had.
+template <class W, std::size_t N>
+DesignSlot<F, W> named(std::array<W*, N> F::*member, int index, const char* name)
+{
+    DesignSlot<F, W> s = slot(member, index, name);
+    s.name = QString::fromLatin1(name);
+    return s;
+}
+
+Row liveValue(const DesignSlot<F, QLabel>& slot, const QRect& place)
+{
+    return label(slot, twipsOf(place), 0.0, DesignFlags::Bold | DesignFlags::Boxed).aligned(Qt::AlignCenter);
+}
+
+Row caption(const DesignSlot<F, QLabel>& slot, const QRect& place, int entry, Qt::Alignment alignment)
+{
+    return label(slot, twipsOf(place), 0.0, DesignFlags::Bold)
+        .aligned(alignment | Qt::AlignVCenter)
+        .captionFrom({"[Frm_MapObd]", entry});
 }
 
 } // namespace
 
-FrmMappetta::FrmMappetta(ProgramState& state, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint),
-      state_(state), mainWindow_(mainWindow)
+// Each control at its place in the viewer's layout at the design size; the
+// region bars at an empty map's regions.
+QList<Row> FrmMappetta::designTable()
 {
-    setObjectName(QStringLiteral("FrmMappetta"));
-    resize(twipsToPixels(DesignWidth), twipsToPixels(DesignHeight));
+    const ObdViewer::Layout at = *ObdViewer::layoutFor(DesignWidth, DesignHeight);
+    const auto bars = ObdViewer::regionBars({}, at.gridWhole, at.rowHeight, DesignHeight);
+    QList<Row> rows {made<F, QTableWidget>(slot(&F::grid_, "GrdMappetta"), twipsOf(at.grid), [](F&, QWidget* parent) {
+        return new QTableWidget(ObdViewer::GridRows, ObdViewer::GridColumns, parent);
+    })};
+    const char* const regionNames[] {"ShpRegione0", "ShpRegione1", "ShpRegione2"};
+    for (int i = 0; i < 3; ++i)
+        rows << control<QFrame>(named(&F::regions_, i, regionNames[i]), twipsOf(bars[std::size_t(i)].place));
+    const char* const buttonNames[] {"CmdMappaOpen", "CmdMappaSave", "CmdMappaReset", "CmdClipMatrix"};
+    const std::function<void(F&)> clicks[] {[](F& f) { f.actions_.markOpen(); }, [](F& f) { f.actions_.markSave(); },
+                                            [](F& f) { f.actions_.markReset(); }, &F::CmdClipMatrix_Click};
+    for (int i = 0; i < 4; ++i)
+        rows << control<QPushButton>(named(&F::buttons_, i, buttonNames[i]), twipsOf(at.buttons[std::size_t(i)]))
+                    .onClick(clicks[i]);
+    const char* const liveNames[] {"LblPidVal03_B1", "LblPidVal03_B2", "LblPidVal06",
+                                   "LblPidVal07",    "LblPidVal08",    "LblPidVal09"};
+    const QRect livePlaces[] {at.pid03B1, at.pid03B2, at.pid06, at.pid07, at.pid08, at.pid09};
+    for (int i = 0; i < 6; ++i)
+        rows << liveValue(named(&F::liveLabels_, i, liveNames[i]), livePlaces[i]);
+    rows << caption(slot(&F::shortTerm_, "LblShortTerm"), at.shortTerm, ShortTermEntry, Qt::AlignHCenter)
+         << caption(slot(&F::longTerm_, "LblLongTerm"), at.longTerm, LongTermEntry, Qt::AlignHCenter)
+         << caption(slot(&F::statusB1_, "LblStatusB1"), at.statusB1, StatusB1Entry, Qt::AlignLeft)
+         << caption(slot(&F::statusB2_, "LblStatusB2"), at.statusB2, StatusB2Entry, Qt::AlignLeft);
+    return rows;
+}
 
-    grid_ = new QTableWidget(ObdViewer::GridRows, ObdViewer::GridColumns, this);
-    grid_->setObjectName(QStringLiteral("GrdMappetta"));
+// What the rows cannot say: the grid's cells and colours, the bars' colours,
+// the buttons' icons and the live values' white ground.
+void FrmMappetta::finishControls()
+{
     grid_->horizontalHeader()->hide();
     grid_->verticalHeader()->hide();
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -98,45 +151,21 @@ FrmMappetta::FrmMappetta(ProgramState& state, QWidget* mainWindow)
             if (r == 0 || c == 0)
                 item->setBackground(palette().button());
         }
-
     for (int i = 0; i < 3; ++i) {
-        auto* bar = new QFrame(this);
-        bar->setObjectName(QStringLiteral("ShpRegione%1").arg(i));
+        QFrame* bar = regions_[std::size_t(i)];
         bar->setAutoFillBackground(true);
         QPalette pal = bar->palette();
         pal.setColor(QPalette::Window, RegionColours[std::size_t(i)]);
         bar->setPalette(pal);
-        regions_[std::size_t(i)] = bar;
     }
-
-    const std::array<QString, 4> names {QStringLiteral("CmdMappaOpen"), QStringLiteral("CmdMappaSave"),
-                                        QStringLiteral("CmdMappaReset"), QStringLiteral("CmdClipMatrix")};
     const std::array<QStyle::StandardPixmap, 4> icons {QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton,
                                                        QStyle::SP_BrowserReload, QStyle::SP_FileDialogContentsView};
-    for (int i = 0; i < 4; ++i) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(names[std::size_t(i)]);
-        b->setIcon(style()->standardIcon(icons[std::size_t(i)]));
-        buttons_[std::size_t(i)] = b;
+    for (int i = 0; i < 4; ++i)
+        buttons_[std::size_t(i)]->setIcon(style()->standardIcon(icons[std::size_t(i)]));
+    for (QLabel* live : liveLabels_) {
+        live->setAutoFillBackground(true);
+        live->setBackgroundRole(QPalette::Base);
     }
-    connect(buttons_[0], &QPushButton::clicked, this, [this] { actions_.markOpen(); });
-    connect(buttons_[1], &QPushButton::clicked, this, [this] { actions_.markSave(); });
-    connect(buttons_[2], &QPushButton::clicked, this, [this] { actions_.markReset(); });
-    connect(buttons_[3], &QPushButton::clicked, this, &FrmMappetta::CmdClipMatrix_Click);
-
-    const std::array<QString, 6> live {QStringLiteral("LblPidVal03_B1"), QStringLiteral("LblPidVal03_B2"),
-                                       QStringLiteral("LblPidVal06"),    QStringLiteral("LblPidVal07"),
-                                       QStringLiteral("LblPidVal08"),    QStringLiteral("LblPidVal09")};
-    for (int i = 0; i < 6; ++i)
-        liveLabels_[std::size_t(i)] = makeLabel(this, live[std::size_t(i)], true, Qt::AlignHCenter);
-    shortTerm_ = makeLabel(this, QStringLiteral("LblShortTerm"), false, Qt::AlignHCenter);
-    longTerm_ = makeLabel(this, QStringLiteral("LblLongTerm"), false, Qt::AlignHCenter);
-    statusB1_ = makeLabel(this, QStringLiteral("LblStatusB1"), false, Qt::AlignLeft);
-    statusB2_ = makeLabel(this, QStringLiteral("LblStatusB2"), false, Qt::AlignLeft);
-
-    timer1_.setInterval(250);
-    connect(&timer1_, &QTimer::timeout, this, &FrmMappetta::Timer1_Timer);
-    hide();
 }
 
 void FrmMappetta::Load()
@@ -180,15 +209,11 @@ void FrmMappetta::closeEvent(QCloseEvent* event)
     Unload();
 }
 
-void FrmMappetta::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    layoutWindow();
-}
+void FrmMappetta::afterPlacing() { layoutWindow(); }
 
 void FrmMappetta::changeEvent(QEvent* event)
 {
-    QWidget::changeEvent(event);
+    DesignForm::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         lastShownTable_ = QByteArrayLiteral(" ");
 }
@@ -199,11 +224,7 @@ void FrmMappetta::CaricaLingua()
     const int m = d.findEntry(ObdLivePanel::SectionMarker);
     if (m >= 0)
         mapObdTextBase_ = m + 1;
-    const auto text = [&](int offset) { return m < 0 ? QString() : d.currentText(m + offset); };
-    setFittedText(shortTerm_, text(ShortTermEntry));
-    setFittedText(longTerm_, text(LongTermEntry));
-    setFittedText(statusB1_, text(StatusB1Entry));
-    setFittedText(statusB2_, text(StatusB2Entry));
+    captions_.load(d);
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
@@ -213,16 +234,16 @@ void FrmMappetta::layoutWindow()
     const std::optional<ObdViewer::Layout> l = ObdViewer::layoutFor(outer.width(), outer.height());
     if (!l)
         return;
-    grid_->setGeometry(px(l->grid));
+    place(grid_, l->grid);
     for (int i = 0; i < 4; ++i)
-        buttons_[std::size_t(i)]->setGeometry(px(l->buttons[std::size_t(i)]));
-    shortTerm_->setGeometry(px(l->shortTerm));
-    longTerm_->setGeometry(px(l->longTerm));
-    statusB1_->setGeometry(px(l->statusB1));
-    statusB2_->setGeometry(px(l->statusB2));
+        place(buttons_[std::size_t(i)], l->buttons[std::size_t(i)]);
+    place(shortTerm_, l->shortTerm);
+    place(longTerm_, l->longTerm);
+    place(statusB1_, l->statusB1);
+    place(statusB2_, l->statusB2);
     const std::array<QRect, 6> live {l->pid03B1, l->pid03B2, l->pid06, l->pid07, l->pid08, l->pid09};
     for (int i = 0; i < 6; ++i)
-        liveLabels_[std::size_t(i)]->setGeometry(px(live[std::size_t(i)]));
+        place(liveLabels_[std::size_t(i)], live[std::size_t(i)]);
     const int columnPx = twipsToPixels(l->columnWidth);
     const int rowPx = twipsToPixels(l->rowHeight);
     for (int c = 0; c < ObdViewer::GridColumns; ++c)
@@ -264,7 +285,7 @@ void FrmMappetta::DisponiRegioniCarico()
     const auto bars = ObdViewer::regionBars(state_.map.MapDescriptor, grid, rowTwips, heightTwips);
     for (int i = 0; i < 3; ++i) {
         QFrame* bar = regions_[std::size_t(i)];
-        bar->setGeometry(px(bars[std::size_t(i)].place));
+        place(bar, bars[std::size_t(i)].place);
         bar->setVisible(bars[std::size_t(i)].visible);
         bar->raise();
     }

@@ -2,15 +2,15 @@
 
 #include "forms/frm_mappetta_ops.h"
 #include "pages/obd/viewer_file_actions.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QByteArray>
 #include <QTimer>
-#include <QWidget>
 
 #include <array>
 
 class QFrame;
-class QLabel;
 class QPushButton;
 class QTableWidget;
 struct ProgramState;
@@ -21,7 +21,7 @@ struct ProgramState;
 // buttons (open a table file, save the configuration, reset the tables,
 // copy). Created once by the main window; closing hides it and the next
 // showing loads it afresh.
-class FrmMappetta final : public QWidget, public FrmMappettaOps, private ViewerFileDialogs {
+class FrmMappetta final : public DesignForm, public FrmMappettaOps, private ViewerFileDialogs {
     Q_OBJECT
 public:
     FrmMappetta(ProgramState& state, QWidget* mainWindow);
@@ -57,13 +57,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
     void changeEvent(QEvent* event) override;
 
 private:
     QString chooseFileToOpen(const QString& folder, const QString& filter) override;
     QString chooseFileToSave(const QString& folder, const QString& filter, const QString& extension) override;
 
+    static QList<DesignRow<FrmMappetta>> designTable();
+    void finishControls();
     void Load();
     void layoutWindow();
     void writeHeadings();
@@ -71,6 +73,10 @@ private:
 
     ProgramState& state_;
     QWidget* mainWindow_;
+    // The viewer's layout places the controls from the window's outer size
+    // (ObdViewer::layoutFor), so the table's layout is never applied.
+    DesignLayout tableLayout_;
+    DesignCaptions captions_;
     QTableWidget* grid_ = nullptr;
     std::array<QFrame*, 3> regions_ {};
     std::array<QPushButton*, 4> buttons_ {};
