@@ -125,7 +125,8 @@ void DesignBuilder::place(QWidget* control, const Placing& placing)
     if (!placing.placedByMaker) {
         if (placing.presetGeometry)
             control->setGeometry(twipsToPixelRect(placing.rect));
-        layout_.add(control, placing.rect, placing.points);
+        if (!(placing.flags & DesignFlags::FixedPlace))
+            layout_.add(control, placing.rect, placing.points);
     }
     if (placing.flags & DesignFlags::Hidden)
         control->hide();

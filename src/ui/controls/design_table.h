@@ -40,6 +40,7 @@ inline constexpr unsigned Editable = 64;  // a list box that takes typed text
 inline constexpr unsigned Opaque = 128;   // a panel that fills its background
 inline constexpr unsigned LaidOutOnly = 256; // no place of its own until the form is laid out
 inline constexpr unsigned FixedFont = 512; // the design font kept whatever the form's size
+inline constexpr unsigned FixedPlace = 1024; // the design place and font kept whatever the form's size
 } // namespace DesignFlags
 
 enum class DesignKind { Label, Button, Check, Edit, Shape, Panel, List, ScrollBar, Other };

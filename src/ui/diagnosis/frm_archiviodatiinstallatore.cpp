@@ -2,9 +2,7 @@
 
 #include "lang/cls_lingue.h"
 #include "program/program_state.h"
-#include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
-#include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 
 #include <QCloseEvent>
@@ -15,101 +13,107 @@
 
 namespace {
 
+constexpr TwipsSize DesignSize {7335, 4590};
+const QColor Background(199, 213, 250);
 constexpr quint32 RowColour = 0xFAD5C7; // &H00BBGGRR of 199, 213, 250
+const QString DesignFace = QStringLiteral("Comic Sans MS");
 
-QFont viewerFont()
+using F = FrmArchivioDatiInstallatore;
+using Row = DesignRow<F>;
+
+Row cell(const DesignSlot<F, QLabel>& slot, double left, double top, double width, unsigned flags = 0)
 {
-    QFont f(QStringLiteral("Comic Sans MS"));
-    f.setPointSizeF(9.75);
-    f.setBold(true);
-    return f;
+    using namespace DesignFlags;
+    return label(slot, {left, top, width, 375}, 9.75, Bold | Centre | FixedFont | flags).inFace(DesignFace);
 }
 
+Row eraseButton(const DesignSlot<F, LvButton>& slot, double top)
+{
+    using namespace DesignFlags;
+    return button(slot, {6660, top, 375, 375}, LvButton::Mode::Command, 0, 9.75)
+        .inFace(DesignFace)
+        .flagged(Bold | FixedFont)
+        .showing(QStringLiteral("X"));
 }
+
+} // namespace
 
 FrmArchivioDatiInstallatore::FrmArchivioDatiInstallatore(ProgramState& state, QWidget* mainWindow)
-    : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                           | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      state_(state), mainWindow_(mainWindow)
+    : DesignForm(DesignSize), state_(state), mainWindow_(mainWindow)
 {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::CustomizeWindowHint);
     setObjectName(QStringLiteral("FrmArchivioDatiInstallatore"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(199, 213, 250));
-    setPalette(pal);
-    setFixedSize(twipsToPixels(7335), twipsToPixels(4590));
+    setBackground(Background);
+    setFixedSize(size());
     if (mainWindow) {
         setWindowIcon(mainWindow->windowIcon());
         winId();
         if (mainWindow->windowHandle())
             windowHandle()->setTransientParent(mainWindow->windowHandle());
     }
-    auto* frame = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-    frame->setFill(QColor(199, 213, 250));
-    frame->setOutline(Qt::black, 2);
-    frame->setGeometry(twipsToPixels(120), twipsToPixels(120), twipsToPixels(7095), twipsToPixels(4335));
-
-    const int titleX[5] {300, 900, 2640, 3960, 5280};
-    const int titleW[5] {555, 1695, 1275, 1275, 1335};
-    for (int i = 0; i < 5; ++i)
-        titles[i] = cell(titleX[i], 420, titleW[i], false);
-    cmd_erase_all = new LvButton(this);
-    cmd_erase_all->setFont(viewerFont());
-    cmd_erase_all->setCaption(QStringLiteral("X"));
-    cmd_erase_all->setGeometry(twipsToPixels(6660), twipsToPixels(420), twipsToPixels(375), twipsToPixels(375));
-    connect(cmd_erase_all, &LvButton::clicked, this, [this] { cmd_erase_all_Click(); });
-    for (int i = 0; i < InstallerLogSlots; ++i) {
-        const int y = 840 + 420 * i;
-        lab_id[i] = cell(300, y, 555, true);
-        lab_pccode[i] = cell(900, y, 1695, true);
-        lab_data[i] = cell(2640, y, 1395, true);
-        lab_time[i] = cell(4080, y, 1155, true);
-        lab_tipo[i] = cell(5280, y, 1335, true);
-        cmd_erase[i] = new LvButton(this);
-        cmd_erase[i]->setFont(viewerFont());
-        cmd_erase[i]->setCaption(QStringLiteral("X"));
-        cmd_erase[i]->setBackColor(RowColour);
-        cmd_erase[i]->setGeometry(twipsToPixels(6660), twipsToPixels(y), twipsToPixels(375), twipsToPixels(375));
-        connect(cmd_erase[i], &LvButton::clicked, this, [this, i] { cmd_erase_Click(i); });
-    }
+    buildDesign(*this, designLayout(), designTable());
+    finishCells();
 
     // Load.
     SetTopmost(*this, -1);
     LoadViewerTexts();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    state_.forms.FrmArchivioDatiInstallatore = this;
+    slot_.hold(state_.forms.FrmArchivioDatiInstallatore, this);
     AggiornaInfo();
 }
 
 FrmArchivioDatiInstallatore::~FrmArchivioDatiInstallatore()
 {
-    static FrmArchivioDatiInstallatoreOps idle;
-    if (state_.forms.FrmArchivioDatiInstallatore == this)
-        state_.forms.FrmArchivioDatiInstallatore = &idle;
     // Whatever closed the viewer, the main window is usable again.
     if (mainWindow_)
         mainWindow_->setEnabled(true);
 }
 
-QLabel* FrmArchivioDatiInstallatore::cell(int x, int y, int width, bool framed)
+// The titles, then each record's row with its erase button.
+QList<Row> FrmArchivioDatiInstallatore::designTable()
 {
-    auto* l = new QLabel(this);
-    // The cells show what the ECU's log holds, never markup.
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(viewerFont());
-    l->setAlignment(Qt::AlignCenter);
-    if (framed) {
-        l->setFrameShape(QFrame::Box);
-        l->setAutoFillBackground(true);
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::Window, QColor(199, 213, 250));
-        pal.setColor(QPalette::WindowText, Qt::black);
-        l->setPalette(pal);
+    using namespace DesignFlags;
+    constexpr double TitleLefts[5] {300, 900, 2640, 3960, 5280};
+    constexpr double TitleWidths[5] {555, 1695, 1275, 1275, 1335};
+    QList<Row> rows;
+    rows << shape(unnamed<F, DashboardShape>(), {120, 120, 7095, 4335}, DashboardShape::Kind::RoundedRectangle,
+                  Background, Qt::black, 2);
+    for (int i = 0; i < 5; ++i)
+        rows << cell(slot(&F::titles, i, "titles"), TitleLefts[i], 420, TitleWidths[i]);
+    rows << eraseButton(slot(&F::cmd_erase_all, "cmd_erase_all"), 420).onClick(&F::cmd_erase_all_Click);
+    for (int i = 0; i < InstallerLogSlots; ++i) {
+        const double top = 840 + 420 * i;
+        rows << cell(slot(&F::lab_id, i, "lab_id"), 300, top, 555, Boxed)
+             << cell(slot(&F::lab_pccode, i, "lab_pccode"), 900, top, 1695, Boxed)
+             << cell(slot(&F::lab_data, i, "lab_data"), 2640, top, 1395, Boxed)
+             << cell(slot(&F::lab_time, i, "lab_time"), 4080, top, 1155, Boxed)
+             << cell(slot(&F::lab_tipo, i, "lab_tipo"), 5280, top, 1335, Boxed)
+             << eraseButton(slot(&F::cmd_erase, i, "cmd_erase"), top).onClick([i](F& f) { f.cmd_erase_Click(i); });
     }
-    l->setGeometry(twipsToPixels(x), twipsToPixels(y), twipsToPixels(width), twipsToPixels(375));
-    return l;
+    return rows;
+}
+
+// The cells show what the ECU's log holds, never markup; the records' cells
+// are filled boxes.
+void FrmArchivioDatiInstallatore::finishCells()
+{
+    for (QLabel* title : titles)
+        title->setTextFormat(Qt::PlainText);
+    for (const auto* column : {&lab_id, &lab_pccode, &lab_data, &lab_time, &lab_tipo}) {
+        for (QLabel* cell : *column) {
+            cell->setTextFormat(Qt::PlainText);
+            cell->setAutoFillBackground(true);
+            QPalette pal = cell->palette();
+            pal.setColor(QPalette::Window, Background);
+            pal.setColor(QPalette::WindowText, Qt::black);
+            cell->setPalette(pal);
+        }
+    }
+    for (LvButton* erase : cmd_erase)
+        erase->setBackColor(RowColour);
 }
 
 void FrmArchivioDatiInstallatore::LoadViewerTexts()

@@ -2,20 +2,19 @@
 
 #include "forms/frm_archiviodatiinstallatore_ops.h"
 #include "pages/diagnosis/installer_log_viewer.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <array>
 
-class LvButton;
-class QLabel;
 struct ProgramState;
 
 // The installer-log viewer: the eight records newest first, with erase
 // buttons at the highest access level. It keeps the main window disabled
 // while it is open; every way it closes enables it again.
-class FrmArchivioDatiInstallatore final : public QWidget, public FrmArchivioDatiInstallatoreOps {
+class FrmArchivioDatiInstallatore final : public DesignForm, public FrmArchivioDatiInstallatoreOps {
     Q_OBJECT
 public:
     // Top-level, so the disabled main window does not disable it too.
@@ -35,10 +34,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QList<DesignRow<FrmArchivioDatiInstallatore>> designTable();
+    void finishCells();
     void LoadViewerTexts();
-    QLabel* cell(int x, int y, int width, bool framed);
 
     ProgramState& state_;
+    FormSlot<FrmArchivioDatiInstallatoreOps> slot_;
     QPointer<QWidget> mainWindow_;
     InstallerLogTypeTexts typeTexts_;
     std::array<int, InstallerLogSlots> rowSlots_ {};

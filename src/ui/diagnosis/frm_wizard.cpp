@@ -1,9 +1,7 @@
 #include "ui/diagnosis/frm_wizard.h"
 
 #include "program/program_state.h"
-#include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
-#include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 
 #include <QApplication>
@@ -16,71 +14,56 @@
 
 namespace {
 
-QFont wizardFont(double points)
-{
-    QFont f(QStringLiteral("Comic Sans MS"));
-    f.setPointSizeF(points);
-    f.setBold(true);
-    return f;
-}
+constexpr TwipsSize DesignSize {8610, 4725};
+const QString DesignFace = QStringLiteral("Comic Sans MS");
 
-}
+} // namespace
 
 FrmWizard::FrmWizard(ProgramState& state, QWidget* mainWindow)
-    : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                           | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      state_(state), wizard_(state, *this), beep_([] { QApplication::beep(); })
+    : DesignForm(DesignSize), state_(state), wizard_(state, *this), beep_([] { QApplication::beep(); })
 {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::CustomizeWindowHint);
     setObjectName(QStringLiteral("FrmWizard"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
-    setPalette(pal);
-    setFixedSize(twipsToPixels(8610), twipsToPixels(4725));
+    setBackground(QColor(0xE0, 0xE0, 0xE0));
+    setFixedSize(size());
     if (mainWindow) {
         setWindowIcon(mainWindow->windowIcon());
         winId();
         if (mainWindow->windowHandle())
             windowHandle()->setTransientParent(mainWindow->windowHandle());
     }
-    auto* frame = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-    frame->setFill(Qt::white);
-    frame->setOutline(Qt::black, 2);
-    frame->setGeometry(twipsToPixels(120), twipsToPixels(120), twipsToPixels(8355), twipsToPixels(2775));
-    TXT_Istruzioni = new QLabel(QStringLiteral("***"), this);
-    TXT_Istruzioni->setObjectName(QStringLiteral("TXT_Istruzioni"));
-    TXT_Istruzioni->setAlignment(Qt::AlignCenter);
-    TXT_Istruzioni->setWordWrap(true);
-    TXT_Istruzioni->setFont(wizardFont(14.25));
-    TXT_Istruzioni->setGeometry(twipsToPixels(240), twipsToPixels(300), twipsToPixels(8115), twipsToPixels(2415));
-    CMD_Ex = button(120);
-    CMD_No = button(2940);
-    CMD_Si = button(5760);
-    CMD_Ex->setCaption(QStringLiteral("Esci"));
-    CMD_No->setCaption(QStringLiteral("No"));
-    CMD_Si->setCaption(QStringLiteral("S\u00EC"));
-    connect(CMD_Si, &LvButton::clicked, this, [this] { wizard_.YesClicked = true; });
-    connect(CMD_No, &LvButton::clicked, this, [this] { wizard_.NoClicked = true; });
-    connect(CMD_Ex, &LvButton::clicked, this, [this] { wizard_.ExitClicked = true; });
-    Prog_Bar = new QProgressBar(this);
+    buildDesign(*this, designLayout(), designTable());
     Prog_Bar->setRange(0, 100);
     Prog_Bar->setValue(0);
-    Prog_Bar->setGeometry(twipsToPixels(120), twipsToPixels(3720), twipsToPixels(8355), twipsToPixels(495));
+    slot_.hold(state_.forms.FrmWizard, this);
 }
 
-FrmWizard::~FrmWizard()
+QList<DesignRow<FrmWizard>> FrmWizard::designTable()
 {
-    static FrmWizardOps idle;
-    if (state_.forms.FrmWizard == this)
-        state_.forms.FrmWizard = &idle;
-}
-
-LvButton* FrmWizard::button(int left)
-{
-    auto* b = new LvButton(this);
-    b->setFont(wizardFont(14.25));
-    b->setGeometry(twipsToPixels(left), twipsToPixels(3000), twipsToPixels(2715), twipsToPixels(615));
-    return b;
+    using F = FrmWizard;
+    using namespace DesignFlags;
+    const auto answer = [](const DesignSlot<F, LvButton>& slot, double left, const QString& caption) {
+        return button(slot, {left, 3000, 2715, 615}, LvButton::Mode::Command, 0, 14.25)
+            .inFace(DesignFace)
+            .flagged(Bold | FixedFont)
+            .showing(caption);
+    };
+    return {
+        shape(unnamed<F, DashboardShape>(), {120, 120, 8355, 2775}, DashboardShape::Kind::RoundedRectangle,
+              QColor(Qt::white), Qt::black, 2),
+        label(slot(&F::TXT_Istruzioni, "TXT_Istruzioni"), {240, 300, 8115, 2415}, 14.25,
+              Bold | Centre | Wrap | FixedFont)
+            .inFace(DesignFace)
+            .showing(QStringLiteral("***")),
+        answer(slot(&F::CMD_Ex, "CMD_Ex"), 120, QStringLiteral("Esci"))
+            .onClick([](F& f) { f.wizard_.ExitClicked = true; }),
+        answer(slot(&F::CMD_No, "CMD_No"), 2940, QStringLiteral("No"))
+            .onClick([](F& f) { f.wizard_.NoClicked = true; }),
+        answer(slot(&F::CMD_Si, "CMD_Si"), 5760, QStringLiteral("S\u00EC"))
+            .onClick([](F& f) { f.wizard_.YesClicked = true; }),
+        control<QProgressBar>(slot(&F::Prog_Bar, "Prog_Bar"), {120, 3720, 8355, 495}),
+    };
 }
 
 void FrmWizard::startWizard(qint16 step, const QString& title)

@@ -2,26 +2,22 @@
 
 #include "forms/frm_wizard_ops.h"
 #include "pages/diagnosis/wizard.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <functional>
 
-class LvButton;
-class QLabel;
 class QProgressBar;
 struct ProgramState;
 
 // The guided diagnosis wizard's dialog: modeless, above every window; it
 // refuses to close while AbletoExit is False. Its steps are the Wizard model;
 // the dialog shows the model's view after every tick.
-class FrmWizard final : public QWidget, public FrmWizardOps, private WizardHost {
+class FrmWizard final : public DesignForm, public FrmWizardOps, private WizardHost {
     Q_OBJECT
 public:
     // Top-level with the main window only as its transient parent.
     FrmWizard(ProgramState& state, QWidget* mainWindow);
-    ~FrmWizard() override;
 
     // FrmWizardOps.
     void TMR_Wizard_Proc() override;
@@ -44,13 +40,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QList<DesignRow<FrmWizard>> designTable();
     void beep() override { beep_(); }
     void closeDialog() override { hide(); }
     void showView();
     bool refuseWhileTheSetupIsHeld();
-    LvButton* button(int left);
 
     ProgramState& state_;
+    FormSlot<FrmWizardOps> slot_;
     Wizard wizard_;
     std::function<void()> beep_;
 };

@@ -26,35 +26,39 @@ constexpr quint32 RoundButtonColour = 0xCAA597;
 }
 
 FRM_VEPMenu::FRM_VEPMenu(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), layout_(StartMenuDesignSize),
+    : DesignForm(StartMenuDesignSize, parent), state_(state),
       background_(startMenuBackground(state.edition.windowTitle))
 {
     setObjectName(QStringLiteral("FRM_VEPMenu"));
     setFocusPolicy(Qt::StrongFocus);
-    QFont titleFont(QStringLiteral("Comic Sans MS"));
-    titleFont.setPointSizeF(TitleFontPoints);
+    captions_ = buildDesign(*this, designLayout(), designTable());
+    for (int i = 0; i < StartMenuButtonCount; ++i) {
+        LvButton* button = BUT_Round[std::size_t(i)];
+        button->setBackColor(RoundButtonColour);
+        connect(button, &LvButton::mouseOnButton, this, [this, i](bool on) { BUT_Round_MouseOnButton(i, on); });
+    }
+    Form_Load();
+}
+
+// Each round button with its title beside it, the left column's titles on
+// their right, the right column's on their left.
+QList<DesignRow<FRM_VEPMenu>> FRM_VEPMenu::designTable()
+{
+    using F = FRM_VEPMenu;
+    using namespace DesignFlags;
+    QList<DesignRow<F>> rows;
     for (int i = 0; i < StartMenuButtonCount; ++i) {
         const StartMenuButton& design = startMenuButtons()[std::size_t(i)];
-        auto* button = new LvButton(this, LvButton::Mode::Command);
-        button->setObjectName(QStringLiteral("BUT_Round_%1").arg(i));
-        button->setBackColor(RoundButtonColour);
-        button->setPictureSize(48);
-        button->hide();
-        layout_.add(button, design.button);
-        connect(button, &LvButton::clicked, this, [this, i] { BUT_Round_Click(i); });
-        connect(button, &LvButton::mouseOnButton, this, [this, i](bool on) { BUT_Round_MouseOnButton(i, on); });
-        BUT_Round[std::size_t(i)] = button;
-
-        auto* title = new QLabel(design.designTitle, this);
-        title->setObjectName(QStringLiteral("LAB_Title_%1").arg(i));
-        title->setFont(titleFont);
-        title->setAlignment((i < 4 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-        title->setAttribute(Qt::WA_TranslucentBackground);
-        layout_.add(title, design.title, TitleFontPoints);
-        LAB_Title[std::size_t(i)] = title;
+        rows << button(slot(&F::BUT_Round, i, "BUT_Round"), design.button, LvButton::Mode::Command, 48)
+                    .flagged(Hidden)
+                    .onClick([i](F& f) { f.BUT_Round_Click(i); })
+             << label(slot(&F::LAB_Title, i, "LAB_Title"), design.title, TitleFontPoints, SeeThrough)
+                    .inFace(QStringLiteral("Comic Sans MS"))
+                    .aligned((i < 4 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter)
+                    .showing(design.designTitle)
+                    .captionFrom({"[Start_VEP_FRM_MENU]", 1 + i});
     }
-    resize(twipsToPixelRect({0, 0, StartMenuDesignSize.width, StartMenuDesignSize.height}).size());
-    Form_Load();
+    return rows;
 }
 
 void FRM_VEPMenu::Form_Load()
@@ -69,9 +73,7 @@ void FRM_VEPMenu::Form_Load()
 
 void FRM_VEPMenu::CaricaLingua()
 {
-    const QStringList titles = startMenuTitles(state_.language.LanguageDictionary);
-    for (int i = 0; i < StartMenuButtonCount; ++i)
-        LAB_Title[std::size_t(i)]->setText(titles.value(i));
+    captions_.load(state_.language.LanguageDictionary);
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
@@ -165,12 +167,6 @@ void FRM_VEPMenu::keyReleaseEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape)
         state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
     QWidget::keyReleaseEvent(event);
-}
-
-void FRM_VEPMenu::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    layout_.apply(size());
 }
 
 void FRM_VEPMenu::paintEvent(QPaintEvent* event)

@@ -2,24 +2,22 @@
 
 #include "pages/settings/start_menu.h"
 #include "forms/frm_vepmenu_ops.h"
-#include "ui/controls/twips_geometry.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QPixmap>
 #include <QPointer>
-#include <QWidget>
 
 #include <array>
 #include <functional>
 
 class FrmPw;
-class LvButton;
-class QLabel;
 struct ProgramState;
 
 // The start menu, page 16: eight round picture buttons with titles that open
 // the program's sections or close it, alert pictures on the diagnosis and
 // ECU buttons, and the login gesture on the logo.
-class FRM_VEPMenu final : public QWidget, public FRM_VEPMenuOps {
+class FRM_VEPMenu final : public DesignForm, public FRM_VEPMenuOps {
     Q_OBJECT
 public:
     FRM_VEPMenu(ProgramState& state, QWidget* parent = nullptr);
@@ -45,19 +43,19 @@ public:
     std::array<QLabel*, StartMenuButtonCount> LAB_Title {};
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static QList<DesignRow<FRM_VEPMenu>> designTable();
     void Form_Load();
     void showPicture(int index, int picture);
     void updateAlert(int index, bool holds);
     bool hasSensorDiscrepancy() const { return sensorDiscrepancy_ && sensorDiscrepancy_(); }
 
     ProgramState& state_;
-    DesignLayout layout_;
+    DesignCaptions captions_;
     QPixmap background_;
     std::array<bool, StartMenuButtonCount> tags_ {};
     std::array<int, StartMenuButtonCount> pictureShown_ {};

@@ -24,8 +24,7 @@
 
 namespace {
 
-constexpr int DesignWidth = 9555;
-constexpr int DesignHeight = 6135;
+constexpr TwipsSize DesignSize {9555, 6135};
 constexpr int GridLeft = 60;
 constexpr int GridTop = 660;
 constexpr int GridBottomRoom = 570;
@@ -38,14 +37,10 @@ constexpr quint32 PlateColour = 0xE4B257;
 constexpr quint32 TargetBack = 0xC0FFC0;
 constexpr quint32 PriorityBack = 0xC0FFFF;
 constexpr int FrameTwips = 15;
+const QString ButtonFace = QStringLiteral("Arial");
 
 // Colours are kept as &HBBGGRR values.
 QColor colourOf(quint32 bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
 
 void setBack(QWidget* widget, quint32 bgr, std::optional<quint32> fore = std::nullopt)
 {
@@ -74,46 +69,72 @@ QIcon pictureIcon(ScanPicture picture)
 } // namespace
 
 FrmTester::FrmTester(ProgramState& state, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint),
-      state_(state), opener_(OpenWithDefaultProgram)
+    : DesignForm(DesignSize, mainWindow), state_(state), opener_(OpenWithDefaultProgram)
 {
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
     setObjectName(QStringLiteral("FrmTester"));
-    resize(twipsToPixels(DesignWidth), twipsToPixels(DesignHeight));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, colourOf(WindowBack));
-    setPalette(pal);
-    buildControls();
+    setBackground(colourOf(WindowBack));
+    captions_ = buildDesign(*this, designLayout(), designTable());
+    finishControls();
     hide();
 }
 
-void FrmTester::buildControls()
+// The window does not scale its controls: each keeps its design place, and
+// the window's own layout stretches the grid and centres the message boxes
+// on it. The buttons are made in the order of the Button ids.
+QList<DesignRow<FrmTester>> FrmTester::designTable()
 {
-    static const char* names[ButtonCount] = {"CmdSelPid", "CmdvalPid", "CmdFreeze", "CmdError",
-                                             "CmdVin",    "CmdHide",   "CmdClearMil", "Command1"};
-    // Design places from the left: SEL, PID, FREEZE, ERRORS, HIDE, VIN, ERASE.
-    static const int lefts[ButtonCount] = {60, 1320, 2580, 3840, 6360, 5100, 7620, 8880};
+    using F = FrmTester;
+    using namespace DesignFlags;
+    struct ViewButton {
+        Button which;
+        const char* name;
+        double left;
+        std::optional<int> text; // of the window's dictionary section
+        void (*click)(F&);
+    };
+    static const ViewButton buttons[] = {
+        {CmdSelPid, "CmdSelPid", 60, 0, [](F& f) { f.SelectScanView(ScanViewId::Selection); }},
+        {CmdvalPid, "CmdvalPid", 1320, 1, [](F& f) { f.SelectScanView(ScanViewId::Pid); }},
+        {CmdFreeze, "CmdFreeze", 2580, 2, [](F& f) { f.viewButtonClicked(CmdFreeze); }},
+        {CmdError, "CmdError", 3840, 3, [](F& f) { f.viewButtonClicked(CmdError); }},
+        {CmdVin, "CmdVin", 6360, 4, [](F& f) { f.viewButtonClicked(CmdVin); }},
+        {CmdHide, "CmdHide", 5100, 26, [](F& f) { f.viewButtonClicked(CmdHide); }},
+        {CmdClearMil, "CmdClearMil", 7620, 5, [](F& f) { f.clearMilClicked(); }},
+        {Command1, "Command1", 8880, std::nullopt, [](F& f) { f.WriteReport(); }},
+    };
+    QList<DesignRow<F>> rows;
+    for (const ViewButton& b : buttons) {
+        const DesignSlot<F, QPushButton> named {[which = b.which](F& f, QPushButton* w) { f.buttons_[which] = w; },
+                                                QLatin1String(b.name)};
+        auto row = control<QPushButton>(named, {b.left, 60, b.which == Command1 ? 615.0 : 1215.0, 495}, 9)
+                       .inFace(ButtonFace)
+                       .flagged(Bold | FixedPlace)
+                       .onClick(b.click);
+        if (b.text)
+            row.captionFrom({"[FrmTestOBD]", 1 + *b.text, true});
+        rows << row;
+    }
+    rows << control<QTableWidget>(slot(&F::gridWidget_, "GrdPid"), {GridLeft, GridTop, 9435, 5415}).flagged(FixedPlace)
+         << label(slot(&F::txtPlate_, "TxtMsg1"), {2640, 2400, 3255, 795}, 0.0, Hidden | FixedPlace)
+         << label(slot(&F::txtMsg_, "TxtMsg0"), {2640, 2520, 3255, 795}, 12, Bold | Centre | Wrap | Hidden | FixedPlace)
+                .inFace(ButtonFace)
+         << edit(slot(&F::txtTarget_, "TxtTarget"), {360, 5280, 3795, 285}, 0.0).flagged(Hidden | FixedPlace)
+         << edit(slot(&F::txtPrio_, "TxtPrio"), {360, 5640, 3795, 285}, 0.0).flagged(Hidden | FixedPlace);
+    return rows;
+}
+
+// What the rows cannot say: the colours, the report picture, the grid's
+// settings and the keys the window watches on its grid and fields.
+void FrmTester::finishControls()
+{
     for (int b = 0; b < ButtonCount; ++b) {
-        auto* button = new QPushButton(this);
-        button->setObjectName(QLatin1String(names[b]));
-        button->setGeometry(twipsRect(lefts[b], 60, b == Command1 ? 615 : 1215, 495));
-        button->setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
-        button->setFocusPolicy(Qt::NoFocus);
-        setBack(button, b == Command1 ? ReportButtonBack : WindowBack);
-        buttons_[b] = button;
+        buttons_[b]->setFocusPolicy(Qt::NoFocus);
+        setBack(buttons_[b], b == Command1 ? ReportButtonBack : WindowBack);
     }
     buttons_[Command1]->setIcon(QIcon(svgPicture(QStringLiteral("report"))));
     buttons_[Command1]->setIconSize(QSize(24, 24));
-    connect(buttons_[CmdSelPid], &QPushButton::clicked, this, [this] { SelectScanView(ScanViewId::Selection); });
-    connect(buttons_[CmdvalPid], &QPushButton::clicked, this, [this] { SelectScanView(ScanViewId::Pid); });
-    for (Button b : {CmdFreeze, CmdError, CmdVin, CmdHide})
-        connect(buttons_[b], &QPushButton::clicked, this, [this, b] { viewButtonClicked(b); });
-    connect(buttons_[CmdClearMil], &QPushButton::clicked, this, [this] { clearMilClicked(); });
-    connect(buttons_[Command1], &QPushButton::clicked, this, [this] { WriteReport(); });
 
-    gridWidget_ = new QTableWidget(this);
-    gridWidget_->setObjectName(QStringLiteral("GrdPid"));
-    gridWidget_->setGeometry(twipsRect(GridLeft, GridTop, 9435, 5415));
     gridWidget_->horizontalHeader()->hide();
     gridWidget_->verticalHeader()->hide();
     gridWidget_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -122,30 +143,12 @@ void FrmTester::buildControls()
     gridWidget_->installEventFilter(this);
     gridWidget_->viewport()->installEventFilter(this);
 
-    txtPlate_ = new QLabel(this);
-    txtPlate_->setObjectName(QStringLiteral("TxtMsg1"));
-    txtPlate_->setGeometry(twipsRect(2640, 2400, 3255, 795));
     setBack(txtPlate_, PlateColour, PlateColour);
-    txtPlate_->hide();
-    txtMsg_ = new QLabel(this);
-    txtMsg_->setObjectName(QStringLiteral("TxtMsg0"));
-    txtMsg_->setGeometry(twipsRect(2640, 2520, 3255, 795));
-    txtMsg_->setAlignment(Qt::AlignCenter);
-    txtMsg_->setWordWrap(true);
-    txtMsg_->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
     setBack(txtMsg_, MessageBack, MessageFore);
-    txtMsg_->hide();
-
-    txtTarget_ = new QLineEdit(QStringLiteral("0"), this);
-    txtTarget_->setObjectName(QStringLiteral("TxtTarget"));
-    txtTarget_->setGeometry(twipsRect(360, 5280, 3795, 285));
+    txtTarget_->setText(QStringLiteral("0"));
     setBack(txtTarget_, TargetBack);
-    txtTarget_->hide();
-    txtPrio_ = new QLineEdit(QStringLiteral("0"), this);
-    txtPrio_->setObjectName(QStringLiteral("TxtPrio"));
-    txtPrio_->setGeometry(twipsRect(360, 5640, 3795, 285));
+    txtPrio_->setText(QStringLiteral("0"));
     setBack(txtPrio_, PriorityBack);
-    txtPrio_->hide();
     for (QLineEdit* field : {txtTarget_, txtPrio_})
         field->installEventFilter(this);
 }
@@ -209,9 +212,7 @@ void FrmTester::CaricaLingua()
     for (int n = 0; n < ScanText::Count; ++n)
         tables_.texts.append(dictionary.VoceDizionario(language, base + n));
     setWindowTitle(dictionary.VoceDizionario(0, 0) + QStringLiteral(" 6.05.02 - 09/03/2023"));
-    static const int captions[] = {0, 1, 2, 3, 4, 26, 5};
-    for (int b = CmdSelPid; b <= CmdClearMil; ++b)
-        setFittedText(buttons_[b], tables_.text(captions[b]));
+    captions_.load(dictionary);
 }
 
 void FrmTester::closeEvent(QCloseEvent* event)
@@ -518,9 +519,10 @@ void FrmTester::setMessageBackColor(quint32 color)
 
 // ---- layout and keys ----
 
-void FrmTester::resizeEvent(QResizeEvent* event)
+// The grid takes the room the buttons leave and keeps the texts its cells
+// had; the message boxes stay centred on it.
+void FrmTester::afterPlacing()
 {
-    QWidget::resizeEvent(event);
     const QList<ScanGridRow> kept = grid_.rows;
     const int left = twipsToPixels(GridLeft);
     const int top = twipsToPixels(GridTop);

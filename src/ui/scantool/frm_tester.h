@@ -6,13 +6,11 @@
 #include "pages/scantool/scan_report.h"
 #include "pages/scantool/scan_tool_tables.h"
 #include "pages/scantool/scan_tool_window.h"
-
-#include <QWidget>
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <array>
 
-class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTableWidget;
 struct ProgramState;
@@ -20,7 +18,8 @@ struct ProgramState;
 // The OBD scan tool: a modeless tool window of the main window. Closing hides
 // it; the next showing loads it again. It never talks to the ECU itself: its
 // buttons mark requests that the display tick's dispatcher posts.
-class FrmTester final : public QWidget, public FrmTesterOps, private ScanServiceView {
+class FrmTester final : public DesignForm, public FrmTesterOps, private ScanServiceView {
+    Q_OBJECT
 public:
     FrmTester(ProgramState& state, QWidget* mainWindow);
 
@@ -61,12 +60,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();
+    static QList<DesignRow<FrmTester>> designTable();
+    void finishControls();
     void Load();
     void CaricaLingua();
     void rememberWidgetSelection();
@@ -102,6 +102,7 @@ private:
     quint32 messageBack_ = 0x404040;
     ScanReportOpener opener_;
     EcuBlock noBlock19_;
+    DesignCaptions captions_;
 
     std::array<QPushButton*, ButtonCount> buttons_ {};
     QTableWidget* gridWidget_ = nullptr;

@@ -8,8 +8,10 @@
 #include "support/test_program.h"
 #include "ui/scantool/frm_tester.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -171,6 +173,26 @@ TEST_F(ScanToolWindow, TheSelectionKeepsTheRowTheInstallerMovedTo)
     EXPECT_EQ(window->gridWidget()->currentRow(), moved);
     QTest::keyClick(window->gridWidget(), Qt::Key_P, Qt::ShiftModifier);
     EXPECT_EQ(window->gridWidget()->currentRow(), moved);
+}
+
+// The window does not scale its controls: a larger window leaves the buttons
+// and fields where they were and gives the grid the room, the message box
+// staying centred on it.
+TEST_F(ScanToolWindow, AResizeGivesTheGridTheRoomAndMovesNoButton)
+{
+    QList<QRect> before;
+    for (int b = 0; b < FrmTester::ButtonCount; ++b)
+        before << window->button(FrmTester::Button(b))->geometry();
+    const QRect target = window->targetField()->geometry();
+    window->resize(window->width() + 150, window->height() + 90);
+    QApplication::processEvents();
+    for (int b = 0; b < FrmTester::ButtonCount; ++b)
+        EXPECT_EQ(window->button(FrmTester::Button(b))->geometry(), before[b]) << b;
+    EXPECT_EQ(window->targetField()->geometry(), target);
+    const QRect grid = window->gridWidget()->geometry();
+    EXPECT_EQ(grid, QRect(4, 44, window->width() - 16, window->height() - 44 - 38));
+    EXPECT_EQ(window->messageBox()->geometry().center(), grid.center());
+    EXPECT_EQ(window->messageBox()->width(), grid.width() / 2);
 }
 
 // The report button with no program to show the report: the report is
