@@ -28,7 +28,10 @@ void DesignForm::previewEsc(std::function<void()> onEsc) { new EscKeyPreview(*th
 
 void DesignForm::placeControls()
 {
-    layout_.apply(size());
+    if (designPlacesKept_)
+        layout_.applyRatios(1.0, 1.0, false);
+    else
+        layout_.apply(size());
     afterPlacing();
 }
 

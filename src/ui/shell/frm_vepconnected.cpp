@@ -3,7 +3,6 @@
 #include "shell/page_table.h"
 #include "program/program_state.h"
 #include "ui/controls/lv_button.h"
-#include "ui/controls/twips_geometry.h"
 #include "ui/controls/windows_color.h"
 #include "ui/shell/shell_pictures.h"
 #include "forms/frm_vepmenutop2_ops.h"
@@ -13,34 +12,40 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-FRM_VEPConnected::FRM_VEPConnected(ProgramState& state, QWidget* parent) : QWidget(parent), state_(state)
+namespace {
+
+using F = FRM_VEPConnected;
+using Row = DesignRow<F>;
+
+constexpr TwipsSize DesignSize {1500, 750};
+
+} // namespace
+
+FRM_VEPConnected::FRM_VEPConnected(ProgramState& state, QWidget* parent) : DesignForm(DesignSize, parent), state_(state)
 {
     setObjectName(QStringLiteral("FRM_VEPConnected"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, fromWindowsColor(ShellFormBackColor));
-    setPalette(background);
+    setBackground(fromWindowsColor(ShellFormBackColor));
+    // The box keeps its design places whatever its size.
+    keepDesignPlaces();
 
     for (int i = 0; i < int(buffer_.size()); ++i)
         buffer_[std::size_t(i)] = connectionStatePicture(i);
 
-    // The box keeps its design places whatever its size.
-    img_ = new QLabel(this);
-    img_->setObjectName(QStringLiteral("IMG"));
-    img_->setGeometry(twipsToPixelRect({180, 135, 480, 480}));
+    buildDesign(*this, designLayout(), designTable());
     img_->setAlignment(Qt::AlignCenter);
     img_->setCursor(Qt::PointingHandCursor);
     img_->installEventFilter(this);
-
-    home_ = new LvButton(this, LvButton::Mode::Command);
-    home_->setObjectName(QStringLiteral("BUT_HOME"));
-    // The main window gives the box 1350 twips: the button ends there, not past it.
-    home_->setGeometry(twipsToPixelRect({780, 120, 570, 555}));
     home_->setPicture(homeButtonPicture());
-    home_->setPictureSize(30);
-    connect(home_, &LvButton::clicked, this, &FRM_VEPConnected::clickHome);
+}
 
-    resize(twipsToPixelRect({0, 0, 1500, 750}).size());
+QList<Row> FRM_VEPConnected::designTable()
+{
+    return {
+        label(slot(&F::img_, "IMG"), {180, 135, 480, 480}, 0.0),
+        // The main window gives the box 1350 twips: the button ends there, not past it.
+        button(slot(&F::home_, "BUT_HOME"), {780, 120, 570, 555}, LvButton::Mode::Command, 30)
+            .onClick(&F::clickHome),
+    };
 }
 
 void FRM_VEPConnected::ShowStatePicture(int picture)

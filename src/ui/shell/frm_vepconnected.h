@@ -1,9 +1,10 @@
 #pragma once
 
 #include "forms/frm_vepconnected_ops.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QPixmap>
-#include <QWidget>
 
 #include <array>
 
@@ -13,7 +14,7 @@ struct ProgramState;
 
 // The connection box at the top left: the picture of the connection state
 // (a click opens the settings page) and the Home button (the start menu).
-class FRM_VEPConnected final : public QWidget, public FRM_VEPConnectedOps {
+class FRM_VEPConnected final : public DesignForm, public FRM_VEPConnectedOps {
     Q_OBJECT
 public:
     FRM_VEPConnected(ProgramState& state, QWidget* parent);
@@ -33,6 +34,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static QList<DesignRow<FRM_VEPConnected>> designTable();
+
     ProgramState& state_;
     QLabel* img_ = nullptr;
     LvButton* home_ = nullptr;

@@ -21,56 +21,52 @@ constexpr TwipsRect ShpEvidenz {3000, 240, 8595, 1275};
 constexpr quint32 BarColour = 0x40C0;
 constexpr quint32 BarBackColour = 0x80FF;
 
-QFont comicSans(double points)
-{
-    QFont font(QStringLiteral("Comic Sans MS"));
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
+const QString ComicSans = QStringLiteral("Comic Sans MS");
+
+using F = FRM_VEPPortSearch;
+using Row = DesignRow<F>;
+// The banner's fonts keep their design size at every size of it.
+using DesignFlags::FixedFont;
 
 }
 
-FRM_VEPPortSearch::FRM_VEPPortSearch(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), layout_(DesignSize)
+FRM_VEPPortSearch::FRM_VEPPortSearch(ProgramState& state, QWidget* parent) : DesignForm(DesignSize, parent), state_(state)
 {
     setObjectName(QStringLiteral("FRM_VEPPortSearch"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, fromWindowsColor(ShellFormBackColor));
-    setPalette(background);
+    setBackground(fromWindowsColor(ShellFormBackColor));
+    buildDesign(*this, designLayout(), designTable(), {nullptr, false});
+    finishControls();
 
-    stop_ = new LvButton(this, LvButton::Mode::Command);
-    stop_->setObjectName(QStringLiteral("BUT_STOP"));
-    stop_->setFont(comicSans(18));
-    stop_->setCaption(QStringLiteral("STOP"));
+    tmr_.setInterval(100);
+    connect(&tmr_, &QTimer::timeout, this, &FRM_VEPPortSearch::tmrTick);
+    CaricaLingua();
+}
+
+QList<Row> FRM_VEPPortSearch::designTable()
+{
+    return {
+        button(slot(&F::stop_, "BUT_STOP"), {240, 240, 2535, 1275}, LvButton::Mode::Command, 32, 18)
+            .inFace(ComicSans)
+            .flagged(DesignFlags::Bold | FixedFont)
+            .showing(QStringLiteral("STOP"))
+            .onClick(&F::clickStop),
+        label(slot(&F::labMsg_, "LAB_MSG"), {3120, 420, 8355, 435}, 14.25,
+              DesignFlags::Bold | DesignFlags::Centre | DesignFlags::SeeThrough | FixedFont)
+            .inFace(ComicSans)
+            .showing(QStringLiteral("...RICERCA PORTA IN CORSO...")),
+        control<QProgressBar>(slot(&F::prg_, "PRG"), {3180, 1020, 8235, 270}),
+    };
+}
+
+void FRM_VEPPortSearch::finishControls()
+{
     stop_->setBackColor(0xE0E0E0);
     stop_->setPicture(stopButtonPicture());
-    stop_->setPictureSize(32);
-    connect(stop_, &LvButton::clicked, this, &FRM_VEPPortSearch::clickStop);
-    layout_.add(stop_, {240, 240, 2535, 1275});
-
-    labMsg_ = new QLabel(QStringLiteral("...RICERCA PORTA IN CORSO..."), this);
-    labMsg_->setObjectName(QStringLiteral("LAB_MSG"));
-    labMsg_->setFont(comicSans(14.25));
-    labMsg_->setAlignment(Qt::AlignCenter);
-    labMsg_->setAttribute(Qt::WA_TranslucentBackground);
-    layout_.add(labMsg_, {3120, 420, 8355, 435});
-
-    prg_ = new QProgressBar(this);
-    prg_->setObjectName(QStringLiteral("PRG"));
     prg_->setRange(0, 50);
     prg_->setValue(0);
     prg_->setTextVisible(false);
     SetProgressBarColor(*prg_, BarColour);
     SetProgressBackColor(*prg_, BarBackColour);
-    layout_.add(prg_, {3180, 1020, 8235, 270});
-
-    tmr_.setInterval(100);
-    connect(&tmr_, &QTimer::timeout, this, &FRM_VEPPortSearch::tmrTick);
-
-    resize(twipsToPixelRect({0, 0, DesignSize.width, DesignSize.height}).size());
-    CaricaLingua();
 }
 
 void FRM_VEPPortSearch::CaricaLingua()
@@ -124,13 +120,6 @@ void FRM_VEPPortSearch::Unload()
 {
     tmr_.stop();
     hide();
-}
-
-void FRM_VEPPortSearch::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    // Places and sizes only: the banner's fonts keep their design size.
-    layout_.apply(size(), false);
 }
 
 void FRM_VEPPortSearch::paintEvent(QPaintEvent* event)

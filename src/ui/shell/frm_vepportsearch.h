@@ -1,10 +1,10 @@
 #pragma once
 
 #include "forms/frm_vepportsearch_ops.h"
-#include "ui/controls/twips_geometry.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QTimer>
-#include <QWidget>
 
 class LvButton;
 class QLabel;
@@ -13,7 +13,7 @@ struct ProgramState;
 
 // The banner the connection shows while it searches the ports and reads the
 // ECU: a message, a bar that keeps sweeping, and STOP to work offline.
-class FRM_VEPPortSearch final : public QWidget, public FRM_VEPPortSearchOps {
+class FRM_VEPPortSearch final : public DesignForm, public FRM_VEPPortSearchOps {
     Q_OBJECT
 public:
     FRM_VEPPortSearch(ProgramState& state, QWidget* parent);
@@ -39,14 +39,15 @@ public:
     LvButton* BUT_STOP() const { return stop_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static QList<DesignRow<FRM_VEPPortSearch>> designTable();
+    void finishControls();
+
     ProgramState& state_;
     LvButton* stop_ = nullptr;
     QLabel* labMsg_ = nullptr;
     QProgressBar* prg_ = nullptr;
-    DesignLayout layout_;
     QTimer tmr_;
 };

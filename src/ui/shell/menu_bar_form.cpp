@@ -16,38 +16,35 @@ namespace {
 
 constexpr double MenuFontPoints = 9.75;
 
-QFont menuFont(MenuBarKind kind, int index)
-{
-    // The main bar's firmware button has its own face.
-    const bool arial = kind == MenuBarKind::MainBar && index == 6;
-    QFont font(arial ? QStringLiteral("Arial") : QStringLiteral("Comic Sans MS"));
-    font.setPointSizeF(MenuFontPoints);
-    font.setBold(true);
-    return font;
-}
+using F = MenuBarForm;
+using Row = DesignRow<F>;
 
+} // namespace
+
+QList<Row> MenuBarForm::designTable(MenuBarKind kind)
+{
+    QList<Row> rows;
+    for (int i = 0; i < MenuButtonCount; ++i) {
+        // The main bar's firmware button has its own face.
+        const bool arial = kind == MenuBarKind::MainBar && i == 6;
+        rows << ::button(slot(&F::buttons_, i, "BUT_Menu"), menuButtonDesignRect(kind, i), LvButton::Mode::Check, 0,
+                         MenuFontPoints)
+                    .inFace(arial ? QStringLiteral("Arial") : QStringLiteral("Comic Sans MS"))
+                    .flagged(DesignFlags::Bold)
+                    .onClick([i](F& form) { form.pressButton(i); });
+    }
+    return rows;
 }
 
 MenuBarForm::MenuBarForm(ProgramState& state, MenuBarKind kind, QWidget* parent)
-    : QWidget(parent), state_(state), model_(kind), layout_({MenuBarDesignWidth, MenuBarDesignHeight})
+    : DesignForm({MenuBarDesignWidth, MenuBarDesignHeight}, parent), state_(state), model_(kind)
 {
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, fromWindowsColor(ShellFormBackColor));
-    setPalette(background);
+    setBackground(fromWindowsColor(ShellFormBackColor));
     setFocusPolicy(Qt::ClickFocus);
-
-    for (int i = 0; i < MenuButtonCount; ++i) {
-        auto* b = new LvButton(this, LvButton::Mode::Check);
-        b->setObjectName(QStringLiteral("BUT_Menu_%1").arg(i));
-        b->setFont(menuFont(kind, i));
+    buildDesign(*this, designLayout(), designTable(kind), {nullptr, false});
+    for (LvButton* b : buttons_)
         b->setForeColor(0);
-        layout_.add(b, menuButtonDesignRect(kind, i), MenuFontPoints);
-        connect(b, &LvButton::clicked, this, [this, i] { pressButton(i); });
-        buttons_[static_cast<std::size_t>(i)] = b;
-    }
     showSelection();
-    resize(twipsToPixelRect({0, 0, MenuBarDesignWidth, MenuBarDesignHeight}).size());
 
     tmr_.setInterval(100);
     connect(&tmr_, &QTimer::timeout, this, &MenuBarForm::blinkTick);
@@ -99,12 +96,6 @@ void MenuBarForm::Unload()
 {
     tmr_.stop();
     hide();
-}
-
-void MenuBarForm::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    layout_.apply(size());
 }
 
 void MenuBarForm::keyReleaseEvent(QKeyEvent* event)

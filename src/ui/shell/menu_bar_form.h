@@ -1,7 +1,8 @@
 #pragma once
 
 #include "shell/menu_bar.h"
-#include "ui/controls/twips_geometry.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -13,7 +14,7 @@ struct ProgramState;
 
 // What the three navigation bars share: eight check-mode buttons that work
 // like tabs, the blink of the selected caption, the rescale and Esc.
-class MenuBarForm : public QWidget {
+class MenuBarForm : public DesignForm {
     Q_OBJECT
 public:
     MenuBarForm(ProgramState& state, MenuBarKind kind, QWidget* parent);
@@ -33,18 +34,17 @@ public:
     int captionBase() const { return captionBase_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
     ProgramState& state_;
 
 private:
+    static QList<DesignRow<MenuBarForm>> designTable(MenuBarKind kind);
     void showSelection();
 
     MenuBarModel model_;
     std::array<LvButton*, MenuButtonCount> buttons_ {};
-    DesignLayout layout_;
     QTimer tmr_;
     // The first caption entry: the marker's index + 1 (PosLingua of the
     // parameters bars).

@@ -11,36 +11,50 @@
 #include <QRadioButton>
 #include <QWindow>
 
+namespace {
+
+using F = FrmEnterValue;
+using Row = DesignRow<F>;
+
+constexpr TwipsSize DesignSize {3990, 2625};
+const QString ComicSans = QStringLiteral("Comic Sans MS");
+// Whole points: the dialog has always drawn its 9.75-point design at 9.
+constexpr double DialogFontPoints = 9;
+
+} // namespace
+
 FrmEnterValue::FrmEnterValue(ProgramState& state, QWidget* mainWindow)
     // Not a child of the main window: its callers disable the main window,
     // which would disable a child too.
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                               | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      state_(state), mainWindow_(mainWindow)
+      state_(state), mainWindow_(mainWindow), layout_(DesignSize)
 {
     setObjectName(QStringLiteral("FrmEnterValue"));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xC7, 0xD5, 0xFA));
     setPalette(pal);
-    setFixedSize(twipsToPixels(3990), twipsToPixels(2625));
-    const QFont font(QStringLiteral("Comic Sans MS"), 9.75, QFont::Bold);
-
-    txtValue_ = new QLineEdit(QStringLiteral("0"), this);
-    txtValue_->setObjectName(QStringLiteral("TxtValue"));
-    txtValue_->setFont(font);
-    txtValue_->setGeometry(twipsToPixels(120), twipsToPixels(300), twipsToPixels(3705), twipsToPixels(360));
+    setFixedSize(twipsToPixelRect({0, 0, DesignSize.width, DesignSize.height}).size());
+    buildDesign(*this, layout_, designTable());
+    txtValue_->setText(QStringLiteral("0"));
     txtValue_->installEventFilter(this);
-    for (int i = 0; i < 3; ++i) {
-        auto* option = new QRadioButton(this);
-        option->setObjectName(QStringLiteral("OptTipoOper_%1").arg(i));
-        option->setFont(font);
-        option->setGeometry(twipsToPixels(120), twipsToPixels(1020 + 540 * i), twipsToPixels(3735),
-                            twipsToPixels(375));
+    for (QRadioButton* option : optTipoOper_)
         option->installEventFilter(this);
-        optTipoOper_.append(option);
-    }
     optTipoOper_.first()->setChecked(true);
+}
+
+QList<Row> FrmEnterValue::designTable()
+{
+    QList<Row> rows {edit(slot(&F::txtValue_, "TxtValue"), {120, 300, 3705, 360}, DialogFontPoints).inFace(ComicSans).flagged(DesignFlags::Bold)};
+    for (int i = 0; i < 3; ++i) {
+        const DesignSlot<F, QRadioButton> option {[](F& form, QRadioButton* o) { form.optTipoOper_ << o; },
+                                                  QStringLiteral("OptTipoOper_%1").arg(i)};
+        rows << control<QRadioButton>(option, {120, 1020.0 + 540 * i, 3735, 375}, DialogFontPoints)
+                    .inFace(ComicSans)
+                    .flagged(DesignFlags::Bold);
+    }
+    return rows;
 }
 
 void FrmEnterValue::SistemaSoglie(std::int32_t Max_Add, std::int32_t Min_Add, std::int32_t Max_Perc,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "startup/enter_value.h"
+#include "ui/controls/design_table.h"
 
 #include <QDialog>
 #include <QList>
@@ -39,6 +40,7 @@ protected:
     void reject() override {}
 
 private:
+    static QList<DesignRow<FrmEnterValue>> designTable();
     void load();
     void confirm();
     void cancel();
@@ -49,6 +51,7 @@ private:
     EnterValueLimits limits_;
     bool loaded_ = false;
     QString rememberedText_ = QStringLiteral("0");
+    DesignLayout layout_;
     QLineEdit* txtValue_ = nullptr;
     QList<QRadioButton*> optTipoOper_;
 };

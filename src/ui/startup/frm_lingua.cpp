@@ -10,11 +10,10 @@
 #include <QRadioButton>
 
 namespace {
-QRect pixels(const QRect& twips)
-{
-    return {twipsToPixels(twips.left()), twipsToPixels(twips.top()), twipsToPixels(twips.width()),
-            twipsToPixels(twips.height())};
-}
+
+using F = FrmLingua;
+using Row = DesignRow<F>;
+
 } // namespace
 
 FrmLingua::FrmLingua(ProgramState& state, QWidget* parent)
@@ -39,21 +38,37 @@ void FrmLingua::load()
     option1_.clear();
     const int count = dictionary.UboundLingue() + 1;
     const LanguageChooserLayout layout = layoutLanguageChooser(std::max(count, 1));
+    // The dialog keeps its size: its options are placed once, as they are made.
+    DesignLayout places({6645, double(layout.formHeight)});
+    buildDesign(*this, places, designTable(layout.options.mid(0, count)));
     for (int i = 0; i < count; ++i) {
-        auto* option = new QRadioButton(dictionary.NomeLingua(i), this);
-        option->setObjectName(QStringLiteral("Option1_%1").arg(i));
-        option->setFont(QFont(QStringLiteral("Comic Sans MS"), 12, QFont::Bold));
+        QRadioButton* option = option1_.at(i);
+        option->setText(dictionary.NomeLingua(i));
         option->setAutoExclusive(false);
         option->setChecked(false);
-        option->setGeometry(pixels(layout.options.at(i)));
-        fitControlText(option);
         option->installEventFilter(this);
         option->show();
-        option1_.append(option);
     }
+    places.applyRatios(1.0, 1.0, false);
     setFixedSize(twipsToPixels(6645), twipsToPixels(layout.formHeight));
     raise();
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
+}
+
+QList<Row> FrmLingua::designTable(const QList<QRect>& places)
+{
+    QList<Row> rows;
+    for (int i = 0; i < places.size(); ++i) {
+        const DesignSlot<F, QRadioButton> option {[](F& form, QRadioButton* o) { form.option1_ << o; },
+                                                  QStringLiteral("Option1_%1").arg(i)};
+        const QRect& place = places.at(i);
+        rows << control<QRadioButton>(option, {double(place.left()), double(place.top()), double(place.width()),
+                                               double(place.height())},
+                                      12)
+                    .inFace(QStringLiteral("Comic Sans MS"))
+                    .flagged(DesignFlags::Bold);
+    }
+    return rows;
 }
 
 void FrmLingua::ShowModal()

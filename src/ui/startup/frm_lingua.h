@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/frm_lingua_ops.h"
+#include "ui/controls/design_table.h"
 
 #include <QDialog>
 #include <QList>
@@ -28,6 +29,7 @@ protected:
     void reject() override {}
 
 private:
+    static QList<DesignRow<FrmLingua>> designTable(const QList<QRect>& places);
     void choose(int language);
 
     ProgramState& state_;

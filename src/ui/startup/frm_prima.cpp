@@ -9,27 +9,44 @@
 #include <QLabel>
 #include <QScreen>
 
+namespace {
+
+using F = FrmPrima;
+using Row = DesignRow<F>;
+
+// The picture in a one-pixel box.
+TwipsSize framedSize(const QPixmap& picture)
+{
+    return pixelSizeToTwips(picture.size() + QSize(2, 2));
+}
+
+} // namespace
+
 FrmPrima::FrmPrima(const Edition& edition, const WindowsVersionRecord& system)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), system_(system)
+    : FrmPrima(FrmBivalentePicture(edition), edition, system)
+{
+}
+
+FrmPrima::FrmPrima(const QPixmap& picture, const Edition& edition, const WindowsVersionRecord& system)
+    : DesignForm(framedSize(picture)), system_(system)
 {
     setObjectName(QStringLiteral("FrmPrima"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Highlight));
-    setPalette(pal);
-
-    image1_ = new QLabel(this);
-    image1_->setObjectName(QStringLiteral("Image1"));
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    setBackground(palette().color(QPalette::Highlight));
+    buildDesign(*this, designLayout(), designTable(picture));
     image1_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    const QPixmap picture = FrmBivalentePicture(edition);
     image1_->setPixmap(picture);
-    image1_->setGeometry(0, 0, picture.width() + 2, picture.height() + 2);
     image1_->installEventFilter(this);
     setWindowIcon(FrmBivalenteIcon(edition));
-    resize(image1_->size());
 
     timer1_.setInterval(10);
     connect(&timer1_, &QTimer::timeout, this, &FrmPrima::Timer1_Timer);
+}
+
+QList<Row> FrmPrima::designTable(const QPixmap& picture)
+{
+    const TwipsSize size = framedSize(picture);
+    return {label(slot(&F::image1_, "Image1"), {0, 0, size.width, size.height}, 0.0)};
 }
 
 void FrmPrima::Show()

@@ -2,9 +2,11 @@
 
 #include "forms/frm_prima_ops.h"
 #include "startup/splash_fade.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
+#include <QPixmap>
 #include <QTimer>
-#include <QWidget>
 
 class QLabel;
 struct Edition;
@@ -12,7 +14,7 @@ struct WindowsVersionRecord;
 
 // The splash window: the program's picture, on top while the program loads,
 // faded out once the main window has loaded; a click closes it at once.
-class FrmPrima final : public QWidget, public FrmPrimaOps {
+class FrmPrima final : public DesignForm, public FrmPrimaOps {
     Q_OBJECT
 public:
     FrmPrima(const Edition& edition, const WindowsVersionRecord& system);
@@ -31,6 +33,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    FrmPrima(const QPixmap& picture, const Edition& edition, const WindowsVersionRecord& system);
+    static QList<DesignRow<FrmPrima>> designTable(const QPixmap& picture);
     void applyOpacity(int opacity);
 
     const WindowsVersionRecord& system_;

@@ -6,32 +6,42 @@
 
 #include <QLabel>
 
-FrmUpdate::FrmUpdate(ProgramState& state, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::FramelessWindowHint), state_(state)
+namespace {
+
+using F = FrmUpdate;
+using Row = DesignRow<F>;
+
+constexpr TwipsSize DesignSize {3570, 705};
+
+} // namespace
+
+FrmUpdate::FrmUpdate(ProgramState& state, QWidget* mainWindow) : DesignForm(DesignSize, mainWindow), state_(state)
 {
     setObjectName(QStringLiteral("FrmUpdate"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0x77, 0x85, 0xAA));
-    setPalette(pal);
-    resize(twipsToPixels(3570), twipsToPixels(705));
-
-    label1_ = new QLabel(QStringLiteral("UPDATE"), this);
-    label1_->setObjectName(QStringLiteral("Label1"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    setBackground(QColor(0x77, 0x85, 0xAA));
+    buildDesign(*this, designLayout(), designTable(), {nullptr, false});
     QPalette labelPal = label1_->palette();
     labelPal.setColor(QPalette::Window, QColor(0xE7, 0xF5, 0xFA));
     labelPal.setColor(QPalette::WindowText, labelPal.color(QPalette::Text));
     label1_->setPalette(labelPal);
     label1_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    label1_->setAlignment(Qt::AlignCenter);
-    QFont font(QStringLiteral("Comic Sans MS"), 12, QFont::Bold);
-    label1_->setFont(font);
     setLabelOpaque(banner_.labelOpaque());
-    label1_->hide();
     hide();
 
     timer1_.setInterval(30);
     connect(&timer1_, &QTimer::timeout, this, &FrmUpdate::Timer1_Timer);
+}
+
+// The strip fills the banner.
+QList<Row> FrmUpdate::designTable()
+{
+    return {
+        label(slot(&F::label1_, "Label1"), {0, 0, DesignSize.width, DesignSize.height}, 12,
+              DesignFlags::Bold | DesignFlags::Centre | DesignFlags::Hidden | DesignFlags::FixedFont)
+            .inFace(QStringLiteral("Comic Sans MS"))
+            .showing(QStringLiteral("UPDATE")),
+    };
 }
 
 void FrmUpdate::StartTimer1() { timer1_.start(); }
@@ -44,10 +54,8 @@ void FrmUpdate::BringToFrontAndHide()
     timer1_.stop();
 }
 
-void FrmUpdate::resizeEvent(QResizeEvent* event)
+void FrmUpdate::afterPlacing()
 {
-    QWidget::resizeEvent(event);
-    label1_->setGeometry(0, 0, width(), height());
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 

@@ -2,16 +2,17 @@
 
 #include "startup/busy_banner.h"
 #include "forms/frm_update_ops.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QTimer>
-#include <QWidget>
 
 class QLabel;
 struct ProgramState;
 
 // The busy banner: a blinking "UPDATE" strip in the main window, started by
 // the request gate and hidden a quarter of a second after the request is done.
-class FrmUpdate final : public QWidget, public FrmUpdateOps {
+class FrmUpdate final : public DesignForm, public FrmUpdateOps {
     Q_OBJECT
 public:
     FrmUpdate(ProgramState& state, QWidget* mainWindow);
@@ -26,9 +27,10 @@ public:
     void Timer1_Timer();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
 
 private:
+    static QList<DesignRow<FrmUpdate>> designTable();
     void setLabelOpaque(bool opaque);
 
     ProgramState& state_;
