@@ -18,6 +18,7 @@
 #include "ui/controls/text_fit.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/dashboard/dashboard_shape.h"
+#include "ui/pictures/svg_picture.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
 #include "pages/map/adaptivity_warning.h"
@@ -33,6 +34,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTableWidget>
 #include <QToolButton>
@@ -68,7 +70,8 @@ int scaledPx(double twips, double ratio) { return roundHalfEvenToInt(twips * rat
 
 const char* const RowCaptions[CompTableCount] = {"C", "C", "Bar", "ms", "Bar"};
 
-// The marker picture: a small arrow pointing down at the working column.
+// The marker: a small arrow pointing down at the working column, drawn at
+// whatever size the page's scale gives it.
 class MarkerWidget final : public QWidget {
 public:
     using QWidget::QWidget;
@@ -77,11 +80,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(QColor(255, 255, 0));
-        p.setPen(Qt::black);
-        const QPolygonF arrow {QPointF(0.5, 0.5), QPointF(width() - 0.5, 0.5), QPointF(width() / 2.0, height() - 0.5)};
-        p.drawPolygon(arrow);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(rect(), svgPicture(QStringLiteral("compensation_marker")));
     }
 };
 
@@ -111,217 +111,255 @@ qint32 blockValue(const ProgramState& state, int block, int index)
 } // namespace
 
 FrmCompensa::FrmCompensa(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), layout_({DesignWidth, DesignHeight})
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state)
 {
     setObjectName(QStringLiteral("FrmCompensa"));
-    setFixedSize(pxLen(DesignWidth), pxLen(DesignHeight));
-    build();
-    connectControls();
-    state_.forms.FrmCompensa = this;
+    setFixedSize(size());
+    setAutoFillBackground(true);
+    captions_ = buildDesign(*this, viewLayout_, designTable(font().pointSizeF()));
+    finishControls();
+    // Key preview: the page sees its grids' keys and its sliders' releases
+    // whichever control has the focus.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    previewEsc([this] { escape(); });
+    slot_.hold(state_.forms.FrmCompensa, this);
     load();
 }
 
-FrmCompensa::~FrmCompensa()
+FrmCompensa::~FrmCompensa() { hold_.cancel(); }
+
+namespace {
+
+using F = FrmCompensa;
+using Row = DesignRow<F>;
+using K = DashboardShape::Kind;
+
+constexpr DesignText compensation(int offset) { return {"[FrmCompensaTbl]", offset}; }
+
+const char* const FrameNames[CompTableCount] = {"frames_0", "frames_1", "frames_2", "frames_3", "frames_4"};
+
+Row frameOutline(const TwipsRect& rect)
 {
-    static FrmCompensaOps idle;
-    hold_.cancel();
-    if (state_.forms.FrmCompensa == this)
-        state_.forms.FrmCompensa = &idle;
+    return shape(unnamed<F, DashboardShape>(), rect, K::RoundedRectangle, std::nullopt, Qt::black, 1);
 }
 
-void FrmCompensa::place(QWidget* control, const TwipsRect& designRect)
+// Only a pick is a Click; the refresh's own index changes never are.
+Row pickList(const DesignSlot<F, QComboBox>& slot, const TwipsRect& rect, void (F::*picked)())
 {
-    control->setGeometry(twipsToPixelRect(designRect));
-    const double points = control->font().pointSizeF();
-    layout_.add(control, designRect, points > 0.0 ? std::optional(points) : std::nullopt);
+    return control<LazyDropDownCombo>(slot, rect).onPick([picked](F& form, int) { (form.*picked)(); });
 }
 
-void FrmCompensa::build()
+// A filter slider: one step a tick, from 1 to 25.
+Row filterSlider(const DesignSlot<F, QSlider>& slot, const TwipsRect& rect)
 {
-    setAutoFillBackground(true);
-    caption = new QLabel(this);
-    place(caption, {0, 0, DesignWidth - CaptionHeight, CaptionHeight});
-    caption->setAutoFillBackground(true);
-    QPalette bar = caption->palette();
-    bar.setColor(QPalette::Window, QColor(0, 0, 128));
-    bar.setColor(QPalette::WindowText, Qt::white);
-    caption->setPalette(bar);
-    closeButton = new QToolButton(this);
-    closeButton->setObjectName(QStringLiteral("closeBox"));
-    closeButton->setText(QStringLiteral("X"));
-    place(closeButton, {DesignWidth - CaptionHeight, 0, CaptionHeight, CaptionHeight});
-
-    body_ = new QWidget(this);
-    place(body_, {0, CaptionHeight, DesignWidth, DesignHeight - CaptionHeight});
-    SHP1 = new DashboardShape(DashboardShape::Kind::RoundedRectangle, body_);
-    place(SHP1, {FrameLeft - 255, OutlineTop, FrameWidth + 510, DesignHeight - PageExtraHeight});
-    for (CompTable t : AllCompTables)
-        buildTableFrame(t, body_);
-    buildAccelerationControls(frames_[compIndex(CompTable::Acceleration)]);
-    buildMultiAirControls(frames_[compIndex(CompTable::MultiAir)]);
-    buildFilterPanel(body_);
-    // Key preview: the page sees Esc whichever control has the focus.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
-}
-
-void FrmCompensa::buildTableFrame(CompTable t, QWidget* body)
-{
-    const int i = compIndex(t);
-    auto* frame = new QWidget(body);
-    place(frame, {FrameLeft, 420.0 + 1800.0 * i, FrameWidth, FrameHeight});
-    auto* shape = new DashboardShape(DashboardShape::Kind::RoundedRectangle, frame);
-    place(shape, {0, 0, FrameWidth, FrameHeight});
-    titles[i] = new QLabel(frame);
-    place(titles[i], {GridLeft, 60, 4200, 330});
-    QFont bold = titles[i]->font();
-    bold.setBold(true);
-    titles[i]->setFont(bold);
-    boxes_[i] = new LvButton(frame, LvButton::Mode::Check);
-    place(boxes_[i], {GridLeft + 4320, 45, 1800, 345});
-    tables_[i] = new QTableWidget(frame);
-    place(tables_[i], {GridLeft, GridTop, GridWidth, GridHeight});
-    tables_[i]->horizontalHeader()->hide();
-    tables_[i]->verticalHeader()->hide();
-    tables_[i]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tables_[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tables_[i]->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tables_[i]->setSelectionMode(QAbstractItemView::SingleSelection);
-    grids_[i] = std::make_unique<GridAdapter>(tables_[i]);
-    grids_[i]->setSize(2, CompGridColumns);
-    grids_[i]->setFixed(0, 1);
-    markers_[i] = new MarkerWidget(frame);
-    markers_[i]->resize(pxLen(MarkerSide), pxLen(MarkerSide));
-    markers_[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
-    frames_[i] = frame;
-}
-
-void FrmCompensa::buildAccelerationControls(QWidget* frame)
-{
-    CmbSmagAcc = new LazyDropDownCombo(frame);
-    place(CmbSmagAcc, {GridLeft + 6240, 45, 900, 345});
-    CmdAutoMinMaxSmagTInj = new LvButton(frame);
-    place(CmdAutoMinMaxSmagTInj, {GridLeft + 7260, 45, 1800, 345});
-    CmdAutoMinMaxSmagPerc = new LvButton(frame);
-    place(CmdAutoMinMaxSmagPerc, {GridLeft + 9135, 45, 1800, 345});
-
-    PctSlider = new QWidget(frame);
-    place(PctSlider, {GridLeft, 360, GridWidth, FrameHeight - 420});
-    PctSlider->setAutoFillBackground(true);
-    const auto label = [&](const TwipsRect& r) {
-        auto* l = new QLabel(PctSlider);
-        place(l, r);
-        return l;
-    };
-    LBL_SmagMonitor = label({60, 30, 3000, 345});
-    SHP_Contorno = new DashboardShape(DashboardShape::Kind::Rectangle, PctSlider);
-    place(SHP_Contorno, {3240, 30, MonitorWidth, 345});
-    SHP_Contorno->setFill(QColor(Qt::white));
-    SHP_Interno = new DashboardShape(DashboardShape::Kind::Rectangle, PctSlider);
-    place(SHP_Interno, {3270, 60, 0, 285});
-    LBL_Correzione = label({60, 450, 3000, 345});
-    HSC_Correzione = new QScrollBar(Qt::Horizontal, PctSlider);
-    place(HSC_Correzione, {3240, 450, 6000, 345});
-    HSC_Correzione->setRange(-30, 30);
-    HSC_Correzione->setValue(0);
-    // Both bars change once per drag, at the release, so one commit carries
-    // the value the installer let go at.
-    HSC_Correzione->setTracking(false);
-    TXT_Correzione = new QLineEdit(PctSlider);
-    place(TXT_Correzione, {9360, 450, 1200, 345});
-    TXT_Correzione->setReadOnly(true);
-    LBL_Permanenza = label({60, 870, 3000, 345});
-    HSC_Permanenza = new QScrollBar(Qt::Horizontal, PctSlider);
-    place(HSC_Permanenza, {3240, 870, 6000, 345});
-    HSC_Permanenza->setRange(1, 32);
-    HSC_Permanenza->setValue(5);
-    HSC_Permanenza->setTracking(false);
-    TXT_Permanenza = new QLineEdit(PctSlider);
-    place(TXT_Permanenza, {9360, 870, 1200, 345});
-    TXT_Permanenza->setReadOnly(true);
-    PctSlider->hide();
-}
-
-void FrmCompensa::buildMultiAirControls(QWidget* frame)
-{
-    lblRpmSoh = new QLabel(frame);
-    place(lblRpmSoh, {GridLeft + 6240, 45, 1200, 345});
-    CmbRpmSoh = new LazyDropDownCombo(frame);
-    place(CmbRpmSoh, {GridLeft + 7440, 45, 1200, 345});
-    lblVacSoh = new QLabel(frame);
-    place(lblVacSoh, {GridLeft + 8700, 45, 1000, 345});
-    cmbVacSoh = new LazyDropDownCombo(frame);
-    place(cmbVacSoh, {GridLeft + 9735, 45, 1200, 345});
-}
-
-void FrmCompensa::buildFilterPanel(QWidget* body)
-{
-    FrmSenseDeffo = new QWidget(body);
-    place(FrmSenseDeffo, {FrameLeft, 7620, FrameWidth, FrameHeight});
-    auto* shape = new DashboardShape(DashboardShape::Kind::RoundedRectangle, FrmSenseDeffo);
-    place(shape, {0, 0, FrameWidth, FrameHeight});
-    const auto label = [&](const TwipsRect& r) {
-        auto* l = new QLabel(FrmSenseDeffo);
-        place(l, r);
-        return l;
-    };
-    const auto slider = [&](const TwipsRect& r) {
-        auto* s = new QSlider(Qt::Horizontal, FrmSenseDeffo);
-        place(s, r);
+    return made<F, QSlider>(slot, rect, [](F&, QWidget* parent) {
+        auto* s = new QSlider(Qt::Horizontal, parent);
         s->setRange(1, 25);
         s->setSingleStep(1);
         s->setPageStep(1);
         s->setTickInterval(1);
         s->setTickPosition(QSlider::TicksBelow);
         return s;
-    };
-    LblSens = label({GridLeft, 60, 5000, 330});
-    LblSens1 = label({GridLeft, 60, 5000, 330});
-    SldBadBit = slider({GridLeft, 420, 4200, 480});
-    LblBadBit_Val = label({GridLeft + 4320, 480, 600, 330});
-    LblBadBit_Val->setText(QStringLiteral("0,1"));
-    LblSens2 = label({GridLeft, 960, 5000, 330});
-    SldBadBit2 = slider({GridLeft, 1230, 4200, 480});
-    LblBadBit2_Val = label({GridLeft + 4320, 1290, 600, 330});
-    LblBadBit2_Val->setText(QStringLiteral("0,1"));
-    LABBadBitSogliaMAP = label({GridLeft + 5160, 420, 2400, 330});
-    cmbBadBitSogliaMAP = new LazyDropDownCombo(FrmSenseDeffo);
-    place(cmbBadBitSogliaMAP, {GridLeft + 7620, 420, 1200, 345});
-    CmdRipristinaTutto = new LvButton(FrmSenseDeffo);
-    place(CmdRipristinaTutto, {GridLeft + 9240, 420, 1500, 480});
-    LblRipristina = label({GridLeft + 8220, 1020, 2700, 600});
-    LblRipristina->setAlignment(Qt::AlignCenter);
-    LblRipristina->setWordWrap(true);
+    });
 }
 
-void FrmCompensa::connectControls()
+// The live marker of a table: the page moves it to the working column.
+Row liveMarker(const DesignSlot<F, QWidget>& slot)
 {
+    Row row = made<F, QWidget>(slot, {0, 0, MarkerSide, MarkerSide}, [](F&, QWidget* parent) {
+        auto* m = new MarkerWidget(parent);
+        m->resize(pxLen(MarkerSide), pxLen(MarkerSide));
+        m->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return m;
+    });
+    row.placesItself = true;
+    return row;
+}
+
+} // namespace
+
+// Every control of the page has the page's own font size as its design
+// size, scaled with the page.
+QList<Row> FrmCompensa::designTable(double points)
+{
+    using namespace DesignFlags;
+    const auto text = [points](const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, unsigned flags = 0) {
+        return label(slot, rect, points, flags);
+    };
+    QList<Row> rows {
+        text(slot(&F::caption, "caption"), {0, 0, DesignWidth - CaptionHeight, CaptionHeight}),
+        control<QToolButton>(slot(&F::closeButton, "closeButton"),
+                             {DesignWidth - CaptionHeight, 0, CaptionHeight, CaptionHeight})
+            .onClick(&F::closeBox),
+        panel(slot(&F::body_, "body"), {0, CaptionHeight, DesignWidth, DesignHeight - CaptionHeight}, std::nullopt),
+        shape(slot(&F::SHP1, "SHP1"), {FrameLeft - 255, OutlineTop, FrameWidth + 510, DesignHeight - PageExtraHeight},
+              K::RoundedRectangle, std::nullopt, Qt::black, 1)
+            .in("body"),
+    };
+    // The tables' titles in the dictionary's order; the multi-air one
+    // depends on the ECU's mode.
+    const int titleEntries[CompTableCount] = {1, 2, 3, 4, 0};
     for (CompTable t : AllCompTables) {
         const int i = compIndex(t);
-        connect(boxes_[i], &QAbstractButton::clicked, this, [this, t] { enableBoxClicked(t); });
-        connect(tables_[i], &QTableWidget::currentCellChanged, this, [this, t](int, int, int prevRow, int prevCol) {
-            if (prevRow >= 0 && prevCol > 0 && EditRow == prevRow && EditCol == prevCol) {
-                grid(t).setCellColors(prevRow, prevCol, Rgb::Black,
-                                      prevRow == 0 ? RgbColor {240, 240, 240} : Rgb::White);
-                EditRow = EditCol = -1;
-            }
-            MarkEditCell(t);
-        });
+        const char* frame = FrameNames[i];
+        rows << panel(slot(&F::frames_, i, "frames"), {FrameLeft, 420.0 + 1800.0 * i, FrameWidth, FrameHeight},
+                      std::nullopt)
+                    .in("body")
+             << frameOutline({0, 0, FrameWidth, FrameHeight}).in(frame);
+        Row title = text(slot(&F::titles, i, "titles"), {GridLeft, 60, 4200, 330}, Bold).in(frame);
+        if (titleEntries[i] > 0)
+            title.captionFrom(compensation(titleEntries[i]));
+        rows << title
+             << button(slot(&F::boxes_, i, "boxes"), {GridLeft + 4320, 45, 1800, 345}, LvButton::Mode::Check)
+                    .in(frame)
+                    .onClick([t](F& form) { form.enableBoxClicked(t); })
+             << control<QTableWidget>(slot(&F::tables_, i, "tables"), {GridLeft, GridTop, GridWidth, GridHeight})
+                    .in(frame)
+             << liveMarker(slot(&F::markers_, i, "markers")).in(frame);
     }
-    connect(CmdAutoMinMaxSmagPerc, &QAbstractButton::clicked, this, [this] { CmdAutoMinMaxSmagPerc_Click(); });
-    connect(CmdAutoMinMaxSmagTInj, &QAbstractButton::clicked, this, [this] { CmdAutoMinMaxSmagTInj_Click(); });
-    connect(CmdRipristinaTutto, &QAbstractButton::clicked, this, [this] { CmdRipristinaTutto_Click(); });
-    connect(CmbSmagAcc, &QComboBox::activated, this, [this] { CmbSmagAcc_Click(); });
-    connect(CmbRpmSoh, &QComboBox::activated, this, [this] { CmbRpmSoh_Click(); });
-    connect(cmbVacSoh, &QComboBox::activated, this, [this] { cmbVacSoh_Click(); });
-    connect(cmbBadBitSogliaMAP, &QComboBox::activated, this, [this] { cmbBadBitSogliaMAP_Click(); });
-    connect(HSC_Correzione, &QScrollBar::valueChanged, this, [this] { HSC_Correzione_Change(); });
-    connect(HSC_Permanenza, &QScrollBar::valueChanged, this, [this] { HSC_Permanenza_Change(); });
-    connect(SldBadBit, &QSlider::valueChanged, this,
-            [this](int v) { LblBadBit_Val->setText(compSliderText(v, decimalSeparator())); });
-    connect(SldBadBit2, &QSlider::valueChanged, this,
-            [this](int v) { LblBadBit2_Val->setText(compSliderText(v, decimalSeparator())); });
-    connect(closeButton, &QToolButton::clicked, this, [this] { closeBox(); });
+    const char* acceleration = FrameNames[compIndex(CompTable::Acceleration)];
+    rows << pickList(slot(&F::CmbSmagAcc, "CmbSmagAcc"), {GridLeft + 6240, 45, 900, 345}, &F::CmbSmagAcc_Click)
+                .in(acceleration)
+         << button(slot(&F::CmdAutoMinMaxSmagTInj, "CmdAutoMinMaxSmagTInj"), {GridLeft + 7260, 45, 1800, 345})
+                .in(acceleration)
+                .captionFrom(compensation(7))
+                .onClick(&F::CmdAutoMinMaxSmagTInj_Click)
+         << button(slot(&F::CmdAutoMinMaxSmagPerc, "CmdAutoMinMaxSmagPerc"), {GridLeft + 9135, 45, 1800, 345})
+                .in(acceleration)
+                .captionFrom(compensation(8))
+                .onClick(&F::CmdAutoMinMaxSmagPerc_Click)
+         << panel(slot(&F::PctSlider, "PctSlider"), {GridLeft, 360, GridWidth, FrameHeight - 420}, std::nullopt)
+                .in(acceleration)
+                .flagged(Opaque | Hidden)
+         << text(slot(&F::LBL_SmagMonitor, "LBL_SmagMonitor"), {60, 30, 3000, 345})
+                .in("PctSlider")
+                .captionFrom(compensation(13))
+         << shape(slot(&F::SHP_Contorno, "SHP_Contorno"), {3240, 30, MonitorWidth, 345}, K::Rectangle,
+                  QColor(Qt::white), Qt::black, 1)
+                .in("PctSlider")
+         << shape(slot(&F::SHP_Interno, "SHP_Interno"), {3270, 60, 0, 285}, K::Rectangle, std::nullopt, Qt::black, 1)
+                .in("PctSlider")
+         << text(slot(&F::LBL_Correzione, "LBL_Correzione"), {60, 450, 3000, 345})
+                .in("PctSlider")
+                .captionFrom(compensation(12))
+         << scrollBar(slot(&F::HSC_Correzione, "HSC_Correzione"), {3240, 450, 6000, 345}, Qt::Horizontal)
+                .in("PctSlider")
+                .onChange(&F::HSC_Correzione_Change)
+         << edit(slot(&F::TXT_Correzione, "TXT_Correzione"), {9360, 450, 1200, 345}, points).in("PctSlider")
+         << text(slot(&F::LBL_Permanenza, "LBL_Permanenza"), {60, 870, 3000, 345})
+                .in("PctSlider")
+                .captionFrom(compensation(11))
+         << scrollBar(slot(&F::HSC_Permanenza, "HSC_Permanenza"), {3240, 870, 6000, 345}, Qt::Horizontal)
+                .in("PctSlider")
+                .onChange(&F::HSC_Permanenza_Change)
+         << edit(slot(&F::TXT_Permanenza, "TXT_Permanenza"), {9360, 870, 1200, 345}, points).in("PctSlider");
+
+    const char* multiAir = FrameNames[compIndex(CompTable::MultiAir)];
+    rows << text(slot(&F::lblRpmSoh, "lblRpmSoh"), {GridLeft + 6240, 45, 1200, 345})
+                .in(multiAir)
+                .captionFrom(compensation(21))
+         << pickList(slot(&F::CmbRpmSoh, "CmbRpmSoh"), {GridLeft + 7440, 45, 1200, 345}, &F::CmbRpmSoh_Click)
+                .in(multiAir)
+         << text(slot(&F::lblVacSoh, "lblVacSoh"), {GridLeft + 8700, 45, 1000, 345})
+                .in(multiAir)
+                .captionFrom(compensation(22))
+         << pickList(slot(&F::cmbVacSoh, "cmbVacSoh"), {GridLeft + 9735, 45, 1200, 345}, &F::cmbVacSoh_Click)
+                .in(multiAir);
+
+    rows << panel(slot(&F::FrmSenseDeffo, "FrmSenseDeffo"), {FrameLeft, 7620, FrameWidth, FrameHeight}, std::nullopt)
+                .in("body")
+         << frameOutline({0, 0, FrameWidth, FrameHeight}).in("FrmSenseDeffo")
+         << text(slot(&F::LblSens, "LblSens"), {GridLeft, 60, 5000, 330})
+                .in("FrmSenseDeffo")
+                .captionFrom({"[Frm_InjSet]", 11})
+         << text(slot(&F::LblSens1, "LblSens1"), {GridLeft, 60, 5000, 330}).in("FrmSenseDeffo")
+         << filterSlider(slot(&F::SldBadBit, "SldBadBit"), {GridLeft, 420, 4200, 480})
+                .in("FrmSenseDeffo")
+                .onChange([](F& form) { form.showSliderValue(form.SldBadBit, form.LblBadBit_Val); })
+         << text(slot(&F::LblBadBit_Val, "LblBadBit_Val"), {GridLeft + 4320, 480, 600, 330})
+                .in("FrmSenseDeffo")
+                .showing(QStringLiteral("0,1"))
+         << text(slot(&F::LblSens2, "LblSens2"), {GridLeft, 960, 5000, 330}).in("FrmSenseDeffo")
+         << filterSlider(slot(&F::SldBadBit2, "SldBadBit2"), {GridLeft, 1230, 4200, 480})
+                .in("FrmSenseDeffo")
+                .onChange([](F& form) { form.showSliderValue(form.SldBadBit2, form.LblBadBit2_Val); })
+         << text(slot(&F::LblBadBit2_Val, "LblBadBit2_Val"), {GridLeft + 4320, 1290, 600, 330})
+                .in("FrmSenseDeffo")
+                .showing(QStringLiteral("0,1"))
+         << text(slot(&F::LABBadBitSogliaMAP, "LABBadBitSogliaMAP"), {GridLeft + 5160, 420, 2400, 330})
+                .in("FrmSenseDeffo")
+                .captionFrom(compensation(23))
+         << pickList(slot(&F::cmbBadBitSogliaMAP, "cmbBadBitSogliaMAP"), {GridLeft + 7620, 420, 1200, 345},
+                     &F::cmbBadBitSogliaMAP_Click)
+                .in("FrmSenseDeffo")
+         << button(slot(&F::CmdRipristinaTutto, "CmdRipristinaTutto"), {GridLeft + 9240, 420, 1500, 480})
+                .in("FrmSenseDeffo")
+                .onClick(&F::CmdRipristinaTutto_Click)
+         << text(slot(&F::LblRipristina, "LblRipristina"), {GridLeft + 8220, 1020, 2700, 600}, Centre | Wrap)
+                .in("FrmSenseDeffo")
+                .captionFrom(compensation(9));
+    for (Row& row : rows) {
+        if (row.look.points <= 0.0)
+            row.look.points = points;
+    }
+    return rows;
+}
+
+// What the rows cannot say: the caption bar's colours, the grids' set-up
+// and editing, the bars' ranges and the read-only value boxes.
+void FrmCompensa::finishControls()
+{
+    QPalette bar = caption->palette();
+    caption->setAutoFillBackground(true);
+    bar.setColor(QPalette::Window, QColor(0, 0, 128));
+    bar.setColor(QPalette::WindowText, Qt::white);
+    caption->setPalette(bar);
+    closeButton->setText(QStringLiteral("X"));
+    for (CompTable t : AllCompTables)
+        setUpGrid(t);
+    {
+        // Set up before their handlers may run.
+        const QSignalBlocker correction(HSC_Correzione);
+        const QSignalBlocker permanence(HSC_Permanenza);
+        HSC_Correzione->setRange(-30, 30);
+        HSC_Correzione->setValue(0);
+        HSC_Permanenza->setRange(1, 32);
+        HSC_Permanenza->setValue(5);
+    }
+    // Both bars change once per drag, at the release, so one commit carries
+    // the value the installer let go at.
+    HSC_Correzione->setTracking(false);
+    HSC_Permanenza->setTracking(false);
+    TXT_Correzione->setReadOnly(true);
+    TXT_Permanenza->setReadOnly(true);
+}
+
+void FrmCompensa::setUpGrid(CompTable t)
+{
+    const int i = compIndex(t);
+    QTableWidget* cells = tables_[i];
+    cells->horizontalHeader()->hide();
+    cells->verticalHeader()->hide();
+    cells->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cells->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cells->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cells->setSelectionMode(QAbstractItemView::SingleSelection);
+    grids_[i] = std::make_unique<GridAdapter>(cells);
+    grids_[i]->setSize(2, CompGridColumns);
+    grids_[i]->setFixed(0, 1);
+    connect(cells, &QTableWidget::currentCellChanged, this, [this, t](int, int, int prevRow, int prevCol) {
+        if (prevRow >= 0 && prevCol > 0 && EditRow == prevRow && EditCol == prevCol) {
+            grid(t).setCellColors(prevRow, prevCol, Rgb::Black, prevRow == 0 ? RgbColor {240, 240, 240} : Rgb::White);
+            EditRow = EditCol = -1;
+        }
+        MarkEditCell(t);
+    });
+}
+
+void FrmCompensa::showSliderValue(const QSlider* slider, QLabel* value)
+{
+    value->setText(compSliderText(slider->value(), decimalSeparator()));
 }
 
 // The fresh-load state: also what Esc's unload leaves for the next entry.
@@ -392,23 +430,13 @@ void FrmCompensa::CaricaLingua()
     const int inj = base("[Frm_InjSet]");
     const int tbl = base("[FrmCompensaTbl]");
     const auto t = [&](int n) { return dictionaryText(tbl, n); };
-    setFittedText(LblSens, dictionaryText(inj, 11));
+    captions_.load(d);
     setFittedText(LblSens1, dictionaryText(inj, 11) + QLatin1Char(' ') + dictionaryText(inj, 15));
     setFittedText(LblSens2, dictionaryText(inj, 11) + QLatin1Char(' ') + dictionaryText(inj, 16));
-    const CompTable order[] = {CompTable::GasTemperature, CompTable::ReducerTemperature, CompTable::Pressure,
-                               CompTable::Acceleration};
-    for (int k = 0; k < 4; ++k)
-        setFittedText(titles[compIndex(order[k])], t(k + 1));
     enabledText_ = t(5);
     disabledText_ = t(19);
     for (LvButton* box : boxes_)
         box->setCaption(enabledText_);
-    CmdAutoMinMaxSmagTInj->setCaption(t(7));
-    CmdAutoMinMaxSmagPerc->setCaption(t(8));
-    LblRipristina->setText(t(9));
-    setFittedText(LBL_Permanenza, t(11));
-    setFittedText(LBL_Correzione, t(12));
-    setFittedText(LBL_SmagMonitor, t(13));
     const bool multiAirMode = blockValue(state_, EcuBlockIndex::GasParameters, 50) & 0x10;
     setFittedText(titles[compIndex(CompTable::MultiAir)], t(multiAirMode ? 20 : 14));
     grid(CompTable::GasTemperature).setTextMatrix(0, 0, t(15));
@@ -418,9 +446,6 @@ void FrmCompensa::CaricaLingua()
     grid(CompTable::Pressure).setTextMatrix(0, 0, t(17));
     grid(CompTable::MultiAir).setTextMatrix(0, 0, t(17));
     grid(CompTable::Acceleration).setTextMatrix(0, 0, t(18));
-    setFittedText(lblRpmSoh, t(21));
-    setFittedText(lblVacSoh, t(22));
-    setFittedText(LABBadBitSogliaMAP, t(23));
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
@@ -480,7 +505,7 @@ void FrmCompensa::scaleToRoom(int designHeight)
         widthRatio_ = std::min(1.0, room.width() * 15.0 / DesignWidth);
         heightRatio_ = std::min(1.0, room.height() * 15.0 / designHeight);
     }
-    layout_.applyRatios(widthRatio_, heightRatio_);
+    viewLayout_.applyRatios(widthRatio_, heightRatio_);
     const int side = scaledPx(MarkerSide, heightRatio_);
     for (QWidget* m : markers_)
         m->resize(side, side);
@@ -542,9 +567,8 @@ void FrmCompensa::RidisegnaCompensazioni()
     layoutBusy_ = false;
 }
 
-void FrmCompensa::resizeEvent(QResizeEvent* event)
+void FrmCompensa::afterPlacing()
 {
-    QWidget::resizeEvent(event);
     if (layoutBusy_)
         return;
     layoutBusy_ = true;

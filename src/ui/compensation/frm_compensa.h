@@ -4,22 +4,17 @@
 #include "pages/compensation/compensation_settings.h"
 #include "pages/compensation/compensation_tables.h"
 #include "forms/frm_compensa_ops.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 #include "ui/controls/twips_geometry.h"
-
-#include <QWidget>
 
 #include <array>
 #include <memory>
 #include <optional>
 
-class DashboardShape;
 class FrmEnterValue;
 class GridAdapter;
-class LvButton;
 class QComboBox;
-class QLabel;
-class QLineEdit;
-class QScrollBar;
 class QSlider;
 class QTableWidget;
 class QToolButton;
@@ -28,7 +23,7 @@ struct ProgramState;
 // Page 8: the five compensation tables as two-row grids with their enable
 // boxes and live markers, the acceleration table's sliders and monitor bar,
 // and the bad-bit filter panel. A map page opens it over itself.
-class FrmCompensa final : public QWidget, public FrmCompensaOps {
+class FrmCompensa final : public DesignForm, public FrmCompensaOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12405;
@@ -123,21 +118,18 @@ public:
     std::array<QLabel*, CompTableCount> titles {};
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void build();
-    void buildTableFrame(CompTable table, QWidget* body);
-    void buildAccelerationControls(QWidget* frame);
-    void buildMultiAirControls(QWidget* frame);
-    void buildFilterPanel(QWidget* body);
-    void connectControls();
+    static QList<DesignRow<FrmCompensa>> designTable(double points);
+    void finishControls();
+    void setUpGrid(CompTable table);
+    void showSliderValue(const QSlider* slider, QLabel* value);
     void load();
-    void place(QWidget* control, const TwipsRect& designRect);
     void placeFrame(QWidget* frame, const CompFrameSlot& slot);
     QRect room() const;
     void scaleToRoom(int designHeight);
@@ -158,10 +150,14 @@ private:
     QString dictionaryText(int marker, int offset) const;
 
     ProgramState& state_;
+    FormSlot<FrmCompensaOps> slot_;
     qint32 visualizza_ = 0;
     qint32 parito_ = 0;
     bool layoutBusy_ = false;
-    DesignLayout layout_;
+    // Placed at the ratios of the view shown, whose design height changes
+    // with the view, so not from the page's size alone.
+    DesignLayout viewLayout_ {TwipsSize {DesignWidth, DesignHeight}};
+    DesignCaptions captions_;
     double widthRatio_ = 1.0;
     double heightRatio_ = 1.0;
     int markerStep_ = 0;

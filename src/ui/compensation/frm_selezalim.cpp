@@ -3,7 +3,6 @@
 #include "program/program_state.h"
 #include "ui/controls/center_form.h"
 #include "ui/controls/lv_button.h"
-#include "ui/controls/text_fit.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/startup/form_helpers.h"
 #include "forms/frm_vepcommutazione_ops.h"
@@ -13,49 +12,49 @@
 
 namespace {
 
-constexpr int Width = 6015;
-constexpr int Height = 4185;
+constexpr TwipsSize DesignSize {6015, 4185};
+constexpr double DesignPoints = 12.0;
+const QColor Background(199, 213, 250);
 
-QFont boldFont(QWidget* w, double points)
-{
-    QFont f = w->font();
-    f.setBold(true);
-    f.setPointSizeF(points);
-    return f;
-}
+using F = FrmSelezAlim;
+using Row = DesignRow<F>;
 
 } // namespace
 
-FrmSelezAlim::FrmSelezAlim(ProgramState& state, QWidget* owner) : QDialog(owner), state_(state)
+FrmSelezAlim::FrmSelezAlim(ProgramState& state, QWidget* owner)
+    : QDialog(owner), state_(state), layout_(DesignSize)
 {
     setObjectName(QStringLiteral("FrmSelezAlim"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    setFixedSize(twipsToPixelRect({0, 0, Width, Height}).size());
+    setFixedSize(twipsToPixelRect({0, 0, DesignSize.width, DesignSize.height}).size());
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(199, 213, 250));
+    pal.setColor(QPalette::Window, Background);
     setPalette(pal);
-
-    LblQuestion = new QLabel(this);
-    LblQuestion->setAlignment(Qt::AlignCenter);
-    LblQuestion->setWordWrap(true);
-    LblQuestion->setFont(boldFont(LblQuestion, 12));
-    LblQuestion->setGeometry(twipsToPixelRect({75, 180, 5835, 645}));
-    CmbAlim = new QListWidget(this);
-    CmbAlim->setFont(boldFont(CmbAlim, 12));
-    CmbAlim->setGeometry(twipsToPixelRect({135, 900, 5715, 2130}));
-    Command1 = new LvButton(this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setCaption(QStringLiteral("OK"));
-    Command1->setGeometry(twipsToPixelRect({690, 3480, 1245, 615}));
-    CmdAnnulla = new LvButton(this);
-    CmdAnnulla->setObjectName(QStringLiteral("CmdAnnulla"));
-    CmdAnnulla->setCaption(QStringLiteral("Esc"));
-    CmdAnnulla->setGeometry(twipsToPixelRect({4080, 3480, 1245, 615}));
-    connect(Command1, &LvButton::clicked, this, &FrmSelezAlim::Command1_Click);
-    connect(CmdAnnulla, &LvButton::clicked, this, &FrmSelezAlim::CmdAnnulla_Click);
+    captions_ = buildDesign(*this, layout_, designTable());
+    // The dialog keeps its design size, so its layout never sets the list's font.
+    QFont font = CmbAlim->font();
+    font.setBold(true);
+    font.setPointSizeF(DesignPoints);
+    CmbAlim->setFont(font);
     load();
+}
+
+QList<Row> FrmSelezAlim::designTable()
+{
+    using namespace DesignFlags;
+    return {
+        label(slot(&F::LblQuestion, "LblQuestion"), {75, 180, 5835, 645}, DesignPoints, Bold | Centre | Wrap)
+            .captionFrom({"[Frm_SelAlim]", 3, true}),
+        control<QListWidget>(slot(&F::CmbAlim, "CmbAlim"), {135, 900, 5715, 2130}, DesignPoints),
+        button(slot(&F::Command1, "Command1"), {690, 3480, 1245, 615})
+            .showing(QStringLiteral("OK"))
+            .onClick(&F::Command1_Click),
+        button(slot(&F::CmdAnnulla, "CmdAnnulla"), {4080, 3480, 1245, 615})
+            .showing(QStringLiteral("Esc"))
+            .onClick(&F::CmdAnnulla_Click),
+    };
 }
 
 void FrmSelezAlim::load()
@@ -64,9 +63,7 @@ void FrmSelezAlim::load()
         setWindowIcon(owner->window()->windowIcon());
         setWindowTitle(owner->window()->windowTitle());
     }
-    const ClsLingue& d = state_.language.LanguageDictionary;
-    const int marker = d.findEntry(QStringLiteral("[Frm_SelAlim]"), d.IdLingua());
-    setFittedText(LblQuestion, marker >= 0 ? d.currentText(marker + 3) : QString());
+    captions_.load(state_.language.LanguageDictionary);
     state_.session.ConfigFileToLoad.clear();
     list_ = fuelSupplyPresets(state_.startup.config, state_.shell.ShowHiddenConfigurations != 0);
     CmbAlim->addItems(list_.names);

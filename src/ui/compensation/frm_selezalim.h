@@ -2,11 +2,11 @@
 
 #include "forms/frm_selezalim_ops.h"
 #include "pages/compensation/fuel_supply_chooser.h"
+#include "ui/controls/design_table.h"
+#include "ui/controls/twips_geometry.h"
 
 #include <QDialog>
 
-class LvButton;
-class QLabel;
 class QListWidget;
 struct ProgramState;
 
@@ -26,9 +26,12 @@ public:
     LvButton* CmdAnnulla = nullptr;
 
 private:
+    static QList<DesignRow<FrmSelezAlim>> designTable();
     void load();
 
     ProgramState& state_;
+    DesignLayout layout_;
+    DesignCaptions captions_;
     FuelSupplyList list_;
 };
 

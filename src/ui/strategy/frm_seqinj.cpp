@@ -26,13 +26,8 @@ constexpr int UnloadByUser = 0;
 constexpr std::int64_t CloseWaitUs = 10000;
 constexpr TwipsRect Shape2Place {3960, 60, 2175, 4395};
 
-QFont boldFont(double points)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setBold(true);
-    f.setPointSizeF(points);
-    return f;
-}
+const QString DesignFace = QStringLiteral("Arial");
+constexpr double DesignPoints = 12.0;
 
 void setBack(QWidget* w, quint32 back, const QColor& text = Qt::black)
 {
@@ -50,77 +45,92 @@ FrmSeqInj::FrmSeqInj(ProgramState& state, QWidget* parent) : ChildWindow(parent)
     setObjectName(QStringLiteral("FrmSeqInj"));
     setBack(this, WindowBack);
     setBack(body(), WindowBack);
-    build();
+    captions_ = buildDesign(*this, layout_, designTable(), {body(), true});
+    finishControls();
     watchKeys();
-    state_.forms.FrmSeqInj = this;
+    slot_.hold(state_.forms.FrmSeqInj, this);
 
     // Load.
     setCaption(state_.language.LanguageDictionary.VoceDizionario(0, 0) + state_.edition.versionText);
     CaricaLingua();
+    // The body's width only shows or crops the channel column: every control
+    // keeps its design place and font, its text fitted to it.
+    layout_.applyRatios(1.0, 1.0);
     setBodySize(twipsToPixelRect({0, 0, width_, DesignHeight}).size());
 }
 
-FrmSeqInj::~FrmSeqInj()
+namespace {
+
+using F = FrmSeqInj;
+using Row = DesignRow<F>;
+
+constexpr DesignText sequence(int offset) { return {"[FrmSeqInj]", offset}; }
+
+// The window's texts are bold Arial at 12 points.
+Row boldText(Row row)
 {
-    static FrmSeqInjOps idle;
-    if (state_.forms.FrmSeqInj == this)
-        state_.forms.FrmSeqInj = &idle;
+    row.inFace(DesignFace).flagged(DesignFlags::Bold);
+    return row;
 }
 
-QLabel* FrmSeqInj::boldLabel(const TwipsRect& place, quint32 back)
+Row boxedText(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect)
 {
-    auto* l = new QLabel(body());
-    l->setFont(boldFont(12));
-    l->setFrameStyle(QFrame::Box | QFrame::Plain);
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    setBack(l, back, back == ChannelBack ? QColor(Qt::white) : QColor(Qt::black));
-    l->setGeometry(twipsToPixelRect(place));
-    return l;
+    using namespace DesignFlags;
+    return boldText(label(slot, rect, DesignPoints, Centre | Wrap | Boxed));
 }
 
-void FrmSeqInj::build()
-{
-    chkanticipato = new QCheckBox(body());
-    chkanticipato->setFont(boldFont(12));
-    chkanticipato->setGeometry(twipsToPixelRect({120, 120, 3615, 675}));
-    connect(chkanticipato, &QCheckBox::clicked, this, &FrmSeqInj::chkanticipato_Click);
-    LblSequenza = boldLabel({120, 900, 3615, 795}, SequenceBack);
-    LblOutGas = boldLabel({120, 1740, 3615, 795}, ChannelBack);
-    CmdAcquire = new LvButton(body());
-    CmdAcquire->setFont(boldFont(12));
-    CmdAcquire->setGeometry(twipsToPixelRect({120, 2640, 3615, 855}));
-    connect(CmdAcquire, &LvButton::clicked, this, &FrmSeqInj::CmdAcquire_Click);
-    CmdResetSeq = new LvButton(body());
-    CmdResetSeq->setFont(boldFont(12));
-    CmdResetSeq->setGeometry(twipsToPixelRect({120, 3600, 3615, 855}));
-    connect(CmdResetSeq, &LvButton::clicked, this, &FrmSeqInj::CmdResetSeq_Click);
+} // namespace
 
-    Shape2 = new DashboardShape(DashboardShape::Kind::Rectangle, body());
-    Shape2->setFill(fromWindowsColor(ChannelBack));
-    Shape2->setOutline(fromWindowsColor(ChannelBack), 1);
-    Shape2->setGeometry(twipsToPixelRect(Shape2Place));
-    Shape2->lower();
-    LblOutGasTitolo = new QLabel(body());
-    LblOutGasTitolo->setFont(boldFont(12));
-    LblOutGasTitolo->setAlignment(Qt::AlignCenter);
-    LblOutGasTitolo->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    // Sized to the text, but never past the channel column.
-    LblOutGasTitolo->setGeometry(twipsToPixelRect({4380, 120, Shape2Place.left + Shape2Place.width - 4380 - 60, 420}));
+// The channel column's backing is first, so that it lies under everything.
+QList<Row> FrmSeqInj::designTable()
+{
+    QList<Row> rows {
+        shape(slot(&F::Shape2, "Shape2"), Shape2Place, DashboardShape::Kind::Rectangle, fromWindowsColor(ChannelBack),
+              fromWindowsColor(ChannelBack), 1),
+        boldText(check(slot(&F::chkanticipato, "chkanticipato"), {120, 120, 3615, 675}, DesignPoints))
+            .captionFrom(sequence(SequenceEntry::Advanced))
+            .onClick(&F::chkanticipato_Click),
+        boxedText(slot(&F::LblSequenza, "LblSequenza"), {120, 900, 3615, 795}),
+        boxedText(slot(&F::LblOutGas, "LblOutGas"), {120, 1740, 3615, 795}),
+        boldText(button(slot(&F::CmdAcquire, "CmdAcquire"), {120, 2640, 3615, 855}, LvButton::Mode::Command, 0,
+                        DesignPoints))
+            .captionFrom(sequence(SequenceEntry::Acquire))
+            .onClick(&F::CmdAcquire_Click),
+        boldText(button(slot(&F::CmdResetSeq, "CmdResetSeq"), {120, 3600, 3615, 855}, LvButton::Mode::Command, 0,
+                        DesignPoints))
+            .captionFrom(sequence(SequenceEntry::Reset))
+            .onClick(&F::CmdResetSeq_Click),
+        // Never past the channel column.
+        boldText(label(slot(&F::LblOutGasTitolo, "LblOutGasTitolo"),
+                       {4380, 120, Shape2Place.left + Shape2Place.width - 4380 - 60, 420}, DesignPoints,
+                       DesignFlags::Centre))
+            .captionFrom(sequence(SequenceEntry::ColumnTitle)),
+    };
     for (int i = 0; i < SequenceChannels; ++i) {
-        QLabel* name = new QLabel(QStringLiteral("CH%1").arg(i + 1), body());
-        name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        name->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-        name->setGeometry(twipsToPixelRect({4020, 653 + 480.0 * i, 630, 300}));
-        LblNOut[std::size_t(i)] = name;
-        auto* combo = new LazyDropDownCombo(body());
+        rows << label(slot(&F::LblNOut, i, "LblNOut"), {4020, 653 + 480.0 * i, 630, 300}, 0.0)
+                    .showing(QStringLiteral("CH%1").arg(i + 1))
+                    .aligned(Qt::AlignRight | Qt::AlignVCenter)
+             << boldText(control<LazyDropDownCombo>(slot(&F::CmbNInj, i, "CmbNInj"),
+                                                    {4740, 600 + 480.0 * i, 1215, 465}, DesignPoints))
+                    .onPick([i](F& form, int) { form.CmbNInj_Click(i); });
+    }
+    return rows;
+}
+
+// What the rows cannot say: the boxes' colours, the white texts on the
+// channel column and the channel lists that take typed text.
+void FrmSeqInj::finishControls()
+{
+    setBack(LblSequenza, SequenceBack);
+    setBack(LblOutGas, ChannelBack, Qt::white);
+    const QString whiteOnColumn = QStringLiteral("color: white; background: transparent;");
+    LblOutGasTitolo->setStyleSheet(whiteOnColumn);
+    for (QLabel* name : LblNOut)
+        name->setStyleSheet(whiteOnColumn);
+    for (QComboBox* combo : CmbNInj) {
         combo->setEditable(true);
         // Typed text is never added: only a chosen item is written.
         combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setFont(boldFont(12));
-        combo->setGeometry(twipsToPixelRect({4740, 600 + 480.0 * i, 1215, 465}));
-        connect(combo, &QComboBox::activated, this, [this, i] { CmbNInj_Click(i); });
-        CmbNInj[std::size_t(i)] = combo;
     }
 }
 
@@ -136,12 +146,8 @@ void FrmSeqInj::CaricaLingua()
     const int marker = d.findEntry(QStringLiteral("[FrmSeqInj]"), 0);
     if (marker >= 0)
         seqOffsetLingua_ = marker;
-    const auto text = [&](int k) { return marker < 0 ? QString() : d.currentText(marker + k); };
-    setFittedText(LblOutGasTitolo, text(SequenceEntry::ColumnTitle));
-    CmdAcquire->setCaption(text(SequenceEntry::Acquire));
-    CmdResetSeq->setCaption(text(SequenceEntry::Reset));
-    setFittedText(chkanticipato, text(SequenceEntry::Advanced));
-    strImpossibile_ = text(SequenceEntry::Impossible);
+    captions_.load(d);
+    strImpossibile_ = marker < 0 ? QString() : d.currentText(marker + SequenceEntry::Impossible);
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 

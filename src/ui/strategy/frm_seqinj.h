@@ -2,16 +2,14 @@
 
 #include "forms/frm_seqinj_ops.h"
 #include "pages/strategy/sequence_window.h"
-#include "base/twips_rect.h"
 #include "ui/controls/child_window.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
+#include "ui/controls/twips_geometry.h"
 
 #include <array>
 
-class DashboardShape;
-class LvButton;
-class QCheckBox;
 class QComboBox;
-class QLabel;
 struct ProgramState;
 
 // The injection-sequence window of page 15, in front of the strategy page:
@@ -24,7 +22,6 @@ public:
     static constexpr int DesignHeight = 4530;
 
     explicit FrmSeqInj(ProgramState& state, QWidget* parent = nullptr);
-    ~FrmSeqInj() override;
 
     QString STR_IMPOSSIBILE() override { return strImpossibile_; }
     void AggiornaSelezioni(bool all) override;
@@ -58,11 +55,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void build();
-    QLabel* boldLabel(const TwipsRect& place, quint32 back);
+    static QList<DesignRow<FrmSeqInj>> designTable();
+    void finishControls();
     QStringList visibleChannelTexts() const;
 
     ProgramState& state_;
+    FormSlot<FrmSeqInjOps> slot_;
+    DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
+    DesignCaptions captions_;
     int seqOffsetLingua_ = -1;
     QString strImpossibile_;
     double width_ = DesignWidth;
