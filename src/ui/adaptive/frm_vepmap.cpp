@@ -15,7 +15,6 @@
 #include "base/waits.h"
 #include "ui/adaptive/wave_player.h"
 #include "ui/controls/combo_fill.h"
-#include "ui/controls/design_label.h"
 #include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
@@ -29,7 +28,6 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -47,20 +45,18 @@ constexpr quint32 CursorLight = 0xC0C0FF;
 constexpr quint32 CursorDark = 0x8080FF;
 constexpr int ComboHeightTwips = 315;
 constexpr int CursorMarginTwips = 30;
+constexpr double ControlPoints = 8.25;
+constexpr TwipsRect GridRect {720, 540, 7200, 5400};
+constexpr TwipsRect TargetScale {8160, 2280, 3000, 240};
+constexpr TwipsRect StabilityScale {8520, 3240, 2280, 240};
+// The expert frame's controls are laid out in the form's twips.
+constexpr TwipsRect ExpertFrame {8040, 2280, 3840, 4620};
 
 QColor bgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
 QColor colour(RgbColor c) { return QColor(c.r, c.g, c.b); }
 RgbColor rgbOf(quint32 v) { return RgbColor {quint8(v & 0xFF), quint8((v >> 8) & 0xFF), quint8((v >> 16) & 0xFF)}; }
-int tw(int pixels) { return pixels * 15; }
-
-QLabel* pictureLabel(QWidget* parent, DesignLayout& layout, const TwipsRect& rect, const QPixmap& picture)
-{
-    auto* l = new QLabel(parent);
-    l->setPixmap(picture);
-    l->setScaledContents(true);
-    layout.add(l, rect);
-    return l;
-}
+// Pixels back to twips, where the page's models work.
+int twipsOf(int pixels) { return pixels * 15; }
 
 QStringList comboItems(const QComboBox* c)
 {
@@ -79,21 +75,115 @@ void showAll(std::initializer_list<QWidget*> widgets, bool visible)
             w->setVisible(visible);
 }
 
+using F = FRM_VEPMap;
+using Row = DesignRow<F>;
+using Mode = LvButton::Mode;
+using Kind = DashboardShape::Kind;
+
+// The page's texts, counted from the line after its marker.
+constexpr DesignText pageText(int entry) { return {"[FrmMapAdat]", entry + 1}; }
+constexpr DesignText tip(int entry) { return {"[FrmMapAdat]", entry + 1, false, true}; }
+
+TwipsRect inExpert(double x, double y, double w, double h)
+{
+    return {ExpertFrame.left + x, ExpertFrame.top + y, w, h};
+}
+
+// A row whose control the maker makes, at the page's control font.
+template <class W>
+Row madeAt(const DesignSlot<F, W>& slot, const TwipsRect& rect, double points, std::function<W*(F&, QWidget*)> maker)
+{
+    Row row = made<F, W>(slot, rect, std::move(maker));
+    row.look.points = points;
+    return row;
+}
+
+Row textButton(const DesignSlot<F, LvButton>& slot, const TwipsRect& rect, Mode mode = Mode::Command)
+{
+    return button(slot, rect, mode, 0, ControlPoints);
+}
+
+// A button that shows a picture only; its text, where it has one, is a tooltip.
+Row pictured(const DesignSlot<F, LvButton>& slot, const TwipsRect& rect, const char* picture,
+             Mode mode = Mode::Command)
+{
+    return madeAt<LvButton>(slot, rect, ControlPoints, [picture, mode](F&, QWidget* parent) {
+        auto* b = new LvButton(parent, mode);
+        b->setPicture(svgPicture(QLatin1String(picture)));
+        return b;
+    });
+}
+
+Row picture(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, const char* name)
+{
+    return made<F, QLabel>(slot, rect, [name](F&, QWidget* parent) {
+        auto* l = new QLabel(parent);
+        l->setPixmap(svgPicture(QLatin1String(name)));
+        l->setScaledContents(true);
+        return l;
+    });
+}
+
+Row list(const DesignSlot<F, QComboBox>& slot, const TwipsRect& rect)
+{
+    return control<LazyDropDownCombo>(slot, rect, ControlPoints);
+}
+
+Row lamp(const DesignSlot<F, DashboardShape>& slot, const TwipsRect& rect, std::optional<QColor> fill = std::nullopt)
+{
+    return shape(slot, rect, Kind::Circle, fill, Qt::black, 1);
+}
+
+Row outline(const DesignSlot<F, DashboardShape>& slot, const TwipsRect& rect, quint32 colour)
+{
+    return shape(slot, rect, Kind::Rectangle, std::nullopt, bgr(colour), 1);
+}
+
+// A small view the page draws on, white.
+Row view(const DesignSlot<F, QWidget>& slot, const TwipsRect& rect)
+{
+    return made<F, QWidget>(slot, rect, [](F&, QWidget* parent) {
+        auto* w = new QWidget(parent);
+        w->setAutoFillBackground(true);
+        w->setPalette(QPalette(Qt::white));
+        return w;
+    });
+}
+
+Row frame(const DesignSlot<F, QFrame>& slot, const TwipsRect& rect)
+{
+    return made<F, QFrame>(slot, rect, [](F&, QWidget* parent) {
+        auto* f = new QFrame(parent);
+        f->setFrameStyle(QFrame::Box | QFrame::Plain);
+        f->setAutoFillBackground(true);
+        return f;
+    });
+}
+
+// A cursor goes where the live data puts it: made in its turn among the
+// controls, placed by no layout.
+template <class W>
+Row liveCursor(const DesignSlot<F, W>& slot, std::function<W*(F&, QWidget*)> maker)
+{
+    Row row = made<F, W>(slot, {}, std::move(maker));
+    row.placesItself = true;
+    return row;
+}
+
 } // namespace
 
 FRM_VEPMap::FRM_VEPMap(ProgramState& state, QWidget* parent)
-    : QWidget(parent), GrdMapAdat(new QTableWidget(this)), state_(state), grid_(GrdMapAdat), correction_(std::make_unique<AdaptiveMapCorrection>(state))
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), GrdMapAdat(new QTableWidget(this)), state_(state),
+      grid_(GrdMapAdat), correction_(std::make_unique<AdaptiveMapCorrection>(state))
 {
     setObjectName(QStringLiteral("FRM_VEPMap"));
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, bgr(0xDDDDDD));
-    setPalette(pal);
-    resize(DesignWidth / 15, DesignHeight / 15);
-    build();
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    setBackground(bgr(0xDDDDDD));
+    // Every control has its place once the page is first laid out.
+    captions_ = buildDesign(*this, designLayout(), designTable(), {nullptr, false});
+    captions_.add(buildDesign(*this, menuLayout_, menuTable()));
+    finishControls();
+    previewEsc([this] { state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu); });
     ownSounds_ = std::make_unique<WavePlayer>();
     sounds_ = ownSounds_.get();
 
@@ -112,101 +202,260 @@ FRM_VEPMap::FRM_VEPMap(ProgramState& state, QWidget* parent)
     page_.SavedGridSelection = GridSelection {};
     VisualizzaExperz(false);
 
-    state_.forms.FRM_VEPMap = this;
-    state_.forms.AdaptiveCorrection = correction_.get();
+    slot_.hold(state_.forms.FRM_VEPMap, this);
+    correctionSlot_.hold(state_.forms.AdaptiveCorrection, correction_.get());
 }
 
-FRM_VEPMap::~FRM_VEPMap()
-{
-    static FRM_VEPMapOps idlePage;
-    static AdaptiveCorrectionOps idleCorrection;
-    if (state_.forms.FRM_VEPMap == this)
-        state_.forms.FRM_VEPMap = &idlePage;
-    if (state_.forms.AdaptiveCorrection == correction_.get())
-        state_.forms.AdaptiveCorrection = &idleCorrection;
-}
+FRM_VEPMap::~FRM_VEPMap() = default;
 
 // ---- building ----
 
-LvButton* FRM_VEPMap::button(QWidget* parent, const TwipsRect& rect, bool toggle)
+// In the order the page has always made them: the grid with its jumper
+// column and cursors, the settings, the indicators, the tool row, the expert
+// frame, then the outlines that sit under every control.
+QList<Row> FRM_VEPMap::designTable()
 {
-    auto* b = new LvButton(parent, toggle ? LvButton::Mode::Check : LvButton::Mode::Command);
-    layout_.add(b, rect, 8.25);
-    return b;
+    // Clicks and picks only mark their control; the refresh's own changes
+    // never do.
+    const auto marking = [](MapMark mark) { return [mark](F& f) { f.page_.mark(mark); }; };
+    const auto guarded = [](MapMark mark) {
+        return [mark](F& f) {
+            if (!f.page_.RefreshingControls)
+                f.page_.mark(mark);
+        };
+    };
+    const auto picked = [guarded](MapMark mark) { return [mark = guarded(mark)](F& f, int) { mark(f); }; };
+
+    QList<Row> rows {
+        edit(slot(&F::lbltitlemap, "lbltitlemap"), {720, 120, 7200, 360}, 12).captionFrom(pageText(0)),
+    };
+    Row grid = adopted(slot(&F::GrdMapAdat, "GrdMapAdat"), &F::GrdMapAdat, GridRect);
+    grid.look.points = ControlPoints;
+    rows << grid;
+    for (int i = 0; i < AdaptiveRows; ++i)
+        rows << edit(slot(&F::txtjumper, i, "txtjumper"), {120, GridRect.top + 340.0 * (i + 1), 540, 340},
+                     ControlPoints);
+    rows << textButton(slot(&F::cmddownloadscala, "cmddownloadscala"), {120, GridRect.top, 540, 340})
+                .showing(QStringLiteral("V"))
+                .onClick(marking(MapMark::WriteJumpers));
+    for (int k = 0; k < 2; ++k)
+        rows << liveCursor<LvButton>(slot(&F::TxtMat, k, "TxtMat"), [](F&, QWidget* parent) {
+            auto* c = new LvButton(parent);
+            c->setAttribute(Qt::WA_TransparentForMouseEvents);
+            c->setBackColor(CursorLight);
+            return c;
+        }).flagged(DesignFlags::Hidden);
+
+    // The settings.
+    const double x = 8160;
+    rows << list(slot(&F::cmbvisselect, "cmbvisselect"), {x, 540, 3600, 315})
+         << list(slot(&F::cmbadaptivemode, "cmbadaptivemode"), {x, 960, 3600, 315})
+                .onPick(picked(MapMark::AdaptiveMode))
+         << textButton(slot(&F::cmdattivaadattativita, "cmdattivaadattativita"), {x, 1380, 2400, 420}, Mode::Check)
+                .onClick(&F::adaptivityClicked)
+         << pictured(slot(&F::cmdbloccapetrolio, "cmdbloccapetrolio"), {x + 2520, 1380, 1080, 420}, "lock_petrol")
+                .captionFrom(tip(11))
+                .onClick(marking(MapMark::LockPetrol))
+         << pictured(slot(&F::cmdliberapetrolio, "cmdliberapetrolio"), {x + 2520, 1380, 1080, 420},
+                     "release_petrol")
+                .flagged(DesignFlags::Hidden)
+                .captionFrom(tip(12))
+                .onClick(marking(MapMark::ReleasePetrol))
+         << pictured(slot(&F::cmtargetdown, "cmtargetdown"), {x, 1920, 420, 300}, "minus")
+                .captionFrom(tip(18))
+                .onClick(marking(MapMark::TargetDown))
+         << label(slot(&F::lblmaptarget, "lblmaptarget"), {x + 480, 1920, 2640, 300}, 9,
+                  DesignFlags::Bold | DesignFlags::Centre)
+                .captionFrom(tip(16))
+         << pictured(slot(&F::cmtargetup, "cmtargetup"), {x + 3180, 1920, 420, 300}, "plus")
+                .captionFrom(tip(17))
+                .onClick(marking(MapMark::TargetUp))
+         << pictured(slot(&F::cmdtempostabilitadown, "cmdtempostabilitadown"), {x, 2880, 420, 300}, "plus")
+                .captionFrom(tip(14))
+                .onClick(marking(MapMark::StabilityDown))
+         << label(slot(&F::lblmaptempostabilita, "lblmaptempostabilita"), {x + 480, 2880, 2640, 300}, 9,
+                  DesignFlags::Bold | DesignFlags::Centre)
+                .captionFrom(tip(13))
+         << pictured(slot(&F::cmdtempostabilitaup, "cmdtempostabilitaup"), {x + 3180, 2880, 420, 300}, "minus")
+                .captionFrom(tip(15))
+                .onClick(marking(MapMark::StabilityUp));
+
+    // The indicators: the target and stability scales with their pointers,
+    // the fill bar, the stability lamp and the two small views.
+    rows << picture(slot(&F::imggradientetarget, "imggradientetarget"), TargetScale, "target_scale")
+                .captionFrom(tip(16))
+         << shape(slot(&F::shptolleranza, "shptolleranza"), TargetScale, Kind::Rectangle, std::nullopt, Qt::black, 2)
+         << picture(slot(&F::imgpuntatoretarget, "imgpuntatoretarget"),
+                    {TargetScale.left, TargetScale.top - 240, 180, 240}, "scale_pointer")
+                .captionFrom(tip(16))
+         << picture(slot(&F::imagelumaca, "imagelumaca"), {8160, 3240, 300, 300}, "snail")
+         << picture(slot(&F::imggradientestabilita, "imggradientestabilita"), StabilityScale, "speed_scale")
+         << picture(slot(&F::imglepre, "imglepre"), {10860, 3240, 300, 300}, "hare")
+         << picture(slot(&F::imgorologio, "imgorologio"), {11280, 3240, 300, 300}, "clock").captionFrom(tip(13))
+         << picture(slot(&F::imgpuntatoretstab, "imgpuntatoretstab"),
+                    {StabilityScale.left, StabilityScale.top - 240, 180, 240}, "scale_pointer")
+         << shape(slot(&F::shpriempito, "shpriempito"), {8160, 3720, 3600, 300}, Kind::Rectangle, Qt::white,
+                  Qt::black, 1)
+         << shape(slot(&F::shpriempimento, "shpriempimento"), {8160, 3720, 0, 300}, Kind::Rectangle, std::nullopt,
+                  Qt::black, 1)
+         << label(slot(&F::lblriempimento, "lblriempimento"), {8160, 4050, 3600, 270}, ControlPoints,
+                  DesignFlags::Bold | DesignFlags::Centre)
+                .captionFrom(tip(19))
+         << lamp(slot(&F::shpstabilita, "shpstabilita"), {8160, 4440, 360, 360})
+         << view(slot(&F::pctretta, "pctretta"), {8760, 4440, 3000, 1500})
+         << liveCursor<DashboardShape>(slot(&F::shpcursorretta, "shpcursorretta"), [](F&, QWidget* parent) {
+                auto* c = new DashboardShape(Kind::Circle, parent);
+                c->setFill(Qt::red);
+                c->resize(8, 8);
+                return c;
+            }).in("pctretta")
+         << view(slot(&F::PicMappa, "PicMappa"), {8760, 4440, 3000, 1500})
+         << liveCursor<DashboardShape>(slot(&F::ShpCursMap, "ShpCursMap"), [](F&, QWidget* parent) {
+                auto* c = new DashboardShape(Kind::Rectangle, parent);
+                c->setFill(QColor(255, 200, 200));
+                c->setOutline(Qt::red, 1);
+                return c;
+            }).in("PicMappa")
+         << liveCursor<QLabel>(slot(&F::lblpicmappa, "lblpicmappa"),
+                           [](F&, QWidget* parent) { return new QLabel(parent); })
+                .in("PicMappa");
+
+    // The tool row shows pictures only; the texts are tooltips, those of the
+    // three toggles set by their state.
+    struct Tool {
+        LvButton* F::*member;
+        const char* name;
+        const char* picture;
+        std::optional<MapMark> mark;
+        int tip;
+    };
+    const Tool tools[] {
+        {&F::cmdabilmodificazione, "cmdabilmodificazione", "pencil", std::nullopt, -1},
+        {&F::cmdreload, "cmdreload", "reload", MapMark::Reload, 36},
+        {&F::cmdmapup, "cmdmapup", "step_up", MapMark::MapUp, 32},
+        {&F::cmdmapdw, "cmdmapdw", "step_down", MapMark::MapDown, 33},
+        {&F::cmdadattaviasw, "cmdadattaviasw", "adapt_in_software", MapMark::AdaptInSoftware, 34},
+        {&F::cmdscrivivalori, "cmdscrivivalori", "write_values", MapMark::WriteValues, 35},
+        {&F::cmdresetcampbenz, "cmdresetcampbenz", "reset_petrol", MapMark::ResetPetrol, 20},
+        {&F::cmdresetcampgas, "cmdresetcampgas", "reset_gas", MapMark::ResetGas, 21},
+        {&F::cmdazzeraresult, "cmdazzeraresult", "zero_result", MapMark::ZeroResult, 22},
+    };
+    double left = 720;
+    for (const Tool& t : tools) {
+        Row row = pictured(slot(t.member, t.name), {left, 6090, 720, 480}, t.picture,
+                           t.mark ? Mode::Command : Mode::Check);
+        if (t.mark)
+            row.captionFrom(tip(t.tip)).onClick(marking(*t.mark));
+        else
+            row.onClick([](F& f) { f.setEditMode(f.cmdabilmodificazione->value()); });
+        rows << row;
+        left += 780;
+    }
+    rows << pictured(slot(&F::cmdcambiacolorazione, "cmdcambiacolorazione"), {8160, 6090, 840, 480}, "colouring",
+                     Mode::Check)
+                .onClick([](F& f) { f.page_.recolourMark = true; })
+         << pictured(slot(&F::CHK_Audio, "CHK_Audio"), {9060, 6090, 840, 480}, "speaker", Mode::Check)
+                .onClick(&F::soundClicked)
+         << pictured(slot(&F::CMD_Experz, "CMD_Experz"), {9960, 6090, 1800, 480}, "expert")
+                .onClick([](F& f) { f.VisualizzaExperz(true); });
+
+    // The expert frame: its settings, the learning flags and lamps, the
+    // histogram's reset and the frame's close.
+    rows << frame(slot(&F::frmexperz, "frmexperz"), ExpertFrame);
+    const std::pair<QComboBox* F::*, const char*> settings[] {
+        {&F::cmbmaptolleranza, "cmbmaptolleranza"},
+        {&F::cmbmapvalmax, "cmbmapvalmax"},
+        {&F::cmbmaptemperatura, "cmbmaptemperatura"},
+        {&F::cmbmapopenloopdelay, "cmbmapopenloopdelay"},
+        {&F::cmbmaporeadat, "cmbmaporeadat"},
+        {&F::cmbagentecorrettivotiming, "cmbagentecorrettivotiming"},
+        {&F::cmbmaxdeltainterpolazione, "cmbmaxdeltainterpolazione"},
+    };
+    const std::optional<MapMark> settingMarks[] {MapMark::Tolerance,     MapMark::MaxValue,      MapMark::Temperature,
+                                                 MapMark::OpenLoopDelay, MapMark::AdaptiveHours, MapMark::AgentTiming,
+                                                 std::nullopt};
+    for (int i = 0; i < 7; ++i) {
+        const double top = 120 + 390 * i;
+        rows << label(slot(&F::expertLabels, i, "expertLabels"), inExpert(120, top, 2160, 315), ControlPoints)
+                    .captionFrom(pageText(37 + i))
+                    .in("frmexperz");
+        Row setting = list(slot(settings[i].first, settings[i].second), inExpert(2340, top, 1380, 315));
+        if (settingMarks[i])
+            setting.onPick(picked(*settingMarks[i]));
+        rows << setting.in("frmexperz");
+    }
+    const auto flag = [](QCheckBox* F::*member, const char* name, const TwipsRect& rect) {
+        return check(slot(member, name), rect, ControlPoints).in("frmexperz");
+    };
+    rows << flag(&F::chkabiladatmap, "chkabiladatmap", inExpert(120, 2880, 1800, 285))
+                .showing(QStringLiteral("AbilAdatMap"))
+                .onClick(guarded(MapMark::AbilAdatMap))
+         << flag(&F::chkmapmon, "chkmapmon", inExpert(120, 3180, 1800, 285))
+                .showing(QStringLiteral("MapMon"))
+                .onClick(guarded(MapMark::MapMon))
+         << flag(&F::chkmaptmode, "chkmaptmode", inExpert(120, 3480, 1800, 285))
+                .showing(QStringLiteral("MapTmode"))
+                .onClick(guarded(MapMark::MapTmode))
+         << flag(&F::chkdurmapacq, "chkdurmapacq", inExpert(1980, 2880, 1740, 285)).showing(QStringLiteral("AdaptMAP"))
+         << flag(&F::chkdurobdacq, "chkdurobdacq", inExpert(1980, 3180, 1740, 285))
+                .showing(QStringLiteral("AdaptOBD"));
+    for (int k = 0; k < 4; ++k)
+        rows << lamp(slot(&F::shpflagmon, k, "shpflagmon"), inExpert(1980 + 330 * k, 3540, 240, 240), Qt::black)
+                    .in("frmexperz");
+    rows << textButton(slot(&F::cmdresetistogram, "cmdresetistogram"), inExpert(120, 3900, 2160, 480))
+                .captionFrom(pageText(44))
+                .onClick(marking(MapMark::ResetHistogram))
+                .in("frmexperz")
+         << pictured(slot(&F::CMD_Close, "CMD_Close"), inExpert(2460, 3900, 1260, 480), "close")
+                .onClick([](F& f) { f.VisualizzaExperz(false); })
+                .in("frmexperz");
+
+    // The outlines that group controls.
+    rows << outline(slot(&F::SHP1, "SHP1"), {7980, 2220, 3960, 4740}, 0x000000)
+         << outline(slot(&F::SHP4, "SHP4"), {8100, 2820, 3720, 780}, 0x000000)
+         << outline(slot(&F::SHP5, "SHP5"), {8700, 4380, 3120, 1620}, 0x000000)
+         << outline(slot(&F::SHP7, "SHP7"), {8100, 1860, 3720, 720}, 0x000000)
+         << outline(slot(&F::shpgradientecontrorno, "shpgradientecontrorno"), TargetScale, 0x000000)
+         << outline(slot(&F::SHP_Contorno, "SHP_Contorno"), {30, 30, DesignWidth - 60, DesignHeight - 60}, 0x999999);
+    return rows;
 }
 
-QComboBox* FRM_VEPMap::combo(QWidget* parent, const TwipsRect& rect)
+// The grid's pop-up menu: lock or free the selected cells, or leave it.
+QList<Row> FRM_VEPMap::menuTable()
 {
-    auto* box = new LazyDropDownCombo(parent);
-    box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
-    layout_.add(box, rect, 8.25);
-    return box;
+    const auto closing = [](MapMark mark) {
+        return [mark](F& f) {
+            f.page_.mark(mark);
+            f.frmmenumobile->hide();
+        };
+    };
+    Row lock = madeAt<LvButton>(slot(&F::cmdbloccarisult, "cmdbloccarisult"), {60, 60, 1380, 390}, 0,
+                                [](F&, QWidget* parent) {
+                                    auto* b = new LvButton(parent);
+                                    b->setPicture(svgPicture(QStringLiteral("cell_lock")));
+                                    return b;
+                                });
+    return {
+        frame(slot(&F::frmmenumobile, "frmmenumobile"), {0, 0, 1500, 1380}).flagged(DesignFlags::Hidden),
+        lock.captionFrom(pageText(27)).onClick(closing(MapMark::LockCells)).in("frmmenumobile"),
+        button(slot(&F::cmdliberarisult, "cmdliberarisult"), {60, 490, 1380, 390})
+            .captionFrom(pageText(28))
+            .onClick(closing(MapMark::FreeCells))
+            .in("frmmenumobile"),
+        button(slot(&F::cmdescirisult, "cmdescirisult"), {60, 920, 1380, 390})
+            .captionFrom(pageText(29))
+            .onClick([](F& f) { f.frmmenumobile->hide(); })
+            .in("frmmenumobile"),
+    };
 }
 
-QCheckBox* FRM_VEPMap::check(QWidget* parent, const TwipsRect& rect, const QString& caption)
+// What the rows cannot say: the styles, the cursors' looks, the jumper boxes
+// turning yellow when edited, the views the page paints.
+void FRM_VEPMap::finishControls()
 {
-    auto* box = new QCheckBox(parent);
-    setFittedText(box, caption);
-    layout_.add(box, rect, 8.25);
-    return box;
-}
-
-void FRM_VEPMap::markOn(LvButton* b, MapMark mark)
-{
-    connect(b, &QAbstractButton::clicked, this, [this, mark] { page_.mark(mark); });
-}
-
-void FRM_VEPMap::markGuarded(QComboBox* c, MapMark mark)
-{
-    connect(c, &QComboBox::activated, this, [this, mark] {
-        if (!page_.RefreshingControls)
-            page_.mark(mark);
-    });
-}
-
-void FRM_VEPMap::markGuarded(QCheckBox* c, MapMark mark)
-{
-    connect(c, &QAbstractButton::clicked, this, [this, mark] {
-        if (!page_.RefreshingControls)
-            page_.mark(mark);
-    });
-}
-
-void FRM_VEPMap::build()
-{
-    lbltitlemap = new QLineEdit(this);
     lbltitlemap->setReadOnly(true);
     lbltitlemap->setFrame(false);
     lbltitlemap->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; font-weight: bold; }"));
-    layout_.add(lbltitlemap, {720, 120, 7200, 360}, 12);
-    buildGrid();
-    buildSettings();
-    buildIndicators();
-    buildTools();
-    buildExpert();
-    buildMenu();
-    SHP1 = outline({7980, 2220, 3960, 4740}, 0x000000);
-    SHP4 = outline({8100, 2820, 3720, 780}, 0x000000);
-    SHP5 = outline({8700, 4380, 3120, 1620}, 0x000000);
-    SHP7 = outline({8100, 1860, 3720, 720}, 0x000000);
-    shpgradientecontrorno = outline(targetScale_, 0x000000);
-    SHP_Contorno = outline({30, 30, DesignWidth - 60, DesignHeight - 60}, 0x999999);
-}
-
-DashboardShape* FRM_VEPMap::outline(const TwipsRect& rect, quint32 colour)
-{
-    auto* shape = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-    shape->setFill(std::nullopt);
-    shape->setOutline(bgr(colour), 1);
-    shape->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout_.add(shape, rect);
-    shape->lower();
-    return shape;
-}
-
-void FRM_VEPMap::buildGrid()
-{
-    GrdMapAdat->setObjectName(QStringLiteral("GrdMapAdat"));
     GrdMapAdat->horizontalHeader()->hide();
     GrdMapAdat->verticalHeader()->hide();
     GrdMapAdat->horizontalHeader()->setMinimumSectionSize(1);
@@ -214,242 +463,30 @@ void FRM_VEPMap::buildGrid()
     GrdMapAdat->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GrdMapAdat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     GrdMapAdat->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout_.add(GrdMapAdat, gridRect_, 8.25);
     grid_.setPicture(svgPicture(QStringLiteral("cell_lock")));
     grid_.setSize(AdaptiveRows + 1, AdaptiveColumns + 1);
     grid_.setFixed(1, 1);
-    GrdMapAdat->viewport()->installEventFilter(this);
-
     for (int i = 0; i < AdaptiveRows; ++i) {
-        txtjumper[i] = new QLineEdit(this);
         txtjumper[i]->setAlignment(Qt::AlignCenter);
-        layout_.add(txtjumper[i], {120, gridRect_.top + 340.0 * (i + 1), 540, 340}, 8.25);
         connect(txtjumper[i], &QLineEdit::textChanged, this, [this, i] {
             if (!page_.RefreshingControls)
                 txtjumper[i]->setStyleSheet(QStringLiteral("QLineEdit { background: #FFFF00; }"));
         });
     }
-    cmddownloadscala = button(this, {120, gridRect_.top, 540, 340});
-    cmddownloadscala->setCaption(QStringLiteral("V"));
-    markOn(cmddownloadscala, MapMark::WriteJumpers);
-
-    for (int k = 0; k < 2; ++k) {
-        TxtMat[k] = new LvButton(this);
-        TxtMat[k]->setAttribute(Qt::WA_TransparentForMouseEvents);
-        TxtMat[k]->setBackColor(CursorLight);
-        TxtMat[k]->hide();
-    }
     TxtMat[1]->setForeColor(0xFFFFFF); // a locked cell's cursor: white text
-}
-
-void FRM_VEPMap::buildSettings()
-{
-    const int x = 8160;
-    cmbvisselect = combo(this, {x, 540, 3600, 315});
-    cmbadaptivemode = combo(this, {x, 960, 3600, 315});
-    markGuarded(cmbadaptivemode, MapMark::AdaptiveMode);
-    cmdattivaadattativita = button(this, {x, 1380, 2400, 420}, true);
-    connect(cmdattivaadattativita, &QAbstractButton::clicked, this, [this] { adaptivityClicked(); });
-    cmdbloccapetrolio = button(this, {x + 2520, 1380, 1080, 420});
-    cmdbloccapetrolio->setPicture(svgPicture(QStringLiteral("lock_petrol")));
-    markOn(cmdbloccapetrolio, MapMark::LockPetrol);
-    cmdliberapetrolio = button(this, {x + 2520, 1380, 1080, 420});
-    cmdliberapetrolio->setPicture(svgPicture(QStringLiteral("release_petrol")));
+    for (QComboBox* box : findChildren<QComboBox*>())
+        box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
     cmdliberapetrolio->setBackColor(0x8080FF);
-    markOn(cmdliberapetrolio, MapMark::ReleasePetrol);
-    cmdliberapetrolio->hide();
-
-    cmtargetdown = button(this, {x, 1920, 420, 300});
-    cmtargetdown->setPicture(svgPicture(QStringLiteral("minus")));
-    markOn(cmtargetdown, MapMark::TargetDown);
-    lblmaptarget = addDesignLabel(this, layout_, {x + 480, 1920, 2640, 300}, 9, true);
-    lblmaptarget->setAlignment(Qt::AlignCenter);
-    cmtargetup = button(this, {x + 3180, 1920, 420, 300});
-    cmtargetup->setPicture(svgPicture(QStringLiteral("plus")));
-    markOn(cmtargetup, MapMark::TargetUp);
-
-    cmdtempostabilitadown = button(this, {x, 2880, 420, 300});
-    cmdtempostabilitadown->setPicture(svgPicture(QStringLiteral("plus")));
-    markOn(cmdtempostabilitadown, MapMark::StabilityDown);
-    lblmaptempostabilita = addDesignLabel(this, layout_, {x + 480, 2880, 2640, 300}, 9, true);
-    lblmaptempostabilita->setAlignment(Qt::AlignCenter);
-    cmdtempostabilitaup = button(this, {x + 3180, 2880, 420, 300});
-    cmdtempostabilitaup->setPicture(svgPicture(QStringLiteral("minus")));
-    markOn(cmdtempostabilitaup, MapMark::StabilityUp);
-}
-
-void FRM_VEPMap::buildIndicators()
-{
-    imggradientetarget = pictureLabel(this, layout_, targetScale_, svgPicture(QStringLiteral("target_scale")));
-    shptolleranza = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-    shptolleranza->setFill(std::nullopt);
-    shptolleranza->setOutline(Qt::black, 2);
-    layout_.add(shptolleranza, targetScale_);
-    imgpuntatoretarget = pictureLabel(this, layout_, {targetScale_.left, targetScale_.top - 240, 180, 240},
-                                      svgPicture(QStringLiteral("scale_pointer")));
-    imagelumaca = pictureLabel(this, layout_, {8160, 3240, 300, 300}, svgPicture(QStringLiteral("snail")));
-    imggradientestabilita = pictureLabel(this, layout_, stabilityScale_,
-                                         svgPicture(QStringLiteral("speed_scale")));
-    imglepre = pictureLabel(this, layout_, {10860, 3240, 300, 300}, svgPicture(QStringLiteral("hare")));
-    imgorologio = pictureLabel(this, layout_, {11280, 3240, 300, 300}, svgPicture(QStringLiteral("clock")));
-    imgpuntatoretstab = pictureLabel(this, layout_, {stabilityScale_.left, stabilityScale_.top - 240, 180, 240},
-                                     svgPicture(QStringLiteral("scale_pointer")));
-
-    shpriempito = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-    shpriempito->setFill(Qt::white);
-    shpriempito->setOutline(Qt::black, 1);
-    layout_.add(shpriempito, {8160, 3720, 3600, 300});
-    shpriempimento = new DashboardShape(DashboardShape::Kind::Rectangle, this);
-    shpriempimento->setOutline(Qt::black, 1);
-    layout_.add(shpriempimento, {8160, 3720, 0, 300});
-    lblriempimento = addDesignLabel(this, layout_, {8160, 4050, 3600, 270}, 8.25, true);
-    lblriempimento->setAlignment(Qt::AlignCenter);
-
-    shpstabilita = new DashboardShape(DashboardShape::Kind::Circle, this);
-    shpstabilita->setOutline(Qt::black, 1);
-    layout_.add(shpstabilita, {8160, 4440, 360, 360});
-
-    pctretta = new QWidget(this);
-    pctretta->setAutoFillBackground(true);
-    pctretta->setPalette(QPalette(Qt::white));
-    layout_.add(pctretta, {8760, 4440, 3000, 1500});
-    shpcursorretta = new DashboardShape(DashboardShape::Kind::Circle, pctretta);
-    shpcursorretta->setFill(Qt::red);
-    shpcursorretta->resize(8, 8);
-    PicMappa = new QWidget(this);
-    PicMappa->setAutoFillBackground(true);
-    PicMappa->setPalette(QPalette(Qt::white));
-    layout_.add(PicMappa, {8760, 4440, 3000, 1500});
-    ShpCursMap = new DashboardShape(DashboardShape::Kind::Rectangle, PicMappa);
-    ShpCursMap->setFill(QColor(255, 200, 200));
-    ShpCursMap->setOutline(Qt::red, 1);
-    lblpicmappa = new QLabel(PicMappa);
-    pctretta->installEventFilter(this);
-    PicMappa->installEventFilter(this);
-}
-
-// The tool row shows pictures only; the texts are tooltips, those of the
-// three toggles set by their state.
-void FRM_VEPMap::buildTools()
-{
-    const int y = 6090;
-    const int w = 780;
-    int x = 720;
-    const auto next = [&](bool toggle = false) {
-        LvButton* b = button(this, {double(x), y, w - 60, 480}, toggle);
-        x += w;
-        return b;
-    };
-    cmdabilmodificazione = next(true);
-    cmdabilmodificazione->setPicture(svgPicture(QStringLiteral("pencil")));
-    connect(cmdabilmodificazione, &QAbstractButton::clicked, this,
-            [this] { setEditMode(cmdabilmodificazione->value()); });
-    cmdreload = next();
-    cmdreload->setPicture(svgPicture(QStringLiteral("reload")));
-    markOn(cmdreload, MapMark::Reload);
-    cmdmapup = next();
-    cmdmapup->setPicture(svgPicture(QStringLiteral("step_up")));
-    markOn(cmdmapup, MapMark::MapUp);
-    cmdmapdw = next();
-    cmdmapdw->setPicture(svgPicture(QStringLiteral("step_down")));
-    markOn(cmdmapdw, MapMark::MapDown);
-    cmdadattaviasw = next();
-    cmdadattaviasw->setPicture(svgPicture(QStringLiteral("adapt_in_software")));
-    markOn(cmdadattaviasw, MapMark::AdaptInSoftware);
-    cmdscrivivalori = next();
-    cmdscrivivalori->setPicture(svgPicture(QStringLiteral("write_values")));
-    markOn(cmdscrivivalori, MapMark::WriteValues);
-    cmdresetcampbenz = next();
-    cmdresetcampbenz->setPicture(svgPicture(QStringLiteral("reset_petrol")));
-    markOn(cmdresetcampbenz, MapMark::ResetPetrol);
-    cmdresetcampgas = next();
-    cmdresetcampgas->setPicture(svgPicture(QStringLiteral("reset_gas")));
-    markOn(cmdresetcampgas, MapMark::ResetGas);
-    cmdazzeraresult = next();
-    cmdazzeraresult->setPicture(svgPicture(QStringLiteral("zero_result")));
-    markOn(cmdazzeraresult, MapMark::ZeroResult);
-
-    cmdcambiacolorazione = button(this, {8160, 6090, 840, 480}, true);
-    cmdcambiacolorazione->setPicture(svgPicture(QStringLiteral("colouring")));
-    connect(cmdcambiacolorazione, &QAbstractButton::clicked, this, [this] { page_.recolourMark = true; });
-    CHK_Audio = button(this, {9060, 6090, 840, 480}, true);
-    CHK_Audio->setPicture(svgPicture(QStringLiteral("speaker")));
-    connect(CHK_Audio, &QAbstractButton::clicked, this, [this] { soundClicked(); });
-    CMD_Experz = button(this, {9960, 6090, 1800, 480});
-    CMD_Experz->setPicture(svgPicture(QStringLiteral("expert")));
-    connect(CMD_Experz, &QAbstractButton::clicked, this, [this] { VisualizzaExperz(true); });
-}
-
-void FRM_VEPMap::buildExpert()
-{
-    frmexperz = new QFrame(this);
-    frmexperz->setFrameStyle(QFrame::Box | QFrame::Plain);
-    frmexperz->setAutoFillBackground(true);
-    layout_.add(frmexperz, {8040, 2280, 3840, 4620});
-    const TwipsRect frame {8040, 2280, 3840, 4620};
-    const auto at = [&](double x, double y, double w, double h) { return TwipsRect {frame.left + x, frame.top + y, w, h}; };
-    std::array<QComboBox**, 7> combos {&cmbmaptolleranza, &cmbmapvalmax, &cmbmaptemperatura, &cmbmapopenloopdelay,
-                                       &cmbmaporeadat, &cmbagentecorrettivotiming, &cmbmaxdeltainterpolazione};
-    for (int i = 0; i < 7; ++i) {
-        expertLabels[i] = addDesignLabel(frmexperz, layout_, at(120, 120 + 390 * i, 2160, 315), 8.25, false);
-        *combos[i] = combo(frmexperz, at(2340, 120 + 390 * i, 1380, 315));
-    }
-    // The design layout places children in form twips; the frame's own
-    // origin is taken off below.
-    markGuarded(cmbmaptolleranza, MapMark::Tolerance);
-    markGuarded(cmbmapvalmax, MapMark::MaxValue);
-    markGuarded(cmbmaptemperatura, MapMark::Temperature);
-    markGuarded(cmbmapopenloopdelay, MapMark::OpenLoopDelay);
-    markGuarded(cmbmaporeadat, MapMark::AdaptiveHours);
-    markGuarded(cmbagentecorrettivotiming, MapMark::AgentTiming);
-    chkabiladatmap = check(frmexperz, at(120, 2880, 1800, 285), QStringLiteral("AbilAdatMap"));
-    chkmapmon = check(frmexperz, at(120, 3180, 1800, 285), QStringLiteral("MapMon"));
-    chkmaptmode = check(frmexperz, at(120, 3480, 1800, 285), QStringLiteral("MapTmode"));
-    chkdurmapacq = check(frmexperz, at(1980, 2880, 1740, 285), QStringLiteral("AdaptMAP"));
-    chkdurobdacq = check(frmexperz, at(1980, 3180, 1740, 285), QStringLiteral("AdaptOBD"));
+    // The acquisition flags only show what the ECU reports.
     chkdurmapacq->setAttribute(Qt::WA_TransparentForMouseEvents);
     chkdurobdacq->setAttribute(Qt::WA_TransparentForMouseEvents);
-    markGuarded(chkabiladatmap, MapMark::AbilAdatMap);
-    markGuarded(chkmapmon, MapMark::MapMon);
-    markGuarded(chkmaptmode, MapMark::MapTmode);
-    for (int k = 0; k < 4; ++k) {
-        shpflagmon[k] = new DashboardShape(DashboardShape::Kind::Circle, frmexperz);
-        shpflagmon[k]->setOutline(Qt::black, 1);
-        shpflagmon[k]->setFill(Qt::black);
-        layout_.add(shpflagmon[k], at(1980 + 330 * k, 3540, 240, 240));
+    for (DashboardShape* line : {SHP1, SHP4, SHP5, SHP7, shpgradientecontrorno, SHP_Contorno}) {
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->lower();
     }
-    cmdresetistogram = button(frmexperz, at(120, 3900, 2160, 480));
-    markOn(cmdresetistogram, MapMark::ResetHistogram);
-    CMD_Close = button(frmexperz, at(2460, 3900, 1260, 480));
-    CMD_Close->setPicture(svgPicture(QStringLiteral("close")));
-    connect(CMD_Close, &QAbstractButton::clicked, this, [this] { VisualizzaExperz(false); });
-}
-
-void FRM_VEPMap::buildMenu()
-{
-    frmmenumobile = new QFrame(this);
-    frmmenumobile->setFrameStyle(QFrame::Box | QFrame::Plain);
-    frmmenumobile->setAutoFillBackground(true);
-    frmmenumobile->resize(twipsToPixels(1500), twipsToPixels(1380));
-    cmdbloccarisult = new LvButton(frmmenumobile);
-    cmdliberarisult = new LvButton(frmmenumobile);
-    cmdescirisult = new LvButton(frmmenumobile);
-    int y = 60;
-    for (LvButton* b : {cmdbloccarisult, cmdliberarisult, cmdescirisult}) {
-        b->setGeometry(twipsToPixels(60), twipsToPixels(y), twipsToPixels(1380), twipsToPixels(390));
-        y += 430;
-    }
-    cmdbloccarisult->setPicture(svgPicture(QStringLiteral("cell_lock")));
-    const auto menuMark = [this](LvButton* b, MapMark mark) {
-        connect(b, &QAbstractButton::clicked, this, [this, mark] {
-            page_.mark(mark);
-            frmmenumobile->hide();
-        });
-    };
-    menuMark(cmdbloccarisult, MapMark::LockCells);
-    menuMark(cmdliberarisult, MapMark::FreeCells);
-    connect(cmdescirisult, &QAbstractButton::clicked, frmmenumobile, &QWidget::hide);
-    frmmenumobile->hide();
+    GrdMapAdat->viewport()->installEventFilter(this);
+    pctretta->installEventFilter(this);
+    PicMappa->installEventFilter(this);
 }
 
 // ---- texts and lists ----
@@ -465,7 +502,7 @@ void FRM_VEPMap::CaricaLingua()
     const int marker = d.findEntry(QStringLiteral("[FrmMapAdat]"), 0);
     if (marker >= 0)
         offset_ = marker + 1;
-    lbltitlemap->setText(text(0));
+    captions_.load(d);
     const auto items = [this](QComboBox* c, std::initializer_list<int> offsets) {
         if (c->count() == int(offsets.size())) {
             int i = 0;
@@ -480,27 +517,16 @@ void FRM_VEPMap::CaricaLingua()
     items(cmbvisselect, {1, 2, 3, 4});
     items(cmbadaptivemode, {5, 6, 7, 8, 46});
     adaptivityTexts_ = {text(9), text(10)};
-    const std::pair<QWidget*, int> tips[] {
-        {cmdbloccapetrolio, 11}, {cmdliberapetrolio, 12}, {imgorologio, 13}, {lblmaptempostabilita, 13},
-        {cmdtempostabilitadown, 14}, {cmdtempostabilitaup, 15}, {imggradientetarget, 16}, {imgpuntatoretarget, 16},
-        {lblmaptarget, 16}, {cmtargetup, 17}, {cmtargetdown, 18}, {lblriempimento, 19}, {cmdresetcampbenz, 20},
-        {cmdresetcampgas, 21}, {cmdazzeraresult, 22}, {cmdbloccarisult, 27}, {cmdliberarisult, 28},
-        {cmdescirisult, 29}, {cmdmapup, 32}, {cmdmapdw, 33}, {cmdadattaviasw, 34}, {cmdscrivivalori, 35},
-        {cmdreload, 36}, {cmdresetistogram, 44},
-    };
-    for (const auto& [w, n] : tips)
-        w->setToolTip(text(n));
     colouringTips_ = {text(23), text(24)};
     soundTips_ = {text(25), text(26)};
     editTips_ = {text(30), text(31)};
-    for (int i = 0; i < 7; ++i) {
-        setFittedText(expertLabels[i], text(37 + i));
+    // A caption that may be cut short shows in full as its tooltip.
+    for (int i = 0; i < 7; ++i)
         expertLabels[i]->setToolTip(text(37 + i));
-    }
-    cmdresetistogram->setCaption(text(44));
-    cmdbloccarisult->setCaption(text(27));
-    cmdliberarisult->setCaption(text(28));
-    cmdescirisult->setCaption(text(29));
+    const std::pair<QWidget*, int> tips[] {
+        {cmdbloccarisult, 27}, {cmdliberarisult, 28}, {cmdescirisult, 29}, {cmdresetistogram, 44}};
+    for (const auto& [w, n] : tips)
+        w->setToolTip(text(n));
     const int tuning = d.findEntry(QStringLiteral("[Frm_Tuning]"), 0);
     hoursExtraItem_ = tuning >= 0 ? d.currentText(tuning + 21) : QString();
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
@@ -764,18 +790,18 @@ void FRM_VEPMap::SaltiMaxeVelAgente(bool graphicsOnly)
 void FRM_VEPMap::showTargetAndStability()
 {
     const auto number = [](const QString& t) { return comboNumber(t).value_or(0); };
-    const ScaleBox target {tw(imggradientetarget->x()), tw(imggradientetarget->y()), tw(imggradientetarget->width())};
+    const ScaleBox target {twipsOf(imggradientetarget->x()), twipsOf(imggradientetarget->y()), twipsOf(imggradientetarget->width())};
     const TargetPlace place =
-        ImpostaBarretta(tw(imgpuntatoretarget->width()), target, qint64(number(lblmaptarget->text())),
+        ImpostaBarretta(twipsOf(imgpuntatoretarget->width()), target, qint64(number(lblmaptarget->text())),
                         qint64(number(selectedText(cmbmaptolleranza))), qint64(number(selectedText(cmbmapvalmax))));
     if (place.moved) {
         imgpuntatoretarget->move(twipsToPixels(place.pointerLeft), imgpuntatoretarget->y());
         shptolleranza->setGeometry(twipsToPixels(place.bandLeft), imggradientetarget->y(),
                                    std::max(1, twipsToPixels(place.bandWidth)), imggradientetarget->height());
     }
-    const ScaleBox stab {tw(imggradientestabilita->x()), tw(imggradientestabilita->y()),
-                         tw(imggradientestabilita->width())};
-    if (const auto left = ImpostaLepreELumaca(tw(imgpuntatoretstab->width()), stab,
+    const ScaleBox stab {twipsOf(imggradientestabilita->x()), twipsOf(imggradientestabilita->y()),
+                         twipsOf(imggradientestabilita->width())};
+    if (const auto left = ImpostaLepreELumaca(twipsOf(imgpuntatoretstab->width()), stab,
                                               qint64(number(lblmaptempostabilita->text())), page_.StabilityTimeMin,
                                               page_.StabilityTimeMax))
         imgpuntatoretstab->move(twipsToPixels(*left), imgpuntatoretstab->y());
@@ -975,8 +1001,8 @@ void FRM_VEPMap::runPageEntry()
 
 void FRM_VEPMap::layoutGrid()
 {
-    const int w = tw(GrdMapAdat->width());
-    const int h = tw(GrdMapAdat->height());
+    const int w = twipsOf(GrdMapAdat->width());
+    const int h = twipsOf(GrdMapAdat->height());
     const int cellW = std::max(15, roundHalfEvenToInt((w - 240) / double(AdaptiveColumns + 1)));
     const int cellH = std::max(15, roundHalfEvenToInt((h - 225) / double(AdaptiveRows + 1)));
     grid_.setGridFont(GrdMapAdat->font()); // scaled by the layout just now
@@ -988,14 +1014,11 @@ void FRM_VEPMap::layoutGrid()
     ResizeAss(grid_, QFontInfo(GrdMapAdat->font()).pointSizeF());
 }
 
-void FRM_VEPMap::resizeEvent(QResizeEvent* event)
+void FRM_VEPMap::afterPlacing()
 {
-    QWidget::resizeEvent(event);
-    layout_.apply(size());
-    // The expert frame's children are placed in form twips: take the frame's
-    // origin off.
-    for (QWidget* child : frmexperz->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        child->move(child->pos() - frmexperz->pos());
+    takeOffPanelOrigin(*frmexperz);
+    // The lists keep their design height and the lamps stay round at every
+    // size of the page.
     for (QComboBox* box : findChildren<QComboBox*>())
         box->resize(box->width(), twipsToPixels(ComboHeightTwips));
     for (DashboardShape* lamp : {shpstabilita, shpflagmon[0], shpflagmon[1], shpflagmon[2], shpflagmon[3]}) {
@@ -1007,15 +1030,6 @@ void FRM_VEPMap::resizeEvent(QResizeEvent* event)
     showTargetAndStability();
     ShowLockMarks(page_.CellLocks, grid_, page_.SavedGridSelection, !cmdabilmodificazione->value());
     lblriempimento->setProperty("Tag", -1);
-}
-
-void FRM_VEPMap::keyReleaseEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
 }
 
 bool FRM_VEPMap::eventFilter(QObject* watched, QEvent* event)
@@ -1054,10 +1068,6 @@ bool FRM_VEPMap::eventFilter(QObject* watched, QEvent* event)
             }
         }
         return false;
-    }
-    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
-        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

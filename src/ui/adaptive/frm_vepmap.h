@@ -2,23 +2,18 @@
 
 #include "pages/adaptive/adaptive_page.h"
 #include "forms/frm_vepmap_ops.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
-#include "ui/controls/twips_geometry.h"
-
-#include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
 
+class AdaptiveCorrectionOps;
 class AdaptiveMapCorrection;
-class DashboardShape;
-class LvButton;
-class QCheckBox;
 class QComboBox;
 class QFrame;
-class QLabel;
-class QLineEdit;
 class QTableWidget;
 class SoundPlayer;
 struct ProgramState;
@@ -27,7 +22,7 @@ struct ProgramState;
 // grid with its lock marks and the working-cell cursor, the learning
 // settings and indicators around it, and the result-map tools. Clicks only
 // mark their control; the display tick's GestioneMAP serves one mark a tick.
-class FRM_VEPMap final : public QWidget, public FRM_VEPMapOps {
+class FRM_VEPMap final : public DesignForm, public FRM_VEPMapOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -136,25 +131,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
+    void afterPlacing() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    using Row = DesignRow<FRM_VEPMap>;
+    static QList<Row> designTable();
+    static QList<Row> menuTable();
+    void finishControls();
     QSizeF smallMapCell() const;
-    void build();
-    void buildGrid();
-    void buildSettings();
-    void buildIndicators();
-    void buildTools();
-    void buildExpert();
-    void buildMenu();
-    LvButton* button(QWidget* parent, const TwipsRect& rect, bool toggle = false);
-    QComboBox* combo(QWidget* parent, const TwipsRect& rect);
-    QCheckBox* check(QWidget* parent, const TwipsRect& rect, const QString& caption);
-    void markOn(LvButton* b, MapMark mark);
-    void markGuarded(QComboBox* c, MapMark mark);
-    void markGuarded(QCheckBox* c, MapMark mark);
     void fillCombos();
     AdaptivePageControls controls() const;
     QString text(int offset) const;
@@ -175,11 +160,13 @@ private:
     void message(const QString& text, bool critical);
     void refreshFromBlocks();
     void layoutGrid();
-    DashboardShape* outline(const TwipsRect& rect, quint32 colour);
     void runPageEntry();
 
     ProgramState& state_;
-    DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
+    // The pop-up menu keeps its design pixels whatever the page's size: its
+    // layout places it once, as it is built.
+    DesignLayout menuLayout_ {TwipsSize {DesignWidth, DesignHeight}};
+    DesignCaptions captions_;
     GridAdapter grid_;
     AdaptiveMapPageData page_;
     int offset_ = 0;
@@ -189,12 +176,10 @@ private:
     std::array<QString, 2> colouringTips_ {};
     std::array<QString, 2> soundTips_ {};
     std::array<QString, 2> editTips_ {};
-    TwipsRect gridRect_ {720, 540, 7200, 5400};
-    TwipsRect targetScale_ {8160, 2280, 3000, 240};
-    TwipsRect stabilityScale_ {8520, 3240, 2280, 240};
-    int fillFrameWidth_ = 0;
     bool entryDue_ = true; // the first showing enters the page, whatever shows it
     std::unique_ptr<SoundPlayer> ownSounds_;
     SoundPlayer* sounds_ = nullptr;
     std::unique_ptr<AdaptiveMapCorrection> correction_;
+    FormSlot<FRM_VEPMapOps> slot_;
+    FormSlot<AdaptiveCorrectionOps> correctionSlot_;
 };

@@ -153,3 +153,9 @@ void connectDesignPick(QWidget* control, QObject& form, std::function<void(int)>
     if (auto* box = qobject_cast<QComboBox*>(control))
         QObject::connect(box, &QComboBox::activated, &form, std::move(handler));
 }
+
+void takeOffPanelOrigin(QWidget& panel)
+{
+    for (QWidget* control : panel.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        control->move(control->pos() - panel.pos());
+}

@@ -395,3 +395,9 @@ DesignCaptions buildDesign(F& form, DesignLayout& layout, const QList<DesignRow<
     }
     return builder.takeCaptions();
 }
+
+// A panel whose rows give their places in the form's twips, as some forms
+// were drawn: once the form's layout has placed them at the form's pixels,
+// each is taken back by the panel's own place, so every edge rounds where it
+// would on the form. Run after each placing.
+void takeOffPanelOrigin(QWidget& panel);

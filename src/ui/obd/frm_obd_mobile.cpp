@@ -15,8 +15,7 @@
 
 namespace {
 
-constexpr int DesignWidth = 6150;
-constexpr int DesignHeight = 4935;
+constexpr TwipsSize DesignSize {6150, 4935};
 constexpr int BandPitch = 240;
 constexpr int BandTop = 60;
 constexpr int BandHeight = 255;
@@ -27,39 +26,14 @@ constexpr int BarInset = 180;
 constexpr int BarWidth = 780;
 constexpr int LabelColumnOffset = 1140;
 constexpr int CentreOffset = 570;
-constexpr int TitlesEntry = 1;
-constexpr int LoadTitleEntry = 30;
+constexpr DesignText tuning(int offset) { return {"[Frm_Tuning]", offset}; }
 const QColor Panel(0xE0, 0xE0, 0xE0);
-
-QRect tw(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
+const QString DesignFace = QStringLiteral("Comic Sans MS");
+const QString BlackBox = QStringLiteral("border: 3px solid black; background: transparent;");
+const QString Gradient = QStringLiteral("border: 1px solid black; background: qlineargradient(x1:0, y1:0, x2:%1, "
+                                        "y2:%2, stop:0 #ff0000, stop:0.5 #ffff00, stop:1 #00ff00);");
 
 QString rgb(const QColor& c) { return c.name(QColor::HexRgb); }
-
-QFrame* shape(QWidget* parent, const QString& name, const QRect& place, const QString& style)
-{
-    auto* f = new QFrame(parent);
-    f->setObjectName(name);
-    f->setGeometry(place);
-    f->setStyleSheet(style);
-    return f;
-}
-
-QLabel* title(QWidget* parent, const QString& name, const QRect& place, double points)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setGeometry(place);
-    l->setAlignment(Qt::AlignCenter);
-    l->setAttribute(Qt::WA_TranslucentBackground);
-    QFont f(QStringLiteral("Comic Sans MS"));
-    f.setPointSizeF(points);
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
 
 // Style sheets cost a re-polish; most ticks change nothing.
 void applyStyle(QWidget* w, const QString& style)
@@ -77,80 +51,127 @@ void setFrameBorder(QFrame* frame, const QColor& colour, int widthPixels)
 
 QColor toColor(RgbColor c) { return QColor(c.r, c.g, c.b); }
 
+using F = Frm_OBD_Mobile;
+using Row = DesignRow<F>;
+using FrameSlot = DesignSlot<F, QFrame>;
+
+// Every shape of the window is a frame drawn by its style sheet.
+Row styled(const FrameSlot& slot, const TwipsRect& rect, const QString& style)
+{
+    return made<F, QFrame>(slot, rect, [style](F&, QWidget* parent) {
+        auto* frame = new QFrame(parent);
+        frame->setStyleSheet(style);
+        return frame;
+    });
+}
+
+FrameSlot named(const QString& name) { return {{}, name}; }
+
+// The titles are bold Comic Sans, centred, on the window's background.
+Row title(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, double points)
+{
+    using namespace DesignFlags;
+    return label(slot, rect, points, Bold | Centre | SeeThrough | FixedFont).inFace(DesignFace);
+}
+
 } // namespace
 
 Frm_OBD_Mobile::Frm_OBD_Mobile(ProgramState& state, QWidget* mainWindow)
-    : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), state_(state),
-      mainWindow_(mainWindow)
+    : DesignForm(DesignSize), state_(state), mainWindow_(mainWindow)
 {
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("Frm_OBD_Mobile"));
-    setFixedSize(twipsToPixels(DesignWidth), twipsToPixels(DesignHeight));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Panel);
-    setPalette(pal);
-
-    shape(this, QStringLiteral("SHP2"), tw(120, 60, 5895, 4515),
-          QStringLiteral("border: 2px solid #808080; border-radius: 8px; background: #f4f4f4;"));
-    loadTitle_ = title(this, QStringLiteral("LBL_LOAD"), tw(480, 60, 675, 255), 9);
-    corrections_ = title(this, QStringLiteral("LBL_Corrections"), tw(1140, 60, 4035, 255), 9);
-    rpmL_ = title(this, QStringLiteral("LblRpmL"), tw(2520, 4320, 1215, 255), 8.25);
-    rpmH_ = title(this, QStringLiteral("LblRpmH"), tw(4140, 4320, 1215, 255), 8.25);
-
-    auto* frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("FRM4"));
-    frame->setGeometry(tw(360, 420, 5415, 3855));
-    frame->setStyleSheet(QStringLiteral("QFrame#FRM4 { background: white; }"));
-    shape(frame, QStringLiteral("IMG_Gradiente"), tw(15, 60, 135, 3615),
-          QStringLiteral("border: 1px solid black; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                         "stop:0 #ff0000, stop:0.5 #ffff00, stop:1 #00ff00);"));
-    cursor_ = shape(frame, QStringLiteral("IMG_Cursor"), tw(180, 720, 435, 255),
-                    QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #ffffff, "
-                                   "stop:1 #3050c0); border: 1px solid #3050c0; border-radius: 3px;"));
-    loadText_ = title(frame, QStringLiteral("LBL_CARRICO"), tw(180, 300, 435, 255), 6.75);
-    for (int g = 0; g < 3; ++g)
-        buildGroup(g, frame);
+    setFixedSize(size());
+    setBackground(Panel);
+    captions_ = buildDesign(*this, designLayout(), designTable());
+    for (Group& g : groups_) {
+        for (QFrame* frame : g.frames)
+            setFrameBorder(frame, Qt::black, 1);
+        for (QLabel* average : g.averages)
+            average->setStyleSheet(QStringLiteral("border: 1px solid black; background: transparent;"));
+    }
     state_.tables.SbiancanteObdMobile = [this] { Sbiancante(); };
     hide();
 }
 
 Frm_OBD_Mobile::~Frm_OBD_Mobile() { state_.tables.SbiancanteObdMobile = nullptr; }
 
-void Frm_OBD_Mobile::buildGroup(int g, QWidget* frame)
+// Back to front: the window's outline and titles, then the bands' panel with
+// the load scale and its cursor and the three rpm groups.
+QList<Row> Frm_OBD_Mobile::designTable()
 {
-    Group& group = groups_[std::size_t(g)];
+    QList<Row> rows {
+        styled(named(QStringLiteral("SHP2")), {120, 60, 5895, 4515},
+               QStringLiteral("border: 2px solid #808080; border-radius: 8px; background: #f4f4f4;")),
+        title(slot(&F::loadTitle_, "LBL_LOAD"), {480, 60, 675, 255}, 9).captionFrom(tuning(30)),
+        title(slot(&F::corrections_, "LBL_Corrections"), {1140, 60, 4035, 255}, 9).captionFrom(tuning(1)),
+        title(slot(&F::rpmL_, "LblRpmL"), {2520, 4320, 1215, 255}, 8.25),
+        title(slot(&F::rpmH_, "LblRpmH"), {4140, 4320, 1215, 255}, 8.25),
+        styled(named(QStringLiteral("FRM4")), {360, 420, 5415, 3855},
+               QStringLiteral("QFrame#FRM4 { background: white; }")),
+        styled(named(QStringLiteral("IMG_Gradiente")), {15, 60, 135, 3615}, Gradient.arg(0).arg(1)).in("FRM4"),
+        made<F, QWidget>(slot(&F::cursor_, "IMG_Cursor"), {180, 720, 435, 255},
+                         [](F&, QWidget* parent) {
+                             auto* cursor = new QFrame(parent);
+                             cursor->setStyleSheet(QStringLiteral(
+                                 "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #ffffff, "
+                                 "stop:1 #3050c0); border: 1px solid #3050c0; border-radius: 3px;"));
+                             return cursor;
+                         })
+            .in("FRM4"),
+        title(slot(&F::loadText_, "LBL_CARRICO"), {180, 300, 435, 255}, 6.75).in("FRM4"),
+    };
+    for (int g = 0; g < 3; ++g)
+        rows << groupTable(g);
+    return rows;
+}
+
+// One rpm group: its background and outline, the bands' frames, bars and
+// average labels, the hidden reference and the centre line.
+QList<Row> Frm_OBD_Mobile::groupTable(int g)
+{
     const int left = GroupLeft[std::size_t(g)];
-    const QString suffix = QString::number(g);
-    shape(frame, QStringLiteral("SHP_CONT_fill") + suffix, tw(left, 60, GroupWidth, 3615),
-          QStringLiteral("background: #e0e0e0;"));
-    group.container = shape(frame, QStringLiteral("SHP_CONT") + suffix, tw(left, 60, GroupWidth, 3615),
-                            QStringLiteral("border: 3px solid black; background: transparent;"));
-    shape(frame, QStringLiteral("IMG_GRA2_") + suffix, tw(left, 3660, GroupWidth, 135),
-          QStringLiteral("border: 1px solid black; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                         "stop:0 #ff0000, stop:0.5 #ffff00, stop:1 #00ff00);"));
-    group.labelColumn = shape(frame, QStringLiteral("Shape1_") + suffix, tw(left + LabelColumnOffset, 60, 375, 3615),
-                              QStringLiteral("border: 3px solid black; background: transparent;"));
+    const QString n = QString::number(g);
+    const auto bar = [g](int i) -> FrameSlot {
+        return {[g, i](F& form, QFrame* w) { form.groups_[std::size_t(g)].bars[std::size_t(i)] = w; },
+                QStringLiteral("BARSHP%1_%2").arg(g).arg(i)};
+    };
+    const auto part = [g](QFrame* Group::*member, const QString& name) -> FrameSlot {
+        return {[g, member](F& form, QFrame* w) { form.groups_[std::size_t(g)].*member = w; }, name};
+    };
+    QList<Row> rows {
+        styled(named(QStringLiteral("SHP_CONT_fill") + n), {double(left), 60, GroupWidth, 3615},
+               QStringLiteral("background: #e0e0e0;")),
+        styled(part(&Group::container, QStringLiteral("SHP_CONT") + n), {double(left), 60, GroupWidth, 3615},
+               BlackBox),
+        styled(named(QStringLiteral("IMG_GRA2_") + n), {double(left), 3660, GroupWidth, 135}, Gradient.arg(1).arg(0)),
+        styled(part(&Group::labelColumn, QStringLiteral("Shape1_") + n),
+               {double(left + LabelColumnOffset), 60, 375, 3615}, BlackBox),
+    };
     for (int i = 0; i < 15; ++i) {
-        const int top = BandTop + BandPitch * i;
-        group.bars[std::size_t(i)] = shape(frame, QStringLiteral("BARSHP%1_%2").arg(suffix).arg(i),
-                                           tw(left + BarInset, top, BarWidth, BandHeight), QString());
-        group.frames[std::size_t(i)] = shape(frame, QStringLiteral("BARSHP%1_%2").arg(suffix).arg(16 + i),
-                                             tw(left, top, GroupWidth, BandHeight), QString());
-        setFrameBorder(group.frames[std::size_t(i)], Qt::black, 1);
-        auto* average = new QLabel(QStringLiteral("0"), frame);
-        average->setObjectName(QStringLiteral("LBL_AVE%1_%2").arg(suffix).arg(i));
-        average->setGeometry(tw(left + LabelColumnOffset, top, 375, BandHeight));
-        average->setAlignment(Qt::AlignCenter);
-        average->setFont(QFont(QStringLiteral("Comic Sans MS"), 6, QFont::Bold));
-        average->setStyleSheet(QStringLiteral("border: 1px solid black; background: transparent;"));
-        group.averages[std::size_t(i)] = average;
+        const double top = BandTop + BandPitch * i;
+        const DesignSlot<F, QLabel> average {
+            [g, i](F& form, QLabel* w) { form.groups_[std::size_t(g)].averages[std::size_t(i)] = w; },
+            QStringLiteral("LBL_AVE%1_%2").arg(g).arg(i)};
+        const DesignSlot<F, QFrame> frame {
+            [g, i](F& form, QFrame* w) { form.groups_[std::size_t(g)].frames[std::size_t(i)] = w; },
+            QStringLiteral("BARSHP%1_%2").arg(g).arg(16 + i)};
+        rows << styled(bar(i), {double(left + BarInset), top, BarWidth, BandHeight}, QString())
+             << styled(frame, {double(left), top, GroupWidth, BandHeight}, QString())
+             << label(average, {double(left + LabelColumnOffset), top, 375, BandHeight}, 6,
+                      DesignFlags::Bold | DesignFlags::Centre | DesignFlags::FixedFont)
+                    .inFace(DesignFace)
+                    .showing(QStringLiteral("0"));
     }
     // The reference shape: its left edge and width are the bars' area.
-    group.bars[15] = shape(frame, QStringLiteral("BARSHP%1_15").arg(suffix), tw(left, g == 1 ? -60 : 0, GroupWidth, 75),
-                           QString());
-    group.bars[15]->hide();
-    group.centreLine = shape(frame, QStringLiteral("SHP_centre") + suffix, tw(left + CentreOffset, 60, 15, 3585),
-                             QStringLiteral("border: 1px solid yellow; background: yellow;"));
+    rows << styled(bar(15), {double(left), g == 1 ? -60.0 : 0.0, GroupWidth, 75}, QString())
+                .flagged(DesignFlags::Hidden)
+         << styled(part(&Group::centreLine, QStringLiteral("SHP_centre") + n),
+                   {double(left + CentreOffset), 60, 15, 3585},
+                   QStringLiteral("border: 1px solid yellow; background: yellow;"));
+    for (Row& row : rows)
+        row.in("FRM4");
+    return rows;
 }
 
 bool Frm_OBD_Mobile::Show()
@@ -205,10 +226,7 @@ void Frm_OBD_Mobile::keyPressEvent(QKeyEvent* event)
 
 void Frm_OBD_Mobile::CaricaLingua()
 {
-    const ClsLingue& d = state_.language.LanguageDictionary;
-    const int m = d.findEntry(QStringLiteral("[Frm_Tuning]"));
-    setFittedText(corrections_, m < 0 ? QString() : d.currentText(m + TitlesEntry));
-    setFittedText(loadTitle_, m < 0 ? QString() : d.currentText(m + LoadTitleEntry));
+    captions_.load(state_.language.LanguageDictionary);
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 

@@ -2,8 +2,8 @@
 
 #include "forms/frm_obd_mobile_ops.h"
 #include "pages/obd/obd_mobile_model.h"
-
-#include <QWidget>
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <array>
 
@@ -18,7 +18,7 @@ struct ProgramState;
 // none: a tool window with a title bar to move it by and a close box, closed
 // by Esc too. Created once by the main window; closing hides it and the next
 // showing loads it afresh.
-class Frm_OBD_Mobile final : public QWidget, public Frm_OBD_MobileOps {
+class Frm_OBD_Mobile final : public DesignForm, public Frm_OBD_MobileOps {
     Q_OBJECT
 public:
     explicit Frm_OBD_Mobile(ProgramState& state, QWidget* mainWindow);
@@ -55,8 +55,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    static QList<DesignRow<Frm_OBD_Mobile>> designTable();
+    static QList<DesignRow<Frm_OBD_Mobile>> groupTable(int g);
     void Load();
-    void buildGroup(int g, QWidget* frame);
     void showBarsModeParts(bool barsMode);
     void moveLoadCursor(int row);
     void markCurrentCell(int g, int row, int column);
@@ -78,4 +79,5 @@ private:
     bool loaded_ = false;
     int barsPartsShown_ = -1;
     double nextReadTime_ = 0;
+    DesignCaptions captions_;
 };
