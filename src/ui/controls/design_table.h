@@ -175,6 +175,13 @@ struct DesignRow {
         picked = std::move(h);
         return *this;
     }
+    // The form places the control itself, from what it shows; the row's
+    // rectangle is not used and the layout leaves it alone.
+    DesignRow& placedByForm()
+    {
+        placesItself = true;
+        return *this;
+    }
 };
 
 template <class F, class W>

@@ -69,36 +69,127 @@ bool compensationTableOn(const ProgramState& state)
 } // namespace
 
 FrmRetta::FrmRetta(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), layout_(TwipsSize {DesignWidth, DesignHeight})
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state)
 {
     setObjectName(QStringLiteral("FrmRetta"));
-    resize(DesignWidth / 15, DesignHeight / 15);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, fromWindowsColor(PageBackColour));
-    setPalette(pal);
+    setBackground(fromWindowsColor(PageBackColour));
+    captions_ = buildDesign(*this, designLayout(), designTable());
+    finishControls();
 
-    FrmMod = new LinePlotWidget(this);
-    layout_.add(FrmMod, PlotPlace);
-    TxtGasMod = new QLineEdit(FrmMod);
-    TxtPetrolMod = new QLineEdit(FrmMod);
+    repeatTimer_.setSingleShot(true);
+    repeatTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&repeatTimer_, &QTimer::timeout, this, &FrmRetta::repeatTimeout);
+    timer1_.setInterval(200);
+    connect(&timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    slot_.hold(state_.forms.FrmRetta, this);
+
+    // Load.
+    designLayout().apply(size());
+    alignPointColumns();
+    CaricaLingua();
+    FrmMod->InizVarMod();
+    DisponiMatriceModDefault(state_.map.CorrectionLineModel);
+    PlottaMatricePuntiMod(false);
+    AggiornaStatoPuntoMod();
+    DrawAlphaReferenceLine();
+    DeselezionaPuntiMod();
+    timer1_.start();
+    if (window() != this)
+        window()->installEventFilter(this);
+}
+
+// ---- building ----
+
+namespace {
+
+using F = FrmRetta;
+using Row = DesignRow<F>;
+
+constexpr DesignText lineText(int offset) { return {"[Frm_Retta]", offset}; }
+constexpr DesignText matrixText(int offset) { return {"[Frm_Matrix]", offset}; }
+
+// The plot's axis titles stand where the plot's axes are.
+Row axisTitle(const DesignSlot<F, QLineEdit>& slot, int entry)
+{
+    return edit(slot, {}).in("FrmMod").captionFrom(lineText(entry)).placedByForm();
+}
+
+Row caption(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect)
+{
+    return label(slot, rect, 8.0).aligned(Qt::AlignLeft | Qt::AlignVCenter).in("FRM_RetCtrl");
+}
+
+Row valueBox(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect)
+{
+    return label(slot, rect, 8.0, DesignFlags::Boxed | DesignFlags::Centre).in("FRM_RetCtrl");
+}
+
+Row key(const DesignSlot<F, LvButton>& slot, const TwipsRect& rect, const QString& glyph = {})
+{
+    return button(slot, rect, LvButton::Mode::Command, 0, 9.0).in("FRM_RetCtrl").showing(glyph);
+}
+
+} // namespace
+
+QList<Row> FrmRetta::designTable()
+{
+    QList<Row> rows;
+    rows << control<LinePlotWidget>(slot(&F::FrmMod, "FrmMod"), PlotPlace)
+         << axisTitle(slot(&F::TxtGasMod, "TxtGasMod"), 1) << axisTitle(slot(&F::TxtPetrolMod, "TxtPetrolMod"), 2)
+         << edit(slot(&F::Text1, "Text1"), {}).placedByForm()
+         << control<QFrame>(slot(&F::FRM_RetCtrl, "FRM_RetCtrl"), ControlFramePlace)
+         << caption(slot(&F::LblPlace, "LblPlace"), {420, 60, 1550, 300}).captionFrom(lineText(4))
+         << caption(slot(&F::LblMul, "LblMul"), {1990, 60, 1600, 300}).captionFrom(lineText(5))
+         << control<QTableWidget>(slot(&F::pointTable, "pointTable"), {60, 390, 3570, 2190}, 8.0).in("FRM_RetCtrl")
+         << caption(slot(&F::lbl_Correz, "lbl_Correz"), {60, 2760, 1700, 420}).captionFrom(lineText(17))
+         << key(slot(&F::CmdDown, "CmdDown"), {1820, 2700, 820, 480}, QStringLiteral("\u25BC"))
+         << key(slot(&F::CmdUp, "CmdUp"), {2740, 2700, 820, 480}, QStringLiteral("\u25B2"))
+         << caption(slot(&F::lbl_Pivot, "lbl_Pivot"), {60, 3300, 1700, 420}).captionFrom(lineText(18))
+         << key(slot(&F::CmdRight, "CmdRight"), {1820, 3240, 820, 480}, QStringLiteral("\u25C4"))
+         << key(slot(&F::CmdLeft, "CmdLeft"), {2740, 3240, 820, 480}, QStringLiteral("\u25BA"))
+         << caption(slot(&F::LblAlfa, "LblAlfa"), {60, 3840, 900, 420}).captionFrom(lineText(7))
+         << valueBox(slot(&F::TxtALfaPos, "TxtALfaPos"), {960, 3840, 820, 420})
+         << key(slot(&F::CmdAlfaDown, "CmdAlfaDown"), {1820, 3780, 820, 480}, QStringLiteral("-"))
+         << key(slot(&F::CmdAlfaUp, "CmdAlfaUp"), {2740, 3780, 820, 480}, QStringLiteral("+"))
+         << caption(slot(&F::LblOffset, "LblOffset"), {60, 4380, 900, 420}).captionFrom(lineText(8))
+         << valueBox(slot(&F::TxtOffsetPos, "TxtOffsetPos"), {960, 4380, 820, 420})
+         << key(slot(&F::CmdOffsetDown, "CmdOffsetDown"), {1820, 4320, 820, 480}, QStringLiteral("-"))
+         << key(slot(&F::CmdOffsetUp, "CmdOffsetUp"), {2740, 4320, 820, 480}, QStringLiteral("+"))
+         << caption(slot(&F::lbl_ResetRetta, "lbl_ResetRetta"), {60, 4920, 2600, 420}).captionFrom(lineText(16))
+         << key(slot(&F::CmdReset, "CmdReset"), {2740, 4860, 820, 480}, QStringLiteral("\u21BA"))
+                .onClick(&F::CmdReset_Click)
+         << key(slot(&F::CmdSwitch2Mappa, "CmdSwitch2Mappa"), {60, 5460, 3500, 480})
+                .captionFrom(lineText(20))
+                .onClick(&F::CmdSwitch2Mappa_Click)
+         << key(slot(&F::CmdTableComp, "CmdTableComp"), {60, 6100, 1130, 560})
+                .captionFrom(lineText(15))
+                .onClick([](F& form) { form.openCompensation(0); })
+         << key(slot(&F::CmdAccelera, "CmdAccelera"), {1245, 6100, 1130, 560})
+                .captionFrom(matrixText(11))
+                .onClick([](F& form) { form.openCompensation(2); })
+         << key(slot(&F::CmdExtraInj, "CmdExtraInj"), {2430, 6100, 1130, 560})
+                .captionFrom(matrixText(10))
+                .onClick([](F& form) { form.openCompensation(3); });
+    return rows;
+}
+
+// What the rows cannot say: the read-only axis titles, the one-pixel focus
+// target, the point table's cells, the value boxes' fill, the key tips and
+// the hold-to-repeat keys.
+void FrmRetta::finishControls()
+{
     for (QLineEdit* title : {TxtGasMod, TxtPetrolMod}) {
         title->setReadOnly(true);
         title->setFrame(false);
         title->setStyleSheet(QStringLiteral("background: transparent"));
     }
     TxtPetrolMod->installEventFilter(this);
-    Text1 = new QLineEdit(this);
+    // Takes the focus from the petrol title; never seen, at any size.
     Text1->setGeometry(0, 0, 1, 1);
-
-    FRM_RetCtrl = new QFrame(this);
     FRM_RetCtrl->setFrameShape(QFrame::Box);
-    layout_.add(FRM_RetCtrl, ControlFramePlace);
-    QWidget* f = FRM_RetCtrl;
-    LblPlace = addLabel(f, {420, 60, 1550, 300});
-    LblMul = addLabel(f, {1990, 60, 1600, 300});
-    pointTable = new QTableWidget(8, 3, f);
-    layout_.add(pointTable, {60, 390, 3570, 2190}, 8.0);
+
+    pointTable->setRowCount(8);
+    pointTable->setColumnCount(3);
     pointTable->horizontalHeader()->hide();
     pointTable->verticalHeader()->hide();
     pointTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -116,29 +207,18 @@ FrmRetta::FrmRetta(ProgramState& state, QWidget* parent)
         }
     }
     connect(pointTable, &QTableWidget::cellClicked, this, [this](int row, int) { selectPoint(row + 1); });
-
-    lbl_Correz = addLabel(f, {60, 2760, 1700, 420});
-    CmdDown = addButton(f, QStringLiteral("\u25BC"), {1820, 2700, 820, 480});
-    CmdUp = addButton(f, QStringLiteral("\u25B2"), {2740, 2700, 820, 480});
-    lbl_Pivot = addLabel(f, {60, 3300, 1700, 420});
-    CmdRight = addButton(f, QStringLiteral("\u25C4"), {1820, 3240, 820, 480});
-    CmdLeft = addButton(f, QStringLiteral("\u25BA"), {2740, 3240, 820, 480});
-    LblAlfa = addLabel(f, {60, 3840, 900, 420});
-    TxtALfaPos = addLabel(f, {960, 3840, 820, 420}, true);
-    CmdAlfaDown = addButton(f, QStringLiteral("-"), {1820, 3780, 820, 480});
-    CmdAlfaUp = addButton(f, QStringLiteral("+"), {2740, 3780, 820, 480});
-    LblOffset = addLabel(f, {60, 4380, 900, 420});
-    TxtOffsetPos = addLabel(f, {960, 4380, 820, 420}, true);
-    CmdOffsetDown = addButton(f, QStringLiteral("-"), {1820, 4320, 820, 480});
-    CmdOffsetUp = addButton(f, QStringLiteral("+"), {2740, 4320, 820, 480});
-    lbl_ResetRetta = addLabel(f, {60, 4920, 2600, 420});
-    CmdReset = addButton(f, QStringLiteral("\u21BA"), {2740, 4860, 820, 480});
-    CmdSwitch2Mappa = addButton(f, QString(), {60, 5460, 3500, 480});
-    CmdTableComp = addButton(f, QString(), {60, 6100, 1130, 560});
-    CmdAccelera = addButton(f, QString(), {1245, 6100, 1130, 560});
-    CmdExtraInj = addButton(f, QString(), {2430, 6100, 1130, 560});
-    for (QLabel* box : {TxtALfaPos, TxtOffsetPos})
+    for (QLabel* box : {TxtALfaPos, TxtOffsetPos}) {
+        box->setAutoFillBackground(true);
         box->installEventFilter(this);
+    }
+
+    const std::pair<QWidget*, int> tips[] {{CmdReset, 16}, {CmdDown, 17},  {CmdUp, 17},
+                                           {CmdLeft, 18},  {CmdRight, 18}, {CmdSwitch2Mappa, 20}};
+    for (const auto& [control, entry] : tips) {
+        DesignText tip = lineText(entry);
+        tip.toolTip = true;
+        captions_.add(control, tip);
+    }
 
     connectRepeat(CmdUp, LineButton::Up);
     connectRepeat(CmdDown, LineButton::Down);
@@ -148,63 +228,10 @@ FrmRetta::FrmRetta(ProgramState& state, QWidget* parent)
     connectRepeat(CmdAlfaDown, LineButton::AlfaDown);
     connectRepeat(CmdOffsetUp, LineButton::OffsetUp);
     connectRepeat(CmdOffsetDown, LineButton::OffsetDown);
-    connect(CmdReset, &QAbstractButton::clicked, this, [this] { CmdReset_Click(); });
-    connect(CmdSwitch2Mappa, &QAbstractButton::clicked, this, [this] { CmdSwitch2Mappa_Click(); });
-    connect(CmdTableComp, &QAbstractButton::clicked, this, [this] { openCompensation(0); });
-    connect(CmdAccelera, &QAbstractButton::clicked, this, [this] { openCompensation(2); });
-    connect(CmdExtraInj, &QAbstractButton::clicked, this, [this] { openCompensation(3); });
     connect(FrmMod, &LinePlotWidget::labelClicked, this, [this](int i) {
         if (i >= 1)
             selectPoint(i);
     });
-
-    repeatTimer_.setSingleShot(true);
-    repeatTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&repeatTimer_, &QTimer::timeout, this, &FrmRetta::repeatTimeout);
-    timer1_.setInterval(200);
-    connect(&timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
-    state_.forms.FrmRetta = this;
-
-    // Load.
-    layout_.apply(size());
-    alignPointColumns();
-    CaricaLingua();
-    FrmMod->InizVarMod();
-    DisponiMatriceModDefault(state_.map.CorrectionLineModel);
-    PlottaMatricePuntiMod(false);
-    AggiornaStatoPuntoMod();
-    DrawAlphaReferenceLine();
-    DeselezionaPuntiMod();
-    timer1_.start();
-    if (window() != this)
-        window()->installEventFilter(this);
-}
-
-FrmRetta::~FrmRetta()
-{
-    static FrmRettaOps idle;
-    if (state_.forms.FrmRetta == this)
-        state_.forms.FrmRetta = &idle;
-}
-
-LvButton* FrmRetta::addButton(QWidget* parent, const QString& caption, const TwipsRect& place)
-{
-    auto* button = new LvButton(parent);
-    button->setCaption(caption);
-    layout_.add(button, place, 9.0);
-    return button;
-}
-
-QLabel* FrmRetta::addLabel(QWidget* parent, const TwipsRect& place, bool box)
-{
-    auto* label = new QLabel(parent);
-    label->setAlignment(box ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    if (box) {
-        label->setFrameShape(QFrame::Box);
-        label->setAutoFillBackground(true);
-    }
-    layout_.add(label, place, 8.0);
-    return label;
 }
 
 void FrmRetta::connectRepeat(LvButton* button, LineButton which)
@@ -495,34 +522,14 @@ void FrmRetta::SetCmdSwitch2MappaVisible(bool visible)
 void FrmRetta::CaricaLingua()
 {
     const ClsLingue& d = state_.language.LanguageDictionary;
+    captions_.load(d);
     const int line = d.findEntry(QStringLiteral("[Frm_Retta]"), 0);
     const int lineBase = line >= 0 ? line : d.UboundVoci() + 1;
     const auto t = [&](int n) { return d.currentText(lineBase + n); };
-    TxtGasMod->setText(t(1));
-    TxtPetrolMod->setText(t(2));
-    setFittedText(LblPlace, t(4));
-    setFittedText(LblMul, t(5));
-    setFittedText(LblAlfa, t(7));
-    setFittedText(LblOffset, t(8));
     resetQuestion_ = t(9);
     switchQuestion_ = t(11);
     deadTimeTag_ = t(12);
     minOpenTag_ = t(13);
-    setFittedText(CmdTableComp, t(15));
-    setFittedText(lbl_ResetRetta, t(16));
-    CmdReset->setToolTip(t(16));
-    setFittedText(lbl_Correz, t(17));
-    CmdDown->setToolTip(t(17));
-    CmdUp->setToolTip(t(17));
-    setFittedText(lbl_Pivot, t(18));
-    CmdLeft->setToolTip(t(18));
-    CmdRight->setToolTip(t(18));
-    setFittedText(CmdSwitch2Mappa, t(20));
-    CmdSwitch2Mappa->setToolTip(t(20));
-    const int matrix = d.findEntry(QStringLiteral("[Frm_Matrix]"), 0);
-    const int matrixBase = matrix >= 0 ? matrix : d.UboundVoci() + 1;
-    setFittedText(CmdExtraInj, d.currentText(matrixBase + 10));
-    setFittedText(CmdAccelera, d.currentText(matrixBase + 11));
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
@@ -538,15 +545,9 @@ void FrmRetta::alignPointColumns()
     pointTable->setColumnWidth(2, std::max(1, pointTable->viewport()->width() - numbers - positions));
 }
 
-void FrmRetta::resizeEvent(QResizeEvent* event)
+void FrmRetta::afterPlacing()
 {
-    QWidget::resizeEvent(event);
-    layout_.apply(size());
     alignPointColumns();
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
-            fitControlText(w);
-    }
     Ridisponi_TabMod();
 }
 

@@ -3,11 +3,11 @@
 #include "forms/frm_retta_ops.h"
 #include "pages/map/line_page.h"
 #include "pages/map/line_plot_geometry.h"
-#include "ui/controls/twips_geometry.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QFrame>
 #include <QTimer>
-#include <QWidget>
 
 #include <array>
 #include <map>
@@ -23,14 +23,13 @@ struct ProgramState;
 // Page 2: the correction line as nine breakpoints with a live plot. The
 // eight repeat buttons change the model at once and redraw; a release
 // schedules the write, which Timer1 posts 250 ms later as request 24.
-class FrmRetta : public QWidget, public FrmRettaOps {
+class FrmRetta : public DesignForm, public FrmRettaOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
     static constexpr int DesignHeight = 7005;
 
     explicit FrmRetta(ProgramState& state, QWidget* parent = nullptr);
-    ~FrmRetta() override;
 
     void Ridisponi_TabMod() override;
     void DeselezionaPuntiMod() override;
@@ -92,15 +91,15 @@ public:
     QLineEdit* Text1 = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static QList<DesignRow<FrmRetta>> designTable();
+    void finishControls();
     void alignPointColumns();
-    LvButton* addButton(QWidget* parent, const QString& caption, const TwipsRect& place);
-    QLabel* addLabel(QWidget* parent, const TwipsRect& place, bool box = false);
     void connectRepeat(LvButton* button, LineButton which);
     LvButton* buttonOf(LineButton which) const;
     void repeatStep();
@@ -112,7 +111,8 @@ private:
     QString decimal(double value, int decimals) const;
 
     ProgramState& state_;
-    DesignLayout layout_;
+    FormSlot<FrmRettaOps> slot_;
+    DesignCaptions captions_;
     QTimer timer1_;
     QTimer repeatTimer_;
     LineWriteSchedule schedule_;

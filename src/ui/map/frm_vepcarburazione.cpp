@@ -47,93 +47,29 @@ constexpr RgbColor Outside {255, 0, 0};
 
 quint8 byteAt(const QByteArray& bytes, int i) { return i < bytes.size() ? static_cast<quint8>(bytes[i]) : 0; }
 
-int px(int twips) { return twips / TwipsPerPixel; }
-
 // Each of the 13 columns (rows) of a grid of that length, 12 pixels kept
 // for the frame.
 int roundHalfEvenCell(int length) { return std::max(roundHalfEvenToInt((length - 12) / 13.0), 8); }
 
 enum Glyph { Up, Down, Undo, Reset, Spiana };
 
-QPixmap keyPicture(int glyph)
+QPixmap keyPicture(Glyph glyph)
 {
     constexpr std::array<const char*, 5> Names {"small_map_up", "small_map_down", "small_map_undo", "small_map_reset",
                                                 "small_map_smooth"};
     return svgPicture(QLatin1String(Names[std::size_t(glyph)]));
 }
 
-QProgressBar* makeBar(QWidget* parent, const QColor& colour)
-{
-    auto* bar = new QProgressBar(parent);
-    bar->setOrientation(Qt::Vertical);
-    bar->setRange(0, 256);
-    bar->setValue(128);
-    bar->setTextVisible(false);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #97A5CA; border: 1px solid #666; }"
-                                      "QProgressBar::chunk { background: %1; }")
-                           .arg(colour.name()));
-    return bar;
-}
-
 } // namespace
 
 FRM_VEPCarburazione::FRM_VEPCarburazione(ProgramState& state, QWidget* parent)
-    : QWidget(parent), GrdSmall(new QTableWidget(this)), state_(state), grid_(GrdSmall)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), GrdSmall(new QTableWidget(this)), state_(state),
+      grid_(GrdSmall)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0xDD, 0xDD, 0xDD));
-    setPalette(palette);
-
-    Lblrpm = new QLabel(this);
-    Lblms = new QLabel(this);
-    txtGain = new QLineEdit(QStringLiteral("1"), this);
-    txtGain->setAlignment(Qt::AlignCenter);
-    CmdUp = addButton(this, Up);
-    CmdDw = addButton(this, Down);
-    CmdResetMap = addButton(this, Reset);
-    CmdUndo = addButton(this, Undo);
-    CmdChgAxis = new LvButton(this);
-    CmdTableComp = new LvButton(this);
-    CmdAccelera = new LvButton(this);
-    CmdExtraInj = new LvButton(this);
-    CmdSwitch2Retta = new LvButton(this);
-    CmdOBDMobile = new LvButton(this);
-    ChkSpiana = addButton(this, Spiana);
-    ChkSpiana->setMode(LvButton::Mode::Check);
-    ChkSpiana->hide();
-    TxtMat = new QPushButton(QStringLiteral("350"), this);
-    TxtMat->setEnabled(false);
-    PROG_BEN = makeBar(this, QColor(255, 0, 0));
-    PROG_GAS = makeBar(this, QColor(0, 255, 0));
-    CHK_Audio = new QCheckBox(this);
-    LAB_PLUSMINUS = new QLabel(live_.label, this);
-    LAB_PLUSMINUS->setAlignment(Qt::AlignCenter);
-    buildEasyFace();
-
-    connect(CmdUp, &QAbstractButton::clicked, this, [this] { stepEdit(CmdUp, 1); });
-    connect(CmdDw, &QAbstractButton::clicked, this, [this] { stepEdit(CmdDw, -1); });
-    connect(CmdUndo, &QAbstractButton::clicked, this, [this] { undo(); });
-    connect(CmdResetMap, &QAbstractButton::clicked, this, [this] { resetMap(); });
-    connect(CmdChgAxis, &QAbstractButton::clicked, this, [this] { openAxesDialog(); });
-    connect(CmdTableComp, &QAbstractButton::clicked, this,
-            [this] { openCompensationPage(state_, state_.shell.AccessLevel >= FullAccessLevel ? 0 : 1); });
-    connect(CmdAccelera, &QAbstractButton::clicked, this, [this] { openCompensationPage(state_, 2); });
-    connect(CmdExtraInj, &QAbstractButton::clicked, this, [this] { openCompensationPage(state_, 3); });
-    connect(CmdSwitch2Retta, &QAbstractButton::clicked, this, [this] { switchToLine(); });
-    connect(CmdOBDMobile, &QAbstractButton::clicked, this, [this] { openObdMobile(); });
-    connect(ChkSpiana, &QAbstractButton::clicked, this, [this] { spianaClickMarked_ = true; });
-    // The box itself is the context: the page's own close at destruction
-    // takes the focus away and finishes the edit after the page is gone.
-    QLineEdit* gain = txtGain;
-    connect(gain, &QLineEdit::editingFinished, gain, [gain] { gain->setText(NormaliseGain(gain->text())); });
-    connect(GrdSmall, &QTableWidget::itemSelectionChanged, this, [this] {
-        if (!painting_)
-            paintSelection();
-    });
-    GrdSmall->installEventFilter(this);
-    txtValEasy->installEventFilter(this);
+    setBackground(QColor(0xDD, 0xDD, 0xDD));
+    captions_ = buildDesign(*this, designLayout(), designTable());
+    finishControls();
 
     // Load.
     grid_.setSize(SmallGridRows, SmallGridCols);
@@ -150,72 +86,181 @@ FRM_VEPCarburazione::FRM_VEPCarburazione(ProgramState& state, QWidget* parent)
     state_.map.FuelMapUndoValid = 0;
     CaricaLingua();
     PescaTolleranze(state_.startup.config.ConfigLines, live_);
-    state_.forms.FRM_VEPCarburazione = this;
-    resize(px(12000), px(7005));
+    slot_.hold(state_.forms.FRM_VEPCarburazione, this);
     paintSelection();
 }
 
-FRM_VEPCarburazione::~FRM_VEPCarburazione()
+// The value dialog is complete only here.
+FRM_VEPCarburazione::~FRM_VEPCarburazione() = default;
+
+// ---- building ----
+
+namespace {
+
+using F = FRM_VEPCarburazione;
+using Row = DesignRow<F>;
+using DesignFlags::Centre;
+using DesignFlags::Hidden;
+
+constexpr DesignText matrixText(int offset) { return {"[Frm_Matrix]", offset, true}; }
+
+// The page places every control itself, in proportion to its size with
+// margins of whole pixels (layoutPage), so no row has a rectangle.
+Row text(const DesignSlot<F, QLabel>& slot, unsigned flags = 0)
 {
-    static FRM_VEPCarburazioneOps idle;
-    if (state_.forms.FRM_VEPCarburazione == this)
-        state_.forms.FRM_VEPCarburazione = &idle;
+    return label(slot, {}, 0.0, flags).placedByForm();
 }
 
-LvButton* FRM_VEPCarburazione::addButton(QWidget* parent, int glyph)
+Row captionKey(const DesignSlot<F, LvButton>& slot)
 {
-    auto* button = new LvButton(parent);
-    button->setPictureSize(PictureSide);
-    button->setPicture(keyPicture(glyph));
-    return button;
+    return button(slot, {}).placedByForm();
 }
 
-void FRM_VEPCarburazione::buildEasyFace()
+Row valueBox(const DesignSlot<F, QLineEdit>& slot)
 {
-    FrmEasy = new QFrame(this);
+    return edit(slot, {}).placedByForm();
+}
+
+Row pictureKey(const DesignSlot<F, LvButton>& slot, Glyph glyph, LvButton::Mode mode = LvButton::Mode::Command)
+{
+    const std::function<LvButton*(F&, QWidget*)> maker = [glyph, mode](F&, QWidget* parent) {
+        auto* key = new LvButton(parent, mode);
+        key->setPictureSize(PictureSide);
+        key->setPicture(keyPicture(glyph));
+        return key;
+    };
+    return made(slot, {}, maker).placedByForm();
+}
+
+Row bar(const DesignSlot<F, QProgressBar>& slot, const QColor& colour)
+{
+    const std::function<QProgressBar*(F&, QWidget*)> maker = [colour](F&, QWidget* parent) {
+        auto* bar = new QProgressBar(parent);
+        bar->setOrientation(Qt::Vertical);
+        bar->setRange(0, 256);
+        bar->setValue(128);
+        bar->setTextVisible(false);
+        bar->setStyleSheet(QStringLiteral("QProgressBar { background: #97A5CA; border: 1px solid #666; }"
+                                          "QProgressBar::chunk { background: %1; }")
+                               .arg(colour.name()));
+        return bar;
+    };
+    return made(slot, {}, maker).placedByForm();
+}
+
+} // namespace
+
+QList<Row> FRM_VEPCarburazione::designTable()
+{
+    QList<Row> rows;
+    rows << adopted(slot(&F::GrdSmall, "GrdSmall"), &F::GrdSmall, {}).placedByForm()
+         << text(slot(&F::Lblrpm, "Lblrpm")).captionFrom(matrixText(12))
+         << text(slot(&F::Lblms, "Lblms")).captionFrom(matrixText(13))
+         << valueBox(slot(&F::txtGain, "txtGain"))
+         << pictureKey(slot(&F::CmdUp, "CmdUp"), Up).onClick([](F& form) { form.stepEdit(form.CmdUp, 1); })
+         << pictureKey(slot(&F::CmdDw, "CmdDw"), Down).onClick([](F& form) { form.stepEdit(form.CmdDw, -1); })
+         << pictureKey(slot(&F::CmdResetMap, "CmdResetMap"), Reset).onClick(&F::resetMap)
+         << pictureKey(slot(&F::CmdUndo, "CmdUndo"), Undo).onClick(&F::undo)
+         << captionKey(slot(&F::CmdChgAxis, "CmdChgAxis")).captionFrom(matrixText(6)).onClick(&F::openAxesDialog)
+         << captionKey(slot(&F::CmdTableComp, "CmdTableComp"))
+                .captionFrom({"[Frm_Retta]", 15, true})
+                .onClick([](F& form) {
+                    openCompensationPage(form.state_, form.state_.shell.AccessLevel >= FullAccessLevel ? 0 : 1);
+                })
+         << captionKey(slot(&F::CmdAccelera, "CmdAccelera"))
+                .captionFrom(matrixText(11))
+                .onClick([](F& form) { openCompensationPage(form.state_, 2); })
+         << captionKey(slot(&F::CmdExtraInj, "CmdExtraInj"))
+                .captionFrom(matrixText(10))
+                .onClick([](F& form) { openCompensationPage(form.state_, 3); })
+         << captionKey(slot(&F::CmdSwitch2Retta, "CmdSwitch2Retta"))
+                .captionFrom(matrixText(15))
+                .onClick(&F::switchToLine)
+         << captionKey(slot(&F::CmdOBDMobile, "CmdOBDMobile"))
+                .captionFrom({"[Start_VEP_FRM_MTOP]", 6, true})
+                .onClick(&F::openObdMobile)
+         << pictureKey(slot(&F::ChkSpiana, "ChkSpiana"), Spiana, LvButton::Mode::Check)
+                .flagged(Hidden)
+                .onClick([](F& form) { form.spianaClickMarked_ = true; })
+         << control<QPushButton>(slot(&F::TxtMat, "TxtMat"), {}).placedByForm()
+         << bar(slot(&F::PROG_BEN, "PROG_BEN"), QColor(255, 0, 0))
+         << bar(slot(&F::PROG_GAS, "PROG_GAS"), QColor(0, 255, 0))
+         << check(slot(&F::CHK_Audio, "CHK_Audio"), {}).placedByForm()
+         << text(slot(&F::LAB_PLUSMINUS, "LAB_PLUSMINUS"), Centre);
+    addEasyFace(rows);
+    return rows;
+}
+
+// The whole-map value and keys, and the release and full-power corrections.
+void FRM_VEPCarburazione::addEasyFace(QList<Row>& rows)
+{
+    const auto markOn = [](CorrectionButton button) {
+        return [button](F& form) { form.markCorrection(button); };
+    };
+    rows << control<QFrame>(slot(&F::FrmEasy, "FrmEasy"), {}).flagged(Hidden).placedByForm()
+         << valueBox(slot(&F::txtValEasy, "txtValEasy")).in("FrmEasy")
+         << pictureKey(slot(&F::CmdUpEasy, "CmdUpEasy"), Up).in("FrmEasy").onClick([](F& form) { form.easyEdit(1); })
+         << pictureKey(slot(&F::CmdDwEasy, "CmdDwEasy"), Down).in("FrmEasy").onClick([](F& form) { form.easyEdit(-1); })
+         << captionKey(slot(&F::CmdAbilModifica, "CmdAbilModifica"))
+                .in("FrmEasy")
+                .captionFrom(matrixText(16))
+                .onClick([](F& form) {
+                    form.CmdUpEasy->setEnabled(true);
+                    form.CmdDwEasy->setEnabled(true);
+                })
+         << text(slot(&F::LblAbilModificaTitolo, "LblAbilModificaTitolo"), Centre | DesignFlags::Wrap).in("FrmEasy")
+         << text(slot(&F::LAB_CorrRilascio, "LAB_CorrRilascio")).in("FrmEasy").captionFrom(matrixText(19))
+         << text(slot(&F::LAB_CorrPotenza, "LAB_CorrPotenza")).in("FrmEasy").captionFrom(matrixText(20))
+         << pictureKey(slot(&F::CMD_Up_Rilascio, "CMD_Up_Rilascio"), Up).in("FrmEasy").onClick(markOn(ReleaseUp))
+         << pictureKey(slot(&F::CMD_Down_Rilascio, "CMD_Down_Rilascio"), Down)
+                .in("FrmEasy")
+                .onClick(markOn(ReleaseDown))
+         << pictureKey(slot(&F::CMD_Up_Potenza, "CMD_Up_Potenza"), Up).in("FrmEasy").onClick(markOn(FullPowerUp))
+         << pictureKey(slot(&F::CMD_Down_Potenza, "CMD_Down_Potenza"), Down)
+                .in("FrmEasy")
+                .onClick(markOn(FullPowerDown))
+         << valueBox(slot(&F::TXT_ValRilascio, "TXT_ValRilascio")).in("FrmEasy")
+         << valueBox(slot(&F::TXT_ValPotenza, "TXT_ValPotenza")).in("FrmEasy");
+}
+
+// What the rows cannot say: the boxes' first texts and looks, the key tips,
+// the live box, which takes no clicks, and the keys on the grid and the value.
+void FRM_VEPCarburazione::finishControls()
+{
+    txtGain->setText(QStringLiteral("1"));
+    txtGain->setAlignment(Qt::AlignCenter);
+    TxtMat->setText(QStringLiteral("350"));
+    TxtMat->setEnabled(false);
+    LAB_PLUSMINUS->setText(live_.label);
     FrmEasy->setFrameShape(QFrame::StyledPanel);
-    txtValEasy = new QLineEdit(QStringLiteral("145"), FrmEasy);
+    txtValEasy->setText(QStringLiteral("145"));
     txtValEasy->setAlignment(Qt::AlignCenter);
     txtValEasy->setReadOnly(true);
     QFont big = txtValEasy->font();
     big.setPointSize(28);
     big.setBold(true);
     txtValEasy->setFont(big);
-    CmdUpEasy = addButton(FrmEasy, Up);
-    CmdDwEasy = addButton(FrmEasy, Down);
-    CmdUpEasy->setToolTip(QStringLiteral("*** Arricchire"));
-    CmdDwEasy->setToolTip(QStringLiteral("*** smagrire"));
-    CmdAbilModifica = new LvButton(FrmEasy);
-    LblAbilModificaTitolo = new QLabel(FrmEasy);
-    LblAbilModificaTitolo->setAlignment(Qt::AlignCenter);
-    LblAbilModificaTitolo->setWordWrap(true);
-    LAB_CorrRilascio = new QLabel(FrmEasy);
-    LAB_CorrPotenza = new QLabel(FrmEasy);
-    CMD_Up_Rilascio = addButton(FrmEasy, Up);
-    CMD_Down_Rilascio = addButton(FrmEasy, Down);
-    CMD_Up_Potenza = addButton(FrmEasy, Up);
-    CMD_Down_Potenza = addButton(FrmEasy, Down);
-    for (LvButton* up : {CMD_Up_Rilascio, CMD_Up_Potenza})
+    for (LvButton* up : {CmdUpEasy, CMD_Up_Rilascio, CMD_Up_Potenza})
         up->setToolTip(QStringLiteral("*** Arricchire"));
-    for (LvButton* down : {CMD_Down_Rilascio, CMD_Down_Potenza})
+    for (LvButton* down : {CmdDwEasy, CMD_Down_Rilascio, CMD_Down_Potenza})
         down->setToolTip(QStringLiteral("*** smagrire"));
-    TXT_ValRilascio = new QLineEdit(QStringLiteral("0"), FrmEasy);
-    TXT_ValPotenza = new QLineEdit(QStringLiteral("0"), FrmEasy);
     for (QLineEdit* box : {TXT_ValRilascio, TXT_ValPotenza}) {
+        box->setText(QStringLiteral("0"));
         box->setReadOnly(true);
         box->setAlignment(Qt::AlignCenter);
     }
-    connect(CmdAbilModifica, &QAbstractButton::clicked, this, [this] {
-        CmdUpEasy->setEnabled(true);
-        CmdDwEasy->setEnabled(true);
+    captions_.add(CmdSwitch2Retta, {"[Frm_Matrix]", 15, true, true});
+
+    // The box itself is the context: the page's own close at destruction
+    // takes the focus away and finishes the edit after the page is gone.
+    QLineEdit* gain = txtGain;
+    connect(gain, &QLineEdit::editingFinished, gain, [gain] { gain->setText(NormaliseGain(gain->text())); });
+    connect(GrdSmall, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (!painting_)
+            paintSelection();
     });
-    connect(CmdUpEasy, &QAbstractButton::clicked, this, [this] { easyEdit(1); });
-    connect(CmdDwEasy, &QAbstractButton::clicked, this, [this] { easyEdit(-1); });
-    connect(CMD_Up_Rilascio, &QAbstractButton::clicked, this, [this] { markCorrection(ReleaseUp); });
-    connect(CMD_Down_Rilascio, &QAbstractButton::clicked, this, [this] { markCorrection(ReleaseDown); });
-    connect(CMD_Up_Potenza, &QAbstractButton::clicked, this, [this] { markCorrection(FullPowerUp); });
-    connect(CMD_Down_Potenza, &QAbstractButton::clicked, this, [this] { markCorrection(FullPowerDown); });
-    FrmEasy->hide();
+    GrdSmall->installEventFilter(this);
+    txtValEasy->installEventFilter(this);
 }
 
 void FRM_VEPCarburazione::CaricaMatriceInGriglia(const QByteArray& map, qint32 factor)
@@ -289,7 +334,7 @@ void FRM_VEPCarburazione::VisualizzaPuntoMatrice(qint32 row, qint32 column)
     const int rowHeight = GrdSmall->rowHeight(0) * TwipsPerPixel;
     const BoxPlace place = liveBoxPlace(GrdSmall->x() * TwipsPerPixel, GrdSmall->y() * TwipsPerPixel, colWidth,
                                         rowHeight, row, column);
-    TxtMat->move(px(place.left), px(place.top));
+    TxtMat->move(twipsToPixels(place.left), twipsToPixels(place.top));
     const QByteArray& map = state_.map.FuelMap;
     const int index = fuelMapIndex(liveMapIndex(row), liveMapIndex(column));
     TxtMat->setText(state_.shell.AccessLevel >= FullAccessLevel && index < map.size()
@@ -314,28 +359,16 @@ QString FRM_VEPCarburazione::dictionaryEntry(int index) const
 void FRM_VEPCarburazione::CaricaLingua()
 {
     const ClsLingue& dictionary = state_.language.LanguageDictionary;
+    captions_.load(dictionary);
     const qint16 language = dictionary.IdLingua();
-    const auto entry = [&](const QString& marker, int offset) {
-        const int k = dictionary.findEntry(marker, language);
+    const auto entry = [&](int offset) {
+        const int k = dictionary.findEntry(QStringLiteral("[Frm_Matrix]"), language);
         return k < 0 ? QString() : dictionary.VoceDizionario(language, k + offset);
     };
-    const QString m = QStringLiteral("[Frm_Matrix]");
-    CmdChgAxis->setCaption(entry(m, 6));
-    CmdExtraInj->setCaption(entry(m, 10));
-    CmdAccelera->setCaption(entry(m, 11));
-    Lblrpm->setText(entry(m, 12));
-    Lblms->setText(entry(m, 13));
-    CmdSwitch2Retta->setProperty("question", entry(m, 14));
-    CmdSwitch2Retta->setCaption(entry(m, 15));
-    CmdSwitch2Retta->setToolTip(entry(m, 15));
-    CmdAbilModifica->setCaption(entry(m, 16));
-    LblAbilModificaTitolo->setText(entry(m, 17) + QStringLiteral("\r\n") + entry(m, 18));
-    LAB_CorrRilascio->setText(entry(m, 19));
-    LAB_CorrPotenza->setText(entry(m, 20));
-    CmdTableComp->setCaption(entry(QStringLiteral("[Frm_Retta]"), 15));
-    CmdOBDMobile->setCaption(entry(QStringLiteral("[Start_VEP_FRM_MTOP]"), 6));
+    CmdSwitch2Retta->setProperty("question", entry(14));
+    LblAbilModificaTitolo->setText(entry(17) + QStringLiteral("\r\n") + entry(18));
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
-    layoutPage();
+    placeControls();
 }
 
 void FRM_VEPCarburazione::CambiaTipoGriglia(qint32)
@@ -381,11 +414,7 @@ void FRM_VEPCarburazione::paintEvent(QPaintEvent* event)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void FRM_VEPCarburazione::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    layoutPage();
-}
+void FRM_VEPCarburazione::afterPlacing() { layoutPage(); }
 
 void FRM_VEPCarburazione::layoutPage()
 {

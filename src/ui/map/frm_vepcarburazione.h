@@ -2,9 +2,9 @@
 
 #include "forms/frm_vepcarburazione_ops.h"
 #include "pages/map/simplified_map.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
-
-#include <QWidget>
 
 #include <memory>
 
@@ -23,9 +23,12 @@ struct ProgramState;
 // 13 x 13 grid, or the easy face with the whole-map keys and the release and
 // full-power corrections; the live point, the petrol and gas bars and the
 // warning beep. Edits rebuild the whole map and post request 11.
-class FRM_VEPCarburazione final : public QWidget, public FRM_VEPCarburazioneOps {
+class FRM_VEPCarburazione final : public DesignForm, public FRM_VEPCarburazioneOps {
     Q_OBJECT
 public:
+    static constexpr int DesignWidth = 12000;
+    static constexpr int DesignHeight = 7005;
+
     explicit FRM_VEPCarburazione(ProgramState& state, QWidget* parent = nullptr);
     ~FRM_VEPCarburazione() override;
 
@@ -86,13 +89,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    LvButton* addButton(QWidget* parent, int glyph);
-    void buildEasyFace();
+    static QList<DesignRow<FRM_VEPCarburazione>> designTable();
+    static void addEasyFace(QList<DesignRow<FRM_VEPCarburazione>>& rows);
+    void finishControls();
     void layoutPage();
     void layoutEasyFace();
     void paintSelection();
@@ -110,7 +114,9 @@ private:
     QString dictionaryEntry(int index) const;
 
     ProgramState& state_;
+    FormSlot<FRM_VEPCarburazioneOps> slot_;
     GridAdapter grid_;
+    DesignCaptions captions_;
     std::unique_ptr<FrmEnterValue> enterValue_;
     SimplifiedLive live_;
     CorrectionMarks marks_ {};
