@@ -98,7 +98,9 @@ constexpr DesignText axesText(int k) { return {"[Frm_Assi]", k + 1}; }
 Row key(const DesignSlot<F, QPushButton>& slot, double top, double height, double width, int text,
         std::function<void(F&)> click)
 {
-    return control<QPushButton>(slot, {Margin, top, width, height}).captionFrom(axesText(text)).onClick(std::move(click));
+    return control<QPushButton>(slot, {Margin, top, width, height})
+        .captionFrom(axesText(text))
+        .onClick(std::move(click));
 }
 
 unsigned hiddenUnless(bool shown) { return shown ? 0 : DesignFlags::Hidden; }

@@ -256,7 +256,8 @@ void FrmMatrix::placeGridArea()
     const int cellHeight = wholeCellPixels(rowHeight);
     grid_->setCellSizes(cellWidth, cellHeight);
     const QPoint gridCorner = twipsToPixelRect({GridLeft, GridTop, 0, 0}).topLeft();
-    GrdInj->setGeometry(gridCorner.x(), gridCorner.y(), cellWidth * MatrixGridCols + 2, cellHeight * MatrixGridRows + 2);
+    GrdInj->setGeometry(gridCorner.x(), gridCorner.y(), cellWidth * MatrixGridCols + 2,
+                        cellHeight * MatrixGridRows + 2);
     Lblms->setGeometry(twipsToPixelRect({KeysLeft, double(GridTop + rowHeight * 24), KeyWidth, LabelHeight}));
     LblRpm->setGeometry(twipsToPixelRect(
         {double(GridLeft + columnWidth * 23), GridTop - LabelHeight - 30, columnWidth * 2.0, LabelHeight}));

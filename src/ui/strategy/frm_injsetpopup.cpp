@@ -142,7 +142,9 @@ QList<DesignRowOf> FrmInjSetPopUp::designTable(int points)
     for (int k = 0; k < 3; ++k) {
         const auto& [name, member] = values[k];
         const double top = 60 + 360.0 * k;
-        rows << plain(unnamed<F, QLabel>(), {60, top, 1200, 300}).showing(QString::fromLatin1(name)).in("FrmPilotaggioInj")
+        rows << plain(unnamed<F, QLabel>(), {60, top, 1200, 300})
+                    .showing(QString::fromLatin1(name))
+                    .in("FrmPilotaggioInj")
              << edit(slot(member, (QByteArray("Txt") + name).constData()), {1320, top, 960, 300}, 0.0)
                     .in("FrmPilotaggioInj");
     }
