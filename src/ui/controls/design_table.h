@@ -408,3 +408,19 @@ DesignCaptions buildDesign(F& form, DesignLayout& layout, const QList<DesignRow<
 // each is taken back by the panel's own place, so every edge rounds where it
 // would on the form. Run after each placing.
 void takeOffPanelOrigin(QWidget& panel);
+
+// Places the controls of a table already built anew, from its rows, into a
+// fresh layout: for a window whose design follows texts it can only measure
+// once they are loaded.
+template <class F>
+void placeDesignAgain(QWidget& root, DesignLayout& layout, const QList<DesignRow<F>>& rows)
+{
+    for (const DesignRow<F>& row : rows) {
+        QWidget* control = row.name.isEmpty() || row.placesItself ? nullptr : root.findChild<QWidget*>(row.name);
+        if (control)
+            layout.add(control, row.rect,
+                       row.look.points > 0.0 && !(row.look.flags & DesignFlags::FixedFont)
+                           ? std::optional(row.look.points)
+                           : std::nullopt);
+    }
+}

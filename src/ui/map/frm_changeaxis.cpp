@@ -7,6 +7,7 @@
 #include "program/program_state.h"
 #include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/text_fit.h"
+#include "ui/controls/twips_geometry.h"
 #include "ui/startup/form_helpers.h"
 
 #include <QApplication>
@@ -26,62 +27,53 @@ namespace {
 constexpr RgbColor Green {0, 255, 0};
 constexpr RgbColor ButtonFace {240, 240, 240};
 constexpr int SpareRow = 24;
-constexpr int Margin = 15; // 225 twips
-constexpr int MinimumKeyWidth = 110;
-constexpr int KeyHeight = 36;
 constexpr int GridColumnWidth = 100;
 constexpr int GridRowHeight = 20;
+constexpr int MinimumKeyWidth = 110;
+constexpr int MinimumCheckHeight = 24;
+// Design places, twips.
+constexpr double Margin = 225;
+constexpr double KeyHeight = 540;
+constexpr double TallKeyHeight = 810;
+constexpr double GridWidth = 3300;  // two columns and the room of a scroll bar
+constexpr double GridHeight = 7560; // 25 rows
+constexpr double BoxWidth = 1500;
+constexpr double BoxStep = 1650; // from the speed boxes to the time boxes
+constexpr double ComboHeight = 360;
+constexpr double ComboStep = 450;
 
 quint8 byteAt(const QByteArray& bytes, int i) { return i < bytes.size() ? static_cast<quint8>(bytes[i]) : 0; }
 
 QString programTitle(const ProgramState& state) { return state.edition.windowTitle + state.edition.versionText; }
 
+double twipsOf(int pixels) { return pixelSizeToTwips({pixels, 0}).width; }
+
+// Where the grid and the boxes start, right of the key column.
+double gridLeft(double keyWidth) { return Margin + keyWidth + Margin; }
+
+double combosLeft(double keyWidth, const AxisDialogVisibility& shown)
+{
+    return shown.grid ? gridLeft(keyWidth) + GridWidth + 2 * Margin : gridLeft(keyWidth);
+}
+
 } // namespace
 
 FrmChangeAxis::FrmChangeAxis(ProgramState& state, QWidget* parent)
-    : QDialog(parent), MSFGAssi(new QTableWidget(this)), state_(state), grid_(MSFGAssi)
+    : QDialog(parent), state_(state),
+      shown_(axisDialogVisibility(state.shell.AccessLevel, byteAt(state.map.MapDescriptor, MapDescriptorFlagsByte)))
 {
     setModal(true);
     if (parent)
         setWindowIcon(parent->window()->windowIcon());
-    CmdOk = new QPushButton(this);
-    CmdDefault = new QPushButton(this);
-    CmdAnnulla = new QPushButton(this);
-    CmdReducto = {new QPushButton(this), new QPushButton(this)};
-    CmdAutoscaleY = new QPushButton(this);
-    CmdAutoscaleX = new QPushButton(this);
-    ChkTopRpm8064 = new QCheckBox(this);
-    lblrpm = new QLabel(this);
-    lbltnj = new QLabel(this);
-    for (int k = 0; k < AxisKeyCount; ++k) {
-        CmbRPM[k] = new LazyDropDownCombo(this);
-        CmbTINJ[k] = new LazyDropDownCombo(this);
-        connect(CmbRPM[k], &QComboBox::activated, this, [this, k](int index) { chooseKey(true, k, index); });
-        connect(CmbTINJ[k], &QComboBox::activated, this, [this, k](int index) { chooseKey(false, k, index); });
+    {
+        // Each text is fitted once, in the key column its final width.
+        const TextFitBatch fitOnce(*this);
+        captions_ = buildDesign(*this, layout_, designTable({MinimumKeyWidth, MinimumCheckHeight}, shown_));
+        finishControls();
+        RiempiLeCombo();
+        CaricaLingua();
     }
-    connect(CmdOk, &QPushButton::clicked, this, [this] { accept_(); });
-    connect(CmdDefault, &QPushButton::clicked, this, [this] { CmdDefault_Click(); });
-    connect(CmdAnnulla, &QPushButton::clicked, this, [this] { cancel(); });
-    connect(CmdReducto[0], &QPushButton::clicked, this, [this] { CmdReducto_Click(0); });
-    connect(CmdReducto[1], &QPushButton::clicked, this, [this] { CmdReducto_Click(1); });
-    connect(CmdAutoscaleY, &QPushButton::clicked, this, [this] { autoscale(AxisInjTimeColumn); });
-    connect(CmdAutoscaleX, &QPushButton::clicked, this, [this] { autoscale(AxisRpmColumn); });
-    connect(MSFGAssi, &QTableWidget::currentCellChanged, this, [this](int row, int col, int oldRow, int oldCol) {
-        if (oldRow > 0 && !(oldRow == SpareRow && oldCol == AxisInjTimeColumn))
-            grid_.setTextMatrix(oldRow, oldCol, ControllaValore(grid_.TextMatrix(oldRow, oldCol), oldCol));
-        if (row == SpareRow && col == AxisInjTimeColumn && MSFGAssi->isEnabled())
-            MSFGAssi->setCurrentCell(SpareRow - 1, AxisInjTimeColumn);
-    });
-    MSFGAssi->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MSFGAssi->installEventFilter(this);
-
-    fillingCombos_ = false;
-    grid_.setSize(AxisGridRows, AxisGridCols);
-    grid_.setFixed(1, 0);
-    InizializzaGrafica();
-    RiempiLeCombo();
-    CaricaLingua();
-    InizializzaDati(grid_, state_.map.RpmAxis, state_.map.InjTimeAxis);
+    InizializzaDati(*grid_, state_.map.RpmAxis, state_.map.InjTimeAxis);
     ChkTopRpm8064->setChecked(byteAt(state_.map.RpmAxis, 23) == TopRpmPoint);
     CaricaComboAssi();
     presets_[0] = ReadInjTimePreset(state_.startup.config.ConfigLines, QStringLiteral("[TInjStandard]"));
@@ -93,89 +85,138 @@ FrmChangeAxis::FrmChangeAxis(ProgramState& state, QWidget* parent)
     oldInjTimeAxis_ = state_.map.InjTimeAxis;
 }
 
-void FrmChangeAxis::InizializzaGrafica()
+// Out of line, where the grid adapter is a complete type.
+FrmChangeAxis::~FrmChangeAxis() = default;
+
+namespace {
+
+using F = FrmChangeAxis;
+using Row = DesignRow<F>;
+
+constexpr DesignText axesText(int k) { return {"[Frm_Assi]", k + 1}; }
+
+Row key(const DesignSlot<F, QPushButton>& slot, double top, double height, double width, int text,
+        std::function<void(F&)> click)
 {
-    grid_.setCellSizes(GridColumnWidth, GridRowHeight);
+    return control<QPushButton>(slot, {Margin, top, width, height})
+        .captionFrom(axesText(text))
+        .onClick(std::move(click));
+}
+
+unsigned hiddenUnless(bool shown) { return shown ? 0 : DesignFlags::Hidden; }
+
+} // namespace
+
+QList<Row> FrmChangeAxis::designTable(const KeyColumn& column, const AxisDialogVisibility& shown)
+{
+    const double width = twipsOf(column.width);
+    const double checkHeight = twipsOf(column.checkHeight);
+    const double reductoTop = Margin + 3 * (KeyHeight + Margin) + Margin;
+    const double checkTop = reductoTop + 2 * (TallKeyHeight + Margin);
+    const double autoscaleTop = checkTop + checkHeight + Margin;
+    const double boxesLeft = combosLeft(width, shown);
+    QList<Row> rows {
+        control<QTableWidget>(slot(&F::MSFGAssi, "MSFGAssi"), {gridLeft(width), Margin, GridWidth + 60, GridHeight})
+            .flagged(hiddenUnless(shown.grid)),
+        key(slot(&F::CmdOk, "CmdOk"), Margin, KeyHeight, width, 3, [](F& form) { form.accept_(); }),
+        key(slot(&F::CmdDefault, "CmdDefault"), Margin + KeyHeight + Margin, KeyHeight, width, 4,
+            [](F& form) { form.CmdDefault_Click(); }),
+        key(slot(&F::CmdAnnulla, "CmdAnnulla"), Margin + 2 * (KeyHeight + Margin), KeyHeight, width, 5,
+            [](F& form) { form.cancel(); }),
+        key(slot(&F::CmdReducto, 0, "CmdReducto"), reductoTop, TallKeyHeight, width, 14,
+            [](F& form) { form.CmdReducto_Click(0); }),
+        key(slot(&F::CmdReducto, 1, "CmdReducto"), reductoTop + TallKeyHeight + Margin, TallKeyHeight, width, 15,
+            [](F& form) { form.CmdReducto_Click(1); }),
+        key(slot(&F::CmdAutoscaleY, "CmdAutoscaleY"), autoscaleTop, TallKeyHeight, width, 7,
+            [](F& form) { form.autoscale(AxisInjTimeColumn); })
+            .flagged(hiddenUnless(shown.grid)),
+        key(slot(&F::CmdAutoscaleX, "CmdAutoscaleX"), autoscaleTop + TallKeyHeight + 60, TallKeyHeight, width, 8,
+            [](F& form) { form.autoscale(AxisRpmColumn); })
+            .flagged(hiddenUnless(shown.grid)),
+        check(slot(&F::ChkTopRpm8064, "ChkTopRpm8064"), {Margin, checkTop, width, checkHeight})
+            .captionFrom(axesText(6))
+            .flagged(hiddenUnless(shown.topPointBox)),
+        label(slot(&F::lblrpm, "lblrpm"), {boxesLeft, Margin, BoxWidth, 300}, 0.0)
+            .captionFrom(axesText(1))
+            .flagged(hiddenUnless(shown.combos)),
+        label(slot(&F::lbltnj, "lbltnj"), {boxesLeft + BoxStep, Margin, BoxWidth, 300}, 0.0)
+            .captionFrom(axesText(0))
+            .flagged(hiddenUnless(shown.combos)),
+    };
+    for (int k = 0; k < AxisKeyCount; ++k) {
+        const double top = Margin + 360 + k * ComboStep;
+        rows << control<LazyDropDownCombo>(slot(&F::CmbRPM, k, "CmbRPM"), {boxesLeft, top, BoxWidth, ComboHeight})
+                    .flagged(hiddenUnless(shown.combos))
+                    .onPick([k](F& form, int index) { form.chooseKey(true, k, index); })
+             << control<LazyDropDownCombo>(slot(&F::CmbTINJ, k, "CmbTINJ"),
+                                           {boxesLeft + BoxStep, top, BoxWidth, ComboHeight})
+                    .flagged(hiddenUnless(shown.combos))
+                    .onPick([k](F& form, int index) { form.chooseKey(false, k, index); });
+    }
+    return rows;
+}
+
+// To the right of the boxes, or of the grid without them, and below the
+// grid or the lowest key shown.
+TwipsSize FrmChangeAxis::dialogSize(const KeyColumn& column, const AxisDialogVisibility& shown)
+{
+    const double width = twipsOf(column.width);
+    const double right = shown.combos ? combosLeft(width, shown) + BoxStep + BoxWidth
+                                      : gridLeft(width) + GridWidth + 60;
+    double keysBottom = Margin + 5 * Margin + 3 * KeyHeight + 2 * TallKeyHeight;
+    if (shown.topPointBox || shown.grid)
+        keysBottom += twipsOf(column.checkHeight) + Margin;
+    if (shown.grid)
+        keysBottom += Margin + 2 * TallKeyHeight + 60;
+    return {right + 2 * Margin, std::max(Margin + GridHeight, keysBottom) + Margin};
+}
+
+// What the rows cannot say: the grid's look and the keys it types.
+void FrmChangeAxis::finishControls()
+{
+    grid_ = std::make_unique<GridAdapter>(MSFGAssi);
+    connect(MSFGAssi, &QTableWidget::currentCellChanged, this, [this](int row, int col, int oldRow, int oldCol) {
+        if (oldRow > 0 && !(oldRow == SpareRow && oldCol == AxisInjTimeColumn))
+            grid_->setTextMatrix(oldRow, oldCol, ControllaValore(grid_->TextMatrix(oldRow, oldCol), oldCol));
+        if (row == SpareRow && col == AxisInjTimeColumn && MSFGAssi->isEnabled())
+            MSFGAssi->setCurrentCell(SpareRow - 1, AxisInjTimeColumn);
+    });
+    MSFGAssi->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MSFGAssi->installEventFilter(this);
+    grid_->setSize(AxisGridRows, AxisGridCols);
+    grid_->setFixed(1, 0);
+    grid_->setCellSizes(GridColumnWidth, GridRowHeight);
     MSFGAssi->horizontalHeader()->hide();
     MSFGAssi->verticalHeader()->hide();
-    grid_.setCellColors(SpareRow, AxisInjTimeColumn, Rgb::Black, ButtonFace);
+    grid_->setCellColors(SpareRow, AxisInjTimeColumn, Rgb::Black, ButtonFace);
     for (auto [r, c] : {std::pair {1, 0}, {23, 0}, {1, 1}, {24, 1}})
-        grid_.setCellColors(r, c, Rgb::Black, Green);
+        grid_->setCellColors(r, c, Rgb::Black, Green);
     for (int r = 0; r < AxisGridRows; ++r)
         for (int c = 0; c < AxisGridCols; ++c)
             if (QTableWidgetItem* item = MSFGAssi->item(r, c))
                 item->setTextAlignment(Qt::AlignCenter);
-
-    const quint8 byte15 = byteAt(state_.map.MapDescriptor, MapDescriptorFlagsByte);
-    const AxisDialogVisibility shown = axisDialogVisibility(state_.shell.AccessLevel, byte15);
-    MSFGAssi->setVisible(shown.grid);
-    CmdAutoscaleX->setVisible(shown.grid);
-    CmdAutoscaleY->setVisible(shown.grid);
-    for (QWidget* w : {static_cast<QWidget*>(lblrpm), static_cast<QWidget*>(lbltnj)})
-        w->setVisible(shown.combos);
-    for (int k = 0; k < AxisKeyCount; ++k) {
-        CmbRPM[k]->setVisible(shown.combos);
-        CmbTINJ[k]->setVisible(shown.combos);
-    }
-    ChkTopRpm8064->setVisible(shown.topPointBox);
-    placeControls();
-}
-
-std::array<const QWidget*, 8> FrmChangeAxis::keyColumn() const
-{
-    return {CmdOk, CmdDefault, CmdAnnulla, CmdReducto[0], CmdReducto[1], ChkTopRpm8064, CmdAutoscaleY, CmdAutoscaleX};
 }
 
 // The key column is as wide as its widest text, so every caption shows whole.
-int FrmChangeAxis::keyColumnWidth() const
+FrmChangeAxis::KeyColumn FrmChangeAxis::measuredKeyColumn() const
 {
-    int width = MinimumKeyWidth;
-    for (const QWidget* w : keyColumn())
-        width = std::max(width, w->sizeHint().width());
-    return width;
+    KeyColumn column {MinimumKeyWidth, std::max(MinimumCheckHeight, ChkTopRpm8064->sizeHint().height())};
+    for (const QWidget* w : std::initializer_list<const QWidget*> {CmdOk, CmdDefault, CmdAnnulla, CmdReducto[0],
+                                                                   CmdReducto[1], ChkTopRpm8064, CmdAutoscaleY,
+                                                                   CmdAutoscaleX})
+        column.width = std::max(column.width, w->sizeHint().width());
+    return column;
 }
 
 void FrmChangeAxis::placeControls()
 {
-    const int keyW = keyColumnWidth();
-    int y = Margin;
-    for (QPushButton* b : {CmdOk, CmdDefault, CmdAnnulla}) {
-        b->setGeometry(Margin, y, keyW, KeyHeight);
-        y += KeyHeight + Margin;
-    }
-    y += Margin;
-    for (QPushButton* b : CmdReducto) {
-        b->setGeometry(Margin, y, keyW, KeyHeight * 3 / 2);
-        y += KeyHeight * 3 / 2 + Margin;
-    }
-    ChkTopRpm8064->setGeometry(Margin, y, keyW, std::max(KeyHeight * 2 / 3, ChkTopRpm8064->sizeHint().height()));
-    y += ChkTopRpm8064->height() + Margin;
-    CmdAutoscaleY->setGeometry(Margin, y, keyW, KeyHeight * 3 / 2);
-    y += KeyHeight * 3 / 2 + 4;
-    CmdAutoscaleX->setGeometry(Margin, y, keyW, KeyHeight * 3 / 2);
-    int keysBottom = 0;
-    for (const QWidget* w : keyColumn())
-        if (!w->isHidden())
-            keysBottom = std::max(keysBottom, w->geometry().bottom() + 1);
-
-    const int gridLeft = Margin + keyW + Margin;
-    const int gridW = 2 * GridColumnWidth + 20;
-    const int gridH = 25 * GridRowHeight + 4;
-    MSFGAssi->setGeometry(gridLeft, Margin, gridW + 4, gridH);
-    const bool withGrid = !MSFGAssi->isHidden();
-    const bool withCombos = !CmbRPM[0]->isHidden();
-    const int combosLeft = withGrid ? gridLeft + gridW + 2 * Margin : gridLeft;
-    lblrpm->setGeometry(combosLeft, Margin, 100, 20);
-    lbltnj->setGeometry(combosLeft + 110, Margin, 100, 20);
-    for (int k = 0; k < AxisKeyCount; ++k) {
-        CmbRPM[k]->setGeometry(combosLeft, Margin + 24 + k * 30, 100, 24);
-        CmbTINJ[k]->setGeometry(combosLeft + 110, Margin + 24 + k * 30, 100, 24);
-    }
-    fitControlText(lblrpm);
-    fitControlText(lbltnj);
-    const int rightEdge = withCombos ? combosLeft + 210 : gridLeft + gridW + 4;
-    const int bottom = std::max(Margin + gridH, keysBottom);
-    setFixedSize(rightEdge + 2 * Margin, bottom + Margin);
+    const KeyColumn column = measuredKeyColumn();
+    const TwipsSize size = dialogSize(column, shown_);
+    layout_ = DesignLayout(size);
+    placeDesignAgain(*this, layout_, designTable(column, shown_));
+    const QSize pixels = twipsToPixelRect({0, 0, size.width, size.height}).size();
+    setFixedSize(pixels);
+    layout_.apply(pixels);
 }
 
 void FrmChangeAxis::RiempiLeCombo()
@@ -200,19 +241,10 @@ QString FrmChangeAxis::text(int k) const
 void FrmChangeAxis::CaricaLingua()
 {
     textBase_ = state_.language.LanguageDictionary.findEntry(QStringLiteral("[Frm_Assi]"), 0);
-    grid_.setTextMatrix(0, AxisInjTimeColumn, text(0));
-    grid_.setTextMatrix(0, AxisRpmColumn, text(1));
-    setFittedText(lbltnj, text(0));
-    setFittedText(lblrpm, text(1));
+    grid_->setTextMatrix(0, AxisInjTimeColumn, text(0));
+    grid_->setTextMatrix(0, AxisRpmColumn, text(1));
+    captions_.load(state_.language.LanguageDictionary);
     setWindowTitle(text(2));
-    CmdOk->setText(text(3));
-    CmdDefault->setText(text(4));
-    CmdAnnulla->setText(text(5));
-    ChkTopRpm8064->setText(text(6));
-    CmdAutoscaleY->setText(text(7));
-    CmdAutoscaleX->setText(text(8));
-    CmdReducto[0]->setText(text(14));
-    CmdReducto[1]->setText(text(15));
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
     placeControls();
 }
@@ -243,12 +275,12 @@ void FrmChangeAxis::chooseKey(bool rpm, int k, int index)
     }
     (rpm ? CmbRPM : CmbTINJ)[k]->setCurrentIndex(index);
     if (rpm)
-        grid_.setTextMatrix(RpmKeyPoints[k] + 1, AxisRpmColumn, QString::number(rpmComboPoint(index) * 64));
+        grid_->setTextMatrix(RpmKeyPoints[k] + 1, AxisRpmColumn, QString::number(rpmComboPoint(index) * 64));
     else
-        grid_.setTextMatrix(InjTimeKeyPoints[k] + 1, AxisInjTimeColumn,
+        grid_->setTextMatrix(InjTimeKeyPoints[k] + 1, AxisInjTimeColumn,
                             ControllaValore(QLocale().toString(injTimeComboValue(index)), AxisInjTimeColumn));
-    GridToAxes(grid_, state_.map.RpmAxis, state_.map.InjTimeAxis);
-    SpianaAssi(grid_, state_.map.RpmAxis, state_.map.InjTimeAxis);
+    GridToAxes(*grid_, state_.map.RpmAxis, state_.map.InjTimeAxis);
+    SpianaAssi(*grid_, state_.map.RpmAxis, state_.map.InjTimeAxis);
 }
 
 void FrmChangeAxis::snapCurrentCell()
@@ -256,7 +288,7 @@ void FrmChangeAxis::snapCurrentCell()
     const int row = MSFGAssi->currentRow();
     const int col = MSFGAssi->currentColumn();
     if (row > 0 && col >= 0 && !(row == SpareRow && col == AxisInjTimeColumn))
-        grid_.setTextMatrix(row, col, ControllaValore(grid_.TextMatrix(row, col), col));
+        grid_->setTextMatrix(row, col, ControllaValore(grid_->TextMatrix(row, col), col));
 }
 
 bool FrmChangeAxis::refuseWhileBusy()
@@ -272,7 +304,7 @@ bool FrmChangeAxis::accept_()
     if (refuseWhileBusy())
         return false;
     snapCurrentCell();
-    const AxesOkOutcome outcome = AcceptAxes(state_, grid_, ChkTopRpm8064->isChecked(), oldRpmAxis_,
+    const AxesOkOutcome outcome = AcceptAxes(state_, *grid_, ChkTopRpm8064->isChecked(), oldRpmAxis_,
                                              oldInjTimeAxis_, {text(0), text(1), text(12)});
     if (outcome != AxesOkOutcome::Posted)
         return false;
@@ -293,7 +325,7 @@ void FrmChangeAxis::CmdDefault_Click()
     ReadAxisVectorsFromFile(map.RpmAxisVector, map.InjTimeAxisVector, defaultAxesConfigPath(state_),
                             state_.language.LanguageDictionary, state_.prompts, title);
     ConvertAxisVectors(state_, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, -1);
-    InizializzaDati(grid_, map.RpmAxis, map.InjTimeAxis);
+    InizializzaDati(*grid_, map.RpmAxis, map.InjTimeAxis);
     ChkTopRpm8064->setChecked(byteAt(map.RpmAxis, 23) == TopRpmPoint);
     accept_();
 }
@@ -309,21 +341,21 @@ void FrmChangeAxis::CmdReducto_Click(int which)
     fillingCombos_ = true;
     for (int k = 0; k < AxisKeyCount; ++k)
         CmbTINJ[k]->setCurrentIndex((*presets_[which])[k]);
-    applyInjTimePreset(grid_, *presets_[which]);
+    applyInjTimePreset(*grid_, *presets_[which]);
     fillingCombos_ = false;
-    GridToAxes(grid_, state_.map.RpmAxis, state_.map.InjTimeAxis);
-    SpianaAssi(grid_, state_.map.RpmAxis, state_.map.InjTimeAxis);
+    GridToAxes(*grid_, state_.map.RpmAxis, state_.map.InjTimeAxis);
+    SpianaAssi(*grid_, state_.map.RpmAxis, state_.map.InjTimeAxis);
     accept_();
 }
 
 void FrmChangeAxis::autoscale(int column)
 {
-    const QString header = grid_.TextMatrix(0, column);
+    const QString header = grid_->TextMatrix(0, column);
     if (state_.prompts.showMessage(programTitle(state_), text(9) + header + text(10), UserPrompts::Icon::Question,
                                    UserPrompts::Buttons::YesNo)
         == UserPrompts::Answer::Yes)
-        AdattaScala(grid_, column);
-    const QStringList lines = ValidateAxisGrid(grid_, text(0), text(1));
+        AdattaScala(*grid_, column);
+    const QStringList lines = ValidateAxisGrid(*grid_, text(0), text(1));
     if (!lines.isEmpty())
         state_.prompts.showMessage(programTitle(state_), axisErrorMessage(text(12), lines),
                                    UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
@@ -364,7 +396,7 @@ bool FrmChangeAxis::eventFilter(QObject* watched, QEvent* event)
     const int row = MSFGAssi->currentRow();
     const int col = MSFGAssi->currentColumn();
     if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        grid_.setTextMatrix(row, col, QString());
+        grid_->setTextMatrix(row, col, QString());
         return true;
     }
     if (event->type() != QEvent::KeyPress)
@@ -386,8 +418,8 @@ bool FrmChangeAxis::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     int code = key->key() == Qt::Key_Backspace ? '\b' : (key->text().isEmpty() ? 0 : key->text().at(0).unicode());
     if (row > 0) {
-        if (const std::optional<QString> typed = axisCellKey(grid_.TextMatrix(row, col), col, code))
-            grid_.setTextMatrix(row, col, *typed);
+        if (const std::optional<QString> typed = axisCellKey(grid_->TextMatrix(row, col), col, code))
+            grid_->setTextMatrix(row, col, *typed);
     }
     return true;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "pages/map/axes_editing.h"
+#include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
 
 #include <QDialog>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -23,6 +25,7 @@ class FrmChangeAxis final : public QDialog {
     Q_OBJECT
 public:
     explicit FrmChangeAxis(ProgramState& state, QWidget* parent = nullptr);
+    ~FrmChangeAxis() override;
 
     QTableWidget* MSFGAssi = nullptr;
     std::array<QComboBox*, AxisKeyCount> CmbRPM {};
@@ -37,7 +40,7 @@ public:
     QPushButton* CmdAutoscaleX = nullptr;
     QCheckBox* ChkTopRpm8064 = nullptr;
 
-    GridAdapter& grid() { return grid_; }
+    GridAdapter& grid() { return *grid_; }
     // The OK sequence; false when it refused (pending request, bad grid).
     bool accept_();
     void CmdDefault_Click();
@@ -52,10 +55,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void InizializzaGrafica();
+    // The measured part of the design, in pixels: the key column as wide as
+    // its widest text, the top-point box as high as its own.
+    struct KeyColumn {
+        int width;
+        int checkHeight;
+    };
+    static QList<DesignRow<FrmChangeAxis>> designTable(const KeyColumn& column, const AxisDialogVisibility& shown);
+    static TwipsSize dialogSize(const KeyColumn& column, const AxisDialogVisibility& shown);
+    void finishControls();
     void placeControls();
-    std::array<const QWidget*, 8> keyColumn() const;
-    int keyColumnWidth() const;
+    KeyColumn measuredKeyColumn() const;
     void RiempiLeCombo();
     void CaricaLingua();
     void CaricaComboAssi();
@@ -64,7 +74,11 @@ private:
     bool refuseWhileBusy();
 
     ProgramState& state_;
-    GridAdapter grid_;
+    AxisDialogVisibility shown_;
+    // Made anew once the texts are measured.
+    DesignLayout layout_ {TwipsSize {}};
+    DesignCaptions captions_;
+    std::unique_ptr<GridAdapter> grid_;
     QByteArray oldRpmAxis_;
     QByteArray oldInjTimeAxis_;
     std::optional<InjTimePreset> presets_[2];

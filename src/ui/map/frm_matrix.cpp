@@ -33,51 +33,32 @@ constexpr int KeysLeft = 120;
 constexpr int KeysTop = 120;
 constexpr int KeyWidth = 900;
 constexpr int KeyHeight = 600;
-constexpr int KeyGap = 60;
+constexpr int KeyStep = KeyHeight + 60;
 constexpr int GridLeft = KeysLeft + KeyWidth + 120;
 constexpr int GridTop = 330;
+constexpr int LabelHeight = 285;
 constexpr int TwipsPerPixel = 15;
 constexpr int PictureSide = 32;
 constexpr qint32 FreeMatrix = 1;
 
-int px(int twips) { return twips / TwipsPerPixel; }
+// A cell is cut down to whole pixels, so the grid never outgrows its room.
+int wholeCellPixels(int twips) { return twips / TwipsPerPixel; }
 
 } // namespace
 
 FrmMatrix::FrmMatrix(ProgramState& state, QWidget* parent)
-    : QWidget(parent), GrdInj(new QTableWidget(this)), state_(state), grid_(GrdInj)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state)
 {
+    setObjectName(QStringLiteral("FrmMatrix"));
     setFocusPolicy(Qt::StrongFocus);
-    CmdSwictMap = addButton(svgPicture(QStringLiteral("matrix_line")));
-    CmdTableComp = addButton(svgPicture(QStringLiteral("matrix_tables")));
-    CmdUp = addButton(svgPicture(QStringLiteral("matrix_up")));
-    CmdDw = addButton(svgPicture(QStringLiteral("matrix_down")));
-    CmdUndo = addButton(svgPicture(QStringLiteral("matrix_undo")));
-    CmdChgAxis = addButton(svgPicture(QStringLiteral("matrix_axes")));
-    ChkSIM = addButton(svgPicture(QStringLiteral("matrix_simplified")));
-    ChkSIM->setMode(LvButton::Mode::Check);
-    CmdSwictMap->hide();
-    PctCorr = new CorrectionBarPicture(this);
-    Lblms = new QLabel(this);
-    LblRpm = new QLabel(this);
-    setFittedText(Lblms, QStringLiteral("(ms)"));
-    setFittedText(LblRpm, QStringLiteral("(x10 rpm)"));
-
-    connect(CmdUp, &QAbstractButton::clicked, this, [this] { stepEdit(CmdUp, 1.0f); });
-    connect(CmdDw, &QAbstractButton::clicked, this, [this] { stepEdit(CmdDw, -1.0f); });
-    connect(CmdUndo, &QAbstractButton::clicked, this, [this] { undo(); });
-    connect(CmdTableComp, &QAbstractButton::clicked, this, [this] { openCompensationPage(state_, 0); });
-    connect(ChkSIM, &QAbstractButton::clicked, this, [this] { simClickMarked_ = true; });
-    connect(CmdChgAxis, &QAbstractButton::clicked, this, [this] { showAxesDialog(state_, window()); });
-    // No question: a pending request makes the switch do nothing.
-    connect(CmdSwictMap, &QAbstractButton::clicked, this, [this] { SwitchMapToCorrectionLine(state_); });
-    GrdInj->installEventFilter(this);
+    captions_ = buildDesign(*this, keyColumn_, designTable());
+    finishControls();
 
     // Creation.
-    grid_.setPicture(svgPicture(QStringLiteral("matrix_cursor")));
-    grid_.setSize(MatrixGridRows, MatrixGridCols);
-    grid_.setFixed(1, 1);
-    ::ColoraMatriceVuota(grid_);
+    grid_->setPicture(svgPicture(QStringLiteral("matrix_cursor")));
+    grid_->setSize(MatrixGridRows, MatrixGridCols);
+    grid_->setFixed(1, 1);
+    ::ColoraMatriceVuota(*grid_);
     MapData& map = state_.map;
     map.MapDescriptor.resize(MapDescriptorLength, '\0');
     map.MapDescriptor[2] = char(10);
@@ -85,54 +66,109 @@ FrmMatrix::FrmMatrix(ProgramState& state, QWidget* parent)
     // A copy taken before any map was read is nothing to go back to.
     AggiornaUndo(map);
     map.FuelMapUndoValid = 0;
-    CaricaLingua();
+    loadTexts();
     AbilitaTasti();
-    state_.forms.FrmMatrix = this;
-    resize(px(15000), px(8400));
+    slot_.hold(state_.forms.FrmMatrix, this);
 }
 
-FrmMatrix::~FrmMatrix()
+// Out of line, where the entry window is a complete type.
+FrmMatrix::~FrmMatrix() = default;
+
+namespace {
+
+using F = FrmMatrix;
+using Row = DesignRow<F>;
+
+constexpr DesignText matrixTip(int offset) { return {"[Frm_Matrix]", offset, false, true}; }
+
+// The k-th key of the column down the page's left edge.
+Row key(const DesignSlot<F, LvButton>& slot, int k, LvButton::Mode mode = LvButton::Mode::Command)
 {
-    static FrmMatrixOps idle;
-    if (state_.forms.FrmMatrix == this)
-        state_.forms.FrmMatrix = &idle;
+    return button(slot, {KeysLeft, double(KeysTop + k * KeyStep), KeyWidth, KeyHeight}, mode, PictureSide);
 }
 
-LvButton* FrmMatrix::addButton(const QPixmap& picture)
+// Placed by the page from the grid's whole cells, not from a design rectangle.
+Row followingCells(Row row)
 {
-    auto* button = new LvButton(this);
-    button->setPictureSize(PictureSide);
-    button->setPicture(picture);
-    return button;
+    row.placesItself = true;
+    return row;
+}
+
+} // namespace
+
+QList<Row> FrmMatrix::designTable()
+{
+    return {
+        followingCells(control<QTableWidget>(slot(&F::GrdInj, "GrdInj"), {})),
+        key(slot(&F::CmdSwictMap, "CmdSwictMap"), 0)
+            .flagged(DesignFlags::Hidden)
+            .captionFrom(matrixTip(7))
+            // No question: a pending request makes the switch do nothing.
+            .onClick([](F& form) { SwitchMapToCorrectionLine(form.state_); }),
+        key(slot(&F::CmdTableComp, "CmdTableComp"), 1)
+            .captionFrom({"[Frm_Retta]", 15, false, true})
+            .onClick([](F& form) { openCompensationPage(form.state_, 0); }),
+        key(slot(&F::CmdUp, "CmdUp"), 2).onClick([](F& form) { form.stepEdit(form.CmdUp, 1.0f); }),
+        key(slot(&F::CmdDw, "CmdDw"), 3).onClick([](F& form) { form.stepEdit(form.CmdDw, -1.0f); }),
+        key(slot(&F::CmdUndo, "CmdUndo"), 4).onClick([](F& form) { form.undo(); }),
+        key(slot(&F::CmdChgAxis, "CmdChgAxis"), 5)
+            .captionFrom(matrixTip(6))
+            .onClick([](F& form) { showAxesDialog(form.state_, form.window()); }),
+        key(slot(&F::ChkSIM, "ChkSIM"), 6, LvButton::Mode::Check)
+            .captionFrom(matrixTip(9))
+            .onClick([](F& form) { form.simClickMarked_ = true; }),
+        followingCells(control<CorrectionBarPicture>(slot(&F::PctCorr, "PctCorr"), {})),
+        followingCells(label(slot(&F::Lblms, "Lblms"), {}, 0.0).showing(QStringLiteral("(ms)"))),
+        followingCells(label(slot(&F::LblRpm, "LblRpm"), {}, 0.0).showing(QStringLiteral("(x10 rpm)"))),
+    };
+}
+
+// What the rows cannot say: the keys' pictures and the grid's own keys.
+void FrmMatrix::finishControls()
+{
+    const std::pair<LvButton*, const char*> pictures[] {
+        {CmdSwictMap, "matrix_line"}, {CmdTableComp, "matrix_tables"}, {CmdUp, "matrix_up"},
+        {CmdDw, "matrix_down"},       {CmdUndo, "matrix_undo"},        {CmdChgAxis, "matrix_axes"},
+        {ChkSIM, "matrix_simplified"},
+    };
+    for (const auto& [key, picture] : pictures)
+        key->setPicture(svgPicture(QLatin1String(picture)));
+    grid_ = std::make_unique<GridAdapter>(GrdInj);
+    GrdInj->installEventFilter(this);
+    // Until the page is laid out at its size, the grid has its narrowest
+    // cells' font.
+    QFont font = GrdInj->font();
+    font.setPointSize(matrixGridFontPoints(matrixColumnWidth(0)));
+    grid_->setGridFont(font);
 }
 
 void FrmMatrix::CaricaMatriceInGriglia(const QByteArray& map, qint32 factor)
 {
-    ::CaricaMatriceInGriglia(grid_, map, factor);
+    ::CaricaMatriceInGriglia(*grid_, map, factor);
 }
 
 void FrmMatrix::ColoraMatriceVuota(RgbColor, RgbColor)
 {
     GrdInj->setVisible(false);
-    ::ColoraMatriceVuota(grid_);
+    ::ColoraMatriceVuota(*grid_);
     GrdInj->setVisible(true);
 }
 
 void FrmMatrix::CaricaAssiInMatrice(const QByteArray& rpmAxis, const QByteArray& injTimeAxis)
 {
-    ::CaricaAssiInMatrice(grid_, rpmAxis, injTimeAxis);
+    ::CaricaAssiInMatrice(*grid_, rpmAxis, injTimeAxis);
 }
 
 void FrmMatrix::CaricaGrigliaInMatrice()
 {
-    ::CaricaGrigliaInMatrice(grid_, state_.map.FuelMap, 1);
+    ::CaricaGrigliaInMatrice(*grid_, state_.map.FuelMap, 1);
 }
 
 void FrmMatrix::CambiaTipoGriglia(qint32)
 {
     ColoraMatriceVuota(Rgb::Black, Rgb::White);
     TipoMat = FreeMatrix;
-    ::CaricaMatriceInGriglia(grid_, state_.map.FuelMap, 1);
+    ::CaricaMatriceInGriglia(*grid_, state_.map.FuelMap, 1);
     AbilitaTasti();
 }
 
@@ -149,7 +185,7 @@ void FrmMatrix::AggiornaCursMappa()
     const qint32 liveRow = tableValueOr(blocks, EcuBlockIndex::LiveData, 51);
     const qint32 liveColumn = tableValueOr(blocks, EcuBlockIndex::LiveData, 50);
     if (const std::optional<CursorMove> move = stepMatrixCursor(cursor_, liveRow, liveColumn))
-        moveCursorPicture(grid_, *move);
+        moveCursorPicture(*grid_, *move);
     const std::optional<bool> follow = serveSimulatedMapBox(state_, simClickMarked_, ChkSIM->value());
     if (follow && ChkSIM->value() != *follow)
         ChkSIM->setValue(*follow);
@@ -162,19 +198,14 @@ void FrmMatrix::VisualizzaPuntoMatrice(qint32, qint32)
 
 void FrmMatrix::CaricaLingua()
 {
-    const ClsLingue& dictionary = state_.language.LanguageDictionary;
-    const qint16 language = dictionary.IdLingua();
-    const auto entry = [&](const QString& marker, int offset) {
-        const int k = dictionary.findEntry(marker, 0);
-        return k < 0 ? QString() : dictionary.VoceDizionario(language, k + offset);
-    };
-    const QString matrix = QStringLiteral("[Frm_Matrix]");
-    CmdChgAxis->setToolTip(entry(matrix, 6));
-    CmdSwictMap->setToolTip(entry(matrix, 7));
-    ChkSIM->setToolTip(entry(matrix, 9));
-    CmdTableComp->setToolTip(entry(QStringLiteral("[Frm_Retta]"), 15));
+    loadTexts();
+    placeControls();
+}
+
+void FrmMatrix::loadTexts()
+{
+    captions_.load(state_.language.LanguageDictionary);
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
-    layoutPage();
 }
 
 void FrmMatrix::SetCmdSwictMapVisible(bool visible) { CmdSwictMap->setVisible(visible); }
@@ -194,53 +225,50 @@ void FrmMatrix::SetEditingEnabled(bool enabled)
 
 void FrmMatrix::paintEvent(QPaintEvent* event)
 {
-    QWidget::paintEvent(event);
+    DesignForm::paintEvent(event);
     // Shape1, the frame round the whole page.
     QPainter painter(this);
     painter.setPen(QColor(153, 153, 153));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void FrmMatrix::resizeEvent(QResizeEvent* event)
+void FrmMatrix::afterPlacing()
 {
-    QWidget::resizeEvent(event);
-    layoutPage();
+    if (placingGrid_)
+        return;
+    placingGrid_ = true;
+    placeGridArea();
+    placingGrid_ = false;
 }
 
-void FrmMatrix::layoutPage()
+// The grid takes the page right of the keys in whole cells; its axis labels
+// and the correction bar follow the cells.
+void FrmMatrix::placeGridArea()
 {
-    if (layingOut_)
-        return;
-    layingOut_ = true;
-    const int pageWidth = width() * TwipsPerPixel;
-    const int pageHeight = height() * TwipsPerPixel;
-    int top = KeysTop;
-    for (LvButton* key : {CmdSwictMap, CmdTableComp, CmdUp, CmdDw, CmdUndo, CmdChgAxis, ChkSIM}) {
-        key->setGeometry(px(KeysLeft), px(top), px(KeyWidth), px(KeyHeight));
-        top += KeyHeight + KeyGap;
-    }
-    const int gridWidth = pageWidth - GridLeft - 30;
-    const int gridHeight = pageHeight - GridTop - 45;
+    const int gridWidth = width() * TwipsPerPixel - GridLeft - 30;
+    const int gridHeight = height() * TwipsPerPixel - GridTop - 45;
     const int columnWidth = matrixColumnWidth(gridWidth);
     const int rowHeight = std::max(matrixRowHeight(gridHeight), TwipsPerPixel);
     QFont font = GrdInj->font();
     font.setPointSize(matrixGridFontPoints(columnWidth));
-    grid_.setGridFont(font);
-    grid_.setCellSizes(px(columnWidth), px(rowHeight));
-    GrdInj->setGeometry(px(GridLeft), px(GridTop), px(columnWidth) * MatrixGridCols + 2,
-                        px(rowHeight) * MatrixGridRows + 2);
-    const int labelHeight = 285;
-    Lblms->setGeometry(px(KeysLeft), px(GridTop + rowHeight * 24), px(KeyWidth), px(labelHeight));
-    LblRpm->setGeometry(px(GridLeft + columnWidth * 23), px(GridTop - labelHeight - 30), px(columnWidth * 2),
-                        px(labelHeight));
+    grid_->setGridFont(font);
+    const int cellWidth = wholeCellPixels(columnWidth);
+    const int cellHeight = wholeCellPixels(rowHeight);
+    grid_->setCellSizes(cellWidth, cellHeight);
+    const QPoint gridCorner = twipsToPixelRect({GridLeft, GridTop, 0, 0}).topLeft();
+    GrdInj->setGeometry(gridCorner.x(), gridCorner.y(), cellWidth * MatrixGridCols + 2,
+                        cellHeight * MatrixGridRows + 2);
+    Lblms->setGeometry(twipsToPixelRect({KeysLeft, double(GridTop + rowHeight * 24), KeyWidth, LabelHeight}));
+    LblRpm->setGeometry(twipsToPixelRect(
+        {double(GridLeft + columnWidth * 23), GridTop - LabelHeight - 30, columnWidth * 2.0, LabelHeight}));
     fitControlText(Lblms);
     fitControlText(LblRpm);
     // The bar from under the simplified-map box down to above the (ms) label.
     const int barTop = (ChkSIM->geometry().bottom() + 1) * TwipsPerPixel + 75;
     const int barBottom = Lblms->geometry().top() * TwipsPerPixel - 60;
-    PctCorr->setGeometry(CmdDw->geometry().left(), px(barTop), CmdDw->width(), std::max(px(barBottom - barTop), 1));
+    const QRect bar = twipsToPixelRect({0, double(barTop), 0, double(barBottom - barTop)});
+    PctCorr->setGeometry(CmdDw->geometry().left(), bar.top(), CmdDw->width(), std::max(bar.height(), 1));
     PctCorr->setLabelPoints(state_.shell.LabelFontSize);
-    layingOut_ = false;
 }
 
 void FrmMatrix::stepEdit(LvButton* pressed, float delta)
@@ -249,7 +277,7 @@ void FrmMatrix::stepEdit(LvButton* pressed, float delta)
         return;
     setKeysEnabled(false);
     pressedKey_ = pressed;
-    ::stepEdit(state_, grid_, delta);
+    ::stepEdit(state_, *grid_, delta);
 }
 
 void FrmMatrix::undo()
@@ -258,7 +286,7 @@ void FrmMatrix::undo()
         return;
     setKeysEnabled(false);
     pressedKey_ = CmdUndo;
-    undoEdit(state_, grid_);
+    undoEdit(state_, *grid_);
 }
 
 void FrmMatrix::enterValue()
@@ -270,12 +298,12 @@ void FrmMatrix::enterValue()
     if (CheckAdaptivityBeforeEdit(state_) != 0)
         return;
     AggiornaUndo(state_.map);
-    const GridRange selected = selectedRange(grid_);
+    const GridRange selected = selectedRange(*grid_);
     if (!askMapValue(enterValue_, state_, *window())) {
         QApplication::beep();
     } else {
         const StartValues& answer = state_.startup.values;
-        if (applyEnteredValue(state_, grid_, selected, answer.EnterValueMode, answer.EnterValueAmount)
+        if (applyEnteredValue(state_, *grid_, selected, answer.EnterValueMode, answer.EnterValueAmount)
             == EditOutcome::Busy)
             QApplication::beep();
     }
@@ -285,7 +313,7 @@ void FrmMatrix::enterValue()
 
 void FrmMatrix::pasteClipboard()
 {
-    const EditOutcome outcome = pasteIntoGrid(state_, grid_, QApplication::clipboard()->text());
+    const EditOutcome outcome = pasteIntoGrid(state_, *grid_, QApplication::clipboard()->text());
     if (outcome == EditOutcome::Busy)
         QApplication::beep();
 }
@@ -293,13 +321,13 @@ void FrmMatrix::pasteClipboard()
 bool FrmMatrix::eventFilter(QObject* watched, QEvent* event)
 {
     if (const QKeyEvent* key = gridKeyRelease(watched, GrdInj, event);
-        key && handleGridKey(*key, grid_, [this] { pasteClipboard(); }, [this] { enterValue(); }))
+        key && handleGridKey(*key, *grid_, [this] { pasteClipboard(); }, [this] { enterValue(); }))
         return true;
-    return QWidget::eventFilter(watched, event);
+    return DesignForm::eventFilter(watched, event);
 }
 
 void FrmMatrix::keyReleaseEvent(QKeyEvent* event)
 {
     if (!escapeToStartMenu(state_, *event))
-        QWidget::keyReleaseEvent(event);
+        DesignForm::keyReleaseEvent(event);
 }

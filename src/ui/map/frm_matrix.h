@@ -2,9 +2,9 @@
 
 #include "forms/frm_matrix_ops.h"
 #include "pages/map/full_matrix.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
-
-#include <QWidget>
 
 #include <memory>
 
@@ -18,9 +18,12 @@ struct ProgramState;
 // The full map page (page 12): the whole map in GrdInj with its axes, the
 // live operating point's cursor, the correction bar and the editing keys.
 // It never talks to the ECU: edits change the map and post request 11.
-class FrmMatrix final : public QWidget, public FrmMatrixOps {
+class FrmMatrix final : public DesignForm, public FrmMatrixOps {
     Q_OBJECT
 public:
+    static constexpr int DesignWidth = 15000;
+    static constexpr int DesignHeight = 8400;
+
     explicit FrmMatrix(ProgramState& state, QWidget* parent = nullptr);
     ~FrmMatrix() override;
 
@@ -52,18 +55,20 @@ public:
 
     // 0 until the page is first shown, then 1 (free matrix).
     quint8 TipoMat = 0;
-    GridAdapter& grid() { return grid_; }
+    GridAdapter& grid() { return *grid_; }
     const CorrectionBarFilter& barFilter() const { return bar_; }
 
 protected:
+    void afterPlacing() override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    LvButton* addButton(const QPixmap& picture);
-    void layoutPage();
+    static QList<DesignRow<FrmMatrix>> designTable();
+    void finishControls();
+    void loadTexts();
+    void placeGridArea();
     void setKeysEnabled(bool enabled);
     void stepEdit(LvButton* pressed, float delta);
     void undo();
@@ -71,13 +76,18 @@ private:
     void pasteClipboard();
 
     ProgramState& state_;
-    GridAdapter grid_;
+    FormSlot<FrmMatrixOps> slot_;
+    // The key column keeps its design place and size whatever the page's
+    // size: its layout is never scaled.
+    DesignLayout keyColumn_ {TwipsSize {DesignWidth, DesignHeight}};
+    DesignCaptions captions_;
+    std::unique_ptr<GridAdapter> grid_;
     // Not a child of this page (the entry disables the main window): owned here.
     std::unique_ptr<FrmEnterValue> enterValue_;
     MatrixCursor cursor_;
     CorrectionBarFilter bar_;
     bool simClickMarked_ = false;
-    bool layingOut_ = false;
+    bool placingGrid_ = false;
     // The key that started a write gets the focus back when it is done.
     LvButton* pressedKey_ = nullptr;
 };

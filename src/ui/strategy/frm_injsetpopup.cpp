@@ -34,14 +34,6 @@ void setBack(QWidget* w, const QColor& back, const QColor& text)
     w->setPalette(p);
 }
 
-QFont boldFont(int points)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setBold(true);
-    f.setPointSize(points);
-    return f;
-}
-
 } // namespace
 
 FrmInjSetPopUp::FrmInjSetPopUp(ProgramState& state, QWidget* parent)
@@ -50,115 +42,141 @@ FrmInjSetPopUp::FrmInjSetPopUp(ProgramState& state, QWidget* parent)
     setObjectName(QStringLiteral("FrmInjSetPopUp"));
     setBack(this, qColor(TrimBack), Qt::black);
     setBack(body(), qColor(TrimBack), Qt::black);
-    build();
+    captions_ = buildDesign(*this, layout_, designTable(state_.shell.LabelFontSize), {body(), true});
+    finishControls();
     watchKeys();
-    state_.forms.FrmInjSetPopUp = this;
+    slot_.hold(state_.forms.FrmInjSetPopUp, this);
 
     // Load.
     CaricaLingua();
     const ClsLingue& d = state_.language.LanguageDictionary;
     setCaption(d.VoceDizionario(0, 0) + state_.edition.versionText);
-    for (int i = 0; i < InjectorRows; ++i) {
-        rows[std::size_t(i)].LblInj->setText(QString::number(i + 1));
+    for (int i = 0; i < InjectorRows; ++i)
         ShownOffset[std::size_t(i)] = -1;
-    }
     paintRowColours(injectorNumberColours(0, 0));
     MostraParametriInj(false);
     setBodySize(twipsToPixelRect({0, 0, DesignWidth, DesignHeight}).size());
 }
 
-FrmInjSetPopUp::~FrmInjSetPopUp()
+FrmInjSetPopUp::~FrmInjSetPopUp() = default;
+
+namespace {
+
+using F = FrmInjSetPopUp;
+using DesignRowOf = DesignRow<F>;
+using DesignFlags::Bold;
+using DesignFlags::Boxed;
+using DesignFlags::Centre;
+using DesignFlags::FixedFont;
+using DesignFlags::Hidden;
+
+// A control of the i-th injector's row: "LblInj_3".
+template <class W>
+DesignSlot<F, W> rowSlot(W* F::Row::*member, int i, const char* name)
 {
-    static FrmInjSetPopUpOps idle;
-    if (state_.forms.FrmInjSetPopUp == this)
-        state_.forms.FrmInjSetPopUp = &idle;
+    return {[member, i](F& form, W* w) { form.rows[std::size_t(i)].*member = w; },
+            QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i)};
 }
 
-QLabel* FrmInjSetPopUp::headerLabel()
+// The headers and the rows' figures: boxed, centred, bold Arial at the
+// labels' size, which the window sets again each time it is laid out.
+DesignRowOf figure(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, int points, unsigned flags = 0)
 {
-    auto* l = new QLabel(body());
-    l->setFrameStyle(QFrame::Box | QFrame::Plain);
-    l->setAlignment(Qt::AlignCenter);
-    l->setFont(boldFont(state_.shell.LabelFontSize));
-    setBack(l, qColor(TrimBack), Qt::black);
-    return l;
+    return label(slot, rect, points, Bold | Centre | Boxed | FixedFont | flags).inFace(QStringLiteral("Arial"));
 }
 
-FrmInjSetPopUp::Row FrmInjSetPopUp::makeRow(int i)
+DesignRowOf plain(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, unsigned flags = 0)
 {
-    Row r;
-    r.LblInj = headerLabel();
-    r.LblTimeBenz = headerLabel();
-    r.LblTimeGas = headerLabel();
-    r.LblTimeCor = headerLabel();
-    const auto button = [this](const QPixmap& face) {
-        auto* b = new LvButton(body());
-        b->setPicture(face);
-        b->setPictureSize(14);
-        return b;
+    return label(slot, rect, 0.0, flags);
+}
+
+DesignRowOf trimKey(const DesignSlot<F, LvButton>& slot, const TwipsRect& rect, void (F::*click)(int), int i)
+{
+    return button(slot, rect, LvButton::Mode::Command, 14).flagged(Hidden).onClick([click, i](F& form) {
+        (form.*click)(i);
+    });
+}
+
+// Placed by the cylinder count, not from a design rectangle.
+DesignRowOf placedByCylinders(DesignRowOf row)
+{
+    row.placesItself = true;
+    return row;
+}
+
+constexpr DesignText trimText(int offset) { return {"[Frm_InjSet]", offset}; }
+
+} // namespace
+
+QList<DesignRowOf> FrmInjSetPopUp::designTable(int points)
+{
+    const TrimPopUpPlaces places = trimPopUpPlaces(DesignWidth, InjectorRows, 0);
+    QList<DesignRowOf> rows {
+        placedByCylinders(plain(slot(&F::ImgFlag, "ImgFlag"), {}, Hidden)),
+        figure(slot(&F::LblInjNum, "LblInjNum"), places.headers[0], points).captionFrom(trimText(1)),
+        figure(slot(&F::LblTimeB, "LblTimeB"), places.headers[1], points).captionFrom(trimText(3)),
+        figure(slot(&F::LblTimeG, "LblTimeG"), places.headers[2], points).captionFrom(trimText(2)),
+        figure(slot(&F::LblEnricht, "LblEnricht"), places.headers[3], points).captionFrom(trimText(4)),
     };
-    r.HScrTime_M = button(svgPicture(QStringLiteral("time_minus")));
-    r.HScrTime_P = button(svgPicture(QStringLiteral("time_plus")));
-    r.CmdDefaultTime = button(svgPicture(QStringLiteral("time_default")));
-    connect(r.HScrTime_M, &LvButton::clicked, this, [this, i] { HScrTime_M_Click(i); });
-    connect(r.HScrTime_P, &LvButton::clicked, this, [this, i] { HScrTime_P_Click(i); });
-    connect(r.CmdDefaultTime, &LvButton::clicked, this, [this, i] { CmdDefaultTime_Click(i); });
-    r.ChkBank = new QCheckBox(body());
-    connect(r.ChkBank, &QCheckBox::clicked, this, [this, i] { ChkBank_Click(i); });
-    for (QLabel** lock : {&r.ImhChkBank_Lock, &r.ImhChkBank_UnLock}) {
-        *lock = new QLabel(body());
-        (*lock)->setScaledContents(true);
-    }
-    r.ImhChkBank_Lock->setPixmap(svgPicture(QStringLiteral("padlock_closed")));
-    r.ImhChkBank_UnLock->setPixmap(svgPicture(QStringLiteral("padlock_open")));
-    r.LblStatoInj = new QLabel(body());
-    r.LblStatoInj->setGeometry(twipsToPixelRect({120, 5040, 600, 300}));
     // Every row starts hidden; the refresh shows those below the cylinder count.
-    for (QWidget* w : {static_cast<QWidget*>(r.LblInj), static_cast<QWidget*>(r.LblTimeBenz),
-                       static_cast<QWidget*>(r.LblTimeGas), static_cast<QWidget*>(r.LblTimeCor),
-                       static_cast<QWidget*>(r.HScrTime_M), static_cast<QWidget*>(r.HScrTime_P),
-                       static_cast<QWidget*>(r.CmdDefaultTime), static_cast<QWidget*>(r.ChkBank),
-                       static_cast<QWidget*>(r.ImhChkBank_Lock), static_cast<QWidget*>(r.ImhChkBank_UnLock)})
-        w->hide();
-    return r;
+    for (int i = 0; i < InjectorRows; ++i) {
+        const TrimRowPlaces& at = places.rows[std::size_t(i)];
+        rows << figure(rowSlot(&Row::LblInj, i, "LblInj"), at.number, points, Hidden)
+                    .showing(QString::number(i + 1))
+             << figure(rowSlot(&Row::LblTimeBenz, i, "LblTimeBenz"), at.petrol, points, Hidden)
+             << figure(rowSlot(&Row::LblTimeGas, i, "LblTimeGas"), at.gas, points, Hidden)
+             << figure(rowSlot(&Row::LblTimeCor, i, "LblTimeCor"), at.offset, points, Hidden)
+             << trimKey(rowSlot(&Row::HScrTime_M, i, "HScrTime_M"), at.minus, &F::HScrTime_M_Click, i)
+             << trimKey(rowSlot(&Row::HScrTime_P, i, "HScrTime_P"), at.plus, &F::HScrTime_P_Click, i)
+             << trimKey(rowSlot(&Row::CmdDefaultTime, i, "CmdDefaultTime"), at.reset, &F::CmdDefaultTime_Click, i)
+             << check(rowSlot(&Row::ChkBank, i, "ChkBank"), at.link)
+                    .flagged(Hidden)
+                    .onClick([i](F& form) { form.ChkBank_Click(i); })
+             << plain(rowSlot(&Row::ImhChkBank_Lock, i, "ImhChkBank_Lock"), at.padlock, Hidden)
+             << plain(rowSlot(&Row::ImhChkBank_UnLock, i, "ImhChkBank_UnLock"), at.padlock, Hidden)
+             << plain(rowSlot(&Row::LblStatoInj, i, "LblStatoInj"), {120, 5040, 600, 300});
+    }
+    rows << panel(slot(&F::FrmPilotaggioInj, "FrmPilotaggioInj"), {225, 225, 2400, 1140}, std::nullopt);
+    const std::pair<const char*, QLineEdit* F::*> values[] {
+        {"MinTimePPG", &F::TxtMinTimePPG}, {"PwmOff", &F::TxtPwmOff}, {"PwmOn", &F::TxtPwmOn}};
+    for (int k = 0; k < 3; ++k) {
+        const auto& [name, member] = values[k];
+        const double top = 60 + 360.0 * k;
+        rows << plain(unnamed<F, QLabel>(), {60, top, 1200, 300})
+                    .showing(QString::fromLatin1(name))
+                    .in("FrmPilotaggioInj")
+             << edit(slot(member, (QByteArray("Txt") + name).constData()), {1320, top, 960, 300}, 0.0)
+                    .in("FrmPilotaggioInj");
+    }
+    return rows;
 }
 
-void FrmInjSetPopUp::build()
+// What the rows cannot say: the colours, the pictures and the read-only values.
+void FrmInjSetPopUp::finishControls()
 {
-    ImgFlag = new QLabel(body());
+    for (QLabel* header : {LblInjNum, LblTimeB, LblTimeG, LblEnricht})
+        setBack(header, qColor(TrimBack), Qt::black);
     ImgFlag->setScaledContents(true);
     ImgFlag->setPixmap(svgPicture(QStringLiteral("bank_flag")));
-    ImgFlag->hide();
-    LblInjNum = headerLabel();
-    LblTimeB = headerLabel();
-    LblTimeG = headerLabel();
-    LblEnricht = headerLabel();
-    for (int i = 0; i < InjectorRows; ++i)
-        rows[std::size_t(i)] = makeRow(i);
-
-    FrmPilotaggioInj = new QWidget(body());
-    setBack(FrmPilotaggioInj, qColor(TrimBack), Qt::black);
-    FrmPilotaggioInj->setGeometry(twipsToPixelRect({225, 225, 2400, 1140}));
-    const char* names[] {"MinTimePPG", "PwmOff", "PwmOn"};
-    QLineEdit** boxes[] {&TxtMinTimePPG, &TxtPwmOff, &TxtPwmOn};
-    for (int k = 0; k < 3; ++k) {
-        auto* name = new QLabel(QString::fromLatin1(names[k]), FrmPilotaggioInj);
-        name->setGeometry(twipsToPixelRect({60, 60 + 360.0 * k, 1200, 300}));
-        *boxes[k] = new QLineEdit(FrmPilotaggioInj);
-        (*boxes[k])->setReadOnly(true);
-        (*boxes[k])->setGeometry(twipsToPixelRect({1320, 60 + 360.0 * k, 960, 300}));
+    for (Row& r : rows) {
+        for (QLabel* figure : {r.LblInj, r.LblTimeBenz, r.LblTimeGas, r.LblTimeCor})
+            setBack(figure, qColor(TrimBack), Qt::black);
+        r.HScrTime_M->setPicture(svgPicture(QStringLiteral("time_minus")));
+        r.HScrTime_P->setPicture(svgPicture(QStringLiteral("time_plus")));
+        r.CmdDefaultTime->setPicture(svgPicture(QStringLiteral("time_default")));
+        r.ImhChkBank_Lock->setPixmap(svgPicture(QStringLiteral("padlock_closed")));
+        r.ImhChkBank_UnLock->setPixmap(svgPicture(QStringLiteral("padlock_open")));
+        for (QLabel* lock : {r.ImhChkBank_Lock, r.ImhChkBank_UnLock})
+            lock->setScaledContents(true);
     }
+    setBack(FrmPilotaggioInj, qColor(TrimBack), Qt::black);
+    for (QLineEdit* value : {TxtMinTimePPG, TxtPwmOff, TxtPwmOn})
+        value->setReadOnly(true);
 }
 
 void FrmInjSetPopUp::CaricaLingua()
 {
-    const ClsLingue& d = state_.language.LanguageDictionary;
-    const int marker = d.findEntry(QStringLiteral("[Frm_InjSet]"), 0);
-    const auto text = [&](int k) { return marker < 0 ? QString() : d.currentText(marker + k); };
-    setFittedText(LblInjNum, text(1));
-    setFittedText(LblTimeG, text(2));
-    setFittedText(LblTimeB, text(3));
-    setFittedText(LblEnricht, text(4));
+    captions_.load(state_.language.LanguageDictionary);
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
@@ -224,7 +242,7 @@ void FrmInjSetPopUp::AggiornaSelezioni(bool all)
         r.ImhChkBank_UnLock->setVisible(shown && !r.ChkBank->isChecked());
         applyLinkLook(i);
     }
-    placeBankMarker(trimPopUpPlaces(width_, InjectorRows, cylinders));
+    placeBankMarker(trimPopUpPlaces(DesignWidth, InjectorRows, cylinders));
     EventsLocked = wasLocked;
 }
 
@@ -258,26 +276,17 @@ void FrmInjSetPopUp::Form_Resize()
     int shownRows = 0;
     while (shownRows < InjectorRows && !rows[std::size_t(shownRows)].LblInj->isHidden())
         ++shownRows;
-    const TrimPopUpPlaces p = trimPopUpPlaces(width_, shownRows, cylinders);
-    QLabel* headers[] {LblInjNum, LblTimeB, LblTimeG, LblEnricht};
-    for (std::size_t k = 0; k < 4; ++k)
-        headers[k]->setGeometry(twipsToPixelRect(p.headers[k]));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        Row& r = rows[i];
-        const TrimRowPlaces& place = p.rows[i];
-        r.LblInj->setGeometry(twipsToPixelRect(place.number));
-        r.LblTimeBenz->setGeometry(twipsToPixelRect(place.petrol));
-        r.LblTimeGas->setGeometry(twipsToPixelRect(place.gas));
-        r.LblTimeCor->setGeometry(twipsToPixelRect(place.offset));
-        r.HScrTime_M->setGeometry(twipsToPixelRect(place.minus));
-        r.HScrTime_P->setGeometry(twipsToPixelRect(place.plus));
-        r.CmdDefaultTime->setGeometry(twipsToPixelRect(place.reset));
-        r.ChkBank->setGeometry(twipsToPixelRect(place.link));
-        r.ImhChkBank_Lock->setGeometry(twipsToPixelRect(place.padlock));
-        r.ImhChkBank_UnLock->setGeometry(twipsToPixelRect(place.padlock));
-    }
-    FrmPilotaggioInj->move(twipsToPixelRect(p.hiddenFrame).topLeft());
+    const TrimPopUpPlaces p = trimPopUpPlaces(DesignWidth, shownRows, cylinders);
+    useLabelFontSize();
+    layout_.applyRatios(1.0, 1.0);
     placeBankMarker(p);
+    setBodySize(twipsToPixelRect({0, 0, DesignWidth, p.height}).size());
+    EventsLocked = false;
+}
+
+// Every control but the hidden panel's takes the labels' size of the screen.
+void FrmInjSetPopUp::useLabelFontSize()
+{
     const int points = state_.shell.LabelFontSize;
     for (QWidget* w : body()->findChildren<QWidget*>()) {
         if (w == FrmPilotaggioInj || w->parentWidget() == FrmPilotaggioInj)
@@ -288,11 +297,6 @@ void FrmInjSetPopUp::Form_Resize()
             w->setFont(f);
         }
     }
-    for (QLabel* l : body()->findChildren<QLabel*>())
-        if (!l->text().isEmpty())
-            fitControlText(l);
-    setBodySize(twipsToPixelRect({0, 0, width_, p.height}).size());
-    EventsLocked = false;
 }
 
 void FrmInjSetPopUp::editTrim(int row, TrimStep step, LvButton* pressed)

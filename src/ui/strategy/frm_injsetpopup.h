@@ -3,6 +3,8 @@
 #include "forms/frm_injsetpopup_ops.h"
 #include "pages/strategy/injector_trim.h"
 #include "ui/controls/child_window.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <array>
 #include <functional>
@@ -94,15 +96,19 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void build();
-    Row makeRow(int row);
-    QLabel* headerLabel();
+    static QList<DesignRow<FrmInjSetPopUp>> designTable(int labelPoints);
+    void finishControls();
+    void useLabelFontSize();
     void editTrim(int row, TrimStep step, LvButton* pressed);
     void paintRowColours(const std::array<RgbColor, InjectorRows>& colours);
     void applyLinkLook(int row);
     void placeBankMarker(const TrimPopUpPlaces& places);
 
     ProgramState& state_;
+    FormSlot<FrmInjSetPopUpOps> slot_;
     std::function<void()> beep_;
-    double width_ = DesignWidth;
+    // Never scaled: the rows keep their design places, and the window grows
+    // and shrinks with the rows shown.
+    DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
+    DesignCaptions captions_;
 };
