@@ -93,6 +93,14 @@ DesignSlot<F, W> slot(std::array<W*, N> F::*member, int index, const char* name)
             QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index)};
 }
 
+// A slot in an array of arrays is named after both indices: "BARSHP_1_16".
+template <class F, class W, std::size_t N, std::size_t M>
+DesignSlot<F, W> slot(std::array<std::array<W*, M>, N> F::*member, int row, int index, const char* name)
+{
+    return {[member, row, index](F& form, W* w) { (form.*member)[std::size_t(row)][std::size_t(index)] = w; },
+            QStringLiteral("%1_%2_%3").arg(QLatin1String(name)).arg(row).arg(index)};
+}
+
 // The slot, and also a list of the form's (controls shown and hidden together).
 template <class F, class W, class L>
 DesignSlot<F, W> alsoIn(DesignSlot<F, W> slot, QList<L*> F::*list)

@@ -14,10 +14,7 @@
 #include "ui/controls/arrow_picture.h"
 #include "ui/controls/combo_fill.h"
 #include "ui/controls/lazy_drop_down_combo.h"
-#include "ui/controls/lv_button.h"
-#include "ui/controls/design_label.h"
 #include "ui/controls/text_fit.h"
-#include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/pictures/svg_picture.h"
 #include "forms/frm_calcolovacuum_ops.h"
@@ -27,22 +24,26 @@
 #include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
+
+#include <tuple>
 
 namespace {
 
 QColor bgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
 QColor colour(RgbColor c) { return QColor(c.r, c.g, c.b); }
 
-constexpr double ComboHeight = 360;
+constexpr double FontPoints = 8.25;
 constexpr double ChartX[3] {660, 2220, 3780};
+constexpr double BandHeight = 240;
 const TwipsRect ScaleColumn {3000, 120, 600, 1920};
 const TwipsRect Marker {2880, 1020, 840, 120};
+const QString ComboStyle = QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }");
+
+// The strip above a chart's bands that marks the live column.
+TwipsRect stripRect(int chart) { return {ChartX[chart], 0, 1155, 75}; }
+double bandTop(int band) { return 60 + BandHeight * band; }
 
 void setText(QLabel* label, const QString& text)
 {
@@ -53,18 +54,25 @@ void setText(QLabel* label, const QString& text)
 } // namespace
 
 FrmObd::FrmObd(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), beep_([] { QApplication::beep(); })
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state), beep_([] { QApplication::beep(); })
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, bgr(0xDDDDDD));
-    setPalette(pal);
-    resize(DesignWidth / 15, DesignHeight / 15);
-    build();
+    setBackground(bgr(0xDDDDDD));
+    bandRect_ = {ScaleColumn.left, ScaleColumn.top + ScaleColumn.height / 2, ScaleColumn.width, 0};
+    markerRect_ = Marker;
+    cursorRect_ = {180, 720, 435, 255};
+    loadRect_ = {180, 300, 435, 255};
+    for (int c = 0; c < 3; ++c)
+        for (int band = 0; band < 15; ++band)
+            barRects_[c][band] = {ChartX[c] + 180, bandTop(band), 780, 255};
+    frameColours_.fill(Rgb::Black);
+    // Every control has its place once the page is first laid out.
+    captions_ = buildDesign(*this, designLayout(), designTable(), {nullptr, false});
+    finishControls();
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
-    state_.forms.FrmObd = this;
+    previewEsc([this] { state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu); });
+    slot_.hold(state_.forms.FrmObd, this);
 
     // Load.
     ObdPageData& page = state_.obd.ObdPage;
@@ -88,378 +96,393 @@ FrmObd::FrmObd(ProgramState& state, QWidget* parent)
     placeControls();
 }
 
-FrmObd::~FrmObd()
-{
-    static FrmObdOps idle;
-    if (state_.forms.FrmObd == this)
-        state_.forms.FrmObd = &idle;
-}
-
 // ---- building ----
 
-QLabel* FrmObd::label(QWidget* parent, const TwipsRect& rect, double points, bool bold)
+namespace {
+
+using F = FrmObd;
+using Row = DesignRow<F>;
+using K = DashboardShape::Kind;
+using AM = ObdAdvancedMark;
+using DesignFlags::Bold;
+using DesignFlags::Boxed;
+using DesignFlags::Centre;
+using DesignFlags::Hidden;
+
+constexpr DesignText mapText(int offset) { return {"[Frm_MapObd]", offset}; }
+constexpr DesignText tuningText(int offset) { return {"[Frm_Tuning]", offset}; }
+
+const QColor Grey(128, 128, 128);
+
+Row text(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, unsigned flags = 0)
 {
-    return addDesignLabel(parent, layout_, rect, points, bold);
+    return label(slot, rect, FontPoints, flags);
 }
 
-QComboBox* FrmObd::combo(QWidget* parent, const TwipsRect& rect)
+Row command(const DesignSlot<F, LvButton>& slot, const TwipsRect& rect, int pictureSize = 0)
 {
-    auto* box = new LazyDropDownCombo(parent);
-    box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
-    layout_.add(box, rect, 8.25);
-    return box;
+    return button(slot, rect, LvButton::Mode::Command, pictureSize, FontPoints);
 }
 
-QCheckBox* FrmObd::check(QWidget* parent, const TwipsRect& rect)
+Row box(const DesignSlot<F, QCheckBox>& slot, const TwipsRect& rect) { return check(slot, rect, FontPoints); }
+
+Row combo(const DesignSlot<F, QComboBox>& slot, double left, double top, double width)
 {
-    auto* box = new QCheckBox(parent);
-    layout_.add(box, rect, 8.25);
-    return box;
+    return control<LazyDropDownCombo>(slot, {left, top, width, SettingsComboHeight}, FontPoints);
 }
 
-LvButton* FrmObd::button(QWidget* parent, const TwipsRect& rect)
+Row outline(const DesignSlot<F, DashboardShape>& slot, const TwipsRect& rect, K kind, const QColor& colour,
+            int pixels)
 {
-    auto* b = new LvButton(parent);
-    layout_.add(b, rect, 8.25);
-    return b;
+    return shape(slot, rect, kind, std::nullopt, colour, pixels);
 }
 
-DashboardShape* FrmObd::shape(QWidget* parent, const TwipsRect& rect, bool rounded)
+Row filled(const DesignSlot<F, DashboardShape>& slot, const TwipsRect& rect, K kind, const QColor& fill)
 {
-    auto* s = new DashboardShape(rounded ? DashboardShape::Kind::RoundedRectangle : DashboardShape::Kind::Rectangle,
-                                 parent);
-    layout_.add(s, rect);
-    return s;
+    return shape(slot, rect, kind, fill, Qt::black, 1);
 }
 
-void FrmObd::place(QWidget* control, const TwipsRect& designRect)
+Row picture(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, const char* name)
 {
-    for (auto& d : drawn_) {
-        if (d.first == control) {
-            d.second = designRect;
-            break;
-        }
+    return made<F, QLabel>(slot, rect, [name](F&, QWidget* parent) {
+        auto* l = new QLabel(parent);
+        l->setScaledContents(true);
+        l->setPixmap(svgPicture(QString::fromLatin1(name)));
+        return l;
+    });
+}
+
+// A control the layout leaves alone: the page places it from its live data
+// (or, for the spare frames, never).
+Row placedByPage(Row row)
+{
+    row.placesItself = true;
+    return row;
+}
+
+// The advanced lists' marks and "[Frm_Tuning]" captions, in the lists' order.
+constexpr AM ComboMarks[ObdAdvancedListCount] {AM::CmbPeriodAcq, AM::CmbMaxValCorr, AM::CmbMiDiff,
+                                               AM::CmbSogliaVac, AM::CmbTarget, AM::CmbClosedLoopDelay,
+                                               AM::CmbOreAdat, AM::CmbTempAdat, AM::CmbSohRpmAdat};
+constexpr int ListCaptions[ObdAdvancedListCount] {4, 5, 6, 8, 7, 19, 20, 26, 28};
+
+double listTop(ObdAdvancedList l) { return 120 + 420.0 * int(l); }
+
+} // namespace
+
+QList<Row> FrmObd::designTable()
+{
+    QList<Row> rows;
+    addFrames(rows);
+    addSettings(rows);
+    addLiveData(rows);
+    addGauge(rows);
+    addButtons(rows);
+    addCharts(rows);
+    addAdvanced(rows);
+    addErrorLists(rows);
+    return rows;
+}
+
+// Four of the page's frames are drawn; the spare ones stay hidden, and the
+// panels make their own frames 8 and 17.
+void FrmObd::addFrames(QList<Row>& rows)
+{
+    const QHash<int, TwipsRect> drawn {{0, {180, 180, 5640, 1680}}, {2, {180, 1860, 5640, 4500}},
+                                       {5, {5940, 1680, 5880, 4740}}, {10, {5940, 180, 5880, 1440}}};
+    for (int k = 0; k < int(std::tuple_size_v<decltype(F::SHP)>); ++k) {
+        const DesignSlot<F, DashboardShape> frame = k == 8 || k == 17 ? unnamed<F, DashboardShape>()
+                                                                      : slot(&F::SHP, k, "SHP");
+        if (drawn.contains(k))
+            rows << outline(frame, drawn.value(k), K::RoundedRectangle, Grey, 1);
+        else
+            rows << placedByPage(outline(frame, {}, K::RoundedRectangle, Grey, 1)).flagged(Hidden);
     }
-    const double rw = width() * 15.0 / DesignWidth;
-    const double rh = height() * 15.0 / DesignHeight;
-    control->setGeometry(twipsToPixelRect(scaledRect(designRect, rw, rh)));
 }
 
-void FrmObd::build()
+void FrmObd::addSettings(QList<Row>& rows)
 {
-    for (auto& s : SHP) {
-        s = new DashboardShape(DashboardShape::Kind::RoundedRectangle, this);
-        s->setOutline(bgr(0x808080), 1);
-        s->hide();
+    rows << panel(slot(&F::FRM1, "FRM1"), {240, 240, 5520, 1560}, std::nullopt)
+         << text(slot(&F::LblAbilObd, "LblAbilObd"), {120, 150, 1800, 300}, Bold).in("FRM1").captionFrom(mapText(24))
+         << combo(slot(&F::CmbAbilObd, "CmbAbilObd"), 2040, 120, 3300).in("FRM1").onPick(&F::CmbAbilObd_Click)
+         << text(slot(&F::LblGestObd, "LblGestObd"), {120, 630, 1800, 300}, Bold).in("FRM1").captionFrom(mapText(37))
+         << combo(slot(&F::CmbGestObd, "CmbGestObd"), 2040, 600, 3300).in("FRM1").onPick(&F::CmbGestObd_Click)
+         << text(slot(&F::LblTipoObd, "LblTipoObd"), {120, 1110, 1800, 300}, Bold).in("FRM1").captionFrom(mapText(25))
+         << combo(slot(&F::CmbTipoObd, "CmbTipoObd"), 2040, 1080, 3300).in("FRM1").onPick(&F::CmbTipoObd_Click);
+}
+
+// The values stand in white boxes (finishControls), bank 2 on its own band.
+void FrmObd::addLiveData(QList<Row>& rows)
+{
+    const auto value = [](const DesignSlot<F, QLabel>& slot, double left, double top) {
+        return text(slot, {left, top, 1620, 330}, Bold | Centre | Boxed).in("FRM2");
+    };
+    rows << panel(slot(&F::FRM2, "FRM2"), {240, 1920, 5520, 1920}, std::nullopt)
+         << text(slot(&F::LblShortTerm, "LblShortTerm"), {1800, 60, 1620, 270}, Bold | Centre)
+                .in("FRM2")
+                .captionFrom(mapText(17))
+         << text(slot(&F::LblLongTerm, "LblLongTerm"), {3600, 60, 1620, 270}, Bold | Centre)
+                .in("FRM2")
+                .captionFrom(mapText(18))
+         << text(slot(&F::LblStatusB1, "LblStatusB1"), {120, 450, 1560, 300}).in("FRM2").captionFrom(mapText(30))
+         << value(slot(&F::LblPidVal06, "LblPidVal06"), 1800, 420)
+         << value(slot(&F::LblPidVal07, "LblPidVal07"), 3600, 420)
+         << outline(slot(&F::SHP, 8, "SHP"), {60, 810, 5400, 420}, K::RoundedRectangle, Grey, 1).in("FRM2")
+         << text(slot(&F::LblStatusB2, "LblStatusB2"), {120, 870, 1560, 300}).in("FRM2").captionFrom(mapText(31))
+         << value(slot(&F::LblPidVal08, "LblPidVal08"), 1800, 840)
+         << value(slot(&F::LblPidVal09, "LblPidVal09"), 3600, 840)
+         << text(slot(&F::lblStatusB, "lblStatusB"), {120, 1410, 1560, 300}).in("FRM2").captionFrom(mapText(46))
+         << value(slot(&F::LblPidVal03_B1, "LblPidVal03_B1"), 1800, 1380)
+         << value(slot(&F::LblPidVal03_B2, "LblPidVal03_B2"), 3600, 1380);
+}
+
+// The average-correction gauge: a scale column, the band of the learned
+// range and the marker of the average, both moved by the live data.
+void FrmObd::addGauge(QList<Row>& rows)
+{
+    rows << panel(slot(&F::FRM3, "FRM3"), {240, 3960, 5520, 2160}, std::nullopt)
+         << text(slot(&F::lblTitoloMEdia, "lblTitoloMEdia"), {120, 120, 2640, 300}, Bold)
+                .in("FRM3")
+                .captionFrom(mapText(41))
+         << label(slot(&F::LblMediaObd, "LblMediaObd"), {600, 600, 1440, 480}, 14.25, Bold | Centre | Boxed).in("FRM3")
+         << filled(slot(&F::ShpBack, 0, "ShpBack"), ScaleColumn, K::Rectangle, QColor(199, 213, 250)).in("FRM3")
+         << placedByPage(filled(slot(&F::ShpBack, 1, "ShpBack"), {}, K::Rectangle, QColor(199, 250, 213))).in("FRM3")
+         << placedByPage(filled(slot(&F::ShpPuntoMediaObd, "ShpPuntoMediaObd"), {}, K::Rectangle,
+                                QColor(255, 144, 144)))
+                .in("FRM3");
+    for (int k = 0; k < 5; ++k) {
+        const double top = ScaleColumn.top + (ScaleColumn.height - 270) * (4 - k) / 4.0;
+        rows << text(slot(&F::LblObdValMedio, k, "LblObdValMedio"), {3780, top, 900, 270}, Bold)
+                    .in("FRM3")
+                    .flagged(k % 2 == 0 ? 0 : Hidden);
     }
-    const std::pair<int, TwipsRect> frames[] {{0, {180, 180, 5640, 1680}}, {2, {180, 1860, 5640, 4500}},
-                                              {5, {5940, 1680, 5880, 4740}}, {10, {5940, 180, 5880, 1440}}};
-    for (const auto& [k, r] : frames) {
-        layout_.add(SHP[k], r);
-        SHP[k]->show();
+}
+
+void FrmObd::addButtons(QList<Row>& rows)
+{
+    rows << text(slot(&F::LblNumEcuObdDIDA, "LblNumEcuObdDIDA"), {6060, 270, 2400, 270}, Bold).captionFrom(mapText(44))
+         << text(slot(&F::LblNumEcuObd, "LblNumEcuObd"), {6060, 600, 2460, 900}).aligned(Qt::AlignLeft | Qt::AlignTop)
+         << picture(slot(&F::PIC_OBD, "PIC_OBD"), {8640, 270, 1500, 1050}, "obd_socket")
+         << text(slot(&F::LBLPIC_OBD, "LBLPIC_OBD"), {8640, 1320, 1500, 270}, Centre).captionFrom(mapText(43))
+         << text(slot(&F::LabOBDStatusConnection, "LabOBDStatusConnection"), {10260, 270, 1500, 270})
+                .captionFrom(mapText(45))
+         << command(slot(&F::CmdRunObd, "CmdRunObd"), {10260, 600, 1500, 420})
+                .captionFrom(mapText(21))
+                .onClick(&F::CmdRunObd_Click)
+         << command(slot(&F::CmdStopObd, "CmdStopObd"), {10260, 600, 1500, 420})
+                .flagged(Hidden)
+                .captionFrom(mapText(26))
+                .onClick(&F::CmdStopObd_Click)
+         << command(slot(&F::CmdScanTool, "CmdScanTool"), {10260, 1080, 1500, 420})
+                .captionFrom(mapText(51))
+                .onClick(&F::CmdScanTool_Click)
+         << command(slot(&F::CMDAdvanced, "CMDAdvanced"), {240, 6480, 480, 420}, 18).onClick(&F::CMDAdvanced_Click)
+         << edit(slot(&F::LAB_ADVPAR, "LAB_ADVPAR"), {780, 6540, 2760, 300}, FontPoints).captionFrom(mapText(42))
+         // No caption of its own: a small map of coloured cells, in any
+         // language; shown from the full access level.
+         << command(slot(&F::CmdMappetta, "CmdMappetta"), {3660, 6480, 2100, 420}, 22)
+                .flagged(Hidden)
+                .onClick(&F::CmdMappetta_Click)
+         << command(slot(&F::CmdCancIsto, "CmdCancIsto"), {11340, 1740, 420, 390})
+                .showing(QStringLiteral("X"))
+                .captionFrom({"[Frm_Tuning]", 10, false, true})
+                .onClick(&F::CmdCancIsto_Click)
+         // The caption leads the two idle buttons it names.
+         << text(slot(&F::LBL_ESCLUDI, "LBL_ESCLUDI"), {5880, 6540, 1620, 300})
+                .aligned(Qt::AlignRight | Qt::AlignVCenter)
+                .captionFrom(mapText(47))
+         << command(slot(&F::CmdWizNOOBDMin, "CmdWizNOOBDMin"), {7620, 6480, 1980, 420})
+                .captionFrom(mapText(48))
+                .onClick(&F::CmdWizNOOBDMin_Click)
+         << command(slot(&F::CmdWizSIOBDMin, "CmdWizSIOBDMin"), {9720, 6480, 1980, 420})
+                .captionFrom(mapText(49))
+                .onClick(&F::CmdWizSIOBDMin_Click);
+}
+
+// The load scale with its cursor, then the three charts of the learned
+// corrections.
+void FrmObd::addCharts(QList<Row>& rows)
+{
+    rows << text(slot(&F::LBL_Corrections, "LBL_Corrections"), {6060, 1770, 4800, 300}, Bold)
+                .captionFrom(tuningText(1))
+         << panel(slot(&F::FRM4, "FRM4"), {6000, 2160, 5400, 3840}, std::nullopt)
+         << picture(unnamed<F, QLabel>(), {15, 60, 135, 3615}, "load_scale").in("FRM4")
+         << outline(unnamed<F, DashboardShape>(), {15, 60, 135, 3615}, K::Rectangle, Qt::black, 2).in("FRM4")
+         << placedByPage(filled(slot(&F::IMG_Cursor, "IMG_Cursor"), {}, K::RoundedRectangle, QColor(40, 80, 160)))
+                .in("FRM4")
+         << placedByPage(label(slot(&F::LBL_CARRICO, "LBL_CARRICO"), {}, 6.75, Bold | Centre)).in("FRM4");
+    for (int c = 0; c < 3; ++c)
+        addChart(rows, c);
+    rows << text(slot(&F::LBL_LOAD, "LBL_LOAD"), {6000, 6060, 900, 300}, Bold).captionFrom(tuningText(30))
+         << text(slot(&F::LblRpmL, "LblRpmL"), {6000 + ChartX[1] - 600, 6060, 1200, 300}, Centre)
+         << text(slot(&F::LblRpmH, "LblRpmH"), {6000 + ChartX[2] - 600, 6060, 1200, 300}, Centre);
+}
+
+// A chart: its 15 bars (their length is live), the strip of the live
+// column, then each band's frame and average.
+void FrmObd::addChart(QList<Row>& rows, int chart)
+{
+    const double x = ChartX[chart];
+    for (int band = 0; band < 15; ++band)
+        rows << placedByPage(shape(slot(&F::BARSHP, chart, band, "BARSHP"), {}, K::Rectangle, QColor(Qt::yellow),
+                                   Qt::yellow, 0))
+                    .in("FRM4");
+    rows << outline(slot(&F::BARSHP, chart, 15, "BARSHP"), stripRect(chart), K::Rectangle, Qt::black, 1)
+                .in("FRM4")
+                .flagged(Hidden);
+    for (int band = 0; band < 15; ++band)
+        rows << outline(slot(&F::BARSHP, chart, 16 + band, "BARSHP"), {x, bandTop(band), 1155, 255}, K::Rectangle,
+                        Qt::black, 1)
+                    .in("FRM4")
+             << label(slot(&F::LBL_AVE, chart, band, "LBL_AVE"), {x + 1140, bandTop(band), 375, 255}, 6,
+                      Bold | Centre | Boxed)
+                    .in("FRM4")
+                    .showing(QStringLiteral("0"));
+    rows << outline(unnamed<F, DashboardShape>(), {x + 1140, 60, 375, 3615}, K::Rectangle, Qt::black, 2).in("FRM4")
+         << outline(unnamed<F, DashboardShape>(), {x, 60, 1155, 3615}, K::Rectangle, Qt::black, 2).in("FRM4")
+         << picture(unnamed<F, QLabel>(), {x, 3660, 1155, 135}, "error_legend").in("FRM4");
+}
+
+void FrmObd::addAdvanced(QList<Row>& rows)
+{
+    using L = ObdAdvancedList;
+    rows << panel(slot(&F::FRM_OBDADV_1, "FRM_OBDADV_1"), {180, 180, 11640, 6180}, QColor(235, 235, 235))
+                .flagged(Hidden);
+    for (int k = 0; k < ObdAdvancedListCount; ++k)
+        rows << text(slot(&F::advancedLabels, k, "advancedLabels"), {120, listTop(L(k)) + 30, 2400, 300})
+                    .in("FRM_OBDADV_1")
+                    .captionFrom(tuningText(ListCaptions[k]))
+             << combo(slot(&F::advancedCombos, k, "advancedCombos"), 2580, listTop(L(k)), 1500)
+                    .in("FRM_OBDADV_1")
+                    .onPick([m = ComboMarks[k]](F& form, int) { form.advancedChosen(m); });
+    const auto help = [](const DesignSlot<F, LvButton>& slot, L l) {
+        return command(slot, {4140, listTop(l), 360, 360}).in("FRM_OBDADV_1").showing(QStringLiteral("?"));
+    };
+    const auto chosen = [](AM mark) { return [mark](F& form) { form.advancedChosen(mark); }; };
+    // The threshold helps show from the full level once the refresh has read
+    // the idle point.
+    rows << help(slot(&F::CmdInfoMinDiff, "CmdInfoMinDiff"), L::MiDiff).onClick(&F::CmdInfoMinDiff_Click)
+         << help(slot(&F::CmdInfoTarget, "CmdInfoTarget"), L::Target).onClick(&F::CmdInfoTarget_Click)
+         << help(slot(&F::CmdInfoSogliaVac, "CmdInfoSogliaVac"), L::SogliaVac)
+                .flagged(Hidden)
+                .onClick(&F::CmdInfoSogliaVac_Click)
+         << help(slot(&F::CmdInfoSogliaRpm, "CmdInfoSogliaRpm"), L::SohRpmAdat)
+                .flagged(Hidden)
+                .onClick(&F::CmdInfoSogliaRpm_Click)
+         << box(slot(&F::ChkAdatStat, "ChkAdatStat"), {120, 3960, 4200, 300})
+                .in("FRM_OBDADV_1")
+                .captionFrom(tuningText(9))
+                .onClick(chosen(AM::ChkAdatStat))
+         << box(slot(&F::ChkBankB2, "ChkBankB2"), {120, 4380, 4200, 300})
+                .in("FRM_OBDADV_1")
+                .captionFrom(mapText(29))
+                .onClick(&F::ChkBankB2_Click)
+         << box(slot(&F::ChkSpegnispia, "ChkSpegnispia"), {120, 4800, 4200, 300})
+                .in("FRM_OBDADV_1")
+                .captionFrom(mapText(20))
+                .onClick(&F::ChkSpegnispia_Click)
+         << box(slot(&F::CHK_LeggiCaricoMotore, "CHK_LeggiCaricoMotore"), {120, 5220, 4200, 300})
+                .in("FRM_OBDADV_1")
+                .captionFrom(tuningText(58))
+                .onClick(chosen(AM::ChkLeggiCaricoMotore));
+    const std::tuple<DesignSlot<F, QCheckBox>, int, AM> options[] {
+        {slot(&F::chkEraseKeyOff, "chkEraseKeyOff"), 45, AM::ChkEraseKeyOff},
+        {slot(&F::chkEraseKeyOn, "chkEraseKeyOn"), 46, AM::ChkEraseKeyOn},
+        {slot(&F::CHK_SpegniSpiaPermanente, "CHK_SpegniSpiaPermanente"), 55, AM::ChkSpegniSpiaPermanente},
+        {slot(&F::CHK_AbilitaCancellazioneSelettiva, "CHK_AbilitaCancellazioneSelettiva"), 56,
+         AM::ChkAbilitaCancellazioneSelettiva},
+        {slot(&F::CHK_AbilitaRetropassaggioOBD, "CHK_AbilitaRetropassaggioOBD"), 57, AM::ChkAbilitaRetropassaggioOBD},
+    };
+    for (int k = 0; k < int(std::size(options)); ++k) {
+        const auto& [option, entry, mark] = options[k];
+        rows << box(option, {4800, 150 + 360.0 * k, 3300, 300})
+                    .in("FRM_OBDADV_1")
+                    .captionFrom(tuningText(entry))
+                    .onClick(chosen(mark));
     }
-    buildSettings();
-    buildLiveData();
-    buildGauge();
-    buildButtons();
-    buildCharts();
-    buildAdvanced();
+    rows << command(slot(&F::cmbManagError, "cmbManagError"), {8400, 150, 480, 420}, 18)
+                .in("FRM_OBDADV_1")
+                .onClick(&F::cmbManagError_Click)
+         << command(slot(&F::CMD_StatusOBDInfo, "CMD_StatusOBDInfo"), {9000, 150, 2400, 420})
+                .in("FRM_OBDADV_1")
+                .onClick(&F::CMD_StatusOBDInfo_Click)
+         << filled(slot(&F::SHP_StatusOBDKeyOn, "SHP_StatusOBDKeyOn"), {9000, 660, 360, 360}, K::RoundedRectangle,
+                   QColor(192, 192, 192))
+                .in("FRM_OBDADV_1")
+         << command(slot(&F::CmdMil, "CmdMil"), {9480, 660, 1920, 420})
+                .in("FRM_OBDADV_1")
+                .showing(QStringLiteral("MIL"))
+                .onClick(&F::CmdMil_Click);
 }
 
-void FrmObd::buildSettings()
+// The two code lists, hidden until cmbManagError opens them.
+void FrmObd::addErrorLists(QList<Row>& rows)
 {
-    FRM1 = new QWidget(this);
-    layout_.add(FRM1, {240, 240, 5520, 1560});
-    LblAbilObd = label(FRM1, {120, 150, 1800, 300}, 8.25, true);
-    CmbAbilObd = combo(FRM1, {2040, 120, 3300, ComboHeight});
-    LblGestObd = label(FRM1, {120, 630, 1800, 300}, 8.25, true);
-    CmbGestObd = combo(FRM1, {2040, 600, 3300, ComboHeight});
-    LblTipoObd = label(FRM1, {120, 1110, 1800, 300}, 8.25, true);
-    CmbTipoObd = combo(FRM1, {2040, 1080, 3300, ComboHeight});
-    connect(CmbAbilObd, &QComboBox::activated, this, &FrmObd::CmbAbilObd_Click);
-    connect(CmbGestObd, &QComboBox::activated, this, &FrmObd::CmbGestObd_Click);
-    connect(CmbTipoObd, &QComboBox::activated, this, &FrmObd::CmbTipoObd_Click);
+    const auto errorBox = [](const DesignSlot<F, QCheckBox>& slot, const TwipsRect& rect, int entry, AM mark) {
+        return box(slot, rect).in("FrmCodiceErrore").captionFrom(tuningText(entry)).onClick([mark](F& form) {
+            form.ErrorBox_Click(mark);
+        });
+    };
+    const auto codes = [](const DesignSlot<F, QListWidget>& slot, double left) {
+        return control<QListWidget>(slot, {left, 960, 2460, 2340}, FontPoints).in("FrmCodiceErrore");
+    };
+    rows << panel(slot(&F::FrmCodiceErrore, "FrmCodiceErrore"), {4740, 2040, 6840, 3840}, std::nullopt)
+                .in("FRM_OBDADV_1")
+                .flagged(Hidden)
+         << text(slot(&F::LAB_TitoloCancSel, "LAB_TitoloCancSel"), {60, 120, 3300, 300}, Bold)
+                .in("FrmCodiceErrore")
+                .captionFrom(tuningText(59))
+         << text(slot(&F::LAB_CodiceErrore, "LAB_CodiceErrore"), {60, 510, 1200, 300})
+                .in("FrmCodiceErrore")
+                .captionFrom(tuningText(41))
+         << edit(slot(&F::TXT_Errore, "TXT_Errore"), {1320, 480, 1200, 360}, FontPoints).in("FrmCodiceErrore")
+         << errorBox(slot(&F::CHK_AggiungiErrore, "CHK_AggiungiErrore"), {2580, 510, 1200, 300}, 39,
+                     AM::ChkAggiungiErrore)
+         << codes(slot(&F::LST_Selettivo, "LST_Selettivo"), 60)
+         << errorBox(slot(&F::CHK_TogliErrore, "CHK_TogliErrore"), {60, 3375, 2460, 300}, 40, AM::ChkTogliErrore)
+         << outline(slot(&F::SHP, 17, "SHP"), {3600, 60, 3180, 3720}, K::RoundedRectangle, Grey, 1)
+                .in("FrmCodiceErrore")
+         << text(slot(&F::LAB_TitoloRetro, "LAB_TitoloRetro"), {3660, 120, 3000, 300}, Bold)
+                .in("FrmCodiceErrore")
+                .captionFrom(tuningText(60))
+         << edit(slot(&F::TXT_ErroreRetro, "TXT_ErroreRetro"), {3660, 480, 1200, 360}, FontPoints)
+                .in("FrmCodiceErrore")
+         << errorBox(slot(&F::CHK_AggiungiErroreRetro, "CHK_AggiungiErroreRetro"), {4920, 510, 1740, 300}, 39,
+                     AM::ChkAggiungiErroreRetro)
+         << codes(slot(&F::LST_SelettivoRetro, "LST_SelettivoRetro"), 3660)
+         << errorBox(slot(&F::CHK_TogliErroreRetro, "CHK_TogliErroreRetro"), {3660, 3375, 2460, 300}, 40,
+                     AM::ChkTogliErroreRetro);
 }
 
-void FrmObd::buildLiveData()
+// What the rows cannot say: the list boxes' colours, the value boxes'
+// white, the pictures of the buttons and the focus parking place.
+void FrmObd::finishControls()
 {
-    FRM2 = new QWidget(this);
-    layout_.add(FRM2, {240, 1920, 5520, 1920});
-    const auto value = [&](const TwipsRect& r) {
-        QLabel* l = label(FRM2, r, 8.25, true);
-        l->setFrameShape(QFrame::Box);
-        l->setAlignment(Qt::AlignCenter);
+    for (QComboBox* c : {CmbAbilObd, CmbGestObd, CmbTipoObd})
+        c->setStyleSheet(ComboStyle);
+    for (QComboBox* c : advancedCombos)
+        c->setStyleSheet(ComboStyle);
+    for (QLabel* l : {LblPidVal06, LblPidVal07, LblPidVal08, LblPidVal09, LblPidVal03_B1, LblPidVal03_B2}) {
         l->setAutoFillBackground(true);
         QPalette p = l->palette();
         p.setColor(QPalette::Window, Qt::white);
         l->setPalette(p);
-        return l;
-    };
-    LblShortTerm = label(FRM2, {1800, 60, 1620, 270}, 8.25, true);
-    LblLongTerm = label(FRM2, {3600, 60, 1620, 270}, 8.25, true);
-    for (QLabel* l : {LblShortTerm, LblLongTerm})
-        l->setAlignment(Qt::AlignCenter);
-    LblStatusB1 = label(FRM2, {120, 450, 1560, 300});
-    LblPidVal06 = value({1800, 420, 1620, 330});
-    LblPidVal07 = value({3600, 420, 1620, 330});
-    SHP[8] = shape(FRM2, {60, 810, 5400, 420}, true);
-    SHP[8]->setOutline(bgr(0x808080), 1);
-    LblStatusB2 = label(FRM2, {120, 870, 1560, 300});
-    LblPidVal08 = value({1800, 840, 1620, 330});
-    LblPidVal09 = value({3600, 840, 1620, 330});
-    lblStatusB = label(FRM2, {120, 1410, 1560, 300});
-    LblPidVal03_B1 = value({1800, 1380, 1620, 330});
-    LblPidVal03_B2 = value({3600, 1380, 1620, 330});
-    for (QLabel* l : {LblPidVal03_B1, LblPidVal03_B2}) {
-        QFont f = l->font();
-        f.setPointSizeF(6.75);
-        l->setFont(f);
     }
-}
-
-void FrmObd::buildGauge()
-{
-    FRM3 = new QWidget(this);
-    layout_.add(FRM3, {240, 3960, 5520, 2160});
-    lblTitoloMEdia = label(FRM3, {120, 120, 2640, 300}, 8.25, true);
-    LblMediaObd = label(FRM3, {600, 600, 1440, 480}, 14.25, true);
-    LblMediaObd->setAlignment(Qt::AlignCenter);
-    LblMediaObd->setFrameShape(QFrame::Box);
-    ShpBack[0] = new DashboardShape(DashboardShape::Kind::Rectangle, FRM3);
-    ShpBack[0]->setFill(QColor(199, 213, 250));
-    ShpBack[1] = new DashboardShape(DashboardShape::Kind::Rectangle, FRM3);
-    ShpBack[1]->setFill(QColor(199, 250, 213));
-    ShpPuntoMediaObd = new DashboardShape(DashboardShape::Kind::Rectangle, FRM3);
-    ShpPuntoMediaObd->setFill(QColor(255, 144, 144));
-    scaleRect_ = ScaleColumn;
-    bandRect_ = {ScaleColumn.left, ScaleColumn.top + ScaleColumn.height / 2, ScaleColumn.width, 0};
-    markerRect_ = Marker;
-    for (QWidget* w : std::initializer_list<QWidget*> {ShpBack[0], ShpBack[1], ShpPuntoMediaObd})
-        drawn_.append(QPair<QWidget*, TwipsRect>(w, TwipsRect {}));
-    place(ShpBack[0], scaleRect_);
-    place(ShpBack[1], bandRect_);
-    place(ShpPuntoMediaObd, markerRect_);
-    for (int k = 0; k < 5; ++k) {
-        const double top = ScaleColumn.top + (ScaleColumn.height - 270) * (4 - k) / 4.0;
-        LblObdValMedio[k] = label(FRM3, {3780, top, 900, 270}, 8.25, true);
-        LblObdValMedio[k]->setVisible(k % 2 == 0);
+    // An average's yellow shows while its band is the live one.
+    for (const auto& chart : LBL_AVE) {
+        for (QLabel* l : chart) {
+            QPalette p = l->palette();
+            p.setColor(QPalette::Window, Qt::yellow);
+            l->setPalette(p);
+        }
     }
-}
-
-void FrmObd::buildButtons()
-{
-    LblNumEcuObdDIDA = label(this, {6060, 270, 2400, 270}, 8.25, true);
-    LblNumEcuObd = label(this, {6060, 600, 2460, 900});
-    LblNumEcuObd->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    PIC_OBD = new QLabel(this);
-    PIC_OBD->setScaledContents(true);
-    PIC_OBD->setPixmap(svgPicture(QStringLiteral("obd_socket")));
-    layout_.add(PIC_OBD, {8640, 270, 1500, 1050});
-    LBLPIC_OBD = label(this, {8640, 1320, 1500, 270});
-    LBLPIC_OBD->setAlignment(Qt::AlignCenter);
-    LabOBDStatusConnection = label(this, {10260, 270, 1500, 270});
-    CmdRunObd = button(this, {10260, 600, 1500, 420});
-    CmdStopObd = button(this, {10260, 600, 1500, 420});
-    CmdStopObd->hide();
-    CmdScanTool = button(this, {10260, 1080, 1500, 420});
-    CMDAdvanced = button(this, {240, 6480, 480, 420});
     CMDAdvanced->setPicture(arrowPicture(true));
-    CMDAdvanced->setPictureSize(18);
-    LAB_ADVPAR = new QLineEdit(this);
+    cmbManagError->setPicture(arrowPicture(true));
+    CmdMappetta->setPicture(svgPicture(QStringLiteral("map_viewer")));
     LAB_ADVPAR->setReadOnly(true);
     LAB_ADVPAR->setFrame(false);
     LAB_ADVPAR->setFocusPolicy(Qt::StrongFocus);
-    layout_.add(LAB_ADVPAR, {780, 6540, 2760, 300}, 8.25);
-    CmdMappetta = button(this, {3660, 6480, 2100, 420});
-    // The viewer's button has no caption of its own: a small map of coloured
-    // cells, in any language.
-    CmdMappetta->setPicture(svgPicture(QStringLiteral("map_viewer")));
-    CmdMappetta->setPictureSize(22);
-    CmdMappetta->hide(); // shown from the full access level
-    CmdCancIsto = button(this, {11340, 1740, 420, 390});
-    CmdCancIsto->setCaption(QStringLiteral("X"));
-    // The caption leads the two idle buttons it names.
-    LBL_ESCLUDI = label(this, {5880, 6540, 1620, 300});
-    LBL_ESCLUDI->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    CmdWizNOOBDMin = button(this, {7620, 6480, 1980, 420});
-    CmdWizSIOBDMin = button(this, {9720, 6480, 1980, 420});
-    connect(CmdRunObd, &LvButton::clicked, this, &FrmObd::CmdRunObd_Click);
-    connect(CmdStopObd, &LvButton::clicked, this, &FrmObd::CmdStopObd_Click);
-    connect(CmdScanTool, &LvButton::clicked, this, &FrmObd::CmdScanTool_Click);
-    connect(CmdMappetta, &LvButton::clicked, this, &FrmObd::CmdMappetta_Click);
-    connect(CMDAdvanced, &LvButton::clicked, this, &FrmObd::CMDAdvanced_Click);
-    connect(CmdWizSIOBDMin, &LvButton::clicked, this, &FrmObd::CmdWizSIOBDMin_Click);
-    connect(CmdWizNOOBDMin, &LvButton::clicked, this, &FrmObd::CmdWizNOOBDMin_Click);
-    connect(CmdCancIsto, &LvButton::clicked, this, &FrmObd::CmdCancIsto_Click);
     connect(CmdCancIsto, &LvButton::mouseOnButton, this, &FrmObd::CmdCancIsto_MouseOnButton);
-}
-
-void FrmObd::buildCharts()
-{
-    LBL_Corrections = label(this, {6060, 1770, 4800, 300}, 8.25, true);
-    FRM4 = new QWidget(this);
-    layout_.add(FRM4, {6000, 2160, 5400, 3840});
-    auto* gradientLoad = new QLabel(FRM4);
-    gradientLoad->setScaledContents(true);
-    gradientLoad->setPixmap(svgPicture(QStringLiteral("load_scale")));
-    layout_.add(gradientLoad, {15, 60, 135, 3615});
-    DashboardShape* outline = shape(FRM4, {15, 60, 135, 3615});
-    outline->setOutline(Qt::black, 2);
-    IMG_Cursor = new DashboardShape(DashboardShape::Kind::RoundedRectangle, FRM4);
-    IMG_Cursor->setFill(QColor(40, 80, 160));
-    LBL_CARRICO = new QLabel(FRM4);
-    QFont f = LBL_CARRICO->font();
-    f.setBold(true);
-    f.setPointSizeF(6.75);
-    LBL_CARRICO->setFont(f);
-    LBL_CARRICO->setAlignment(Qt::AlignCenter);
-    cursorRect_ = {180, 720, 435, 255};
-    loadRect_ = {180, 300, 435, 255};
-    drawn_.append(QPair<QWidget*, TwipsRect>(IMG_Cursor, TwipsRect {}));
-    drawn_.append(QPair<QWidget*, TwipsRect>(LBL_CARRICO, TwipsRect {}));
-    place(IMG_Cursor, cursorRect_);
-    place(LBL_CARRICO, loadRect_);
-    for (int c = 0; c < 3; ++c)
-        buildChart(c, ChartX[c]);
-    LBL_LOAD = label(this, {6000, 6060, 900, 300}, 8.25, true);
-    LblRpmL = label(this, {6000 + ChartX[1] - 600, 6060, 1200, 300});
-    LblRpmH = label(this, {6000 + ChartX[2] - 600, 6060, 1200, 300});
-    for (QLabel* l : {LblRpmL, LblRpmH})
-        l->setAlignment(Qt::AlignCenter);
-}
-
-void FrmObd::buildChart(int chart, double x)
-{
-    std::array<DashboardShape*, 31>& shapes = BARSHP[chart];
-    for (int band = 0; band < 15; ++band) {
-        const double top = 60 + 240.0 * band;
-        shapes[band] = new DashboardShape(DashboardShape::Kind::Rectangle, FRM4);
-        shapes[band]->setFill(Qt::yellow);
-        shapes[band]->setOutline(Qt::yellow, 0);
-        barRects_[chart][band] = {x + 180, top, 780, 255};
-        drawn_.append(QPair<QWidget*, TwipsRect>(shapes[band], TwipsRect {}));
-        place(shapes[band], barRects_[chart][band]);
-    }
-    stripRects_[chart] = {x, 0, 1155, 75};
-    shapes[15] = shape(FRM4, stripRects_[chart]);
-    shapes[15]->hide();
-    for (int band = 0; band < 15; ++band) {
-        const double top = 60 + 240.0 * band;
-        shapes[16 + band] = shape(FRM4, {x, top, 1155, 255});
-        shapes[16 + band]->setOutline(Qt::black, 1);
-        frameColours_[chart * 15 + band] = Rgb::Black;
-        QLabel* l = label(FRM4, {x + 1140, top, 375, 255}, 6, true);
-        l->setText(QStringLiteral("0"));
-        l->setAlignment(Qt::AlignCenter);
-        l->setFrameShape(QFrame::Box);
-        QPalette p = l->palette();
-        p.setColor(QPalette::Window, Qt::yellow);
-        l->setPalette(p);
-        LBL_AVE[chart][band] = l;
-    }
-    DashboardShape* column = shape(FRM4, {x + 1140, 60, 375, 3615});
-    column->setOutline(Qt::black, 2);
-    DashboardShape* area = shape(FRM4, {x, 60, 1155, 3615});
-    area->setOutline(Qt::black, 2);
-    auto* legend = new QLabel(FRM4);
-    legend->setScaledContents(true);
-    legend->setPixmap(svgPicture(QStringLiteral("error_legend")));
-    layout_.add(legend, {x, 3660, 1155, 135});
-}
-
-void FrmObd::buildAdvanced()
-{
-    FRM_OBDADV_1 = new QWidget(this);
-    FRM_OBDADV_1->setAutoFillBackground(true);
-    QPalette pal = FRM_OBDADV_1->palette();
-    pal.setColor(QPalette::Window, QColor(235, 235, 235));
-    FRM_OBDADV_1->setPalette(pal);
-    layout_.add(FRM_OBDADV_1, {180, 180, 11640, 6180});
-    QWidget* p = FRM_OBDADV_1;
-    for (int k = 0; k < ObdAdvancedListCount; ++k) {
-        advancedLabels[k] = label(p, {120, 150 + 420.0 * k, 2400, 300});
-        advancedCombos[k] = combo(p, {2580, 120 + 420.0 * k, 1500, ComboHeight});
-    }
-    CmdInfoMinDiff = button(p, {4140, 120 + 420.0 * int(ObdAdvancedList::MiDiff), 360, 360});
-    CmdInfoTarget = button(p, {4140, 120 + 420.0 * int(ObdAdvancedList::Target), 360, 360});
-    CmdInfoSogliaVac = button(p, {4140, 120 + 420.0 * int(ObdAdvancedList::SogliaVac), 360, 360});
-    CmdInfoSogliaRpm = button(p, {4140, 120 + 420.0 * int(ObdAdvancedList::SohRpmAdat), 360, 360});
-    for (LvButton* b : {CmdInfoMinDiff, CmdInfoTarget, CmdInfoSogliaVac, CmdInfoSogliaRpm})
-        b->setCaption(QStringLiteral("?"));
-    // Shown from the full level once the refresh has read the idle point.
-    CmdInfoSogliaVac->hide();
-    CmdInfoSogliaRpm->hide();
-    connect(CmdInfoMinDiff, &LvButton::clicked, this, &FrmObd::CmdInfoMinDiff_Click);
-    connect(CmdInfoTarget, &LvButton::clicked, this, &FrmObd::CmdInfoTarget_Click);
-    connect(CmdInfoSogliaVac, &LvButton::clicked, this, &FrmObd::CmdInfoSogliaVac_Click);
-    connect(CmdInfoSogliaRpm, &LvButton::clicked, this, &FrmObd::CmdInfoSogliaRpm_Click);
-    ChkAdatStat = check(p, {120, 3960, 4200, 300});
-    ChkBankB2 = check(p, {120, 4380, 4200, 300});
-    ChkSpegnispia = check(p, {120, 4800, 4200, 300});
-    CHK_LeggiCaricoMotore = check(p, {120, 5220, 4200, 300});
-    connect(ChkBankB2, &QCheckBox::clicked, this, &FrmObd::ChkBankB2_Click);
-    connect(ChkSpegnispia, &QCheckBox::clicked, this, &FrmObd::ChkSpegnispia_Click);
-    using AM = ObdAdvancedMark;
-    const AM comboMarks[ObdAdvancedListCount] {AM::CmbPeriodAcq, AM::CmbMaxValCorr, AM::CmbMiDiff, AM::CmbSogliaVac,
-                                               AM::CmbTarget, AM::CmbClosedLoopDelay, AM::CmbOreAdat,
-                                               AM::CmbTempAdat, AM::CmbSohRpmAdat};
-    for (int k = 0; k < ObdAdvancedListCount; ++k)
-        connect(advancedCombos[k], &QComboBox::activated, this, [this, m = comboMarks[k]] { advancedChosen(m); });
-    connect(ChkAdatStat, &QCheckBox::clicked, this, [this] { advancedChosen(AM::ChkAdatStat); });
-    connect(CHK_LeggiCaricoMotore, &QCheckBox::clicked, this, [this] { advancedChosen(AM::ChkLeggiCaricoMotore); });
-    chkEraseKeyOff = check(p, {4800, 150, 3300, 300});
-    chkEraseKeyOn = check(p, {4800, 510, 3300, 300});
-    CHK_SpegniSpiaPermanente = check(p, {4800, 870, 3300, 300});
-    CHK_AbilitaCancellazioneSelettiva = check(p, {4800, 1230, 3300, 300});
-    CHK_AbilitaRetropassaggioOBD = check(p, {4800, 1590, 3300, 300});
-    connect(chkEraseKeyOff, &QCheckBox::clicked, this, [this] { advancedChosen(AM::ChkEraseKeyOff); });
-    connect(chkEraseKeyOn, &QCheckBox::clicked, this, [this] { advancedChosen(AM::ChkEraseKeyOn); });
-    connect(CHK_SpegniSpiaPermanente, &QCheckBox::clicked, this, [this] { advancedChosen(AM::ChkSpegniSpiaPermanente); });
-    connect(CHK_AbilitaCancellazioneSelettiva, &QCheckBox::clicked, this,
-            [this] { advancedChosen(AM::ChkAbilitaCancellazioneSelettiva); });
-    connect(CHK_AbilitaRetropassaggioOBD, &QCheckBox::clicked, this,
-            [this] { advancedChosen(AM::ChkAbilitaRetropassaggioOBD); });
-    cmbManagError = button(p, {8400, 150, 480, 420});
-    cmbManagError->setPicture(arrowPicture(true));
-    cmbManagError->setPictureSize(18);
-    connect(cmbManagError, &LvButton::clicked, this, &FrmObd::cmbManagError_Click);
-    CMD_StatusOBDInfo = button(p, {9000, 150, 2400, 420});
-    connect(CMD_StatusOBDInfo, &LvButton::clicked, this, &FrmObd::CMD_StatusOBDInfo_Click);
-    SHP_StatusOBDKeyOn = shape(p, {9000, 660, 360, 360}, true);
-    SHP_StatusOBDKeyOn->setFill(QColor(192, 192, 192));
-    CmdMil = button(p, {9480, 660, 1920, 420});
-    CmdMil->setCaption(QStringLiteral("MIL"));
-    connect(CmdMil, &LvButton::clicked, this, &FrmObd::CmdMil_Click);
-    buildErrorLists(p);
-    FRM_OBDADV_1->hide();
-}
-
-void FrmObd::buildErrorLists(QWidget* panel)
-{
-    // Hidden until cmbManagError opens it.
-    FrmCodiceErrore = new QWidget(panel);
-    layout_.add(FrmCodiceErrore, {4740, 2040, 6840, 3840});
-    QWidget* f = FrmCodiceErrore;
-    LAB_TitoloCancSel = label(f, {60, 120, 3300, 300}, 8.25, true);
-    LAB_CodiceErrore = label(f, {60, 510, 1200, 300});
-    TXT_Errore = new QLineEdit(f);
-    layout_.add(TXT_Errore, {1320, 480, 1200, 360}, 8.25);
-    CHK_AggiungiErrore = check(f, {2580, 510, 1200, 300});
-    LST_Selettivo = new QListWidget(f);
-    layout_.add(LST_Selettivo, {60, 960, 2460, 2340}, 8.25);
-    CHK_TogliErrore = check(f, {60, 3375, 2460, 300});
-    SHP[17] = shape(f, {3600, 60, 3180, 3720}, true);
-    SHP[17]->setOutline(bgr(0x808080), 1);
-    LAB_TitoloRetro = label(f, {3660, 120, 3000, 300}, 8.25, true);
-    TXT_ErroreRetro = new QLineEdit(f);
-    layout_.add(TXT_ErroreRetro, {3660, 480, 1200, 360}, 8.25);
-    CHK_AggiungiErroreRetro = check(f, {4920, 510, 1740, 300});
-    LST_SelettivoRetro = new QListWidget(f);
-    layout_.add(LST_SelettivoRetro, {3660, 960, 2460, 2340}, 8.25);
-    CHK_TogliErroreRetro = check(f, {3660, 3375, 2460, 300});
-    for (const auto& [box, mark] : errorBoxes())
-        connect(box, &QCheckBox::clicked, this, [this, m = mark] { ErrorBox_Click(m); });
-    FrmCodiceErrore->hide();
 }
 
 std::array<std::pair<QCheckBox*, ObdAdvancedMark>, 4> FrmObd::errorBoxes() const
@@ -484,50 +507,26 @@ void FrmObd::CaricaLingua()
 {
     const ClsLingue& d = state_.language.LanguageDictionary;
     ObdPageData& page = state_.obd.ObdPage;
-    // A missing marker reads past the end of language 0: empty captions.
+    captions_.load(d);
+    // A missing marker reads past the end of language 0: empty texts.
     const int past = int(d.UboundVoci()) + 1;
     const int m = ObdSectionMarker(d, QStringLiteral("[Frm_MapObd]"));
     mapMarker_ = m >= 0 ? m : past;
     if (m >= 0)
         page.MapObdTextBase = m + 1;
     LblNumEcuObd->setProperty("Tag", mapObd(13));
-    const std::pair<QWidget*, int> mapTexts[] {
-        {LblShortTerm, 17}, {LblLongTerm, 18}, {ChkSpegnispia, 20}, {CmdRunObd, 21}, {LblAbilObd, 24},
-        {LblTipoObd, 25}, {CmdStopObd, 26}, {ChkBankB2, 29}, {LblStatusB1, 30}, {LblStatusB2, 31},
-        {LblGestObd, 37}, {lblTitoloMEdia, 41}, {LBLPIC_OBD, 43}, {LblNumEcuObdDIDA, 44},
-        {LabOBDStatusConnection, 45}, {lblStatusB, 46}, {LBL_ESCLUDI, 47}, {CmdWizNOOBDMin, 48},
-        {CmdWizSIOBDMin, 49}, {CmdScanTool, 51},
-    };
-    for (const auto& [w, n] : mapTexts)
-        setFittedText(w, mapObd(n));
     CmbAbilObd->clear();
     for (int n : {32, 33, 34, 36})
         CmbAbilObd->addItem(mapObd(n));
     CmbGestObd->clear();
     for (int n : {38, 39, 40})
         CmbGestObd->addItem(mapObd(n));
-    LAB_ADVPAR->setText(mapObd(42));
     page.AdaptivityRunningText = mapObd(50);
 
     const int t = ObdSectionMarker(d, QStringLiteral("[Frm_Tuning]"));
     tuningMarker_ = t >= 0 ? t : past;
     if (t >= 0)
         page.TuningTextBase = t + 1;
-    using L = ObdAdvancedList;
-    const auto adv = [&](L l) { return advancedLabels[int(l)]; };
-    const std::pair<QWidget*, int> tuningTexts[] {
-        {LBL_Corrections, 1}, {adv(L::PeriodAcq), 4}, {adv(L::MaxValCorr), 5}, {adv(L::MiDiff), 6},
-        {adv(L::Target), 7}, {adv(L::SogliaVac), 8}, {ChkAdatStat, 9}, {adv(L::ClosedLoopDelay), 19},
-        {adv(L::OreAdat), 20}, {adv(L::TempAdat), 26}, {adv(L::SohRpmAdat), 28}, {LBL_LOAD, 30},
-        {CHK_AggiungiErrore, 39}, {CHK_AggiungiErroreRetro, 39}, {CHK_TogliErrore, 40},
-        {CHK_TogliErroreRetro, 40}, {LAB_CodiceErrore, 41}, {chkEraseKeyOff, 45}, {chkEraseKeyOn, 46},
-        {CHK_SpegniSpiaPermanente, 55}, {CHK_AbilitaCancellazioneSelettiva, 56},
-        {CHK_AbilitaRetropassaggioOBD, 57}, {CHK_LeggiCaricoMotore, 58}, {LAB_TitoloCancSel, 59},
-        {LAB_TitoloRetro, 60},
-    };
-    for (const auto& [w, n] : tuningTexts)
-        setFittedText(w, tuning(n));
-    CmdCancIsto->setToolTip(tuning(10));
     page.AdaptiveHoursFirstItem = tuning(21);
     if (CmbTipoObd->count() > 0)
         CmbTipoObd->setItemText(0, mapObd(8));
@@ -695,7 +694,7 @@ void FrmObd::AggiornaParametriObd()
     for (int k = 0; k < 6; ++k)
         texts.status[k] = mapObdMessage(2 + k);
     texts.decimalSeparator = state_.startup.DecimalSeparator;
-    const ObdGaugeGeometry gauge {scaleRect_.top, scaleRect_.height, markerRect_.height};
+    const ObdGaugeGeometry gauge {ScaleColumn.top, ScaleColumn.height, markerRect_.height};
     const ObdLiveView v = ComputeObdLiveView(state_.link.EcuBlocks, state_.map.MapDescriptor, texts, gauge);
     QLabel* status[2] {LblPidVal03_B1, LblPidVal03_B2};
     for (int b = 0; b < 2; ++b) {
@@ -714,7 +713,7 @@ void FrmObd::AggiornaParametriObd()
         ShpPuntoMediaObd->setVisible(v.markerVisible);
     if (v.markerTop && *v.markerTop != markerRect_.top) {
         markerRect_.top = *v.markerTop;
-        place(ShpPuntoMediaObd, markerRect_);
+        placeLive(ShpPuntoMediaObd, markerRect_);
     }
     if (LblNumEcuObd->text() != v.technicalText)
         LblNumEcuObd->setText(v.technicalText);
@@ -727,7 +726,7 @@ void FrmObd::AggiornaParametriObd()
     if (bandRect_.top != v.bandTop || bandRect_.height != v.bandHeight) {
         bandRect_.top = v.bandTop;
         bandRect_.height = v.bandHeight;
-        place(ShpBack[1], bandRect_);
+        placeLive(ShpBack[1], bandRect_);
     }
 }
 
@@ -743,8 +742,8 @@ void FrmObd::drawChart(int chart, qint32 first, qint32 end, ObdChartRange range)
     in.end = end;
     in.range = range;
     in.maxCorrection = tableValueOr(state_.link.EcuBlocks, 3, 49);
-    in.stripLeft = stripRects_[chart].left;
-    in.stripWidth = stripRects_[chart].width;
+    in.stripLeft = stripRect(chart).left;
+    in.stripWidth = stripRect(chart).width;
     in.row = GetOperatingPointRow(state_);
     in.column = GetOperatingPointColumn(state_);
     in.decimalSeparator = state_.startup.DecimalSeparator;
@@ -760,7 +759,7 @@ void FrmObd::drawChart(int chart, qint32 first, qint32 end, ObdChartRange range)
         if (r.left != bar.left || r.width != bar.width) {
             r.left = bar.left;
             r.width = bar.width;
-            place(shape, r);
+            placeLive(shape, r);
         }
         QLabel* label = LBL_AVE[chart][band];
         setText(label, bar.label);
@@ -793,8 +792,8 @@ void FrmObd::moveLoadCursor(qint32 row)
     cursorBand_ = row;
     cursorRect_.top = barRects_[0][row].top;
     loadRect_.top = cursorRect_.top + cursorRect_.height;
-    place(IMG_Cursor, cursorRect_);
-    place(LBL_CARRICO, loadRect_);
+    placeLive(IMG_Cursor, cursorRect_);
+    placeLive(LBL_CARRICO, loadRect_);
     const bool obdLoad = ObdLoadFromObd(state_.link.EcuBlocks, state_.tables.FirmwareFeatures[0]);
     LBL_CARRICO->setText(ObdLoadCursorText(row, state_.obd.ObdPage.list(ObdAdvancedList::SogliaVac), obdLoad,
                                            tableValueOr(state_.link.EcuBlocks, 12, 50),
@@ -1090,12 +1089,13 @@ void FrmObd::CMDAdvanced_Click()
 
 void FrmObd::Form_Resize()
 {
-    advanced_.ShownPetrolSamples.clear();
     placeControls();
-    // The lists end 75 twips above their remove boxes.
-    for (const auto& [list, remove] : {std::pair {LST_Selettivo, CHK_TogliErrore},
-                                       std::pair {LST_SelettivoRetro, CHK_TogliErroreRetro}})
-        list->resize(list->width(), std::max(0, remove->y() - list->y() - 75 / 15));
+    refreshForSize();
+}
+
+void FrmObd::refreshForSize()
+{
+    advanced_.ShownPetrolSamples.clear();
     const QByteArray& identification = state_.link.EcuBlocks.size() > 0 ? state_.link.EcuBlocks[0].LastReply
                                                                         : QByteArray();
     bool& cancErrSel = state_.tables.FirmwareFeatures[FirmwareFeatureCancErrSel];
@@ -1147,27 +1147,39 @@ void FrmObd::showEvent(QShowEvent* event)
 
 void FrmObd::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
-    Form_Resize();
+    DesignForm::resizeEvent(event);
+    refreshForSize();
 }
 
-void FrmObd::placeControls()
+void FrmObd::afterPlacing()
 {
-    layout_.apply(size());
-    const int height = twipsToPixelRect(scaledRect({0, 0, 0, ComboHeight}, 1, 1)).height();
+    // A list box keeps its design height at every size.
+    const int height = twipsToPixelRect({0, 0, 0, SettingsComboHeight}).height();
     for (QComboBox* box : findChildren<QComboBox*>())
         box->resize(box->width(), height);
-    for (const auto& [w, r] : drawn_)
-        place(w, r);
+    placeLiveControls();
+    // The lists end 75 twips above their remove boxes.
+    for (const auto& [list, remove] : {std::pair {LST_Selettivo, CHK_TogliErrore},
+                                       std::pair {LST_SelettivoRetro, CHK_TogliErroreRetro}})
+        list->resize(list->width(), std::max(0, remove->y() - list->y() - 75 / 15));
 }
 
-void FrmObd::keyReleaseEvent(QKeyEvent* event)
+void FrmObd::placeLive(QWidget* control, const TwipsRect& designRect)
 {
-    if (event->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
+    const double rw = width() * 15.0 / DesignWidth;
+    const double rh = height() * 15.0 / DesignHeight;
+    control->setGeometry(twipsToPixelRect(scaledRect(designRect, rw, rh)));
+}
+
+void FrmObd::placeLiveControls()
+{
+    placeLive(ShpBack[1], bandRect_);
+    placeLive(ShpPuntoMediaObd, markerRect_);
+    placeLive(IMG_Cursor, cursorRect_);
+    placeLive(LBL_CARRICO, loadRect_);
+    for (int c = 0; c < 3; ++c)
+        for (int band = 0; band < 15; ++band)
+            placeLive(BARSHP[c][band], barRects_[c][band]);
 }
 
 bool FrmObd::eventFilter(QObject* watched, QEvent* event)
@@ -1180,9 +1192,5 @@ bool FrmObd::eventFilter(QObject* watched, QEvent* event)
         else if (watched == LBLPIC_OBD)
             LBLPIC_OBD_Click();
     }
-    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    return DesignForm::eventFilter(watched, event);
 }

@@ -4,19 +4,13 @@
 #include "pages/obd/obd_advanced.h"
 #include "pages/obd/obd_live_view.h"
 #include "pages/obd/obd_page.h"
-#include "ui/controls/twips_geometry.h"
-
-#include <QWidget>
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <array>
 #include <functional>
 
-class DashboardShape;
-class LvButton;
-class QCheckBox;
 class QComboBox;
-class QLabel;
-class QLineEdit;
 class QListWidget;
 struct ProgramState;
 
@@ -24,14 +18,13 @@ struct ProgramState;
 // the car's live OBD data with the average-correction gauge, and the learned
 // gas corrections as three bar charts. The advanced panel stands hidden
 // behind CMDAdvanced.
-class FrmObd final : public QWidget, public FrmObdOps {
+class FrmObd final : public DesignForm, public FrmObdOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
     static constexpr int DesignHeight = 7005;
 
     FrmObd(ProgramState& state, QWidget* parent = nullptr);
-    ~FrmObd() override;
 
     // FrmObdOps.
     void AggiornaSelezioniObd() override;
@@ -186,29 +179,28 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
+    void afterPlacing() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void build();
-    void buildSettings();
-    void buildLiveData();
-    void buildGauge();
-    void buildButtons();
-    void buildCharts();
-    void buildChart(int chart, double x);
-    void buildAdvanced();
-    void buildErrorLists(QWidget* panel);
+    static QList<DesignRow<FrmObd>> designTable();
+    static void addFrames(QList<DesignRow<FrmObd>>& rows);
+    static void addSettings(QList<DesignRow<FrmObd>>& rows);
+    static void addLiveData(QList<DesignRow<FrmObd>>& rows);
+    static void addGauge(QList<DesignRow<FrmObd>>& rows);
+    static void addButtons(QList<DesignRow<FrmObd>>& rows);
+    static void addCharts(QList<DesignRow<FrmObd>>& rows);
+    static void addChart(QList<DesignRow<FrmObd>>& rows, int chart);
+    static void addAdvanced(QList<DesignRow<FrmObd>>& rows);
+    static void addErrorLists(QList<DesignRow<FrmObd>>& rows);
+    void finishControls();
     std::array<std::pair<QCheckBox*, ObdAdvancedMark>, 4> errorBoxes() const;
     void RefreshErrorOptionBoxes(const ObdErrorOptionBoxes& options);
-    QLabel* label(QWidget* parent, const TwipsRect& rect, double points = 8.25, bool bold = false);
-    QComboBox* combo(QWidget* parent, const TwipsRect& rect);
-    QCheckBox* check(QWidget* parent, const TwipsRect& rect);
-    LvButton* button(QWidget* parent, const TwipsRect& rect);
-    DashboardShape* shape(QWidget* parent, const TwipsRect& rect, bool rounded = false);
-    // A control whose place the drawing changes: placed from design twips.
-    void place(QWidget* control, const TwipsRect& designRect);
-    void placeControls();
+    // A control whose place the live data sets, at the form's current size.
+    void placeLive(QWidget* control, const TwipsRect& designRect);
+    void placeLiveControls();
+    // What a resize does besides placing: the feature gates of the controls.
+    void refreshForSize();
     void drawChart(int chart, qint32 first, qint32 end, ObdChartRange range);
     void moveLoadCursor(qint32 row);
     void EnforceGenericObdType();
@@ -224,14 +216,12 @@ private:
     QString mapObdMessage(int n) const;
 
     ProgramState& state_;
-    DesignLayout layout_ {TwipsSize {DesignWidth, DesignHeight}};
-    // Design places of the controls the drawing moves.
-    QList<QPair<QWidget*, TwipsRect>> drawn_;
-    TwipsRect scaleRect_;
+    FormSlot<FrmObdOps> slot_;
+    DesignCaptions captions_;
+    // Design places of the controls the live data moves.
     TwipsRect bandRect_;
     TwipsRect markerRect_;
     std::array<std::array<TwipsRect, 15>, 3> barRects_ {};
-    std::array<TwipsRect, 3> stripRects_ {};
     TwipsRect cursorRect_;
     TwipsRect loadRect_;
     std::array<RgbColor, 3 * 15> frameColours_ {};
