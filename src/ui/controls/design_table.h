@@ -174,6 +174,13 @@ struct DesignRow {
         picked = std::move(h);
         return *this;
     }
+    // The form places the control itself, from live data (a bar's length):
+    // the layout leaves it alone.
+    DesignRow& placedByForm()
+    {
+        placesItself = true;
+        return *this;
+    }
 };
 
 template <class F, class W>
