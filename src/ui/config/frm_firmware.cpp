@@ -1,6 +1,7 @@
 #include "ui/config/frm_firmware.h"
 
 #include "config/firmware_update.h"
+#include "lang/cls_lingue.h"
 #include "shell/page_table.h"
 #include "program/program_state.h"
 #include "program/start_routine.h"
@@ -19,71 +20,22 @@
 namespace {
 
 constexpr TwipsSize DesignSize {12000, 7005};
-constexpr TwipsRect BorderRect {2400, 300, 9360, 6420};
 constexpr TwipsRect BackBarRect {2640, 4920, 8880, 480};
 // The bar runs inside the step text's box, from its left edge plus 45.
 constexpr int BarLeft = 2685, BarTop = 4980, BarHeight = 360;
 constexpr double FontPoints = 9.0;
-const QString Marker = QStringLiteral("[Frm_Firmware]");
-
-QLabel* label(QWidget* parent, DesignLayout& layout, const TwipsRect& rect, bool visible = true)
-{
-    auto* l = new QLabel(parent);
-    l->setWordWrap(true);
-    l->setVisible(visible);
-    layout.add(l, rect, FontPoints);
-    return l;
-}
-
-LvButton* button(QWidget* parent, DesignLayout& layout, const TwipsRect& rect)
-{
-    auto* b = new LvButton(parent);
-    b->useButtonFaceBackColor();
-    layout.add(b, rect, FontPoints);
-    return b;
-}
+constexpr const char* Marker = "[Frm_Firmware]";
 
 } // namespace
 
-FrmFirmware::FrmFirmware(ProgramState& state, QWidget* parent) : QWidget(parent), state_(state), layout_(DesignSize)
+FrmFirmware::FrmFirmware(ProgramState& state, QWidget* parent) : DesignForm(DesignSize, parent), state_(state)
 {
     setObjectName(QStringLiteral("FrmFirmware"));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0xDD, 0xDD, 0xDD));
-    setPalette(p);
-
-    SHP_Contorno = new QFrame(this);
-    SHP_Contorno->setStyleSheet(QStringLiteral("QFrame { border: 1px solid #999999; background: transparent; }"));
-    layout_.add(SHP_Contorno, BorderRect);
-    FrmInfo = label(this, layout_, {2640, 540, 4560, 360});
-    LblInfo = label(this, layout_, {2640, 960, 4560, 2520});
-    LblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    LblRelEcu = label(this, layout_, {7440, 960, 1800, 360}, false);
-    LblRelEcu_Val = label(this, layout_, {9360, 960, 2160, 360}, false);
-    LblRelFle = label(this, layout_, {7440, 1440, 1800, 360}, false);
-    LblRelFle_Val = label(this, layout_, {9360, 1440, 2160, 360}, false);
-    CmdOldSW = button(this, layout_, {7440, 2640, 4080, 600});
-    CmdOldSW->setVisible(false);
-    LblMsg_ = label(this, layout_, {2640, 3600, 8880, 1200});
-    LblMsg_->setAlignment(Qt::AlignCenter);
-    QFont bold = LblMsg_->font();
-    bold.setBold(true);
-    LblMsg_->setFont(bold);
-    LblBackBar = label(this, layout_, BackBarRect);
-    LblBackBar->setAlignment(Qt::AlignCenter);
-    LblBackBar->setFrameShape(QFrame::Box);
-    LblBackBar->setText(QStringLiteral("---"));
-    ShpBarUpDate = new QFrame(this);
-    ShpBarUpDate->setStyleSheet(QStringLiteral("background-color: #3C78C8;"));
-    ShpBarUpDate->setVisible(false);
-    CmdUpdate = button(this, layout_, {2640, 5760, 2760, 600});
-    CmdOk = button(this, layout_, {5700, 5760, 2760, 600});
-    CmdCancel = button(this, layout_, {8760, 5760, 2760, 600});
-    connect(CmdUpdate, &LvButton::clicked, this, &FrmFirmware::CmdUpdate_Click);
-    connect(CmdOk, &LvButton::clicked, this, &FrmFirmware::CmdOk_Click);
-    connect(CmdCancel, &LvButton::clicked, this, &FrmFirmware::CmdCancel_Click);
-    connect(CmdOldSW, &LvButton::clicked, this, &FrmFirmware::CmdOldSW_Click);
+    setBackground(QColor(0xDD, 0xDD, 0xDD));
+    // Every control has its place once the page is first laid out.
+    captions_ = buildDesign(*this, designLayout(), designTable(), {nullptr, false});
+    finishControls();
+    slot_.hold(state_.forms.FrmFirmware, this);
 
     CmdOldSW->setVisible(OlderProgramButtonVisible(state_.edition.isFirst(), state_.session.HardwareGeneration));
     CmdOldSW->setEnabled(false);
@@ -93,20 +45,68 @@ FrmFirmware::FrmFirmware(ProgramState& state, QWidget* parent) : QWidget(parent)
     SetLblMsg(text(FirmwareText::PressLeadIn) + QLatin1Char(' ') + CmdUpdate->caption());
 }
 
+namespace {
+
+using F = FrmFirmware;
+using Row = DesignRow<F>;
+using namespace DesignFlags;
+
+Row textLabel(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect, unsigned flags = 0)
+{
+    return label(slot, rect, FontPoints, Wrap | flags);
+}
+
+Row command(const DesignSlot<F, LvButton>& slot, const TwipsRect& rect, void (F::*click)())
+{
+    return button(slot, rect, LvButton::Mode::Command, 0, FontPoints).onClick(click);
+}
+
+} // namespace
+
+QList<Row> FrmFirmware::designTable()
+{
+    return {
+        control<QFrame>(slot(&F::SHP_Contorno, "SHP_Contorno"), {2400, 300, 9360, 6420}),
+        textLabel(slot(&F::FrmInfo, "FrmInfo"), {2640, 540, 4560, 360}),
+        textLabel(slot(&F::LblInfo, "LblInfo"), {2640, 960, 4560, 2520}).aligned(Qt::AlignLeft | Qt::AlignTop),
+        textLabel(slot(&F::LblRelEcu, "LblRelEcu"), {7440, 960, 1800, 360}, Hidden).captionFrom({Marker, 4}),
+        textLabel(slot(&F::LblRelEcu_Val, "LblRelEcu_Val"), {9360, 960, 2160, 360}, Hidden),
+        textLabel(slot(&F::LblRelFle, "LblRelFle"), {7440, 1440, 1800, 360}, Hidden).captionFrom({Marker, 5}),
+        textLabel(slot(&F::LblRelFle_Val, "LblRelFle_Val"), {9360, 1440, 2160, 360}, Hidden),
+        command(slot(&F::CmdOldSW, "CmdOldSW"), {7440, 2640, 4080, 600}, &F::CmdOldSW_Click)
+            .flagged(Hidden)
+            .captionFrom({Marker, FirmwareText::OlderProgram}),
+        textLabel(slot(&F::LblMsg_, "LblMsg_"), {2640, 3600, 8880, 1200}, Centre | Bold),
+        textLabel(slot(&F::LblBackBar, "LblBackBar"), BackBarRect, Centre | Boxed).showing(QStringLiteral("---")),
+        control<QFrame>(slot(&F::ShpBarUpDate, "ShpBarUpDate"), {BarLeft, BarTop, 45, BarHeight})
+            .flagged(Hidden)
+            .placedByForm(),
+        command(slot(&F::CmdUpdate, "CmdUpdate"), {2640, 5760, 2760, 600}, &F::CmdUpdate_Click)
+            .captionFrom({Marker, FirmwareText::Update}),
+        command(slot(&F::CmdOk, "CmdOk"), {5700, 5760, 2760, 600}, &F::CmdOk_Click).captionFrom({Marker, 2}),
+        command(slot(&F::CmdCancel, "CmdCancel"), {8760, 5760, 2760, 600}, &F::CmdCancel_Click)
+            .captionFrom({Marker, 3}),
+    };
+}
+
+// What the rows cannot say: the frame's and the bar's colours, the buttons' face.
+void FrmFirmware::finishControls()
+{
+    SHP_Contorno->setStyleSheet(QStringLiteral("QFrame { border: 1px solid #999999; background: transparent; }"));
+    ShpBarUpDate->setStyleSheet(QStringLiteral("background-color: #3C78C8;"));
+    for (LvButton* b : {CmdOldSW, CmdUpdate, CmdOk, CmdCancel})
+        b->useButtonFaceBackColor();
+}
+
 QString FrmFirmware::text(int n) const { return state_.language.LanguageDictionary.currentText(offsetLingua_ + n); }
 
 void FrmFirmware::CaricaLingua()
 {
-    const int found = state_.language.LanguageDictionary.findEntry(Marker, 0);
+    const ClsLingue& dictionary = state_.language.LanguageDictionary;
+    const int found = dictionary.findEntry(QLatin1String(Marker), 0);
     if (found >= 0)
         offsetLingua_ = found;
-    const auto caption = [&](int n) { return found >= 0 ? text(n) : QString(); };
-    CmdUpdate->setCaption(caption(FirmwareText::Update));
-    CmdOk->setCaption(caption(2));
-    CmdCancel->setCaption(caption(3));
-    setFittedText(LblRelEcu, caption(4));
-    setFittedText(LblRelFle, caption(5));
-    CmdOldSW->setCaption(caption(FirmwareText::OlderProgram));
+    captions_.load(dictionary);
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
@@ -205,11 +205,4 @@ void FrmFirmware::keyReleaseEvent(QKeyEvent* event)
     QWidget::keyReleaseEvent(event);
 }
 
-void FrmFirmware::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (isMinimized())
-        return;
-    layout_.apply(size());
-    placeBar();
-}
+void FrmFirmware::afterPlacing() { placeBar(); }

@@ -1,18 +1,15 @@
 #pragma once
 
 #include "forms/frm_firmware_ops.h"
-#include "ui/controls/twips_geometry.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
-#include <QWidget>
-
-class LvButton;
 class QFrame;
-class QLabel;
 struct ProgramState;
 
 // The firmware update page, page 13: compares the ECU's firmware with the
 // program's image and runs the update in its OK click.
-class FrmFirmware final : public QWidget, public FrmFirmwareOps {
+class FrmFirmware final : public DesignForm, public FrmFirmwareOps {
     Q_OBJECT
 public:
     explicit FrmFirmware(ProgramState& state, QWidget* parent = nullptr);
@@ -61,14 +58,17 @@ public:
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
 
 private:
+    static QList<DesignRow<FrmFirmware>> designTable();
+    void finishControls();
     void placeBar();
     QString text(int n) const;
 
     ProgramState& state_;
-    DesignLayout layout_;
+    FormSlot<FrmFirmwareOps> slot_;
+    DesignCaptions captions_;
     int offsetLingua_ = 0;
     int barTwips_ = 45;
 };

@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -43,6 +44,15 @@ constexpr TwipsRect ResetRect {2640, 600, 8880, 5880};
 constexpr TwipsRect WorkBoxRect {2400, 300, 9360, 6420};
 constexpr int LineX = 7020;
 constexpr double FontPoints = 9.0;
+constexpr TwipsRect ModeButton {720, 0, 1080, 1080};
+constexpr TwipsRect ModeCaption {240, 1140, 2040, 600};
+constexpr double SaveTop = 600, OpenTop = 2640, ResetTop = 4680;
+constexpr TwipsRect NameBox {1680, 0, 2280, 315};
+constexpr TwipsRect FrameButton {0, 5160, 1560, 480};
+constexpr const char* MiscSection = "[FrmMisc]";
+// The page's own section (LoadSavePageMarker), as the caption rows name it.
+constexpr const char* SaveOpenSection = "[FrmSalvaAprifile]";
+constexpr const char* ConfigSection = "[Frm_Config]";
 constexpr int OfflineMarkEntry = 47;
 constexpr qint32 SaveRequest = 8;
 constexpr qint32 LoadRequest = 18;
@@ -95,125 +105,193 @@ bool typesRefusedNameCharacter(const QKeyEvent& key)
     }
 }
 
-LvButton* modeButton(QWidget* parent, QStyle::StandardPixmap picture, bool highlighted)
-{
-    auto* b = new LvButton(parent);
-    b->setPicture(parent->style()->standardIcon(picture).pixmap(48, 48));
-    b->setPictureSize(48);
-    if (highlighted)
-        b->setBackColor(0x80FFFF);
-    else
-        b->useButtonFaceBackColor();
-    return b;
-}
-
-template <typename W>
-W* control(QWidget* parent, DesignLayout& layout, const TwipsRect& rect)
-{
-    auto* w = new W(parent);
-    layout.add(w, rect, FontPoints);
-    return w;
-}
-
 } // namespace
 
 FRM_VEPLoadSave::FRM_VEPLoadSave(ProgramState& state, QWidget* parent)
-    : QWidget(parent), state_(state), layout_(DesignSize), vehicleLayout_({VehicleRect.width, VehicleRect.height}),
+    : DesignForm(DesignSize, parent), state_(state), vehicleLayout_({VehicleRect.width, VehicleRect.height}),
       archiveLayout_({ArchiveRect.width, ArchiveRect.height}), resetLayout_({ResetRect.width, ResetRect.height}),
       chooseFile_(defaultChooser)
 {
     setObjectName(QStringLiteral("FRM_VEPLoadSave"));
-    buildModeButtons();
-    buildVehicleFrame();
-    buildArchiveFrame();
-    buildResetFrame();
-    CmdExport = control<QPushButton>(this, layout_, {10080, 6540, 1680, 360});
-    CmdExport->setText(QStringLiteral("Export config"));
-    CmdExport->setStyleSheet(QStringLiteral("background-color: red;"));
-    CmdExport->setVisible(false);
-    connect(CmdExport, &QPushButton::clicked, this, &FRM_VEPLoadSave::CmdExport_Click);
+    buildControls();
+    finishControls();
+    slot_.hold(state_.forms.FRM_VEPLoadSave, this);
     watchKeys();
     Form_Load();
 }
 
-void FRM_VEPLoadSave::buildModeButtons()
+namespace {
+
+using F = FRM_VEPLoadSave;
+using Row = DesignRow<F>;
+
+TwipsRect at(TwipsRect rect, double left, double top)
+{
+    rect.left += left;
+    rect.top += top;
+    return rect;
+}
+
+Row plainLabel(const DesignSlot<F, QLabel>& slot, const TwipsRect& rect) { return label(slot, rect, FontPoints); }
+
+Row modeButton(const DesignSlot<F, LvButton>& slot, double top, void (F::*click)())
+{
+    return button(slot, at(ModeButton, 0, top), LvButton::Mode::Command, 48).onClick(click);
+}
+
+Row modeCaption(const DesignSlot<F, QLabel>& slot, double top, int offset)
+{
+    return plainLabel(slot, at(ModeCaption, 0, top))
+        .flagged(DesignFlags::Wrap)
+        .aligned(Qt::AlignHCenter | Qt::AlignTop)
+        .captionFrom({MiscSection, offset});
+}
+
+// A frame's title sits just above it, on the page.
+Row frameTitle(const DesignSlot<F, QLabel>& slot, const TwipsRect& frame, int offset)
+{
+    return plainLabel(slot, {frame.left, frame.top - 300, frame.width, 300}).captionFrom({SaveOpenSection, offset});
+}
+
+Row nameCaption(const DesignSlot<F, QLabel>& slot, double top, int offset)
+{
+    return plainLabel(slot, {120, top, 1500, 300}).captionFrom({SaveOpenSection, offset});
+}
+
+Row nameBox(const DesignSlot<F, QLineEdit>& slot, double top) { return edit(slot, at(NameBox, 0, top), FontPoints); }
+
+Row nameList(const DesignSlot<F, QComboBox>& slot, const TwipsRect& rect)
+{
+    return control<LazyDropDownCombo>(slot, rect, FontPoints);
+}
+
+Row frameButton(const DesignSlot<F, LvButton>& slot, const TwipsRect& rect, void (F::*click)())
+{
+    return button(slot, rect, LvButton::Mode::Command, 0, FontPoints).onClick(click);
+}
+
+} // namespace
+
+// The page's controls and each frame's; the ones that take the focus come in
+// the order they always did (the tab order): the modes, the frames' controls,
+// the export button.
+void FRM_VEPLoadSave::buildControls()
+{
+    // Every control has its place once the page, or its frame, is first laid out.
+    captions_ = buildDesign(*this, designLayout(), pageTable(), {nullptr, false});
+    captions_.add(buildDesign(*this, vehicleLayout_, vehicleTable(), {FrmConfigVeicolo, false}));
+    captions_.add(buildDesign(*this, archiveLayout_, archiveTable(), {FrmArchivio, false}));
+    captions_.add(buildDesign(*this, resetLayout_, resetTable(), {FrmReset, false}));
+    captions_.add(buildDesign(*this, designLayout(), exportTable(), {nullptr, false}));
+}
+
+QList<Row> FRM_VEPLoadSave::pageTable()
+{
+    using DesignFlags::Hidden;
+    return {
+        modeButton(slot(&F::CmdSave, "CmdSave"), SaveTop, &F::CmdSave_Click),
+        modeButton(slot(&F::CmdSave_ON, "CmdSave_ON"), SaveTop, &F::CmdSave_ON_Click).flagged(Hidden),
+        modeCaption(slot(&F::LblCmdSave, "LblCmdSave"), SaveTop, 4),
+        modeButton(slot(&F::CmdApriTutto, "CmdApriTutto"), OpenTop, &F::CmdApriTutto_Click),
+        modeButton(slot(&F::CmdApriTutto_ON, "CmdApriTutto_ON"), OpenTop, &F::CmdApriTutto_ON_Click).flagged(Hidden),
+        modeCaption(slot(&F::lblCmdApriTutto, "lblCmdApriTutto"), OpenTop, 5),
+        modeButton(slot(&F::CmdRipristinaTutto, "CmdRipristinaTutto"), ResetTop, &F::CmdRipristinaTutto_Click),
+        modeButton(slot(&F::CmdRipristinaTutto_ON, "CmdRipristinaTutto_ON"), ResetTop,
+                   &F::CmdRipristinaTutto_ON_Click)
+            .flagged(Hidden),
+        modeCaption(slot(&F::lblCmdRipristinaTutto, "lblCmdRipristinaTutto"), ResetTop, 6),
+        control<QFrame>(slot(&F::FrmConfigVeicolo, "FrmConfigVeicolo"), VehicleRect),
+        frameTitle(slot(&F::LFrmConfigVeicolo, "LFrmConfigVeicolo"), VehicleRect, 6),
+        control<QFrame>(slot(&F::FrmArchivio, "FrmArchivio"), ArchiveRect),
+        frameTitle(slot(&F::lFrmArchivio, "lFrmArchivio"), ArchiveRect, 15),
+        control<QFrame>(slot(&F::FrmReset, "FrmReset"), ResetRect),
+    };
+}
+
+// The vehicle's name and note, in the vehicle frame.
+QList<Row> FRM_VEPLoadSave::vehicleTable()
+{
+    return {
+        nameCaption(slot(&F::LblCostruttore, "LblCostruttore"), 120, 7),
+        nameList(slot(&F::CmbCostruttori, "CmbCostruttori"), at(NameBox, 0, 120)),
+        nameBox(slot(&F::TxtCostrut, "TxtCostrut"), 120),
+        nameCaption(slot(&F::LblModello, "LblModello"), 600, 8),
+        nameBox(slot(&F::TxtModello, "TxtModello"), 600),
+        nameCaption(slot(&F::LblCil, "LblCil"), 1080, 10),
+        nameBox(slot(&F::TxtCil, "TxtCil"), 1080),
+        nameCaption(slot(&F::LblId, "LblId"), 1560, 12),
+        nameBox(slot(&F::TxtId, "TxtId"), 1560),
+        nameCaption(slot(&F::LblNote, "LblNote"), 2040, 13),
+        control<QPlainTextEdit>(slot(&F::TXTNote, "TXTNote"), {120, 2400, 3840, 2280}, FontPoints),
+        plainLabel(slot(&F::LblStar, 0, "LblStar"), {3990, 120, 180, 300}).showing(QStringLiteral("*")),
+        plainLabel(slot(&F::LblStar, 1, "LblStar"), {3990, 600, 180, 300}).showing(QStringLiteral("*")),
+        plainLabel(slot(&F::LblStar, 2, "LblStar"), {120, 4740, 3840, 300}).captionFrom({SaveOpenSection, 14}),
+        frameButton(slot(&F::CmdOk, "CmdOk"), at(FrameButton, 2400, 0), &F::CmdOk_Click),
+    };
+}
+
+// The saved files of a maker, in the archive frame.
+QList<Row> FRM_VEPLoadSave::archiveTable()
+{
+    return {
+        nameCaption(slot(&F::LblCostruttore2, "LblCostruttore2"), 120, 7),
+        nameList(slot(&F::CmbCostr2, "CmbCostr2"), {1680, 120, 2520, 315}),
+        control<QListWidget>(slot(&F::LstFile, "LstFile"), {120, 600, 4080, 4440}, FontPoints),
+        frameButton(slot(&F::CmdCerca, "CmdCerca"), at(FrameButton, 120, 0), &F::CmdCerca_Click),
+        frameButton(slot(&F::CmdCancelFile, "CmdCancelFile"), at(FrameButton, 2640, 0), &F::CmdCancelFile_Click)
+            .captionFrom({SaveOpenSection, 20}),
+    };
+}
+
+// The presets and the pressure sensor they are for, in the reset frame.
+QList<Row> FRM_VEPLoadSave::resetTable()
+{
+    return {
+        plainLabel(slot(&F::LblQuestion, "LblQuestion"), {240, 240, 8400, 360}),
+        nameList(slot(&F::CmbAlim, "CmbAlim"), {240, 780, 5400, 315}),
+        plainLabel(slot(&F::lblSensPress, "lblSensPress"), {5880, 480, 2760, 300}).captionFrom({ConfigSection, 32}),
+        nameList(slot(&F::cmbSensPress, "cmbSensPress"), {5880, 780, 2760, 315}),
+        edit(slot(&F::TuTNote2, "TuTNote2"), {240, 1380, 8400, 315}, FontPoints),
+        frameButton(slot(&F::CmdReset, "CmdReset"), {6840, 5160, 1800, 480}, &F::CmdReset_Click)
+            .captionFrom({MiscSection, 12}),
+    };
+}
+
+// The dump of every block, behind a key combination.
+QList<Row> FRM_VEPLoadSave::exportTable()
+{
+    return {
+        control<QPushButton>(slot(&F::CmdExport, "CmdExport"), {10080, 6540, 1680, 360}, FontPoints)
+            .flagged(DesignFlags::Hidden)
+            .onClick(&F::CmdExport_Click),
+    };
+}
+
+// What the rows cannot say: the mode buttons' pictures and colours, the
+// lists' typing, the frames' signals.
+void FRM_VEPLoadSave::finishControls()
 {
     const struct {
-        LvButton** plain;
-        LvButton** on;
-        QLabel** label;
+        LvButton* plain;
+        LvButton* on;
         QStyle::StandardPixmap picture;
-        int top;
-        void (FRM_VEPLoadSave::*plainClick)();
-        void (FRM_VEPLoadSave::*onClick)();
     } modes[] = {
-        {&CmdSave, &CmdSave_ON, &LblCmdSave, QStyle::SP_DialogSaveButton, 600, &FRM_VEPLoadSave::CmdSave_Click,
-         &FRM_VEPLoadSave::CmdSave_ON_Click},
-        {&CmdApriTutto, &CmdApriTutto_ON, &lblCmdApriTutto, QStyle::SP_DialogOpenButton, 2640,
-         &FRM_VEPLoadSave::CmdApriTutto_Click, &FRM_VEPLoadSave::CmdApriTutto_ON_Click},
-        {&CmdRipristinaTutto, &CmdRipristinaTutto_ON, &lblCmdRipristinaTutto, QStyle::SP_BrowserReload, 4680,
-         &FRM_VEPLoadSave::CmdRipristinaTutto_Click, &FRM_VEPLoadSave::CmdRipristinaTutto_ON_Click},
+        {CmdSave, CmdSave_ON, QStyle::SP_DialogSaveButton},
+        {CmdApriTutto, CmdApriTutto_ON, QStyle::SP_DialogOpenButton},
+        {CmdRipristinaTutto, CmdRipristinaTutto_ON, QStyle::SP_BrowserReload},
     };
     for (const auto& m : modes) {
-        const TwipsRect button {720, double(m.top), 1080, 1080};
-        *m.plain = modeButton(this, m.picture, false);
-        *m.on = modeButton(this, m.picture, true);
-        layout_.add(*m.plain, button);
-        layout_.add(*m.on, button);
-        (*m.on)->setVisible(false);
-        *m.label = control<QLabel>(this, layout_, {240, double(m.top + 1140), 2040, 600});
-        (*m.label)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        (*m.label)->setWordWrap(true);
-        connect(*m.plain, &LvButton::clicked, this, m.plainClick);
-        connect(*m.on, &LvButton::clicked, this, m.onClick);
+        const QPixmap picture = style()->standardIcon(m.picture).pixmap(48, 48);
+        m.plain->setPicture(picture);
+        m.plain->useButtonFaceBackColor();
+        m.on->setPicture(picture);
+        m.on->setBackColor(0x80FFFF);
     }
-}
-
-void FRM_VEPLoadSave::buildVehicleFrame()
-{
-    FrmConfigVeicolo = new QFrame(this);
-    layout_.add(FrmConfigVeicolo, VehicleRect);
-    DesignLayout& l = vehicleLayout_;
-    QWidget* f = FrmConfigVeicolo;
-    LFrmConfigVeicolo = control<QLabel>(this, layout_, {VehicleRect.left, VehicleRect.top - 300, 4200, 300});
-    LblCostruttore = control<QLabel>(f, l, {120, 120, 1500, 300});
-    CmbCostruttori = control<LazyDropDownCombo>(f, l, {1680, 120, 2280, 315});
-    CmbCostruttori->setEditable(true);
-    CmbCostruttori->setInsertPolicy(QComboBox::NoInsert);
-    TxtCostrut = control<QLineEdit>(f, l, {1680, 120, 2280, 315});
-    LblModello = control<QLabel>(f, l, {120, 600, 1500, 300});
-    TxtModello = control<QLineEdit>(f, l, {1680, 600, 2280, 315});
-    LblCil = control<QLabel>(f, l, {120, 1080, 1500, 300});
-    TxtCil = control<QLineEdit>(f, l, {1680, 1080, 2280, 315});
-    LblId = control<QLabel>(f, l, {120, 1560, 1500, 300});
-    TxtId = control<QLineEdit>(f, l, {1680, 1560, 2280, 315});
-    LblNote = control<QLabel>(f, l, {120, 2040, 1500, 300});
-    TXTNote = control<QPlainTextEdit>(f, l, {120, 2400, 3840, 2280});
-    const TwipsRect stars[] = {{3990, 120, 180, 300}, {3990, 600, 180, 300}, {120, 4740, 3840, 300}};
-    for (std::size_t k = 0; k < LblStar.size(); ++k)
-        LblStar[k] = control<QLabel>(f, l, stars[k]);
-    LblStar[0]->setText(QStringLiteral("*"));
-    LblStar[1]->setText(QStringLiteral("*"));
-    CmdOk = control<LvButton>(f, l, {2400, 5160, 1560, 480});
-    connect(CmdOk, &LvButton::clicked, this, &FRM_VEPLoadSave::CmdOk_Click);
-    connect(CmbCostruttori, &QComboBox::currentTextChanged, this, &FRM_VEPLoadSave::FillFileList);
-}
-
-void FRM_VEPLoadSave::buildArchiveFrame()
-{
-    FrmArchivio = new QFrame(this);
-    layout_.add(FrmArchivio, ArchiveRect);
-    DesignLayout& l = archiveLayout_;
-    QWidget* f = FrmArchivio;
-    lFrmArchivio = control<QLabel>(this, layout_, {ArchiveRect.left, ArchiveRect.top - 300, 4320, 300});
-    LblCostruttore2 = control<QLabel>(f, l, {120, 120, 1500, 300});
-    CmbCostr2 = control<LazyDropDownCombo>(f, l, {1680, 120, 2520, 315});
-    CmbCostr2->setEditable(true);
-    CmbCostr2->setInsertPolicy(QComboBox::NoInsert);
-    LstFile = control<QListWidget>(f, l, {120, 600, 4080, 4440});
-    CmdCerca = control<LvButton>(f, l, {120, 5160, 1560, 480});
-    CmdCancelFile = control<LvButton>(f, l, {2640, 5160, 1560, 480});
-    connect(CmbCostr2, &QComboBox::currentTextChanged, this, &FRM_VEPLoadSave::FillFileList);
+    for (QComboBox* names : {CmbCostruttori, CmbCostr2}) {
+        names->setEditable(true);
+        names->setInsertPolicy(QComboBox::NoInsert);
+        connect(names, &QComboBox::currentTextChanged, this, &FRM_VEPLoadSave::FillFileList);
+    }
     // The fields follow the chosen entry however it was chosen, arrow keys
     // included; a click on the entry already chosen shows it again.
     connect(LstFile, &QListWidget::itemClicked, this, &FRM_VEPLoadSave::LstFile_Click);
@@ -221,29 +299,14 @@ void FRM_VEPLoadSave::buildArchiveFrame()
         if (!chosenFileName().isEmpty())
             LstFile_Click();
     });
-    connect(CmdCerca, &LvButton::clicked, this, &FRM_VEPLoadSave::CmdCerca_Click);
-    connect(CmdCancelFile, &LvButton::clicked, this, &FRM_VEPLoadSave::CmdCancelFile_Click);
-}
-
-void FRM_VEPLoadSave::buildResetFrame()
-{
-    FrmReset = new QFrame(this);
-    layout_.add(FrmReset, ResetRect);
-    DesignLayout& l = resetLayout_;
-    QWidget* f = FrmReset;
-    LblQuestion = control<QLabel>(f, l, {240, 240, 8400, 360});
-    CmbAlim = control<LazyDropDownCombo>(f, l, {240, 780, 5400, 315});
-    lblSensPress = control<QLabel>(f, l, {5880, 480, 2760, 300});
-    cmbSensPress = control<LazyDropDownCombo>(f, l, {5880, 780, 2760, 315});
-    TuTNote2 = control<QLineEdit>(f, l, {240, 1380, 8400, 315});
     TuTNote2->setReadOnly(true);
-    CmdReset = control<LvButton>(f, l, {6840, 5160, 1800, 480});
     connect(CmbAlim, &QComboBox::currentIndexChanged, this, &FRM_VEPLoadSave::CmbAlim_Click);
     connect(cmbSensPress, &QComboBox::currentIndexChanged, this, [this] {
         if (!refillingSensors_)
             VisualizzaReset();
     });
-    connect(CmdReset, &LvButton::clicked, this, &FRM_VEPLoadSave::CmdReset_Click);
+    CmdExport->setText(QStringLiteral("Export config"));
+    CmdExport->setStyleSheet(QStringLiteral("background-color: red;"));
 }
 
 void FRM_VEPLoadSave::watchKeys()
@@ -259,10 +322,7 @@ void FRM_VEPLoadSave::watchKeys()
 
 void FRM_VEPLoadSave::Form_Load()
 {
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, PageGrey);
-    setPalette(p);
+    setBackground(PageGrey);
     FillPressureSensorTypes(state_);
     CaricaLingua();
     RiempiCmbSwtchReset();
@@ -285,25 +345,10 @@ QString FRM_VEPLoadSave::text(int markerIndex, int offset) const
 
 void FRM_VEPLoadSave::CaricaLingua()
 {
-    frmMiscMarker_ = marker(QStringLiteral("[FrmMisc]"));
-    saveOpenMarker_ = marker(LoadSavePageMarker);
-    configMarker_ = marker(QStringLiteral("[Frm_Config]"));
-    const struct {
-        QWidget* control;
-        int markerIndex;
-        int offset;
-    } captions[] = {
-        {LblCmdSave, frmMiscMarker_, 4},      {lblCmdApriTutto, frmMiscMarker_, 5},
-        {lblCmdRipristinaTutto, frmMiscMarker_, 6}, {CmdReset, frmMiscMarker_, 12},
-        {LFrmConfigVeicolo, saveOpenMarker_, 6}, {LblCostruttore, saveOpenMarker_, 7},
-        {LblCostruttore2, saveOpenMarker_, 7}, {LblModello, saveOpenMarker_, 8},
-        {LblCil, saveOpenMarker_, 10},         {LblId, saveOpenMarker_, 12},
-        {LblNote, saveOpenMarker_, 13},        {LblStar[2], saveOpenMarker_, 14},
-        {lFrmArchivio, saveOpenMarker_, 15},   {CmdCancelFile, saveOpenMarker_, 20},
-        {lblSensPress, configMarker_, 32},
-    };
-    for (const auto& c : captions)
-        setFittedText(c.control, text(c.markerIndex, c.offset));
+    frmMiscMarker_ = marker(QLatin1String(MiscSection));
+    saveOpenMarker_ = marker(QLatin1String(SaveOpenSection));
+    configMarker_ = marker(QLatin1String(ConfigSection));
+    captions_.load(state_.language.LanguageDictionary);
     lblSensPress->setProperty("tag", text(configMarker_, 82));
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
@@ -705,15 +750,12 @@ void FRM_VEPLoadSave::keyReleaseEvent(QKeyEvent* event)
     QWidget::keyReleaseEvent(event);
 }
 
-void FRM_VEPLoadSave::resizeEvent(QResizeEvent* event)
+void FRM_VEPLoadSave::afterPlacing()
 {
-    QWidget::resizeEvent(event);
-    if (isMinimized())
-        return;
-    layout_.apply(size());
-    for (QWidget* w : findChildren<QWidget*>())
-        if (qobject_cast<QLabel*>(w) || qobject_cast<LvButton*>(w))
-            fitControlText(w);
+    // The frames' labels are fitted again with the page: their own layouts
+    // fit them only when a frame changes size.
+    for (QLabel* label : findChildren<QLabel*>())
+        fitControlText(label);
 }
 
 void FRM_VEPLoadSave::paintEvent(QPaintEvent* event)

@@ -2,19 +2,16 @@
 
 #include "forms/frm_veploadsave_ops.h"
 #include "config/load_save_page.h"
-#include "ui/controls/twips_geometry.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QStringList>
-#include <QWidget>
 
 #include <array>
 #include <functional>
 
-class LvButton;
 class QComboBox;
 class QFrame;
-class QLabel;
-class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -24,7 +21,7 @@ struct ProgramState;
 // vehicle's name, opens a saved one into the ECU (or the local images when
 // offline), deletes saved files and restores a preset; a hidden button
 // writes a dump of every block.
-class FRM_VEPLoadSave final : public QWidget, public FRM_VEPLoadSaveOps {
+class FRM_VEPLoadSave final : public DesignForm, public FRM_VEPLoadSaveOps {
     Q_OBJECT
 public:
     explicit FRM_VEPLoadSave(ProgramState& state, QWidget* parent = nullptr);
@@ -108,13 +105,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
 
 private:
-    void buildModeButtons();
-    void buildVehicleFrame();
-    void buildArchiveFrame();
-    void buildResetFrame();
+    using Rows = QList<DesignRow<FRM_VEPLoadSave>>;
+    static Rows pageTable();
+    static Rows vehicleTable();
+    static Rows archiveTable();
+    static Rows resetTable();
+    static Rows exportTable();
+    void buildControls();
+    void finishControls();
     void Form_Load();
     void watchKeys();
     bool PrepareArchiveMode();
@@ -135,10 +136,11 @@ private:
     QString dataPath(const QString& name) const;
 
     ProgramState& state_;
-    DesignLayout layout_;
+    FormSlot<FRM_VEPLoadSaveOps> slot_;
     DesignLayout vehicleLayout_;
     DesignLayout archiveLayout_;
     DesignLayout resetLayout_;
+    DesignCaptions captions_;
     ArchiveButtons buttons_;
     bool ListFillGuard = false;
     bool refillingSensors_ = false;

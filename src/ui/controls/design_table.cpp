@@ -146,6 +146,9 @@ void applyDesignFont(QWidget* control, const DesignLook& look)
 {
     if (look.kind != DesignKind::Label && !(look.face.isEmpty() && look.family.isEmpty()))
         control->setFont(designFontOf(*control, look));
+    // A fixed design font never reaches the layout: the control takes it here.
+    else if (look.kind != DesignKind::Label && (look.flags & DesignFlags::FixedFont) && look.points > 0.0)
+        control->setFont(designFontOf(*control, look));
 }
 
 void connectDesignPick(QWidget* control, QObject& form, std::function<void(int)> handler)

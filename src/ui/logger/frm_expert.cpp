@@ -11,35 +11,38 @@
 
 namespace {
 
+constexpr TwipsSize DesignSize {FrmExpert::DesignWidth, 8490};
 constexpr int TextTop = 540;
 constexpr int TextBottomMargin = 450;
-
-QFont boldFont(const QFont& base, double points)
-{
-    QFont font = base;
-    font.setBold(true);
-    font.setPointSizeF(points);
-    return font;
-}
 
 } // namespace
 
 FrmExpert::FrmExpert(ProgramState& state, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      state_(state), mainWindow_(mainWindow)
+    : DesignForm(DesignSize, mainWindow), state_(state), mainWindow_(mainWindow), fixedLayout_(DesignSize)
 {
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("FrmExpert"));
     setWindowTitle(QStringLiteral("Data"));
-    setFont(boldFont(font(), 8.25));
-    Check1 = new QPushButton(QStringLiteral("STOP"), this);
+    QFont bold = font();
+    bold.setBold(true);
+    bold.setPointSizeF(8.25);
+    setFont(bold);
+    buildDesign(*this, fixedLayout_, designTable());
     Check1->setCheckable(true);
-    Check1->setFont(boldFont(font(), 9.75));
-    Check1->setGeometry(twipsToPixelRect(TwipsRect {113, 90, 2535, 375}));
-    Text1 = new QPlainTextEdit(this);
+    Check1->setText(QStringLiteral("STOP"));
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text1->setGeometry(twipsToPixelRect(TwipsRect {90, TextTop, 2535, 7665}));
-    resize(twipsToPixels(DesignWidth), twipsToPixels(8490));
+    slot_.hold(state_.forms.FrmExpert, this);
+}
+
+QList<DesignRow<FrmExpert>> FrmExpert::designTable()
+{
+    using F = FrmExpert;
+    using namespace DesignFlags;
+    return {
+        control<QPushButton>(slot(&F::Check1, "Check1"), {113, 90, 2535, 375}, 9.75).flagged(Bold | FixedFont),
+        control<QPlainTextEdit>(slot(&F::Text1, "Text1"), {90, TextTop, 2535, 7665}),
+    };
 }
 
 void FrmExpert::load()
@@ -80,9 +83,9 @@ void FrmExpert::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void FrmExpert::resizeEvent(QResizeEvent* event)
+void FrmExpert::afterPlacing()
 {
-    QWidget::resizeEvent(event);
+    // The list reaches down to the window's bottom margin, however tall.
     const int height = this->height() - twipsToPixels(TextTop) - twipsToPixels(TextBottomMargin);
     if (height > 0)
         Text1->resize(Text1->width(), height);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "forms/frm_expert_ops.h"
-
-#include <QWidget>
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -11,7 +11,7 @@ struct ProgramState;
 // "Data": every live value of block 1 by its field name, refreshed by the
 // display tick; the "STOP" toggle freezes the list for reading. Loaded anew
 // each time it is opened after a close.
-class FrmExpert final : public QWidget, public FrmExpertOps {
+class FrmExpert final : public DesignForm, public FrmExpertOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 2760;
@@ -26,12 +26,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void afterPlacing() override;
 
 private:
+    static QList<DesignRow<FrmExpert>> designTable();
     void load();
 
     ProgramState& state_;
+    FormSlot<FrmExpertOps> slot_;
     QWidget* mainWindow_;
+    // The controls keep their design places: the window takes the main
+    // window's height, and only the list follows it down.
+    DesignLayout fixedLayout_;
     bool loaded_ = false;
 };

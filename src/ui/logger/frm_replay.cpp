@@ -3,7 +3,6 @@
 #include "program/program_state.h"
 #include "ui/controls/center_form.h"
 #include "ui/controls/lv_button.h"
-#include "ui/controls/twips_geometry.h"
 #include "ui/startup/form_helpers.h"
 
 #include <QCloseEvent>
@@ -12,41 +11,45 @@
 
 namespace {
 
-QRect px(double left, double top, double width, double height)
-{
-    return twipsToPixelRect(TwipsRect {left, top, width, height});
-}
+// The window's caption bar, which the design height includes.
+constexpr int CaptionHeight = 300;
 
 } // namespace
 
 FrmReplay::FrmReplay(ProgramState& state, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      state_(state), mainWindow_(mainWindow), player_(state)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight - CaptionHeight}, mainWindow), state_(state),
+      mainWindow_(mainWindow), player_(state)
 {
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("FrmReplay"));
-    setFixedSize(twipsToPixels(DesignWidth), twipsToPixels(DesignHeight) - twipsToPixels(300));
-    CmdP = new LvButton(this);
-    CmdP->setCaption(QStringLiteral("\u25B6"));
-    CmdP->setGeometry(px(120, 120, 720, 615));
-    CmdS = new LvButton(this);
-    CmdS->setCaption(QStringLiteral("\u25A0"));
-    CmdS->setGeometry(px(900, 120, 720, 615));
-    CmdSpeed = new LvButton(this);
-    CmdSpeed->setCaption(QStringLiteral("\u25B6\u25B6"));
-    CmdSpeed->setGeometry(px(1680, 120, 720, 615));
-    Slider1 = new QSlider(Qt::Horizontal, this);
-    Slider1->setRange(1, 199);
-    Slider1->setValue(100);
-    Slider1->setGeometry(px(120, 900, 2280, 495));
+    setFixedSize(size());
+    buildDesign(*this, designLayout(), designTable());
+    slot_.hold(state_.forms.FrmReplay, this);
     Timer1.setInterval(1);
     Timer1.setTimerType(Qt::PreciseTimer);
     fastPass.setSingleShot(true);
     fastPass.setInterval(0);
-    connect(CmdP, &QAbstractButton::clicked, this, &FrmReplay::CmdP_Click);
-    connect(CmdS, &QAbstractButton::clicked, this, &FrmReplay::CmdS_Click);
-    connect(CmdSpeed, &QAbstractButton::clicked, this, &FrmReplay::CmdSpeed_Click);
     connect(&Timer1, &QTimer::timeout, this, &FrmReplay::Timer1_Timer);
     connect(&fastPass, &QTimer::timeout, this, &FrmReplay::Timer1_Timer);
+}
+
+QList<DesignRow<FrmReplay>> FrmReplay::designTable()
+{
+    using F = FrmReplay;
+    return {
+        button(slot(&F::CmdP, "CmdP"), {120, 120, 720, 615}).showing(QStringLiteral("\u25B6")).onClick(&F::CmdP_Click),
+        button(slot(&F::CmdS, "CmdS"), {900, 120, 720, 615}).showing(QStringLiteral("\u25A0")).onClick(&F::CmdS_Click),
+        button(slot(&F::CmdSpeed, "CmdSpeed"), {1680, 120, 720, 615})
+            .showing(QStringLiteral("\u25B6\u25B6"))
+            .onClick(&F::CmdSpeed_Click),
+        made<F, QSlider>(slot(&F::Slider1, "Slider1"), {120, 900, 2280, 495},
+                         [](F&, QWidget* parent) {
+                             auto* slider = new QSlider(Qt::Horizontal, parent);
+                             slider->setRange(1, 199);
+                             slider->setValue(100);
+                             return slider;
+                         }),
+    };
 }
 
 FrmReplay::~FrmReplay()

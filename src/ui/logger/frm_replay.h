@@ -2,19 +2,19 @@
 
 #include "pages/logger/replay_player.h"
 #include "forms/frm_replay_ops.h"
+#include "ui/controls/design_form.h"
+#include "ui/controls/design_table.h"
 
 #include <QFile>
 #include <QTimer>
-#include <QWidget>
 
-class LvButton;
 class QSlider;
 struct ProgramState;
 
 // Plays the loaded trace back into the blocks as if the ECU answered: at the
 // recorded pace scaled by the slider, or as fast as possible. Writes the
 // short-form OBD replies to "LogReplay.txt" while it is loaded.
-class FrmReplay final : public QWidget, public FrmReplayOps {
+class FrmReplay final : public DesignForm, public FrmReplayOps {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 2640;
@@ -45,11 +45,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QList<DesignRow<FrmReplay>> designTable();
     void load();
     void unload();
     void apply(const ReplayStep& step);
 
     ProgramState& state_;
+    FormSlot<FrmReplayOps> slot_;
     QWidget* mainWindow_;
     ReplayPlayer player_;
     QFile log_;
