@@ -21,6 +21,7 @@
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/pictures/svg_picture.h"
+#include "ui/looks/looks.h"
 #include "forms/mdi_frm_ops.h"
 
 #include <QCheckBox>
@@ -455,7 +456,7 @@ void FRM_VEPMap::finishControls()
 {
     lbltitlemap->setReadOnly(true);
     lbltitlemap->setFrame(false);
-    lbltitlemap->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; font-weight: bold; }"));
+    giveLook(*lbltitlemap, Look::ClearBoldBox);
     GrdMapAdat->horizontalHeader()->hide();
     GrdMapAdat->verticalHeader()->hide();
     GrdMapAdat->horizontalHeader()->setMinimumSectionSize(1);
@@ -475,7 +476,7 @@ void FRM_VEPMap::finishControls()
     }
     TxtMat[1]->setForeColor(0xFFFFFF); // a locked cell's cursor: white text
     for (QComboBox* box : findChildren<QComboBox*>())
-        box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
+        giveLook(*box, Look::SettingsList);
     cmdliberapetrolio->setBackColor(0x8080FF);
     // The acquisition flags only show what the ECU reports.
     chkdurmapacq->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -24,6 +24,7 @@
 #include "forms/mdi_frm_ops.h"
 #include "ui/pictures/svg_picture.h"
 #include "ui/controls/arrow_picture.h"
+#include "ui/looks/looks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -270,7 +271,7 @@ void FRM_VEPCommutazione::finishControls()
 {
     // The locked caption box takes the focus after each refresh: no caret.
     makeCaretlessFocusSink(*LblTipoAlim);
-    LblTipoAlim->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; font-weight: bold; }"));
+    giveLook(*LblTipoAlim, Look::ClearBoldBox);
     CmdTempRiscalda->setPicture(arrowPicture(false));
     CmdSwtchRitardo->setPicture(svgPicture(QStringLiteral("table")));
     combo(C::DelayOpenEv)->setToolTip(QStringLiteral("*** Cycle on petrol before switch to gas"));

@@ -11,7 +11,6 @@
 #include "ui/controls/focus_sink.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
-#include "ui/controls/design_label.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 #include "forms/frm_vepdashboard_ops.h"

@@ -19,6 +19,7 @@
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
+#include "ui/looks/looks.h"
 #include "forms/mdi_frm_ops.h"
 
 #include <QApplication>
@@ -205,10 +206,10 @@ QList<Row> FRM_VEPLambda::emulationTable()
 void FRM_VEPLambda::finishControls()
 {
     LblTipoSonda->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LblTipoSonda->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
+    giveLook(*LblTipoSonda, Look::WhiteBox);
     makeCaretlessFocusSink(*LblTipoSonda);
     for (QComboBox* box : {CmbSondaSel, CmbSonda1, CmbSonda2, CmbAbilEmula, CmbRitardo, CmbFiltro})
-        box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; }"));
+        giveLook(*box, Look::PlainList);
     LblAdatAttiva->setStyleSheet(QStringLiteral("QLabel { background: #97A5CA; }"));
     for (QLabel* value : {TxtLambdaOut1, TxtLambdaOut2})
         value->setStyleSheet(QStringLiteral("QLabel { background: #97A5CA; color: white; }"));

@@ -1,6 +1,7 @@
 #include "ui/controls/settings_combos.h"
 
 #include "ui/controls/lazy_drop_down_combo.h"
+#include "ui/looks/looks.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ QComboBox* makeSettingsCombo(QWidget* parent, DesignLayout& layout, double left,
         // Typed text is never added nor posted: only a chosen item counts.
         box->setInsertPolicy(QComboBox::NoInsert);
     }
-    box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }"));
+    giveLook(*box, Look::SettingsList);
     QFont f = box->font();
     if (!fontFamily.isEmpty())
         f.setFamily(fontFamily);

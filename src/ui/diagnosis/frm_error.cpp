@@ -16,6 +16,7 @@
 #include "ui/startup/form_helpers.h"
 #include "forms/mdi_frm_ops.h"
 #include "ui/pictures/svg_picture.h"
+#include "ui/looks/looks.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -153,7 +154,7 @@ void FrmError::finishControls()
     LblTitolo->setFrame(false);
     LblTitolo->setAlignment(Qt::AlignCenter);
     LblTitolo->setFocusPolicy(Qt::StrongFocus);
-    LblTitolo->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
+    giveLook(*LblTitolo, Look::WhiteBox);
     for (QLineEdit* box : {TxtTGas, TxtTPetrol, TxtToService}) {
         box->setReadOnly(true);
         box->setAlignment(Qt::AlignCenter);
@@ -164,7 +165,7 @@ void FrmError::finishControls()
     for (LvButton* b : {CmdTGas, CmdTPetrol, CmdToService})
         b->setPicture(svgPicture(QStringLiteral("counter_reset")));
     for (QComboBox* box : {CmbService, CmbServiceLOW}) {
-        box->setStyleSheet(QStringLiteral("QComboBox { background: #C7D5FA; color: black; }"));
+        giveLook(*box, Look::PlainList);
         connect(box, &QComboBox::currentIndexChanged, this, [this, box](int index) { serviceChosen(box, index); });
     }
     TxtToService->setFocusPolicy(Qt::NoFocus); // the focus goes on to the button

@@ -39,7 +39,6 @@ constexpr double GridWidth = 3300;  // two columns and the room of a scroll bar
 constexpr double GridHeight = 7560; // 25 rows
 constexpr double BoxWidth = 1500;
 constexpr double BoxStep = 1650; // from the speed boxes to the time boxes
-constexpr double ComboHeight = 360;
 constexpr double ComboStep = 450;
 
 quint8 byteAt(const QByteArray& bytes, int i) { return i < bytes.size() ? static_cast<quint8>(bytes[i]) : 0; }
@@ -145,11 +144,12 @@ QList<Row> FrmChangeAxis::designTable(const KeyColumn& column, const AxisDialogV
     };
     for (int k = 0; k < AxisKeyCount; ++k) {
         const double top = Margin + 360 + k * ComboStep;
-        rows << control<LazyDropDownCombo>(slot(&F::CmbRPM, k, "CmbRPM"), {boxesLeft, top, BoxWidth, ComboHeight})
+        rows << control<LazyDropDownCombo>(slot(&F::CmbRPM, k, "CmbRPM"),
+                                           {boxesLeft, top, BoxWidth, SettingsComboHeight})
                     .flagged(hiddenUnless(shown.combos))
                     .onPick([k](F& form, int index) { form.chooseKey(true, k, index); })
              << control<LazyDropDownCombo>(slot(&F::CmbTINJ, k, "CmbTINJ"),
-                                           {boxesLeft + BoxStep, top, BoxWidth, ComboHeight})
+                                           {boxesLeft + BoxStep, top, BoxWidth, SettingsComboHeight})
                     .flagged(hiddenUnless(shown.combos))
                     .onPick([k](F& form, int index) { form.chooseKey(false, k, index); });
     }

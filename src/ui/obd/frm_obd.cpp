@@ -17,6 +17,7 @@
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/pictures/svg_picture.h"
+#include "ui/looks/looks.h"
 #include "forms/frm_calcolovacuum_ops.h"
 #include "forms/frm_mappetta_ops.h"
 #include "forms/frm_obd_mobile_ops.h"
@@ -39,7 +40,6 @@ constexpr double ChartX[3] {660, 2220, 3780};
 constexpr double BandHeight = 240;
 const TwipsRect ScaleColumn {3000, 120, 600, 1920};
 const TwipsRect Marker {2880, 1020, 840, 120};
-const QString ComboStyle = QStringLiteral("QComboBox { background: #C7D5FA; color: black; font-weight: bold; }");
 
 // The strip above a chart's bands that marks the live column.
 TwipsRect stripRect(int chart) { return {ChartX[chart], 0, 1155, 75}; }
@@ -459,9 +459,9 @@ void FrmObd::addErrorLists(QList<Row>& rows)
 void FrmObd::finishControls()
 {
     for (QComboBox* c : {CmbAbilObd, CmbGestObd, CmbTipoObd})
-        c->setStyleSheet(ComboStyle);
+        giveLook(*c, Look::SettingsList);
     for (QComboBox* c : advancedCombos)
-        c->setStyleSheet(ComboStyle);
+        giveLook(*c, Look::SettingsList);
     for (QLabel* l : {LblPidVal06, LblPidVal07, LblPidVal08, LblPidVal09, LblPidVal03_B1, LblPidVal03_B2}) {
         l->setAutoFillBackground(true);
         QPalette p = l->palette();

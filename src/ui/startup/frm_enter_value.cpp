@@ -46,7 +46,9 @@ FrmEnterValue::FrmEnterValue(ProgramState& state, QWidget* mainWindow)
 
 QList<Row> FrmEnterValue::designTable()
 {
-    QList<Row> rows {edit(slot(&F::txtValue_, "TxtValue"), {120, 300, 3705, 360}, DialogFontPoints).inFace(ComicSans).flagged(DesignFlags::Bold)};
+    QList<Row> rows {edit(slot(&F::txtValue_, "TxtValue"), {120, 300, 3705, 360}, DialogFontPoints)
+                         .inFace(ComicSans)
+                         .flagged(DesignFlags::Bold)};
     for (int i = 0; i < 3; ++i) {
         const DesignSlot<F, QRadioButton> option {[](F& form, QRadioButton* o) { form.optTipoOper_ << o; },
                                                   QStringLiteral("OptTipoOper_%1").arg(i)};

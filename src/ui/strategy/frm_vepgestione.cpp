@@ -7,7 +7,6 @@
 #include "ui/controls/esc_key_preview.h"
 #include "ui/controls/focus_sink.h"
 #include "ui/controls/lv_button.h"
-#include "ui/controls/design_label.h"
 #include "ui/controls/text_fit.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/startup/form_helpers.h"
