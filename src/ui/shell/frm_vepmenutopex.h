@@ -1,18 +1,10 @@
 #pragma once
 
-#include "forms/param_top_bar_ops.h"
-#include "ui/shell/menu_bar_form.h"
+#include "ui/shell/param_bar_form.h"
 
-// The first edition's parameters bar: the eight parameter and map pages.
-class FRM_VEPMenuTopEx final : public MenuBarForm, public ParamTopBarOps {
+// The first edition's parameters bar.
+class FRM_VEPMenuTopEx final : public ParamBarForm {
     Q_OBJECT
 public:
     FRM_VEPMenuTopEx(ProgramState& state, QWidget* parent);
-
-    void BUT_Menu_Click(int index) override { pressButton(index); }
-    void CaricaLingua() override { loadCaptions(); }
-    int PosLingua() override { return captionBase(); }
-    void SetBUT_MenuCaption(int index, const QString& caption) override;
-    void VisualizzaIlGiusto() override;
-    void SetEnabled(bool enabled) override { setEnabled(enabled); }
 };
