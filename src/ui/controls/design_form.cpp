@@ -28,10 +28,7 @@ void DesignForm::previewEsc(std::function<void()> onEsc) { new EscKeyPreview(*th
 
 void DesignForm::placeControls()
 {
-    if (designPlacesKept_)
-        layout_.applyRatios(1.0, 1.0, false);
-    else
-        layout_.apply(size());
+    layout_.apply(size());
     afterPlacing();
 }
 

@@ -22,8 +22,6 @@ protected:
     void setBackground(const QColor& colour);
     // Esc released on the form or any control it holds now runs the action.
     void previewEsc(std::function<void()> onEsc);
-    // The controls keep their design places and fonts whatever the form's size.
-    void keepDesignPlaces() { designPlacesKept_ = true; }
     // Places every control for the form's current size.
     void placeControls();
     // What a form keeps of its own placing, after the layout's.
@@ -33,7 +31,6 @@ protected:
 
 private:
     DesignLayout layout_;
-    bool designPlacesKept_ = false;
 };
 
 // The form's slot in the registry of forms: it holds the form while the form

@@ -144,10 +144,11 @@ void connectDesignHandler(QWidget* control, QObject& form, std::function<void()>
 
 void applyDesignFont(QWidget* control, const DesignLook& look)
 {
-    if (look.kind != DesignKind::Label && !(look.face.isEmpty() && look.family.isEmpty()))
-        control->setFont(designFontOf(*control, look));
-    // A fixed design font never reaches the layout: the control takes it here.
-    else if (look.kind != DesignKind::Label && (look.flags & DesignFlags::FixedFont) && look.points > 0.0)
+    // A face of the row's own, and a fixed design font, which never reaches
+    // the layout, the control takes here.
+    const bool ownFace = !(look.face.isEmpty() && look.family.isEmpty());
+    const bool fixedFont = (look.flags & DesignFlags::FixedFont) && look.points > 0.0;
+    if (look.kind != DesignKind::Label && (ownFace || fixedFont))
         control->setFont(designFontOf(*control, look));
 }
 

@@ -324,6 +324,13 @@ DesignRow<F> list(SettingsCombos<Combo, Count> F::*combos, Combo c, const char* 
     return row;
 }
 
+// The design font a row's control takes from the layout at each size; none
+// where the row keeps its font fixed.
+inline std::optional<double> layoutFontPoints(const DesignLook& look)
+{
+    return look.points > 0.0 && !(look.flags & DesignFlags::FixedFont) ? std::optional(look.points) : std::nullopt;
+}
+
 // The controls whose captions come from the dictionary; loads them again on
 // a change of language.
 class DesignCaptions {
@@ -401,11 +408,7 @@ DesignCaptions buildDesign(F& form, DesignLayout& layout, const QList<DesignRow<
             connectDesignHandler(control, form, [&form, handler = row.handler] { handler(form); });
         if (row.picked)
             connectDesignPick(control, form, [&form, picked = row.picked](int index) { picked(form, index); });
-        builder.place(control, {row.name, row.rect,
-                                row.look.points > 0.0 && !(row.look.flags & DesignFlags::FixedFont)
-                                    ? std::optional(row.look.points)
-                                    : std::nullopt,
-                                row.look.flags, row.placesItself,
+        builder.place(control, {row.name, row.rect, layoutFontPoints(row.look), row.look.flags, row.placesItself,
                                 options.placedAtOnce && !(row.look.flags & DesignFlags::LaidOutOnly), row.caption});
     }
     return builder.takeCaptions();
@@ -426,9 +429,6 @@ void placeDesignAgain(QWidget& root, DesignLayout& layout, const QList<DesignRow
     for (const DesignRow<F>& row : rows) {
         QWidget* control = row.name.isEmpty() || row.placesItself ? nullptr : root.findChild<QWidget*>(row.name);
         if (control)
-            layout.add(control, row.rect,
-                       row.look.points > 0.0 && !(row.look.flags & DesignFlags::FixedFont)
-                           ? std::optional(row.look.points)
-                           : std::nullopt);
+            layout.add(control, row.rect, layoutFontPoints(row.look));
     }
 }

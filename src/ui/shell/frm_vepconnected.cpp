@@ -25,8 +25,6 @@ FRM_VEPConnected::FRM_VEPConnected(ProgramState& state, QWidget* parent) : Desig
 {
     setObjectName(QStringLiteral("FRM_VEPConnected"));
     setBackground(fromWindowsColor(ShellFormBackColor));
-    // The box keeps its design places whatever its size.
-    keepDesignPlaces();
 
     for (int i = 0; i < int(buffer_.size()); ++i)
         buffer_[std::size_t(i)] = connectionStatePicture(i);
@@ -38,12 +36,14 @@ FRM_VEPConnected::FRM_VEPConnected(ProgramState& state, QWidget* parent) : Desig
     home_->setPicture(homeButtonPicture());
 }
 
+// The box keeps its design places whatever its size.
 QList<Row> FRM_VEPConnected::designTable()
 {
     return {
-        label(slot(&F::img_, "IMG"), {180, 135, 480, 480}, 0.0),
+        label(slot(&F::img_, "IMG"), {180, 135, 480, 480}, 0.0).flagged(DesignFlags::FixedPlace),
         // The main window gives the box 1350 twips: the button ends there, not past it.
         button(slot(&F::home_, "BUT_HOME"), {780, 120, 570, 555}, LvButton::Mode::Command, 30)
+            .flagged(DesignFlags::FixedPlace)
             .onClick(&F::clickHome),
     };
 }
