@@ -41,10 +41,10 @@ protected:
     // Ticks enough for any scenario to settle; a loop that needs more hangs.
     static constexpr int kMaxTicks = 40;
 
-    void start(const QByteArray& settings = {})
+    void start(const QByteArray& settings = {}, int windowUs = kWindowUs)
     {
-        ASSERT_NO_FATAL_FAILURE(startStandIn({.settings = settings, .linkWindowUs = kWindowUs}));
-        ASSERT_EQ(state->link.PipeTimeout, kWindowUs);
+        ASSERT_NO_FATAL_FAILURE(startStandIn({.settings = settings, .linkWindowUs = windowUs}));
+        ASSERT_EQ(state->link.PipeTimeout, windowUs);
         log = &standIn.requests();
         state->session.OfflineDefaultsPending = 1;
         state->forms.MDIFrm = &mainWindow;

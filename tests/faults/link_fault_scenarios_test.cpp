@@ -182,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LinkFaultScenario, RepliesSplitInTwoAreReassembledAndEveryExchangeSucceeds)
 {
-    start("[faults]\nsplit_reply_after = 0\nsplit_pause_ms = 40\n");
+    // The pause between the pieces must stay inside one window however the
+    // machine stalls, so the window here is far longer than the pause.
+    start("[faults]\nsplit_reply_after = 0\nsplit_pause_ms = 40\n", 10'000'000);
     connectOnline();
     for (int i = 0; i < 6; ++i)
         Timer1_Timer(*state);

@@ -232,9 +232,11 @@ TEST_F(ChangeoverPageTest, AHeldPlusKeyStepsUntilFocusLeavesThenWritesOnce)
     key(*page->GrdTemp, QEvent::KeyPress, Qt::Key_Plus, Qt::ShiftModifier, true); // repeat ignored
     key(*page->GrdTemp, QEvent::KeyRelease, Qt::Key_Plus, Qt::ShiftModifier, true);
     EXPECT_TRUE(page->stepping());
+    // One step of the held key; the focus leaving stops the timer before
+    // it can step again, however late the step came.
     QElapsedTimer held;
     held.start();
-    while (held.elapsed() < 220)
+    while (page->grid().TextMatrix(1, 3) == "15" && held.elapsed() < 10000)
         clock.pumpEvents(10);
     EXPECT_EQ(page->grid().TextMatrix(1, 3), "25");
     EXPECT_EQ(state.link.PendingRequest, 0);

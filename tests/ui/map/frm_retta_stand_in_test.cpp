@@ -12,6 +12,7 @@
 #include "support/recording_window.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -58,9 +59,11 @@ protected:
     }
 
     // The page's timer and the session tick until the condition holds.
-    bool runUntil(const std::function<bool()>& done, bool sessionTicks = true, int maxTicks = 100)
+    // The bound is time, not a count of ticks: the simulated engine moves in
+    // real time, and a tick takes only as long as its exchange on the wire.
+    bool runUntil(const std::function<bool()>& done, bool sessionTicks = true)
     {
-        for (int tick = 0; tick < maxTicks; ++tick) {
+        for (QDeadlineTimer bound(10000); !bound.hasExpired();) {
             page->Timer1_Timer();
             if (sessionTicks)
                 Timer1_Timer(*state);

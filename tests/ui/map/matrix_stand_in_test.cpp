@@ -10,6 +10,7 @@
 #include "ui/map/frm_matrix.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -39,9 +40,11 @@ protected:
     }
 
     // Session ticks with the page's display-tick calls until the condition holds.
-    bool runUntil(const std::function<bool()>& done, int maxTicks = 200)
+    // The bound is time, not a count of ticks: the simulated engine moves in
+    // real time, and a tick takes only as long as its exchange on the wire.
+    bool runUntil(const std::function<bool()>& done)
     {
-        for (int tick = 0; tick < maxTicks; ++tick) {
+        for (QDeadlineTimer bound(10000); !bound.hasExpired();) {
             Timer1_Timer(*state);
             page->AggiornaCursMappa();
             page->VisualizzaPuntoMatrice(0, 0);

@@ -6,6 +6,7 @@
 #include "ui/map/frm_vepcarburazione.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -34,9 +35,11 @@ protected:
         page->CambiaTipoGriglia(19);
     }
 
-    bool runUntilIdle(int maxTicks = 200)
+    // The bound is time, not a count of ticks: the simulated engine moves in
+    // real time, and a tick takes only as long as its exchange on the wire.
+    bool runUntilIdle()
     {
-        for (int tick = 0; tick < maxTicks; ++tick) {
+        for (QDeadlineTimer bound(10000); !bound.hasExpired();) {
             Timer1_Timer(*state);
             page->GestioneRichieste();
             page->VisualizzaPuntoMatrice(0, 0);
