@@ -131,8 +131,10 @@ TEST_F(RefusedWrites, ARefusedFrameFailsItsRequestWithItsBoxAndTheEcuKeepsWhatIt
         EXPECT_EQ(standIn.requests().framesWithCommand(quint8(c.refused.toInt(nullptr, 16)), mark), 1);
         const QString box = state->language.LanguageDictionary.currentText(c.failureEntry);
         ASSERT_FALSE(box.isEmpty());
-        ASSERT_EQ(prompts.shown.size(), 1);
-        EXPECT_EQ(prompts.shown[0].text, box);
+        QStringList shown;
+        for (const RecordingPrompts::Shown& s : prompts.shown)
+            shown.append(s.text);
+        EXPECT_EQ(shown, QStringList {box});
         // Nothing follows a refused frame: no store, no chained map write, no new connection.
         EXPECT_EQ(standIn.requests().framesWithCommand(CMD_STORE, mark), 0);
         EXPECT_EQ(state->link.PendingRequest, 0);
