@@ -22,8 +22,8 @@ int exchangeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data,
                      int minReplyLength = EcuMinReplyLength);
 
 // The ECU refuses a frame it will not carry out with a non-zero status byte
-// (byte 5 of its reply). Only writes are judged by it: a procedure's or the
-// boot loader's answer carries its own result there.
+// (42 01 N command status ...). Only writes are judged by it: a procedure's
+// or the boot loader's answer carries its own result there.
 bool ecuRefusedFrame(const QByteArray& reply);
 
 // A frame that changes what the ECU holds: good as exchangeEcuFrame says and
