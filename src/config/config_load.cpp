@@ -178,16 +178,10 @@ QList<LoadStep> frameTable(CoreContext& state, const QString& path, qint32 reque
     return s.steps;
 }
 
-// A frame the ECU answers with a non-zero status byte was refused: the
-// load has failed, whatever else the reply holds.
+// A frame the ECU refused fails the load, whatever else the reply holds.
 int sendAcknowledged(CoreContext& state, quint8 command, const QByteArray& data)
 {
-    constexpr int StatusByte = 4;
-    QByteArray reply;
-    const int result = exchangeEcuFrame(state, command, data, StatusByte + 1, reply);
-    if (result != LINK_RESULT_OK)
-        return result;
-    return reply[StatusByte] == 0 ? LINK_RESULT_OK : LINK_RESULT_FAILED;
+    return writeEcuFrame(state, command, data);
 }
 
 int runStep(CoreContext& state, const LoadStep& step)

@@ -434,7 +434,7 @@ private:
         if (settings.Values.size() > 2 && (settings.Values[2] & OBDManagementBit) != 0) {
             savedSettings_ = settings;
             settings.Values[2] &= ~OBDManagementBit;
-            if (exchangeEcuFrame(state_, CMD_WRITE_BLK2, EncodeBlockValues(settings)) != LINK_RESULT_OK)
+            if (writeEcuFrame(state_, CMD_WRITE_BLK2, EncodeBlockValues(settings)) != LINK_RESULT_OK)
                 return false;
         }
         return reusingEarlier || saveConfiguration();
@@ -478,7 +478,7 @@ private:
             return;
         EcuBlock& settings = block(EcuBlockIndex::Settings);
         settings = *savedSettings_;
-        obdLeftOff_ = exchangeEcuFrame(state_, CMD_WRITE_BLK2, EncodeBlockValues(settings)) != LINK_RESULT_OK;
+        obdLeftOff_ = writeEcuFrame(state_, CMD_WRITE_BLK2, EncodeBlockValues(settings)) != LINK_RESULT_OK;
     }
 
     // An ECU left without firmware by an earlier run may still have its
@@ -545,7 +545,7 @@ private:
         page_.SetShpBarUpDateWidth(BarStartTwips);
         if (outcome == UpdateOutcome::Success) {
             const QByteArray& production = block(EcuBlockIndex::ProductionData).LastReply;
-            if (exchangeEcuFrame(state_, CMD_WRITE_BLK5, production.mid(5, production.size() - 6)) != LINK_RESULT_OK)
+            if (writeEcuFrame(state_, CMD_WRITE_BLK5, production.mid(5, production.size() - 6)) != LINK_RESULT_OK)
                 outcome = UpdateOutcome::RestoreFailure;
         }
         if (!loadConfiguration() && outcome == UpdateOutcome::Success)
@@ -589,7 +589,7 @@ private:
                 return false;
             if (withRestart)
                 settings.Values[ServiceInterval] |= ServiceRestartBit;
-            return exchangeEcuFrame(state_, CMD_WRITE_BLK2, EncodeBlockValues(settings)) == LINK_RESULT_OK;
+            return writeEcuFrame(state_, CMD_WRITE_BLK2, EncodeBlockValues(settings)) == LINK_RESULT_OK;
         };
         QByteArray reply;
         return writeFromFile(true) && readBlockReply(state_, EcuBlockIndex::Settings, reply) == LINK_RESULT_OK

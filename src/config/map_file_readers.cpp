@@ -85,8 +85,8 @@ bool SendAxisVectorsFromFile(LinkContext& state, const QString& path)
 
     bool written = true;
     for (int k = 0; k < 4 && written; ++k)
-        written = exchangeEcuFrame(state, kVectorSections[k].command,
-                                   vectorWriteData(kVectorSections[k], payloads[k])) == LINK_RESULT_OK;
+        written = writeEcuFrame(state, kVectorSections[k].command,
+                                vectorWriteData(kVectorSections[k], payloads[k])) == LINK_RESULT_OK;
 
     QByteArray rpmVector(RpmAxisVectorLength, '\0');
     QByteArray injTimeVector(InjTimeAxisVectorLength, '\0');

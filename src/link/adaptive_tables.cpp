@@ -65,7 +65,7 @@ int transferTable(LinkContext& state, quint8 readCommand, quint8 writeCommand, Q
     if (writeFlag == -1) {
         for (int half = 0; half < 2; ++half) {
             const QByteArray data = halfIndex(half) + table.mid(half * AdaptiveTableHalf, AdaptiveTableHalf);
-            if (exchangeEcuFrame(state, writeCommand, data) != LINK_RESULT_OK)
+            if (writeEcuFrame(state, writeCommand, data) != LINK_RESULT_OK)
                 return LINK_RESULT_FAILED;
         }
     }
@@ -80,7 +80,7 @@ int transferTable(LinkContext& state, quint8 readCommand, quint8 writeCommand, Q
 
 int resetTable(LinkContext& state, quint8 command, QByteArray& table)
 {
-    const int result = exchangeEcuFrame(state, command, {});
+    const int result = writeEcuFrame(state, command, {});
     if (result == LINK_RESULT_OK)
         table.clear();
     return result;
@@ -130,7 +130,7 @@ int TransferAdaptiveLockBits(LinkContext& state, QByteArray& lockBits, int write
     LinkModeSwitch mode(state);
     if (mode.enter() != LINK_RESULT_OK)
         return LINK_RESULT_FAILED;
-    if (writeFlag == -1 && exchangeEcuFrame(state, CMD_WRITE_ADAPT_LOCK, lockBits) != LINK_RESULT_OK)
+    if (writeFlag == -1 && writeEcuFrame(state, CMD_WRITE_ADAPT_LOCK, lockBits) != LINK_RESULT_OK)
         return LINK_RESULT_FAILED;
     QByteArray reply;
     if (exchangeEcuFrame(state, CMD_READ_ADAPT_LOCK, {}, kLockReplyLength, reply) != LINK_RESULT_OK)

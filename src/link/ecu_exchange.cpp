@@ -6,20 +6,21 @@
 
 namespace {
 
+constexpr int StatusByte = 4;
+constexpr int CommandByte = 3;
+
 bool isAnswerTo(const QByteArray& reply, quint8 command, int minReplyLength)
 {
-    return reply.size() >= std::max(minReplyLength, 4) && static_cast<quint8>(reply[3]) == command;
+    return reply.size() >= std::max(minReplyLength, CommandByte + 1)
+           && static_cast<quint8>(reply[CommandByte]) == command;
 }
 
-} // namespace
-
-int exchangeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data, int minReplyLength,
-                     QByteArray& reply)
+int exchangeRequest(LinkContext& state, const QByteArray& frame, int minReplyLength, QByteArray& reply)
 {
     reply.clear();
-    const QByteArray frame = buildEcuRequest(command, data);
-    if (frame.isEmpty())
+    if (frame.size() <= CommandByte)
         return LINK_RESULT_FAILED;
+    const quint8 command = static_cast<quint8>(frame[CommandByte]);
     const int result = SendLinkCommand(state, LINK_SEND_FRAME, frame, state.link.PipeTimeout);
     if (result != LINK_RESULT_OK)
         return result;
@@ -30,10 +31,34 @@ int exchangeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data,
     return LINK_RESULT_OK;
 }
 
+} // namespace
+
+int exchangeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data, int minReplyLength,
+                     QByteArray& reply)
+{
+    return exchangeRequest(state, buildEcuRequest(command, data), minReplyLength, reply);
+}
+
 int exchangeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data, int minReplyLength)
 {
     QByteArray reply;
     return exchangeEcuFrame(state, command, data, minReplyLength, reply);
+}
+
+bool ecuRefusedFrame(const QByteArray& reply) { return reply.size() > StatusByte && reply[StatusByte] != 0; }
+
+int writeEcuRequest(LinkContext& state, const QByteArray& frame)
+{
+    QByteArray reply;
+    const int result = exchangeRequest(state, frame, EcuMinReplyLength, reply);
+    if (result != LINK_RESULT_OK)
+        return result;
+    return ecuRefusedFrame(reply) ? LINK_RESULT_FAILED : LINK_RESULT_OK;
+}
+
+int writeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data)
+{
+    return writeEcuRequest(state, buildEcuRequest(command, data));
 }
 
 LinkModeSwitch::LinkModeSwitch(LinkContext& state)

@@ -21,6 +21,17 @@ int exchangeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data,
 int exchangeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data,
                      int minReplyLength = EcuMinReplyLength);
 
+// The ECU refuses a frame it will not carry out with a non-zero status byte
+// (42 01 N command status ...). Only writes are judged by it: a procedure's
+// or the boot loader's answer carries its own result there.
+bool ecuRefusedFrame(const QByteArray& reply);
+
+// A frame that changes what the ECU holds: good as exchangeEcuFrame says and
+// not refused; a refused frame gives LINK_RESULT_FAILED.
+int writeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data);
+// The same for a request frame built beforehand, sent as it is.
+int writeEcuRequest(LinkContext& state, const QByteArray& frame);
+
 // A transaction of several frames runs in link mode 2 and gives the mode back
 // on every way out, failures included: restore() sends the saved mode once
 // (later calls return the first result), the destructor sends it when nobody

@@ -54,13 +54,19 @@ constexpr CompensationTarget CompensationTargets[] = {
 
 void wait(LinkContext& state, double us) { WaitMicroseconds(us, state.clock); }
 
-// The ECU must have answered; what it answered is not looked at.
+// The ECU must have answered; a procedure's result code is its caller's to read.
 bool sendAnswered(LinkContext& state, const QByteArray& frame)
 {
     if (frame.size() < MinRequestFrameLength)
         return false;
     return SendLinkCommand(state, LINK_SEND_FRAME, frame, state.link.PipeTimeout) == LINK_RESULT_OK
            && state.link.server.LinkStatus == 1;
+}
+
+// A write the ECU must have answered and not refused.
+bool sendWrite(LinkContext& state, const QByteArray& frame)
+{
+    return frame.size() >= MinRequestFrameLength && writeEcuRequest(state, frame) == LINK_RESULT_OK;
 }
 
 bool readAndStore(LinkContext& state, int block)
@@ -89,7 +95,7 @@ bool writeCopy(LinkContext& state, quint8 command, const EcuBlock& copy)
         if (!fieldHoldsValue(copy, i, copy.Values[i]))
             return false;
     }
-    return sendAnswered(state, buildEcuRequest(command, EncodeBlockValues(copy)));
+    return sendWrite(state, buildEcuRequest(command, EncodeBlockValues(copy)));
 }
 
 qint32 value(const EcuBlock& block, int index) { return blockValueOr(block, index); }
@@ -304,7 +310,7 @@ void ReadEcuErrors(LinkContext& state)
 bool ClearEcuErrors(LinkContext& state)
 {
     LinkModeSwitch mode(state);
-    if (mode.enter() != LINK_RESULT_OK || !sendAnswered(state, buildEcuRequest(CMD_CLEAR_ERRORS)))
+    if (mode.enter() != LINK_RESULT_OK || !sendWrite(state, buildEcuRequest(CMD_CLEAR_ERRORS)))
         return false;
     wait(state, ClearErrorsSettleUs);
     if (!readAndStore(state, EcuBlockIndex::ErrorList))
@@ -348,7 +354,7 @@ bool ApplyCylinderSetup(LinkContext& state)
 
 bool WriteChangeoverDelayTable(LinkContext& state)
 {
-    return sendAnswered(state, state.requests.ChangeoverDelayFrame)
+    return sendWrite(state, state.requests.ChangeoverDelayFrame)
            && readAndStore(state, EcuBlockIndex::ChangeoverDelays);
 }
 
@@ -360,7 +366,7 @@ bool SendCompensationFrames(LinkContext& state)
             continue;
         if (target.entry == CompensationEntry::MultiAir && !state.session.NewHw3Firmware)
             continue;
-        if (!sendAnswered(state, r.CompensationFrames[target.entry]) || !readAndStore(state, target.block))
+        if (!sendWrite(state, r.CompensationFrames[target.entry]) || !readAndStore(state, target.block))
             return false;
     }
     return true;

@@ -97,7 +97,7 @@ int writeVectors(LinkContext& state, const QByteArray& rpmVector, const QByteArr
     const QByteArray injTime = fixedSize(injTimeVector, InjTimeAxisVectorLength);
     for (const VectorHalf& half : kVectorHalves) {
         const QByteArray& vector = half.rpm ? rpm : injTime;
-        if (exchangeEcuFrame(state, half.writeCommand, halfAddress(half) + vector.mid(half.first, half.length)) !=
+        if (writeEcuFrame(state, half.writeCommand, halfAddress(half) + vector.mid(half.first, half.length)) !=
             LINK_RESULT_OK)
             return LINK_RESULT_FAILED;
     }
@@ -218,12 +218,12 @@ bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, c
         if (data == reference && force == 0)
             continue;
         chunkSent[k] = true;
-        if (exchangeEcuFrame(state, CMD_WRITE_MAP, data) != LINK_RESULT_OK)
+        if (writeEcuFrame(state, CMD_WRITE_MAP, data) != LINK_RESULT_OK)
             return false;
     }
     if (descriptorBytes != referenceBytes || force != 0) {
         descriptorSent = true;
-        if (exchangeEcuFrame(state, CMD_WRITE_MAP_DESC, descriptorBytes) != LINK_RESULT_OK)
+        if (writeEcuFrame(state, CMD_WRITE_MAP_DESC, descriptorBytes) != LINK_RESULT_OK)
             return false;
     }
 
@@ -253,7 +253,7 @@ void CopyFuelMap(const QByteArray& source, QByteArray& target) { target = fixedS
 
 bool WriteMapDescriptor(LinkContext& state, QByteArray& source, QByteArray& target)
 {
-    if (exchangeEcuFrame(state, CMD_WRITE_MAP_DESC, fixedSize(source, MapDescriptorLength)) != LINK_RESULT_OK)
+    if (writeEcuFrame(state, CMD_WRITE_MAP_DESC, fixedSize(source, MapDescriptorLength)) != LINK_RESULT_OK)
         return false;
     QByteArray readBack;
     if (readDescriptor(state, readBack) != LINK_RESULT_OK)

@@ -9,7 +9,8 @@ struct LinkContext;
 // The fuel map, its descriptor and the axis vectors between the tool and the
 // ECU. Maps are 552 bytes in wire order, descriptors 16 bytes, the vectors
 // 128 and 180 bytes, the axes 24 and 23 bytes (map_data.h). Every exchange
-// is checked as exchangeEcuFrame says; the transactions of several frames
+// is checked as exchangeEcuFrame says, and a write the ECU refused fails
+// (writeEcuFrame); the transactions of several frames
 // switch to link mode 2 and give the saved mode back on every path.
 
 // The five chunks the map travels in.

@@ -8,10 +8,10 @@
 
 namespace {
 
-// A reset is one frame; the ECU's answer is not examined beyond its being one.
+// A reset is one frame, which the ECU may refuse.
 int resetTable(LinkContext& state, quint8 command, const QByteArray& data, QByteArray& table)
 {
-    const int result = exchangeEcuFrame(state, command, data);
+    const int result = writeEcuFrame(state, command, data);
     if (result == LINK_RESULT_OK)
         table.clear();
     return result;

@@ -29,13 +29,10 @@ constexpr int PidSlotsInBlock12Last = 25;
 constexpr int PidSlotsInBlock19First = 0;
 constexpr int PidSlotsInBlock19Last = 7;
 
-// The ECU must have answered the write frame; what it answered is not looked at.
+// The ECU must have answered the write frame and not refused it.
 bool sendWriteFrame(CoreContext& state, const QByteArray& frame)
 {
-    if (frame.isEmpty())
-        return false;
-    return SendLinkCommand(state, LINK_SEND_FRAME, frame, state.link.PipeTimeout) == LINK_RESULT_OK
-           && state.link.server.LinkStatus == 1;
+    return !frame.isEmpty() && writeEcuRequest(state, frame) == LINK_RESULT_OK;
 }
 
 bool readAndStore(CoreContext& state, int block)

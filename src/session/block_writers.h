@@ -34,7 +34,8 @@ QList<ParamPatch>* blockPatchList(CoreContext& state, int block);
 // link mode back. True when all of it succeeded; the patch list is then the
 // empty list. A read that failed (no answer, wrong command, too short for
 // the block's fields) or a patched value that does not fit its field stops
-// the writer before anything is written; every failure keeps the list.
+// the writer before anything is written; a write the ECU refused fails the
+// writer; every failure keeps the list.
 bool WriteBlock2(CoreContext& state);
 // Also recomputes RpmFactor and refreshes the open page.
 bool WriteBlock3(CoreContext& state);

@@ -30,10 +30,7 @@ bool readAndStore(CoreContext& state, int block, int& result)
 
 bool sendAnswered(CoreContext& state, const QByteArray& frame)
 {
-    if (frame.isEmpty())
-        return false;
-    return SendLinkCommand(state, LINK_SEND_FRAME, frame, state.link.PipeTimeout) == LINK_RESULT_OK
-           && state.link.server.LinkStatus == 1;
+    return !frame.isEmpty() && writeEcuRequest(state, frame) == LINK_RESULT_OK;
 }
 
 bool storeSteps(CoreContext& state, const QByteArray& frame)
@@ -52,9 +49,7 @@ qint32 sendResultTable(CoreContext& state, const QByteArray& cells)
         return ResultTableBlock2Failed;
     if (const int reset = ResetObdGasSamples(state); reset != LINK_RESULT_OK)
         return reset;
-    QByteArray reply;
-    if (const int sent = exchangeEcuFrame(state, CMD_WRITE_OBD_RESULT, cells, EcuMinReplyLength, reply);
-        sent != LINK_RESULT_OK)
+    if (const int sent = writeEcuFrame(state, CMD_WRITE_OBD_RESULT, cells); sent != LINK_RESULT_OK)
         return sent;
     return ResetObdHistogram(state);
 }

@@ -35,7 +35,7 @@ bool answeredWrite(CoreContext& state, int block, quint8 command)
     const EcuBlock* b = sessionBlock(state, block);
     if (!b)
         return false;
-    return answered(state, exchangeEcuFrame(state, command, EncodeBlockValues(*b)));
+    return answered(state, writeEcuFrame(state, command, EncodeBlockValues(*b)));
 }
 
 bool readAndKeep(CoreContext& state, int block, EcuBlock& copy)
@@ -153,7 +153,7 @@ bool prepareEcu(CoreContext& state)
     state.link.RpmFactor = ComputeRpmFactor(blockValue(state, GasParameters, 1), blockValue(state, GasParameters, 0));
 
     prepareMapMode(state);
-    if (exchangeEcuFrame(state, CMD_WRITE_MAP_DESC, state.map.MapDescriptor) != LINK_RESULT_OK)
+    if (writeEcuFrame(state, CMD_WRITE_MAP_DESC, state.map.MapDescriptor) != LINK_RESULT_OK)
         return false;
     const QByteArray descriptor = readCalibrationDescriptor(state);
     if (descriptor.isEmpty())

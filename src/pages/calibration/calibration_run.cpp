@@ -239,7 +239,7 @@ bool writeBackBlocks(CoreContext& state, bool& lateFailed)
         || !writeSavedBlock(state, backup.Block9, CMD_WRITE_COM_PRESS))
         return false;
     const bool block15 = writeSavedBlock(state, backup.Block15, CMD_WRITE_BLK15);
-    const bool descriptor = exchangeEcuFrame(state, CMD_WRITE_MAP_DESC, backup.MapDescriptor) == LINK_RESULT_OK;
+    const bool descriptor = writeEcuFrame(state, CMD_WRITE_MAP_DESC, backup.MapDescriptor) == LINK_RESULT_OK;
     const bool block5 = writeSavedBlock(state, backup.Block5, CMD_WRITE_BLK5);
     const bool block16 =
         !hasMultiAirBackup(backup) || writeSavedBlock(state, backup.Block16, CMD_WRITE_COM_MULTIAIR);

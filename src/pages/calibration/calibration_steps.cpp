@@ -74,7 +74,7 @@ bool readCalibrationBlock(CoreContext& state, int block)
 
 bool writeSavedBlock(CoreContext& state, const EcuBlock& saved, quint8 command)
 {
-    return exchangeEcuFrame(state, command, EncodeBlockValues(saved)) == LINK_RESULT_OK;
+    return writeEcuFrame(state, command, EncodeBlockValues(saved)) == LINK_RESULT_OK;
 }
 
 bool writeCalibrationBlock(CoreContext& state, int block, quint8 command)

@@ -101,7 +101,7 @@ void setSohThresholds(CoreContext& state)
         setBlockValue(state, ExtendedSettings, SohRpmParameter, static_cast<qint32>(found));
 }
 
-bool clearErrors(CoreContext& state) { return exchangeEcuFrame(state, CMD_CLEAR_ERRORS, {}) == LINK_RESULT_OK; }
+bool clearErrors(CoreContext& state) { return writeEcuFrame(state, CMD_CLEAR_ERRORS, {}) == LINK_RESULT_OK; }
 
 bool clearLearnedData(CoreContext& state)
 {

@@ -25,7 +25,7 @@ bool readObdBlock(CoreContext& state, int block)
 
 bool writeObdBlock(CoreContext& state, const EcuBlock& image, quint8 writeCommand)
 {
-    return exchangeEcuFrame(state, writeCommand, EncodeBlockValues(image)) == LINK_RESULT_OK;
+    return writeEcuFrame(state, writeCommand, EncodeBlockValues(image)) == LINK_RESULT_OK;
 }
 
 bool changeObdBlock(CoreContext& state, int block, quint8 writeCommand, const std::function<void(EcuBlock&)>& change)

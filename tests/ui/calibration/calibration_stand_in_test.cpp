@@ -8,6 +8,7 @@
 #include "link/request_gate.h"
 #include "link/session_data.h"
 #include "program/program_state.h"
+#include "support/ecu_read_back.h"
 #include "support/test_pictures.h"
 #include "support/stand_in_window.h"
 #include "ui/calibration/frm_autotuning.h"
@@ -163,6 +164,66 @@ TEST_F(CalibrationOnStandIn, ARunStartedFromThePageIsConfirmedAndStored)
         180000));
     EXPECT_EQ(blockValue(*state, ProductionData, 7) & 0x0F, 5); // marked as calibrated
     EXPECT_EQ(state->link.server.LinkMode, 0);
+}
+
+TEST_F(CalibrationOnStandIn, AnEcuThatRefusesToClearItsLearnedDataFailsTheStoreAndGetsItsBackupBack)
+{
+    ASSERT_NO_FATAL_FAILURE(start("[ecu_faults]\r\nrefused_commands = 1E\r\n"));
+    state->calibration.WaitCalibrationConditions = [](CoreContext& s) {
+        const qint32 result = WaitCalibrationConditions(s);
+        s.calibration.Settings = fastCalibrationSettings();
+        return result;
+    };
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
+    const auto withoutCounters = [](QList<qint32> block2) {
+        for (int counter : {1, 3, 4, 7, 10, 11}) // fuel in use and the running counters
+            block2[counter] = 0;
+        return block2;
+    };
+    const QList<qint32> block2 = withoutCounters(ecuBlockValues(*state, Settings));
+    const QList<qint32> block3 = ecuBlockValues(*state, GasParameters);
+    const QList<qint32> block5 = ecuBlockValues(*state, ProductionData);
+    const QList<qint32> block9 = ecuBlockValues(*state, PressureCompensation);
+    const QList<qint32> block15 = ecuBlockValues(*state, ExtendedSettings);
+    const QByteArray descriptor = state->map.MapDescriptor;
+    const QByteArray map = state->map.FuelMap;
+
+    const QString linkFailure = tuneText(*state, 12);
+    ASSERT_FALSE(linkFailure.isEmpty());
+    qint32 lastPhase = 0;
+    bool failureShown = false;
+    operate([&] {
+        const qint32 phase = state->calibration.AutoCalPhase;
+        if (phase != lastPhase && (phase == 4 || phase == 6))
+            program.standIn.writeControl(phase == 4 ? "rpm = 2600\n" : "rpm = 850\n");
+        lastPhase = phase;
+        if (page->cmd_retta->isVisible())
+            page->cmd_retta->click();
+        if (page->CmdCalOk->isEnabled())
+            page->CmdCalOk->click();
+        if (!failureShown && page->LblCalMsg->text().startsWith(linkFailure) && page->CmdCalCancel->isEnabled()) {
+            failureShown = true;
+            page->CmdCalCancel->click();
+        }
+    });
+    page->CmdCalStart->click();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return lastPhase == 6 && state->session.SessionState == SessionStates::Online
+                   && page->CmdCalStart->isEnabled();
+        },
+        180000));
+
+    EXPECT_TRUE(failureShown);
+    EXPECT_EQ(state->session.AutoCalInterrupted, 0.0) << "the backup went back at once";
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
+    EXPECT_EQ(withoutCounters(ecuBlockValues(*state, Settings)), block2);
+    EXPECT_EQ(ecuBlockValues(*state, GasParameters), block3);
+    EXPECT_EQ(ecuBlockValues(*state, ProductionData)[7], block5[7]) << "not marked as calibrated";
+    EXPECT_EQ(ecuBlockValues(*state, PressureCompensation), block9);
+    EXPECT_EQ(ecuBlockValues(*state, ExtendedSettings), block15);
+    EXPECT_EQ(state->map.MapDescriptor, descriptor);
+    EXPECT_EQ(state->map.FuelMap, map);
 }
 
 TEST_F(CalibrationOnStandIn, AnEcuSilentMidRunIsPutBackByTheReconnection)

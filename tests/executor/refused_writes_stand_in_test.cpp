@@ -1,0 +1,149 @@
+// Writes the ECU refuses (status byte FF), through the session tick against
+// the real stand-in: each request shows its failure box and the ECU keeps
+// what it held.
+#include "link/ecu_frame.h"
+#include "link/link_client.h"
+#include "link/link_records.h"
+#include "session/request_codes.h"
+#include "session/request_executor.h"
+#include "session/session_tick.h"
+#include "forms/frm_vepportsearch_ops.h"
+#include "forms/mdi_frm_ops.h"
+#include "base/hex.h"
+#include "program/program_state.h"
+#include "support/ecu_read_back.h"
+#include "support/stand_in.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QuietMainWindow final : public MDIFrmOps {};
+class QuietPortSearch final : public FRM_VEPPortSearchOps {};
+
+// Learned cells the resets would clear, so that a table left alone shows.
+QByteArray learnedCells(int first)
+{
+    QByteArray cells;
+    for (int i = 0; i < 120; ++i)
+        cells.append(static_cast<char>(first + i % 50));
+    return cells.toHex();
+}
+
+class RefusedWrites : public StandInTest {
+protected:
+    // A program connected through the session tick to a stand-in whose ECU
+    // refuses the given commands.
+    void connect(const QByteArray& refused)
+    {
+        ASSERT_NO_FATAL_FAILURE(startStandIn({.settings = "[ecu]\ndelay_scale = 0.01\n[ecu_faults]\nrefused_commands = "
+                                                          + refused + "\nobd_gas_samples = " + learnedCells(1)
+                                                          + "\nobd_histogram = " + learnedCells(60) + "\n",
+                                              .moreFiles = {QStringLiteral("lng/02 CNG_STM14.xmx"),
+                                                            QStringLiteral("lng/dmx.diz")}}));
+        StartupPaths& p = state->startup.paths;
+        p.LanguageFolder = QDir(standIn.root()).filePath(QStringLiteral("lng/"));
+        p.PresetSuffix = QStringLiteral(".xmx");
+        p.TempConfigPath = standIn.inBin(QStringLiteral("mx.tmp"));
+        state->startup.config.DefaultCngPresetPath = p.LanguageFolder + QStringLiteral("02 CNG_STM14.xmx");
+        ClsLingue& language = state->language.LanguageDictionary;
+        QFile english(p.LanguageFolder + QStringLiteral("dmx.con"));
+        ASSERT_TRUE(english.open(QIODevice::WriteOnly));
+        english.write("0\r\n");
+        english.close();
+        language.setPathDizionario(p.LanguageFolder + QStringLiteral("dmx.diz"));
+        language.setPathAttualeLingua(english.fileName());
+        language.LoadDizionario();
+        state->forms.MDIFrm = &mainWindow;
+        state->forms.FRM_VEPPortSearch = &banner;
+        state->session.ConnectRequested = 1;
+        Timer1_Timer(*state);
+        ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    }
+
+    // The reply to a read frame, past the program's own copy.
+    QByteArray ecuReply(const QByteArray& frame)
+    {
+        QByteArray raw;
+        EXPECT_EQ(SendLinkCommand(*state, LINK_SEND_FRAME, frame, state->link.PipeTimeout, raw), LINK_RESULT_OK);
+        EXPECT_EQ(state->link.server.LinkStatus, 1);
+        return state->link.server.LinkReplyPayload;
+    }
+
+    QuietMainWindow mainWindow;
+    QuietPortSearch banner;
+};
+
+struct RefusedWrite {
+    const char* what;
+    QByteArray refused;
+    qint32 request;
+    int failureEntry;
+    // What the installer changed before the request.
+    std::function<void(ProgramState&)> edit;
+    // The read frame of what the ECU must still hold.
+    std::function<QByteArray(ProgramState&)> readBack;
+};
+
+QByteArray blockRead(ProgramState& state, int block) { return HexToBytes(state.link.EcuBlocks[block].RequestFrame); }
+
+const RefusedWrite Cases[] = {
+    {"a block write", "11", REQ_WRITE_BLK3, RequestFailedEntry,
+     [](ProgramState& s) {
+         s.requests.Block3Patches = {{ecuBlockValues(s, EcuBlockIndex::GasParameters)[2] + 3, 2, 0}};
+     },
+     [](ProgramState& s) { return blockRead(s, EcuBlockIndex::GasParameters); }},
+    {"the OBD gas samples reset", "1E", REQ_RESET_OBD_TABLES, RequestFailedEntry, [](ProgramState&) {},
+     [](ProgramState&) { return buildEcuRequest(CMD_READ_OBD_GAS); }},
+    {"the OBD histogram reset", "3F", REQ_RESET_OBD_TABLES, RequestFailedEntry, [](ProgramState&) {},
+     [](ProgramState&) { return buildEcuRequest(CMD_READ_OBD_HISTO); }},
+    {"the reset after a whole configuration load", "1E", REQ_LOAD_CONFIG_FILE, RequestFailedEntry,
+     [](ProgramState& s) { s.session.ConfigFileToLoad = s.startup.config.DefaultLpgPresetPath; },
+     [](ProgramState&) { return buildEcuRequest(CMD_READ_OBD_GAS); }},
+    {"an rpm axis vector", "4C", REQ_WRITE_MAP_AXES, InstallerLogFailedEntry,
+     [](ProgramState& s) {
+         for (int i = 0; i < RpmAxisLength; ++i)
+             s.map.RpmAxis[i] = static_cast<char>(i * 5);
+         for (int i = 0; i < InjTimeAxisLength; ++i)
+             s.map.InjTimeAxis[i] = static_cast<char>(i * 7);
+     },
+     [](ProgramState&) { return buildEcuRequest(CMD_READ_RPM_AXIS, QByteArray::fromHex("000040")); }},
+};
+
+TEST_F(RefusedWrites, ARefusedFrameFailsItsRequestWithItsBoxAndTheEcuKeepsWhatItHeld)
+{
+    for (const RefusedWrite& c : Cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(connect(c.refused));
+        prompts.shown.clear();
+        const QByteArray before = ecuReply(c.readBack(*state));
+        c.edit(*state);
+        const qsizetype mark = standIn.requests().requests.size();
+
+        state->link.PendingRequest = c.request;
+        Timer1_Timer(*state);
+
+        EXPECT_EQ(standIn.requests().framesWithCommand(quint8(c.refused.toInt(nullptr, 16)), mark), 1);
+        const QString box = state->language.LanguageDictionary.currentText(c.failureEntry);
+        ASSERT_FALSE(box.isEmpty());
+        QStringList shown;
+        for (const RecordingPrompts::Shown& s : prompts.shown)
+            shown.append(s.text);
+        EXPECT_EQ(shown, QStringList {box});
+        // Nothing follows a refused frame: no store, no chained map write, no new connection.
+        EXPECT_EQ(standIn.requests().framesWithCommand(CMD_STORE, mark), 0);
+        EXPECT_EQ(state->link.PendingRequest, 0);
+        EXPECT_EQ(state->session.ConnectRequested, 0);
+        EXPECT_EQ(ecuReply(c.readBack(*state)), before);
+        if (c.request == REQ_WRITE_BLK3) {
+            EXPECT_EQ(state->requests.Block3Patches.value(0).index, 2) << "the edit waits to be sent again";
+        }
+    }
+}
+
+} // namespace
