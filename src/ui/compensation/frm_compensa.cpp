@@ -693,20 +693,19 @@ void FrmCompensa::RichiediAggiornamentoBlocco3()
         return;
     if (sliderMarked_) {
         sliderMarked_ = false;
-        postPatch(7, EcuBlockIndex::GasParameters, 48, SldBadBit->value());
+        postBlock3Patch(48, SldBadBit->value());
     } else if (slider2Marked_) {
         slider2Marked_ = false;
-        postPatch(7, EcuBlockIndex::GasParameters, 53, SldBadBit2->value());
+        postBlock3Patch(53, SldBadBit2->value());
     } else {
         serveCompensationMarks(state_, pageInputs(), thresholdItems(), marks_);
     }
 }
 
-void FrmCompensa::postPatch(int request, int block, int index, qint32 value)
+void FrmCompensa::postBlock3Patch(int index, qint32 value)
 {
-    QList<ParamPatch>& list = block == EcuBlockIndex::ExtendedSettings ? state_.requests.Block15Patches
-                                                                        : state_.requests.Block3Patches;
-    stageAndPost(state_.link, *state_.forms.FrmUpdate, request, true, [&] { list = {ParamPatch {value, index, 0}}; });
+    stageAndPost(state_.link, *state_.forms.FrmUpdate, 7, true,
+                 [&] { state_.requests.Block3Patches = {ParamPatch {value, index, 0}}; });
 }
 
 void FrmCompensa::sliderReleased(QSlider* slider)

@@ -144,7 +144,7 @@ private:
     bool checkAdaptivity();
     void pickThreshold(CompThreshold list);
     CompThresholdItems thresholdItems() const;
-    void postPatch(int request, int block, int index, qint32 value);
+    void postBlock3Patch(int index, qint32 value);
     void placeMarker(CompTable table, int column);
     void enableOtherPages();
     std::optional<CompTable> tableOf(const QObject* object) const;
