@@ -326,8 +326,10 @@ TEST_F(CompensationOnASlowLink, AnEditMadeWhileAWriteRunsIsWrittenAfterIt)
     const auto percent = [this](T t, int col) {
         return [this, t, col] { return page->grid(t).TextMatrix(1, col).toInt(); };
     };
+    // Far from where the thumb is, so the drag passes several positions.
     const auto otherEnd = [](const QScrollBar& bar) {
-        return bar.value() - bar.minimum() > (bar.maximum() - bar.minimum()) / 2 ? bar.minimum() + 2 : bar.maximum() - 2;
+        const bool upperHalf = bar.value() - bar.minimum() > (bar.maximum() - bar.minimum()) / 2;
+        return upperHalf ? bar.minimum() + 2 : bar.maximum() - 2;
     };
     const Case cases[] {
         {"a step on another table", 0, T::GasTemperature, [&] { step(T::ReducerTemperature, 3); },
