@@ -9,7 +9,8 @@ public:
     virtual ~FrmCompensaOps() = default;
     // Live markers over the current column of each table.
     virtual void VisualizzaPuntoTabella() {}
-    // A marked bad-bit slider becomes request 7.
+    // A marked bad-bit slider becomes request 7; else an edit that came
+    // while another request ran is written.
     virtual void RichiediAggiornamentoBlocco3() {}
     // The page's grids from the compensation blocks, and back into the
     // blocks and their write frames. Without the page nothing is refreshed.

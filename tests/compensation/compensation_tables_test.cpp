@@ -1,6 +1,7 @@
 #include "compensation_fixture.h"
 
 #include "session/offline_block_images.h"
+#include "pages/compensation/compensation_marks.h"
 #include "pages/compensation/multiair_section.h"
 #include "support/scratch_folder.h"
 
@@ -144,6 +145,46 @@ TEST_F(CompensationState, ACommitStagesNothingWhileARequestRuns)
     EXPECT_EQ(state.link.PendingRequest, 15);
     EXPECT_EQ(state.requests.CompensationSelector, 1);
     EXPECT_EQ(at(frame(T::GasTemperature), 4), 21);
+}
+
+// Edits refused while a request runs wait marked; once the mailbox is free
+// the tick writes them one at a time, each with what the page shows then.
+TEST_F(CompensationState, EditsMadeWhileARequestRunsAreWrittenOneATickAfterIt)
+{
+    CompensationMarks marks;
+    const CompThresholdItems items {QString("1500"), std::nullopt, QString("10")};
+    state.link.PendingRequest = 16;
+    grid(T::ReducerTemperature).setTextMatrix(1, 1, "5");
+    commitOrMarkCompensationTable(state, page, T::ReducerTemperature, marks);
+    for (CompThreshold list : {CompThreshold::Rpm, CompThreshold::Vacuum, CompThreshold::BadBitMap})
+        writeOrMarkCompThreshold(state, list, items[int(list)], ".", marks); // the vacuum list has no item
+    EXPECT_FALSE(serveCompensationMarks(state, page, items, marks));
+    EXPECT_TRUE(frame(T::ReducerTemperature).isEmpty());
+    EXPECT_EQ(state.link.PendingRequest, 16);
+    grid(T::ReducerTemperature).setTextMatrix(1, 1, "6"); // one more step before the tick
+
+    const auto tick = [&] {
+        state.link.PendingRequest = 0;
+        return serveCompensationMarks(state, page, items, marks);
+    };
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(state.link.PendingRequest, 15);
+    EXPECT_EQ(state.requests.CompensationSelector, 2);
+    EXPECT_EQ(at(frame(T::ReducerTemperature), 5), 6);
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(state.link.PendingRequest, 54);
+    EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {{1488, 86, 0}}));
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(state.link.PendingRequest, 7);
+    EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{10, 52, 0}}));
+    EXPECT_FALSE(tick());
+
+    // A later commit of a marked table sends its edit too: nothing waits.
+    state.link.PendingRequest = 16;
+    commitOrMarkCompensationTable(state, page, T::GasTemperature, marks);
+    state.link.PendingRequest = 0;
+    commitOrMarkCompensationTable(state, page, T::GasTemperature, marks);
+    EXPECT_FALSE(tick());
 }
 
 TEST_F(CompensationState, FillingTheGridsShowsTheBlocksAndTheirEnables)

@@ -69,5 +69,5 @@ void fillCompensationGrids(const CoreContext& state, CompensationPageInputs& pag
 
 // The commit of an edit: frames and selector are staged only while the
 // mailbox is free, so a running request 15 or 16 sends what it was given;
-// a refused commit leaves the edit in the grid for the next one.
+// the page marks a refused one for after that request (compensation_marks.h).
 bool commitCompensationTable(CoreContext& state, const CompensationPageInputs& page, int selector);

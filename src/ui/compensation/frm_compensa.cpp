@@ -368,6 +368,7 @@ void FrmCompensa::load()
     hold_.cancel();
     EditRow = EditCol = -1;
     sliderMarked_ = slider2Marked_ = false;
+    marks_ = {};
     visualizza_ = 0;
     parito_ = 0;
     for (QComboBox* combo : {CmbRpmSoh, cmbVacSoh, CmbSmagAcc, cmbBadBitSogliaMAP})
@@ -608,6 +609,8 @@ void FrmCompensa::AggiornaTabelledaVettori()
     fillCompensationGrids(state_, in);
     for (CompTable t : AllCompTables)
         grid(t).setRedraw(true);
+    // The page shows the ECU's values again: nothing is left to write.
+    marks_ = {};
     Refreshing = true;
     for (CompTable t : AllCompTables)
         boxes_[compIndex(t)]->setValue(in.enabled[compIndex(t)]);
@@ -690,18 +693,19 @@ void FrmCompensa::RichiediAggiornamentoBlocco3()
         return;
     if (sliderMarked_) {
         sliderMarked_ = false;
-        postPatch(7, EcuBlockIndex::GasParameters, 48, SldBadBit->value());
+        postBlock3Patch(48, SldBadBit->value());
     } else if (slider2Marked_) {
         slider2Marked_ = false;
-        postPatch(7, EcuBlockIndex::GasParameters, 53, SldBadBit2->value());
+        postBlock3Patch(53, SldBadBit2->value());
+    } else {
+        serveCompensationMarks(state_, pageInputs(), thresholdItems(), marks_);
     }
 }
 
-void FrmCompensa::postPatch(int request, int block, int index, qint32 value)
+void FrmCompensa::postBlock3Patch(int index, qint32 value)
 {
-    QList<ParamPatch>& list = block == EcuBlockIndex::ExtendedSettings ? state_.requests.Block15Patches
-                                                                        : state_.requests.Block3Patches;
-    stageAndPost(state_.link, *state_.forms.FrmUpdate, request, true, [&] { list = {ParamPatch {value, index, 0}}; });
+    stageAndPost(state_.link, *state_.forms.FrmUpdate, 7, true,
+                 [&] { state_.requests.Block3Patches = {ParamPatch {value, index, 0}}; });
 }
 
 void FrmCompensa::sliderReleased(QSlider* slider)
@@ -713,9 +717,7 @@ void FrmCompensa::sliderReleased(QSlider* slider)
 
 bool FrmCompensa::checkAdaptivity() { return CheckAdaptivityBeforeEdit(state_) != -1; }
 
-bool FrmCompensa::handlersBlocked() const { return Refreshing || state_.link.PendingRequest != 0; }
-
-void FrmCompensa::commit(CompTable t) { commitCompensationTable(state_, pageInputs(), compTableInfo(t).selector); }
+void FrmCompensa::commit(CompTable t) { commitOrMarkCompensationTable(state_, pageInputs(), t, marks_); }
 
 void FrmCompensa::enableBoxClicked(CompTable t)
 {
@@ -770,28 +772,25 @@ void FrmCompensa::CmbSmagAcc_Click()
     commit(CompTable::Acceleration);
 }
 
-void FrmCompensa::CmbRpmSoh_Click()
+void FrmCompensa::CmbRpmSoh_Click() { pickThreshold(CompThreshold::Rpm); }
+
+void FrmCompensa::cmbVacSoh_Click() { pickThreshold(CompThreshold::Vacuum); }
+
+void FrmCompensa::cmbBadBitSogliaMAP_Click() { pickThreshold(CompThreshold::BadBitMap); }
+
+void FrmCompensa::pickThreshold(CompThreshold list)
 {
-    if (handlersBlocked() || CmbRpmSoh->currentIndex() < 0)
+    if (Refreshing)
         return;
-    postPatch(54, EcuBlockIndex::ExtendedSettings, 86,
-              compRpmThreshold(compCellNumber(CmbRpmSoh->currentText(), decimalSeparator())));
+    writeOrMarkCompThreshold(state_, list, thresholdItems()[int(list)], decimalSeparator(), marks_);
 }
 
-void FrmCompensa::cmbVacSoh_Click()
+CompThresholdItems FrmCompensa::thresholdItems() const
 {
-    if (handlersBlocked() || cmbVacSoh->currentIndex() < 0)
-        return;
-    postPatch(54, EcuBlockIndex::ExtendedSettings, 87,
-              compVacuumThreshold(compCellNumber(cmbVacSoh->currentText(), decimalSeparator())));
-}
-
-void FrmCompensa::cmbBadBitSogliaMAP_Click()
-{
-    if (handlersBlocked() || cmbBadBitSogliaMAP->currentIndex() < 0)
-        return;
-    postPatch(7, EcuBlockIndex::GasParameters, 52,
-              roundHalfEvenToInt(compCellNumber(cmbBadBitSogliaMAP->currentText(), decimalSeparator())));
+    const auto item = [](const QComboBox* combo) {
+        return combo->currentIndex() >= 0 ? std::optional<QString>(combo->currentText()) : std::nullopt;
+    };
+    return {item(CmbRpmSoh), item(cmbVacSoh), item(cmbBadBitSogliaMAP)};
 }
 
 void FrmCompensa::HSC_Correzione_Change()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/compensation/compensation_key_hold.h"
+#include "pages/compensation/compensation_marks.h"
 #include "pages/compensation/compensation_settings.h"
 #include "pages/compensation/compensation_tables.h"
 #include "forms/frm_compensa_ops.h"
@@ -141,8 +142,9 @@ private:
     void stepAndCommit(CompTable table, int direction, bool shiftOnly);
     void enterValue(CompTable table);
     bool checkAdaptivity();
-    bool handlersBlocked() const;
-    void postPatch(int request, int block, int index, qint32 value);
+    void pickThreshold(CompThreshold list);
+    CompThresholdItems thresholdItems() const;
+    void postBlock3Patch(int index, qint32 value);
     void placeMarker(CompTable table, int column);
     void enableOtherPages();
     std::optional<CompTable> tableOf(const QObject* object) const;
@@ -173,5 +175,6 @@ private:
     std::array<LvButton*, CompTableCount> boxes_ {};
     std::array<QWidget*, CompTableCount> markers_ {};
     CompensationKeyHold hold_;
+    CompensationMarks marks_;
     std::unique_ptr<FrmEnterValue> enterDialog_;
 };

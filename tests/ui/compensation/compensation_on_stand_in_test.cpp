@@ -5,6 +5,7 @@
 #include "support/test_pictures.h"
 #include "link/ecu_block.h"
 #include "link/ecu_frame.h"
+#include "link/session_data.h"
 #include "shell/shell_forms.h"
 #include "program/program_state.h"
 #include "support/ecu_read_back.h"
@@ -24,8 +25,12 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -36,12 +41,14 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(),
-                                             "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 800\r\n"));
+                                             "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 800\r\n" + moreSettings()));
         ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 2; }, 60000));
         page = qobject_cast<FrmCompensa*>(window->form(ShellForm::FrmCompensa));
         ASSERT_NE(page, nullptr);
         ASSERT_EQ(state->forms.FrmCompensa, page);
     }
+
+    virtual QByteArray moreSettings() const { return {}; }
 
     // As the full map page's compensation button does it.
     void openFromFullMap(qint32 level, qint32 view)
@@ -67,11 +74,16 @@ protected:
     void pressPlus(T t, int row, int col)
     {
         ASSERT_TRUE(settled());
+        pressStep(t, row, col, Qt::Key_Plus);
+    }
+
+    void pressStep(T t, int row, int col, int key)
+    {
         page->table(t)->setFocus();
         page->table(t)->setCurrentCell(row, col);
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier);
+        QKeyEvent down(QEvent::KeyPress, key, Qt::KeypadModifier);
         QApplication::sendEvent(page->table(t), &down);
-        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Plus, Qt::KeypadModifier);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::KeypadModifier);
         QApplication::sendEvent(page->table(t), &up);
     }
 
@@ -263,6 +275,111 @@ TEST_F(CompensationOnStandIn, OfflineTheSameEditsChangeTheLocalImages)
     page->CmbRpmSoh_Click();
     ASSERT_TRUE(settled());
     EXPECT_EQ(value(15, 86), rpm);
+}
+
+// The ECU answers slowly, so that a request runs long enough for the
+// installer's next edit to arrive while the executor waits for a reply.
+class CompensationOnASlowLink : public CompensationOnStandIn {
+protected:
+    QByteArray moreSettings() const override { return "[wire]\r\nlatency_ms = 60\r\n"; }
+
+    // Runs the gesture from inside the reply wait of the running request.
+    bool whileRequestRuns(qint32 request, const std::function<void()>& gesture)
+    {
+        bool done = false;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done || state->session.SessionState != SessionStates::Executing
+                || state->link.PendingRequest != request)
+                return;
+            done = true;
+            poll.stop();
+            gesture();
+        });
+        poll.start();
+        return StandIn::waitFor([&] { return done; }, 20000);
+    }
+
+    // One step on a percent cell, down when the cell is at the top.
+    void step(T t, int col)
+    {
+        pressStep(t, 1, col, page->grid(t).TextMatrix(1, col).toInt() >= 100 ? Qt::Key_Minus : Qt::Key_Plus);
+    }
+};
+
+// A step, a drag's end, a pick or a click that comes while a compensation
+// write runs is written after it: the page never shows a value the ECU does
+// not hold, and the ECU ends with both edits.
+TEST_F(CompensationOnASlowLink, AnEditMadeWhileAWriteRunsIsWrittenAfterIt)
+{
+    struct Case {
+        const char* edit;
+        qint32 view;
+        T running; // the table whose step starts the write the edit meets
+        std::function<void()> gesture;
+        std::function<qint32()> shown;
+        int block;
+        int index;
+    };
+    // A percent cell, a whole number.
+    const auto percent = [this](T t, int col) {
+        return [this, t, col] { return page->grid(t).TextMatrix(1, col).toInt(); };
+    };
+    // Far from where the thumb is, so the drag passes several positions.
+    const auto otherEnd = [](const QScrollBar& bar) {
+        const bool upperHalf = bar.value() - bar.minimum() > (bar.maximum() - bar.minimum()) / 2;
+        return upperHalf ? bar.minimum() + 2 : bar.maximum() - 2;
+    };
+    const Case cases[] {
+        {"a step on another table", 0, T::GasTemperature, [&] { step(T::ReducerTemperature, 3); },
+         percent(T::ReducerTemperature, 3), EcuBlockIndex::ReducerTempCompensation, 5},
+        {"a step on the table being written", 0, T::GasTemperature, [&] { step(T::GasTemperature, 4); },
+         percent(T::GasTemperature, 4), EcuBlockIndex::GasTempCompensation, 7},
+        {"the end of a correction drag", 2, T::Acceleration,
+         [&] { dragThumb(*page->HSC_Correzione, otherEnd(*page->HSC_Correzione)); },
+         [&] { return qint32(page->HSC_Correzione->value()); }, EcuBlockIndex::LeanOutCompensation, 29},
+        {"the end of a return-speed drag", 2, T::Acceleration,
+         [&] { dragThumb(*page->HSC_Permanenza, otherEnd(*page->HSC_Permanenza)); },
+         [&] { return qint32(page->HSC_Permanenza->value()); }, EcuBlockIndex::LeanOutCompensation, 31},
+        {"a MAP threshold picked with the keys", 0, T::GasTemperature,
+         [&] {
+             QComboBox* box = page->cmbBadBitSogliaMAP;
+             box->setFocus();
+             QTest::keyClick(box, box->currentIndex() + 1 < box->count() ? Qt::Key_Down : Qt::Key_Up);
+         },
+         [&] { return qint32(std::lround(page->cmbBadBitSogliaMAP->currentText().toDouble())); },
+         EcuBlockIndex::GasParameters, 52},
+        {"an enable box clicked", 0, T::GasTemperature,
+         [&] { QTest::mouseClick(page->enableBox(T::ReducerTemperature), Qt::LeftButton); },
+         [&] { return qint32(page->enableBox(T::ReducerTemperature)->value()); },
+         EcuBlockIndex::ReducerTempCompensation, CompEnableIndex},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        openFromFullMap(AccessLevelFull, c.view);
+        ASSERT_TRUE(settled());
+        const qint32 before = c.shown();
+        step(c.running, 2);
+        qint32 chosen = before;
+        ASSERT_TRUE(whileRequestRuns(15, [&] {
+            c.gesture();
+            chosen = c.shown();
+        }));
+        ASSERT_NE(chosen, before) << "the edit changes what the page shows";
+        const int runningBlock = compTableInfo(c.running).block;
+        const auto onScreen = percent(c.running, 2);
+        EXPECT_TRUE(StandIn::waitFor(
+            [&] {
+                return state->link.PendingRequest == 0 && value(c.block, c.index) == c.shown()
+                    && value(runningBlock, 3) == onScreen();
+            },
+            20000));
+        EXPECT_EQ(c.shown(), chosen);
+        EXPECT_EQ(ecuBlockValues(*state, c.block)[c.index], chosen);
+        EXPECT_EQ(ecuBlockValues(*state, runningBlock)[3], onScreen());
+        page->closeBox();
+    }
 }
 
 } // namespace
