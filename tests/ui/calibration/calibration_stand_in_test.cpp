@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -210,9 +211,9 @@ TEST_F(CalibrationOnStandIn, ARunStartedFromThePageIsConfirmedAndStored)
     EXPECT_EQ(state->link.server.LinkMode, 0);
 }
 
-// No line operation writes the entries past the last breakpoint: the map the
-// switch makes from the calibrated line must still give the line's gas at
-// the petrol times beyond it, never the floor value 1.
+// No segment reaches past the last breakpoint: the map the switch makes from
+// a calibrated line must still give the line's gas at the petrol times
+// beyond it, never the floor value 1.
 TEST_F(CalibrationOnStandIn, AfterALineRunTheSwitchToTheMapKeepsTheLinesGasAtLongPetrolTimes)
 {
     ASSERT_NO_FATAL_FAILURE(start({}));
@@ -255,7 +256,7 @@ TEST_F(CalibrationOnStandIn, AfterALineRunTheSwitchToTheMapKeepsTheLinesGasAtLon
             continue;
         ++longRows;
         const float t = float(index * 128);
-        const int expected = qRound((t * lineAt(index) / 128.0f + float(offset)) * 128.0f / t);
+        const int expected = int(std::nearbyint((t * lineAt(index) / 128.0f + float(offset)) * 128.0f / t));
         ASSERT_GT(expected, 1) << "row " << r;
         for (int c = 0; c < FuelMapColumns; ++c)
             EXPECT_EQ(static_cast<quint8>(map[fuelMapIndex(r, c)]), expected) << "row " << r << " column " << c;
