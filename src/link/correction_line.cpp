@@ -67,11 +67,29 @@ bool buildSegment(CorrectionLineTableArray& table, const CorrectionLinePoint& a,
     return true;
 }
 
+bool isLineTail(int index)
+{
+    return index > LineLastIndex && index <= LineTailEntryLast;
+}
+
+void continueLineTail(CorrectionLineTableArray& table)
+{
+    for (int k = LineLastIndex + 1; k <= LineTailEntryLast; ++k)
+        table[k] = lineCorrectionAt(table, k);
+}
+
 bool pointsInside(const QByteArray& bytes, int count)
 {
     return bytes.size() >= count;
 }
 
+}
+
+float lineCorrectionAt(const CorrectionLineTableArray& table, int index)
+{
+    if (isLineTail(index) && table[index] == 0.0f)
+        return table[LineLastIndex];
+    return table[index];
 }
 
 void ReadCorrectionLineModel(const CorrectionLineTableArray& table, CorrectionLineModelData& model, qint32 offset)
@@ -111,6 +129,7 @@ bool BuildCorrectionLineTable(CorrectionLineTableArray& table, CorrectionLineMod
     if (!isTableIndex(last.position))
         return false;
     table[last.position] = float(last.correction);
+    continueLineTail(table);
     model.alpha = clampTo(model.alpha, LineMinCorrection, LineMaxCorrection);
     table[LineAlphaEntry] = float(model.alpha);
     for (int i = 0; i < CorrectionLinePointCount; ++i)
@@ -163,7 +182,7 @@ void ConvertCorrectionLineToMap(const QByteArray& injTimeAxis, QByteArray& map, 
         if (t == 0.0f)
             v = roundedLong(double(offset));
         else
-            v = roundedLong(double((t * table[p] / 128.0f + float(offset)) * 128.0f / t));
+            v = roundedLong(double((t * lineCorrectionAt(table, p) / 128.0f + float(offset)) * 128.0f / t));
         if (!v)
             continue;
         const char cell = static_cast<char>(clampTo<qint32>(*v, 1, 255));

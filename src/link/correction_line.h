@@ -14,6 +14,7 @@ struct LinkContext;
 // 0.128 ms) in 1/128 units; the model is what the line page edits.
 inline constexpr int LineLastIndex = 156;         // 19.968 ms
 inline constexpr int LineStepEntryLast = 163;     // a map row fills up to here
+inline constexpr int LineTailEntryLast = 164;     // the entries past the last breakpoint end here
 inline constexpr int LineAlphaEntry = 165;
 inline constexpr int LinePositionEntry = 166;     // breakpoint i at 166 + i
 inline constexpr int LineSignedEntryFirst = 157;  // 16-bit entries from here
@@ -31,13 +32,20 @@ inline constexpr double LineTopGasMs = 31.0;
 
 // --- On explicit data -------------------------------------------------------
 
+// The correction the line gives at petrol-time index j. The segments end at
+// the last breakpoint; an entry past it that holds 0 was never written (an
+// older preset or ECU), so it continues the line's last value rather than
+// cutting the gas off at long petrol times.
+float lineCorrectionAt(const CorrectionLineTableArray& table, int index);
+
 // Model from table without clamping; stops at the first value that cannot
 // index the table (later fields keep what they held).
 void ReadCorrectionLineModel(const CorrectionLineTableArray& table, CorrectionLineModelData& model, qint32 offset);
 // Rebuilds the table from the model, clamps alpha and offset, and makes the
-// patch list {offset, 73, 0}. Returns false when a segment could not be
+// patch list {offset, 73, 0}; an entry past the last breakpoint that holds 0
+// takes the line's last value. Returns false when a segment could not be
 // built (equal or unusable positions): the segments before it are written,
-// alpha, positions, clamps and patch are not.
+// alpha, positions, tail, clamps and patch are not.
 bool BuildCorrectionLineTable(CorrectionLineTableArray& table, CorrectionLineModelData& model,
                               QList<ParamPatch>& block15Patches);
 // All 552 bytes from the table; an entry that does not convert keeps its bytes.
@@ -46,7 +54,8 @@ void PackCorrectionLineIntoMap(QByteArray& map, const CorrectionLineTableArray& 
 // the first 352 bytes; a short map leaves the entries it cannot reach.
 
 // The line as an ordinary map: every rpm column of row r gets the line's
-// correction at the row's petrol time with the offset folded in, 1..255.
+// correction at the row's petrol time with the offset folded in, 1..255; a
+// row past the last breakpoint whose entry holds 0 takes the line's last value.
 void ConvertCorrectionLineToMap(const QByteArray& injTimeAxis, QByteArray& map, const CorrectionLineTableArray& table,
                                 qint32 offset);
 // A step curve of the map's diagonal cells into table entries 0..163.

@@ -8,6 +8,7 @@
 #include "session/request_codes.h"
 #include "pages/map/line_switch.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -275,6 +276,66 @@ TEST(CorrectionLineConversion, LineToMapFoldsTheOffsetIntoEveryRpmColumn)
     }
 }
 
+// Entries 157..164 lie past the last breakpoint: no segment writes them.
+struct LineTailCase {
+    const char* what;
+    std::array<float, 8> tail;     // entries 157..164 as a preset or an ECU holds them
+    std::array<float, 8> expected; // what the line gives there
+};
+
+void PrintTo(const LineTailCase& c, std::ostream* os) { *os << c.what; }
+
+class CorrectionLineTail : public ::testing::TestWithParam<LineTailCase> {
+protected:
+    static constexpr float LastValue = 122.0f;
+    static constexpr int TailFirst = LineLastIndex + 1;
+
+    CorrectionLineTableArray tableWithTheTail() const
+    {
+        CorrectionLineTableArray table {};
+        table[LineLastIndex] = LastValue;
+        for (int k = TailFirst; k <= LineTailEntryLast; ++k)
+            table[k] = GetParam().tail[k - TailFirst];
+        return table;
+    }
+};
+
+TEST_P(CorrectionLineTail, TheBuildContinuesTheLastValueWhereTheTailHoldsZero)
+{
+    CorrectionLineTableArray table = tableWithTheTail();
+    CorrectionLineModelData model = defaultModel();
+    model.points[8].correction = qint32(LastValue);
+    QList<ParamPatch> patches;
+    ASSERT_TRUE(BuildCorrectionLineTable(table, model, patches));
+    for (int k = TailFirst; k <= LineTailEntryLast; ++k)
+        EXPECT_EQ(table[k], GetParam().expected[k - TailFirst]) << k;
+    EXPECT_EQ(table[LineAlphaEntry], 128.0f);
+}
+
+TEST_P(CorrectionLineTail, TheMapsTopRowsTakeTheLinesValueWhereTheTailHoldsZero)
+{
+    const CorrectionLineTableArray table = tableWithTheTail();
+    QByteArray axis(InjTimeAxisLength, '\0');
+    for (int r = 0; r < 8; ++r)
+        axis[r] = static_cast<char>(TailFirst + r);
+    QByteArray map(FuelMapLength, '\0');
+    ConvertCorrectionLineToMap(axis, map, table, 0);
+    for (int r = 0; r < 8; ++r) {
+        for (int column = 0; column < FuelMapColumns; ++column)
+            ASSERT_EQ(byteAt(map, fuelMapIndex(r, column)), int(GetParam().expected[r]))
+                << "row " << r << " column " << column;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, CorrectionLineTail,
+    ::testing::Values(
+        LineTailCase {"Unwritten", {0, 0, 0, 0, 0, 0, 0, 0}, {122, 122, 122, 122, 122, 122, 122, 122}},
+        LineTailCase {"Written", {140, 141, 142, 143, 144, 145, 146, 147},
+                      {140, 141, 142, 143, 144, 145, 146, 147}},
+        LineTailCase {"PartlyWritten", {0, 90, 0, 0, 200, 0, 0, 0}, {122, 90, 122, 122, 200, 122, 122, 122}}),
+    [](const ::testing::TestParamInfo<LineTailCase>& info) { return std::string(info.param.what); });
+
 TEST(CorrectionLineConversion, AnAxisBeyondTheTableLeavesItsRow)
 {
     CorrectionLineTableArray table {};
@@ -378,6 +439,9 @@ TEST_F(CorrectionLineState, TheSampleLinePresetsHoldAPackedLineAndAnOffset)
         EXPECT_EQ(model.alpha, 128) << name;
         EXPECT_EQ(model.points[8].position, 156) << name;
         EXPECT_GT(model.points[3].correction, 128) << name;
+        for (int k = LineLastIndex + 1; k <= LineTailEntryLast; ++k)
+            EXPECT_EQ(state.map.CorrectionLineTable[k], state.map.CorrectionLineTable[LineLastIndex])
+                << name << " " << k;
         qint32 offset = 0;
         qint32 deadTime = 0;
         EXPECT_TRUE(ReadFileBlockParameter(state.link, 15, path, QStringLiteral("[BLK_6]"), 73, offset));

@@ -11,6 +11,7 @@
 //   EXPECT_EQ(sent.framesWithCommand(CMD_WRITE_BLK3, mark), 1);
 
 #include "link/block_codec.h"
+#include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "session/session_download_step.h"
 #include "program/program_state.h"
@@ -47,4 +48,20 @@ inline QList<qint32> ecuBlockValues(ProgramState& state, int blockIndex)
     EcuBlock block = state.link.EcuBlocks[blockIndex];
     decodeBlockReplyQuietly(reply, block, state.link, 0.0f);
     return block.Values;
+}
+
+// The map as the ECU sends it now, the session tick held off as above. Like
+// every map read it also records the bytes as the ECU's map and unpacks the
+// line table from them; the program's map stays.
+inline QByteArray ecuFuelMap(ProgramState& state)
+{
+    quint8& busy = state.session.Timer1Busy;
+    const quint8 wasBusy = busy;
+    busy = 1;
+    QByteArray map;
+    QByteArray descriptor;
+    const int result = ReadFuelMap(state, map, descriptor);
+    busy = wasBusy;
+    EXPECT_EQ(result, LINK_RESULT_OK) << "map";
+    return map;
 }

@@ -3,8 +3,13 @@
 // tick, so the installer's clicks come from a timer that fires in its waits.
 #include "pages/calibration/calibration_steps.h"
 #include "calibration/fast_calibration_settings.h"
+#include "access/access_levels.h"
+#include "access/access_passwords.h"
 #include "editions/edition.h"
+#include "forms/page_ids.h"
+#include "link/correction_line.h"
 #include "link/ecu_block.h"
+#include "link/map_data.h"
 #include "link/request_gate.h"
 #include "link/session_data.h"
 #include "program/program_state.h"
@@ -13,17 +18,26 @@
 #include "support/stand_in_window.h"
 #include "ui/calibration/frm_autotuning.h"
 #include "ui/controls/lv_button.h"
+#include "ui/map/frm_retta.h"
+#include "ui/menu/frm_pw.h"
+#include "ui/menu/frm_vepmenu.h"
 #include "ui/shell/frm_vepmenutop2.h"
+#include "ui/shell/frm_vepmenutopex.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
 
 using namespace EcuBlockIndex;
+
+constexpr int MapButton = 2; // the parameters bar's map pages
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs) { return StandIn::waitFor(done, timeoutMs); }
 
@@ -52,6 +66,25 @@ protected:
         installer.stop();
         installer.disconnect();
         StandInWindowTest::TearDown();
+    }
+
+    void confirmALineRun(const std::function<void(qint32 phase)>& beforeConfirming = {});
+    bool runEnded() const;
+
+    // The full level's password typed into the start menu's login.
+    void logInAtTheFullLevel()
+    {
+        AccessPasswordStore store;
+        store.setHash(AccessPassword::FullAccessPassword, hashPassword(QStringLiteral("WRENCHY"), 64));
+        ASSERT_TRUE(saveAccessPasswords(accessPasswordsPath(program.standIn.root()), store));
+        window->SelezioneScheda(Pages::StartMenu);
+        auto* menu = dynamic_cast<FRM_VEPMenu*>(state->forms.FRM_VEPMenu);
+        ASSERT_NE(menu, nullptr);
+        menu->Image1_MouseUp(7);
+        ASSERT_TRUE(menu->loginDialog());
+        QTest::keyClicks(menu->loginDialog()->Text1, QStringLiteral("wrenchy"));
+        QTest::keyClick(menu->loginDialog()->Text1, Qt::Key_Return);
+        ASSERT_EQ(state->shell.AccessLevel, AccessLevelFull);
     }
 
     FrmAutoTuning* page = nullptr;
@@ -135,17 +168,16 @@ TEST_F(CalibrationOnStandIn, ARunStartedFromThePageReachesTheInjectorPhase)
     EXPECT_EQ(state->link.server.LinkMode, 0);
 }
 
-TEST_F(CalibrationOnStandIn, ARunStartedFromThePageIsConfirmedAndStored)
+// A whole run of the line type: the speed each phase asks for and every
+// confirmation; beforeConfirming sees each phase whose OK is enabled.
+void CalibrationOnStandIn::confirmALineRun(const std::function<void(qint32 phase)>& beforeConfirming)
 {
-    ASSERT_NO_FATAL_FAILURE(start({}));
     state->calibration.WaitCalibrationConditions = [](CoreContext& s) {
         const qint32 result = WaitCalibrationConditions(s);
         s.calibration.Settings = fastCalibrationSettings();
         return result;
     };
-    qint32 lastPhase = 0;
-    bool pictured = false;
-    operate([&] {
+    operate([this, beforeConfirming, lastPhase = qint32(0)]() mutable {
         const qint32 phase = state->calibration.AutoCalPhase;
         if (phase != lastPhase && (phase == 4 || phase == 6))
             program.standIn.writeControl(phase == 4 ? "rpm = 2600\n" : "rpm = 850\n");
@@ -154,14 +186,27 @@ TEST_F(CalibrationOnStandIn, ARunStartedFromThePageIsConfirmedAndStored)
             page->cmd_retta->click();
         if (!page->CmdCalOk->isEnabled())
             return;
-        if (phase == 6 && !pictured)
-            pictured = savePicture(*window, "calibration", "calibration_confirmation");
+        if (beforeConfirming)
+            beforeConfirming(phase);
         page->CmdCalOk->click();
     });
     page->CmdCalStart->click();
-    ASSERT_TRUE(waitFor(
-        [&] { return pictured && state->session.SessionState == SessionStates::Online && page->CmdCalStart->isEnabled(); },
-        180000));
+}
+
+bool CalibrationOnStandIn::runEnded() const
+{
+    return state->session.SessionState == SessionStates::Online && page->CmdCalStart->isEnabled();
+}
+
+TEST_F(CalibrationOnStandIn, ARunStartedFromThePageIsConfirmedAndStored)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    bool pictured = false;
+    confirmALineRun([&](qint32 phase) {
+        if (phase == 6 && !pictured)
+            pictured = savePicture(*window, "calibration", "calibration_confirmation");
+    });
+    ASSERT_TRUE(waitFor([&] { return pictured && runEnded(); }, 180000));
     EXPECT_EQ(blockValue(*state, ProductionData, 7) & 0x0F, 5); // marked as calibrated
     EXPECT_EQ(state->link.server.LinkMode, 0);
 }
@@ -224,6 +269,59 @@ TEST_F(CalibrationOnStandIn, AnEcuThatRefusesToClearItsLearnedDataFailsTheStoreA
     EXPECT_EQ(ecuBlockValues(*state, ExtendedSettings), block15);
     EXPECT_EQ(state->map.MapDescriptor, descriptor);
     EXPECT_EQ(state->map.FuelMap, map);
+}
+
+// No segment reaches past the last breakpoint: the map the switch makes from
+// a calibrated line must still give the line's gas at the petrol times
+// beyond it, never the floor value 1.
+TEST_F(CalibrationOnStandIn, AfterALineRunTheSwitchToTheMapKeepsTheLinesGasAtLongPetrolTimes)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    bool confirmedTheResult = false;
+    confirmALineRun([&](qint32 phase) { confirmedTheResult = confirmedTheResult || phase == 6; });
+    ASSERT_TRUE(waitFor([&] { return confirmedTheResult && runEnded(); }, 180000));
+    installer.stop();
+    ASSERT_EQ(blockValue(*state, ProductionData, 7) & 0x0F, 5); // stored as calibrated
+
+    // The switch asks for the key off and the full level.
+    ASSERT_TRUE(program.standIn.writeControl("key = 0\nengine = 0\n"));
+    ASSERT_TRUE(waitFor([&] { return !ignitionKeyOn(*state); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(logInAtTheFullLevel());
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
+    window->SelezioneScheda(Pages::StartMenu);
+    static_cast<FRM_VEPMenuTopEx*>(window->form(ShellForm::ParamTopBar))->BUT_Menu_Click(MapButton);
+    ASSERT_EQ(state->shell.CurrentPage, Pages::CorrectionLine);
+    auto* line = dynamic_cast<FrmRetta*>(state->forms.FrmRetta);
+    ASSERT_NE(line, nullptr);
+
+    // The line the run left in the ECU.
+    CorrectionLineTableArray ecuLine {};
+    UnpackCorrectionLineFromMap(ecuFuelMap(*state), ecuLine);
+    ASSERT_GT(ecuLine[LineLastIndex], 1.0f);
+    const qint32 offset = ecuBlockValues(*state, ExtendedSettings)[LineOffsetParameter];
+    // Past the last breakpoint an entry of 0 stands for the line's last value.
+    const auto lineAt = [&](int index) { return ecuLine[index] != 0.0f ? ecuLine[index] : ecuLine[LineLastIndex]; };
+
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
+    QTest::mouseClick(line->CmdSwitch2Mappa, Qt::LeftButton);
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
+    ASSERT_EQ(state->shell.CurrentPage, Pages::SimplifiedMap);
+
+    const QByteArray map = ecuFuelMap(*state);
+    ASSERT_EQ(map.size(), FuelMapLength);
+    int longRows = 0;
+    for (int r = 0; r < FuelMapRows; ++r) {
+        const int index = static_cast<quint8>(state->map.InjTimeAxis[r]);
+        if (index <= LineLastIndex)
+            continue;
+        ++longRows;
+        const float t = float(index * 128);
+        const int expected = int(std::nearbyint((t * lineAt(index) / 128.0f + float(offset)) * 128.0f / t));
+        ASSERT_GT(expected, 1) << "row " << r;
+        for (int c = 0; c < FuelMapColumns; ++c)
+            EXPECT_EQ(static_cast<quint8>(map[fuelMapIndex(r, c)]), expected) << "row " << r << " column " << c;
+    }
+    EXPECT_GT(longRows, 0);
 }
 
 TEST_F(CalibrationOnStandIn, AnEcuSilentMidRunIsPutBackByTheReconnection)
