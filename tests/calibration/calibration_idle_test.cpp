@@ -454,6 +454,11 @@ TEST_F(IdleCalibration, TheLineTypeStoresThePackedLineInLineMode)
     UnpackCorrectionLineFromMap(ecu->fuelMap(), stored);
     for (int i = 0; i <= LineLastIndex; ++i)
         EXPECT_FLOAT_EQ(stored[i], state->map.CorrectionLineTable[i]) << i;
+    // Past the last breakpoint the calibrated line goes on at its last value,
+    // not at the preset's.
+    ASSERT_NE(stored[LineLastIndex], preset[LineLastIndex]);
+    for (int i = LineLastIndex + 1; i <= LineTailEntryLast; ++i)
+        EXPECT_FLOAT_EQ(lineCorrectionAt(stored, i), stored[LineLastIndex]) << i;
 }
 
 // A preset line that cannot stand for its block: the step that reads it

@@ -130,6 +130,19 @@ void scaleLineCorrections(CorrectionLineModelData& model, const CorrectionLineTa
     }
 }
 
+// The entries past the last breakpoint are the line too: scaled as the
+// breakpoints are, the line goes on at its new last value rather than at the
+// preset's. An entry of 0 already stands for the last value.
+void scaleLineTail(CorrectionLineTableArray& table, float ratio)
+{
+    for (int i = LineLastIndex + 1; i <= LineTailEntryLast; ++i) {
+        if (table[i] == 0.0f)
+            continue;
+        const qint32 d = roundHalfEvenToInt(LineDefaultCorrection - table[i]);
+        table[i] = float(LineDefaultCorrection - roundHalfEvenToInt(ratio * d));
+    }
+}
+
 qint32 buildLine(CoreContext& state)
 {
     CalibrationData& cal = state.calibration;
@@ -157,6 +170,7 @@ qint32 buildLine(CoreContext& state)
     CorrectionLineModelData& model = map.CorrectionLineModel;
     CorrectionLineTableArray& table = map.CorrectionLineTable;
     scaleLineCorrections(model, table, ratio);
+    scaleLineTail(table, ratio);
     QList<ParamPatch> patches;
     model.offset = blockValue(state, ExtendedSettings, LineOffsetParameter);
     // Breakpoints the preset does not hold apart make no line.
