@@ -140,6 +140,28 @@ TEST_P(StagedSampleData, DictionaryHoldsEveryFixedEntryAndMarkerInEveryLanguage)
     }
 }
 
+// The firmware update starts only with the key off and the engine stopped;
+// what the page asks of the installer says the same in every language.
+TEST_P(StagedSampleData, TheFirmwareTextsAskForTheKeyOffAndTheEngineStopped)
+{
+    const ClsLingue d = dictionary();
+    const int page = d.findEntry(QStringLiteral("[Frm_Firmware]"), 0);
+    ASSERT_GT(page, 77);
+    const struct {
+        int entry;
+        const char* english;
+        const char* german;
+    } texts[] = {
+        {38, "Stop the engine and turn the key off, then update",
+         "Motor abstellen und Zündung ausschalten, dann aktualisieren"},
+        {page + 28, "Key off, engine off until the end.", "Bis zum Ende: Zündung aus, Motor aus."},
+    };
+    for (const auto& t : texts) {
+        EXPECT_EQ(d.VoceDizionario(0, t.entry), QString::fromUtf8(t.english)) << t.entry;
+        EXPECT_EQ(d.VoceDizionario(1, t.entry), QString::fromUtf8(t.german)) << t.entry;
+    }
+}
+
 TEST_P(StagedSampleData, LanguageIconsAndFont)
 {
     const ClsLingue d = dictionary();
