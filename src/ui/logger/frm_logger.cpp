@@ -48,6 +48,7 @@ constexpr TwipsRect ProgressPlace {60, 60, 3880, 255};
 constexpr int RequestRetryMs = 100;
 constexpr int MissingCompanionEntry = 14;
 constexpr int NoTraceEntry = 19;
+constexpr int NotSavedEntry = 20;
 constexpr double SavedReadoutX = 60;
 
 const QString SaveFilter = QStringLiteral("View Files  (*.vfl)");
@@ -768,8 +769,10 @@ void FrmLogger::CmdSaveLogOsc_Click()
     const bool copied = CopyLoggerFile(state_.startup.paths.LoggerTracePath, chosen, &progress);
     LblBarra->hide();
     ShpBarra->hide();
-    if (!copied)
+    if (!copied) {
+        showPageError(NotSavedEntry, chosen);
         return;
+    }
     state_.session.LoggerFileToOpen = chosen;
     if (!readOpenedTrace())
         return;
@@ -792,10 +795,10 @@ void FrmLogger::CmdOpen_Click()
     afterRequest(requests_.open(state_, chosen));
 }
 
-void FrmLogger::showPageError(int entry)
+void FrmLogger::showPageError(int entry, const QString& path)
 {
-    state_.prompts.showMessage(state_.edition.windowTitle,
-                               state_.language.LanguageDictionary.currentText(textBase() + entry),
+    const QString text = state_.language.LanguageDictionary.currentText(textBase() + entry);
+    state_.prompts.showMessage(state_.edition.windowTitle, QString(text).replace(QStringLiteral("{0}"), path),
                                UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
 }
 
