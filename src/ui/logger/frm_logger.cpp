@@ -46,9 +46,14 @@ constexpr double TimeMarkLift = 300;
 constexpr int BarRimPixels = 4;
 constexpr TwipsRect ProgressPlace {60, 60, 3880, 255};
 constexpr int RequestRetryMs = 100;
+constexpr int OpenTipEntry = 5;
+constexpr int SaveTipEntry = 6;
 constexpr int MissingCompanionEntry = 14;
 constexpr int NoTraceEntry = 19;
 constexpr int NotSavedEntry = 20;
+// Short words for the narrow buttons; their tips keep the long ones.
+constexpr int OpenCaptionEntry = 21;
+constexpr int SaveCaptionEntry = 22;
 constexpr double SavedReadoutX = 60;
 
 const QString SaveFilter = QStringLiteral("View Files  (*.vfl)");
@@ -108,6 +113,8 @@ FrmLogger::FrmLogger(ProgramState& state, QWidget* parent)
     setObjectName(QStringLiteral("FrmLogger"));
     setBackground(fromWindowsColor(PageBackColour));
     captions_ = buildDesign(*this, fixedLayout_, designTable());
+    captions_.add(CmdOpen, {"[Frm_Logger]", OpenCaptionEntry});
+    captions_.add(CmdSaveLogOsc, {"[Frm_Logger]", SaveCaptionEntry});
     finishControls();
     requestRetry_.setInterval(RequestRetryMs);
     connect(&requestRetry_, &QTimer::timeout, this, &FrmLogger::retryHeldRequest);
@@ -154,8 +161,8 @@ QList<Row> FrmLogger::designTable()
         barButton(slot(&F::CmdZoomIn, "CmdZoomIn"), 720, QStringLiteral("\u2195+"), 2, &F::CmdZoomIn_Click),
         barButton(slot(&F::CmdUp, "CmdUp"), 1350, QStringLiteral("\u25B2"), 3, &F::CmdUp_Click),
         barButton(slot(&F::CmdDw, "CmdDw"), 1980, QStringLiteral("\u25BC"), 4, &F::CmdDw_Click),
-        barButton(slot(&F::CmdOpen, "CmdOpen"), 3240, QStringLiteral("Open"), 5, &F::CmdOpen_Click),
-        barButton(slot(&F::CmdSaveLogOsc, "CmdSaveLogOsc"), 3870, QStringLiteral("Save"), 6, &F::CmdSaveLogOsc_Click),
+        barButton(slot(&F::CmdOpen, "CmdOpen"), 3240, QString(), OpenTipEntry, &F::CmdOpen_Click),
+        barButton(slot(&F::CmdSaveLogOsc, "CmdSaveLogOsc"), 3870, QString(), SaveTipEntry, &F::CmdSaveLogOsc_Click),
     };
     for (int i : {RunOption, StopOption})
         rows << barButton(slot(&F::OptRun, i, "OptRun"), 4500 + 630 * i,
