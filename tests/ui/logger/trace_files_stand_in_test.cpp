@@ -200,8 +200,6 @@ TEST_F(TraceFilesOnStandIn, ASaveThatCannotReadTheRecordingSaysSoAndKeepsBothFil
 
     chosen = {trace};
     QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
-    ASSERT_EQ(prompts.shown.size(), boxes + 1);
-    EXPECT_TRUE(prompts.shown.last().text.contains(trace)) << prompts.shown.last().text.toStdString();
     EXPECT_EQ(fileBytes(trace), older);
     EXPECT_EQ(state->logger.LoggerState, LoggerStopped);
     EXPECT_EQ(state->session.LoggerFileToOpen, fileToOpen) << "no trace opened";
@@ -209,6 +207,8 @@ TEST_F(TraceFilesOnStandIn, ASaveThatCannotReadTheRecordingSaysSoAndKeepsBothFil
     EXPECT_TRUE(page->ScrlTime->isHidden());
     EXPECT_EQ(state->link.PendingRequest, 0) << "no companion for a trace not saved";
     EXPECT_FALSE(FileExists(companion));
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_TRUE(prompts.shown.last().text.contains(trace)) << prompts.shown.last().text.toStdString();
 
     state->startup.paths.LoggerTracePath = recordingPath;
     EXPECT_EQ(fileBytes(recordingPath), recorded);
