@@ -66,7 +66,7 @@ const struct {
     {"[FrmDatiInst]", "1-10"},
     {"[Start_VEP_Diagnosis]", "1-23"},
     {"[Frm_Wizard]", "1-16 20-82"},
-    {"[Frm_Logger]", "1-18"},
+    {"[Frm_Logger]", "1-22"},
 };
 
 const char* FixedEntries = "0 2-9 16-21 23-34 36 38-57 61 63 66-77 360";
@@ -137,6 +137,28 @@ TEST_P(StagedSampleData, DictionaryHoldsEveryFixedEntryAndMarkerInEveryLanguage)
         EXPECT_LE(end, errors + 33);
         for (int row = errors + 1; row < end; ++row)
             EXPECT_TRUE(d.VoceDizionario(lang, row).contains(QLatin1Char('?'))) << row;
+    }
+}
+
+// The firmware update starts only with the key off and the engine stopped;
+// what the page asks of the installer says the same in every language.
+TEST_P(StagedSampleData, TheFirmwareTextsAskForTheKeyOffAndTheEngineStopped)
+{
+    const ClsLingue d = dictionary();
+    const int page = d.findEntry(QStringLiteral("[Frm_Firmware]"), 0);
+    ASSERT_GT(page, 77);
+    const struct {
+        int entry;
+        const char* english;
+        const char* german;
+    } texts[] = {
+        {38, "Stop the engine and turn the key off, then update",
+         "Motor abstellen und Zündung ausschalten, dann aktualisieren"},
+        {page + 28, "Key off, engine off until the end.", "Bis zum Ende: Zündung aus, Motor aus."},
+    };
+    for (const auto& t : texts) {
+        EXPECT_EQ(d.VoceDizionario(0, t.entry), QString::fromUtf8(t.english)) << t.entry;
+        EXPECT_EQ(d.VoceDizionario(1, t.entry), QString::fromUtf8(t.german)) << t.entry;
     }
 }
 

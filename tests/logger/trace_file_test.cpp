@@ -4,6 +4,7 @@
 #include "link/block_codec.h"
 
 #include "../support/scratch_folder.h"
+#include "../support/unreadable_file.h"
 #include "trace_builder.h"
 
 #include <QBuffer>
@@ -204,6 +205,22 @@ TEST_F(TraceFileTest, CopyKeepsTheHeaderAndEveryTriplet)
     EXPECT_FALSE(CopyLoggerFile(source, longest));
     EXPECT_EQ(ScratchFolder::readBytes(longest), old) << "a copy that cannot replace the old file";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file is left";
+}
+
+// A source that opens and then fails to read is a failed copy, not an
+// empty recording put over the old file.
+TEST_F(TraceFileTest, ACopyWhoseSourceCannotBeReadFailsAndLeavesTheOldFile)
+{
+    const QString unreadable = fileThatOpensButCannotBeRead();
+    ASSERT_TRUE(opensButCannotBeRead(unreadable));
+    ScratchFolder dir;
+    const QByteArray old = TraceBuilder(link).live(9, {{15, 1}}).text();
+    const QString saved = dir.writeBytes("x.vfl", old);
+    EXPECT_FALSE(CopyLoggerFile(unreadable, saved));
+    EXPECT_EQ(ScratchFolder::readBytes(saved), old);
+    EXPECT_FALSE(CopyLoggerFile(unreadable, dir.filePath("new.vfl")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"x.vfl"})
+        << "no new file and no temporary file";
 }
 
 } // namespace

@@ -87,7 +87,7 @@ TEST(ScanReport, WritesOpensAndReportsRefusals)
 
     WriteScanReport(input, grid, [](const QString&) { return false; }, prompts);
     ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].text, "No association for file extension");
+    EXPECT_EQ(prompts.shown[0].text, "No association for file extension: " + path);
 
     input.lngFolder = scratch.filePath("missing");
     EXPECT_EQ(WriteScanReport(input, grid, [](const QString&) { return true; }, prompts), "");

@@ -463,8 +463,13 @@ bool CopyLoggerFile(const QString& source, const QString& destination, TraceProg
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QList<QByteArray> lines = crlfLines(in.readAll());
+    const QByteArray content = in.readAll();
+    // A read that broke off gives no bytes or some: either would be saved
+    // as the whole recording.
+    if (in.error() != QFileDevice::NoError)
+        return false;
     in.close();
+    QList<QByteArray> lines = crlfLines(content);
     // The last CR LF ends the last line; it starts none.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

@@ -52,5 +52,7 @@ bool ReadTraceFile(TraceArrays& arrays, const QString& path, const QList<LoggerC
 bool holdsTraceRecord(const QString& path);
 
 // Copies the trace at source line by line to destination through a
-// temporary file, so a failed copy leaves no half trace. False on failure.
+// temporary file, so a failed copy leaves no half trace and any file of
+// that name as it was. False on failure, a source that opens but cannot be
+// read to its end among them.
 bool CopyLoggerFile(const QString& source, const QString& destination, TraceProgress* progress = nullptr);

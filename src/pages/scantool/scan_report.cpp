@@ -106,10 +106,15 @@ QString WriteScanReport(const ScanReportInput& input, const ScanGrid& grid, cons
                             UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
         return {};
     }
-    if (!opener(reportPath)) {
-        const QString message = QFile::exists(reportPath) ? QStringLiteral("No association for file extension")
-                                                          : QStringLiteral("File not found");
-        prompts.showMessage(input.programTitle, message, UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
-    }
+    if (!opener(reportPath))
+        prompts.showMessage(input.programTitle, ScanReportNotShownText(reportPath), UserPrompts::Icon::None,
+                            UserPrompts::Buttons::Ok);
     return reportPath;
+}
+
+QString ScanReportNotShownText(const QString& reportPath)
+{
+    const QString why = QFile::exists(reportPath) ? QStringLiteral("No association for file extension")
+                                                  : QStringLiteral("File not found");
+    return why + QStringLiteral(": ") + reportPath;
 }

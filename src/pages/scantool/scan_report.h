@@ -27,7 +27,8 @@ QString DecodeScanTemplate(const QByteArray& bytes);
 // UTF-8 with a byte-order mark.
 QByteArray EncodeScanReport(const QString& report);
 
-// How the report is shown: true when the desktop took it.
+// How the report is shown: true when the desktop took it. A viewer that
+// turns out later not to show it is told with ScanReportNotShownText.
 using ScanReportOpener = std::function<bool(const QString& path)>;
 
 struct ScanReportInput {
@@ -43,3 +44,6 @@ struct ScanReportInput {
 // the report on success, else empty.
 QString WriteScanReport(const ScanReportInput& input, const ScanGrid& grid, const ScanReportOpener& opener,
                         UserPrompts& prompts);
+
+// The box's text for a report that no viewer shows, naming the report.
+QString ScanReportNotShownText(const QString& reportPath);

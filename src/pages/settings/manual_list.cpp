@@ -38,3 +38,8 @@ QStringList manualListFor(const QString& manualsFolder, bool languageFilterOn, c
         return FillManualList(manualsFolder, QString(), QString());
     return FillManualList(manualsFolder, manualLanguageFilter(dictionary), manualExclusion(edition));
 }
+
+QString ManualNotShownText(const QString& path)
+{
+    return QStringLiteral("No association for file extension: ") + path;
+}

@@ -21,3 +21,6 @@ QString manualExclusion(const Edition& edition);
 // current language's manuals of this edition.
 QStringList manualListFor(const QString& manualsFolder, bool languageFilterOn, const ClsLingue& dictionary,
                           const Edition& edition);
+
+// The box's text for a manual that no viewer shows, naming the manual.
+QString ManualNotShownText(const QString& path);

@@ -46,8 +46,14 @@ constexpr double TimeMarkLift = 300;
 constexpr int BarRimPixels = 4;
 constexpr TwipsRect ProgressPlace {60, 60, 3880, 255};
 constexpr int RequestRetryMs = 100;
+constexpr int OpenTipEntry = 5;
+constexpr int SaveTipEntry = 6;
 constexpr int MissingCompanionEntry = 14;
 constexpr int NoTraceEntry = 19;
+constexpr int NotSavedEntry = 20;
+// Short words for the narrow buttons; their tips keep the long ones.
+constexpr int OpenCaptionEntry = 21;
+constexpr int SaveCaptionEntry = 22;
 constexpr double SavedReadoutX = 60;
 
 const QString SaveFilter = QStringLiteral("View Files  (*.vfl)");
@@ -107,6 +113,8 @@ FrmLogger::FrmLogger(ProgramState& state, QWidget* parent)
     setObjectName(QStringLiteral("FrmLogger"));
     setBackground(fromWindowsColor(PageBackColour));
     captions_ = buildDesign(*this, fixedLayout_, designTable());
+    captions_.add(CmdOpen, {"[Frm_Logger]", OpenCaptionEntry});
+    captions_.add(CmdSaveLogOsc, {"[Frm_Logger]", SaveCaptionEntry});
     finishControls();
     requestRetry_.setInterval(RequestRetryMs);
     connect(&requestRetry_, &QTimer::timeout, this, &FrmLogger::retryHeldRequest);
@@ -153,8 +161,8 @@ QList<Row> FrmLogger::designTable()
         barButton(slot(&F::CmdZoomIn, "CmdZoomIn"), 720, QStringLiteral("\u2195+"), 2, &F::CmdZoomIn_Click),
         barButton(slot(&F::CmdUp, "CmdUp"), 1350, QStringLiteral("\u25B2"), 3, &F::CmdUp_Click),
         barButton(slot(&F::CmdDw, "CmdDw"), 1980, QStringLiteral("\u25BC"), 4, &F::CmdDw_Click),
-        barButton(slot(&F::CmdOpen, "CmdOpen"), 3240, QStringLiteral("Open"), 5, &F::CmdOpen_Click),
-        barButton(slot(&F::CmdSaveLogOsc, "CmdSaveLogOsc"), 3870, QStringLiteral("Save"), 6, &F::CmdSaveLogOsc_Click),
+        barButton(slot(&F::CmdOpen, "CmdOpen"), 3240, QString(), OpenTipEntry, &F::CmdOpen_Click),
+        barButton(slot(&F::CmdSaveLogOsc, "CmdSaveLogOsc"), 3870, QString(), SaveTipEntry, &F::CmdSaveLogOsc_Click),
     };
     for (int i : {RunOption, StopOption})
         rows << barButton(slot(&F::OptRun, i, "OptRun"), 4500 + 630 * i,
@@ -768,8 +776,10 @@ void FrmLogger::CmdSaveLogOsc_Click()
     const bool copied = CopyLoggerFile(state_.startup.paths.LoggerTracePath, chosen, &progress);
     LblBarra->hide();
     ShpBarra->hide();
-    if (!copied)
+    if (!copied) {
+        showPageError(NotSavedEntry, chosen);
         return;
+    }
     state_.session.LoggerFileToOpen = chosen;
     if (!readOpenedTrace())
         return;
@@ -792,10 +802,10 @@ void FrmLogger::CmdOpen_Click()
     afterRequest(requests_.open(state_, chosen));
 }
 
-void FrmLogger::showPageError(int entry)
+void FrmLogger::showPageError(int entry, const QString& path)
 {
-    state_.prompts.showMessage(state_.edition.windowTitle,
-                               state_.language.LanguageDictionary.currentText(textBase() + entry),
+    const QString text = state_.language.LanguageDictionary.currentText(textBase() + entry);
+    state_.prompts.showMessage(state_.edition.windowTitle, QString(text).replace(QStringLiteral("{0}"), path),
                                UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
 }
 

@@ -121,8 +121,9 @@ private:
     QLabel* timeLabel(int index);
     void startRecording();
     void stopRecording();
-    // The page's text at entry in an error box.
-    void showPageError(int entry);
+    // The page's text at the entry in an error box, a file's path in place
+    // of its "{0}".
+    void showPageError(int entry, const QString& path = QString());
     void afterWindowMove();
     void channelChanged();
     void paintChannelLabel(int channel, bool selected);

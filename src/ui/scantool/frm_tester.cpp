@@ -7,7 +7,6 @@
 #include "base/numbers.h"
 #include "program/program_state.h"
 #include "ui/controls/text_fit.h"
-#include "ui/shell/open_with_default_program.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/pictures/svg_picture.h"
 
@@ -69,8 +68,11 @@ QIcon pictureIcon(ScanPicture picture)
 } // namespace
 
 FrmTester::FrmTester(ProgramState& state, QWidget* mainWindow)
-    : DesignForm(DesignSize, mainWindow), state_(state), opener_(OpenWithDefaultProgram)
+    : DesignForm(DesignSize, mainWindow), state_(state),
+      opener_([this](const QString& path) { return viewer_.OpenWithDefaultProgram(path); })
 {
+    connect(&viewer_, &DocumentViewer::noViewer, this,
+            [this](const QString& path) { message(ScanReportNotShownText(path)); });
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
     setObjectName(QStringLiteral("FrmTester"));
     setBackground(colourOf(WindowBack));

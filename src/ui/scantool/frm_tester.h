@@ -8,6 +8,7 @@
 #include "pages/scantool/scan_tool_window.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/shell/document_viewer.h"
 
 #include <array>
 
@@ -36,6 +37,8 @@ public:
 
     // Replaces the desktop's opener of the report (tests).
     void setReportOpener(ScanReportOpener opener) { opener_ = std::move(opener); }
+    // The viewer that shows the report unless the opener was replaced.
+    DocumentViewer& reportViewer() { return viewer_; }
 
     const ScanToolTables& tables() const { return tables_; }
     const ScanGrid& scanGrid() const { return grid_; }
@@ -100,6 +103,7 @@ private:
     bool fieldsRefreshDue_ = false;
     bool loaded_ = false;
     quint32 messageBack_ = 0x404040;
+    DocumentViewer viewer_;
     ScanReportOpener opener_;
     EcuBlock noBlock19_;
     DesignCaptions captions_;

@@ -25,14 +25,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QRadioButton>
-#include <QUrl>
 
 namespace {
 
@@ -48,11 +46,6 @@ QString systemReplayChooser(QWidget* parent, const QString& folder, const QStrin
     return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
 }
 
-bool openWithDesktop(const QString& path)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
 // The hourglass while a language change reloads every form.
 struct BusyPointer {
     BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -63,8 +56,10 @@ struct BusyPointer {
 
 FrmMisc::FrmMisc(ProgramState& state, QWidget* parent)
     : DesignForm(DesignSize, parent), state_(state), languageLayout_({4755.0, 5835.0}), portLayout_({5940.0, 2535.0}),
-      chooseReplayFile_(systemReplayChooser), openDocument_(openWithDesktop)
+      chooseReplayFile_(systemReplayChooser),
+      openDocument_([this](const QString& path) { return viewer_.OpenWithDefaultProgram(path); })
 {
+    connect(&viewer_, &DocumentViewer::noViewer, this, &FrmMisc::sayNoViewer);
     setObjectName(QStringLiteral("FrmMisc"));
     setFocusPolicy(Qt::StrongFocus);
     setBackground(fromWindowsColor(ShellFormBackColor));
@@ -382,8 +377,13 @@ void FrmMisc::BUT_PDF_Click()
         return;
     // Without a viewer the click would pass without a trace.
     if (!openDocument_(path))
-        state_.prompts.showMessage(state_.edition.windowTitle, QStringLiteral("No association for file extension"),
-                                   UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
+        sayNoViewer(path);
+}
+
+void FrmMisc::sayNoViewer(const QString& path)
+{
+    state_.prompts.showMessage(state_.edition.windowTitle, ManualNotShownText(path), UserPrompts::Icon::None,
+                               UserPrompts::Buttons::Ok);
 }
 
 void FrmMisc::SetCmdReplayVisible(bool visible)

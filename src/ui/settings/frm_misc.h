@@ -4,6 +4,7 @@
 #include "forms/frm_misc_ops.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/shell/document_viewer.h"
 
 #include <array>
 #include <functional>
@@ -52,6 +53,8 @@ public:
     using FileChooser = std::function<QString(QWidget* parent, const QString& folder, const QString& filter)>;
     void setReplayFileChooser(FileChooser chooser) { chooseReplayFile_ = std::move(chooser); }
     void setDocumentOpener(std::function<bool(const QString&)> opener) { openDocument_ = std::move(opener); }
+    // The viewer that shows the manuals unless the opener was replaced.
+    DocumentViewer& documentViewer() { return viewer_; }
 
     QLabel* LblLingua = nullptr;
     QLabel* lblPorta = nullptr;
@@ -84,6 +87,7 @@ private:
     void Form_Load();
     void fillManualList(const QStringList& names);
     void writePortMemory(const QString& tag);
+    void sayNoViewer(const QString& path);
 
     ProgramState& state_;
     DesignLayout languageLayout_;
@@ -93,5 +97,6 @@ private:
     QButtonGroup* portGroup_ = nullptr;
     quint8 LoadingFlag = 0;
     FileChooser chooseReplayFile_;
+    DocumentViewer viewer_;
     std::function<bool(const QString&)> openDocument_;
 };

@@ -93,16 +93,16 @@ TEST_F(FirmwarePageOnStandIn, AnOlderEcuIsOfferedTheUpdateAndARunningEngineRefus
 }
 
 // What the page tells the installer to do, in the sample dictionary's English.
-TEST_F(FirmwarePageOnStandIn, TheUpdateAsksForTheKeyOnAndTheEngineOff)
+TEST_F(FirmwarePageOnStandIn, TheUpdateAsksForTheKeyOffAndTheEngineStopped)
 {
     start();
     QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
     ASSERT_TRUE(StandIn::waitFor([&] { return page->LblMsg() == entry(EngineRunningEntry); }, 10000));
-    EXPECT_EQ(page->LblMsg(), QStringLiteral("Stop the engine and leave the key on, then update"));
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("Stop the engine and turn the key off, then update"));
     ASSERT_NO_FATAL_FAILURE(turnKeyOff());
     QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
     ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::FirmwareUpdate; }, 10000));
-    EXPECT_EQ(page->LblMsg(), QStringLiteral("The ECU will be updated.\r\n\r\nKey on, engine off until the end."));
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("The ECU will be updated.\r\n\r\nKey off, engine off until the end."));
     QTest::mouseClick(page->CmdCancel, Qt::LeftButton);
     ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
 }

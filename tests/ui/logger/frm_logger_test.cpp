@@ -2,11 +2,13 @@
 #include "support/test_pictures.h"
 
 #include "ui/controls/lv_button.h"
+#include "ui/settings/frm_misc.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 
 namespace {
 
@@ -43,6 +45,29 @@ TEST_F(LoggerPageInTheWindow, OnlineTheRunPairIsOnAndTheExportButtonFollowsTheAc
     state->shell.AccessLevel = AccessLevelAdvanced;
     window->SelezioneScheda(1);
     EXPECT_FALSE(page->CmdEsporta->isHidden()) << "at 4386";
+}
+
+// The open and save buttons say their words in the language the installer
+// picks on the settings page.
+TEST_F(LoggerPageInTheWindow, TheOpenAndSaveCaptionsFollowTheLanguage)
+{
+    const ClsLingue& d = state->language.LanguageDictionary;
+    ASSERT_GE(d.UboundLingue(), 1);
+    const int base = d.findEntry(QStringLiteral("[Frm_Logger]"), 0);
+    ASSERT_GT(base, 0);
+    auto* settings = dynamic_cast<FrmMisc*>(state->forms.FrmMisc);
+    ASSERT_NE(settings, nullptr);
+    for (const int language : {1, 0}) {
+        SCOPED_TRACE(language);
+        window->SelezioneScheda(10);
+        QTest::mouseClick(settings->BUT_Lang[language], Qt::LeftButton);
+        ASSERT_EQ(d.IdLingua(), language);
+        window->SelezioneScheda(1);
+        EXPECT_EQ(page->CmdOpen->caption(), d.VoceDizionario(language, base + 21));
+        EXPECT_EQ(page->CmdSaveLogOsc->caption(), d.VoceDizionario(language, base + 22));
+    }
+    EXPECT_NE(d.VoceDizionario(1, base + 21), d.VoceDizionario(0, base + 21));
+    EXPECT_NE(d.VoceDizionario(1, base + 22), d.VoceDizionario(0, base + 22));
 }
 
 TEST_F(LoggerPageInTheWindow, OfflineARunningRecordingIsStopped)

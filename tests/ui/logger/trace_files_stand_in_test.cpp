@@ -1,5 +1,6 @@
 #include "logger_page_fixture.h"
 #include "support/test_pictures.h"
+#include "support/unreadable_file.h"
 
 #include "link/request_gate.h"
 #include "pages/logger/expert_data.h"
@@ -177,6 +178,46 @@ TEST_F(TraceFilesOnStandIn, ACancelledSaveLeavesTheRecordingToSave)
     EXPECT_TRUE(page->CmdSaveLogOsc->isEnabled());
     EXPECT_FALSE(FileExists(trace));
     EXPECT_EQ(state->link.PendingRequest, 0);
+}
+
+// A recording whose temporary file fails to read while it is saved: the
+// installer is told, the file of that name keeps its trace, nothing empty
+// is shown as saved, and the recording can be saved again.
+TEST_F(TraceFilesOnStandIn, ASaveThatCannotReadTheRecordingSaysSoAndKeepsBothFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(record());
+    const QByteArray recorded = fileBytes(state->startup.paths.LoggerTracePath);
+    const QByteArray older("an older trace\r\n");
+    QFile old(trace);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(older);
+    old.close();
+    const QString recordingPath = state->startup.paths.LoggerTracePath;
+    state->startup.paths.LoggerTracePath = fileThatOpensButCannotBeRead();
+    ASSERT_TRUE(opensButCannotBeRead(state->startup.paths.LoggerTracePath));
+    const QString fileToOpen = state->session.LoggerFileToOpen;
+    const qsizetype boxes = prompts.shown.size();
+
+    chosen = {trace};
+    QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+    EXPECT_EQ(fileBytes(trace), older);
+    EXPECT_EQ(state->logger.LoggerState, LoggerStopped);
+    EXPECT_EQ(state->session.LoggerFileToOpen, fileToOpen) << "no trace opened";
+    EXPECT_TRUE(page->CmdSaveLogOsc->isEnabled());
+    EXPECT_TRUE(page->ScrlTime->isHidden());
+    EXPECT_EQ(state->link.PendingRequest, 0) << "no companion for a trace not saved";
+    EXPECT_FALSE(FileExists(companion));
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_TRUE(prompts.shown.last().text.contains(trace)) << prompts.shown.last().text.toStdString();
+
+    state->startup.paths.LoggerTracePath = recordingPath;
+    EXPECT_EQ(fileBytes(recordingPath), recorded);
+    chosen = {trace};
+    QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+    EXPECT_EQ(fileBytes(trace), recorded);
+    EXPECT_EQ(state->logger.LoggerState, LoggerIdle);
+    EXPECT_GT(page->data().trace.TraceSamples.size(), 9 * 20);
+    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
 }
 
 TEST_F(TraceFilesOnStandIn, ASaveWhileAnotherRequestIsPendingWritesTheCompanionAfterIt)

@@ -209,7 +209,26 @@ TEST_F(ScanToolWindow, TheReportButtonSaysSoWhenNoBrowserOpensTheReport)
     ASSERT_EQ(asked, QStringList {root.filePath("lng/ScanOut.html")});
     EXPECT_TRUE(QFile::exists(asked[0]));
     ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].text, "No association for file extension");
+    EXPECT_EQ(prompts.shown[0].text, "No association for file extension: " + asked[0]);
+}
+
+// The window's own viewer with a command that shows nothing: one that ends
+// with a failure, as xdg-open does without a program for the file, and one
+// that does not start at all. Either way a box names the report.
+TEST_F(ScanToolWindow, TheReportButtonSaysSoWhenTheViewerCommandShowsNothing)
+{
+    ASSERT_TRUE(QFile::copy(sourcePath("/install/lng/scan.html"), root.filePath("lng/scan.html")));
+    const QString report = root.filePath("lng/ScanOut.html");
+    for (const QString& command : {QStringLiteral("false"), root.filePath(QStringLiteral("no-such-viewer"))}) {
+        SCOPED_TRACE(command.toStdString());
+        prompts.shown.clear();
+        window->reportViewer().setCommand(command);
+        QTest::mouseClick(window->button(FrmTester::Command1), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown.isEmpty(); }, 20000));
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown[0].text, "No association for file extension: " + report);
+        EXPECT_TRUE(QFile::exists(report));
+    }
 }
 
 } // namespace

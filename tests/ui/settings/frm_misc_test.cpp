@@ -209,7 +209,30 @@ TEST_F(FrmMiscTest, TheManualButtonSaysSoWhenNoViewerOpensTheManual)
     QTest::mouseClick(page->BUT_PDF, Qt::LeftButton);
     ASSERT_EQ(asked, QStringList {state.startup.paths.ManualsFolder + first->text()});
     ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].text, "No association for file extension");
+    EXPECT_EQ(prompts.shown[0].text, "No association for file extension: " + asked[0]);
+}
+
+// The page's own viewer with a command that shows nothing: one that ends
+// with a failure, as xdg-open does without a program for the file, and one
+// that does not start at all. Either way a box names the manual.
+TEST_F(FrmMiscTest, TheManualButtonSaysSoWhenTheViewerCommandShowsNothing)
+{
+    page->resize(800, 467);
+    page->show();
+    page->EnableSearchAndManuals();
+    QListWidgetItem* first = page->LST_PDF->item(0);
+    const QString manual = state.startup.paths.ManualsFolder + first->text();
+    for (const QString& command : {QStringLiteral("false"), root.filePath(QStringLiteral("no-such-viewer"))}) {
+        SCOPED_TRACE(command.toStdString());
+        prompts.shown.clear();
+        page->documentViewer().setCommand(command);
+        QTest::mouseClick(page->LST_PDF->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          page->LST_PDF->visualItemRect(first).center());
+        QTest::mouseClick(page->BUT_PDF, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown.isEmpty(); }, 20000));
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown[0].text, "No association for file extension: " + manual);
+    }
 }
 
 TEST_F(FrmMiscTest, TheSettingsPagesLanguageChoiceChangesAndPersistsTheLanguage)
