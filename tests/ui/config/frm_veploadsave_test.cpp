@@ -305,7 +305,10 @@ TEST_F(LoadSavePage, TheArchiveListsFiltersShowsAndOpensSavedFiles)
     QTest::mouseClick(page->CmdOk, Qt::LeftButton);
     EXPECT_EQ(state.link.PendingRequest, 18);
     EXPECT_EQ(state.session.ConfigFileToLoad, dir.path() + QStringLiteral("/ACME_Road_4_77_extra.cmx"));
-    EXPECT_EQ(state.session.CaptionSuffix, QStringLiteral(" - [ACME_Road_4_77_extra.cmx] "));
+    // The name waits with the file: the caption takes it once the load has taken the file.
+    EXPECT_EQ(state.session.CaptionOnLoad.path, state.session.ConfigFileToLoad);
+    EXPECT_EQ(state.session.CaptionOnLoad.suffix, QStringLiteral(" - [ACME_Road_4_77_extra.cmx] "));
+    EXPECT_TRUE(state.session.CaptionSuffix.isEmpty());
     EXPECT_TRUE(page->CmdApriTutto->isVisible());
 }
 
