@@ -7,33 +7,11 @@
 #include "config/config_save.h"
 #include "link/ecu_frame.h"
 #include "session/offline_config_load.h"
+#include "support/config_value_lines.h"
 
 #include <QRandomGenerator>
 
 namespace {
-
-// Where one value line of a saved file stands in its bytes, line end not counted.
-struct ValueLine {
-    QString key;
-    qsizetype from = 0;
-    qsizetype length = 0;
-};
-
-QList<ValueLine> valueLines(const QByteArray& bytes)
-{
-    QList<ValueLine> out;
-    QString key;
-    for (qsizetype from = 0; from < bytes.size();) {
-        const qsizetype end = bytes.indexOf("\r\n", from);
-        const qsizetype stop = end < 0 ? bytes.size() : end;
-        const QString line = QString::fromLatin1(bytes.mid(from, stop - from));
-        if (!key.isEmpty())
-            out.append({key, from, stop - from});
-        key = ConfigFileSectionKeys().contains(line) ? line : QString();
-        from = stop + 2;
-    }
-    return out;
-}
 
 bool isHexSection(const QString& key) { return key != ConfigKey::Info && key != ConfigKey::Note; }
 
@@ -71,7 +49,7 @@ protected:
         const QString saved = dir.filePath(QStringLiteral("saved.cmx"));
         ASSERT_TRUE(SaveEcuToConfigurationFile(state, saved));
         whole = ScratchFolder::readBytes(saved);
-        lines = valueLines(whole);
+        lines = configValueLines(whole);
         ASSERT_EQ(lines.size(), ConfigFileSectionKeys().size());
         state.tables = EcuTablesData();
         sim->forget();
@@ -92,29 +70,20 @@ protected:
     }
     QString cutFile(const QByteArray& bytes) { return dir.writeBytes(QStringLiteral("cut.cmx"), bytes); }
     // The same file with one value line cut to its first half, the rest whole.
-    QString shortenedLine(const ValueLine& v)
+    QString shortenedLine(const ConfigValueLine& v)
     {
         QByteArray bytes = whole;
         bytes.remove(v.from + v.length / 2, v.length - v.length / 2);
         return dir.writeBytes(QStringLiteral("short.cmx"), bytes);
     }
-    // The value line the middle of the file falls in.
-    qsizetype halfOfTheFile() const
-    {
-        for (qsizetype k = 0; k < lines.size(); ++k)
-            if (lines[k].from + lines[k].length > whole.size() / 2)
-                return k;
-        return -1;
-    }
-
     QByteArray whole;
-    QList<ValueLine> lines;
+    QList<ConfigValueLine> lines;
 };
 
 TEST_F(CutConfigurationFile, CutInsideAnyValueLineItIsRefusedAsDamagedBeforeAnythingIsSent)
 {
     int cuts = 0;
-    for (const ValueLine& v : lines) {
+    for (const ConfigValueLine& v : lines) {
         if (v.length < 2)
             continue; // an empty line cannot be cut inside
         SCOPED_TRACE(v.key.toStdString());
@@ -135,7 +104,7 @@ TEST_F(CutConfigurationFile, CutInsideAnyValueLineItIsRefusedAsDamagedBeforeAnyt
 
 TEST_F(CutConfigurationFile, AHexLineCutShortInsideTheFileIsRefusedWhetherTheLoadSendsItOrNot)
 {
-    for (const ValueLine& v : lines) {
+    for (const ConfigValueLine& v : lines) {
         if (v.length < 2 || !isHexSection(v.key))
             continue;
         SCOPED_TRACE(v.key.toStdString());
@@ -153,11 +122,11 @@ TEST_F(CutConfigurationFile, AHexLineCutShortInsideTheFileIsRefusedWhetherTheLoa
 
 TEST_F(CutConfigurationFile, CutAtALineEndItLoadsAsAnOlderFileWithoutTheLaterSections)
 {
-    const qsizetype half = halfOfTheFile();
+    const qsizetype half = middleValueLine(lines, whole.size());
     ASSERT_GT(half, 0);
     for (qsizetype k = half; k < lines.size(); ++k) {
         SCOPED_TRACE(lines[k].key.toStdString());
-        const QString cut = cutFile(whole.left(lines[k].from + lines[k].length + 2));
+        const QString cut = cutFile(whole.left(lines[k].end()));
         EXPECT_TRUE(loadIntoEcu(cut));
         EXPECT_TRUE(prompts.shown.isEmpty());
         EXPECT_EQ(sim->count(CMD_STORE), 1);
