@@ -1,7 +1,6 @@
 #include "session/session_tick.h"
 
 #include "config/config_load.h"
-
 #include "link/firmware_feature.h"
 #include "link/link_client.h"
 #include "forms/page_refresh.h"
