@@ -143,7 +143,7 @@ TEST_F(CutConfigurationFile, CutAtALineEndItLoadsAsAnOlderFileWithoutTheLaterSec
 // family's message would send the installer looking for another ECU.
 TEST_F(CutConfigurationFile, AFileOfRandomBytesIsDamagedNotOfAnotherFamily)
 {
-    QRandomGenerator random(56);
+    QRandomGenerator random(20261);
     QByteArray noise(4096, '\0');
     for (char& c : noise)
         c = char(random.bounded(256));

@@ -137,7 +137,7 @@ TEST_F(LoadSavePageOnStandIn, TheSavedFileCutInsideALineIsRefusedAsDamagedAndThe
 
     // Cut in the middle of the file, inside the line it falls in; a file of
     // random bytes, with a line end after them.
-    QRandomGenerator random(56);
+    QRandomGenerator random(20261);
     QByteArray noise(4096, '\0');
     for (char& c : noise)
         c = char(random.bounded(256));

@@ -740,7 +740,7 @@ TEST_F(OfflineCutFile, EveryCutInsideALineIsRefusedAsDamagedAndNeverNamesTheWind
 TEST_F(OfflineCutFile, AFileOfRandomBytesIsDamagedNotOfAnotherFamilyAndAGoodFileThenNamesTheWindow)
 {
     const QByteArray whole = savedByTheInstaller();
-    QRandomGenerator random(56);
+    QRandomGenerator random(20261);
     QByteArray noise(4096, '\0');
     for (char& c : noise)
         c = char(random.bounded(256));
