@@ -2,6 +2,7 @@
 
 #include "config/config_file.h"
 #include "config/config_save.h"
+#include "config/load_checks.h"
 #include "config/section_lines.h"
 #include "link/adaptive_tables.h"
 #include "link/block_codec.h"
@@ -299,13 +300,35 @@ QString UnusableConfigurationText(const CoreContext& state)
     return marker < 0 ? QString() : d.currentText(marker + UnusableFileOffset);
 }
 
-LoadOutcome LoadConfigurationFile(CoreContext& state, const QString& pathToLoad, bool installerLog)
+bool SettleLoadedFileCaption(CoreContext& state, const QString& path, bool loaded)
 {
-    // The caller's text may change while the load's waits run other events.
-    const QString path = pathToLoad;
+    SessionData::FileCaption& staged = state.session.CaptionOnLoad;
+    const bool taken = loaded && !staged.path.isEmpty() && staged.path == path;
+    if (taken)
+        state.session.CaptionSuffix = staged.suffix;
+    staged = {};
+    return taken;
+}
+
+void RefuseOtherFamilyFile(CoreContext& state, const QString& path)
+{
+    RefuseConfigurationFile(state, HoldsFileIdentification(path)
+                                       ? state.language.LanguageDictionary.currentText(RefusedFileEntry)
+                                       : UnusableConfigurationText(state));
+}
+
+namespace {
+
+LoadOutcome loadCheckedFile(CoreContext& state, const QString& path, bool installerLog)
+{
     const qint32 request = state.link.PendingRequest;
+    // A damaged file is told as such before any other check.
+    if (DamagedConfigurationFile(path)) {
+        RefuseConfigurationFile(state, UnusableConfigurationText(state));
+        return LoadOutcome::Refused;
+    }
     if (request == LoadWholeRequest && !state.session.Hooks->CanLoadConfigurationFile(state, path)) {
-        RefuseConfigurationFile(state, state.language.LanguageDictionary.currentText(RefusedFileEntry));
+        RefuseOtherFamilyFile(state, path);
         return LoadOutcome::Refused;
     }
     QString error;
@@ -326,4 +349,15 @@ LoadOutcome LoadConfigurationFile(CoreContext& state, const QString& pathToLoad,
     if (onGas)
         ToggleSwitchState(state);
     return LoadOutcome::Loaded;
+}
+
+} // namespace
+
+LoadOutcome LoadConfigurationFile(CoreContext& state, const QString& pathToLoad, bool installerLog)
+{
+    // The caller's text may change while the load's waits run other events.
+    const QString path = pathToLoad;
+    const LoadOutcome outcome = loadCheckedFile(state, path, installerLog);
+    SettleLoadedFileCaption(state, path, outcome == LoadOutcome::Loaded);
+    return outcome;
 }

@@ -46,13 +46,24 @@ void RefuseConfigurationFile(CoreContext& state, const QString& text);
 // The text of that box for a file that cannot be used as it stands.
 QString UnusableConfigurationText(const CoreContext& state);
 
+// The caption a page staged with the file it posted (CaptionOnLoad) becomes
+// CaptionSuffix when that file was loaded; a refused or failed load, or the
+// load of another file, drops it. True when CaptionSuffix was taken. The ECU
+// load below settles it itself; the offline load leaves it to its caller.
+bool SettleLoadedFileCaption(CoreContext& state, const QString& path, bool loaded);
+
+// Refuses a whole configuration the family check turned down: with the
+// family's message, or as damaged when the file names no firmware at all.
+void RefuseOtherFamilyFile(CoreContext& state, const QString& path);
+
 // Writes the configuration file into the connected ECU for the request
 // pending (17 map and axes, 18 everything, 53 compensation vectors), then
 // stores it. The file is read and adapted before anything is sent; an ECU on
 // gas runs on petrol for the load and goes back to gas after it. True when
 // everything succeeded, and also when the file was refused (after its
-// message; nothing sent): a file of another family, or one with a line that
-// cannot be used as it stands or without a section the load needs. False
+// message; nothing sent): a damaged file (cut inside a line, or with a hex
+// section that cannot be used as it stands, sent or not), a file of another
+// family, or one without a section the load needs. False
 // when an exchange failed or the ECU refused a frame (the ECU then stays on
 // petrol, nothing is stored). The link mode and the normal reply time-out are
 // given back on every way out.

@@ -78,6 +78,12 @@ bool CanLoadConfigurationFile(CoreContext& state, const QString& path)
     return file != -1 && ecu != -1 && file == ecu;
 }
 
+bool HoldsFileIdentification(const QString& path)
+{
+    const std::optional<QStringList> lines = ReadConfigFileLines(path);
+    return lines && fileIdentificationLine(*lines).size() >= MinFileIdDigits;
+}
+
 bool HasSensorDiscrepancy(CoreContext& state)
 {
     if (!isOnlineExecutingOrOffline(state.session.SessionState))

@@ -16,6 +16,9 @@ struct CoreContext;
 // group of the firmware-name table. A file or ECU whose name is not known is
 // refused.
 bool CanLoadConfigurationFile(CoreContext& state, const QString& path);
+// Whether the file holds an identification long enough to name its firmware:
+// a file without one is damaged rather than of another family.
+bool HoldsFileIdentification(const QString& path);
 
 // Whether the ECU's pressure-sensor type (block 3 value 47) disagrees with
 // what the sensor-discrepancy mode asks: mode 1 the ECU's preset, mode 2 the

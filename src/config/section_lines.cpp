@@ -2,6 +2,7 @@
 
 #include "config/config_file.h"
 #include "base/hex.h"
+#include "base/line_reader.h"
 
 #include <QHash>
 
@@ -76,4 +77,42 @@ std::optional<QString> UnusableSectionLine(const QString& key, const QString& li
     if (fixed != framedDataSizes().constEnd() && data != *fixed)
         return why(key, QStringLiteral("holds %1 data bytes, not %2").arg(data).arg(*fixed));
     return std::nullopt;
+}
+
+namespace {
+
+bool endsWithLineEnd(const QByteArray& bytes)
+{
+    return bytes.isEmpty() || bytes.endsWith('\n') || bytes.endsWith('\r');
+}
+
+bool isHexSectionKey(const QString& key)
+{
+    return key != ConfigKey::Info && key != ConfigKey::Note && ConfigFileSectionKeys().contains(key);
+}
+
+} // namespace
+
+std::optional<QString> DamagedConfigurationText(const QByteArray& bytes, const QStringList& lines)
+{
+    if (!endsWithLineEnd(bytes))
+        return QStringLiteral("the last line has no line end");
+    // A key on the last line is left to the loader, which knows whether it
+    // needs the value.
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (!isHexSectionKey(lines[i]))
+            continue;
+        if (const std::optional<QString> unusable = UnusableSectionLine(lines[i], lines[i + 1]))
+            return unusable;
+        ++i; // a value line is never read as a key
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> DamagedConfigurationFile(const QString& path)
+{
+    const std::optional<QByteArray> bytes = ReadWholeFile(path);
+    if (!bytes)
+        return QStringLiteral("%1 cannot be read").arg(path);
+    return DamagedConfigurationText(*bytes, SplitLinesAtCrOrCrLf(DecodeAnsiText(*bytes)));
 }

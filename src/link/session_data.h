@@ -62,6 +62,14 @@ struct SessionData {
 
     // Appended to the main window's caption (a loaded file's name).
     QString CaptionSuffix;
+    // The caption a page gives the file it posted for loading: it becomes
+    // CaptionSuffix only once the load has taken that file, so a refused
+    // file never names the window.
+    struct FileCaption {
+        QString path;
+        QString suffix;
+    };
+    FileCaption CaptionOnLoad;
     // The configuration file requests 17, 18, 53 and 38 read.
     QString ConfigFileToLoad;
 

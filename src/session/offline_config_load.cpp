@@ -27,7 +27,6 @@ constexpr qint32 RequestLoadMap = 17;
 constexpr qint32 RequestLoadConfiguration = 18;
 constexpr qint32 RequestLoadCompensation = 53;
 
-constexpr int RefusedFileEntry = 74;
 constexpr int ReplyHeadBytes = 5;
 constexpr int ReplyHeadHexDigits = 10;
 constexpr int ChecksumHexDigits = 2;
@@ -35,13 +34,11 @@ constexpr int ChecksumHexDigits = 2;
 // The values of the sections found; a key on the last line has none.
 using SectionValues = QHash<QString, QString>;
 
-SectionValues readSections(const QString& path)
+QStringList fileLines(const QByteArray& bytes) { return SplitLinesAtCrOrCrLfWithLfFallback(DecodeAnsiText(bytes)); }
+
+SectionValues readSections(const QStringList& lines)
 {
     SectionValues values;
-    const std::optional<QByteArray> bytes = ReadWholeFile(path);
-    if (!bytes)
-        return values;
-    const QStringList lines = SplitLinesAtCrOrCrLfWithLfFallback(DecodeAnsiText(*bytes));
     const QStringList& keys = ConfigFileSectionKeys();
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         if (keys.contains(lines[i]))
@@ -230,37 +227,6 @@ void loadMapAndAxes(CoreContext& state, const SectionValues& values, qint32 requ
         map.UnpackCorrectionLineFromMap(map.FuelMap, map.CorrectionLineTable);
 }
 
-// Every section the request takes from the file, in no particular order.
-QStringList keysLoadedBy(qint32 request)
-{
-    QStringList keys;
-    const auto blocks = [&](const auto& sections) {
-        for (const BlockSection& section : sections)
-            if (loadsBlock(section, request))
-                keys.append(section.key);
-    };
-    blocks(leadingBlockSections());
-    blocks(trailingBlockSections());
-    if (request == RequestLoadMap || request == RequestLoadConfiguration)
-        keys << ConfigKey::Map0 << ConfigKey::Map1 << ConfigKey::Map2 << ConfigKey::Map3 << ConfigKey::Map4
-             << ConfigKey::VetRpm0 << ConfigKey::VetRpm1 << ConfigKey::VetTinj0 << ConfigKey::VetTinj1;
-    if (request == RequestLoadConfiguration)
-        keys << ConfigKey::Blk5 << ConfigKey::TRisult << ConfigKey::TGas << ConfigKey::TBenz << ConfigKey::TIsto
-             << ConfigKey::TRisultExt << ConfigKey::TGasExt << ConfigKey::TBenzExt << ConfigKey::TIstoExt
-             << ConfigKey::BitBloccaMappa;
-    return keys;
-}
-
-// One damaged line makes the whole file unusable: applying the rest would
-// leave images that no ECU holds.
-bool holdsUnusableLine(const SectionValues& values, qint32 request)
-{
-    for (const QString& key : keysLoadedBy(request))
-        if (UnusableSectionLine(key, values.value(key)))
-            return true;
-    return false;
-}
-
 void refreshPages(CoreContext& state)
 {
     state.forms.FrmError->VisualizzaErrori();
@@ -271,22 +237,27 @@ void refreshPages(CoreContext& state)
 
 } // namespace
 
-void LoadConfigurationFileOffline(CoreContext& state, qint32 request, const QString& path)
+bool LoadConfigurationFileOffline(CoreContext& state, qint32 request, const QString& path)
 {
-    if (!FileExists(path))
-        return;
-    if (request == RequestLoadConfiguration && !state.session.Hooks->CanLoadConfigurationFile(state, path)) {
-        RefuseConfigurationFile(state, state.language.LanguageDictionary.currentText(RefusedFileEntry));
-        return;
-    }
-    const SectionValues values = readSections(path);
-    if (holdsUnusableLine(values, request)) {
+    const std::optional<QByteArray> bytes = FileExists(path) ? ReadWholeFile(path) : std::nullopt;
+    if (!bytes)
+        return false;
+    const QStringList lines = fileLines(*bytes);
+    // One damaged line makes the whole file unusable: applying the rest would
+    // leave images that no ECU holds. It is told before any other check.
+    if (DamagedConfigurationText(*bytes, lines)) {
         RefuseConfigurationFile(state, UnusableConfigurationText(state));
-        return;
+        return false;
     }
+    if (request == RequestLoadConfiguration && !state.session.Hooks->CanLoadConfigurationFile(state, path)) {
+        RefuseOtherFamilyFile(state, path);
+        return false;
+    }
+    const SectionValues values = readSections(lines);
     loadBlocks(state, values, request, leadingBlockSections());
     loadBlocks(state, values, request, trailingBlockSections());
     if (request == RequestLoadMap || request == RequestLoadConfiguration)
         loadMapAndAxes(state, values, request);
     refreshPages(state);
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "session/session_tick.h"
 
+#include "config/config_load.h"
 #include "link/firmware_feature.h"
 #include "link/link_client.h"
 #include "forms/page_refresh.h"
@@ -199,7 +200,11 @@ bool isConfigurationLoad(qint32 request)
 
 void loadConfigurationOffline(CoreContext& state, qint32 request)
 {
-    LoadConfigurationFileOffline(state, request, state.session.ConfigFileToLoad);
+    const QString path = state.session.ConfigFileToLoad;
+    const bool loaded = LoadConfigurationFileOffline(state, request, path);
+    // Offline no connection follows the load to write the caption.
+    if (SettleLoadedFileCaption(state, path, loaded))
+        state.forms.MDIFrm->SetCaption(sessionCaption(state, true));
     const EcuBlock* id = block(state, EcuBlockIndex::Identification);
     const QByteArray ecuId = id ? id->LastReply : QByteArray();
     state.tables.FirmwareFeatures[FirmwareFeatureEuro6] = CheckFirmwareFeature(state, ecuId, FeatureEuro6);

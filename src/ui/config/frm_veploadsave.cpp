@@ -552,10 +552,10 @@ bool FRM_VEPLoadSave::postSave(const QString& path, const QString& note, const Q
 
 bool FRM_VEPLoadSave::postLoad(const QString& path, const QString& suffix, bool keepSuffix)
 {
+    // The name reaches the caption only once the load has taken the file.
     const bool posted = stageAndPost(state_.link, *state_.forms.FrmUpdate, LoadRequest, true, [&] {
         state_.session.ConfigFileToLoad = path;
-        if (!keepSuffix)
-            state_.session.CaptionSuffix = suffix;
+        state_.session.CaptionOnLoad = keepSuffix ? SessionData::FileCaption {} : SessionData::FileCaption {path, suffix};
     });
     if (!posted)
         showBusyNotice();

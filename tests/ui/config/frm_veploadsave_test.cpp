@@ -20,6 +20,8 @@
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/mdi_frm.h"
 #include "support/recording_window.h"
+#include "support/config_value_lines.h"
+#include "session/offline_config_load.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +35,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QMessageBox>
 #include <QSet>
 #include <QTimer>
@@ -40,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -305,7 +309,10 @@ TEST_F(LoadSavePage, TheArchiveListsFiltersShowsAndOpensSavedFiles)
     QTest::mouseClick(page->CmdOk, Qt::LeftButton);
     EXPECT_EQ(state.link.PendingRequest, 18);
     EXPECT_EQ(state.session.ConfigFileToLoad, dir.path() + QStringLiteral("/ACME_Road_4_77_extra.cmx"));
-    EXPECT_EQ(state.session.CaptionSuffix, QStringLiteral(" - [ACME_Road_4_77_extra.cmx] "));
+    // The name waits with the file: the caption takes it once the load has taken the file.
+    EXPECT_EQ(state.session.CaptionOnLoad.path, state.session.ConfigFileToLoad);
+    EXPECT_EQ(state.session.CaptionOnLoad.suffix, QStringLiteral(" - [ACME_Road_4_77_extra.cmx] "));
+    EXPECT_TRUE(state.session.CaptionSuffix.isEmpty());
     EXPECT_TRUE(page->CmdApriTutto->isVisible());
 }
 
@@ -654,3 +661,109 @@ TEST_F(LoadSavePage, OfflineADamagedFileChosenFromTheArchiveIsRefusedWithItsBox)
 
 } // namespace
 
+
+namespace {
+
+// Offline, with the family check running: the installer opens the preset,
+// saves it under a vehicle's name and opens that file cut short.
+class OfflineCutFile : public LoadSavePage {
+protected:
+    OfflineCutFile()
+    {
+        state.session.SessionState = SessionStates::Offline;
+        ConfigData& c = state.startup.config;
+        LoadConfigurationKeys(c.ConfigLines, c);
+    }
+
+    // Posts the file through the open mode's search dialog, then the offline tick loads it.
+    void open(const QString& path)
+    {
+        prompts.shown.clear();
+        if (!page->CmdApriTutto_ON->isVisible())
+            QTest::mouseClick(page->CmdApriTutto, Qt::LeftButton);
+        chosen = path;
+        QTest::mouseClick(page->CmdCerca, Qt::LeftButton);
+        ASSERT_EQ(state.link.PendingRequest, 18);
+        Timer1_Timer(state);
+        ASSERT_EQ(state.link.PendingRequest, 0);
+    }
+    QByteArray savedByTheInstaller()
+    {
+        open(Stage + QStringLiteral("lng/06 LPG_STL14.xmx"));
+        EXPECT_TRUE(prompts.shown.isEmpty());
+        QTest::mouseClick(page->CmdSave, Qt::LeftButton);
+        for (auto [field, typed] : {std::pair<QWidget*, const char*> {page->CmbCostruttori, "ACME"},
+                                    {page->TxtModello, "Road"}, {page->TxtCil, "4"}, {page->TxtId, "7"}}) {
+            field->setFocus();
+            QTest::keyClicks(field, QLatin1String(typed));
+        }
+        QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+        EXPECT_EQ(state.link.PendingRequest, 8);
+        Timer1_Timer(state); // the offline tick drops the save request: the file is written
+        return ScratchFolder::readBytes(dir.filePath(QStringLiteral("ACME_Road_4_7.cmx")));
+    }
+    QString familyText() const { return state.language.LanguageDictionary.currentText(74); }
+};
+
+TEST_F(OfflineCutFile, EveryCutInsideALineIsRefusedAsDamagedAndNeverNamesTheWindow)
+{
+    const QByteArray whole = savedByTheInstaller();
+    const QList<ConfigValueLine> lines = configValueLines(whole);
+    ASSERT_EQ(lines.size(), ConfigFileSectionKeys().size());
+    const QString savedCaption = QStringLiteral("TORVIN OBD 6.05.02 - 09/03/2023 - [OFFLINE]  - [ACME_Road_4_7.cmx] ");
+    ASSERT_EQ(main.captions.last(), savedCaption);
+    state.map.FuelMap[3] = char(200); // an edit a refused file must not undo
+    const QByteArray map = state.map.FuelMap;
+    const EcuBlock settings = state.link.EcuBlocks[EcuBlockIndex::Settings];
+
+    for (const ConfigValueLine& v : lines) {
+        if (v.length < 2)
+            continue;
+        SCOPED_TRACE(v.key.toStdString());
+        ASSERT_NO_FATAL_FAILURE(open(dir.writeBytes(QStringLiteral("ACME_Cut.cmx"), whole.left(v.from + v.length / 2))));
+        EXPECT_EQ(shownTexts(), QStringList {UnusableConfigurationText(state)});
+        EXPECT_EQ(state.map.FuelMap, map);
+        EXPECT_EQ(state.link.EcuBlocks[EcuBlockIndex::Settings].LastReply, settings.LastReply);
+        EXPECT_EQ(main.captions.last(), savedCaption);
+        EXPECT_EQ(state.session.CaptionSuffix, QStringLiteral(" - [ACME_Road_4_7.cmx] "));
+    }
+
+    // Cut at a line end it is an older file: it loads and names the window.
+    const qsizetype middle = middleValueLine(lines, whole.size());
+    ASSERT_GT(middle, 0);
+    ASSERT_NO_FATAL_FAILURE(open(dir.writeBytes(QStringLiteral("ACME_Older.cmx"), whole.left(lines[middle].end()))));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_NE(quint8(state.map.FuelMap[3]), 200);
+    EXPECT_EQ(main.captions.last(), QStringLiteral("TORVIN OBD 6.05.02 - 09/03/2023 - [OFFLINE]  - [ACME_Older.cmx] "));
+}
+
+TEST_F(OfflineCutFile, AFileOfRandomBytesIsDamagedNotOfAnotherFamilyAndAGoodFileThenNamesTheWindow)
+{
+    const QByteArray whole = savedByTheInstaller();
+    QRandomGenerator random(20261);
+    QByteArray noise(4096, '\0');
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    const qsizetype captions = main.captions.size();
+    for (const QByteArray& bytes : {noise, noise + "\r\n"}) {
+        ASSERT_NO_FATAL_FAILURE(open(dir.writeBytes(QStringLiteral("noise.cmx"), bytes)));
+        EXPECT_EQ(shownTexts(), QStringList {UnusableConfigurationText(state)});
+        EXPECT_NE(shownTexts(), QStringList {familyText()});
+    }
+    EXPECT_EQ(main.captions.size(), captions);
+    EXPECT_EQ(state.session.CaptionSuffix, QStringLiteral(" - [ACME_Road_4_7.cmx] "));
+
+    // A file of another family keeps its own message, and the window its name.
+    QByteArray other = whole;
+    const qsizetype name = other.indexOf("[FW]\r\n") + 6 + 22;
+    other.replace(name, 56, BytesToHex(QByteArray("KT999 Other HW5_INJ ").leftJustified(28, '\0')).toLatin1());
+    ASSERT_NO_FATAL_FAILURE(open(dir.writeBytes(QStringLiteral("other.cmx"), other)));
+    EXPECT_EQ(shownTexts(), QStringList {familyText()});
+    EXPECT_EQ(main.captions.size(), captions);
+
+    ASSERT_NO_FATAL_FAILURE(open(dir.writeBytes(QStringLiteral("good.cmx"), whole)));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(main.captions.last(), QStringLiteral("TORVIN OBD 6.05.02 - 09/03/2023 - [OFFLINE]  - [good.cmx] "));
+}
+
+} // namespace

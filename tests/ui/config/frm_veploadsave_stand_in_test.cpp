@@ -1,0 +1,195 @@
+// The load/save page in the real main window on the stand-in: the installer's
+// own saved file, cut short, opened into the ECU and offline.
+#include "config/config_load.h"
+#include "link/block_codec.h"
+#include "link/ecu_exchange.h"
+#include "link/ecu_frame.h"
+#include "link/fuel_map.h"
+#include "support/config_value_lines.h"
+#include "support/ecu_read_back.h"
+#include "support/scratch_folder.h"
+#include "support/stand_in_window.h"
+#include "ui/config/frm_veploadsave.h"
+#include "ui/controls/lv_button.h"
+#include "forms/forms.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+constexpr int LoadSavePage = 21;
+
+class LoadSavePageOnStandIn : public StandInWindowTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition()));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+        window->SelezioneScheda(LoadSavePage);
+        page = dynamic_cast<FRM_VEPLoadSave*>(state->forms.FRM_VEPLoadSave);
+        ASSERT_NE(page, nullptr);
+        page->setFileChooser([this](FRM_VEPLoadSave::Dialog, QWidget*, const QString&, const QString&) { return chosen; });
+        QApplication::processEvents();
+    }
+
+    QString dataFile(const QString& name) const { return QDir(state->startup.paths.DataFolder).filePath(name); }
+    QString writeData(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(dataFile(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    bool backOnline()
+    {
+        return StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online
+                                             && state->link.PendingRequest == 0 && state->session.ConnectRequested == 0; },
+                                60000);
+    }
+
+    // Save mode, the vehicle's name typed, OK; the session saves from the ECU.
+    QByteArray saveAsTheInstaller()
+    {
+        QTest::mouseClick(page->CmdSave, Qt::LeftButton);
+        for (auto [field, typed] : {std::pair<QWidget*, const char*> {page->CmbCostruttori, "ACME"},
+                                    {page->TxtModello, "Road"}, {page->TxtCil, "4"}, {page->TxtId, "7"}}) {
+            field->setFocus();
+            QTest::keyClicks(field, QLatin1String(typed));
+        }
+        QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+        EXPECT_TRUE(StandIn::waitForFreeMailbox(*state));
+        return ScratchFolder::readBytes(dataFile(QStringLiteral("ACME_Road_4_7.cmx")));
+    }
+    // Open mode, the search dialog's choice; then the load and the reconnection.
+    void open(const QString& path)
+    {
+        prompts.shown.clear();
+        if (!page->CmdApriTutto_ON->isVisible())
+            QTest::mouseClick(page->CmdApriTutto, Qt::LeftButton);
+        chosen = path;
+        QTest::mouseClick(page->CmdCerca, Qt::LeftButton);
+        ASSERT_TRUE(backOnline());
+    }
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (const RecordingPrompts::Shown& s : prompts.shown)
+            texts.append(s.text);
+        return texts;
+    }
+
+    // A write or read the test sends past the program, held as a session
+    // tick holds its own.
+    template <typename Exchange>
+    auto withTheLinkHeld(Exchange exchange)
+    {
+        state->session.Timer1Busy = 1;
+        const auto result = exchange();
+        state->session.Timer1Busy = 0;
+        return result;
+    }
+    QByteArray ecuMap()
+    {
+        QByteArray map;
+        QByteArray descriptor;
+        EXPECT_EQ(withTheLinkHeld([&] { return ReadFuelMap(*state, map, descriptor); }), 0);
+        return map;
+    }
+    // Changes one setting of block 3 in the ECU alone; its index.
+    qsizetype changeTheEcusBlock3()
+    {
+        EcuBlock gas = state->link.EcuBlocks[EcuBlockIndex::GasParameters];
+        qsizetype k = 2;
+        while (k < gas.FieldTypes.size() && (gas.FieldTypes[k] != QLatin1String("UB") || gas.Values[k] >= 200))
+            ++k;
+        EXPECT_LT(k, gas.FieldTypes.size());
+        gas.Values[k] += 1;
+        EXPECT_EQ(withTheLinkHeld([&] { return exchangeEcuFrame(*state, CMD_WRITE_BLK3, EncodeBlockValues(gas)); }), 0);
+        return k;
+    }
+
+    FRM_VEPLoadSave* page = nullptr;
+    QString chosen;
+};
+
+TEST_F(LoadSavePageOnStandIn, TheSavedFileCutInsideALineIsRefusedAsDamagedAndTheEcuKeepsItsConfiguration)
+{
+    const QByteArray whole = saveAsTheInstaller();
+    const QList<ConfigValueLine> lines = configValueLines(whole);
+    ASSERT_EQ(lines.size(), ConfigFileSectionKeys().size());
+    const qsizetype middle = middleValueLine(lines, whole.size());
+    ASSERT_GT(middle, 0);
+    const QString title = window->windowTitle();
+    const qsizetype k = changeTheEcusBlock3();
+    const qint32 changed = ecuBlockValues(*state, EcuBlockIndex::GasParameters).value(k);
+    const QByteArray map = ecuMap();
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+    const qsizetype mark = sent.requests.size();
+
+    // Cut in the middle of the file, inside the line it falls in; a file of
+    // random bytes, with a line end after them.
+    QRandomGenerator random(20261);
+    QByteArray noise(4096, '\0');
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    const QString cut = writeData(QStringLiteral("ACME_Cut.cmx"),
+                                  whole.left(lines[middle].from + lines[middle].length / 2));
+    for (const QString& path : {cut, writeData(QStringLiteral("noise.cmx"), noise + "\r\n")}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_NO_FATAL_FAILURE(open(path));
+        EXPECT_EQ(shownTexts(), QStringList {UnusableConfigurationText(*state)});
+        EXPECT_EQ(window->windowTitle(), title);
+    }
+    for (const quint8 write : {CMD_WRITE_BLK2, CMD_WRITE_BLK3, CMD_WRITE_MAP, CMD_WRITE_MAP_DESC, CMD_STORE})
+        EXPECT_EQ(sent.framesWithCommand(write, mark), 0) << int(write);
+    EXPECT_EQ(ecuBlockValues(*state, EcuBlockIndex::GasParameters).value(k), changed);
+    EXPECT_EQ(ecuMap(), map);
+
+    // Cut at the end of that line it is an older file: it loads and names the window.
+    ASSERT_NO_FATAL_FAILURE(open(writeData(QStringLiteral("ACME_Older.cmx"), whole.left(lines[middle].end()))));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(sent.framesWithCommand(CMD_STORE, mark), 1);
+    EXPECT_EQ(ecuBlockValues(*state, EcuBlockIndex::GasParameters).value(k), changed - 1);
+    EXPECT_EQ(window->windowTitle(), title.left(title.indexOf(QStringLiteral(" - ["))) + QStringLiteral(" - [ACME_Older.cmx] "));
+}
+
+TEST_F(LoadSavePageOnStandIn, OfflineARefusedFileNeverBecomesTheTitleAndAGoodOneThenDoes)
+{
+    const QByteArray whole = saveAsTheInstaller();
+    const QList<ConfigValueLine> lines = configValueLines(whole);
+    const qsizetype middle = middleValueLine(lines, whole.size());
+    ASSERT_GT(middle, 0);
+    state->session.LinkLost = 1;
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Offline; }, 10000));
+    const QString title = window->windowTitle();
+    ASSERT_TRUE(title.contains(QStringLiteral("ACME_Road_4_7.cmx"))) << title.toStdString();
+    const QByteArray map = state->map.FuelMap;
+
+    prompts.shown.clear();
+    QTest::mouseClick(page->CmdApriTutto, Qt::LeftButton);
+    chosen = writeData(QStringLiteral("ACME_Cut.cmx"), whole.left(lines[middle].from + lines[middle].length / 2));
+    QTest::mouseClick(page->CmdCerca, Qt::LeftButton);
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
+    EXPECT_EQ(shownTexts(), QStringList {UnusableConfigurationText(*state)});
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_EQ(state->map.FuelMap, map);
+
+    prompts.shown.clear();
+    QTest::mouseClick(page->CmdApriTutto, Qt::LeftButton);
+    chosen = writeData(QStringLiteral("ACME_Good.cmx"), whole);
+    QTest::mouseClick(page->CmdCerca, Qt::LeftButton);
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
+    EXPECT_TRUE(prompts.shown.isEmpty()) << shownTexts().join(QStringLiteral("|")).toStdString();
+    EXPECT_EQ(window->windowTitle(), title.left(title.indexOf(QStringLiteral(" - [ACME_Road"))) + QStringLiteral(" - [ACME_Good.cmx] "));
+}
+
+} // namespace
