@@ -470,7 +470,8 @@ TEST_F(WizardTest, TheObdPageButtonStartsTheIdleLearningUnlessTheWizardRefuses)
 namespace {
 
 // The restore is owed to the ECU only when the set-up's write ran against
-// it; a set-up that changed only the local image owes the ECU nothing.
+// it; a set-up that changed only the local image owes the ECU nothing, and
+// once a download has replaced that image, owes it no restore either.
 TEST_F(WizardTest, TheRestoreIsOwedToTheEcuOnlyWhenTheSetUpWasWrittenToIt)
 {
     for (int i = 0; i < 8; ++i)
@@ -484,26 +485,38 @@ TEST_F(WizardTest, TheRestoreIsOwedToTheEcuOnlyWhenTheSetUpWasWrittenToIt)
     struct Case {
         qint16 step;
         bool setupReachedEcu;
+        bool downloadAfterIt;
         QList<ParamPatch> restore;
     };
-    for (const Case& c : {Case {60, true, flags}, Case {60, false, flags}, Case {40, true, pressure},
-                          Case {40, false, pressure}}) {
-        SCOPED_TRACE(testing::Message() << "step " << c.step << " ecu " << c.setupReachedEcu);
+    for (const Case& c : {Case {60, true, false, flags}, Case {60, false, false, flags}, Case {40, true, false, pressure},
+                          Case {40, false, false, pressure}, Case {60, true, true, flags},
+                          Case {60, false, true, {}}, Case {40, true, true, pressure}, Case {40, false, true, {}}}) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " ecu " << c.setupReachedEcu << " download "
+                                        << c.downloadAfterIt);
         state.requests.Block15RestoreOwed.clear();
         state.requests.Block15RestoreDue = true;
         start(c.step);
         tick(); // the set-up is posted
+        const QList<ParamPatch> setup = patches();
         if (c.setupReachedEcu)
             ++state.requests.Block15EcuWrites; // the executor ran it online
         serve();
         tick();
+        if (c.downloadAfterIt) {
+            ++state.session.CompletedDownloads;
+            ++state.requests.Block15EcuWrites; // another page's write after the connection
+        }
+        EXPECT_EQ(wizard.holdsTestSetup(), c.setupReachedEcu || !c.downloadAfterIt);
         EXPECT_TRUE(state.requests.Block15RestoreOwed.isEmpty()) << "nothing owed while the test runs";
         exitWizard();
-        EXPECT_EQ(patches(), c.restore);
+        EXPECT_EQ(state.startup.values.WizardActive, 0);
+        EXPECT_EQ(state.link.PendingRequest, c.restore.isEmpty() ? 0 : REQ_WRITE_BLK15);
+        EXPECT_EQ(patches(), c.restore.isEmpty() ? setup : c.restore);
         EXPECT_EQ(state.requests.Block15RestoreOwed, c.setupReachedEcu ? c.restore : QList<ParamPatch> {});
         if (c.setupReachedEcu) {
             EXPECT_FALSE(state.requests.Block15RestoreDue) << "owed until the next connection, not due now";
         }
+        EXPECT_FALSE(wizard.holdsTestSetup());
         serve();
     }
 }

@@ -205,6 +205,7 @@ QString Wizard::liveVoltageLine() const
 
 void Wizard::TMR_Wizard_Proc()
 {
+    noteWhereTheSetupWent();
     const LiveConditions c = readLiveConditions(state_);
     keyOn_ = c.keyOn;
     engineRunning_ = c.engineRunning;
@@ -391,29 +392,66 @@ void Wizard::test3()
 void Wizard::writeTestSetup(const QList<ParamPatch>& setup)
 {
     writesBeforeSetup_ = state_.requests.Block15EcuWrites;
+    downloadsBeforeSetup_ = state_.session.CompletedDownloads;
+    setupServed_ = false;
     writeBlock15(setup);
+    postedSetup_ = setup;
     setupHeld_ = true;
+}
+
+void Wizard::noteWhereTheSetupWent()
+{
+    // Settled at once, so that a later block-15 write to the ECU (the No of
+    // test 4 after a connection) does not pass for the set-up's own.
+    if (!setupHeld_ || setupServed_ || waitsInMailbox(postedSetup_))
+        return;
+    setupServed_ = true;
+    setupWentToEcu_ = state_.requests.Block15EcuWrites != writesBeforeSetup_;
+}
+
+bool Wizard::setupReachedEcu() const
+{
+    return setupServed_ ? setupWentToEcu_ : state_.requests.Block15EcuWrites != writesBeforeSetup_;
+}
+
+bool Wizard::setupReplacedByDownload() const
+{
+    // The set-up changed only the offline copy, and a download has since
+    // put the ECU's own values in its place: they are not the test's to
+    // restore.
+    return !setupReachedEcu() && state_.session.CompletedDownloads != downloadsBeforeSetup_;
 }
 
 void Wizard::writeRestore(const QList<ParamPatch>& restore)
 {
+    noteWhereTheSetupWent();
+    const bool replaced = setupReplacedByDownload();
+    setupHeld_ = false;
+    if (replaced) {
+        postedRestore_.clear();
+        return;
+    }
     RequestData& requests = state_.requests;
     // Only when the set-up may be in the ECU: otherwise the saved values
     // came from the local image and belong to no ECU.
-    if (requests.Block15EcuWrites != writesBeforeSetup_) {
+    if (setupReachedEcu()) {
         requests.Block15RestoreOwed = restore;
         requests.Block15RestoreDue = false;
     }
     writeBlock15(restore);
     postedRestore_ = restore;
-    setupHeld_ = false;
+}
+
+bool Wizard::waitsInMailbox(const QList<ParamPatch>& patches) const
+{
+    return !patches.isEmpty() && state_.link.PendingRequest == REQ_WRITE_BLK15
+        && state_.requests.Block15Patches == patches;
 }
 
 bool Wizard::restoreWaitsInMailbox() const
 {
     // Nothing else can be posted before the restore is served.
-    return !postedRestore_.isEmpty() && state_.link.PendingRequest == REQ_WRITE_BLK15
-        && state_.requests.Block15Patches == postedRestore_;
+    return waitsInMailbox(postedRestore_);
 }
 
 bool Wizard::closeRefusedOverOwedRestore()
@@ -428,6 +466,12 @@ bool Wizard::closeRefusedOverOwedRestore()
     return state_.prompts.showMessage(state_.edition.windowTitle, question, UserPrompts::Icon::Question,
                                       UserPrompts::Buttons::YesNo)
         == UserPrompts::Answer::No;
+}
+
+void Wizard::savePressureSettings()
+{
+    SavedPressureSettings = {tableValueOr(state_.link.EcuBlocks, EcuBlockIndex::ExtendedSettings, SetupPressureFirst),
+                             tableValueOr(state_.link.EcuBlocks, EcuBlockIndex::ExtendedSettings, SetupPressureSecond)};
 }
 
 void Wizard::restorePressureSettings()
@@ -467,9 +511,7 @@ void Wizard::test4()
             if (pending())
                 return;
             PostPending = false;
-            SavedPressureSettings = {
-                tableValueOr(state_.link.EcuBlocks, EcuBlockIndex::ExtendedSettings, SetupPressureFirst),
-                tableValueOr(state_.link.EcuBlocks, EcuBlockIndex::ExtendedSettings, SetupPressureSecond)};
+            savePressureSettings();
             writeTestSetup({{1, SetupPressureFirst, 0}, {1, SetupPressureSecond, 0}});
             return;
         }
@@ -487,7 +529,13 @@ void Wizard::test4()
             if (keyOn_ && !onGas_ && engineRunning_) {
                 YesClicked = true;
                 const qint32 p33 = tableValueOr(state_.link.EcuBlocks, EcuBlockIndex::ExtendedSettings, SetupPressureSecond);
-                writeBlock15({{p33 & ~0x03, SetupPressureSecond, 0}});
+                const QList<ParamPatch> answer {{p33 & ~0x03, SetupPressureSecond, 0}};
+                if (holdsTestSetup())
+                    return writeBlock15(answer);
+                // A download took the set-up's place: the answer changes
+                // the ECU's own values, which the exit then restores.
+                savePressureSettings();
+                writeTestSetup(answer);
                 return;
             }
             const QString reason = !keyOn_ ? entry(9) : engineRunning_ ? entry(14) : !onGas_ ? QString() : entry(16);

@@ -42,8 +42,9 @@ public:
     void TMR_Wizard_Proc();
 
     const WizardView& view() const { return view_; }
-    // Test 4 or 6 has its set-up in the ECU and the restore is not posted yet.
-    bool holdsTestSetup() const { return setupHeld_; }
+    // Test 4 or 6 has its set-up in the image it was written to (the ECU or
+    // the offline copy) and the restore is not posted yet.
+    bool holdsTestSetup() const { return setupHeld_ && !setupReplacedByDownload(); }
     // The restore posted by the last exit of test 4 or 6 is not served yet.
     bool restoreWaitsInMailbox() const;
     // With a restore still owed to the ECU, asks whether to close all the
@@ -95,7 +96,12 @@ private:
     void idleLearning();
     void restorePressureSettings();
     void restoreTestFlags();
+    void savePressureSettings();
     void writeTestSetup(const QList<ParamPatch>& setup);
+    void noteWhereTheSetupWent();
+    bool setupReachedEcu() const;
+    bool setupReplacedByDownload() const;
+    bool waitsInMailbox(const QList<ParamPatch>& patches) const;
     void writeRestore(const QList<ParamPatch>& restore);
     void choosePressureRow();
 
@@ -103,8 +109,13 @@ private:
     WizardHost& host_;
     WizardView view_;
     bool setupHeld_ = false;
+    QList<ParamPatch> postedSetup_;
     QList<ParamPatch> postedRestore_;
     quint32 writesBeforeSetup_ = 0;
+    quint32 downloadsBeforeSetup_ = 0;
+    // Settled once the set-up's write has been served.
+    bool setupServed_ = false;
+    bool setupWentToEcu_ = false;
     ParamPatch manifoldResult_ {0, 5, 8};
     bool keyOn_ = false;
     bool engineRunning_ = false;

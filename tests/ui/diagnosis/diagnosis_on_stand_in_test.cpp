@@ -5,13 +5,16 @@
 #include "editions/edition.h"
 #include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
+#include "link/ecu_frame.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "session/page_helpers.h"
 #include "shell/port_search.h"
 #include "program/program_state.h"
+#include "support/ecu_read_back.h"
 #include "support/scroll_bar_drag.h"
 #include "support/stand_in_window.h"
+#include "ui/config/frm_veploadsave.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lv_button.h"
 #include "ui/diagnosis/frm_archiviodatiinstallatore.h"
@@ -19,20 +22,28 @@
 #include "ui/diagnosis/frm_vepdiagnosi.h"
 #include "ui/diagnosis/frm_wizard.h"
 #include "ui/obd/frm_obd.h"
+#include "ui/settings/frm_misc.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <vector>
+
+// A failed comparison of block-15 records names their values.
+[[maybe_unused]] static void PrintTo(const ParamPatch& p, std::ostream* os) { *os << "p" << p.index << "=" << p.value; }
 
 namespace {
 
@@ -109,6 +120,53 @@ protected:
         for (const ParamPatch& p : like)
             out.append({value(EcuBlockIndex::ExtendedSettings, p.index), p.index, 0});
         return out;
+    }
+    // What the ECU itself holds now, past the program's copy.
+    QList<ParamPatch> heldByTheEcu(const QList<ParamPatch>& like) const
+    {
+        const QList<qint32> values = ecuBlockValues(*state, EcuBlockIndex::ExtendedSettings);
+        QList<ParamPatch> out;
+        for (const ParamPatch& p : like)
+            out.append({p.index < values.size() ? values[p.index] : -1, p.index, 0});
+        return out;
+    }
+    FrmMisc* settingsPage() const { return dynamic_cast<FrmMisc*>(state->forms.FrmMisc); }
+    // The settings page's offline button, then the load/save page's open of
+    // a file of the archive; back on the diagnosis page.
+    void workOfflineOn(const QString& file)
+    {
+        window->SelezioneScheda(10);
+        ASSERT_NE(settingsPage(), nullptr);
+        click(settingsPage()->CmdRun);
+        ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Offline; }));
+        window->SelezioneScheda(21);
+        auto* page = dynamic_cast<FRM_VEPLoadSave*>(state->forms.FRM_VEPLoadSave);
+        ASSERT_NE(page, nullptr);
+        click(page->CmdApriTutto);
+        const QList<QListWidgetItem*> items = page->LstFile->findItems(file, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        QTest::mouseClick(page->LstFile->viewport(), Qt::LeftButton, {},
+                          page->LstFile->visualItemRect(items[0]).center());
+        click(page->CmdOk);
+        EXPECT_EQ(state->link.PendingRequest, 18);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(state->session.SessionState, SessionStates::Offline);
+        window->SelezioneScheda(22);
+    }
+    // The settings page's search: a new connection and its download.
+    void connectFromTheSettingsPage()
+    {
+        window->SelezioneScheda(10);
+        const quint32 downloads = state->session.CompletedDownloads;
+        click(settingsPage()->CmdSearchCom);
+        ASSERT_TRUE(until(
+            [&] {
+                return state->session.CompletedDownloads != downloads
+                    && state->session.SessionState == SessionStates::Online;
+            },
+            60000));
+        ASSERT_TRUE(settled());
+        window->SelezioneScheda(22);
     }
 
     FrmError* errors = nullptr;
@@ -508,6 +566,88 @@ TEST_F(DiagnosisOnStandIn, TheProgramDoesNotCloseOverAPostedRestore)
     EXPECT_FALSE(wizard->refuseInstallerClose());
     ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
     EXPECT_EQ(held(before), before);
+}
+
+// Offline, test 4 or 6 puts its set-up into the opened file's copy of block
+// 15; the connection's download replaces that copy with the ECU's own
+// values, and the ECU keeps them however the installer leaves the test. A
+// set-up that reached the ECU is still restored after a new connection.
+TEST_F(DiagnosisOnStandIn, AnOfflineSetUpEndsWithTheDownloadAndTheEcuKeepsItsOwnValues)
+{
+    window->SelezioneScheda(22);
+    const QList<ParamPatch> ecuOwn = distinctSettings();
+    const QString file = QStringLiteral("ACME_Offline.cmx");
+    ASSERT_TRUE(QFile::copy(program.standIn.preset(), state->startup.paths.DataFolder + file));
+
+    const auto exitAtOnce = [&] { leaveTheWizard(); };
+    const auto yesThenExit = [&] {
+        click(wizard->CMD_Si);
+        ASSERT_TRUE(until([&] { return wizard->model().Step == 62; }));
+        leaveTheWizard();
+    };
+    // Test 4's No writes parameter 33 to the ECU, then runs the test.
+    const auto noThenExitAtTheResult = [&] {
+        click(wizard->CMD_No);
+        ASSERT_TRUE(until([&] { return wizard->model().Step == 43; }, 60000));
+        EXPECT_EQ(value(EcuBlockIndex::ExtendedSettings, 33), ecuOwn[1].value & ~0x03);
+        leaveTheWizard();
+    };
+    const auto testSixOverItThenExit = [&] {
+        clickRow(5);
+        ASSERT_TRUE(until([&] { return wizard->model().Step == 60 && wizard->model().holdsTestSetup(); }));
+        ASSERT_TRUE(settled());
+        leaveTheWizard();
+    };
+    struct Case {
+        const char* name;
+        bool offline;
+        int row;
+        std::function<void()> leave;
+    };
+    const Case cases[] {
+        {"test 4 offline, Exit", true, 3, exitAtOnce},
+        {"test 6 offline, Exit", true, 5, exitAtOnce},
+        {"test 6 offline, Yes, then Exit at the result", true, 5, yesThenExit},
+        {"test 4 offline, No, then Exit at the result", true, 3, noThenExitAtTheResult},
+        {"test 4 offline, then test 6's row and its Exit", true, 3, testSixOverItThenExit},
+        {"test 4 in the ECU, Exit", false, 3, exitAtOnce},
+        {"test 6 in the ECU, Yes, then Exit at the result", false, 5, yesThenExit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(writeToTheEcu(ecuOwn));
+        if (c.offline) {
+            ASSERT_NO_FATAL_FAILURE(workOfflineOn(file));
+            ASSERT_NE(held(ecuOwn), ecuOwn) << "the file's own values";
+        }
+        clickRow(c.row);
+        ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+        ASSERT_TRUE(settled());
+        ASSERT_NO_FATAL_FAILURE(connectFromTheSettingsPage());
+        if (c.offline)
+            ASSERT_EQ(held(ecuOwn), ecuOwn) << "the download's copy";
+        else
+            ASSERT_NE(held(ecuOwn), ecuOwn) << "the download read the set-up";
+        ASSERT_NO_FATAL_FAILURE(c.leave());
+        EXPECT_EQ(heldByTheEcu(ecuOwn), ecuOwn);
+        EXPECT_EQ(beeps, 0);
+    }
+
+    // Nothing is owed either when the installer closes the program over
+    // the test: it closes without a block-15 write.
+    ASSERT_NO_FATAL_FAILURE(writeToTheEcu(ecuOwn));
+    ASSERT_NO_FATAL_FAILURE(workOfflineOn(file));
+    clickRow(5);
+    ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(connectFromTheSettingsPage());
+    EXPECT_EQ(heldByTheEcu(ecuOwn), ecuOwn);
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+    window->close();
+    ASSERT_TRUE(until([&] { return !window->isVisible(); }));
+    EXPECT_EQ(sent.framesWithCommand(CMD_WRITE_BLK15), 0);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
 }
