@@ -153,13 +153,6 @@ struct HowBuilt {
     std::function<void(QComboBox&)> before; // what the form does before its font
 };
 
-QComboBox* settingsList(QWidget* parent)
-{
-    static DesignLayout layout(TwipsSize {4500, 3000});
-    QComboBox* box = makeSettingsCombo(parent, layout, 300, 300, 2400, {}, false);
-    return box;
-}
-
 } // namespace
 
 // Each way a form builds its lists, the installer's font applied while the
@@ -168,6 +161,10 @@ QComboBox* settingsList(QWidget* parent)
 // list is open and after it closed.
 TEST(LazyDropDownCombo, AnOpenedListShowsItsBoxFontAfterTheInstallersFont)
 {
+    DesignLayout settingsPage(TwipsSize {4500, 3000});
+    const auto settingsList = [&settingsPage](QWidget* parent) {
+        return makeSettingsCombo(parent, settingsPage, 300, 300, 2400, {}, false);
+    };
     const HowBuilt cases[] {
         {"a list given a look and a font while hidden", lazyList,
          [](QComboBox& box) {
