@@ -1,6 +1,25 @@
 #include "ui/controls/lazy_drop_down_combo.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
+
+namespace {
+
+bool listBuilt(const QComboBox& box)
+{
+    return box.findChild<QAbstractItemView*>() != nullptr;
+}
+
+// Below a box with a style sheet the list keeps the application's font, and a
+// form's font reaches it only where the form finds it among the box's
+// children, which a late list never is: the list takes the box's font when it
+// is built and whenever the box's font changes.
+void giveListBoxFont(QComboBox& box)
+{
+    box.view()->setFont(box.font());
+}
+
+} // namespace
 
 LazyDropDownCombo::LazyDropDownCombo(QWidget* parent)
     : QComboBox(parent)
@@ -10,6 +29,7 @@ LazyDropDownCombo::LazyDropDownCombo(QWidget* parent)
 void LazyDropDownCombo::showPopup()
 {
     settle();
+    giveListBoxFont(*this);
     QComboBox::showPopup();
 }
 
@@ -37,6 +57,8 @@ void LazyDropDownCombo::changeEvent(QEvent* event)
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
         settle();
     QComboBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange && listBuilt(*this))
+        giveListBoxFont(*this);
 }
 
 void LazyDropDownCombo::showEvent(QShowEvent* event)
@@ -66,4 +88,6 @@ void LazyDropDownCombo::settle()
         QEvent change(QEvent::FontChange);
         QComboBox::changeEvent(&change);
     }
+    if (listBuilt(*this))
+        giveListBoxFont(*this);
 }

@@ -199,6 +199,8 @@ void FrmRetta::finishControls()
     pointTable->setFocusPolicy(Qt::NoFocus);
     pointTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pointTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A hidden table's viewport keeps its old width until the table shows.
+    pointTable->viewport()->installEventFilter(this);
     for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(c == 0 ? QString::number(r + 1) : QString());
@@ -573,6 +575,8 @@ bool FrmRetta::eventFilter(QObject* watched, QEvent* event)
         DeselezionaPuntiMod();
         selectAllWithBox(static_cast<QLabel*>(watched));
     }
+    if (watched == pointTable->viewport() && event->type() == QEvent::Resize)
+        alignPointColumns();
     if (watched == window() && event->type() == QEvent::WindowDeactivate)
         endHoldAsRelease();
     return QWidget::eventFilter(watched, event);

@@ -30,6 +30,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int MapButton = 2;          // the parameters bar's map pages
@@ -143,6 +145,21 @@ protected:
         return static_cast<quint8>(state->map.FuelMap[fuelMapIndex(row - 1, column - 1)]);
     }
 
+    // Every column of the line page's point table as wide as its widest value, all three inside the table.
+    void expectEveryPointColumnShown(const QSize& windowSize)
+    {
+        const QTableWidget& table = *line->pointTable;
+        int total = 0;
+        for (int c = 0; c < table.columnCount(); ++c) {
+            int widest = 0;
+            for (int r = 0; r < table.rowCount(); ++r)
+                widest = std::max(widest, table.fontMetrics().horizontalAdvance(table.item(r, c)->text()));
+            EXPECT_GE(table.columnWidth(c), widest) << "column " << c << " in a window of " << windowSize.width();
+            total += table.columnWidth(c);
+        }
+        EXPECT_LE(total, table.viewport()->width()) << "in a window of " << windowSize.width();
+    }
+
     ScratchFolder scratch;
     FrmMatrix* matrix = nullptr;
     FrmRetta* line = nullptr;
@@ -222,6 +239,27 @@ TEST_F(MapPagesOnStandIn, AfterAReconnectionTheLinePageShowsTheLineTheEcuHolds)
     ASSERT_EQ(state->shell.CurrentPage, 2);
     EXPECT_EQ(deviation4->text(), QStringLiteral("+2.13"));
     EXPECT_EQ(line->TxtOffsetPos->text(), QStringLiteral("1.576"));
+}
+
+// The window made larger before the line page is first shown, which places
+// the hidden page, then made smaller and larger while it shows.
+TEST_F(MapPagesOnStandIn, TheLinePageShowsEveryColumnOfItsPointTableAtEverySize)
+{
+    ASSERT_NO_FATAL_FAILURE(start(lineModeImage()));
+    const QSize first = window->size();
+    window->resize(first * 7 / 4);
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
+    ASSERT_EQ(state->shell.CurrentPage, 2);
+    ASSERT_TRUE(line->pointTable->isVisible());
+    ASSERT_EQ(line->pointTable->item(3, 2)->text(), QStringLiteral("+0.61"));
+    expectEveryPointColumnShown(window->size());
+
+    for (const QSize size : {first, first * 3 / 2}) {
+        window->resize(size);
+        QApplication::processEvents();
+        expectEveryPointColumnShown(size);
+    }
 }
 
 TEST_F(MapPagesOnStandIn, TheSwitchFromTheLineToTheMapKeepsTheChangeoverTemperature)
