@@ -71,6 +71,18 @@ struct MapData {
     // The undo copy; only bytes 0..3 ever change.
     QByteArray MapDescriptorUndo = QByteArray(MapDescriptorLength, '\0');
 
+    // What new axes replace until the ECU has taken them: the axes, vectors
+    // and map from before the re-sampling, put back when the axes write fails.
+    struct AxesEditOrigin {
+        QByteArray RpmAxis;
+        QByteArray InjTimeAxis;
+        QByteArray RpmAxisVector;
+        QByteArray InjTimeAxisVector;
+        QByteArray FuelMap;
+        quint8 FuelMapUndoValid = 0;
+    };
+    AxesEditOrigin AxesBeforeEdit;
+
     // The correction-line table of the map pages, refilled by a map read.
     CorrectionLineTableArray CorrectionLineTable {};
     CorrectionLineModelData CorrectionLineModel {};
@@ -85,3 +97,23 @@ struct MapData {
 // map in its place (a download, a file, new axes, a calibration, the switch
 // between map and line) calls this, and Undo stays off until the next edit.
 inline void InvalidateFuelMapUndo(MapData& map) { map.FuelMapUndoValid = 0; }
+
+// Taken before new axes re-sample the map; oldRpmAxis and oldInjTimeAxis are
+// the axes the editing started from.
+inline void keepAxesEditOrigin(MapData& map, const QByteArray& oldRpmAxis, const QByteArray& oldInjTimeAxis)
+{
+    map.AxesBeforeEdit = {oldRpmAxis,   oldInjTimeAxis, map.RpmAxisVector, map.InjTimeAxisVector,
+                          map.FuelMap, map.FuelMapUndoValid};
+}
+
+// A map re-sampled for axes the ECU did not take must never reach it.
+inline void putBackAxesEditOrigin(MapData& map)
+{
+    const MapData::AxesEditOrigin& origin = map.AxesBeforeEdit;
+    map.RpmAxis = origin.RpmAxis;
+    map.InjTimeAxis = origin.InjTimeAxis;
+    map.RpmAxisVector = origin.RpmAxisVector;
+    map.InjTimeAxisVector = origin.InjTimeAxisVector;
+    map.FuelMap = origin.FuelMap;
+    map.FuelMapUndoValid = origin.FuelMapUndoValid;
+}
