@@ -4,6 +4,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <utility>
 
 // Sizes of the map and of the data that describe it. The map's byte k is the
 // cell of rpm column k div 23 and injection-time row k mod 23, in memory as
@@ -73,6 +75,7 @@ struct MapData {
 
     // What new axes replace until the ECU has taken them: the axes, vectors
     // and map from before the re-sampling, put back when the axes write fails.
+    // Nothing while no axes write is owed.
     struct AxesEditOrigin {
         QByteArray RpmAxis;
         QByteArray InjTimeAxis;
@@ -81,7 +84,7 @@ struct MapData {
         QByteArray FuelMap;
         quint8 FuelMapUndoValid = 0;
     };
-    AxesEditOrigin AxesBeforeEdit;
+    std::optional<AxesEditOrigin> AxesBeforeEdit;
 
     // The correction-line table of the map pages, refilled by a map read.
     CorrectionLineTableArray CorrectionLineTable {};
@@ -102,18 +105,21 @@ inline void InvalidateFuelMapUndo(MapData& map) { map.FuelMapUndoValid = 0; }
 // the axes the editing started from.
 inline void keepAxesEditOrigin(MapData& map, const QByteArray& oldRpmAxis, const QByteArray& oldInjTimeAxis)
 {
-    map.AxesBeforeEdit = {oldRpmAxis,   oldInjTimeAxis, map.RpmAxisVector, map.InjTimeAxisVector,
-                          map.FuelMap, map.FuelMapUndoValid};
+    map.AxesBeforeEdit = MapData::AxesEditOrigin {oldRpmAxis,  oldInjTimeAxis, map.RpmAxisVector,
+                                                  map.InjTimeAxisVector, map.FuelMap, map.FuelMapUndoValid};
 }
 
-// A map re-sampled for axes the ECU did not take must never reach it.
-inline void putBackAxesEditOrigin(MapData& map)
+// After the axes write: a map re-sampled for axes the ECU did not take must
+// never reach it, so a failed write puts back what was kept.
+inline void settleAxesEditOrigin(MapData& map, bool written)
 {
-    const MapData::AxesEditOrigin& origin = map.AxesBeforeEdit;
-    map.RpmAxis = origin.RpmAxis;
-    map.InjTimeAxis = origin.InjTimeAxis;
-    map.RpmAxisVector = origin.RpmAxisVector;
-    map.InjTimeAxisVector = origin.InjTimeAxisVector;
-    map.FuelMap = origin.FuelMap;
-    map.FuelMapUndoValid = origin.FuelMapUndoValid;
+    const std::optional<MapData::AxesEditOrigin> origin = std::exchange(map.AxesBeforeEdit, std::nullopt);
+    if (written || !origin)
+        return;
+    map.RpmAxis = origin->RpmAxis;
+    map.InjTimeAxis = origin->InjTimeAxis;
+    map.RpmAxisVector = origin->RpmAxisVector;
+    map.InjTimeAxisVector = origin->InjTimeAxisVector;
+    map.FuelMap = origin->FuelMap;
+    map.FuelMapUndoValid = origin->FuelMapUndoValid;
 }

@@ -228,12 +228,11 @@ void writeMapAxes(Run& run)
     // An ECU that answers without taking the vectors keeps its old axes.
     const bool written = WriteMapAxes(state, map.RpmAxisVector, map.InjTimeAxisVector, -1) != LINK_RESULT_FAILED
                          && ecuHoldsAxes(map, map.RpmAxis, map.InjTimeAxis);
-    if (written) {
+    if (written)
         ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, -1);
-    } else {
+    else
         showRequestFailure(state, InstallerLogFailedEntry);
-        putBackAxesEditOrigin(map);
-    }
+    settleAxesEditOrigin(map, written);
     run.forms().FrmMatrix->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
     run.forms().FRM_VEPCarburazione->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
     // A map re-sampled for axes the ECU did not take must not reach it.
