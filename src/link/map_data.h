@@ -4,6 +4,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <utility>
 
 // Sizes of the map and of the data that describe it. The map's byte k is the
 // cell of rpm column k div 23 and injection-time row k mod 23, in memory as
@@ -71,6 +73,19 @@ struct MapData {
     // The undo copy; only bytes 0..3 ever change.
     QByteArray MapDescriptorUndo = QByteArray(MapDescriptorLength, '\0');
 
+    // What new axes replace until the ECU has taken them: the axes, vectors
+    // and map from before the re-sampling, put back when the axes write fails.
+    // Nothing while no axes write is owed.
+    struct AxesEditOrigin {
+        QByteArray RpmAxis;
+        QByteArray InjTimeAxis;
+        QByteArray RpmAxisVector;
+        QByteArray InjTimeAxisVector;
+        QByteArray FuelMap;
+        quint8 FuelMapUndoValid = 0;
+    };
+    std::optional<AxesEditOrigin> AxesBeforeEdit;
+
     // The correction-line table of the map pages, refilled by a map read.
     CorrectionLineTableArray CorrectionLineTable {};
     CorrectionLineModelData CorrectionLineModel {};
@@ -85,3 +100,26 @@ struct MapData {
 // map in its place (a download, a file, new axes, a calibration, the switch
 // between map and line) calls this, and Undo stays off until the next edit.
 inline void InvalidateFuelMapUndo(MapData& map) { map.FuelMapUndoValid = 0; }
+
+// Taken before new axes re-sample the map; oldRpmAxis and oldInjTimeAxis are
+// the axes the editing started from.
+inline void keepAxesEditOrigin(MapData& map, const QByteArray& oldRpmAxis, const QByteArray& oldInjTimeAxis)
+{
+    map.AxesBeforeEdit = MapData::AxesEditOrigin {oldRpmAxis,  oldInjTimeAxis, map.RpmAxisVector,
+                                                  map.InjTimeAxisVector, map.FuelMap, map.FuelMapUndoValid};
+}
+
+// After the axes write: a map re-sampled for axes the ECU did not take must
+// never reach it, so a failed write puts back what was kept.
+inline void settleAxesEditOrigin(MapData& map, bool written)
+{
+    const std::optional<MapData::AxesEditOrigin> origin = std::exchange(map.AxesBeforeEdit, std::nullopt);
+    if (written || !origin)
+        return;
+    map.RpmAxis = origin->RpmAxis;
+    map.InjTimeAxis = origin->InjTimeAxis;
+    map.RpmAxisVector = origin->RpmAxisVector;
+    map.InjTimeAxisVector = origin->InjTimeAxisVector;
+    map.FuelMap = origin->FuelMap;
+    map.FuelMapUndoValid = origin->FuelMapUndoValid;
+}

@@ -209,17 +209,30 @@ void obdInit(Run& run)
     run.followUp = true;
 }
 
+// Whether the vectors read back describe the axes the map was re-sampled for.
+bool ecuHoldsAxes(const MapData& map, const QByteArray& rpmAxis, const QByteArray& injTimeAxis)
+{
+    QByteArray heldRpmAxis;
+    QByteArray heldInjTimeAxis;
+    return vectorsToAxes(map.RpmAxisVector, map.InjTimeAxisVector, heldRpmAxis, heldInjTimeAxis)
+               == AxisConversionError::None
+           && heldRpmAxis == rpmAxis && heldInjTimeAxis == injTimeAxis;
+}
+
 void writeMapAxes(Run& run)
 {
     CoreContext& state = run.state;
     MapData& map = state.map;
     run.markLog();
     ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, 0);
-    const bool written = WriteMapAxes(state, map.RpmAxisVector, map.InjTimeAxisVector, -1) != LINK_RESULT_FAILED;
-    if (!written)
-        showRequestFailure(state, InstallerLogFailedEntry);
-    else
+    // An ECU that answers without taking the vectors keeps its old axes.
+    const bool written = WriteMapAxes(state, map.RpmAxisVector, map.InjTimeAxisVector, -1) != LINK_RESULT_FAILED
+                         && ecuHoldsAxes(map, map.RpmAxis, map.InjTimeAxis);
+    if (written)
         ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, -1);
+    else
+        showRequestFailure(state, InstallerLogFailedEntry);
+    settleAxesEditOrigin(map, written);
     run.forms().FrmMatrix->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
     run.forms().FRM_VEPCarburazione->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
     // A map re-sampled for axes the ECU did not take must not reach it.

@@ -1,6 +1,7 @@
 #include "executor_fixture.h"
 
 #include "link/correction_line.h"
+#include "link/map_data.h"
 #include "session/request_codes.h"
 #include "session/request_executor.h"
 #include "session/session_tick.h"
@@ -109,13 +110,22 @@ TEST_F(Executor, Request23ChainsTheMapWriteOnlyAfterTheAxesAreWritten)
     EXPECT_TRUE(called("FrmMatrix.CaricaAssiInMatrice"));
     EXPECT_TRUE(prompts.shown.isEmpty());
 
-    // The ECU kept its axes: the map re-sampled for the new ones stays here.
-    silence(CMD_WRITE_RPM_AXIS);
+    // The ECU kept its axes: the axes, vectors and map from before the
+    // re-sampling come back, and no map is sent.
+    const QByteArray heldAxis = map.RpmAxis;
+    const QByteArray heldVector = map.RpmAxisVector;
+    const QByteArray heldMap = map.FuelMap;
+    keepAxesEditOrigin(map, heldAxis, map.InjTimeAxis);
     map.RpmAxis[1] = 6;
+    map.FuelMap[0] = static_cast<char>(static_cast<quint8>(heldMap[0]) + 1);
+    silence(CMD_WRITE_RPM_AXIS);
     run(REQ_WRITE_MAP_AXES);
     EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("E9")});
     EXPECT_EQ(state->link.PendingRequest, 0);
-    EXPECT_EQ(static_cast<quint8>(map.RpmAxis[1]), 6); // not converted back from the old vectors
+    EXPECT_EQ(map.RpmAxis, heldAxis);
+    EXPECT_EQ(map.RpmAxisVector, heldVector);
+    EXPECT_EQ(map.FuelMap, heldMap);
+    EXPECT_FALSE(map.AxesBeforeEdit);
     EXPECT_TRUE(called("FrmMatrix.AbilitaTasti"));
 }
 

@@ -261,6 +261,7 @@ AxesOkOutcome AcceptAxes(CoreContext& state, const FlexGrid& grid, bool topCheck
         return AxesOkOutcome::GridInvalid;
     }
     MapData& map = state.map;
+    keepAxesEditOrigin(map, oldRpmAxis, oldInjTimeAxis);
     GridToAxes(grid, map.RpmAxis, map.InjTimeAxis, locale);
     applyTopPoint(map.RpmAxis, topChecked);
     RicalcolaMappa(oldRpmAxis, oldInjTimeAxis, map.RpmAxis, map.InjTimeAxis, map.FuelMap, state.prompts, title);

@@ -97,7 +97,7 @@ void applyTopPoint(QByteArray& rpmAxis, bool topChecked);
 enum class AxesOkOutcome {
     Busy,        // a request was pending: nothing changed
     GridInvalid, // the check failed: its box was shown, nothing changed
-    Posted,      // axes, map and vectors changed; request 23 taken
+    Posted,      // axes, map and vectors changed, what they were kept; request 23 taken
 };
 struct AxesDialogTexts {
     QString injTimeHeader;

@@ -322,9 +322,12 @@ void FrmChangeAxis::CmdDefault_Click()
         == UserPrompts::Answer::No)
         return;
     MapData& map = state_.map;
-    ReadAxisVectorsFromFile(map.RpmAxisVector, map.InjTimeAxisVector, defaultAxesConfigPath(state_),
-                            state_.language.LanguageDictionary, state_.prompts, title);
-    ConvertAxisVectors(state_, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, -1);
+    // The map's vectors stay those the ECU holds until the axes are written.
+    QByteArray rpmVector = map.RpmAxisVector;
+    QByteArray injTimeVector = map.InjTimeAxisVector;
+    ReadAxisVectorsFromFile(rpmVector, injTimeVector, defaultAxesConfigPath(state_), state_.language.LanguageDictionary,
+                            state_.prompts, title);
+    ConvertAxisVectors(state_, rpmVector, injTimeVector, map.RpmAxis, map.InjTimeAxis, -1);
     InizializzaDati(*grid_, map.RpmAxis, map.InjTimeAxis);
     ChkTopRpm8064->setChecked(byteAt(map.RpmAxis, 23) == TopRpmPoint);
     accept_();

@@ -19,8 +19,9 @@ struct ProgramState;
 
 // The map axes dialog of both map pages: the axes in a two-column grid or by
 // 12 key points per axis, the default and preset axes and the autoscale. OK
-// re-samples the map onto the new axes and posts request 23; Cancel and
-// closing put back the axes it opened with.
+// re-samples the map onto the new axes and posts request 23, whose failure
+// puts back the axes and the map; Cancel and closing put back the axes it
+// opened with.
 class FrmChangeAxis final : public QDialog {
     Q_OBJECT
 public:

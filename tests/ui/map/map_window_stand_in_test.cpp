@@ -7,6 +7,7 @@
 #include "link/map_data.h"
 #include "link/request_gate.h"
 #include "link/correction_line.h"
+#include "link/ecu_frame.h"
 #include "session/request_codes.h"
 #include "shell/page_table.h"
 #include "forms/shell_data.h"
@@ -15,6 +16,7 @@
 #include "support/stand_in_window.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/controls/lv_button.h"
+#include "ui/map/frm_changeaxis.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/menu/frm_pw.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,11 +56,35 @@ QByteArray lineModeImage()
            + "\r\n[BLK_5]\r\n42011431003702050F0000101E282800000300000454\r\n";
 }
 
+// The default preset with a map that rises along the rpm, so that moving an
+// rpm point re-samples the cells around it.
+QByteArray risingMapImage()
+{
+    QByteArray image;
+    const QList<QByteArray> lines = presetBytes(QStringLiteral("06 LPG_STL14.xmx")).split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith("[MAP_"))
+            ++i; // and its frame
+        else if (!lines[i].isEmpty())
+            image += lines[i] + '\n';
+    }
+    QByteArray map(FuelMapLength, '\0');
+    for (int column = 0; column < FuelMapColumns; ++column)
+        for (int row = 0; row < FuelMapRows; ++row)
+            map[fuelMapIndex(row, column)] = char(60 + 5 * column + row);
+    for (int part = 0; part < 5; ++part) {
+        const QByteArray chunk = map.mid(part * 110, part < 4 ? 110 : 112);
+        image += "[MAP_" + QByteArray::number(part) + "]\r\n"
+                 + BuildEcuFrame(0x42, 0x01, CMD_READ_MAP, QByteArray(1, '\0') + chunk).toHex().toUpper() + "\r\n";
+    }
+    return image;
+}
+
 class MapPagesOnStandIn : public StandInWindowTest {
 protected:
-    void start(const QByteArray& startImage = {})
+    void start(const QByteArray& startImage = {}, const QByteArray& moreSettings = {})
     {
-        QByteArray settings = "[engine]\r\nkey = 0\r\nengine = 0\r\n";
+        QByteArray settings = "[engine]\r\nkey = 0\r\nengine = 0\r\n" + moreSettings;
         if (!startImage.isEmpty())
             settings += "[ecu]\r\nstart_image = " + scratch.writeBytes("start.xmx", startImage).toLocal8Bit() + "\r\n";
         ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(), settings));
@@ -283,6 +310,108 @@ TEST_F(MapPagesOnStandIn, TheSwitchFromTheLineToTheMapKeepsTheChangeoverTemperat
     ASSERT_NO_FATAL_FAILURE(openFromTheBar(ChangeoverButton));
     EXPECT_EQ(changeover->combo(ChangeoverCombo::SwtchTemp)->currentText(), QStringLiteral("20"));
 }
+
+// How the ECU fails the rpm vector's write: its reply cut, or refused with
+// status FF.
+struct AxesWriteFault {
+    const char* name;
+    QByteArray settings;
+};
+
+void PrintTo(const AxesWriteFault& fault, std::ostream* out) { *out << fault.name; }
+
+std::string hexOf(const QByteArray& bytes) { return bytes.toHex(' ').toStdString(); }
+
+// "row,column: from>to" for each map cell that differs, rows and columns from 1.
+std::string changedCells(const QByteArray& from, const QByteArray& to)
+{
+    std::string cells;
+    for (int column = 0; column < FuelMapColumns; ++column)
+        for (int row = 0; row < FuelMapRows; ++row) {
+            const int k = fuelMapIndex(row, column);
+            if (from[k] != to[k])
+                cells += std::to_string(row + 1) + ',' + std::to_string(column + 1) + ": "
+                         + std::to_string(quint8(from[k])) + '>' + std::to_string(quint8(to[k])) + ' ';
+        }
+    return cells;
+}
+
+class FailedAxesWrite : public MapPagesOnStandIn, public ::testing::WithParamInterface<AxesWriteFault> {
+protected:
+    // The axes dialog from the page's key: one rpm point typed over in its
+    // grid, then OK. False when the dialog did not open or did not close.
+    bool moveRpmPointInTheAxesDialog(int point, int value)
+    {
+        bool typed = false;
+        bool closed = false;
+        QTimer whenShown;
+        whenShown.setInterval(10);
+        QObject::connect(&whenShown, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<FrmChangeAxis*>(QApplication::activeModalWidget());
+            if (typed || !dialog || !dialog->isVisible())
+                return;
+            typed = true;
+            typeRpmPoint(*dialog, point, value);
+            QTest::mouseClick(dialog->CmdOk, Qt::LeftButton);
+            closed = !dialog->isVisible();
+            if (!closed)
+                dialog->cancel();
+        });
+        whenShown.start();
+        click(matrix->CmdChgAxis);
+        return typed && closed;
+    }
+
+    static void typeRpmPoint(FrmChangeAxis& dialog, int point, int value)
+    {
+        QTableWidget* grid = dialog.MSFGAssi;
+        const QModelIndex cell = grid->model()->index(point + 1, AxisRpmColumn);
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QTest::keyClicks(grid, QString::number(value * 64));
+        QTest::keyClick(grid, Qt::Key_Return);
+    }
+};
+
+TEST_P(FailedAxesWrite, PutsBackTheAxesAndTheMapAndTheNextEditSendsOnlyItsCell)
+{
+    ASSERT_NO_FATAL_FAILURE(start(risingMapImage(), "[ecu_faults]\r\n" + GetParam().settings));
+    ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
+    ASSERT_EQ(state->shell.CurrentPage, 12);
+    ASSERT_TRUE(settled());
+    const QByteArray rpmAxis = state->map.RpmAxis;
+    const QByteArray injTimeAxis = state->map.InjTimeAxis;
+    const QByteArray map = state->map.FuelMap;
+    constexpr int Point = 20;
+    const int moved = quint8(rpmAxis[Point]) + 3;
+    ASSERT_LT(moved, quint8(rpmAxis[Point + 1]));
+    const qsizetype boxes = prompts.shown.size();
+
+    ASSERT_TRUE(moveRpmPointInTheAxesDialog(Point, moved));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(hexOf(state->map.RpmAxis), hexOf(rpmAxis));
+    EXPECT_EQ(changedCells(map, state->map.FuelMap), "");
+
+    // One Up on a cell far from the moved point.
+    const int edited = quint8(map[fuelMapIndex(4, 5)]);
+    clickCell(5, 6);
+    ASSERT_NO_FATAL_FAILURE(click(matrix->CmdUp));
+    ASSERT_TRUE(settled());
+    const std::string theEdit = "5,6: " + std::to_string(edited) + '>' + std::to_string(edited + 1) + ' ';
+
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    EXPECT_EQ(hexOf(state->map.RpmAxis), hexOf(rpmAxis));
+    EXPECT_EQ(hexOf(state->map.InjTimeAxis), hexOf(injTimeAxis));
+    EXPECT_EQ(changedCells(map, state->map.FuelMap), theEdit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RpmVectorWrite, FailedAxesWrite,
+    ::testing::Values(AxesWriteFault {"ReplyCut", "short_reply = 4C:4\r\n"},
+                      AxesWriteFault {"Refused", "refused_commands = 4C\r\n"}),
+    [](const ::testing::TestParamInfo<AxesWriteFault>& info) { return std::string(info.param.name); });
 
 } // namespace
 
