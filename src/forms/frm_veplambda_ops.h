@@ -11,6 +11,9 @@ public:
     virtual void AggiornaSelezioni() {}
     // The live probe values; posts nothing.
     virtual void AggiornaVisualizzazioniLambda() {}
+    // Table edits that came while another request ran, written once the
+    // mailbox is free.
+    virtual void writeWaitingEdits() {}
     virtual void CaricaLingua() {} // texts and font, also after a language change
     virtual void RiempiCmbSwtch(const QStringList& FileArr) { (void)FileArr; } // lists from ConfigLines
     // The controls page entry shows by edition and access level.

@@ -220,7 +220,11 @@ constexpr PageRefreshRow Rows[] = {
          e.RichiediAggiornamentoErrori();
          e.AggiornaVisualizzazioni(false);
      }},
-    {Refresh::DisplayTick, Pages::Lambda, [](CoreContext& s) { s.forms.FRM_VEPLambda->AggiornaVisualizzazioniLambda(); }},
+    {Refresh::DisplayTick, Pages::Lambda,
+     [](CoreContext& s) {
+         s.forms.FRM_VEPLambda->AggiornaVisualizzazioniLambda();
+         s.forms.FRM_VEPLambda->writeWaitingEdits();
+     }},
     {Refresh::DisplayTick, Pages::StartMenu, [](CoreContext& s) { s.forms.FRM_VEPMenu->AggiornaIcone(); }},
     {Refresh::DisplayTick, Pages::Changeover, [](CoreContext& s) { s.forms.FRM_VEPCommutazione->MonitorRiscInj(); }},
     {Refresh::DisplayTick, Pages::Sensors, [](CoreContext& s) { s.forms.FRM_VEPSensori->CaricaLivelliAttuale(); }},

@@ -147,6 +147,7 @@ class Lambda final : public FRM_VEPLambdaOps {
 public:
     explicit Lambda(Log& log) : log_(log) {}
     RECORD(FRM_VEPLambda, AggiornaVisualizzazioniLambda)
+    RECORD(FRM_VEPLambda, writeWaitingEdits)
     Log& log_;
 };
 class Menu final : public FRM_VEPMenuOps {
@@ -317,7 +318,7 @@ TEST_F(DisplayTick, EveryPageGetsItsRefreshOperationsInOrder)
         {6, {"FRM_VEPMap.GestioneMAP"}},
         {7, {"FrmObd.AggiornaVisualizzazione", "FrmObd.AggiornaVisualizzazioni"}},
         {11, {"FrmError.VisualizzaErrori", "FrmError.RichiediAggiornamentoErrori", "FrmError.AggiornaVisualizzazioni 0"}},
-        {14, {"FRM_VEPLambda.AggiornaVisualizzazioniLambda"}},
+        {14, {"FRM_VEPLambda.AggiornaVisualizzazioniLambda", "FRM_VEPLambda.writeWaitingEdits"}},
         {16, {"FRM_VEPMenu.AggiornaIcone"}},
         {17, {"FRM_VEPCommutazione.MonitorRiscInj"}},
         {18, {"FRM_VEPSensori.CaricaLivelliAttuale"}},

@@ -30,6 +30,9 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 namespace B = EcuBlockIndex;
@@ -347,6 +350,11 @@ void FRM_VEPLambda::ApplicaGatePagina(qint32 accessLevel, bool firstEdition)
 
 void FRM_VEPLambda::AggiornaSelezioni()
 {
+    // The grids show the block again: an edit still waiting is given up.
+    if (std::ranges::any_of(marks_, std::identity {})) {
+        marks_ = {};
+        QApplication::beep();
+    }
     UpdatingControls = true;
     QStringList delays;
     for (int i = 0; i < CmbRitardo->count(); ++i)
@@ -429,12 +437,6 @@ void FRM_VEPLambda::AggiornaVisualizzazioniLambda()
 }
 
 // ---- list picks ----
-
-bool FRM_VEPLambda::stage(qint32 request, QList<ParamPatch> block11)
-{
-    return stageAndPost(state_.link, *state_.forms.FrmUpdate, request, true,
-                        [&] { state_.requests.Block11Patches = std::move(block11); });
-}
 
 void FRM_VEPLambda::carry(const LambdaPick& pick)
 {
@@ -549,7 +551,7 @@ bool FRM_VEPLambda::gridKeyDown(QTableWidget* grid, int virtualKey, Qt::Keyboard
     if (grid == GrdEmul) {
         hold_.setSlicesPerStep(CellSlicesPerStep);
         hold_.press([this, direction, shift] { stepEmulationCells(*cells_, direction, shift, offsets(), typePosition(), sep()); },
-                    [this] { commitCells(); });
+                    [this] { commit(LambdaGrid::Cells); });
         return true;
     }
     const bool rpm = grid == GrdRpm;
@@ -559,7 +561,7 @@ bool FRM_VEPLambda::gridKeyDown(QTableWidget* grid, int virtualKey, Qt::Keyboard
     const int col = g.Col();
     hold_.setSlicesPerStep(AxisSlicesPerStep);
     hold_.press([&g, axis, row, col, direction] { g.setTextMatrix(row, col, QString::number(axis->next(direction))); },
-                [this, rpm] { rpm ? commitRpmAxis() : commitPressureAxis(); });
+                [this, rpm] { commit(rpm ? LambdaGrid::RpmAxis : LambdaGrid::PressureAxis); });
     return true;
 }
 
@@ -572,22 +574,15 @@ void FRM_VEPLambda::gridKeyUp(QTableWidget* grid, int virtualKey, bool autoRepea
         enterValue();
 }
 
-void FRM_VEPLambda::commitRpmAxis()
-{
-    if (!stage(40, rpmAxisPatches(*rpm_)))
-        QApplication::beep();
-}
+LambdaTableView FRM_VEPLambda::tableView() const { return {*cells_, *rpm_, *pressure_, offsets(), sep()}; }
 
-void FRM_VEPLambda::commitPressureAxis()
-{
-    if (!stage(40, pressureAxisPatches(*pressure_)))
-        QApplication::beep();
-}
+void FRM_VEPLambda::commit(LambdaGrid grid) { commitOrMarkLambdaGrid(state_, tableView(), grid, marks_); }
 
-void FRM_VEPLambda::commitCells()
+void FRM_VEPLambda::writeWaitingEdits()
 {
-    if (!stage(40, emulationTablePatches(*cells_, offsets(), sep())))
-        QApplication::beep();
+    // A running hold's commit or the value dialog's takes the marks along.
+    if (!UpdatingControls && !hold_.held() && !hold_.running())
+        serveLambdaMarks(state_, tableView(), marks_);
 }
 
 void FRM_VEPLambda::enterValue()
@@ -601,7 +596,7 @@ void FRM_VEPLambda::enterValue()
     if (confirmed) {
         ApplyEnteredValueToCells(*cells_, state_.startup.values.EnterValueAmount, state_.startup.values.EnterValueMode,
                                  offsets(), typePosition(), sep());
-        commitCells();
+        commit(LambdaGrid::Cells);
     } else {
         QApplication::beep();
     }
@@ -670,7 +665,7 @@ void FRM_VEPLambda::confirmLevel(QLineEdit* box)
         setLevelColour(box, false);
         return;
     }
-    if (!stage(40, {ParamPatch {*count, LambdaParam::FrontHigh + k, 0}})) {
+    if (!postLambdaRecords(state_, tableView(), {ParamPatch {*count, LambdaParam::FrontHigh + k, 0}}, marks_)) {
         QApplication::beep();
         return;
     }

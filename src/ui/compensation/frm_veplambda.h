@@ -2,6 +2,7 @@
 
 #include "pages/compensation/compensation_key_hold.h"
 #include "forms/frm_veplambda_ops.h"
+#include "pages/compensation/lambda_marks.h"
 #include "pages/compensation/lambda_settings.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
@@ -33,6 +34,7 @@ public:
     void CaricaLingua() override;
     void RiempiCmbSwtch(const QStringList& FileArr) override;
     void ApplicaGatePagina(qint32 accessLevel, bool firstEdition) override;
+    void writeWaitingEdits() override;
 
     // The user's pick in a list.
     void CmbSondaSel_Click(int index);
@@ -105,10 +107,8 @@ private:
     QTableWidget* grid(std::unique_ptr<GridAdapter>& adapter, int rows, int cols);
     void placeEmulationGrids();
     void carry(const LambdaPick& pick);
-    bool stage(qint32 request, QList<ParamPatch> block11);
-    void commitRpmAxis();
-    void commitPressureAxis();
-    void commitCells();
+    LambdaTableView tableView() const;
+    void commit(LambdaGrid grid);
     void enterValue();
     void markCurrentCell(QTableWidget* grid);
     void unmarkGridCells(QTableWidget* grid);
@@ -134,6 +134,7 @@ private:
     std::unique_ptr<GridAdapter> cells_;
     std::array<QLineEdit*, 4> levels_ {}; // front high, front low, rear high, rear low
     CompensationKeyHold hold_;
+    LambdaMarks marks_ {};
     std::unique_ptr<FrmEnterValue> enterDialog_;
     QString tableTag_ = QStringLiteral("0");
     bool repaintingCells_ = false;

@@ -197,6 +197,48 @@ TEST_F(LambdaPage, WhileARequestIsPendingNothingIsStaged)
     EXPECT_EQ(state.link.PendingRequest, 27);
 }
 
+// A hold whose commit meets another request waits marked: the page's tick
+// writes every waiting grid in one request once the mailbox is free, unless
+// a refresh shows the block again first.
+TEST_F(LambdaPage, ACommitThatMeetsARequestWaitsForTheTickOrGivesWayToARefresh)
+{
+    const auto stepMeetingARequest = [&](QTableWidget* grid, int row, int col) {
+        state.link.PendingRequest = 0;
+        grid->setFocus();
+        grid->setCurrentCell(row, col);
+        key(grid, QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier);
+        state.link.PendingRequest = 27;
+        key(grid, QEvent::KeyRelease, Qt::Key_Plus, Qt::KeypadModifier);
+        page->keyHold().slice();
+    };
+    const QList<ParamPatch> unstaged = state.requests.Block11Patches;
+    stepMeetingARequest(page->GrdEmul, 0, 0);
+    stepMeetingARequest(page->GrdRpm, 0, 1);
+    page->writeWaitingEdits();
+    EXPECT_EQ(state.link.PendingRequest, 27);
+    EXPECT_EQ(state.requests.Block11Patches, unstaged);
+
+    state.link.PendingRequest = 0;
+    page->writeWaitingEdits();
+    EXPECT_EQ(state.link.PendingRequest, 40);
+    const QList<ParamPatch>& sent = state.requests.Block11Patches;
+    ASSERT_EQ(sent.size(), 48 + 12);
+    EXPECT_EQ(sent[0], (ParamPatch {41, 16, 0}));
+    EXPECT_EQ(sent[48 + 1], (ParamPatch {1300, 1, 0}));
+    state.link.PendingRequest = 0;
+    state.requests.Block11Patches = unstaged;
+    page->writeWaitingEdits();
+    EXPECT_EQ(state.link.PendingRequest, 0) << "nothing waits any more";
+
+    stepMeetingARequest(page->GrdEmul, 0, 0);
+    page->AggiornaSelezioni();
+    EXPECT_EQ(cell(0, 0), QStringLiteral("0.78"));
+    state.link.PendingRequest = 0;
+    page->writeWaitingEdits();
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_EQ(state.requests.Block11Patches, unstaged);
+}
+
 TEST_F(LambdaPage, LevelBoxes)
 {
     // A high under its low takes the low; the count shows back.

@@ -6,11 +6,14 @@
 #include "link/ecu_block.h"
 #include "shell/shell_forms.h"
 #include "program/program_state.h"
+#include "support/ecu_read_back.h"
 #include "support/stand_in_window.h"
+#include "pages/compensation/lambda_table.h"
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/dashboard_shape.h"
+#include "ui/dashboard/frm_commutatore.h"
 #include "forms/param_top_bar_ops.h"
 
 #include <QApplication>
@@ -20,7 +23,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -28,9 +36,10 @@ namespace B = EcuBlockIndex;
 
 class LambdaOnStandIn : public StandInWindowTest {
 protected:
-    void start(const Edition& edition)
+    void start(const Edition& edition, const QByteArray& moreSettings = {})
     {
-        ASSERT_NO_FATAL_FAILURE(startProgram(edition, "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 1500\r\n"));
+        ASSERT_NO_FATAL_FAILURE(
+            startProgram(edition, "[engine]\r\nkey = 1\r\nengine = 1\r\nrpm = 1500\r\n" + moreSettings));
         ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 2; }, 60000));
         page = qobject_cast<FRM_VEPLambda*>(window->form(ShellForm::FRM_VEPLambda));
         ASSERT_NE(page, nullptr);
@@ -201,6 +210,139 @@ TEST_F(LambdaOnStandIn, OfflineTheSameEditsChangeTheLocalImage)
     const qint32 pos = state->link.EcuBlocks[B::LambdaEmulation].FieldPositions[67];
     ASSERT_GT(reply.size(), pos - 1);
     EXPECT_EQ(quint8(reply[pos - 1]), 61);
+}
+
+// The ECU answers slowly, so that the changeover switch's request still runs
+// when the commit of a key held on the emulation table comes.
+class LambdaOnASlowLink : public LambdaOnStandIn {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start(makeFirstEdition(), "[wire]\r\nlatency_ms = 60\r\n"));
+        ASSERT_NO_FATAL_FAILURE(open(AccessLevelFull));
+        ASSERT_TRUE(settled());
+        if (!page->GrdEmul->isEnabled()) {
+            ASSERT_NO_FATAL_FAILURE(pickWithKeys(page->CmbAbilEmula, 1));
+        }
+        ASSERT_TRUE(page->GrdEmul->isEnabled()) << "the table takes keys with the emulation on";
+    }
+
+    void pickWithKeys(QComboBox* box, int index)
+    {
+        ASSERT_TRUE(settled());
+        box->setFocus();
+        QTest::keyClick(box, box->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(box->currentIndex(), index);
+        ASSERT_TRUE(settled());
+    }
+
+    void clickCell(QTableWidget* grid, int row, int col)
+    {
+        const QRect cell = grid->visualRect(grid->model()->index(row, col));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        ASSERT_TRUE(grid->hasFocus());
+        ASSERT_EQ(grid->currentRow(), row);
+        ASSERT_EQ(grid->currentColumn(), col);
+    }
+
+    // The switch picture clicked with the mouse: request 12 while the key is on.
+    void clickSwitch()
+    {
+        auto* panel = qobject_cast<FrmCommutatore*>(window->form(ShellForm::FrmCommutatore));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->isVisible());
+        QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, panel->pictureRect().center());
+    }
+
+    // The request the held key's commit met: the one in the mailbox when the
+    // hold ended; 0 when it never ended.
+    qint32 requestAtTheCommit(const std::function<void()>& gesture)
+    {
+        qint32 met = 0;
+        bool ended = false;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (ended || page->keyHold().running())
+                return;
+            ended = true;
+            met = state->link.PendingRequest;
+        });
+        poll.start();
+        gesture();
+        StandIn::waitFor([&] { return ended; }, 20000);
+        return met;
+    }
+
+    // Every record of the emulation table as the page shows it, against the
+    // block's values: each difference, or nothing.
+    static std::optional<QString> screenDiffers(const FRM_VEPLambda& page, const QList<qint32>& block)
+    {
+        QList<ParamPatch> shown = emulationTablePatches(page.cellGrid(), page.tableTag() == QStringLiteral("1"),
+                                                        QStringLiteral("."));
+        shown << rpmAxisPatches(page.rpmGrid()) << pressureAxisPatches(page.pressureGrid());
+        QStringList differences;
+        for (const ParamPatch& p : shown) {
+            const qint32 held = p.index < block.size() ? block[p.index] : -1;
+            if (held != p.value)
+                differences << QStringLiteral("parameter %1: the page shows %2, the block holds %3")
+                                   .arg(p.index)
+                                   .arg(p.value)
+                                   .arg(held);
+        }
+        return differences.isEmpty() ? std::nullopt : std::optional(differences.join(QStringLiteral("; ")));
+    }
+};
+
+// A key held on a cell or an axis point, and the changeover switch clicked
+// meanwhile: the hold ends with the focus, its commit meets the switch's
+// request and is written after it. The page never keeps a value that the
+// ECU does not hold, and the ECU ends with the edit.
+TEST_F(LambdaOnASlowLink, AHeldKeysCommitThatMeetsARunningRequestIsWrittenAfterIt)
+{
+    struct Case {
+        const char* edit;
+        QTableWidget* grid;
+        GridAdapter& shown;
+        int row;
+        int col;
+        bool up; // a step with room on that side
+    };
+    const auto rpm = [&](int c) { return page->rpmGrid().TextMatrix(0, c).toInt(); };
+    const auto pressure = [&](int r) { return page->pressureGrid().TextMatrix(r, 0).toInt(); };
+    const Case cases[] {
+        {"a cell", page->GrdEmul, page->cellGrid(), 1, 2, page->cellGrid().TextMatrix(1, 2).toDouble() < 0.9},
+        {"an engine-speed point", page->GrdRpm, page->rpmGrid(), 0, 5, rpm(5) < rpm(6)},
+        {"a pressure point", page->GrdBar, page->pressureGrid(), 2, 0, pressure(2) < pressure(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        ASSERT_TRUE(settled());
+        const QString before = c.shown.TextMatrix(c.row, c.col);
+        ASSERT_NO_FATAL_FAILURE(clickCell(c.grid, c.row, c.col));
+        const Qt::Key key = c.up ? Qt::Key_Plus : Qt::Key_Minus;
+        QTest::keyPress(c.grid, key, Qt::KeypadModifier);
+        const QString chosen = c.shown.TextMatrix(c.row, c.col);
+        ASSERT_NE(chosen, before) << "the held key's first step shows";
+        EXPECT_EQ(requestAtTheCommit([&] {
+                      clickSwitch();
+                      QTest::keyRelease(QApplication::focusWidget(), key, Qt::KeypadModifier);
+                  }),
+                  12)
+            << "the commit meets the switch's request";
+
+        std::optional<QString> differs;
+        EXPECT_TRUE(StandIn::waitFor(
+            [&] {
+                differs = screenDiffers(*page, state->link.EcuBlocks[B::LambdaEmulation].Values);
+                return state->link.PendingRequest == 0 && !differs;
+            },
+            20000))
+            << differs.value_or(QString()).toStdString();
+        EXPECT_EQ(c.shown.TextMatrix(c.row, c.col), chosen);
+        const std::optional<QString> ecu = screenDiffers(*page, ecuBlockValues(*state, B::LambdaEmulation));
+        EXPECT_FALSE(ecu) << ecu.value_or(QString()).toStdString();
+    }
 }
 
 } // namespace

@@ -1,0 +1,51 @@
+#include "pages/compensation/lambda_marks.h"
+
+#include "config/core_context.h"
+#include "forms/forms.h"
+#include "link/request_gate.h"
+#include "pages/compensation/lambda_table.h"
+#include "session/request_codes.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QList<ParamPatch> gridRecords(const LambdaTableView& view, LambdaGrid grid)
+{
+    switch (grid) {
+    case LambdaGrid::Cells: return emulationTablePatches(view.cells, view.offsets, view.decimalSeparator);
+    case LambdaGrid::RpmAxis: return rpmAxisPatches(view.rpm);
+    case LambdaGrid::PressureAxis: return pressureAxisPatches(view.pressure);
+    }
+    return {};
+}
+
+} // namespace
+
+bool postLambdaRecords(CoreContext& state, const LambdaTableView& view, QList<ParamPatch> records,
+                       LambdaMarks& marks)
+{
+    for (int k = 0; k < LambdaGridCount; ++k)
+        if (marks[k])
+            records << gridRecords(view, LambdaGrid(k));
+    const bool taken = stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_EMULATION, true,
+                                    [&] { state.requests.Block11Patches = std::move(records); });
+    if (taken)
+        marks = {};
+    return taken;
+}
+
+void commitOrMarkLambdaGrid(CoreContext& state, const LambdaTableView& view, LambdaGrid grid, LambdaMarks& marks)
+{
+    // The mark stays when the post is refused; a taken post clears it.
+    marks[int(grid)] = true;
+    postLambdaRecords(state, view, {}, marks);
+}
+
+bool serveLambdaMarks(CoreContext& state, const LambdaTableView& view, LambdaMarks& marks)
+{
+    if (std::ranges::none_of(marks, std::identity {}))
+        return false;
+    return postLambdaRecords(state, view, {}, marks);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "link/param_patch.h"
+#include "pages/map/flex_grid.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+
+struct CoreContext;
+
+// The emulation table's grids; request 40 writes each one whole.
+enum class LambdaGrid { Cells, RpmAxis, PressureAxis };
+inline constexpr int LambdaGridCount = 3;
+
+// The grids as the page shows them, and how the cells read.
+struct LambdaTableView {
+    const FlexGrid& cells;
+    const FlexGrid& rpm;
+    const FlexGrid& pressure;
+    bool offsets = false;
+    QString decimalSeparator;
+};
+
+// Grids whose edit came while another request ran. The mailbox takes one
+// request at a time, so the edit waits marked and goes with the next request
+// 40, with what the grid shows then: the page never keeps a value that the
+// ECU does not hold.
+using LambdaMarks = std::array<bool, LambdaGridCount>;
+
+// Request 40 with the records and those of every marked grid, whose marks
+// it clears. False, nothing staged, while another request runs.
+bool postLambdaRecords(CoreContext& state, const LambdaTableView& view, QList<ParamPatch> records,
+                       LambdaMarks& marks);
+
+// The grid's records at once while the mailbox is free, else its mark.
+void commitOrMarkLambdaGrid(CoreContext& state, const LambdaTableView& view, LambdaGrid grid, LambdaMarks& marks);
+
+// The marked grids, once the mailbox is free. True when posted.
+bool serveLambdaMarks(CoreContext& state, const LambdaTableView& view, LambdaMarks& marks);
