@@ -104,6 +104,9 @@ struct SessionData {
     // Complete downloads so far. Each replaces the local block images with
     // the ECU's own, so what was written only to an image before is gone.
     quint32 CompletedDownloads = 0;
+    // Times the local block-15 image was replaced whole: by a complete
+    // download or by a configuration file opened offline.
+    quint32 ExtendedSettingsReplaced = 0;
 
     // Where the parts of other areas plug into the tick: the program state's
     // own, or a test's.

@@ -324,6 +324,7 @@ void finalSettings(CoreContext& state)
     session.Hooks->FillInjectorTypeLists(state);
     session.GuidedTestStates.fill(2);
     ++session.CompletedDownloads;
+    ++session.ExtendedSettingsReplaced;
     session.SessionState = SessionStates::Online;
     session.OfflineDefaultsPending = 0;
 }

@@ -125,6 +125,8 @@ void loadBlock(CoreContext& state, const BlockSection& section, const QByteArray
         return;
     }
     storeAndDecode(state, section.block, reply);
+    if (section.block == EcuBlockIndex::ExtendedSettings)
+        ++state.session.ExtendedSettingsReplaced;
     if (section.block == EcuBlockIndex::GasParameters) {
         const QList<EcuBlock>& blocks = state.link.EcuBlocks;
         state.link.RpmFactor = ComputeRpmFactor(tableValueOr(blocks, EcuBlockIndex::GasParameters, 1),

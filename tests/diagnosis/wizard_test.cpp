@@ -504,6 +504,7 @@ TEST_F(WizardTest, TheRestoreIsOwedToTheEcuOnlyWhenTheSetUpWasWrittenToIt)
         tick();
         if (c.downloadAfterIt) {
             ++state.session.CompletedDownloads;
+            ++state.session.ExtendedSettingsReplaced;
             ++state.requests.Block15EcuWrites; // another page's write after the connection
         }
         EXPECT_EQ(wizard.holdsTestSetup(), c.setupReachedEcu || !c.downloadAfterIt);

@@ -392,7 +392,7 @@ void Wizard::test3()
 void Wizard::writeTestSetup(const QList<ParamPatch>& setup)
 {
     writesBeforeSetup_ = state_.requests.Block15EcuWrites;
-    downloadsBeforeSetup_ = state_.session.CompletedDownloads;
+    replacementsBeforeSetup_ = state_.session.ExtendedSettingsReplaced;
     setupServed_ = false;
     writeBlock15(setup);
     postedSetup_ = setup;
@@ -414,18 +414,18 @@ bool Wizard::setupReachedEcu() const
     return setupServed_ ? setupWentToEcu_ : state_.requests.Block15EcuWrites != writesBeforeSetup_;
 }
 
-bool Wizard::setupReplacedByDownload() const
+bool Wizard::setupImageReplaced() const
 {
-    // The set-up changed only the offline copy, and a download has since
-    // put the ECU's own values in its place: they are not the test's to
-    // restore.
-    return !setupReachedEcu() && state_.session.CompletedDownloads != downloadsBeforeSetup_;
+    // The set-up changed only the offline copy, and a download or another
+    // file has since put its own values in its place: they are not the
+    // test's to restore.
+    return !setupReachedEcu() && state_.session.ExtendedSettingsReplaced != replacementsBeforeSetup_;
 }
 
 void Wizard::writeRestore(const QList<ParamPatch>& restore)
 {
     noteWhereTheSetupWent();
-    const bool replaced = setupReplacedByDownload();
+    const bool replaced = setupImageReplaced();
     setupHeld_ = false;
     if (replaced) {
         postedRestore_.clear();

@@ -44,7 +44,7 @@ public:
     const WizardView& view() const { return view_; }
     // Test 4 or 6 has its set-up in the image it was written to (the ECU or
     // the offline copy) and the restore is not posted yet.
-    bool holdsTestSetup() const { return setupHeld_ && !setupReplacedByDownload(); }
+    bool holdsTestSetup() const { return setupHeld_ && !setupImageReplaced(); }
     // The restore posted by the last exit of test 4 or 6 is not served yet.
     bool restoreWaitsInMailbox() const;
     // With a restore still owed to the ECU, asks whether to close all the
@@ -100,7 +100,7 @@ private:
     void writeTestSetup(const QList<ParamPatch>& setup);
     void noteWhereTheSetupWent();
     bool setupReachedEcu() const;
-    bool setupReplacedByDownload() const;
+    bool setupImageReplaced() const;
     bool waitsInMailbox(const QList<ParamPatch>& patches) const;
     void writeRestore(const QList<ParamPatch>& restore);
     void choosePressureRow();
@@ -112,7 +112,7 @@ private:
     QList<ParamPatch> postedSetup_;
     QList<ParamPatch> postedRestore_;
     quint32 writesBeforeSetup_ = 0;
-    quint32 downloadsBeforeSetup_ = 0;
+    quint32 replacementsBeforeSetup_ = 0;
     // Settled once the set-up's write has been served.
     bool setupServed_ = false;
     bool setupWentToEcu_ = false;

@@ -14,6 +14,7 @@
 #include "support/ecu_read_back.h"
 #include "support/scroll_bar_drag.h"
 #include "support/stand_in_window.h"
+#include "config/config_save.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lv_button.h"
@@ -139,6 +140,11 @@ protected:
         ASSERT_NE(settingsPage(), nullptr);
         click(settingsPage()->CmdRun);
         ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Offline; }));
+        ASSERT_NO_FATAL_FAILURE(openOffline(file));
+    }
+    // Offline already: the load/save page's open of a file of the archive.
+    void openOffline(const QString& file)
+    {
         window->SelezioneScheda(21);
         auto* page = dynamic_cast<FRM_VEPLoadSave*>(state->forms.FRM_VEPLoadSave);
         ASSERT_NE(page, nullptr);
@@ -653,6 +659,38 @@ TEST_F(DiagnosisOnStandIn, AnOfflineSetUpEndsWithTheDownloadAndTheEcuKeepsItsOwn
 }
 
 namespace {
+
+// Offline, another file opened over a test's set-up replaces the copy the
+// set-up went into: leaving the test writes nothing of the first file's
+// values into the second's.
+TEST_F(DiagnosisOnStandIn, AnOfflineSetUpEndsWithAnotherFileOpenedOverIt)
+{
+    window->SelezioneScheda(22);
+    const QList<ParamPatch> secondOwn = distinctSettings();
+    const QString first = QStringLiteral("ACME_First.cmx");
+    const QString second = QStringLiteral("ACME_Second.cmx");
+    ASSERT_TRUE(QFile::copy(program.standIn.preset(), state->startup.paths.DataFolder + first));
+    ASSERT_NO_FATAL_FAILURE(writeToTheEcu(secondOwn));
+    ASSERT_TRUE(SaveMemoryToConfigurationFile(*state, state->startup.paths.DataFolder + second));
+    for (const int row : {3, 5}) {
+        SCOPED_TRACE(row == 3 ? "test 4" : "test 6");
+        if (state->session.SessionState == SessionStates::Offline)
+            ASSERT_NO_FATAL_FAILURE(openOffline(first));
+        else
+            ASSERT_NO_FATAL_FAILURE(workOfflineOn(first));
+        ASSERT_NE(held(secondOwn), secondOwn) << "the first file's own values";
+        clickRow(row);
+        ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+        ASSERT_TRUE(settled());
+        ASSERT_NO_FATAL_FAILURE(openOffline(second));
+        ASSERT_EQ(held(secondOwn), secondOwn) << "the second file's copy";
+        EXPECT_FALSE(wizard->model().holdsTestSetup());
+        ASSERT_NO_FATAL_FAILURE(leaveTheWizard());
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(held(secondOwn), secondOwn);
+        EXPECT_EQ(beeps, 0);
+    }
+}
 
 // Page-down clicks on the error list's scroll bar bring its last row wholly
 // into view, and every column fits beside the bar, at the size the window
