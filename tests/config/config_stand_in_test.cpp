@@ -13,7 +13,7 @@
 #include "forms/mdi_frm_ops.h"
 #include "base/hex.h"
 #include "program/program_state.h"
-#include "support/stand_in.h"
+#include "support/session_on_stand_in.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,37 +26,14 @@
 
 namespace {
 
-class QuietMainWindow final : public MDIFrmOps {};
-class QuietPortSearch final : public FRM_VEPPortSearchOps {};
-
 // The stand-in's tree with the default presets, and a program state
 // connected through the session tick.
-class ConfigOnStandIn : public StandInTest {
+class ConfigOnStandIn : public SessionOnStandIn {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(startStandIn({.settings = "[ecu]\ndelay_scale = 0.01\n",
-                                              .moreFiles = {QStringLiteral("lng/02 CNG_STM14.xmx"),
-                                                            QStringLiteral("lng/dmx.diz")}}));
+        ASSERT_NO_FATAL_FAILURE(connectSession("[ecu]\ndelay_scale = 0.01\n"));
         channel = &standIn.requests();
-        StartupPaths& p = state->startup.paths;
-        p.LanguageFolder = QDir(standIn.root()).filePath(QStringLiteral("lng/"));
-        p.PresetSuffix = QStringLiteral(".xmx");
-        p.TempConfigPath = standIn.inBin(QStringLiteral("mx.tmp"));
-        state->startup.config.DefaultCngPresetPath = p.LanguageFolder + QStringLiteral("02 CNG_STM14.xmx");
-        ClsLingue& language = state->language.LanguageDictionary;
-        QFile english(p.LanguageFolder + QStringLiteral("dmx.con"));
-        ASSERT_TRUE(english.open(QIODevice::WriteOnly));
-        english.write("0\r\n");
-        english.close();
-        language.setPathDizionario(p.LanguageFolder + QStringLiteral("dmx.diz"));
-        language.setPathAttualeLingua(english.fileName());
-        language.LoadDizionario();
-        state->forms.MDIFrm = &mainWindow;
-        state->forms.FRM_VEPPortSearch = &banner;
-        state->session.ConnectRequested = 1;
-        Timer1_Timer(*state);
-        ASSERT_EQ(state->session.SessionState, SessionStates::Online);
     }
 
     // Runs one request through the session tick.
@@ -93,8 +70,6 @@ protected:
             clock.pumpEvents(50);
     }
 
-    QuietMainWindow mainWindow;
-    QuietPortSearch banner;
     RecordingLinkChannel* channel = nullptr;
 };
 

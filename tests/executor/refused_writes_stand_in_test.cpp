@@ -12,7 +12,7 @@
 #include "base/hex.h"
 #include "program/program_state.h"
 #include "support/ecu_read_back.h"
-#include "support/stand_in.h"
+#include "support/session_on_stand_in.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,9 +23,6 @@
 
 namespace {
 
-class QuietMainWindow final : public MDIFrmOps {};
-class QuietPortSearch final : public FRM_VEPPortSearchOps {};
-
 // Learned cells the resets would clear, so that a table left alone shows.
 QByteArray learnedCells(int first)
 {
@@ -35,35 +32,15 @@ QByteArray learnedCells(int first)
     return cells.toHex();
 }
 
-class RefusedWrites : public StandInTest {
+class RefusedWrites : public SessionOnStandIn {
 protected:
     // A program connected through the session tick to a stand-in whose ECU
     // refuses the given commands.
     void connect(const QByteArray& refused)
     {
-        ASSERT_NO_FATAL_FAILURE(startStandIn({.settings = "[ecu]\ndelay_scale = 0.01\n[ecu_faults]\nrefused_commands = "
-                                                          + refused + "\nobd_gas_samples = " + learnedCells(1)
-                                                          + "\nobd_histogram = " + learnedCells(60) + "\n",
-                                              .moreFiles = {QStringLiteral("lng/02 CNG_STM14.xmx"),
-                                                            QStringLiteral("lng/dmx.diz")}}));
-        StartupPaths& p = state->startup.paths;
-        p.LanguageFolder = QDir(standIn.root()).filePath(QStringLiteral("lng/"));
-        p.PresetSuffix = QStringLiteral(".xmx");
-        p.TempConfigPath = standIn.inBin(QStringLiteral("mx.tmp"));
-        state->startup.config.DefaultCngPresetPath = p.LanguageFolder + QStringLiteral("02 CNG_STM14.xmx");
-        ClsLingue& language = state->language.LanguageDictionary;
-        QFile english(p.LanguageFolder + QStringLiteral("dmx.con"));
-        ASSERT_TRUE(english.open(QIODevice::WriteOnly));
-        english.write("0\r\n");
-        english.close();
-        language.setPathDizionario(p.LanguageFolder + QStringLiteral("dmx.diz"));
-        language.setPathAttualeLingua(english.fileName());
-        language.LoadDizionario();
-        state->forms.MDIFrm = &mainWindow;
-        state->forms.FRM_VEPPortSearch = &banner;
-        state->session.ConnectRequested = 1;
-        Timer1_Timer(*state);
-        ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+        ASSERT_NO_FATAL_FAILURE(connectSession("[ecu]\ndelay_scale = 0.01\n[ecu_faults]\nrefused_commands = " + refused
+                                               + "\nobd_gas_samples = " + learnedCells(1)
+                                               + "\nobd_histogram = " + learnedCells(60) + "\n"));
     }
 
     // The reply to a read frame, past the program's own copy.
@@ -74,9 +51,6 @@ protected:
         EXPECT_EQ(state->link.server.LinkStatus, 1);
         return state->link.server.LinkReplyPayload;
     }
-
-    QuietMainWindow mainWindow;
-    QuietPortSearch banner;
 };
 
 struct RefusedWrite {

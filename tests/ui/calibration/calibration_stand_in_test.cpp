@@ -15,6 +15,7 @@
 #include "program/program_state.h"
 #include "support/ecu_read_back.h"
 #include "support/test_pictures.h"
+#include "support/full_level_login.h"
 #include "support/stand_in_window.h"
 #include "ui/calibration/frm_autotuning.h"
 #include "ui/controls/lv_button.h"
@@ -69,23 +70,21 @@ protected:
     }
 
     void confirmALineRun(const std::function<void(qint32 phase)>& beforeConfirming = {});
+    // The engine each phase of a line run wants, and the line type chosen
+    // when asked; the phase now.
+    qint32 steerTheEngine(qint32& lastPhase)
+    {
+        const qint32 phase = state->calibration.AutoCalPhase;
+        if (phase != lastPhase && (phase == 4 || phase == 6))
+            program.standIn.writeControl(phase == 4 ? "rpm = 2600\n" : "rpm = 850\n");
+        lastPhase = phase;
+        if (page->cmd_retta->isVisible())
+            page->cmd_retta->click();
+        return phase;
+    }
     bool runEnded() const;
 
-    // The full level's password typed into the start menu's login.
-    void logInAtTheFullLevel()
-    {
-        AccessPasswordStore store;
-        store.setHash(AccessPassword::FullAccessPassword, hashPassword(QStringLiteral("WRENCHY"), 64));
-        ASSERT_TRUE(saveAccessPasswords(accessPasswordsPath(program.standIn.root()), store));
-        window->SelezioneScheda(Pages::StartMenu);
-        auto* menu = dynamic_cast<FRM_VEPMenu*>(state->forms.FRM_VEPMenu);
-        ASSERT_NE(menu, nullptr);
-        menu->Image1_MouseUp(7);
-        ASSERT_TRUE(menu->loginDialog());
-        QTest::keyClicks(menu->loginDialog()->Text1, QStringLiteral("wrenchy"));
-        QTest::keyClick(menu->loginDialog()->Text1, Qt::Key_Return);
-        ASSERT_EQ(state->shell.AccessLevel, AccessLevelFull);
-    }
+    void logInAtTheFullLevel() { ::logInAtTheFullLevel(program); }
 
     FrmAutoTuning* page = nullptr;
     QTimer installer;
@@ -178,12 +177,7 @@ void CalibrationOnStandIn::confirmALineRun(const std::function<void(qint32 phase
         return result;
     };
     operate([this, beforeConfirming, lastPhase = qint32(0)]() mutable {
-        const qint32 phase = state->calibration.AutoCalPhase;
-        if (phase != lastPhase && (phase == 4 || phase == 6))
-            program.standIn.writeControl(phase == 4 ? "rpm = 2600\n" : "rpm = 850\n");
-        lastPhase = phase;
-        if (page->cmd_retta->isVisible())
-            page->cmd_retta->click();
+        const qint32 phase = steerTheEngine(lastPhase);
         if (!page->CmdCalOk->isEnabled())
             return;
         if (beforeConfirming)
@@ -238,12 +232,7 @@ TEST_F(CalibrationOnStandIn, AnEcuThatRefusesToClearItsLearnedDataFailsTheStoreA
     qint32 lastPhase = 0;
     bool failureShown = false;
     operate([&] {
-        const qint32 phase = state->calibration.AutoCalPhase;
-        if (phase != lastPhase && (phase == 4 || phase == 6))
-            program.standIn.writeControl(phase == 4 ? "rpm = 2600\n" : "rpm = 850\n");
-        lastPhase = phase;
-        if (page->cmd_retta->isVisible())
-            page->cmd_retta->click();
+        steerTheEngine(lastPhase);
         if (page->CmdCalOk->isEnabled())
             page->CmdCalOk->click();
         if (!failureShown && page->LblCalMsg->text().startsWith(linkFailure) && page->CmdCalCancel->isEnabled()) {

@@ -10,6 +10,7 @@
 #include "support/scratch_folder.h"
 #include "support/stand_in_window.h"
 #include "ui/config/frm_veploadsave.h"
+#include "ui/config/load_save_steps.h"
 #include "ui/controls/lv_button.h"
 #include "forms/forms.h"
 
@@ -59,13 +60,7 @@ protected:
     // Save mode, the vehicle's name typed, OK; the session saves from the ECU.
     QByteArray saveAsTheInstaller()
     {
-        QTest::mouseClick(page->CmdSave, Qt::LeftButton);
-        for (auto [field, typed] : {std::pair<QWidget*, const char*> {page->CmbCostruttori, "ACME"},
-                                    {page->TxtModello, "Road"}, {page->TxtCil, "4"}, {page->TxtId, "7"}}) {
-            field->setFocus();
-            QTest::keyClicks(field, QLatin1String(typed));
-        }
-        QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+        typeTheVehicleAndSave(*page);
         EXPECT_TRUE(StandIn::waitForFreeMailbox(*state));
         return ScratchFolder::readBytes(dataFile(QStringLiteral("ACME_Road_4_7.cmx")));
     }
@@ -73,10 +68,7 @@ protected:
     void open(const QString& path)
     {
         prompts.shown.clear();
-        if (!page->CmdApriTutto_ON->isVisible())
-            QTest::mouseClick(page->CmdApriTutto, Qt::LeftButton);
-        chosen = path;
-        QTest::mouseClick(page->CmdCerca, Qt::LeftButton);
+        openThroughTheSearchDialog(*page, chosen, path);
         ASSERT_TRUE(backOnline());
     }
     QStringList shownTexts() const

@@ -14,6 +14,7 @@
 #include "support/scratch_folder.h"
 #include "ui/changeover/frm_vepsensori.h"
 #include "ui/config/frm_veploadsave.h"
+#include "ui/config/load_save_steps.h"
 #include "ui/controls/lv_button.h"
 #include "ui/message_box_prompts.h"
 #include "ui/controls/windows_color.h"
@@ -679,10 +680,7 @@ protected:
     void open(const QString& path)
     {
         prompts.shown.clear();
-        if (!page->CmdApriTutto_ON->isVisible())
-            QTest::mouseClick(page->CmdApriTutto, Qt::LeftButton);
-        chosen = path;
-        QTest::mouseClick(page->CmdCerca, Qt::LeftButton);
+        openThroughTheSearchDialog(*page, chosen, path);
         ASSERT_EQ(state.link.PendingRequest, 18);
         Timer1_Timer(state);
         ASSERT_EQ(state.link.PendingRequest, 0);
@@ -691,13 +689,7 @@ protected:
     {
         open(Stage + QStringLiteral("lng/06 LPG_STL14.xmx"));
         EXPECT_TRUE(prompts.shown.isEmpty());
-        QTest::mouseClick(page->CmdSave, Qt::LeftButton);
-        for (auto [field, typed] : {std::pair<QWidget*, const char*> {page->CmbCostruttori, "ACME"},
-                                    {page->TxtModello, "Road"}, {page->TxtCil, "4"}, {page->TxtId, "7"}}) {
-            field->setFocus();
-            QTest::keyClicks(field, QLatin1String(typed));
-        }
-        QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+        typeTheVehicleAndSave(*page);
         EXPECT_EQ(state.link.PendingRequest, 8);
         Timer1_Timer(state); // the offline tick drops the save request: the file is written
         return ScratchFolder::readBytes(dir.filePath(QStringLiteral("ACME_Road_4_7.cmx")));

@@ -13,6 +13,7 @@
 #include "forms/shell_data.h"
 #include "program/program_state.h"
 #include "support/scratch_folder.h"
+#include "support/full_level_login.h"
 #include "support/stand_in_window.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/controls/lv_button.h"
@@ -95,21 +96,7 @@ protected:
         ASSERT_TRUE(matrix && line && changeover);
     }
 
-    // The password of the full level typed into the start menu's login.
-    void logInAtTheFullLevel()
-    {
-        AccessPasswordStore store;
-        store.setHash(AccessPassword::FullAccessPassword, hashPassword(QStringLiteral("WRENCHY"), 64));
-        ASSERT_TRUE(saveAccessPasswords(accessPasswordsPath(program.standIn.root()), store));
-        window->SelezioneScheda(Pages::StartMenu);
-        auto* menu = dynamic_cast<FRM_VEPMenu*>(state->forms.FRM_VEPMenu);
-        ASSERT_NE(menu, nullptr);
-        menu->Image1_MouseUp(7);
-        ASSERT_TRUE(menu->loginDialog());
-        QTest::keyClicks(menu->loginDialog()->Text1, QStringLiteral("wrenchy"));
-        QTest::keyClick(menu->loginDialog()->Text1, Qt::Key_Return);
-        ASSERT_EQ(state->shell.AccessLevel, AccessLevelFull);
-    }
+    void logInAtTheFullLevel() { ::logInAtTheFullLevel(program); }
 
     void openFromTheBar(int index)
     {
