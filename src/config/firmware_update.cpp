@@ -257,7 +257,8 @@ QByteArray BuildFlashWriteFrame(const FirmwareData& firmware, std::int64_t addre
 
 namespace {
 
-// A frame the ECU acknowledged with its command in a whole reply.
+// A frame the ECU acknowledged with its command in a whole reply; an erase
+// or a block the boot loader refused is not written.
 bool sendAcknowledged(CoreContext& state, const QByteArray& frame, std::int64_t windowUs)
 {
     QByteArray raw;
@@ -265,7 +266,8 @@ bool sendAcknowledged(CoreContext& state, const QByteArray& frame, std::int64_t 
         return false;
     const LinkServerState& link = state.link.server;
     const QByteArray& reply = link.LinkReplyPayload;
-    return link.LinkStatus == 1 && reply.size() >= EcuMinReplyLength && quint8(reply[3]) == quint8(frame[3]);
+    return link.LinkStatus == 1 && reply.size() >= EcuMinReplyLength && quint8(reply[3]) == quint8(frame[3])
+           && !ecuRefusedFrame(reply);
 }
 
 } // namespace
