@@ -30,9 +30,6 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
-#include <algorithm>
-#include <functional>
-
 namespace {
 
 namespace B = EcuBlockIndex;
@@ -378,8 +375,8 @@ void FRM_VEPLambda::showEcuLists(const LambdaRefresh& r)
 
 void FRM_VEPLambda::AggiornaSelezioni()
 {
-    // The grids show the block again: an edit still waiting is given up.
-    if (std::ranges::any_of(marks_, std::identity {})) {
+    // The page shows the blocks again: an edit still waiting is given up.
+    if (marks_.any()) {
         marks_ = {};
         QApplication::beep();
     }
@@ -642,22 +639,6 @@ void FRM_VEPLambda::restoreLevel(QLineEdit* box)
     box->setCursorPosition(caret > 0 ? caret - 1 : 0);
 }
 
-// A level the mailbox refused: the box shows the ECU's level again at once,
-// not only when the focus leaves it.
-void FRM_VEPLambda::showEcuLevel(int k)
-{
-    QLineEdit* box = levels_[k];
-    if (const std::optional<QString>& level = ecuRefresh().levels[k]) {
-        UpdatingControls = true;
-        box->setText(*level);
-        UpdatingControls = false;
-        LevelBoxSavedValue = listItemNumber(*level, sep()).value_or(0.0);
-    } else {
-        restoreLevel(box);
-    }
-    setLevelColour(box, false);
-}
-
 void FRM_VEPLambda::levelKeyUp(QLineEdit* box, int key)
 {
     const int caret = box->cursorPosition();
@@ -701,11 +682,7 @@ void FRM_VEPLambda::confirmLevel(QLineEdit* box)
         setLevelColour(box, false);
         return;
     }
-    if (!postLambdaRecords(state_, tableView(), {ParamPatch {*count, LambdaParam::FrontHigh + k, 0}}, marks_)) {
-        QApplication::beep();
-        showEcuLevel(k);
-        return;
-    }
+    writeOrMarkLambdaLevel(state_, tableView(), k, *count, marks_);
     const int caret = box->cursorPosition();
     UpdatingControls = true;
     box->setText(lambdaVoltsText(*count, sep()));

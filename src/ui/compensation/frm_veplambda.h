@@ -109,7 +109,6 @@ private:
     LambdaRefresh ecuRefresh() const;
     void showEcuLists(const LambdaRefresh& r);
     void showEcuListsAgain();
-    void showEcuLevel(int k);
     void carry(const LambdaPick& pick);
     LambdaTableView tableView() const;
     void commit(LambdaGrid grid);

@@ -386,10 +386,10 @@ TEST_F(LambdaOnASlowLink, AListPickedWhileARequestRunsShowsTheEcusItemAgain)
     }
 }
 
-// A level confirmed with Enter while the changeover switch's request runs:
-// the level cannot be sent, so the box shows the ECU's level again at once,
-// while it keeps the focus. The ECU keeps its level.
-TEST_F(LambdaOnASlowLink, ALevelEnteredWhileARequestRunsShowsTheEcusLevelAgain)
+// A level confirmed with Enter while the changeover switch's request runs,
+// the box keeping the focus: the level waits and is written after that
+// request. The box shows what its Enter confirmed, and the ECU ends with it.
+TEST_F(LambdaOnASlowLink, ALevelEnteredWhileARequestRunsIsWrittenAfterIt)
 {
     struct Case {
         const char* level;
@@ -408,14 +408,17 @@ TEST_F(LambdaOnASlowLink, ALevelEnteredWhileARequestRunsShowsTheEcusLevelAgain)
         const int type = page->CmbSondaSel->currentIndex();
         ASSERT_NO_FATAL_FAILURE(pickWithKeys(page->CmbSondaSel, type == 0 ? 1 : type - 1));
     }
+    const QString dot = QStringLiteral(".");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         ASSERT_TRUE(settled());
         ASSERT_TRUE(shown(c.box) && c.box->isEnabled());
         const qint32 held = value(B::LambdaEmulation, c.index);
-        const QString heldText = lambdaVoltsText(held, QStringLiteral("."));
-        const QString typed = c.high ? (heldText == QStringLiteral("0.9") ? QStringLiteral("0.85") : QStringLiteral("0.9"))
-                                     : (heldText == QStringLiteral("0.1") ? QStringLiteral("0.15") : QStringLiteral("0.1"));
+        QString typed = c.high ? QStringLiteral("0.9") : QStringLiteral("0.1");
+        if (levelCount(typed, dot) == held)
+            typed = c.high ? QStringLiteral("0.8") : QStringLiteral("0.2");
+        const std::optional<qint32> chosen = levelCount(typed, dot);
+        ASSERT_TRUE(chosen && *chosen != held);
         ASSERT_NO_FATAL_FAILURE(clickSwitch());
         ASSERT_EQ(state->link.PendingRequest, 12);
         QTest::mouseClick(c.box, Qt::LeftButton);
@@ -425,12 +428,13 @@ TEST_F(LambdaOnASlowLink, ALevelEnteredWhileARequestRunsShowsTheEcusLevelAgain)
         ASSERT_EQ(c.box->text(), typed);
         QTest::keyClick(c.box, Qt::Key_Return);
         ASSERT_EQ(state->link.PendingRequest, 12) << "the Enter came while the switch's request ran";
-        EXPECT_EQ(c.box->text(), heldText) << "at once";
+        EXPECT_EQ(c.box->text().toStdString(), lambdaVoltsText(*chosen, dot).toStdString());
 
-        ASSERT_TRUE(settled());
-        EXPECT_TRUE(c.box->hasFocus());
-        EXPECT_EQ(c.box->text(), heldText);
-        EXPECT_EQ(ecuBlockValues(*state, B::LambdaEmulation)[c.index], held);
+        EXPECT_TRUE(StandIn::waitFor(
+            [&] { return state->link.PendingRequest == 0 && value(B::LambdaEmulation, c.index) == *chosen; }, 20000))
+            << value(B::LambdaEmulation, c.index);
+        EXPECT_EQ(c.box->text().toStdString(), lambdaVoltsText(*chosen, dot).toStdString());
+        EXPECT_EQ(ecuBlockValues(*state, B::LambdaEmulation)[c.index], *chosen);
     }
 }
 
