@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 struct CoreContext;
 
@@ -23,13 +24,17 @@ struct LambdaTableView {
     QString decimalSeparator;
 };
 
-// Grids whose edit came while another request ran. The mailbox takes one
-// request at a time, so the edit waits marked and goes with the next request
-// 40, with what the grid shows then: the page never keeps a value that the
-// ECU does not hold.
-using LambdaMarks = std::array<bool, LambdaGridCount>;
+// Edits that came while another request ran. The mailbox takes one request
+// at a time, so the edit waits marked and goes with the next request 40: a
+// grid with what it shows then, a level box with the count its Enter
+// confirmed. The page never keeps a value that the ECU does not hold.
+struct LambdaMarks {
+    std::array<bool, LambdaGridCount> grids {};
+    std::array<std::optional<qint32>, 4> levels {}; // front high, front low, rear high, rear low
+    bool any() const;
+};
 
-// Request 40 with the records and those of every marked grid, whose marks
+// Request 40 with the records and those of every marked edit, whose marks
 // it clears. False, nothing staged, while another request runs.
 bool postLambdaRecords(CoreContext& state, const LambdaTableView& view, QList<ParamPatch> records,
                        LambdaMarks& marks);
@@ -37,5 +42,9 @@ bool postLambdaRecords(CoreContext& state, const LambdaTableView& view, QList<Pa
 // The grid's records at once while the mailbox is free, else its mark.
 void commitOrMarkLambdaGrid(CoreContext& state, const LambdaTableView& view, LambdaGrid grid, LambdaMarks& marks);
 
-// The marked grids, once the mailbox is free. True when posted.
+// The level's count at once while the mailbox is free, else its mark.
+void writeOrMarkLambdaLevel(CoreContext& state, const LambdaTableView& view, int level, qint32 count,
+                            LambdaMarks& marks);
+
+// The marked edits, once the mailbox is free. True when posted.
 bool serveLambdaMarks(CoreContext& state, const LambdaTableView& view, LambdaMarks& marks);

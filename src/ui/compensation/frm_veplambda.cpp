@@ -30,9 +30,6 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
-#include <algorithm>
-#include <functional>
-
 namespace {
 
 namespace B = EcuBlockIndex;
@@ -348,14 +345,8 @@ void FRM_VEPLambda::ApplicaGatePagina(qint32 accessLevel, bool firstEdition)
 
 // ---- refresh ----
 
-void FRM_VEPLambda::AggiornaSelezioni()
+LambdaRefresh FRM_VEPLambda::ecuRefresh() const
 {
-    // The grids show the block again: an edit still waiting is given up.
-    if (std::ranges::any_of(marks_, std::identity {})) {
-        marks_ = {};
-        QApplication::beep();
-    }
-    UpdatingControls = true;
     QStringList delays;
     for (int i = 0; i < CmbRitardo->count(); ++i)
         delays << CmbRitardo->itemText(i);
@@ -367,13 +358,12 @@ void FRM_VEPLambda::AggiornaSelezioni()
     in.accessLevel = state_.shell.AccessLevel;
     in.firstEdition = state_.edition.isFirst();
     in.decimalSeparator = sep();
-    const LambdaRefresh r = lambdaRefresh(in);
+    return lambdaRefresh(in);
+}
 
+void FRM_VEPLambda::showEcuLists(const LambdaRefresh& r)
+{
     select(CmbSondaSel, r.typePosition);
-    TxtEmulLevAltoAnte->setEnabled(r.frontLevelsEnabled);
-    TxtEmulLevBassoAnte->setEnabled(r.frontLevelsEnabled);
-    for (QWidget* w : std::initializer_list<QWidget*> {TxtEmulLevAltoPost, TxtEmulLevBassoPost, GrdBar, GrdEmul, GrdRpm})
-        w->setEnabled(r.rearAndTableEnabled);
     select(CmbAbilEmula, r.emulationPosition);
     select(CmbSonda1, r.input1);
     select(CmbSonda2, r.input2);
@@ -381,6 +371,22 @@ void FRM_VEPLambda::AggiornaSelezioni()
         CmbFiltro->setCurrentIndex(-1);
     select(CmbFiltro, r.filter);
     select(CmbRitardo, r.delay);
+}
+
+void FRM_VEPLambda::AggiornaSelezioni()
+{
+    // The page shows the blocks again: an edit still waiting is given up.
+    if (marks_.any()) {
+        marks_ = {};
+        QApplication::beep();
+    }
+    UpdatingControls = true;
+    const LambdaRefresh r = ecuRefresh();
+    showEcuLists(r);
+    TxtEmulLevAltoAnte->setEnabled(r.frontLevelsEnabled);
+    TxtEmulLevBassoAnte->setEnabled(r.frontLevelsEnabled);
+    for (QWidget* w : std::initializer_list<QWidget*> {TxtEmulLevAltoPost, TxtEmulLevBassoPost, GrdBar, GrdEmul, GrdRpm})
+        w->setEnabled(r.rearAndTableEnabled);
     for (int k = 0; k < 4; ++k)
         if (r.levels[k]) {
             levels_[k]->setText(*r.levels[k]);
@@ -441,68 +447,79 @@ void FRM_VEPLambda::AggiornaVisualizzazioniLambda()
 void FRM_VEPLambda::carry(const LambdaPick& pick)
 {
     switch (pick.outcome) {
-    case LambdaPick::Outcome::Ignore: return;
-    case LambdaPick::Outcome::Refuse: QApplication::beep(); return;
+    case LambdaPick::Outcome::Ignore:
+        // The mailbox takes one request at a time: the pick is refused below.
+        if (!stateBusy())
+            return;
+        break;
+    case LambdaPick::Outcome::Refuse: break;
     case LambdaPick::Outcome::ObdMessage:
         state_.prompts.showMessage(state_.edition.windowTitle, text(36), UserPrompts::Icon::None,
                                    UserPrompts::Buttons::Ok);
+        showEcuListsAgain();
         return;
-    case LambdaPick::Outcome::Post: break;
+    case LambdaPick::Outcome::Post:
+        if (stageAndPost(state_.link, *state_.forms.FrmUpdate, pick.request, true, [&] {
+                if (pick.block2)
+                    state_.requests.Block2Patches = *pick.block2;
+                if (pick.block3)
+                    state_.requests.Block3Patches = *pick.block3;
+                if (pick.block11)
+                    state_.requests.Block11Patches = *pick.block11;
+                if (pick.tableTag)
+                    tableTag_ = *pick.tableTag;
+            }))
+            return;
+        break;
     }
-    const bool taken = stageAndPost(state_.link, *state_.forms.FrmUpdate, pick.request, true, [&] {
-        if (pick.block2)
-            state_.requests.Block2Patches = *pick.block2;
-        if (pick.block3)
-            state_.requests.Block3Patches = *pick.block3;
-        if (pick.block11)
-            state_.requests.Block11Patches = *pick.block11;
-        if (pick.tableTag)
-            tableTag_ = *pick.tableTag;
-    });
-    if (!taken)
-        QApplication::beep();
+    QApplication::beep();
+    showEcuListsAgain();
+}
+
+// Nothing was sent: the lists show what the ECU holds again at once, as no
+// refresh may follow the running request (the switch's never does).
+void FRM_VEPLambda::showEcuListsAgain()
+{
+    UpdatingControls = true;
+    showEcuLists(ecuRefresh());
+    UpdatingControls = false;
 }
 
 void FRM_VEPLambda::CmbSondaSel_Click(int index)
 {
-    if (listHandlersBlocked())
-        return;
-    carry(pickProbeType(state_.link.EcuBlocks, state_.startup.config.LambdaSensorTypes, index));
+    if (!UpdatingControls)
+        carry(stateBusy() ? LambdaPick {}
+                          : pickProbeType(state_.link.EcuBlocks, state_.startup.config.LambdaSensorTypes, index));
 }
 
 void FRM_VEPLambda::CmbSonda1_Click(int index)
 {
-    if (listHandlersBlocked())
-        return;
-    carry(pickInput1(state_.link.EcuBlocks, index));
+    if (!UpdatingControls)
+        carry(stateBusy() ? LambdaPick {} : pickInput1(state_.link.EcuBlocks, index));
 }
 
 void FRM_VEPLambda::CmbSonda2_Click(int index)
 {
-    if (listHandlersBlocked())
-        return;
-    carry(pickInput2(state_.link.EcuBlocks, index));
+    if (!UpdatingControls)
+        carry(stateBusy() ? LambdaPick {} : pickInput2(state_.link.EcuBlocks, index));
 }
 
 void FRM_VEPLambda::CmbFiltro_Click(int index)
 {
-    if (listHandlersBlocked())
-        return;
-    carry(pickFilter(state_.link.EcuBlocks, index));
+    if (!UpdatingControls)
+        carry(stateBusy() ? LambdaPick {} : pickFilter(state_.link.EcuBlocks, index));
 }
 
 void FRM_VEPLambda::CmbRitardo_Click(int index)
 {
-    if (listHandlersBlocked())
-        return;
-    carry(pickDelay(state_.link.EcuBlocks, CmbRitardo->itemText(index), sep()));
+    if (!UpdatingControls)
+        carry(stateBusy() ? LambdaPick {} : pickDelay(state_.link.EcuBlocks, CmbRitardo->itemText(index), sep()));
 }
 
 void FRM_VEPLambda::CmbAbilEmula_Click(int index)
 {
-    if (UpdatingControls)
-        return;
-    carry(pickEmulation(state_.link.EcuBlocks, index, state_.link.PendingRequest));
+    if (!UpdatingControls)
+        carry(pickEmulation(state_.link.EcuBlocks, index, state_.link.PendingRequest));
 }
 
 // ---- the table ----
@@ -665,10 +682,7 @@ void FRM_VEPLambda::confirmLevel(QLineEdit* box)
         setLevelColour(box, false);
         return;
     }
-    if (!postLambdaRecords(state_, tableView(), {ParamPatch {*count, LambdaParam::FrontHigh + k, 0}}, marks_)) {
-        QApplication::beep();
-        return;
-    }
+    writeOrMarkLambdaLevel(state_, tableView(), k, *count, marks_);
     const int caret = box->cursorPosition();
     UpdatingControls = true;
     box->setText(lambdaVoltsText(*count, sep()));

@@ -106,6 +106,9 @@ private:
     void finishControls();
     QTableWidget* grid(std::unique_ptr<GridAdapter>& adapter, int rows, int cols);
     void placeEmulationGrids();
+    LambdaRefresh ecuRefresh() const;
+    void showEcuLists(const LambdaRefresh& r);
+    void showEcuListsAgain();
     void carry(const LambdaPick& pick);
     LambdaTableView tableView() const;
     void commit(LambdaGrid grid);
@@ -117,7 +120,6 @@ private:
     int levelIndex(const QObject* box) const;
     void setLevelColour(QLineEdit* box, bool edited);
     void restoreLevel(QLineEdit* box);
-    bool listHandlersBlocked() const { return UpdatingControls || stateBusy(); }
     bool stateBusy() const;
     bool offsets() const { return tableTag_ == QStringLiteral("1"); }
     int typePosition() const;

@@ -8,6 +8,7 @@
 #include "program/program_state.h"
 #include "support/ecu_read_back.h"
 #include "support/stand_in_window.h"
+#include "pages/compensation/lambda_settings.h"
 #include "pages/compensation/lambda_table.h"
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/grid_adapter.h"
@@ -342,6 +343,98 @@ TEST_F(LambdaOnASlowLink, AHeldKeysCommitThatMeetsARunningRequestIsWrittenAfterI
         EXPECT_EQ(c.shown.TextMatrix(c.row, c.col), chosen);
         const std::optional<QString> ecu = screenDiffers(*page, ecuBlockValues(*state, B::LambdaEmulation));
         EXPECT_FALSE(ecu) << ecu.value_or(QString()).toStdString();
+    }
+}
+
+// A list picked with a key while the changeover switch's request runs: the
+// pick cannot be sent and no refresh follows that request, so the list shows
+// the ECU's item again at once. The ECU keeps what it held.
+TEST_F(LambdaOnASlowLink, AListPickedWhileARequestRunsShowsTheEcusItemAgain)
+{
+    struct Case {
+        const char* list;
+        QComboBox* box;
+        int block;
+        int index;
+        qint32 mask; // the field's bits in its parameter
+    };
+    const Case cases[] {
+        {"the probe type", page->CmbSondaSel, B::GasParameters, 38, -1},
+        {"input 1", page->CmbSonda1, B::LambdaEmulation, 69, -1},
+        {"input 2", page->CmbSonda2, B::LambdaEmulation, 70, 0x0F},
+        {"the filter", page->CmbFiltro, B::LambdaEmulation, 70, 0xF0},
+        {"the delay", page->CmbRitardo, B::LambdaEmulation, 64, -1},
+        {"the emulation switch", page->CmbAbilEmula, B::Settings, 2, 0x10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(shown(c.box) && c.box->isEnabled());
+        ASSERT_GT(c.box->count(), 1);
+        const int before = c.box->currentIndex();
+        const qint32 held = value(c.block, c.index) & c.mask;
+        ASSERT_NO_FATAL_FAILURE(clickSwitch());
+        ASSERT_EQ(state->link.PendingRequest, 12);
+        c.box->setFocus();
+        QTest::keyClick(c.box, before + 1 < c.box->count() ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(state->link.PendingRequest, 12) << "the pick came while the switch's request ran";
+        EXPECT_EQ(c.box->currentIndex(), before) << "at once";
+
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(c.box->currentIndex(), before);
+        EXPECT_EQ(ecuBlockValues(*state, c.block)[c.index] & c.mask, held);
+    }
+}
+
+// A level confirmed with Enter while the changeover switch's request runs,
+// the box keeping the focus: the level waits and is written after that
+// request. The box shows what its Enter confirmed, and the ECU ends with it.
+TEST_F(LambdaOnASlowLink, ALevelEnteredWhileARequestRunsIsWrittenAfterIt)
+{
+    struct Case {
+        const char* level;
+        QLineEdit* box;
+        int index;
+        bool high;
+    };
+    const Case cases[] {
+        {"front high", page->TxtEmulLevAltoAnte, 65, true},
+        {"front low", page->TxtEmulLevBassoAnte, 66, false},
+        {"rear high", page->TxtEmulLevAltoPost, 67, true},
+        {"rear low", page->TxtEmulLevBassoPost, 68, false},
+    };
+    // The front levels take input with an ordinary probe type.
+    if (!page->TxtEmulLevAltoAnte->isEnabled()) {
+        const int type = page->CmbSondaSel->currentIndex();
+        ASSERT_NO_FATAL_FAILURE(pickWithKeys(page->CmbSondaSel, type == 0 ? 1 : type - 1));
+    }
+    const QString dot = QStringLiteral(".");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(shown(c.box) && c.box->isEnabled());
+        const qint32 held = value(B::LambdaEmulation, c.index);
+        QString typed = c.high ? QStringLiteral("0.9") : QStringLiteral("0.1");
+        if (levelCount(typed, dot) == held)
+            typed = c.high ? QStringLiteral("0.8") : QStringLiteral("0.2");
+        const std::optional<qint32> chosen = levelCount(typed, dot);
+        ASSERT_TRUE(chosen && *chosen != held);
+        ASSERT_NO_FATAL_FAILURE(clickSwitch());
+        ASSERT_EQ(state->link.PendingRequest, 12);
+        QTest::mouseClick(c.box, Qt::LeftButton);
+        ASSERT_TRUE(c.box->hasFocus());
+        QTest::keyClick(c.box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(c.box, typed);
+        ASSERT_EQ(c.box->text(), typed);
+        QTest::keyClick(c.box, Qt::Key_Return);
+        ASSERT_EQ(state->link.PendingRequest, 12) << "the Enter came while the switch's request ran";
+        EXPECT_EQ(c.box->text().toStdString(), lambdaVoltsText(*chosen, dot).toStdString());
+
+        EXPECT_TRUE(StandIn::waitFor(
+            [&] { return state->link.PendingRequest == 0 && value(B::LambdaEmulation, c.index) == *chosen; }, 20000))
+            << value(B::LambdaEmulation, c.index);
+        EXPECT_EQ(c.box->text().toStdString(), lambdaVoltsText(*chosen, dot).toStdString());
+        EXPECT_EQ(ecuBlockValues(*state, B::LambdaEmulation)[c.index], *chosen);
     }
 }
 
