@@ -179,17 +179,11 @@ QList<LoadStep> frameTable(CoreContext& state, const QString& path, qint32 reque
     return s.steps;
 }
 
-// A frame the ECU refused fails the load, whatever else the reply holds.
-int sendAcknowledged(CoreContext& state, quint8 command, const QByteArray& data)
-{
-    return writeEcuFrame(state, command, data);
-}
-
 int runStep(CoreContext& state, const LoadStep& step)
 {
     if (step.reset)
         return step.reset(state);
-    return sendAcknowledged(state, step.command, step.data);
+    return writeEcuFrame(state, step.command, step.data);
 }
 
 int readBlockInto(CoreContext& state, int block)
@@ -217,7 +211,7 @@ int clearAfterWholeLoad(CoreContext& state, const QString& path)
         then([&] { return ResetObdHistogram(state); });
         then([&] { return ResetObdResultMap(state); });
     }
-    then([&] { return sendAcknowledged(state, CMD_CLEAR_ERRORS, {}); });
+    then([&] { return writeEcuFrame(state, CMD_CLEAR_ERRORS, {}); });
     then([&] {
         WaitMicroseconds(ClearErrorsWaitUs, state.clock);
         return readBlockInto(state, EcuBlockIndex::ErrorList);
@@ -232,7 +226,7 @@ int storeConfiguration(CoreContext& state)
     int failure = sendReplyTimeout(state, longReplyTimeoutMs(state));
     if (failure != LINK_RESULT_OK)
         return failure;
-    failure = sendAcknowledged(state, CMD_STORE, {});
+    failure = writeEcuFrame(state, CMD_STORE, {});
     const int normal = sendReplyTimeout(state, normalReplyTimeoutMs(state));
     return failure != LINK_RESULT_OK ? failure : normal;
 }
@@ -246,7 +240,7 @@ int restoreAdaptiveBit(CoreContext& state)
     if (!b2 || !hasBlockValue(*b2, 2))
         return LINK_RESULT_FAILED;
     b2->Values[2] |= AdaptiveBit;
-    return sendAcknowledged(state, CMD_WRITE_BLK2, EncodeBlockValues(*b2));
+    return writeEcuFrame(state, CMD_WRITE_BLK2, EncodeBlockValues(*b2));
 }
 
 int sendPreparedLoad(CoreContext& state, const QString& path, qint32 request, const PreparedLoad& load)

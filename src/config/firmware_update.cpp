@@ -261,13 +261,7 @@ namespace {
 // or a block the boot loader refused is not written.
 bool sendAcknowledged(CoreContext& state, const QByteArray& frame, std::int64_t windowUs)
 {
-    QByteArray raw;
-    if (SendLinkCommand(state, LINK_SEND_FRAME, frame, windowUs, raw) != LINK_RESULT_OK)
-        return false;
-    const LinkServerState& link = state.link.server;
-    const QByteArray& reply = link.LinkReplyPayload;
-    return link.LinkStatus == 1 && reply.size() >= EcuMinReplyLength && quint8(reply[3]) == quint8(frame[3])
-           && !ecuRefusedFrame(reply);
+    return writeEcuRequest(state, frame, windowUs) == LINK_RESULT_OK;
 }
 
 } // namespace

@@ -15,13 +15,14 @@ bool isAnswerTo(const QByteArray& reply, quint8 command, int minReplyLength)
            && static_cast<quint8>(reply[CommandByte]) == command;
 }
 
-int exchangeRequest(LinkContext& state, const QByteArray& frame, int minReplyLength, QByteArray& reply)
+int exchangeRequest(LinkContext& state, const QByteArray& frame, int minReplyLength, std::int64_t windowUs,
+                    QByteArray& reply)
 {
     reply.clear();
     if (frame.size() <= CommandByte)
         return LINK_RESULT_FAILED;
     const quint8 command = static_cast<quint8>(frame[CommandByte]);
-    const int result = SendLinkCommand(state, LINK_SEND_FRAME, frame, state.link.PipeTimeout);
+    const int result = SendLinkCommand(state, LINK_SEND_FRAME, frame, windowUs);
     if (result != LINK_RESULT_OK)
         return result;
     const LinkServerState& server = state.link.server;
@@ -36,7 +37,7 @@ int exchangeRequest(LinkContext& state, const QByteArray& frame, int minReplyLen
 int exchangeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data, int minReplyLength,
                      QByteArray& reply)
 {
-    return exchangeRequest(state, buildEcuRequest(command, data), minReplyLength, reply);
+    return exchangeRequest(state, buildEcuRequest(command, data), minReplyLength, state.link.PipeTimeout, reply);
 }
 
 int exchangeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data, int minReplyLength)
@@ -49,8 +50,13 @@ bool ecuRefusedFrame(const QByteArray& reply) { return reply.size() > StatusByte
 
 int writeEcuRequest(LinkContext& state, const QByteArray& frame)
 {
+    return writeEcuRequest(state, frame, state.link.PipeTimeout);
+}
+
+int writeEcuRequest(LinkContext& state, const QByteArray& frame, std::int64_t windowUs)
+{
     QByteArray reply;
-    const int result = exchangeRequest(state, frame, EcuMinReplyLength, reply);
+    const int result = exchangeRequest(state, frame, EcuMinReplyLength, windowUs, reply);
     if (result != LINK_RESULT_OK)
         return result;
     return ecuRefusedFrame(reply) ? LINK_RESULT_FAILED : LINK_RESULT_OK;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <cstdint>
+
 struct LinkContext;
 
 // The shortest reply frame: 42 01 N command status checksum.
@@ -29,8 +31,10 @@ bool ecuRefusedFrame(const QByteArray& reply);
 // A frame that changes what the ECU holds: good as exchangeEcuFrame says and
 // not refused; a refused frame gives LINK_RESULT_FAILED.
 int writeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data);
-// The same for a request frame built beforehand, sent as it is.
+// The same for a request frame built beforehand, sent as it is, in the
+// PipeTimeout window or in one of its own.
 int writeEcuRequest(LinkContext& state, const QByteArray& frame);
+int writeEcuRequest(LinkContext& state, const QByteArray& frame, std::int64_t windowUs);
 
 // A transaction of several frames runs in link mode 2 and gives the mode back
 // on every way out, failures included: restore() sends the saved mode once

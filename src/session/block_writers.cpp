@@ -29,12 +29,6 @@ constexpr int PidSlotsInBlock12Last = 25;
 constexpr int PidSlotsInBlock19First = 0;
 constexpr int PidSlotsInBlock19Last = 7;
 
-// The ECU must have answered the write frame and not refused it.
-bool sendWriteFrame(CoreContext& state, const QByteArray& frame)
-{
-    return !frame.isEmpty() && writeEcuRequest(state, frame) == LINK_RESULT_OK;
-}
-
 bool readAndStore(CoreContext& state, int block)
 {
     QByteArray reply;
@@ -67,7 +61,7 @@ bool writeAndReadBack(CoreContext& state, const WriterSpec& spec, QList<ParamPat
     EcuBlock patched = *block;
     if (!applyPatchesChecked(patched, patches, spec.rule))
         return false;
-    if (!sendWriteFrame(state, buildEcuRequest(spec.writeCommand, EncodeBlockValues(patched))))
+    if (writeEcuFrame(state, spec.writeCommand, EncodeBlockValues(patched)) != LINK_RESULT_OK)
         return false;
     if (!readAndStore(state, spec.block))
         return false;

@@ -28,16 +28,12 @@ bool readAndStore(CoreContext& state, int block, int& result)
     return true;
 }
 
-bool sendAnswered(CoreContext& state, const QByteArray& frame)
-{
-    return !frame.isEmpty() && writeEcuRequest(state, frame) == LINK_RESULT_OK;
-}
-
 bool storeSteps(CoreContext& state, const QByteArray& frame)
 {
     int read = 0;
-    return sendAnswered(state, frame) && sendReplyTimeout(state, longReplyTimeoutMs(state)) == LINK_RESULT_OK
-           && sendAnswered(state, buildEcuRequest(CMD_STORE))
+    return writeEcuRequest(state, frame) == LINK_RESULT_OK
+           && sendReplyTimeout(state, longReplyTimeoutMs(state)) == LINK_RESULT_OK
+           && writeEcuFrame(state, CMD_STORE, {}) == LINK_RESULT_OK
            && sendReplyTimeout(state, normalReplyTimeoutMs(state)) == LINK_RESULT_OK
            && readAndStore(state, EcuBlockIndex::ProductionData, read);
 }
