@@ -121,12 +121,18 @@ bool linePresetComplete(const QString& path)
     return true;
 }
 
+// A correction's distance from 1.0 scaled by the ratio.
+qint32 scaledCorrection(float correction, float ratio)
+{
+    const qint32 d = roundHalfEvenToInt(LineDefaultCorrection - correction);
+    return LineDefaultCorrection - roundHalfEvenToInt(ratio * d);
+}
+
 void scaleLineCorrections(CorrectionLineModelData& model, const CorrectionLineTableArray& table, float ratio)
 {
     for (int b = 0; b < CorrectionLinePointCount; ++b) {
         const int p = std::clamp(roundHalfEvenToInt(table[LinePositionEntry + b]), 0, LineLastIndex);
-        const qint32 d = roundHalfEvenToInt(LineDefaultCorrection - table[p]);
-        model.points[b].correction = LineDefaultCorrection - roundHalfEvenToInt(ratio * d);
+        model.points[b].correction = scaledCorrection(table[p], ratio);
     }
 }
 
@@ -136,10 +142,8 @@ void scaleLineCorrections(CorrectionLineModelData& model, const CorrectionLineTa
 void scaleLineTail(CorrectionLineTableArray& table, float ratio)
 {
     for (int i = LineLastIndex + 1; i <= LineTailEntryLast; ++i) {
-        if (table[i] == 0.0f)
-            continue;
-        const qint32 d = roundHalfEvenToInt(LineDefaultCorrection - table[i]);
-        table[i] = float(LineDefaultCorrection - roundHalfEvenToInt(ratio * d));
+        if (table[i] != 0.0f)
+            table[i] = float(scaledCorrection(table[i], ratio));
     }
 }
 
