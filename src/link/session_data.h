@@ -101,11 +101,9 @@ struct SessionData {
     // Rows of the guided diagnosis page (picture index 0..3); every complete
     // download sets them to 2.
     std::array<quint8, GuidedTestCount> GuidedTestStates {};
-    // Complete downloads so far. Each replaces the local block images with
-    // the ECU's own, so what was written only to an image before is gone.
-    quint32 CompletedDownloads = 0;
     // Times the local block-15 image was replaced whole: by a complete
-    // download or by a configuration file opened offline.
+    // download (the ECU's own values) or by a configuration file opened
+    // offline, so what was written only to the image before is gone.
     quint32 ExtendedSettingsReplaced = 0;
 
     // Where the parts of other areas plug into the tick: the program state's

@@ -323,7 +323,6 @@ void finalSettings(CoreContext& state)
     state.forms.FRM_VEPPortSearch->SetLabMsg(state.language.LanguageDictionary.currentText(SearchingEntry));
     session.Hooks->FillInjectorTypeLists(state);
     session.GuidedTestStates.fill(2);
-    ++session.CompletedDownloads;
     ++session.ExtendedSettingsReplaced;
     session.SessionState = SessionStates::Online;
     session.OfflineDefaultsPending = 0;

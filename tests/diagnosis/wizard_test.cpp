@@ -503,7 +503,6 @@ TEST_F(WizardTest, TheRestoreIsOwedToTheEcuOnlyWhenTheSetUpWasWrittenToIt)
         serve();
         tick();
         if (c.downloadAfterIt) {
-            ++state.session.CompletedDownloads;
             ++state.session.ExtendedSettingsReplaced;
             ++state.requests.Block15EcuWrites; // another page's write after the connection
         }

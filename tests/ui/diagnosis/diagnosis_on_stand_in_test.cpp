@@ -163,11 +163,11 @@ protected:
     void connectFromTheSettingsPage()
     {
         window->SelezioneScheda(10);
-        const quint32 downloads = state->session.CompletedDownloads;
+        const quint32 replaced = state->session.ExtendedSettingsReplaced;
         click(settingsPage()->CmdSearchCom);
         ASSERT_TRUE(until(
             [&] {
-                return state->session.CompletedDownloads != downloads
+                return state->session.ExtendedSettingsReplaced != replaced
                     && state->session.SessionState == SessionStates::Online;
             },
             60000));
