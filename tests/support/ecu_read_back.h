@@ -34,16 +34,24 @@ inline RecordingLinkChannel& recordLinkRequests(ProgramState& state)
     return recording;
 }
 
-// The block's values as the ECU sends them now; the program's copy stays.
-// The reply wait pumps events, so the session tick is held off meanwhile.
-inline QList<qint32> ecuBlockValues(ProgramState& state, int blockIndex)
+// An exchange the test sends past the program. Its reply wait pumps events,
+// so the session tick is held off meanwhile, as a tick holds its own.
+template <typename Exchange>
+auto withTheSessionTickHeld(ProgramState& state, Exchange exchange)
 {
     quint8& busy = state.session.Timer1Busy;
     const quint8 wasBusy = busy;
     busy = 1;
-    QByteArray reply;
-    const int result = readBlockReply(state, blockIndex, reply);
+    const auto result = exchange();
     busy = wasBusy;
+    return result;
+}
+
+// The block's values as the ECU sends them now; the program's copy stays.
+inline QList<qint32> ecuBlockValues(ProgramState& state, int blockIndex)
+{
+    QByteArray reply;
+    const int result = withTheSessionTickHeld(state, [&] { return readBlockReply(state, blockIndex, reply); });
     EXPECT_EQ(result, LINK_RESULT_OK) << "block " << blockIndex;
     EcuBlock block = state.link.EcuBlocks[blockIndex];
     decodeBlockReplyQuietly(reply, block, state.link, 0.0f);
@@ -55,13 +63,9 @@ inline QList<qint32> ecuBlockValues(ProgramState& state, int blockIndex)
 // line table from them; the program's map stays.
 inline QByteArray ecuFuelMap(ProgramState& state)
 {
-    quint8& busy = state.session.Timer1Busy;
-    const quint8 wasBusy = busy;
-    busy = 1;
     QByteArray map;
     QByteArray descriptor;
-    const int result = ReadFuelMap(state, map, descriptor);
-    busy = wasBusy;
+    const int result = withTheSessionTickHeld(state, [&] { return ReadFuelMap(state, map, descriptor); });
     EXPECT_EQ(result, LINK_RESULT_OK) << "map";
     return map;
 }

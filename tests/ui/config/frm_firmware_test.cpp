@@ -5,6 +5,7 @@
 #include "link/ecu_frame.h"
 #include "link/firmware_id.h"
 #include "link/fuel_map.h"
+#include "support/ecu_read_back.h"
 #include "support/stand_in_window.h"
 #include "support/test_pictures.h"
 #include "ui/config/frm_firmware.h"
@@ -59,17 +60,6 @@ protected:
         return RunFirmwareUpdate(*state);
     }
 
-    // A write the test sends straight to the link, held as a session tick
-    // holds its own: no tick may start a cyclic read on the link meanwhile.
-    template <typename Write>
-    auto withTheLinkHeld(Write write)
-    {
-        state->session.Timer1Busy = 1;
-        const auto result = write();
-        state->session.Timer1Busy = 0;
-        return result;
-    }
-
     FrmFirmware* page = nullptr;
 };
 
@@ -120,7 +110,9 @@ TEST_F(FirmwarePageOnStandIn, TheUpdateFlashesRestartsAndRestoresTheConfiguratio
     gas.Values[k] += 1;
     const qint32 before = gas.Values[k];
     ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
-    ASSERT_EQ(withTheLinkHeld([&] { return exchangeEcuFrame(*state, CMD_WRITE_BLK3, EncodeBlockValues(gas)); }), 0);
+    ASSERT_EQ(withTheSessionTickHeld(
+                  *state, [&] { return exchangeEcuFrame(*state, CMD_WRITE_BLK3, EncodeBlockValues(gas)); }),
+              0);
     ASSERT_EQ(update(), UpdateOutcome::Success);
     EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::Success));
     ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
@@ -149,7 +141,8 @@ TEST_P(LostRestartOnStandIn, EndsWithTheConfigurationRestored)
     m.FuelMap[0] = char(quint8(m.FuelMap[0]) + 9);
     const QByteArray customer = m.FuelMap;
     ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
-    ASSERT_TRUE(withTheLinkHeld([&] { return WriteFuelMap(*state, m.FuelMap, m.MapDescriptor, m.MapDescriptorUndo, 0); }));
+    ASSERT_TRUE(withTheSessionTickHeld(
+        *state, [&] { return WriteFuelMap(*state, m.FuelMap, m.MapDescriptor, m.MapDescriptorUndo, 0); }));
 
     QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
     ASSERT_TRUE(StandIn::waitFor([&] { return page->CmdOk->isEnabled(); }, 10000));
@@ -166,7 +159,7 @@ TEST_P(LostRestartOnStandIn, EndsWithTheConfigurationRestored)
     ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
     QByteArray ecuMap;
     QByteArray ecuDescriptor;
-    ASSERT_EQ(withTheLinkHeld([&] { return ReadFuelMap(*state, ecuMap, ecuDescriptor); }), 0);
+    ASSERT_EQ(withTheSessionTickHeld(*state, [&] { return ReadFuelMap(*state, ecuMap, ecuDescriptor); }), 0);
     EXPECT_EQ(ecuMap, customer);
     EXPECT_EQ(m.FuelMap, customer);
 }

@@ -79,23 +79,6 @@ protected:
         return texts;
     }
 
-    // A write or read the test sends past the program, held as a session
-    // tick holds its own.
-    template <typename Exchange>
-    auto withTheLinkHeld(Exchange exchange)
-    {
-        state->session.Timer1Busy = 1;
-        const auto result = exchange();
-        state->session.Timer1Busy = 0;
-        return result;
-    }
-    QByteArray ecuMap()
-    {
-        QByteArray map;
-        QByteArray descriptor;
-        EXPECT_EQ(withTheLinkHeld([&] { return ReadFuelMap(*state, map, descriptor); }), 0);
-        return map;
-    }
     // Changes one setting of block 3 in the ECU alone; its index.
     qsizetype changeTheEcusBlock3()
     {
@@ -105,7 +88,9 @@ protected:
             ++k;
         EXPECT_LT(k, gas.FieldTypes.size());
         gas.Values[k] += 1;
-        EXPECT_EQ(withTheLinkHeld([&] { return exchangeEcuFrame(*state, CMD_WRITE_BLK3, EncodeBlockValues(gas)); }), 0);
+        EXPECT_EQ(withTheSessionTickHeld(
+                      *state, [&] { return exchangeEcuFrame(*state, CMD_WRITE_BLK3, EncodeBlockValues(gas)); }),
+                  0);
         return k;
     }
 
@@ -123,7 +108,7 @@ TEST_F(LoadSavePageOnStandIn, TheSavedFileCutInsideALineIsRefusedAsDamagedAndThe
     const QString title = window->windowTitle();
     const qsizetype k = changeTheEcusBlock3();
     const qint32 changed = ecuBlockValues(*state, EcuBlockIndex::GasParameters).value(k);
-    const QByteArray map = ecuMap();
+    const QByteArray map = ecuFuelMap(*state);
     RecordingLinkChannel& sent = recordLinkRequests(*state);
     const qsizetype mark = sent.requests.size();
 
@@ -144,7 +129,7 @@ TEST_F(LoadSavePageOnStandIn, TheSavedFileCutInsideALineIsRefusedAsDamagedAndThe
     for (const quint8 write : {CMD_WRITE_BLK2, CMD_WRITE_BLK3, CMD_WRITE_MAP, CMD_WRITE_MAP_DESC, CMD_STORE})
         EXPECT_EQ(sent.framesWithCommand(write, mark), 0) << int(write);
     EXPECT_EQ(ecuBlockValues(*state, EcuBlockIndex::GasParameters).value(k), changed);
-    EXPECT_EQ(ecuMap(), map);
+    EXPECT_EQ(ecuFuelMap(*state), map);
 
     // Cut at the end of that line it is an older file: it loads and names the window.
     ASSERT_NO_FATAL_FAILURE(open(writeData(QStringLiteral("ACME_Older.cmx"), whole.left(lines[middle].end()))));
