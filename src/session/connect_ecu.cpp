@@ -214,6 +214,8 @@ void setFirmwareFlags(CoreContext& state, qint32 number)
     } else if (session.HardwareGeneration == HardwareGenerations::Hw3) {
         session.NewHw3Firmware = number >= config.NewHw3Threshold;
         session.InstallerLogSupported = number >= config.InstallerLogThreshold;
+        // A HW3 ECU keeps its adaptive tables, whatever ECU came before it.
+        session.SecondGenHw5Firmware = true;
     }
 }
 
