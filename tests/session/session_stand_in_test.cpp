@@ -1,5 +1,6 @@
 #include "session_fakes.h"
 
+#include "config/config_file.h"
 #include "config/config_sections.h"
 #include "link/adaptive_tables.h"
 #include "link/ecu_frame.h"
@@ -11,7 +12,9 @@
 #include "startup/dev_lister.h"
 #include "base/hex.h"
 #include "support/recording_prompts.h"
+#include "support/scratch_folder.h"
 #include "support/stand_in.h"
+#include "support/test_paths.h"
 #include "forms/forms.h"
 
 #include <QDir>
@@ -41,6 +44,34 @@ protected:
 
     int linkRequests() const { return channel->requests.size(); }
 
+    // The default LPG preset with a learned result table of its own.
+    QByteArray startImageWithResultTable(const QByteArray& table)
+    {
+        QFile base(stagePath(QStringLiteral("/TorvinOBD/lng/06 LPG_STL14.xmx")));
+        EXPECT_TRUE(base.open(QIODevice::ReadOnly));
+        const QString image = scratch.writeBytes(QStringLiteral("learned.xmx"),
+                                                 base.readAll() + "[TRisultExt]\r\n" + table.toHex().toUpper() + "\r\n");
+        return "[ecu]\nstart_image = " + image.toLocal8Bit() + "\n";
+    }
+
+    // The link lost, then a new connection.
+    void reconnect()
+    {
+        state->session.LinkLost = 1;
+        Timer1_Timer(*state);
+        ASSERT_EQ(state->session.SessionState, SessionStates::Offline);
+        state->session.ConnectRequested = 1;
+        Timer1_Timer(*state);
+    }
+
+    static QByteArray learnedTable()
+    {
+        QByteArray table(AdaptiveTableLength, '\0');
+        for (int i = 0; i < table.size(); ++i)
+            table[i] = char(1 + i % 40);
+        return table;
+    }
+
     // The block as the stand-in sends it now.
     QByteArray readNow(int block)
     {
@@ -55,6 +86,7 @@ protected:
     ScriptedPortSearch banner;
     RecordingLinkChannel* channel = nullptr;
     QString preset;
+    ScratchFolder scratch;
 };
 
 TEST_F(SessionWithStandIn, AConnectionDownloadsWhatTheSimulatedEcuHolds)
@@ -200,6 +232,57 @@ TEST_F(SessionWithStandIn, StopDuringTheSearchGoesOfflineWithTheDefaultLpgPreset
     ASSERT_TRUE(ReadLineAfterKey(preset, QStringLiteral("[MAP_0]"), mapChunk));
     EXPECT_EQ(state->map.FuelMap.left(110), HexToBytes(mapChunk).mid(5, 110));
     EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+// Whatever ECU came before it in the run, an ECU whose firmware keeps the
+// adaptive tables has its own downloaded; a first-generation HW5 ECU's come
+// from the preset.
+TEST_F(SessionWithStandIn, AnHw3EcuDownloadsItsOwnAdaptiveTablesAfterAFirstGenerationHw5Ecu)
+{
+    const QByteArray learned = learnedTable();
+    start("[ecu]\nidentity = S3\n" + startImageWithResultTable(learned));
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    ASSERT_EQ(state->tables.AdaptiveResultMap, learned) << "the HW3 ECU's own table";
+
+    ASSERT_TRUE(standIn.writeControl("identity = S5N\r\n"));
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    QString presetTable;
+    ASSERT_TRUE(ReadLineAfterKey(preset, ConfigKey::TRisultExt, presetTable));
+    ASSERT_EQ(state->tables.AdaptiveResultMap, HexToBytes(presetTable)) << "the first-generation ECU's, the preset's";
+
+    ASSERT_TRUE(standIn.writeControl("identity = S3\r\n"));
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_EQ(state->tables.AdaptiveResultMap, learned);
+}
+
+// A download that fails at every attempt and is stopped leaves the
+// session's adaptive tables as they were, as it leaves its blocks and map.
+TEST_F(SessionWithStandIn, ADownloadThatNeverCompletesLeavesTheAdaptiveTablesAsTheyWere)
+{
+    start({});
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    const QByteArray customer = learnedTable();
+    state->tables.AdaptiveResultMap = customer;
+    const QByteArray map = state->map.FuelMap;
+    const QByteArray block9 = HexToBytes(state->link.EcuBlocks[9].RequestFrame);
+    ASSERT_GT(block9.size(), 3);
+    ASSERT_TRUE(standIn.writeControl("short_reply = " + block9.mid(3, 1).toHex() + ":10\r\n"));
+
+    banner.messages.clear();
+    banner.onMessage = [&](int n) {
+        if (n == 8) // two attempts failed at block 9
+            state->session.LinkLost = 1;
+    };
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    banner.onMessage = nullptr;
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Offline);
+    EXPECT_EQ(state->tables.AdaptiveResultMap, customer);
+    EXPECT_EQ(state->map.FuelMap, map);
 }
 
 } // namespace
