@@ -57,9 +57,10 @@ struct Run {
     Forms& forms() { return state.forms; }
     void refreshOpenPage(PageRefresh what) { RefreshOpenPage(state, what); }
     bool firstEdition() const { return state.edition.isFirst(); }
+    // After a link time-out its box has said it all.
     void check(bool ok, int entry = RequestFailedEntry)
     {
-        if (!ok)
+        if (!ok && state.session.LinkTimedOut == 0)
             showRequestFailure(state, entry);
     }
     void checkResult(int result, int entry = RequestFailedEntry) { check(result == 0, entry); }
@@ -721,6 +722,11 @@ void ExecuteRequest(CoreContext& state)
         return;
     }
     run.noteMarkedEcu();
+    // A request cut by a link time-out ends there: nothing follows it.
+    if (state.session.LinkTimedOut != 0) {
+        state.link.PendingRequest = 0;
+        return;
+    }
     if (run.mailboxSet)
         return;
     if (run.followUp)
