@@ -9,6 +9,7 @@
 #include "link/fuel_map.h"
 #include "forms/page_refresh.h"
 #include "link/correction_line.h"
+#include "session/request_codes.h"
 #include "session/session_download_step.h"
 #include "config/config_lines.h"
 #include "base/hex.h"
@@ -16,6 +17,7 @@
 #include "link/session_hooks.h"
 #include "base/waits.h"
 #include "forms/frm_vepmenutop2_ops.h"
+#include "forms/mdi_frm_ops.h"
 #include "forms/frm_vepportsearch_ops.h"
 #include "forms/forms.h"
 
@@ -330,6 +332,24 @@ void completeBanner(CoreContext& state)
     }
 }
 
+// The requests that carry whole tables their page built from the images.
+bool carriesWholeTables(qint32 request)
+{
+    return request == REQ_WRITE_CHANGEOVER_DELAY || request == REQ_WRITE_COMPENSATION
+           || request == REQ_WRITE_BLK3_AND_PRESSURE || request == REQ_WRITE_PRODUCTION_DATA;
+}
+
+// A table posted while the program searched was built from the images the
+// download is about to replace: it would write their other values into this
+// ECU. The page shows the ECU's values after the download.
+void dropTablesBuiltFromOldImages(CoreContext& state)
+{
+    if (!carriesWholeTables(state.link.PendingRequest))
+        return;
+    state.link.PendingRequest = 0;
+    state.forms.MDIFrm->Beep();
+}
+
 void finalSettings(CoreContext& state)
 {
     SessionData& session = state.session;
@@ -358,6 +378,7 @@ DownloadOutcome RunFullDownload(CoreContext& state)
         logDownloadRetry(state, attempt.failedStep());
         return DownloadOutcome::Failed;
     }
+    dropTablesBuiltFromOldImages(state);
     decodeEverything(state, attempt.replies);
     if (!state.session.NewHw3Firmware)
         applyOldFirmwareDefaults(state);

@@ -3,6 +3,8 @@
 #include "config/config_file.h"
 #include "config/config_sections.h"
 #include "link/adaptive_tables.h"
+#include "link/request_gate.h"
+#include "pages/changeover/delay_table.h"
 #include "link/ecu_frame.h"
 #include "link/fuel_map.h"
 #include "link/link_client.h"
@@ -283,6 +285,60 @@ TEST_F(SessionWithStandIn, ADownloadThatNeverCompletesLeavesTheAdaptiveTablesAsT
     ASSERT_EQ(state->session.SessionState, SessionStates::Offline);
     EXPECT_EQ(state->tables.AdaptiveResultMap, customer);
     EXPECT_EQ(state->map.FuelMap, map);
+}
+
+// The pages stay open while the program searches and downloads. A table
+// request posted then carries a whole table built from the images before
+// the download; the download's own values replace them, and the ECU is
+// never written with the old table.
+TEST_F(SessionWithStandIn, ATableWritePostedBeforeTheDownloadIsNotRunAgainstTheEcuFound)
+{
+    start({});
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    const auto postDelayEdit = [&](int value, qint32 change) {
+        // The changeover page's edit of one delay, on what it shows now.
+        EcuBlock edited = state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays];
+        edited.Values[value] += change;
+        state->requests.ChangeoverDelayFrame = changeoverDelayFrame(edited);
+        EXPECT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 14, true));
+        return edited.Values;
+    };
+    // The ECU's table now differs from the preset's.
+    const QList<qint32> ecuTable = postDelayEdit(3, 30);
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable);
+
+    // Offline, the preset opened: the pages show its table.
+    state->session.LinkLost = 1;
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Offline);
+    state->session.ConfigFileToLoad = preset;
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 18, true));
+    Timer1_Timer(*state);
+    ASSERT_NE(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable);
+
+    QList<qint32> oldTableEdited;
+    banner.messages.clear();
+    banner.onMessage = [&](int n) {
+        if (n == 1)
+            oldTableEdited = postDelayEdit(1, 10);
+    };
+    state->session.ConnectRequested = 1;
+    Timer1_Timer(*state);
+    banner.onMessage = nullptr;
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    ASSERT_FALSE(oldTableEdited.isEmpty());
+    for (int i = 0; i < 3; ++i)
+        Timer1_Timer(*state);
+
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_EQ(mainWindow.beeps, 1);
+    EXPECT_EQ(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable) << "the page shows the ECU's";
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_EQ(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable)
+        << "read back: the ECU never got the old table";
 }
 
 } // namespace
