@@ -489,6 +489,38 @@ TEST_F(DiagnosisOnStandIn, ARestoreOwedToOneEcuIsNotWrittenIntoAnotherOne)
     EXPECT_TRUE(holds(restored)) << "the first ECU, read back, has its values again";
 }
 
+// The installer-log record of a settings write belongs in the log of the
+// ECU the write was made on: another ECU found before the next page change
+// gets none, the first one gets it when it is connected again.
+TEST_F(DiagnosisOnStandIn, TheInstallerLogRecordOfAWriteGoesOnlyToTheEcuItWasMadeOn)
+{
+    window->SelezioneScheda(22);
+    ASSERT_TRUE(settled());
+    const QByteArray firstEcu = state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply;
+    const QByteArray logBefore = state->link.EcuBlocks[EcuBlockIndex::InstallerLog].LastReply;
+    ASSERT_NO_FATAL_FAILURE(writeToTheEcu(distinctSettings()));
+    ASSERT_TRUE(state->startup.values.EcuWrittenSincePageChange);
+
+    control("identity = S8\r\n");
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    ASSERT_NE(state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply, firstEcu);
+    window->SelezioneScheda(0);
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    EXPECT_EQ(state->link.EcuBlocks[EcuBlockIndex::InstallerLog].LastReply, logBefore)
+        << "read back: the other ECU's log has no record";
+
+    control("identity = S5\r\n");
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    ASSERT_EQ(state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply, firstEcu);
+    window->SelezioneScheda(22);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(state->startup.values.EcuWrittenSincePageChange);
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    EXPECT_NE(state->link.EcuBlocks[EcuBlockIndex::InstallerLog].LastReply, logBefore)
+        << "read back: the first ECU's log has the record";
+}
+
 TEST_F(DiagnosisOnStandIn, TheIdlePointReadsBackInTheDescriptor)
 {
     control("rpm = 1100\r\nload = 300\r\n");
