@@ -215,6 +215,20 @@ TEST_F(DiagnosisOnStandIn, TheErrorPageShowsTheStatesAndItsFlagClickReachesBlock
     EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(42));
 }
 
+TEST_F(DiagnosisOnStandIn, BothServiceListsShowTheIntervalTheEcuHolds)
+{
+    for (const qint32 level : {AccessLevelStandard, AccessLevelFull}) {
+        state->shell.AccessLevel = level;
+        window->SelezioneScheda(16);
+        window->SelezioneScheda(11);
+        ASSERT_TRUE(settled());
+        const QComboBox* list = level == AccessLevelFull ? errors->CmbService : errors->CmbServiceLOW;
+        ASSERT_TRUE(list->isVisible()) << level;
+        EXPECT_GT(list->currentIndex(), 0) << level;
+        EXPECT_EQ(list->currentText(), QString::number(value(EcuBlockIndex::Settings, 9))) << level;
+    }
+}
+
 TEST_F(DiagnosisOnStandIn, AnIntervalChoiceWritesBlockTwoAndOfflineAGasResetStaysLocal)
 {
     window->SelezioneScheda(11);

@@ -68,6 +68,17 @@ TEST_F(StrategyOnStandIn, PageTwentyShowsItsGatesAndARefreshPostsNothing)
     EXPECT_TRUE(savePicture(shot, "strategy", "strategy_page_online"));
 }
 
+// The sample ECU offers the Euro 6 feature, so the standard level sees its list.
+TEST_F(StrategyOnStandIn, TheEuroSixMinimumOnTimeShowsTheEcusValue)
+{
+    enterPage(4369);
+    ASSERT_TRUE(settled());
+    const QComboBox* list = page->combo(C::MinOnInjGasExit);
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_FALSE(list->currentText().isEmpty());
+    EXPECT_EQ(qRound(QString(list->currentText()).replace(u',', u'.').toDouble() * 1000), value(3, 54));
+}
+
 TEST_F(StrategyOnStandIn, EditsReachTheSimulatedEcuAndComeBack)
 {
     enterPage(4420);
