@@ -7,5 +7,6 @@ void showPlainText(QLabel& label) { label.setTextFormat(Qt::PlainText); }
 
 void setPlainToolTip(QWidget& control, const QString& text)
 {
-    control.setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpacePre));
+    // Qt shows a tooltip that does not look like markup as it is.
+    control.setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text);
 }

@@ -11,5 +11,6 @@ class QWidget;
 void showPlainText(QLabel& label);
 
 // A tooltip is read as markup whenever it looks like markup, so the text goes
-// in escaped; an empty text still means no tooltip.
+// in escaped where it would be taken for markup; an empty text still means
+// no tooltip.
 void setPlainToolTip(QWidget& control, const QString& text);
