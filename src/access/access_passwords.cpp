@@ -1,5 +1,7 @@
 #include "access/access_passwords.h"
 
+#include "base/file_helpers.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QList>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace {
 
@@ -164,7 +165,7 @@ QString accessPasswordsPath(const QString& rootFolder)
 AccessPasswordStore loadAccessPasswords(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFileForReading(file))
         return {};
     // The file holds three short lines; anything longer is not ours.
     return AccessPasswordStore::fromFileText(file.read(64 * 1024));
@@ -172,24 +173,5 @@ AccessPasswordStore loadAccessPasswords(const QString& path)
 
 bool saveAccessPasswords(const QString& path, const AccessPasswordStore& store, QString* error)
 {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
-    // Restrict the temporary file before any hash is in it.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return fail();
-    if (file.write(store.toFileText()) < 0)
-        return fail();
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return SaveFileBytes(path, store.toFileText(), error, SaveMode::AtomicOwnerOnly);
 }
