@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QList>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
@@ -14,8 +15,9 @@ namespace {
 
 const QString HashScheme = QStringLiteral("pbkdf2-sha256");
 
-// Hashing a huge iteration count from a tampered file would freeze the login.
-constexpr int MaxPasswordIterations = 10'000'000;
+// Each Enter derives up to three keys on the window's thread: a tampered
+// file asking for more would freeze the login.
+constexpr int MaxPasswordIterations = 20 * DefaultPasswordIterations;
 
 QByteArray deriveKey(const QString& password, const QByteArray& salt, int iterations)
 {
@@ -162,10 +164,16 @@ QString accessPasswordsPath(const QString& rootFolder)
     return QDir(rootFolder).filePath(QStringLiteral("bin/access.ini"));
 }
 
+bool accessPasswordsOpenToOthers(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.exists() && (file.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
 AccessPasswordStore loadAccessPasswords(const QString& path)
 {
     QFile file(path);
-    if (!OpenRegularFileForReading(file))
+    if (accessPasswordsOpenToOthers(path) || !OpenRegularFileForReading(file))
         return {};
     // The file holds three short lines; anything longer is not ours.
     return AccessPasswordStore::fromFileText(file.read(64 * 1024));
