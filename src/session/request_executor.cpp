@@ -437,7 +437,8 @@ bool runProcedure(CoreContext& state, quint8 data)
 
 void acquireSequence(Run& run)
 {
-    if (!runProcedure(run.state, SequenceAcquisition)) {
+    // A refused or failed acquisition leaves block 15 with the old order.
+    if (!runProcedure(run.state, SequenceAcquisition) || !ProcedureCarriedOut(run.state.requests.ProcedureReply)) {
         run.check(false);
         return;
     }
