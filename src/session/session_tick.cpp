@@ -90,9 +90,12 @@ void goOffline(CoreContext& state)
     ClearLiveBlock(state);
     if (session.OfflineDefaultsPending == 1) {
         session.OfflineDefaultsPending = 0;
-        session.ConfigFileToLoad = state.startup.config.DefaultLpgPresetPath;
-        PostRequest(state.link, *state.forms.FrmUpdate, RequestLoadConfiguration, true);
-        session.CaptionSuffix.clear();
+        // A request already waiting keeps its own file, which then stands
+        // for the defaults.
+        const QString preset = state.startup.config.DefaultLpgPresetPath;
+        if (stageAndPost(state.link, *state.forms.FrmUpdate, RequestLoadConfiguration, true,
+                         [&] { session.ConfigFileToLoad = preset; }))
+            session.CaptionSuffix.clear();
     }
     refreshBlock3Edit(state);
     state.forms.MDIFrm->AbilitaTastiNautici();
