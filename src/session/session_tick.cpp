@@ -136,6 +136,8 @@ void firmwarePhaseStart(CoreContext& state)
 void firmwarePhaseDone(CoreContext& state)
 {
     state.session.FirmwareUpdatePhase = 0;
+    // The only way out of the update: the next tick connects.
+    state.session.SessionState = SessionStates::Connecting;
     state.session.ConnectRequested = 1;
     FrmFirmwareOps& page = *state.forms.FrmFirmware;
     page.SetCmdCancelEnabled(false);
@@ -295,12 +297,12 @@ void Timer1_Timer(CoreContext& state)
         return;
     session.Timer1Busy = 1;
 
-    if (session.ConnectRequested == 1)
-        connect(state);
     // The firmware update runs outside the tick and may still be flashing:
-    // a time-out there must neither switch to offline work nor close the
-    // program under it. The flags wait until the update has ended.
+    // neither a connection nor a time-out's switch to offline work nor a
+    // close may start under it. The flags wait until the update has ended.
     const bool updating = session.SessionState == SessionStates::FirmwareUpdate;
+    if (session.ConnectRequested == 1 && !updating)
+        connect(state);
     if (session.LinkLost == 1 && !updating)
         goOffline(state);
     startCalibrationWhenDisplayIdle(state);
@@ -308,7 +310,7 @@ void Timer1_Timer(CoreContext& state)
         firmwarePhaseStart(state);
     else if (session.FirmwareUpdatePhase == 2)
         firmwarePhaseDone(state);
-    if (session.ExitRequested == 1 && session.SessionState != SessionStates::FirmwareUpdate)
+    if (session.ExitRequested == 1 && !updating && session.SessionState != SessionStates::FirmwareUpdate)
         close(state);
     dispatch(state);
 

@@ -144,6 +144,23 @@ TEST_F(SessionTick, DuringAFirmwareUpdateALostLinkAndTheExitWaitForTheSequence)
     EXPECT_EQ(mainWindow.unloads, 1);
 }
 
+TEST_F(SessionTick, DuringAFirmwareUpdateAConnectRequestWaitsForTheSecondPhase)
+{
+    connectOnline();
+    state->session.SessionState = SessionStates::FirmwareUpdate;
+    state->session.ConnectRequested = 1;
+    const qsizetype sent = channel->commands.size();
+
+    Timer1_Timer(*state);
+    EXPECT_EQ(state->session.SessionState, SessionStates::FirmwareUpdate);
+    EXPECT_EQ(channel->commands.size(), sent) << "nothing talks to the ECU under the update";
+
+    state->session.FirmwareUpdatePhase = 2;
+    Timer1_Timer(*state);
+    Timer1_Timer(*state);
+    EXPECT_EQ(state->session.SessionState, SessionStates::Online);
+}
+
 TEST_F(SessionTick, OnlineARequestRunsInStateThreeAndOtherwiseTheTickPolls)
 {
     connectOnline();
