@@ -178,6 +178,14 @@ bool postOwedBlock15Restore(CoreContext& state)
     return true;
 }
 
+// The second half of a chain the ECU has begun goes to the ECU before the
+// session leaves it; a link time-out has dropped it already.
+bool chainEndWaits(const CoreContext& state)
+{
+    return state.requests.ChainEndWaits && state.link.PendingRequest != 0 && state.session.LinkTimedOut == 0
+           && state.session.SessionState == SessionStates::Online;
+}
+
 void dispatch(CoreContext& state)
 {
     switch (state.session.SessionState) {
@@ -303,14 +311,15 @@ void Timer1_Timer(CoreContext& state)
     const bool updating = session.SessionState == SessionStates::FirmwareUpdate;
     if (session.ConnectRequested == 1 && !updating)
         connect(state);
-    if (session.LinkLost == 1 && !updating)
+    const bool chainEnds = chainEndWaits(state);
+    if (session.LinkLost == 1 && !updating && !chainEnds)
         goOffline(state);
     startCalibrationWhenDisplayIdle(state);
     if (session.FirmwareUpdatePhase == 1)
         firmwarePhaseStart(state);
     else if (session.FirmwareUpdatePhase == 2)
         firmwarePhaseDone(state);
-    if (session.ExitRequested == 1 && !updating && session.SessionState != SessionStates::FirmwareUpdate)
+    if (session.ExitRequested == 1 && !updating && !chainEnds && session.SessionState != SessionStates::FirmwareUpdate)
         close(state);
     dispatch(state);
 

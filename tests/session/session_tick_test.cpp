@@ -161,6 +161,21 @@ TEST_F(SessionTick, DuringAFirmwareUpdateAConnectRequestWaitsForTheSecondPhase)
     EXPECT_EQ(state->session.SessionState, SessionStates::Online);
 }
 
+TEST_F(SessionTick, AfterALinkTimeOutAWaitingChainEndHoldsNeitherTheOfflineSwitchNorTheClose)
+{
+    connectOnline();
+    state->link.PendingRequest = 11;
+    state->requests.ChainEndWaits = true;
+    state->session.LinkLost = 1;
+    state->session.ExitRequested = 1;
+    state->session.LinkTimedOut = 1;
+
+    Timer1_Timer(*state);
+    EXPECT_TRUE(hooks.executed.isEmpty());
+    EXPECT_EQ(state->session.SessionState, SessionStates::Closing);
+    EXPECT_EQ(mainWindow.unloads, 1);
+}
+
 TEST_F(SessionTick, OnlineARequestRunsInStateThreeAndOtherwiseTheTickPolls)
 {
     connectOnline();
