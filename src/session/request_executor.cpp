@@ -62,6 +62,13 @@ struct Run {
             showRequestFailure(state, entry);
     }
     void checkResult(int result, int entry = RequestFailedEntry) { check(result == 0, entry); }
+    // The failure box with a second line that says what the ECU may now hold;
+    // shown after a link time-out too, which does not say it.
+    void checkWithHint(bool ok, int hintEntry)
+    {
+        if (!ok)
+            showRequestFailure(state, RequestFailedEntry, hintEntry);
+    }
     void markLog() { state.startup.values.EcuWrittenSincePageChange = true; }
     void leave(qint32 next)
     {
@@ -189,10 +196,17 @@ void loadConfigFile(Run& run)
     QString& path = state.session.ConfigFileToLoad;
     if (run.code != REQ_LOAD_CONFIG_FILE_53) // the compensation tables alone leave the map
         InvalidateFuelMapUndo(state.map);
-    if (state.requests.Services->LoadConfigurationFileToEcu(state, path, 0))
+    switch (state.requests.Services->LoadConfigurationFileToEcu(state, path, 0)) {
+    case EcuLoadResult::Done:
         state.session.ConnectRequested = 1;
-    else
+        break;
+    case EcuLoadResult::Failed:
         run.check(false);
+        break;
+    case EcuLoadResult::CutAfterFirstWrite:
+        run.checkWithHint(false, LoadCutHintEntry);
+        break;
+    }
     path.clear();
 }
 
@@ -686,6 +700,14 @@ void dispatch(Run& run)
 void showRequestFailure(CoreContext& state, int entry)
 {
     state.prompts.showMessage(state.edition.windowTitle, state.language.LanguageDictionary.currentText(entry),
+                              UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
+}
+
+void showRequestFailure(CoreContext& state, int entry, int hintEntry)
+{
+    const ClsLingue& dictionary = state.language.LanguageDictionary;
+    state.prompts.showMessage(state.edition.windowTitle,
+                              dictionary.currentText(entry) + QStringLiteral("\r\n\r\n") + dictionary.currentText(hintEntry),
                               UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
 }
 

@@ -5,6 +5,7 @@
 #include "link/ecu_exchange.h"
 #include "link/ecu_frame.h"
 #include "link/fuel_map.h"
+#include "session/request_executor.h"
 #include "support/close_mid_transaction.h"
 #include "support/config_value_lines.h"
 #include "support/ecu_read_back.h"
@@ -172,6 +173,24 @@ TEST_F(LoadSavePageOnStandIn, OfflineARefusedFileNeverBecomesTheTitleAndAGoodOne
     ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
     EXPECT_TRUE(prompts.shown.isEmpty()) << shownTexts().join(QStringLiteral("|")).toStdString();
     EXPECT_EQ(window->windowTitle(), title.left(title.indexOf(QStringLiteral(" - [ACME_Road"))) + QStringLiteral(" - [ACME_Good.cmx] "));
+}
+
+TEST_F(LoadSavePageOnStandIn, ALoadCutByTheLinkSaysTheEcuMayHoldPartOfTheFile)
+{
+    saveAsTheInstaller();
+    const QString saved = dataFile(QStringLiteral("ACME_Road_4_7.cmx"));
+    const QList<qint32> block3 = ecuBlockValues(*state, EcuBlockIndex::GasParameters);
+    changeTheEcusBlock();
+    // The ECU stops answering the map's frames, which come after block 3's.
+    ASSERT_TRUE(program.standIn.writeControl("silent_commands = 13\n"));
+    StandIn::waitFor([] { return false; }, 500);
+
+    ASSERT_NO_FATAL_FAILURE(open(saved));
+
+    const ClsLingue& dictionary = state->language.LanguageDictionary;
+    EXPECT_EQ(shownTexts(), QStringList {dictionary.currentText(RequestFailedEntry) + QStringLiteral("\r\n\r\n")
+                                         + dictionary.currentText(LoadCutHintEntry)});
+    EXPECT_EQ(ecuBlockValues(*state, EcuBlockIndex::GasParameters), block3) << "the file's block 3 went in";
 }
 
 // The link slowed as a Bluetooth adapter can slow it, so that a click falls
