@@ -66,7 +66,7 @@ void RefuseOtherFamilyFile(CoreContext& state, const QString& path);
 // section that cannot be used as it stands, sent or not), a file of another
 // family, or one without a section the load needs. False
 // when an exchange failed or the ECU refused a frame (the ECU then stays on
-// petrol, nothing is stored; Cut when some of the file had gone out). The link
+// petrol, nothing is stored; Cut when some of the file was written). The link
 // mode and the normal reply time-out are given back on every way out.
 LoadOutcome LoadConfigurationFile(CoreContext& state, const QString& path, bool installerLog);
 inline bool LoadConfigurationFileToEcu(CoreContext& state, const QString& path, bool installerLog)

@@ -62,13 +62,6 @@ struct Run {
             showRequestFailure(state, entry);
     }
     void checkResult(int result, int entry = RequestFailedEntry) { check(result == 0, entry); }
-    // The failure box with a second line that says what the ECU may now hold;
-    // shown after a link time-out too, which does not say it.
-    void checkWithHint(bool ok, int hintEntry)
-    {
-        if (!ok)
-            showRequestFailure(state, RequestFailedEntry, hintEntry);
-    }
     void markLog() { state.startup.values.EcuWrittenSincePageChange = true; }
     void leave(qint32 next)
     {
@@ -204,7 +197,8 @@ void loadConfigFile(Run& run)
         run.check(false);
         break;
     case EcuLoadResult::CutAfterFirstWrite:
-        run.checkWithHint(false, LoadCutHintEntry);
+        // Also after a link time-out, whose box does not say it.
+        showRequestFailure(state, RequestFailedEntry, LoadCutHintEntry);
         break;
     }
     path.clear();

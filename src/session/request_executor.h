@@ -8,7 +8,7 @@ struct CoreContext;
 inline constexpr int RequestFailedEntry = 29;
 inline constexpr int SelectiveErrorsFailedEntry = 41;
 inline constexpr int InstallerLogFailedEntry = 9;
-// Below the failure of a load cut after its first frame went out.
+// Below the failure of a load cut after some of the file was written.
 inline constexpr int LoadCutHintEntry = 65;
 
 // Runs the pending request against the ECU: its operations in order, one
