@@ -374,10 +374,10 @@ void eraseInstallerLog(Run& run)
     CoreContext& state = run.state;
     if (!installerLogSupported(run) || !EraseInstallerLogRecord(state, state.installerLog.InstallerLogEraseIndex))
         return;
-    if (!WriteBlock17(state)) {
-        showRequestFailure(state, InstallerLogFailedEntry);
+    const bool written = WriteBlock17(state);
+    run.check(written, InstallerLogFailedEntry);
+    if (!written)
         return;
-    }
     ConvertInstallerLog(state, true);
     run.forms().FrmArchivioDatiInstallatore->AggiornaInfo();
 }
@@ -392,10 +392,10 @@ void appendInstallerLog(Run& run)
     calibration = false;
     if (!AppendInstallerLogRecord(state, type))
         return;
-    if (!WriteBlock17(state)) {
-        showRequestFailure(state, InstallerLogFailedEntry);
+    const bool written = WriteBlock17(state);
+    run.check(written, InstallerLogFailedEntry);
+    if (!written)
         return;
-    }
     ConvertInstallerLog(state, true);
 }
 
