@@ -109,7 +109,7 @@ TEST_F(LoadSavePageOnStandIn, ASaveTheFullDiskCutsSaysItFailedAndTheEarlierFileS
 {
     const QByteArray earlier = saveAsTheInstaller();
     ASSERT_GT(earlier.size(), 2000);
-    changeTheEcusBlock3();
+    changeTheEcusBlock();
     prompts.shown.clear();
     QByteArray after;
     {
