@@ -1,5 +1,7 @@
 #include "ui/controls/child_window.h"
 
+#include "ui/controls/design_keys.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
@@ -54,7 +56,7 @@ bool ChildWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat())
+        if (!key->isAutoRepeat() && !isModifierKey(key->key()))
             keyUp(windowsKeyCode(*key), windowsShiftState(*key));
         // Seen here once; it must not reach the window again through the parents.
         return true;
@@ -64,7 +66,7 @@ bool ChildWindow::eventFilter(QObject* watched, QEvent* event)
 
 void ChildWindow::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat())
+    if (!event->isAutoRepeat() && !isModifierKey(event->key()))
         keyUp(windowsKeyCode(*event), windowsShiftState(*event));
     QFrame::keyReleaseEvent(event);
 }
