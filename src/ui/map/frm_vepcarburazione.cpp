@@ -400,6 +400,13 @@ void FRM_VEPCarburazione::SetFullAccessKeysVisible(bool visible)
     ChkSpiana->setVisible(visible);
 }
 
+void FRM_VEPCarburazione::TakeKeyboardFocus()
+{
+    activateWindow();
+    QWidget* target = GrdSmall->isVisible() ? static_cast<QWidget*>(GrdSmall) : txtValEasy;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
 void FRM_VEPCarburazione::SetCmdOBDMobileEnabled(bool enabled)
 {
     CmdOBDMobile->setVisible(true);

@@ -46,6 +46,7 @@ public:
     void SetEasyFace(bool easy) override;
     void SetFullAccessKeysVisible(bool visible) override;
     void SetCmdOBDMobileEnabled(bool enabled) override;
+    void TakeKeyboardFocus() override;
 
     QTableWidget* GrdSmall = nullptr;
     QLabel* Lblrpm = nullptr;

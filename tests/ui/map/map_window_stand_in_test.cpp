@@ -20,6 +20,8 @@
 #include "ui/map/frm_changeaxis.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
+#include "ui/map/frm_vepcarburazione.h"
+#include "ui/dashboard/frm_commutatore.h"
 #include "ui/menu/frm_pw.h"
 #include "ui/menu/frm_vepmenu.h"
 #include "ui/shell/frm_vepmenutopex.h"
@@ -179,6 +181,27 @@ protected:
     FrmRetta* line = nullptr;
     FRM_VEPCommutazione* changeover = nullptr;
 };
+
+TEST_F(MapPagesOnStandIn, AClickOnTheSwitchPanelGivesTheKeysToTheSimplifiedMap)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto* page = dynamic_cast<FRM_VEPCarburazione*>(state->forms.FRM_VEPCarburazione);
+    auto* panel = dynamic_cast<FrmCommutatore*>(window->form(ShellForm::FrmCommutatore));
+    ASSERT_TRUE(page && panel);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    qint32& easyFlags = state->link.EcuBlocks[EcuBlockIndex::GasParameters].Values[50];
+    for (const bool easy : {false, true}) {
+        SCOPED_TRACE(easy ? "easy face" : "grid");
+        easyFlags = easy ? easyFlags | 0x10 : easyFlags & ~0x10;
+        ASSERT_TRUE(settled());
+        window->SelezioneScheda(Pages::SimplifiedMap);
+        ASSERT_EQ(page->GrdSmall->isVisible(), !easy);
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->pictureRect().center());
+        // The easy face's value box hands the focus on to its edit key.
+        EXPECT_EQ(QApplication::focusWidget(), easy ? static_cast<QWidget*>(page->CmdAbilModifica) : page->GrdSmall);
+    }
+}
 
 TEST_F(MapPagesOnStandIn, AfterAConfigurationLoadUndoHasNothingToWriteBack)
 {
