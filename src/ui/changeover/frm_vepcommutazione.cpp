@@ -690,10 +690,7 @@ void FRM_VEPCommutazione::enterCellValue()
     const int row = grid_.Row(), col = grid_.Col();
     if (col < 1)
         return;
-    QWidget& mainWindow = *window();
-    if (!enterValue_)
-        enterValue_ = std::make_unique<FrmEnterValue>(state_, &mainWindow);
-    if (!RunEnterValueDialog(*enterValue_, state_, mainWindow, ChangeoverDelayGridLimits))
+    if (!AskEnteredValue(state_, *window(), ChangeoverDelayGridLimits))
         return;
     const StartValues& answer = state_.startup.values;
     const double cell = listItemNumber(grid_.TextMatrix(row, col), state_.startup.DecimalSeparator).value_or(0.0);

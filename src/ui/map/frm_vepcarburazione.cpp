@@ -554,7 +554,7 @@ void FRM_VEPCarburazione::enterValue()
         return;
     AggiornaUndo(state_.map, false);
     const GridRange selected = selectedRange(grid_);
-    if (!askMapValue(enterValue_, state_, *window())) {
+    if (!AskEnteredValue(state_, *window(), FuelMapGridLimits)) {
         loadSmallGrid(grid_, state_.map.FuelMap);
         QApplication::beep();
     } else {

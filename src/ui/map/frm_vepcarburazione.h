@@ -6,9 +6,7 @@
 #include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
 
-#include <memory>
 
-class FrmEnterValue;
 class LvButton;
 class QCheckBox;
 class QFrame;
@@ -118,7 +116,6 @@ private:
     FormSlot<FRM_VEPCarburazioneOps> slot_;
     GridAdapter grid_;
     DesignCaptions captions_;
-    std::unique_ptr<FrmEnterValue> enterValue_;
     SimplifiedLive live_;
     CorrectionMarks marks_ {};
     bool spianaClickMarked_ = false;
