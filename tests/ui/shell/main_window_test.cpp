@@ -250,12 +250,36 @@ TEST_F(MainWindowLoad, LettingGoOfCtrlShiftAltIsNoKeyOfItsOwn)
     EXPECT_EQ(state.shell.AccessLevel, AccessLevelFull);
 }
 
+// The window's picture holds the home page whole and drawn over by nothing,
+// and the page's bar with its buttons.
 TEST_F(MainWindowLoad, RendersTheHomePageWithItsBar)
 {
-    window->SelezioneScheda(0);
+    window->SelezioneScheda(Pages::Home);
     const QImage image = saveScreenshot(*window, QStringLiteral("main_window_loaded"));
-    EXPECT_GE(image.width(), 780);
-    EXPECT_GT(distinctColours(image), 20);
+    const auto placeOf = [this](ShellForm f) {
+        QWidget* form = window->form(f);
+        EXPECT_TRUE(form->isVisible()) << shellFormName(f);
+        return QRect(form->mapTo(window.get(), QPoint(0, 0)), form->size());
+    };
+    const QRect page = placeOf(ShellForm::FRM_VEPMain);
+    ASSERT_TRUE(image.rect().contains(page));
+    ASSERT_TRUE(image.rect().contains(placeOf(ShellForm::FRM_VEPMenuTop2)));
+    const auto drawnAsItself = [&](QWidget& widget, const QRect& place) {
+        return image.copy(place) == widget.grab().toImage().convertToFormat(image.format());
+    };
+    QWidget& home = *window->form(ShellForm::FRM_VEPMain);
+    EXPECT_GT(distinctColours(home.grab().toImage()), 20);
+    EXPECT_TRUE(drawnAsItself(home, page));
+    const QList<LvButton*> buttons = window->form(ShellForm::FRM_VEPMenuTop2)->findChildren<LvButton*>();
+    int shownButtons = 0;
+    for (LvButton* button : buttons) {
+        if (!button->isVisible())
+            continue;
+        ++shownButtons;
+        EXPECT_TRUE(drawnAsItself(*button, QRect(button->mapTo(window.get(), QPoint(0, 0)), button->size())))
+            << button->objectName().toStdString();
+    }
+    EXPECT_GT(shownButtons, 0);
 }
 
 namespace {
