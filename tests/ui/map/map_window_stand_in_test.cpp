@@ -249,10 +249,11 @@ TEST_F(MapPagesOnStandIn, OneValueDialogServesBothMapPagesWithItsTextOptionAndCa
     QString percentCaption;
     ASSERT_NO_FATAL_FAILURE(enterOnTheGrid(matrix->GrdInj, [&](FrmEnterValue& dialog) {
         first = &dialog;
-        percentCaption = dialog.OptTipoOper(1)->text();
-        QTest::mouseClick(dialog.OptTipoOper(1), Qt::LeftButton, {}, QPoint(8, dialog.OptTipoOper(1)->height() / 2));
+        QRadioButton* percent = dialog.OptTipoOper(1);
+        percentCaption = percent->text();
         QTest::keyClicks(dialog.TxtValue(), QStringLiteral("12"));
-        QTest::keyClick(dialog.TxtValue(), Qt::Key_Return);
+        QTest::mouseClick(percent, Qt::LeftButton, {}, QPoint(8, percent->height() / 2));
+        QTest::keyClick(percent, Qt::Key_Return);
     }));
     ASSERT_TRUE(settled());
     EXPECT_NE(mapCell(3, 3), before);
