@@ -163,7 +163,8 @@ EnterValueOption FrmEnterValue::selectedOption() const
 
 void FrmEnterValue::notePress(const QKeyEvent& key)
 {
-    if (!key.isAutoRepeat())
+    const bool actsOnRelease = key.key() == Qt::Key_Escape || isEnterKey(key.key());
+    if (actsOnRelease && !key.isAutoRepeat())
         pressedKey_ = key.key();
 }
 
