@@ -22,6 +22,7 @@
 #include "forms/frm_replay_ops.h"
 #include "forms/mdi_frm_ops.h"
 #include "ui/pictures/svg_picture.h"
+#include "ui/controls/plain_text.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -252,7 +253,7 @@ void FrmMisc::ElencaSelezionaLingue()
         const QPixmap picture = icon.isEmpty() ? QPixmap() : QPixmap(icon);
         flag->setPicture(picture);
         flag->setCaption(picture.isNull() ? dictionary.NomeLingua(i) : QString());
-        flag->setToolTip(dictionary.NomeLingua(i));
+        setPlainToolTip(*flag, dictionary.NomeLingua(i));
         setFittedText(option, dictionary.NomeLingua(i));
         option->show();
         flag->show();
@@ -326,8 +327,16 @@ void FrmMisc::writePortMemory(const QString& tag)
                                UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
 }
 
+bool FrmMisc::firmwareUpdateRunning() const
+{
+    // The update alone talks to the ECU until it ends; it reconnects itself.
+    return state_.session.SessionState == SessionStates::FirmwareUpdate;
+}
+
 void FrmMisc::OptCom_MouseDown(int index)
 {
+    if (firmwareUpdateRunning())
+        return;
     for (int i = 0; i < PortOptionCount; ++i)
         OptCom[std::size_t(i)]->setChecked(i == index);
     writePortMemory(OptComTag[std::size_t(index)]);
@@ -335,6 +344,8 @@ void FrmMisc::OptCom_MouseDown(int index)
 
 void FrmMisc::CmdSearchCom_Click()
 {
+    if (firmwareUpdateRunning())
+        return;
     writePortMemory(QString());
 }
 
