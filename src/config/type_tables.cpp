@@ -250,10 +250,10 @@ int FindTypeIndex(const QList<TypeRecord>& table, qint32 code)
     return -1;
 }
 
-// A configuration without probe types holds one empty entry, id 0: it is
-// found like any other.
 int FindLambdaTypeIndex(const QList<TypeRecord>& lambdaTypes, qint32 code)
 {
+    if (isEmptyTypeTable(lambdaTypes))
+        return -1;
     for (qsizetype k = 0; k < lambdaTypes.size(); ++k)
         if (lambdaTypes[k].Values[1] == code)
             return static_cast<int>(k);

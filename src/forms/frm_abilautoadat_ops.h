@@ -4,9 +4,8 @@
 class FrmAbilAutoAdatOps {
 public:
     virtual ~FrmAbilAutoAdatOps() = default;
-    // Shows the adaptivity question without waiting; false when there is
-    // no dialog to show.
-    virtual bool Show() { return false; }
+    // Shows the adaptivity question without waiting.
+    virtual void Show() {}
     // Toggles the reminder's background between yellow and the button face.
     virtual void Lampeggio() {}
     // Shrinks the answered question to the blinking reminder.

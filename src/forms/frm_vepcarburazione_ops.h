@@ -50,4 +50,6 @@ public:
     // The hidden map-mode toggle and the switch to the line, full access only.
     virtual void SetFullAccessKeysVisible(bool visible) { (void)visible; }
     virtual void SetCmdOBDMobileEnabled(bool enabled) { (void)enabled; }
+    // The keyboard focus to the grid, or to the easy face's value box.
+    virtual void TakeKeyboardFocus() {}
 };

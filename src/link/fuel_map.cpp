@@ -164,7 +164,7 @@ QString mainWindowCaption(const LinkContext& state)
     QString caption = state.edition.windowTitle + state.edition.versionText;
     if (state.session.SessionState == 4)
         caption += QStringLiteral(" - [") + state.language.LanguageDictionary.currentText(47) + QStringLiteral("] ");
-    return caption;
+    return caption + state.session.CaptionSuffix;
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "startup/enter_value.h"
 
+#include <cmath>
+
 EnterValueCheck CheckEnteredValue(const QString& text, EnterValueOption option, const EnterValueLimits& limits,
                                   const QLocale& locale)
 {
     EnterValueCheck check;
     bool isNumber = false;
     const double v = text.isEmpty() ? 0.0 : locale.toDouble(text, &isNumber);
-    if (!isNumber) {
+    // The locale reads "nan" and "inf" as numbers; a pasted one is none.
+    if (!isNumber || !std::isfinite(v)) {
         check.messageEntry = 2;
         return check;
     }

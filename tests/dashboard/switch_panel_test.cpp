@@ -121,11 +121,4 @@ TEST_F(SwitchClickTest, ClickWhileARequestIsPendingChangesNothing)
     EXPECT_EQ(staged(), emptyPatchList());
 }
 
-TEST_F(SwitchClickTest, FocusGoesToTheSimplifiedMapPage)
-{
-    EXPECT_FALSE(click(false).focusSimplifiedMap);
-    state.shell.CurrentPage = Pages::SimplifiedMap;
-    EXPECT_TRUE(click(false).focusSimplifiedMap);
-}
-
 } // namespace

@@ -462,16 +462,30 @@ TEST_F(FuelMapTest, AVectorThatStopsRisingLeavesTheLastBreakpointsZero)
     EXPECT_EQ(static_cast<quint8>(injAxis[22]), 154);
 }
 
-TEST_F(FuelMapTest, OfflineCaptionCarriesTheOfflineMarker)
+TEST_F(FuelMapTest, TheBoxIsTitledWithTheMainWindowsCaption)
 {
-    state.session.SessionState = 4;
-    QByteArray rpm(128, '\x01');
-    QByteArray inj(180, '\0');
-    QByteArray rpmAxis(24, '\0');
-    QByteArray injAxis(23, '\0');
-    EXPECT_FALSE(ConvertAxisVectors(state, rpm, inj, rpmAxis, injAxis, -1));
-    ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].title, QStringLiteral("TORVIN OBD 6.05.02 - 09/03/2023 - [E47] "));
+    struct Case {
+        int sessionState;
+        QString suffix, title;
+    };
+    const Case cases[] = {
+        {4, {}, QStringLiteral("TORVIN OBD 6.05.02 - 09/03/2023 - [E47] ")},
+        {4, QStringLiteral(" - [CLIENT.xmx]"), QStringLiteral("TORVIN OBD 6.05.02 - 09/03/2023 - [E47]  - [CLIENT.xmx]")},
+        {3, QStringLiteral(" - [CLIENT.xmx]"), QStringLiteral("TORVIN OBD 6.05.02 - 09/03/2023 - [CLIENT.xmx]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        prompts.shown.clear();
+        state.session.SessionState = c.sessionState;
+        state.session.CaptionSuffix = c.suffix;
+        QByteArray rpm(128, '\x01');
+        QByteArray inj(180, '\0');
+        QByteArray rpmAxis(24, '\0');
+        QByteArray injAxis(23, '\0');
+        EXPECT_FALSE(ConvertAxisVectors(state, rpm, inj, rpmAxis, injAxis, -1));
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown[0].title, c.title);
+    }
 }
 
 TEST_F(FuelMapTest, CopyTakesAllCells)

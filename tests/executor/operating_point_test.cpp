@@ -185,10 +185,4 @@ TEST_F(AdaptivityCheck, WaitsWithEventsRunningAndDropsAnEditMadeMeanwhile)
     EXPECT_FALSE(waiting.requests.AdaptivityCheckRunning);
 }
 
-TEST_F(AdaptivityCheck, WithoutADialogTheEditGoesThrough)
-{
-    forms.abilAutoAdat.present = false;
-    EXPECT_EQ(CheckAdaptivityBeforeEdit(state), 0);
-}
-
 } // namespace

@@ -192,15 +192,13 @@ public:
 class RecAbilAutoAdat final : public FrmAbilAutoAdatOps {
 public:
     explicit RecAbilAutoAdat(CallLog& l) : log(l) {}
-    bool Show() override
+    void Show() override
     {
         NOTE("FrmAbilAutoAdat.Show");
         if (onShow)
             onShow();
-        return present;
     }
     CallLog& log;
-    bool present = true;
     std::function<void()> onShow;
 };
 

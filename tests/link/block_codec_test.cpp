@@ -94,7 +94,8 @@ TEST(DecodeBlockReply, IgnoresChecksumAndClearsSampleTime)
     bad.SampleTime = 1234;
     d.decode(HexToBytes("42010621003412" "15"), good);
     d.decode(HexToBytes("42010621003412" "00"), bad);
-    EXPECT_EQ(good.Values, bad.Values);
+    EXPECT_EQ(good.Values, QList<qint32> {0x1234});
+    EXPECT_EQ(bad.Values, QList<qint32> {0x1234});
     EXPECT_EQ(bad.SampleTime, 0);
 }
 

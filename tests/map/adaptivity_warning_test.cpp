@@ -15,12 +15,11 @@ namespace {
 
 class ScriptedDialog final : public FrmAbilAutoAdatOps {
 public:
-    bool Show() override
+    void Show() override
     {
         ++shows;
         if (answer)
             answer();
-        return true;
     }
     void ShowReminder() override { reminder = true; }
     void Unload() override { ++unloads; }

@@ -66,7 +66,7 @@ TEST_F(ObdInitialisation, AStoredProtocolThatStillAnswersIsTheOnlyOneTried)
     EXPECT_EQ(outcome(), 0);
     EXPECT_EQ(state->obd.ObdSearchCancel, -1);
     EXPECT_EQ(dialog.titles, (QStringList {"E27", "CAN STD500", "E28", "E33"}));
-    EXPECT_EQ(dialog.captions, (QStringList {"E43"})); // no "close" caption on success
+    EXPECT_EQ(dialog.captions, (QStringList {"E43", "E34"}));
     EXPECT_EQ(dialog.back, ObdInitColours::Back);
     EXPECT_EQ(dialog.events.first(), QStringLiteral("load"));
     EXPECT_EQ(dialog.events.last(), QStringLiteral("unload"));

@@ -128,16 +128,3 @@ TEST_F(StartMenuModelTest, AlertsComeFromTheLiveStatusBitAndTheFirmwareDate)
     EXPECT_TRUE(ecuAlertHolds(state));
 }
 
-TEST_F(StartMenuModelTest, TitlesAndTheLoginGesture)
-{
-    loadDictionary({{"{program}"}, {"[Start_VEP_FRM_MENU]"}, {"Parameters", "Parameter"}, {"Monitor"},
-                    {"Autotuning"}, {"Diagnosis"}, {"Advanced"}, {"Configurations"}, {"ECU"}, {"Exit", "Beenden"}},
-                   1);
-    const QStringList titles = startMenuTitles(state.language.LanguageDictionary);
-    EXPECT_EQ(titles.first(), "Parameter");
-    EXPECT_EQ(titles.last(), "Beenden");
-    loadDictionary({{"{program}"}});
-    EXPECT_EQ(startMenuTitles(state.language.LanguageDictionary), QStringList(8, QString()));
-    EXPECT_TRUE(isLoginGesture(7));
-    EXPECT_FALSE(isLoginGesture(3));
-}

@@ -48,8 +48,7 @@ TEST_F(TypeTablesTest, MissingKeysLeaveOneEmptyRecord)
         EXPECT_TRUE(TypeTableComboItems(*table).isEmpty());
     }
     EXPECT_EQ(FindTypeIndex(c.GasLevelSensorTypes, 0), -1);
-    // The empty probe-type entry carries id 0, so "no probe" is still found.
-    EXPECT_EQ(FindLambdaTypeIndex(c.LambdaSensorTypes, 0), 0);
+    EXPECT_EQ(FindLambdaTypeIndex(c.LambdaSensorTypes, 0), -1);
     EXPECT_EQ(FindLambdaTypeIndex(c.LambdaSensorTypes, 1), -1);
 }
 

@@ -126,11 +126,24 @@ LambdaPick pickDelay(const QList<EcuBlock>& blocks, const QString& itemText, con
     return post(40, {ParamPatch {roundHalfEvenToInt(*seconds * 1000), LambdaParam::Delay, 0}});
 }
 
+namespace {
+
+// Without probe types the table holds one empty entry: an ECU set to no
+// probe selects it, so the page's lists, levels and grids rest.
+int probeTypePosition(const QList<TypeRecord>& types, qint32 code)
+{
+    if (code == 0 && isEmptyTypeTable(types))
+        return NoProbePosition;
+    return FindLambdaTypeIndex(types, code);
+}
+
+} // namespace
+
 LambdaPick pickProbeType(const QList<EcuBlock>& blocks, const QList<TypeRecord>& types, int position)
 {
     if (position < 0 || !holdsValues(blocks, B::GasParameters) || !holdsValues(blocks, B::LambdaEmulation))
         return {};
-    const int t = FindLambdaTypeIndex(types, position);
+    const int t = probeTypePosition(types, position);
     QList<ParamPatch> levels;
     qint32 frontHigh = 0;
     qint32 frontLow = 0;
@@ -185,7 +198,7 @@ LambdaRefresh lambdaRefresh(const LambdaRefreshInput& in)
     LambdaRefresh r;
     const std::optional<qint32> typeId = valueAt(blocks, B::GasParameters, LambdaParam::ProbeType);
     if (typeId && *typeId >= -32768 && *typeId <= 32767)
-        r.typePosition = FindLambdaTypeIndex(*in.lambdaTypes, *typeId);
+        r.typePosition = probeTypePosition(*in.lambdaTypes, *typeId);
     const int p = r.typePosition;
     r.emulation = valueAt(blocks, B::Settings, LambdaParam::SettingsBits).value_or(0) & LambdaParam::EmulationBit;
     r.frontLevelsEnabled = p != OffsetProbePosition && p != NoProbePosition && r.emulation;

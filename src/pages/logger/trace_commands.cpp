@@ -6,9 +6,18 @@
 #include "config/core_context.h"
 #include "forms/forms.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+QString savedTracePath(const QString& chosen)
+{
+    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
+        return chosen;
+    return chosen + QStringLiteral(".vfl");
+}
 
 QString companionPathOf(const QString& tracePath, const QString& extension)
 {

@@ -110,9 +110,7 @@ qint32 CheckAdaptivityBeforeEdit(CoreContext& state)
     requests.ActiveAdaptivityKind = (flags & ObdAdaptation) ? ObdAdaptation : MapAdaptation;
     quint8& answer = state.startup.values.AdaptivityDialogState;
     answer = DialogWaiting;
-    // Without the dialog nobody can answer; the check cannot ask and lets the edit through.
-    if (!state.forms.FrmAbilAutoAdat->Show())
-        return 0;
+    state.forms.FrmAbilAutoAdat->Show();
     requests.AdaptivityCheckRunning = true;
     while (answer == DialogWaiting && state.session.ExitRequested == 0)
         WaitMicroseconds(DialogPollUs, state.clock);

@@ -358,9 +358,7 @@ private:
         else
             showFailure();
         dialog_.showStato();
-        // Only a failure waits for the button, so only then does it read "close".
-        if (!success_)
-            dialog_.captionEntry(ObdInitText::CloseCaption);
+        dialog_.captionEntry(ObdInitText::CloseCaption);
         do {
             wait(ObdClosingBlinkUs);
             dialog_.blink();

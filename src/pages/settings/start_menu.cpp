@@ -66,14 +66,3 @@ StartMenuAction startMenuAction(int index, bool sensorDiscrepancy)
         return {StartMenuAction::Kind::MainBarButton, index};
     return {StartMenuAction::Kind::Exit, 0};
 }
-
-QStringList startMenuTitles(const ClsLingue& dictionary)
-{
-    const int marker = dictionary.findEntry(QStringLiteral("[Start_VEP_FRM_MENU]"));
-    const int k = marker < 0 ? dictionary.UboundVoci() + 1 : marker;
-    const qint16 language = dictionary.IdLingua();
-    QStringList titles;
-    for (int i = 0; i < StartMenuButtonCount; ++i)
-        titles.append(dictionary.VoceDizionario(language, k + 1 + i));
-    return titles;
-}

@@ -3,13 +3,11 @@
 #include "base/twips_rect.h"
 
 #include <QString>
-#include <QStringList>
 #include <QtGlobal>
 
 #include <array>
 #include <optional>
 
-class ClsLingue;
 struct CoreContext;
 
 inline constexpr int StartMenuButtonCount = 8;
@@ -54,7 +52,3 @@ StartMenuAction startMenuAction(int index, bool sensorDiscrepancy);
 // The login opens only with Shift, Ctrl and Alt all held (shift state 7).
 inline constexpr int ShiftCtrlAlt = 7;
 inline bool isLoginGesture(int shiftState) { return shiftState == ShiftCtrlAlt; }
-
-// The eight titles, entries 1..8 after "[Start_VEP_FRM_MENU]" in the current
-// language; empty without the marker.
-QStringList startMenuTitles(const ClsLingue& dictionary);

@@ -15,6 +15,7 @@
 #include "config/presets.h"
 #include "program/program_state.h"
 #include "program/start_routine.h"
+#include "ui/controls/design_keys.h"
 #include "ui/controls/focus_sink.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
@@ -690,10 +691,7 @@ void FRM_VEPCommutazione::enterCellValue()
     const int row = grid_.Row(), col = grid_.Col();
     if (col < 1)
         return;
-    QWidget& mainWindow = *window();
-    if (!enterValue_)
-        enterValue_ = std::make_unique<FrmEnterValue>(state_, &mainWindow);
-    if (!RunEnterValueDialog(*enterValue_, state_, mainWindow, ChangeoverDelayGridLimits))
+    if (!AskEnteredValue(state_, *window(), ChangeoverDelayGridLimits))
         return;
     const StartValues& answer = state_.startup.values;
     const double cell = listItemNumber(grid_.TextMatrix(row, col), state_.startup.DecimalSeparator).value_or(0.0);
@@ -981,11 +979,11 @@ void FRM_VEPCommutazione::afterPlacing()
 
 bool FRM_VEPCommutazione::pageKey(const QKeyEvent& key)
 {
+    if (isModifierKey(key.key()))
+        return false;
     HandleGlobalKeyUp(key.key());
     const Qt::KeyboardModifiers mods = key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (mods == (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) {
-        if (key.key() == Qt::Key_Shift || key.key() == Qt::Key_Control || key.key() == Qt::Key_Alt)
-            return false;
         Frame1->setVisible(toggleHiddenPanel(state_.shell.HiddenPanelToggle, key.key() == Qt::Key_X ? 88 : key.key()));
         if (Frame1->isVisible())
             Frame1->raise();

@@ -12,9 +12,7 @@
 
 #include <array>
 #include <functional>
-#include <memory>
 
-class FrmEnterValue;
 class QTableWidget;
 struct ProgramState;
 
@@ -174,6 +172,5 @@ private:
     qint32 stepValue_ = 0;
     int stepRow_ = 0;
     int stepCol_ = 0;
-    std::unique_ptr<FrmEnterValue> enterValue_;
     std::array<QList<QCheckBox*>, 4> bitBoxes_;
 };

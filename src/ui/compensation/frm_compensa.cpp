@@ -874,10 +874,7 @@ void FrmCompensa::enterValue(CompTable t)
 {
     const int row = grid(t).Row();
     const int column = grid(t).Col();
-    QWidget& mainWindow = *window();
-    if (!enterDialog_)
-        enterDialog_ = std::make_unique<FrmEnterValue>(state_, &mainWindow);
-    if (!RunEnterValueDialog(*enterDialog_, state_, mainWindow, CompensationGridLimits))
+    if (!AskEnteredValue(state_, *window(), CompensationGridLimits))
         return;
     // The cell chosen before the dialog, whatever a refresh did meanwhile.
     if (compEnterCell(t, grid(t), row, column, state_.startup.values.EnterValueMode,

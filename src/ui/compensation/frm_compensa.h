@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class FrmEnterValue;
 class GridAdapter;
 class QComboBox;
 class QSlider;
@@ -176,5 +175,4 @@ private:
     std::array<QWidget*, CompTableCount> markers_ {};
     CompensationKeyHold hold_;
     CompensationMarks marks_;
-    std::unique_ptr<FrmEnterValue> enterDialog_;
 };

@@ -605,10 +605,7 @@ void FRM_VEPLambda::writeWaitingEdits()
 void FRM_VEPLambda::enterValue()
 {
     UpdatingControls = true;
-    QWidget& mainWindow = *window();
-    if (!enterDialog_)
-        enterDialog_ = std::make_unique<FrmEnterValue>(state_, &mainWindow);
-    const bool confirmed = RunEnterValueDialog(*enterDialog_, state_, mainWindow, LambdaEmulationGridLimits);
+    const bool confirmed = AskEnteredValue(state_, *window(), LambdaEmulationGridLimits);
     UpdatingControls = false;
     if (confirmed) {
         ApplyEnteredValueToCells(*cells_, state_.startup.values.EnterValueAmount, state_.startup.values.EnterValueMode,

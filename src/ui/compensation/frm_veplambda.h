@@ -10,7 +10,6 @@
 #include <array>
 #include <memory>
 
-class FrmEnterValue;
 class GridAdapter;
 class QTableWidget;
 struct LambdaPick;
@@ -137,7 +136,6 @@ private:
     std::array<QLineEdit*, 4> levels_ {}; // front high, front low, rear high, rear low
     CompensationKeyHold hold_;
     LambdaMarks marks_ {};
-    std::unique_ptr<FrmEnterValue> enterDialog_;
     QString tableTag_ = QStringLiteral("0");
     bool repaintingCells_ = false;
 };

@@ -9,6 +9,7 @@
 #include "base/line_reader.h"
 #include "program/program_state.h"
 #include "program/start_routine.h"
+#include "ui/controls/design_keys.h"
 #include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
@@ -721,7 +722,7 @@ bool FRM_VEPLoadSave::eventFilter(QObject* watched, QEvent* event)
         // Taken here, so a release the control leaves does not reach the
         // frame and the page a second and third time.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat())
+        if (!key->isAutoRepeat() && !isModifierKey(key->key()))
             Form_KeyUp(key->key(), shiftStateOf(key->modifiers()));
         return true;
     }
@@ -745,7 +746,7 @@ bool FRM_VEPLoadSave::eventFilter(QObject* watched, QEvent* event)
 
 void FRM_VEPLoadSave::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat())
+    if (!event->isAutoRepeat() && !isModifierKey(event->key()))
         Form_KeyUp(event->key(), shiftStateOf(event->modifiers()));
     QWidget::keyReleaseEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "ui/controls/child_window.h"
 
+#include "ui/controls/design_keys.h"
 #include "ui/controls/plain_text.h"
 
 #include <QKeyEvent>
@@ -57,7 +58,7 @@ bool ChildWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat())
+        if (!key->isAutoRepeat() && !isModifierKey(key->key()))
             keyUp(windowsKeyCode(*key), windowsShiftState(*key));
         // Seen here once; it must not reach the window again through the parents.
         return true;
@@ -67,7 +68,7 @@ bool ChildWindow::eventFilter(QObject* watched, QEvent* event)
 
 void ChildWindow::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat())
+    if (!event->isAutoRepeat() && !isModifierKey(event->key()))
         keyUp(windowsKeyCode(*event), windowsShiftState(*event));
     QFrame::keyReleaseEvent(event);
 }

@@ -17,5 +17,8 @@ NativeKeys platformNativeKeys();
 // platform names them, so Shift on them steps on any keyboard layout.
 int designKeyCode(const QKeyEvent& key, NativeKeys native);
 int designKeyCode(const QKeyEvent& key);
+// The keys that only change what another key means (Shift, Ctrl, Alt, Meta,
+// AltGr, Super, Hyper): letting go of one is no key of its own.
+bool isModifierKey(int qtKey);
 // Shift alone counts as Shift; with Ctrl, Alt or Meta it does not.
 bool onlyShift(Qt::KeyboardModifiers modifiers);

@@ -5,6 +5,7 @@
 #include "program/program_state.h"
 #include "program/start_routine.h"
 #include "ui/dashboard/dashboard_pictures.h"
+#include "forms/frm_vepcarburazione_ops.h"
 #include "forms/mdi_frm_ops.h"
 
 #include <QDir>
@@ -112,6 +113,8 @@ void FrmCommutatore::mousePressEvent(QMouseEvent* event)
         pressed_ = true;
         update();
     }
+    if (outcome.focusSimplifiedMap)
+        state_.forms.FRM_VEPCarburazione->TakeKeyboardFocus();
 }
 
 void FrmCommutatore::mouseReleaseEvent(QMouseEvent* event)

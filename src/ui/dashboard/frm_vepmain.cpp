@@ -5,6 +5,7 @@
 #include "shell/page_table.h"
 #include "program/program_state.h"
 #include "program/start_routine.h"
+#include "ui/controls/design_keys.h"
 #include "ui/controls/progress_colors.h"
 #include "ui/controls/slide_indicatore.h"
 #include "ui/controls/tachyonizer.h"
@@ -466,7 +467,7 @@ void FRM_VEPMain::paintEvent(QPaintEvent*)
 
 void FRM_VEPMain::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->isAutoRepeat()) {
+    if (event->isAutoRepeat() || isModifierKey(event->key())) {
         QWidget::keyReleaseEvent(event);
         return;
     }

@@ -768,7 +768,8 @@ void FrmLogger::CmdSaveLogOsc_Click()
     // can be saved again.
     if (state_.logger.LoggerState != LoggerStopped)
         return;
-    const QString chosen = chooseFile_(this, FileDialog::Save, state_.startup.paths.DataFolder, SaveFilter);
+    const QString chosen =
+        savedTracePath(chooseFile_(this, FileDialog::Save, state_.startup.paths.DataFolder, SaveFilter));
     if (chosen.isEmpty())
         return;
     LblBarra->show();

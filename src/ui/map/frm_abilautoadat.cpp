@@ -103,7 +103,7 @@ void FrmAbilAutoAdat::load()
     setFixedSize(twipsToPixelRect({0, 0, QuestionWidth - FrameWidth, QuestionHeight - FrameHeight}).size());
 }
 
-bool FrmAbilAutoAdat::Show()
+void FrmAbilAutoAdat::Show()
 {
     load();
     if (mainWindow_)
@@ -111,7 +111,6 @@ bool FrmAbilAutoAdat::Show()
     show();
     raise();
     CmdSi->setFocus();
-    return true;
 }
 
 void FrmAbilAutoAdat::setBackground(const QColor& colour)

@@ -22,7 +22,7 @@ public:
     FrmAbilAutoAdat(ProgramState& state, QWidget* mainWindow, std::function<QPoint()> stripCorner);
     ~FrmAbilAutoAdat() override;
 
-    bool Show() override;
+    void Show() override;
     void Lampeggio() override;
     void ShowReminder() override;
     void Unload() override;

@@ -299,7 +299,7 @@ void FrmMatrix::enterValue()
         return;
     AggiornaUndo(state_.map);
     const GridRange selected = selectedRange(*grid_);
-    if (!askMapValue(enterValue_, state_, *window())) {
+    if (!AskEnteredValue(state_, *window(), FuelMapGridLimits)) {
         QApplication::beep();
     } else {
         const StartValues& answer = state_.startup.values;

@@ -9,7 +9,6 @@
 #include <memory>
 
 class CorrectionBarPicture;
-class FrmEnterValue;
 class LvButton;
 class QLabel;
 class QTableWidget;
@@ -83,7 +82,6 @@ private:
     DesignCaptions captions_;
     std::unique_ptr<GridAdapter> grid_;
     // Not a child of this page (the entry disables the main window): owned here.
-    std::unique_ptr<FrmEnterValue> enterValue_;
     MatrixCursor cursor_;
     CorrectionBarFilter bar_;
     bool simClickMarked_ = false;

@@ -400,6 +400,13 @@ void FRM_VEPCarburazione::SetFullAccessKeysVisible(bool visible)
     ChkSpiana->setVisible(visible);
 }
 
+void FRM_VEPCarburazione::TakeKeyboardFocus()
+{
+    activateWindow();
+    QWidget* target = GrdSmall->isVisible() ? static_cast<QWidget*>(GrdSmall) : txtValEasy;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
 void FRM_VEPCarburazione::SetCmdOBDMobileEnabled(bool enabled)
 {
     CmdOBDMobile->setVisible(true);
@@ -547,7 +554,7 @@ void FRM_VEPCarburazione::enterValue()
         return;
     AggiornaUndo(state_.map, false);
     const GridRange selected = selectedRange(grid_);
-    if (!askMapValue(enterValue_, state_, *window())) {
+    if (!AskEnteredValue(state_, *window(), FuelMapGridLimits)) {
         loadSmallGrid(grid_, state_.map.FuelMap);
         QApplication::beep();
     } else {

@@ -6,9 +6,7 @@
 #include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
 
-#include <memory>
 
-class FrmEnterValue;
 class LvButton;
 class QCheckBox;
 class QFrame;
@@ -46,6 +44,7 @@ public:
     void SetEasyFace(bool easy) override;
     void SetFullAccessKeysVisible(bool visible) override;
     void SetCmdOBDMobileEnabled(bool enabled) override;
+    void TakeKeyboardFocus() override;
 
     QTableWidget* GrdSmall = nullptr;
     QLabel* Lblrpm = nullptr;
@@ -117,7 +116,6 @@ private:
     FormSlot<FRM_VEPCarburazioneOps> slot_;
     GridAdapter grid_;
     DesignCaptions captions_;
-    std::unique_ptr<FrmEnterValue> enterValue_;
     SimplifiedLive live_;
     CorrectionMarks marks_ {};
     bool spianaClickMarked_ = false;

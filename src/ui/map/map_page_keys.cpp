@@ -75,13 +75,6 @@ const QKeyEvent* gridKeyRelease(const QObject* watched, const QObject* grid, con
     return key->isAutoRepeat() ? nullptr : key;
 }
 
-bool askMapValue(std::unique_ptr<FrmEnterValue>& dialog, ProgramState& state, QWidget& window)
-{
-    if (!dialog)
-        dialog = std::make_unique<FrmEnterValue>(state, &window);
-    return RunEnterValueDialog(*dialog, state, window, FuelMapGridLimits);
-}
-
 void openCompensationPage(ProgramState& state, qint32 view)
 {
     state.forms.FrmCompensa->SetVisualizza(view);

@@ -3,9 +3,7 @@
 #include <QtGlobal>
 
 #include <functional>
-#include <memory>
 
-class FrmEnterValue;
 class GridAdapter;
 class LvButton;
 class QEvent;
@@ -41,10 +39,6 @@ bool handleGridKey(const QKeyEvent& key, const GridAdapter& grid, const std::fun
 
 // The key released on the grid (not a repeat), or null for any other event.
 const QKeyEvent* gridKeyRelease(const QObject* watched, const QObject* grid, const QEvent* event);
-
-// Shows the value dialog (made on first use) over the main window; true when
-// a value was confirmed.
-bool askMapValue(std::unique_ptr<FrmEnterValue>& dialog, ProgramState& state, QWidget& window);
 
 // Opens the compensation tables on the given view, coming back to this page.
 void openCompensationPage(ProgramState& state, qint32 view);

@@ -33,6 +33,8 @@ FrmPw::FrmPw(ProgramState& state, QWidget* owner)
     font.setPointSizeF(DialogFontPoints);
     Text1->setFont(font);
     Text1->setEchoMode(QLineEdit::Password);
+    // Every typed character shows as "*", whatever the style's own mask.
+    Text1->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     Text1->installEventFilter(this);
     Form_Load();
 }

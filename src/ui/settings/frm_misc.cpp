@@ -11,6 +11,7 @@
 #include "base/file_helpers.h"
 #include "program/program_state.h"
 #include "program/start_routine.h"
+#include "ui/controls/design_keys.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/windows_color.h"
@@ -453,7 +454,7 @@ bool FrmMisc::eventFilter(QObject* watched, QEvent* event)
 
 void FrmMisc::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat())
+    if (!event->isAutoRepeat() && !isModifierKey(event->key()))
         Form_KeyUp(event->key(), shiftStateOf(event->modifiers()));
     QWidget::keyReleaseEvent(event);
 }

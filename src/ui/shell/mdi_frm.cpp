@@ -28,6 +28,8 @@
 #include "ui/shell/frm_vepportsearch.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_bivalente.h"
+#include "ui/startup/frm_enter_value.h"
+#include "forms/frm_archiviodatiinstallatore_ops.h"
 #include "forms/frm_misc_ops.h"
 #include "forms/frm_prima_ops.h"
 #include "forms/frm_vepconnected_ops.h"
@@ -51,6 +53,15 @@ constexpr ShellForm LoadOrder[] {
 };
 
 constexpr quint32 ClientBackColor = 0x777777;
+
+// A tool window's own close: it lets go of what it holds (a replay, the
+// expert lines, the main window it disabled). A viewer that closes deletes
+// itself later, never inside the tick that closes.
+void closeToolWindow(QWidget* window)
+{
+    if (window && window->isVisible())
+        window->close();
+}
 constexpr int BusyPointer = 11;
 
 }
@@ -314,6 +325,19 @@ void MDIFrm::centerOverWindow(ShellForm f)
 
 void MDIFrm::unloadForm(ShellForm f)
 {
+    switch (f) {
+    case ShellForm::FrmEnterValue: UnloadEnterValueDialog(*this); return;
+    case ShellForm::Frm_OBD_Mobile:
+        if (obdMobile_)
+            obdMobile_->Unload();
+        return;
+    case ShellForm::FrmReplay: closeToolWindow(dynamic_cast<QWidget*>(state_.forms.FrmReplay)); return;
+    case ShellForm::FrmExpert: closeToolWindow(dynamic_cast<QWidget*>(state_.forms.FrmExpert)); return;
+    case ShellForm::FrmArchivioDatiInstallatore:
+        closeToolWindow(dynamic_cast<QWidget*>(state_.forms.FrmArchivioDatiInstallatore));
+        return;
+    default: break;
+    }
     QWidget* w = form(f);
     if (!w)
         return;

@@ -5,7 +5,9 @@
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -20,6 +22,29 @@ constexpr TwipsSize DesignSize {3990, 2625};
 const QString ComicSans = QStringLiteral("Comic Sans MS");
 // Whole points: the dialog has always drawn its 9.75-point design at 9.
 constexpr double DialogFontPoints = 9;
+// Beside its title the window manager draws the icon and the title bar's
+// buttons.
+constexpr int TitleBarAllowancePixels = 110;
+
+bool isEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// Keeps the main window's value-entry dialog; goes with the main window.
+class EnterValueHolder final : public QObject {
+public:
+    EnterValueHolder(ProgramState& state, QWidget& mainWindow) : QObject(&mainWindow), dialog(state, &mainWindow)
+    {
+        setObjectName(name());
+    }
+    static QString name() { return QStringLiteral("FrmEnterValueHolder"); }
+
+    FrmEnterValue dialog;
+};
+
+EnterValueHolder* holderOf(const QWidget& mainWindow)
+{
+    return dynamic_cast<EnterValueHolder*>(
+        mainWindow.findChild<QObject*>(EnterValueHolder::name(), Qt::FindDirectChildrenOnly));
+}
 
 } // namespace
 
@@ -83,12 +108,26 @@ void FrmEnterValue::load()
     if (mainWindow_)
         setWindowIcon(mainWindow_->windowIcon());
     setWindowTitle(state_.language.LanguageDictionary.VoceDizionario(0, 0) + state_.edition.versionText);
+    fitWidthToTitle();
     CaricaLingua();
     state_.startup.values.EnterValueAmount = 0.0f;
     rememberedText_ = QStringLiteral("0");
     txtValue_->setText(rememberedText_);
     state_.startup.values.EnterValueMode = 3;
     optTipoOper_.first()->setChecked(true);
+}
+
+void FrmEnterValue::fitWidthToTitle()
+{
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int wanted = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + TitleBarAllowancePixels;
+    if (wanted <= width())
+        return;
+    const double widthRatio = double(wanted) / width();
+    setFixedWidth(wanted);
+    // The controls widen with the window; their fonts stay.
+    layout_.applyRatios(widthRatio, 1.0, false);
 }
 
 void FrmEnterValue::ShowDialog()
@@ -122,14 +161,31 @@ EnterValueOption FrmEnterValue::selectedOption() const
     return EnterValueOption::Add;
 }
 
+void FrmEnterValue::notePress(const QKeyEvent& key)
+{
+    const bool actsOnRelease = key.key() == Qt::Key_Escape || isEnterKey(key.key());
+    if (actsOnRelease && !key.isAutoRepeat())
+        pressedKey_ = key.key();
+}
+
+bool FrmEnterValue::takeSeenPress(const QKeyEvent& key)
+{
+    const bool seen = pressedKey_ == key.key();
+    if (seen)
+        pressedKey_ = 0;
+    return seen;
+}
+
 bool FrmEnterValue::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == txtValue_) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (isEnterKey(key->key())) {
+            pressedKey_ = 0; // acted on here, at the press
             confirm();
             return true;
         }
+        notePress(*key);
         if (key->key() == Qt::Key_Escape)
             return true; // handled on the release
         const QString text = key->text();
@@ -141,27 +197,38 @@ bool FrmEnterValue::eventFilter(QObject* watched, QEvent* event)
         if (text.size() != 1 || !IsAcceptedEnterValueCharacter(text.front()))
             return true;
     }
+    const bool onOption = optTipoOper_.contains(qobject_cast<QRadioButton*>(watched));
+    if (event->type() == QEvent::KeyPress && onOption)
+        notePress(*static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->isAutoRepeat())
             return QDialog::eventFilter(watched, event);
-        if (key->key() == Qt::Key_Escape) {
+        const bool acts = key->key() == Qt::Key_Escape || (onOption && isEnterKey(key->key()));
+        if (!acts)
+            return QDialog::eventFilter(watched, event);
+        if (!takeSeenPress(*key))
+            return true;
+        if (key->key() == Qt::Key_Escape)
             cancel();
-            return true;
-        }
-        const bool onOption = optTipoOper_.contains(qobject_cast<QRadioButton*>(watched));
-        if (onOption && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        else
             confirm();
-            return true;
-        }
+        return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void FrmEnterValue::keyPressEvent(QKeyEvent* event)
+{
+    notePress(*event);
+    QDialog::keyPressEvent(event);
 }
 
 void FrmEnterValue::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
-        cancel();
+        if (takeSeenPress(*event))
+            cancel();
         return;
     }
     QDialog::keyReleaseEvent(event);
@@ -172,6 +239,12 @@ void FrmEnterValue::closeEvent(QCloseEvent* event)
     // The close box cancels; the caller hides the dialog.
     cancel();
     event->ignore();
+}
+
+void FrmEnterValue::Unload()
+{
+    cancel();
+    hide();
 }
 
 void FrmEnterValue::cancel()
@@ -213,4 +286,23 @@ bool RunEnterValueDialog(FrmEnterValue& dialog, ProgramState& state, QWidget& ma
     WaitMicroseconds(200'000, state.clock);
     dialog.hide();
     return state.startup.values.EnterValueMode != 0;
+}
+
+FrmEnterValue& SharedEnterValueDialog(ProgramState& state, QWidget& mainWindow)
+{
+    EnterValueHolder* holder = holderOf(mainWindow);
+    if (!holder)
+        holder = new EnterValueHolder(state, mainWindow);
+    return holder->dialog;
+}
+
+void UnloadEnterValueDialog(QWidget& mainWindow)
+{
+    if (EnterValueHolder* holder = holderOf(mainWindow))
+        holder->dialog.Unload();
+}
+
+bool AskEnteredValue(ProgramState& state, QWidget& mainWindow, const EnterValueLimits& limits)
+{
+    return RunEnterValueDialog(SharedEnterValueDialog(state, mainWindow), state, mainWindow, limits);
 }

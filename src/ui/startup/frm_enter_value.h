@@ -26,6 +26,10 @@ public:
     void CaricaLingua();
     // Shows the dialog without modality, loading it on the first use.
     void ShowDialog();
+    // The close sequence: a caller still waiting ends as after Esc, and the
+    // dialog goes out of sight. Nothing is deleted: the caller's wait may run
+    // inside the tick that closes.
+    void Unload();
 
     bool CloseMe = false;
     const EnterValueLimits& limits() const { return limits_; }
@@ -36,6 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void reject() override {}
 
@@ -44,6 +49,9 @@ private:
     void load();
     void confirm();
     void cancel();
+    void fitWidthToTitle();
+    void notePress(const QKeyEvent& key);
+    bool takeSeenPress(const QKeyEvent& key);
     EnterValueOption selectedOption() const;
 
     ProgramState& state_;
@@ -51,6 +59,9 @@ private:
     EnterValueLimits limits_;
     bool loaded_ = false;
     QString rememberedText_ = QStringLiteral("0");
+    // Enter and Esc act on their release, and only when the dialog saw their
+    // press: the Enter that closes a message box confirms nothing here.
+    int pressedKey_ = 0;
     DesignLayout layout_;
     QLineEdit* txtValue_ = nullptr;
     QList<QRadioButton*> optTipoOper_;
@@ -62,3 +73,12 @@ private:
 // dialog. True when a value was confirmed (EnterValueMode 1..3).
 bool RunEnterValueDialog(FrmEnterValue& dialog, ProgramState& state, QWidget& mainWindow,
                          const EnterValueLimits& limits);
+
+// The main window's one value-entry dialog, made at its first use and kept
+// with the window, so each table editor meets the text and the option the
+// previous one left.
+FrmEnterValue& SharedEnterValueDialog(ProgramState& state, QWidget& mainWindow);
+// Unloads the main window's dialog, when it has one.
+void UnloadEnterValueDialog(QWidget& mainWindow);
+// RunEnterValueDialog on the main window's dialog.
+bool AskEnteredValue(ProgramState& state, QWidget& mainWindow, const EnterValueLimits& limits);

@@ -151,6 +151,21 @@ TEST_F(TraceFilesOnStandIn, ASavedRecordingHasItsCompanionAndOpensOffline)
     EXPECT_TRUE(lines[0].startsWith("Tempo # "));
 }
 
+TEST_F(TraceFilesOnStandIn, ANameWithoutExtensionIsSavedAsAViewFile)
+{
+    ASSERT_NO_FATAL_FAILURE(record());
+    const QString named = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("trace1"));
+    chosen = {named};
+    page->CmdSaveLogOsc->click();
+    EXPECT_EQ(fileBytes(named + QStringLiteral(".vfl")), fileBytes(state->startup.paths.LoggerTracePath));
+    EXPECT_FALSE(FileExists(named));
+    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(named + ".vfl.cmx"); }, 20000));
+    EXPECT_FALSE(FileExists(named + QStringLiteral(".cmx")));
+    // The open dialog's filter finds it.
+    const QStringList listed = QDir(state->startup.paths.DataFolder).entryList({QStringLiteral("*.vfl")}, QDir::Files);
+    EXPECT_TRUE(listed.contains(QStringLiteral("trace1.vfl"))) << listed.join(u' ').toStdString();
+}
+
 TEST_F(TraceFilesOnStandIn, TheStopOptionClickedAgainLeavesTheSavedTraceOnScreen)
 {
     ASSERT_NO_FATAL_FAILURE(record());

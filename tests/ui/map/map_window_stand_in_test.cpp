@@ -21,8 +21,13 @@
 #include "ui/map/frm_changeaxis.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
+#include "ui/map/frm_vepcarburazione.h"
+#include "ui/dashboard/frm_commutatore.h"
 #include "ui/menu/frm_pw.h"
+#include "ui/menu/frm_veplanguage.h"
 #include "ui/menu/frm_vepmenu.h"
+#include "ui/startup/frm_enter_value.h"
+#include "forms/frm_expert_ops.h"
 #include "ui/settings/frm_misc.h"
 #include "ui/shell/frm_vepmenutopex.h"
 
@@ -31,6 +36,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +116,33 @@ protected:
     }
 
     bool settled() { return StandIn::waitForFreeMailbox(*state); }
+
+    static FrmEnterValue* shownValueDialog()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<FrmEnterValue*>(w); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    // Enter on a map grid; `inDialog` runs once the value dialog is up.
+    void enterOnTheGrid(QWidget* grid, const std::function<void(FrmEnterValue&)>& inDialog)
+    {
+        ASSERT_TRUE(settled());
+        QTimer whenShown;
+        whenShown.setInterval(20);
+        bool done = false;
+        QObject::connect(&whenShown, &QTimer::timeout, grid, [&] {
+            FrmEnterValue* dialog = shownValueDialog();
+            if (done || !dialog)
+                return;
+            done = true;
+            inDialog(*dialog);
+        });
+        whenShown.start();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        ASSERT_TRUE(done);
+    }
 
     // A click the page may refuse while a request runs: the mailbox is free first.
     void click(QAbstractButton* button)
@@ -216,6 +249,101 @@ protected:
     FrmRetta* line = nullptr;
     FRM_VEPCommutazione* changeover = nullptr;
 };
+
+TEST_F(MapPagesOnStandIn, AClickOnTheSwitchPanelGivesTheKeysToTheSimplifiedMap)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto* page = dynamic_cast<FRM_VEPCarburazione*>(state->forms.FRM_VEPCarburazione);
+    auto* panel = dynamic_cast<FrmCommutatore*>(window->form(ShellForm::FrmCommutatore));
+    ASSERT_TRUE(page && panel);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    qint32& easyFlags = state->link.EcuBlocks[EcuBlockIndex::GasParameters].Values[50];
+    for (const bool easy : {false, true}) {
+        SCOPED_TRACE(easy ? "easy face" : "grid");
+        easyFlags = easy ? easyFlags | 0x10 : easyFlags & ~0x10;
+        ASSERT_TRUE(settled());
+        window->SelezioneScheda(Pages::SimplifiedMap);
+        ASSERT_EQ(page->GrdSmall->isVisible(), !easy);
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->pictureRect().center());
+        // The easy face's value box hands the focus on to its edit key.
+        EXPECT_EQ(QApplication::focusWidget(), easy ? static_cast<QWidget*>(page->CmdAbilModifica) : page->GrdSmall);
+    }
+}
+
+TEST_F(MapPagesOnStandIn, OneValueDialogServesBothMapPagesWithItsTextOptionAndCaptions)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto* simplified = dynamic_cast<FRM_VEPCarburazione*>(state->forms.FRM_VEPCarburazione);
+    auto* languages = dynamic_cast<FRM_VEPLanguage*>(window->form(ShellForm::FRM_VEPLanguage));
+    ASSERT_TRUE(simplified && languages);
+    ASSERT_GE(state->language.LanguageDictionary.UboundLingue(), 1);
+
+    window->SelezioneScheda(Pages::FullMap);
+    clickCell(3, 3);
+    const quint8 before = mapCell(3, 3);
+    FrmEnterValue* first = nullptr;
+    QString percentCaption;
+    ASSERT_NO_FATAL_FAILURE(enterOnTheGrid(matrix->GrdInj, [&](FrmEnterValue& dialog) {
+        first = &dialog;
+        QRadioButton* percent = dialog.OptTipoOper(1);
+        percentCaption = percent->text();
+        QTest::keyClicks(dialog.TxtValue(), QStringLiteral("12"));
+        QTest::mouseClick(percent, Qt::LeftButton, {}, QPoint(8, percent->height() / 2));
+        QTest::keyClick(percent, Qt::Key_Return);
+    }));
+    ASSERT_TRUE(settled());
+    EXPECT_NE(mapCell(3, 3), before);
+
+    // Another language, then the other map page's grid.
+    window->SelezioneScheda(Pages::StartMenu);
+    languages->BUT_Lang[1]->click();
+    ASSERT_EQ(state->language.LanguageDictionary.IdLingua(), 1);
+    window->SelezioneScheda(Pages::SimplifiedMap);
+    ASSERT_TRUE(simplified->GrdSmall->isVisible());
+    ASSERT_NO_FATAL_FAILURE(enterOnTheGrid(simplified->GrdSmall, [&](FrmEnterValue& dialog) {
+        EXPECT_EQ(&dialog, first);
+        EXPECT_EQ(dialog.TxtValue()->text(), QStringLiteral("12"));
+        EXPECT_EQ(dialog.TxtValue()->selectedText(), QStringLiteral("12"));
+        EXPECT_TRUE(dialog.OptTipoOper(1)->isChecked());
+        EXPECT_EQ(dialog.OptTipoOper(1)->text(), percentCaption);
+        QTest::keyClick(dialog.TxtValue(), Qt::Key_Escape);
+    }));
+}
+
+TEST_F(MapPagesOnStandIn, TheCloseBoxWhileTheValueDialogWaitsEndsItAsACancelAndClosesTheToolWindows)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    window->SelezioneScheda(Pages::FullMap);
+    state->forms.FrmExpert->Show();
+    auto* expert = dynamic_cast<QWidget*>(state->forms.FrmExpert);
+    ASSERT_TRUE(expert && expert->isVisible());
+    clickCell(3, 3);
+    const QByteArray map = state->map.FuelMap;
+    FrmEnterValue* shown = nullptr;
+    bool leftOpen = false;
+    // Should the close leave the editor waiting, an Esc ends the test instead of hanging it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        leftOpen = shown && shown->isVisible();
+        if (leftOpen)
+            QTest::keyClick(shown->TxtValue(), Qt::Key_Escape);
+    });
+    ASSERT_NO_FATAL_FAILURE(enterOnTheGrid(matrix->GrdInj, [&](FrmEnterValue& dialog) {
+        shown = &dialog;
+        QTest::keyClicks(dialog.TxtValue(), QStringLiteral("5"));
+        window->close();
+        guard.start(15000);
+    }));
+    EXPECT_FALSE(leftOpen);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_FALSE(expert->isVisible());
+    EXPECT_EQ(state->startup.values.EnterValueMode, 0);
+    EXPECT_EQ(state->map.FuelMap, map);
+    EXPECT_EQ(state->link.PendingRequest, 0);
+}
 
 TEST_F(MapPagesOnStandIn, AfterAConfigurationLoadUndoHasNothingToWriteBack)
 {

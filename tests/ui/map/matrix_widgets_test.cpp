@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -221,7 +222,7 @@ TEST_F(MatrixPage, EnterThenEscapeWritesNothing)
     QTimer::singleShot(50, page.get(), [this] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<FrmEnterValue*>(w); dialog && dialog->isVisible())
-                keyUp(*dialog, Qt::Key_Escape);
+                QTest::keyClick(dialog, Qt::Key_Escape);
     });
     keyUp(*page->GrdInj, Qt::Key_Return);
     EXPECT_EQ(state.map.FuelMap, map);
@@ -238,7 +239,7 @@ TEST_F(MatrixPage, EnterWhileARequestRunsOpensNoDialog)
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<FrmEnterValue*>(w); dialog && dialog->isVisible()) {
                 opened = true;
-                keyUp(*dialog, Qt::Key_Escape);
+                QTest::keyClick(dialog, Qt::Key_Escape);
             }
     });
     const QByteArray map = state.map.FuelMap;

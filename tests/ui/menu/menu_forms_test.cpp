@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSet>
+#include <QTest>
 
 namespace {
 
@@ -157,7 +158,8 @@ TEST_F(MenuFormsTest, TheLoginOpensOnlyWithShiftCtrlAltAndLogsIn)
     EXPECT_FALSE(dialog->isModal());
     EXPECT_EQ(dialog->windowTitle(), "{program}");
 
-    dialog->Text1->setText("wrenchy");
+    QTest::keyClicks(dialog->Text1, "wrenchy");
+    EXPECT_EQ(dialog->Text1->displayText(), "*******");
     sendKey(dialog->Text1, Qt::Key_Escape);
     sendKey(dialog->Text1, Qt::Key_A);
     EXPECT_TRUE(dialog->isVisible());

@@ -17,6 +17,13 @@
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/frm_vepportsearch.h"
 #include "ui/shell/mdi_frm.h"
+#include "ui/changeover/frm_vepcommutazione.h"
+#include "ui/config/frm_veploadsave.h"
+#include "ui/settings/frm_lotto.h"
+#include "ui/settings/frm_misc.h"
+#include "ui/strategy/frm_injsetpopup.h"
+#include "access/access_levels.h"
+#include "forms/page_ids.h"
 #include "support/blank_blocks.h"
 
 #include <QApplication>
@@ -34,6 +41,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -55,6 +63,30 @@ QImage saveScreenshot(QWidget& window, const QString& name)
 }
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs) { return StandIn::waitFor(done, timeoutMs); }
+
+// Ctrl, Shift and Alt held down and let go again as X11 delivers them: Alt
+// pressed after Shift arrives as Meta, and its release still carries the
+// three. `key`, if any, is pressed and let go while they are held.
+void holdCtrlShiftAlt(QWidget* target, std::optional<Qt::Key> key)
+{
+    constexpr Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
+    constexpr Qt::KeyboardModifiers CtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    constexpr Qt::KeyboardModifiers All = CtrlShift | Qt::AltModifier;
+    const auto send = [target](QEvent::Type type, int k, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(type, k, modifiers);
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_Control, {});
+    send(QEvent::KeyPress, Qt::Key_Shift, Ctrl);
+    send(QEvent::KeyPress, Qt::Key_Meta, CtrlShift);
+    if (key) {
+        send(QEvent::KeyPress, *key, All);
+        send(QEvent::KeyRelease, *key, All);
+    }
+    send(QEvent::KeyRelease, Qt::Key_Meta, All | Qt::MetaModifier);
+    send(QEvent::KeyRelease, Qt::Key_Shift, CtrlShift);
+    send(QEvent::KeyRelease, Qt::Key_Control, Ctrl);
+}
 
 class MainWindowLoad : public ::testing::Test, protected TestProgram {
 protected:
@@ -186,12 +218,73 @@ TEST_F(MainWindowLoad, NoCloseDuringAFirmwareUpdate)
     EXPECT_EQ(state.session.ExitRequested, 0);
 }
 
+TEST_F(MainWindowLoad, LettingGoOfCtrlShiftAltIsNoKeyOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        int page;
+        ShellForm form;
+        std::function<bool(QWidget*)> panelShown;
+    };
+    const Case cases[] = {
+        {"settings page", Pages::Settings, ShellForm::FrmMisc,
+         [](QWidget* f) { return static_cast<FrmMisc*>(f)->Lotto->isVisible(); }},
+        {"changeover page", Pages::Changeover, ShellForm::FRM_VEPCommutazione,
+         [](QWidget* f) { return static_cast<FRM_VEPCommutazione*>(f)->Frame1->isVisible(); }},
+        {"load/save page", Pages::LoadSave, ShellForm::FRM_VEPLoadSave,
+         [](QWidget* f) { return static_cast<FRM_VEPLoadSave*>(f)->CmdExport->isVisible(); }},
+        {"injector pop-up", Pages::InjectorPopUp, ShellForm::FrmInjSetPopUp,
+         [](QWidget* f) { return static_cast<FrmInjSetPopUp*>(f)->FrmPilotaggioInj->isVisible(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->SelezioneScheda(c.page);
+        QWidget* form = window->form(c.form);
+        ASSERT_TRUE(form->isVisible());
+        ASSERT_FALSE(c.panelShown(form));
+        holdCtrlShiftAlt(form, Qt::Key_X);
+        EXPECT_TRUE(c.panelShown(form));
+        holdCtrlShiftAlt(form, Qt::Key_X);
+        EXPECT_FALSE(c.panelShown(form));
+    }
+
+    // On the home page only a key let go among the three sets the level.
+    state.shell.AccessLevel = AccessLevelFull;
+    window->SelezioneScheda(Pages::Home);
+    holdCtrlShiftAlt(window->form(ShellForm::FRM_VEPMain), std::nullopt);
+    EXPECT_EQ(state.shell.AccessLevel, AccessLevelFull);
+}
+
+// The window's picture holds the home page whole and drawn over by nothing,
+// and the page's bar with its buttons.
 TEST_F(MainWindowLoad, RendersTheHomePageWithItsBar)
 {
-    window->SelezioneScheda(0);
+    window->SelezioneScheda(Pages::Home);
     const QImage image = saveScreenshot(*window, QStringLiteral("main_window_loaded"));
-    EXPECT_GE(image.width(), 780);
-    EXPECT_GT(distinctColours(image), 20);
+    const auto placeOf = [this](ShellForm f) {
+        QWidget* form = window->form(f);
+        EXPECT_TRUE(form->isVisible()) << shellFormName(f);
+        return QRect(form->mapTo(window.get(), QPoint(0, 0)), form->size());
+    };
+    const QRect page = placeOf(ShellForm::FRM_VEPMain);
+    ASSERT_TRUE(image.rect().contains(page));
+    ASSERT_TRUE(image.rect().contains(placeOf(ShellForm::FRM_VEPMenuTop2)));
+    const auto drawnAsItself = [&](QWidget& widget, const QRect& place) {
+        return image.copy(place) == widget.grab().toImage().convertToFormat(image.format());
+    };
+    QWidget& home = *window->form(ShellForm::FRM_VEPMain);
+    EXPECT_GT(distinctColours(home.grab().toImage()), 20);
+    EXPECT_TRUE(drawnAsItself(home, page));
+    const QList<LvButton*> buttons = window->form(ShellForm::FRM_VEPMenuTop2)->findChildren<LvButton*>();
+    int shownButtons = 0;
+    for (LvButton* button : buttons) {
+        if (!button->isVisible())
+            continue;
+        ++shownButtons;
+        EXPECT_TRUE(drawnAsItself(*button, QRect(button->mapTo(window.get(), QPoint(0, 0)), button->size())))
+            << button->objectName().toStdString();
+    }
+    EXPECT_GT(shownButtons, 0);
 }
 
 namespace {

@@ -8,16 +8,26 @@
 #include "ui/startup/frm_lingua.h"
 #include "ui/startup/frm_prima.h"
 #include "ui/startup/frm_update.h"
+#include "ui/message_box_prompts.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -194,6 +204,8 @@ protected:
         QTest::keyClicks(dialog->TxtValue(), text);
     }
     void enter() { QTest::keyClick(dialog->TxtValue(), Qt::Key_Return); }
+    // Near the left edge, where an option's round button is.
+    static QPoint onTheButton(const QWidget& control) { return QPoint(8, control.height() / 2); }
 
     QWidget main;
     std::unique_ptr<FrmEnterValue> dialog;
@@ -203,6 +215,10 @@ TEST_F(EnterValueTest, LoadSetsCaptionsOfTheCurrentLanguage)
 {
     EXPECT_EQ(dialog->OptTipoOper(1)->text(), "Deutsch percent");
     EXPECT_EQ(dialog->windowTitle(), "TORVIN OBD 6.05.02 - 09/03/2023");
+    // Wide enough for the whole title beside the title bar's icon and buttons.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    EXPECT_GE(dialog->width() - QFontMetrics(titleFont).horizontalAdvance(dialog->windowTitle()), 100);
     EXPECT_EQ(dialog->TxtValue()->text(), "0");
     EXPECT_TRUE(dialog->OptTipoOper(0)->isChecked());
     EXPECT_EQ(state.startup.values.EnterValueMode, 3);
@@ -252,9 +268,105 @@ TEST_F(EnterValueTest, RefusedEntryShowsTheMessageAndStaysOpen)
 TEST_F(EnterValueTest, EnterOnAnOptionConfirmsToo)
 {
     type(QStringLiteral("5"));
-    QTest::keyRelease(dialog->OptTipoOper(0), Qt::Key_Return);
+    QTest::keyClick(dialog->OptTipoOper(0), Qt::Key_Return);
     EXPECT_TRUE(dialog->CloseMe);
     EXPECT_EQ(state.startup.values.EnterValueMode, 1);
+}
+
+TEST_F(EnterValueTest, TheEnterThatClosesTheRefusalBoxConfirmsNothing)
+{
+    // The real box, closed by the installer's Enter at its press.
+    MessageBoxPrompts boxes;
+    prompts.whileShown = [&] {
+        QTimer::singleShot(0, [] { QTest::keyPress(QApplication::activeModalWidget(), Qt::Key_Return); });
+        const RecordingPrompts::Shown& box = prompts.shown.last();
+        boxes.showMessage(box.title, box.text, box.icon, box.buttons);
+    };
+    type(QStringLiteral("300"));
+    QRadioButton* absolute = dialog->OptTipoOper(2);
+    QTest::mouseClick(absolute, Qt::LeftButton, {}, onTheButton(*absolute));
+    ASSERT_TRUE(absolute->isChecked());
+    QTest::keyClick(absolute, Qt::Key_Return);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, "Deutsch limit 7 254");
+    // The box took the press; its release reaches the option.
+    QTest::keyRelease(absolute, Qt::Key_Return);
+    EXPECT_FALSE(dialog->CloseMe);
+    EXPECT_EQ(state.startup.values.EnterValueMode, 0);
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(dialog->TxtValue()->text(), "0");
+    // The same for the Esc that closes a box: the dialog stays.
+    QTest::keyRelease(absolute, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->CloseMe);
+
+    type(QStringLiteral("12"));
+    enter();
+    EXPECT_TRUE(dialog->CloseMe);
+    EXPECT_EQ(state.startup.values.EnterValueMode, 3);
+    EXPECT_FLOAT_EQ(state.startup.values.EnterValueAmount, 12.0f);
+}
+
+TEST_F(EnterValueTest, PastedTextThatIsNoNumberIsRefused)
+{
+    QLineEdit* box = dialog->TxtValue();
+    const auto pasteWithShiftInsert = [box] { QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier); };
+    const auto pasteFromTheContextMenu = [box] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(box, &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Paste")))
+                paste = action;
+        ASSERT_NE(paste, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+    };
+    const auto drop = [box] {
+        QMimeData data;
+        data.setText(QApplication::clipboard()->text());
+        const QPointF at(5, 5);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(box, &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(box, &move);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(box, &dropped);
+    };
+    const struct {
+        const char* way;
+        std::function<void()> paste;
+    } ways[] = {{"Shift+Insert", pasteWithShiftInsert}, {"context menu", pasteFromTheContextMenu}, {"drop", drop}};
+    for (const auto& way : ways) {
+        for (const char* text : {"nan", "inf", "-inf"}) {
+            SCOPED_TRACE(std::string(way.way) + " " + text);
+            prompts.shown.clear();
+            QApplication::clipboard()->setText(QString::fromLatin1(text));
+            box->clear();
+            way.paste();
+            ASSERT_EQ(box->text(), QString::fromLatin1(text));
+            enter();
+            EXPECT_FALSE(dialog->CloseMe);
+            EXPECT_EQ(state.startup.values.EnterValueMode, 0);
+            ASSERT_EQ(prompts.shown.size(), 1);
+            EXPECT_EQ(prompts.shown[0].text, "Deutsch invalid");
+        }
+    }
+}
+
+TEST_F(EnterValueTest, EscCancelsWhereverTheFocusIs)
+{
+    QList<QWidget*> controls {dialog->TxtValue()};
+    for (int i = 0; i < 3; ++i)
+        controls << dialog->OptTipoOper(i);
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        dialog->CloseMe = false;
+        QTest::mouseClick(control, Qt::LeftButton, {}, onTheButton(*control));
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_TRUE(dialog->CloseMe);
+        EXPECT_EQ(state.startup.values.EnterValueMode, 0);
+    }
 }
 
 TEST_F(EnterValueTest, EscapeAndTheCloseBoxCancel)
