@@ -227,13 +227,18 @@ TEST_F(FuelMapTest, AChunkLeftUnsentByAFailedWriteGoesWithTheNextOne)
     EXPECT_EQ(static_cast<quint8>(ecu->map[300]), 0xEE);
 }
 
+// The ECU takes each frame but answers one with another command byte. The
+// program's map stays, and the next normal write of it, as Undo makes, leaves
+// the ECU holding exactly that map again.
 TEST_F(FuelMapTest, FailedWritesLeaveMapAndDescriptorAndRestoreTheMode)
 {
     // Forced: frames 0..4 chunks, 5 descriptor, 6..10 read-backs, 11 descriptor read.
     for (int frame = 0; frame < 12; ++frame) {
         SCOPED_TRACE(frame);
         freshEcu();
-        ecu->frameFaults.insert(frame, FakeEcuLink::Fault::WrongCommand);
+        connectMap();
+        const QByteArray shown = state.map.FuelMap;
+        ecu->frameFaults.insert(ecu->framesSoFar() + frame, FakeEcuLink::Fault::WrongCommand);
         QByteArray map(552, '\x03');
         QByteArray descriptor(16, '\x04');
 
@@ -243,6 +248,12 @@ TEST_F(FuelMapTest, FailedWritesLeaveMapAndDescriptorAndRestoreTheMode)
         EXPECT_EQ(descriptor, QByteArray(16, '\x04'));
         EXPECT_EQ(ecu->frames().size(), frame + 1);
         EXPECT_EQ(ecu->setModes(), (QList<int> {2, 1}));
+
+        ecu->requests.clear();
+        ASSERT_TRUE(WriteFuelMap(state, state.map.FuelMap, state.map.MapDescriptor, state.map.MapDescriptor, 0));
+        EXPECT_EQ(ecu->frameCommands().count(CMD_WRITE_MAP), std::min(frame + 1, 5));
+        EXPECT_EQ(ecu->map, shown);
+        EXPECT_EQ(state.map.FuelMap, shown);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "program/program_state.h"
 #include "support/scratch_folder.h"
 #include "support/full_level_login.h"
+#include "support/ecu_read_back.h"
 #include "support/stand_in_window.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/controls/lv_button.h"
@@ -108,6 +109,13 @@ protected:
     }
 
     bool settled() { return StandIn::waitForFreeMailbox(*state); }
+
+    // The stand-in looks at its control file at most ten times a second.
+    void control(const QByteArray& lines)
+    {
+        ASSERT_TRUE(program.standIn.writeControl(lines));
+        QTest::qWait(400);
+    }
 
     // A click the page may refuse while a request runs: the mailbox is free first.
     void click(QAbstractButton* button)
@@ -392,6 +400,37 @@ TEST_P(FailedAxesWrite, PutsBackTheAxesAndTheMapAndTheNextEditSendsOnlyItsCell)
     EXPECT_EQ(hexOf(state->map.RpmAxis), hexOf(rpmAxis));
     EXPECT_EQ(hexOf(state->map.InjTimeAxis), hexOf(injTimeAxis));
     EXPECT_EQ(changedCells(map, state->map.FuelMap), theEdit);
+}
+
+// Up on the whole map, the ECU's first read-back answer cut: every chunk went
+// out, so Undo must send every chunk back.
+TEST_F(MapPagesOnStandIn, UndoAfterAMapWriteCutInItsReadBackGivesTheEcuTheMapThePageShows)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
+    ASSERT_EQ(state->shell.CurrentPage, 12);
+    ASSERT_TRUE(settled());
+    const QByteArray before = state->map.FuelMap;
+    clickCell(1, 1);
+    QTableWidget* grid = matrix->GrdInj;
+    const QModelIndex corner = grid->model()->index(FuelMapRows, FuelMapColumns);
+    grid->scrollTo(corner);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, grid->visualRect(corner).center());
+    ASSERT_NO_FATAL_FAILURE(control("short_reply = 12:20\r\n"));
+    const qsizetype boxes = prompts.shown.size();
+    ASSERT_NO_FATAL_FAILURE(click(matrix->CmdUp));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    ASSERT_EQ(quint8(state->map.FuelMap[fuelMapIndex(FuelMapRows - 1, FuelMapColumns - 1)]),
+              quint8(before[fuelMapIndex(FuelMapRows - 1, FuelMapColumns - 1)]) + 1);
+
+    ASSERT_NO_FATAL_FAILURE(control("short_reply = 12:600\r\n"));
+    ASSERT_TRUE(matrix->CmdUndo->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(click(matrix->CmdUndo));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(changedCells(before, state->map.FuelMap), "");
+    EXPECT_EQ(changedCells(state->map.FuelMap, ecuFuelMap(*state)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
