@@ -52,6 +52,12 @@ void ClipCylinderMask(LinkContext& state);
 // reads them. 0 ok, 4 failure (vectors unchanged).
 int WriteMapAxes(LinkContext& state, QByteArray& rpmVector, QByteArray& injTimeVector, int direction);
 
+// After an axes write that failed: writes the vectors the ECU held before
+// back, every half (one the ECU refuses may never have changed), and reads
+// them back. True only when the ECU then holds exactly them. Nothing is sent
+// once the link has timed out.
+bool PutBackMapAxes(LinkContext& state, const QByteArray& rpmVector, const QByteArray& injTimeVector);
+
 // Why an axis conversion failed; each has its dictionary entry.
 enum class AxisConversionError {
     None = 0,

@@ -2,6 +2,8 @@
 
 #include "link/link_client.h"
 #include "base/hex.h"
+#include "session/request_codes.h"
+#include "session/request_executor.h"
 #include "transaction_fixture.h"
 
 namespace {
@@ -362,6 +364,33 @@ TEST_F(FuelMapTest, FailedAxesTransferLeavesTheVectors)
         EXPECT_EQ(inj, QByteArray(180, '\x02'));
         EXPECT_EQ(ecu->setModes(), (QList<int> {2, 1}));
     }
+}
+
+// The link times out at the first injection-time half, after both rpm halves
+// went in: nothing more is sent, and after the time-out's box one says that
+// the axes may be half written.
+TEST_F(FuelMapTest, AnAxesWriteCutByALinkTimeOutSendsNothingMoreAndSaysTheAxesMayBeHalfWritten)
+{
+    MapData& map = state.map;
+    map.RpmAxis = kRpmAxis;
+    map.InjTimeAxis = kInjTimeAxis;
+    ASSERT_TRUE(ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, 0));
+    ecu->rpmVector = map.RpmAxisVector;
+    ecu->injVector = map.InjTimeAxisVector;
+    keepAxesEditOrigin(map, map.RpmAxis, map.InjTimeAxis);
+    map.RpmAxis[20] = static_cast<char>(static_cast<quint8>(map.RpmAxis[20]) + 3);
+    ecu->frameFaults.insert(2, FakeEcuLink::Fault::Silent);
+
+    state.link.PendingRequest = REQ_WRITE_MAP_AXES;
+    ExecuteRequest(state);
+
+    EXPECT_EQ(ecu->frameCommands(), (QList<int> {CMD_WRITE_RPM_AXIS, CMD_WRITE_RPM_AXIS, CMD_WRITE_TINJ_AXIS}));
+    EXPECT_EQ(ecu->setModes(), QList<int> {2});
+    EXPECT_EQ(shownTexts(), (QStringList {QStringLiteral("Error 007 - Time Out"), QStringLiteral("Axes 17")}));
+    EXPECT_NE(ecu->rpmVector, map.RpmAxisVector);
+    EXPECT_EQ(map.RpmAxis, kRpmAxis);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_EQ(state.session.ConnectRequested, 0);
 }
 
 TEST_F(FuelMapTest, AxesToVectorsFillsEachColumnRange)

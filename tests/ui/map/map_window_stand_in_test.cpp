@@ -306,8 +306,9 @@ TEST_F(MapPagesOnStandIn, TheSwitchFromTheLineToTheMapKeepsTheChangeoverTemperat
     EXPECT_EQ(changeover->combo(ChangeoverCombo::SwtchTemp)->currentText(), QStringLiteral("20"));
 }
 
-// How the ECU fails the rpm vector's write: its reply cut, or refused with
-// status FF.
+// How the ECU fails the axes write: the reply to an rpm or an injection-time
+// half cut, or that half refused with status FF. A failed injection-time half
+// comes after both rpm halves went in.
 struct AxesWriteFault {
     const char* name;
     QByteArray settings;
@@ -434,9 +435,11 @@ TEST_F(MapPagesOnStandIn, UndoAfterAMapWriteCutInItsReadBackGivesTheEcuTheMapThe
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    RpmVectorWrite, FailedAxesWrite,
-    ::testing::Values(AxesWriteFault {"ReplyCut", "short_reply = 4C:4\r\n"},
-                      AxesWriteFault {"Refused", "refused_commands = 4C\r\n"}),
+    AxesWrite, FailedAxesWrite,
+    ::testing::Values(AxesWriteFault {"RpmReplyCut", "short_reply = 4C:4\r\n"},
+                      AxesWriteFault {"RpmRefused", "refused_commands = 4C\r\n"},
+                      AxesWriteFault {"InjectionTimeReplyCut", "short_reply = 4F:4\r\n"},
+                      AxesWriteFault {"InjectionTimeRefused", "refused_commands = 4F\r\n"}),
     [](const ::testing::TestParamInfo<AxesWriteFault>& info) { return std::string(info.param.name); });
 
 } // namespace
