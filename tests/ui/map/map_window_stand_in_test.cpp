@@ -434,6 +434,45 @@ TEST_F(MapPagesOnStandIn, UndoAfterAMapWriteCutInItsReadBackGivesTheEcuTheMapThe
     EXPECT_EQ(changedCells(state->map.FuelMap, ecuFuelMap(*state)), "");
 }
 
+// The ECU stops answering as the installer steps one cell up: the live read
+// finds it silent before the cell's write runs. The write says it failed, as
+// one the loss cut does, and the ECU found again keeps its map.
+TEST_F(MapPagesOnStandIn, ACellWriteTheLostEcuNeverGotSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
+    ASSERT_EQ(state->shell.CurrentPage, 12);
+    ASSERT_TRUE(settled());
+    const QByteArray before = state->map.FuelMap;
+    clickCell(5, 6);
+    const qsizetype boxes = prompts.shown.size();
+    bool stepped = false;
+    bool answering = false;
+    QTimer installer;
+    installer.setInterval(10);
+    QObject::connect(&installer, &QTimer::timeout, [&] {
+        const bool lostFound = state->session.ConnectRequested == 1
+                               && state->session.SessionState == SessionStates::Online;
+        if (!stepped && lostFound && state->link.PendingRequest == 0) {
+            QTest::mouseClick(matrix->CmdUp, Qt::LeftButton);
+            stepped = state->link.PendingRequest == REQ_WRITE_FUEL_MAP;
+        }
+        if (stepped && !answering && state->session.SessionState == SessionStates::Connecting)
+            answering = program.standIn.writeControl("silent_after_frames = -1\r\n");
+    });
+    installer.start();
+    ASSERT_NO_FATAL_FAILURE(control("silent_after_frames = 0\r\n"));
+    ASSERT_TRUE(StandIn::waitFor([&] { return answering; }, 20000));
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    installer.stop();
+    ASSERT_TRUE(settled());
+
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(29));
+    EXPECT_EQ(changedCells(before, state->map.FuelMap), "");
+    EXPECT_EQ(changedCells(before, ecuFuelMap(*state)), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     AxesWrite, FailedAxesWrite,
     ::testing::Values(AxesWriteFault {"RpmReplyCut", "short_reply = 4C:4\r\n"},
