@@ -54,7 +54,7 @@ int readTable(LinkContext& state, quint8 command, QByteArray& table)
 // takes what it holds, when it can still be read.
 void readBackAfterFailedWrite(LinkContext& state, quint8 readCommand, QByteArray& table)
 {
-    if (LinkHasTimedOut(state))
+    if (state.session.LinkTimedOut != 0)
         return;
     QByteArray replies[2];
     if (readHalves(state, readCommand, replies) == LINK_RESULT_OK)

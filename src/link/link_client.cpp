@@ -159,5 +159,3 @@ int SendLinkCommand(LinkContext& state, int command, const QByteArray& text, std
     QByteArray raw;
     return SendLinkCommand(state, command, text, windowUs, raw);
 }
-
-bool LinkHasTimedOut(const LinkContext& state) { return state.session.LinkLost != 0 && state.session.ExitRequested != 0; }

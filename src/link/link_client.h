@@ -43,7 +43,3 @@ int ParseLinkReply(LinkServerState& link, const QByteArray& raw, int& type, QByt
 int SendLinkCommand(LinkContext& state, int command, const QByteArray& text, std::int64_t windowUs,
                     QByteArray& rawReply);
 int SendLinkCommand(LinkContext& state, int command, const QByteArray& text, std::int64_t windowUs);
-
-// True once a transaction has timed out: the program then closes, and any
-// further command would only wait out its windows and show the box again.
-bool LinkHasTimedOut(const LinkContext& state);

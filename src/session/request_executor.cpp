@@ -243,7 +243,7 @@ void settleFailedAxesWrite(CoreContext& state)
         return;
     }
     showAxesMayBeHalfWritten(state);
-    if (!LinkHasTimedOut(state))
+    if (state.session.LinkTimedOut == 0)
         state.session.ConnectRequested = 1;
 }
 
