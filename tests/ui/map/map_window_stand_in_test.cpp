@@ -97,6 +97,15 @@ protected:
         ASSERT_TRUE(matrix && line && changeover);
     }
 
+    // Online, with the full map page opened from the parameters bar.
+    void startOnTheFullMap(const QByteArray& startImage = {}, const QByteArray& moreSettings = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(start(startImage, moreSettings));
+        ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
+        ASSERT_EQ(state->shell.CurrentPage, 12);
+        ASSERT_TRUE(settled());
+    }
+
     void logInAtTheFullLevel() { ::logInAtTheFullLevel(program); }
 
     void openFromTheBar(int index)
@@ -372,10 +381,7 @@ protected:
 
 TEST_P(FailedAxesWrite, PutsBackTheAxesAndTheMapAndTheNextEditSendsOnlyItsCell)
 {
-    ASSERT_NO_FATAL_FAILURE(start(risingMapImage(), "[ecu_faults]\r\n" + GetParam().settings));
-    ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
-    ASSERT_EQ(state->shell.CurrentPage, 12);
-    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(startOnTheFullMap(risingMapImage(), "[ecu_faults]\r\n" + GetParam().settings));
     const QByteArray rpmAxis = state->map.RpmAxis;
     const QByteArray injTimeAxis = state->map.InjTimeAxis;
     const QByteArray map = state->map.FuelMap;
@@ -407,10 +413,7 @@ TEST_P(FailedAxesWrite, PutsBackTheAxesAndTheMapAndTheNextEditSendsOnlyItsCell)
 // out, so Undo must send every chunk back.
 TEST_F(MapPagesOnStandIn, UndoAfterAMapWriteCutInItsReadBackGivesTheEcuTheMapThePageShows)
 {
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
-    ASSERT_EQ(state->shell.CurrentPage, 12);
-    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(startOnTheFullMap());
     const QByteArray before = state->map.FuelMap;
     clickCell(1, 1);
     QTableWidget* grid = matrix->GrdInj;
@@ -439,10 +442,7 @@ TEST_F(MapPagesOnStandIn, UndoAfterAMapWriteCutInItsReadBackGivesTheEcuTheMapThe
 // one the loss cut does, and the ECU found again keeps its map.
 TEST_F(MapPagesOnStandIn, ACellWriteTheLostEcuNeverGotSaysSo)
 {
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
-    ASSERT_EQ(state->shell.CurrentPage, 12);
-    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(startOnTheFullMap());
     const QByteArray before = state->map.FuelMap;
     clickCell(5, 6);
     const qsizetype boxes = prompts.shown.size();
