@@ -1,11 +1,12 @@
 #include "lang/cls_lingue.h"
 
+#include "base/file_helpers.h"
 #include "base/line_reader.h"
 #include "base/numbers.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -30,11 +31,8 @@ std::optional<qint16> numberOfLine(const QString& line)
 
 bool writeLanguageIndex(const QString& path, qint16 value)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QByteArray::number(value) + "\r\n");
-    return file.commit();
+    // A folder that takes no new file must not lose the installer's choice.
+    return SaveFileBytes(path, QByteArray::number(value) + "\r\n", nullptr, SaveMode::AtomicOrInPlace);
 }
 
 } // namespace
@@ -43,19 +41,25 @@ ClsLingue::ClsLingue() : table_ {LanguageRecord {}} {}
 
 qint16 ClsLingue::IdLingua() const
 {
+    if (sessionLanguage_)
+        return *sessionLanguage_;
     const std::optional<QStringList> lines = ReadAnsiLines(pathAttualeLingua_);
     if (!lines)
         return -1;
     for (const QString& line : *lines)
         if (const auto v = numberOfLine(line))
-            return *v;
+            return std::max<qint16>(*v, -1); // names no language: not chosen
     return -1;
 }
 
 void ClsLingue::setIdLingua(qint16 newVal)
 {
-    if (QFileInfo(pathAttualeLingua_).isFile())
-        writeLanguageIndex(pathAttualeLingua_, newVal);
+    if (QFileInfo(pathAttualeLingua_).isFile() && writeLanguageIndex(pathAttualeLingua_, newVal)) {
+        sessionLanguage_.reset();
+        return;
+    }
+    // Without a file that takes it, the choice still holds for this session.
+    sessionLanguage_ = newVal;
 }
 
 QString ClsLingue::NomeLingua(int language) const
@@ -105,7 +109,8 @@ bool ClsLingue::LoadDizionario()
             if (line.isEmpty())
                 continue;
             if (line == LanguageBlockMark) {
-                if (i + 1 >= lines->size())
+                // The count is 16-bit: a block beyond it would wrap it negative.
+                if (i + 1 >= lines->size() || languageCount_ == std::numeric_limits<qint16>::max())
                     break;
                 addLanguage((*lines)[++i]);
             } else if (languageCount_ >= 0 && table_[languageCount_].Entries.size() < 32767) {
