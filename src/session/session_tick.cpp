@@ -56,13 +56,14 @@ void refreshBlock3Edit(CoreContext& state)
         state.session.Block3Edit = *gas;
 }
 
-// A request posted for an ECU that stopped answering before the request ran
-// never reached it: it fails with its box, as one the loss cut does, rather
-// than wait unseen through the search.
-void failRequestTheLostEcuNeverGot(CoreContext& state)
+// A map edit posted for an ECU that stopped answering before its write ran
+// never reached it: the write fails with its box, as one the loss cut does,
+// rather than wait unseen through the search and then find the downloaded
+// map with nothing to send.
+void failMapWriteTheLostEcuNeverGot(CoreContext& state)
 {
     const bool ecuLost = state.session.SessionState == SessionStates::Online && state.link.server.LinkStatus != 1;
-    if (!ecuLost || state.link.PendingRequest == 0)
+    if (!ecuLost || state.link.PendingRequest != REQ_WRITE_FUEL_MAP)
         return;
     state.link.PendingRequest = 0;
     showRequestFailure(state, RequestFailedEntry);
@@ -72,7 +73,7 @@ void connect(CoreContext& state)
 {
     SessionData& session = state.session;
     session.ConnectRequested = 0;
-    failRequestTheLostEcuNeverGot(state);
+    failMapWriteTheLostEcuNeverGot(state);
     state.forms.MDIFrm->SetCaption(sessionCaption(state, false));
     session.SessionState = SessionStates::Connecting;
     ConnectEcu(state);
