@@ -189,10 +189,18 @@ void loadConfigFile(Run& run)
     QString& path = state.session.ConfigFileToLoad;
     if (run.code != REQ_LOAD_CONFIG_FILE_53) // the compensation tables alone leave the map
         InvalidateFuelMapUndo(state.map);
-    if (state.requests.Services->LoadConfigurationFileToEcu(state, path, 0))
+    switch (state.requests.Services->LoadConfigurationFileToEcu(state, path, 0)) {
+    case EcuLoadResult::Done:
         state.session.ConnectRequested = 1;
-    else
+        break;
+    case EcuLoadResult::Failed:
         run.check(false);
+        break;
+    case EcuLoadResult::CutAfterFirstWrite:
+        // Also after a link time-out, whose box does not say it.
+        showRequestFailure(state, RequestFailedEntry, LoadCutHintEntry);
+        break;
+    }
     path.clear();
 }
 
@@ -393,10 +401,10 @@ void eraseInstallerLog(Run& run)
     CoreContext& state = run.state;
     if (!installerLogSupported(run) || !EraseInstallerLogRecord(state, state.installerLog.InstallerLogEraseIndex))
         return;
-    if (!WriteBlock17(state)) {
-        showRequestFailure(state, InstallerLogFailedEntry);
+    const bool written = WriteBlock17(state);
+    run.check(written, InstallerLogFailedEntry);
+    if (!written)
         return;
-    }
     ConvertInstallerLog(state, true);
     run.forms().FrmArchivioDatiInstallatore->AggiornaInfo();
 }
@@ -411,10 +419,10 @@ void appendInstallerLog(Run& run)
     calibration = false;
     if (!AppendInstallerLogRecord(state, type))
         return;
-    if (!WriteBlock17(state)) {
-        showRequestFailure(state, InstallerLogFailedEntry);
+    const bool written = WriteBlock17(state);
+    run.check(written, InstallerLogFailedEntry);
+    if (!written)
         return;
-    }
     ConvertInstallerLog(state, true);
 }
 
@@ -465,7 +473,8 @@ bool runProcedure(CoreContext& state, quint8 data)
 
 void acquireSequence(Run& run)
 {
-    if (!runProcedure(run.state, SequenceAcquisition)) {
+    // A refused or failed acquisition leaves block 15 with the old order.
+    if (!runProcedure(run.state, SequenceAcquisition) || !ProcedureCarriedOut(run.state.requests.ProcedureReply)) {
         run.check(false);
         return;
     }
@@ -716,6 +725,14 @@ void showRequestFailure(CoreContext& state, int entry)
                               UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
 }
 
+void showRequestFailure(CoreContext& state, int entry, int hintEntry)
+{
+    const ClsLingue& dictionary = state.language.LanguageDictionary;
+    state.prompts.showMessage(state.edition.windowTitle,
+                              dictionary.currentText(entry) + QStringLiteral("\r\n\r\n") + dictionary.currentText(hintEntry),
+                              UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
+}
+
 qint32 descriptorMapPage(const CoreContext& state)
 {
     const QByteArray& descriptor = state.map.MapDescriptor;
@@ -726,6 +743,7 @@ qint32 descriptorMapPage(const CoreContext& state)
 
 void ExecuteRequest(CoreContext& state)
 {
+    state.requests.ChainEndWaits = false;
     Run run {state, state.link.PendingRequest};
     try {
         dispatch(run);
@@ -739,10 +757,11 @@ void ExecuteRequest(CoreContext& state)
         state.link.PendingRequest = 0;
         return;
     }
-    if (run.mailboxSet)
-        return;
-    if (run.followUp)
-        state.link.PendingRequest = state.link.PendingRequest == REQ_WRITE_BLK14_THEN_BLK3 ? REQ_WRITE_BLK3 : REQ_WRITE_OBD_SETUP;
-    else
-        state.link.PendingRequest = 0;
+    if (!run.mailboxSet) {
+        if (run.followUp)
+            state.link.PendingRequest = state.link.PendingRequest == REQ_WRITE_BLK14_THEN_BLK3 ? REQ_WRITE_BLK3 : REQ_WRITE_OBD_SETUP;
+        else
+            state.link.PendingRequest = 0;
+    }
+    state.requests.ChainEndWaits = state.link.PendingRequest != 0;
 }

@@ -8,19 +8,24 @@ struct CoreContext;
 inline constexpr int RequestFailedEntry = 29;
 inline constexpr int SelectiveErrorsFailedEntry = 41;
 inline constexpr int InstallerLogFailedEntry = 9;
+// Below the failure of a load cut after some of the file was written.
+inline constexpr int LoadCutHintEntry = 65;
 
 // Runs the pending request against the ECU: its operations in order, one
 // failure box (title = program title, OK) for each operation that failed, the
 // refreshes of the pages that show the changed data, the installer-log mark
 // after writes. Leaves PendingRequest at 0 or at the chained follow-up code
 // (20 -> 1, 23 -> 11, 56 -> 54 after a good acquisition, 86 -> 7 after a good
-// block-14 write). A code it does not know shows entry 29 and is dropped.
+// block-14 write), marked in ChainEndWaits. A code it does not know shows
+// entry 29 and is dropped.
 // A link time-out ends the request as failed: no further command, no failure
 // box beside the time-out's own, no follow-up.
 void ExecuteRequest(CoreContext& state);
 
 // The failure box of a request: the dictionary entry in the current language.
 void showRequestFailure(CoreContext& state, int entry);
+// The same with a second entry below it, after an empty line.
+void showRequestFailure(CoreContext& state, int entry, int hintEntry);
 
 
 // The map page of the descriptor after requests 50 and 58: page 19
