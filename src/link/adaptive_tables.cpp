@@ -50,6 +50,17 @@ int readTable(LinkContext& state, quint8 command, QByteArray& table)
     return LINK_RESULT_OK;
 }
 
+// After a failed half the ECU may hold one half new and one old: the table
+// takes what it holds, when it can still be read.
+void readBackAfterFailedWrite(LinkContext& state, quint8 readCommand, QByteArray& table)
+{
+    if (state.session.LinkTimedOut != 0)
+        return;
+    QByteArray replies[2];
+    if (readHalves(state, readCommand, replies) == LINK_RESULT_OK)
+        storeHalves(replies, table);
+}
+
 int transferTable(LinkContext& state, quint8 readCommand, quint8 writeCommand, QByteArray& table, int writeFlag,
                   int zeroFlag)
 {
@@ -65,8 +76,12 @@ int transferTable(LinkContext& state, quint8 readCommand, quint8 writeCommand, Q
     if (writeFlag == -1) {
         for (int half = 0; half < 2; ++half) {
             const QByteArray data = halfIndex(half) + table.mid(half * AdaptiveTableHalf, AdaptiveTableHalf);
-            if (writeEcuFrame(state, writeCommand, data) != LINK_RESULT_OK)
+            if (writeEcuFrame(state, writeCommand, data) != LINK_RESULT_OK) {
+                // The zero write keeps its zeros whatever the ECU took.
+                if (zeroFlag != -1)
+                    readBackAfterFailedWrite(state, readCommand, table);
                 return LINK_RESULT_FAILED;
+            }
         }
     }
     QByteArray replies[2];

@@ -18,8 +18,9 @@ int ReadAdaptiveHistogram(LinkContext& state, QByteArray& table);
 // Read (write flag 0), write and read back (write flag -1), or zero write
 // (both flags -1: the table is set to 240 zero bytes before anything is sent).
 // A table to write that is not 240 bytes is refused before anything is sent
-// (non-zero result, table unchanged). Petrol samples 0x65 / 0x89, result map
-// 0x67 / 0x68.
+// (non-zero result, table unchanged). After a half write that failed the
+// table is read back, so it holds what the ECU holds (the zero write keeps
+// its zeros). Petrol samples 0x65 / 0x89, result map 0x67 / 0x68.
 int TransferAdaptivePetrolSamples(LinkContext& state, QByteArray& table, int writeFlag, int zeroFlag);
 int TransferAdaptiveResultMap(LinkContext& state, QByteArray& table, int writeFlag, int zeroFlag);
 

@@ -112,14 +112,33 @@ qint32 toggleTarget(const EcuBlock& b2, const EcuBlock& b3)
     return FuelPetrol;
 }
 
+// Which ECU is connected: its identification reply and its serial (block 5
+// values 0..5: lot serial, lot, week, year, client, SL).
+QByteArray connectedEcuMark(const LinkContext& state)
+{
+    const QList<EcuBlock>& blocks = state.link.EcuBlocks;
+    if (blocks.size() <= EcuBlockIndex::ProductionData)
+        return {};
+    QByteArray mark = blocks[EcuBlockIndex::Identification].LastReply.toHex();
+    for (qint32 v : blocks[EcuBlockIndex::ProductionData].Values.mid(0, 6))
+        mark += '/' + QByteArray::number(v);
+    return mark;
+}
+
 bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
 {
     if (!readIntoCopy(state, EcuBlockIndex::Settings, b2) || !readIntoCopy(state, EcuBlockIndex::GasParameters, b3))
         return false;
     const qint32 target = toggleTarget(b2, b3);
-    const qint32 flagBefore = value(b2, ChangeFlags) & ChangeInProgress;
+    QByteArray& flagLeftIn = state.requests.FuelChangeFlagLeftIn;
+    const QByteArray ecu = connectedEcuMark(state);
+    // A flag an earlier switch of ours raised here and could not lower is ours.
+    const bool flagIsOurs = !flagLeftIn.isEmpty() && flagLeftIn == ecu;
+    const qint32 flagBefore = flagIsOurs ? 0 : value(b2, ChangeFlags) & ChangeInProgress;
     if (flagBefore == 0) {
         setValue(b2, ChangeFlags, value(b2, ChangeFlags) | ChangeInProgress);
+        // The ECU may take the write whatever becomes of its answer.
+        flagLeftIn = ecu;
         if (!writeCopy(state, CMD_WRITE_BLK2, b2))
             return false;
     }
@@ -132,8 +151,11 @@ bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
         return false;
     wait(state, ToggleSettleUs);
     // The flag was already raised before: someone else owns the change.
-    if (flagNow == flagBefore)
+    if (flagNow == flagBefore) {
+        if (flagNow == 0)
+            flagLeftIn.clear();
         return true;
+    }
     for (int poll = 0; poll < TogglePolls; ++poll) {
         wait(state, TogglePollUs);
         if (!readIntoCopy(state, EcuBlockIndex::Settings, b2))
@@ -143,7 +165,10 @@ bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
     }
     wait(state, ToggleSettleUs);
     setValue(b2, ChangeFlags, value(b2, ChangeFlags) ^ ChangeInProgress);
-    return writeCopy(state, CMD_WRITE_BLK2, b2);
+    if (!writeCopy(state, CMD_WRITE_BLK2, b2))
+        return false;
+    flagLeftIn.clear();
+    return true;
 }
 
 bool setupIndexValid(quint8 mode, int n)

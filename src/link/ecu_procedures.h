@@ -33,7 +33,9 @@ bool ClearEcuErrors(LinkContext& state);
 
 // Switches the fuel between petrol and gas with the tool's change flag
 // (block 2 parameter 2 bit 0) set for the change and polls until the ECU
-// reports the target. Works on private copies of blocks 2 and 3.
+// reports the target. Works on private copies of blocks 2 and 3. A flag an
+// earlier switch raised in the same ECU and never lowered (the link lost)
+// counts as the switch's own and is lowered at its end.
 bool ToggleSwitchState(LinkContext& state);
 
 // The step-by-step injector or cylinder-count set-up staged in

@@ -193,6 +193,7 @@ int ReadFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor)
     map = mapBytes;
     descriptor = descriptorBytes;
     state.map.LastEcuMap = mapBytes;
+    state.map.EcuMapChunkUnknown.fill(false);
     refillLineTableFromMap(mapBytes, state.map.CorrectionLineTable);
     return LINK_RESULT_OK;
 }
@@ -204,20 +205,23 @@ bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, c
     const QByteArray ecuMap = fixedSize(state.map.LastEcuMap, FuelMapLength);
     const QByteArray descriptorBytes = fixedSize(descriptor, MapDescriptorLength);
     const QByteArray referenceBytes = fixedSize(referenceDescriptor, MapDescriptorLength);
-    std::array<bool, 5> chunkSent {};
+    std::array<bool, FuelMapChunkCount>& unknown = state.map.EcuMapChunkUnknown;
+    std::array<bool, FuelMapChunkCount> chunkSent {};
     bool descriptorSent = false;
 
     LinkModeSwitch mode(state);
     if (mode.enter() != LINK_RESULT_OK)
         return false;
 
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < FuelMapChunkCount; ++k) {
         const FuelMapChunk& chunk = FuelMapChunks[k];
         const QByteArray data = chunkAddress(chunk) + mapBytes.mid(chunk.first, chunk.length);
         const QByteArray reference = chunkAddress(chunk) + ecuMap.mid(chunk.first, chunk.length);
-        if (data == reference && force == 0)
+        if (data == reference && force == 0 && !unknown[k])
             continue;
         chunkSent[k] = true;
+        // Until it is read back the ECU may hold either version of the chunk.
+        unknown[k] = true;
         if (writeEcuFrame(state, CMD_WRITE_MAP, data) != LINK_RESULT_OK)
             return false;
     }
@@ -228,7 +232,7 @@ bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, c
     }
 
     QByteArray joined;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < FuelMapChunkCount; ++k) {
         const FuelMapChunk& chunk = FuelMapChunks[k];
         if (!chunkSent[k]) {
             joined.append(ecuMap.mid(chunk.first, chunk.length));
@@ -246,6 +250,7 @@ bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, c
     map = joined;
     descriptor = readDescriptorBytes;
     state.map.LastEcuMap = joined;
+    unknown.fill(false);
     return true;
 }
 
@@ -290,6 +295,27 @@ int WriteMapAxes(LinkContext& state, QByteArray& rpmVector, QByteArray& injTimeV
     rpmVector = rpm;
     injTimeVector = injTime;
     return LINK_RESULT_OK;
+}
+
+bool PutBackMapAxes(LinkContext& state, const QByteArray& rpmVector, const QByteArray& injTimeVector)
+{
+    if (state.session.LinkTimedOut != 0)
+        return false;
+    const QByteArray rpm = fixedSize(rpmVector, RpmAxisVectorLength);
+    const QByteArray injTime = fixedSize(injTimeVector, InjTimeAxisVectorLength);
+    LinkModeSwitch mode(state);
+    if (mode.enter() != LINK_RESULT_OK)
+        return false;
+    for (const VectorHalf& half : kVectorHalves) {
+        if (state.session.LinkTimedOut != 0)
+            return false;
+        // The read-back below judges: a refused half may have been refused the first time too.
+        writeEcuFrame(state, half.writeCommand, halfAddress(half) + (half.rpm ? rpm : injTime).mid(half.first, half.length));
+    }
+    QByteArray heldRpm;
+    QByteArray heldInjTime;
+    return state.session.LinkTimedOut == 0 && readVectors(state, heldRpm, heldInjTime) == LINK_RESULT_OK && heldRpm == rpm
+           && heldInjTime == injTime;
 }
 
 int axisConversionErrorEntry(AxisConversionError error)

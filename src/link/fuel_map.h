@@ -18,7 +18,7 @@ struct FuelMapChunk {
     int first;  // first map byte
     int length; // bytes
 };
-inline constexpr FuelMapChunk FuelMapChunks[5] = {{0, 110}, {110, 110}, {220, 110}, {330, 110}, {440, 112}};
+inline constexpr FuelMapChunk FuelMapChunks[FuelMapChunkCount] = {{0, 110}, {110, 110}, {220, 110}, {330, 110}, {440, 112}};
 
 // Reads the five chunks and the descriptor. 0 when every exchange succeeded,
 // else the non-zero result of the first failure (the outputs then stay as
@@ -26,12 +26,13 @@ inline constexpr FuelMapChunk FuelMapChunks[5] = {{0, 110}, {110, 110}, {220, 11
 // and remembers the map as LastEcuMap.
 int ReadFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor);
 
-// Writes the chunks of map that differ from what the ECU holds (LastEcuMap),
-// or all five when force is not 0, and the descriptor when it differs from
-// referenceDescriptor or force is not 0; then reads back what it sent and
-// stores it into map and descriptor (and LastEcuMap). False on any failed
-// exchange, with map and descriptor unchanged. Callers pass FuelMap,
-// MapDescriptor and MapDescriptorUndo.
+// Writes the chunks of map that differ from what the ECU holds (LastEcuMap)
+// or that an earlier failed write left unknown, or all five when force is not
+// 0, and the descriptor when it differs from referenceDescriptor or force is
+// not 0; then reads back what it sent and stores it into map and descriptor
+// (and LastEcuMap). False on any failed exchange, with map and descriptor
+// unchanged and every chunk that went out unknown until it is read again.
+// Callers pass FuelMap, MapDescriptor and MapDescriptorUndo.
 bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, const QByteArray& referenceDescriptor,
                   int force);
 
@@ -50,6 +51,12 @@ void ClipCylinderMask(LinkContext& state);
 // Direction -1 writes both vectors and reads them back; any other value only
 // reads them. 0 ok, 4 failure (vectors unchanged).
 int WriteMapAxes(LinkContext& state, QByteArray& rpmVector, QByteArray& injTimeVector, int direction);
+
+// After an axes write that failed: writes the vectors the ECU held before
+// back, every half (one the ECU refuses may never have changed), and reads
+// them back. True only when the ECU then holds exactly them. Nothing is sent
+// once the link has timed out.
+bool PutBackMapAxes(LinkContext& state, const QByteArray& rpmVector, const QByteArray& injTimeVector);
 
 // Why an axis conversion failed; each has its dictionary entry.
 enum class AxisConversionError {

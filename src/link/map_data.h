@@ -19,6 +19,8 @@ inline constexpr int InjTimeAxisLength = 23;      // breakpoints, units of 0.128
 inline constexpr int RpmAxisVectorLength = 128;   // entry x = x * 64 rpm
 inline constexpr int InjTimeAxisVectorLength = 180; // entry x = x * 0.128 ms
 inline constexpr int CorrectionLineTableLength = 176;
+// The map travels in this many chunks (fuel_map.h).
+inline constexpr int FuelMapChunkCount = 5;
 
 // Byte 14 of the descriptor: one bit per cylinder; byte 15: map-type flags.
 inline constexpr int MapDescriptorCylinderMaskByte = 14;
@@ -60,6 +62,9 @@ struct MapData {
     // read or read-back. A normal map write sends the chunks that differ from
     // it, so a chunk an earlier failed write left unsent still goes out.
     QByteArray LastEcuMap = QByteArray(FuelMapLength, '\0');
+    // The chunks a failed write sent and nothing read back since: the ECU may
+    // hold them or not, so the next write sends them whatever LastEcuMap says.
+    std::array<bool, FuelMapChunkCount> EcuMapChunkUnknown {};
 
     QByteArray RpmAxis = QByteArray(RpmAxisLength, '\0');
     QByteArray InjTimeAxis = QByteArray(InjTimeAxisLength, '\0');

@@ -240,6 +240,33 @@ bool ecuHoldsAxes(const MapData& map, const QByteArray& rpmAxis, const QByteArra
            && heldRpmAxis == rpmAxis && heldInjTimeAxis == injTimeAxis;
 }
 
+// The axes dialog's text after its marker: the ECU may hold the new axes in part.
+constexpr int AxesMayBeHalfWrittenEntry = 17;
+
+void showAxesMayBeHalfWritten(CoreContext& state)
+{
+    const ClsLingue& dictionary = state.language.LanguageDictionary;
+    const int marker = dictionary.findEntry(QStringLiteral("[Frm_Assi]"), 0);
+    state.prompts.showMessage(state.edition.windowTitle,
+                              marker < 0 ? QString() : dictionary.currentText(marker + AxesMayBeHalfWrittenEntry),
+                              UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
+}
+
+// A failed axes write may have left the ECU on the new rpm vector under its
+// old map: it gets back the vectors it held. Where that cannot be done the
+// next connection reads what it holds (after a time-out, that of the next run).
+void settleFailedAxesWrite(CoreContext& state)
+{
+    const std::optional<MapData::AxesEditOrigin>& origin = state.map.AxesBeforeEdit;
+    if (!origin || PutBackMapAxes(state, origin->RpmAxisVector, origin->InjTimeAxisVector)) {
+        showRequestFailure(state, InstallerLogFailedEntry);
+        return;
+    }
+    showAxesMayBeHalfWritten(state);
+    if (state.session.LinkTimedOut == 0)
+        state.session.ConnectRequested = 1;
+}
+
 void writeMapAxes(Run& run)
 {
     CoreContext& state = run.state;
@@ -252,7 +279,7 @@ void writeMapAxes(Run& run)
     if (written)
         ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, -1);
     else
-        showRequestFailure(state, InstallerLogFailedEntry);
+        settleFailedAxesWrite(state);
     settleAxesEditOrigin(map, written);
     run.forms().FrmMatrix->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
     run.forms().FRM_VEPCarburazione->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);

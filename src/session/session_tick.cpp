@@ -12,6 +12,7 @@
 #include "session/live_polling.h"
 #include "session/offline_config_load.h"
 #include "session/request_codes.h"
+#include "session/request_executor.h"
 #include "config/core_context.h"
 #include "link/session_hooks.h"
 #include "forms/frm_misc_ops.h"
@@ -56,10 +57,24 @@ void refreshBlock3Edit(CoreContext& state)
         state.session.Block3Edit = *gas;
 }
 
+// A map edit posted for an ECU that stopped answering before its write ran
+// never reached it: the write fails with its box, as one the loss cut does,
+// rather than wait unseen through the search and then find the downloaded
+// map with nothing to send.
+void failMapWriteTheLostEcuNeverGot(CoreContext& state)
+{
+    const bool ecuLost = state.session.SessionState == SessionStates::Online && state.link.server.LinkStatus != 1;
+    if (!ecuLost || state.link.PendingRequest != REQ_WRITE_FUEL_MAP)
+        return;
+    state.link.PendingRequest = 0;
+    showRequestFailure(state, RequestFailedEntry);
+}
+
 void connect(CoreContext& state)
 {
     SessionData& session = state.session;
     session.ConnectRequested = 0;
+    failMapWriteTheLostEcuNeverGot(state);
     state.forms.MDIFrm->SetCaption(sessionCaption(state, false));
     session.SessionState = SessionStates::Connecting;
     ConnectEcu(state);

@@ -45,7 +45,7 @@ const struct {
     {"[Frm_Param]", "1-15 17-35"},
     {"[Frm_Matrix]", "6 7 9-20"},
     {"[Frm_Retta]", "1 2 4 5 7-9 11-13 15-18 20"},
-    {"[Frm_Assi]", "1-16"},
+    {"[Frm_Assi]", "1-17"},
     {"[Frm_AbilAutoAdat]", "1-5"},
     {"[Frm_EnterValue]", "1-3"},
     {"[Frm_AutoTuning]", "3 4 6-9 12 13 15-20 22-28 30-47 49-52"},

@@ -2,6 +2,8 @@
 
 #include "link/link_client.h"
 #include "base/hex.h"
+#include "session/request_codes.h"
+#include "session/request_executor.h"
 #include "transaction_fixture.h"
 
 namespace {
@@ -227,13 +229,18 @@ TEST_F(FuelMapTest, AChunkLeftUnsentByAFailedWriteGoesWithTheNextOne)
     EXPECT_EQ(static_cast<quint8>(ecu->map[300]), 0xEE);
 }
 
+// The ECU takes each frame but answers one with another command byte. The
+// program's map stays, and the next normal write of it, as Undo makes, leaves
+// the ECU holding exactly that map again.
 TEST_F(FuelMapTest, FailedWritesLeaveMapAndDescriptorAndRestoreTheMode)
 {
     // Forced: frames 0..4 chunks, 5 descriptor, 6..10 read-backs, 11 descriptor read.
     for (int frame = 0; frame < 12; ++frame) {
         SCOPED_TRACE(frame);
         freshEcu();
-        ecu->frameFaults.insert(frame, FakeEcuLink::Fault::WrongCommand);
+        connectMap();
+        const QByteArray shown = state.map.FuelMap;
+        ecu->frameFaults.insert(ecu->framesSoFar() + frame, FakeEcuLink::Fault::WrongCommand);
         QByteArray map(552, '\x03');
         QByteArray descriptor(16, '\x04');
 
@@ -243,6 +250,12 @@ TEST_F(FuelMapTest, FailedWritesLeaveMapAndDescriptorAndRestoreTheMode)
         EXPECT_EQ(descriptor, QByteArray(16, '\x04'));
         EXPECT_EQ(ecu->frames().size(), frame + 1);
         EXPECT_EQ(ecu->setModes(), (QList<int> {2, 1}));
+
+        ecu->requests.clear();
+        ASSERT_TRUE(WriteFuelMap(state, state.map.FuelMap, state.map.MapDescriptor, state.map.MapDescriptor, 0));
+        EXPECT_EQ(ecu->frameCommands().count(CMD_WRITE_MAP), std::min(frame + 1, 5));
+        EXPECT_EQ(ecu->map, shown);
+        EXPECT_EQ(state.map.FuelMap, shown);
     }
 }
 
@@ -351,6 +364,33 @@ TEST_F(FuelMapTest, FailedAxesTransferLeavesTheVectors)
         EXPECT_EQ(inj, QByteArray(180, '\x02'));
         EXPECT_EQ(ecu->setModes(), (QList<int> {2, 1}));
     }
+}
+
+// The link times out at the first injection-time half, after both rpm halves
+// went in: nothing more is sent, and after the time-out's box one says that
+// the axes may be half written.
+TEST_F(FuelMapTest, AnAxesWriteCutByALinkTimeOutSendsNothingMoreAndSaysTheAxesMayBeHalfWritten)
+{
+    MapData& map = state.map;
+    map.RpmAxis = kRpmAxis;
+    map.InjTimeAxis = kInjTimeAxis;
+    ASSERT_TRUE(ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, 0));
+    ecu->rpmVector = map.RpmAxisVector;
+    ecu->injVector = map.InjTimeAxisVector;
+    keepAxesEditOrigin(map, map.RpmAxis, map.InjTimeAxis);
+    map.RpmAxis[20] = static_cast<char>(static_cast<quint8>(map.RpmAxis[20]) + 3);
+    ecu->frameFaults.insert(2, FakeEcuLink::Fault::Silent);
+
+    state.link.PendingRequest = REQ_WRITE_MAP_AXES;
+    ExecuteRequest(state);
+
+    EXPECT_EQ(ecu->frameCommands(), (QList<int> {CMD_WRITE_RPM_AXIS, CMD_WRITE_RPM_AXIS, CMD_WRITE_TINJ_AXIS}));
+    EXPECT_EQ(ecu->setModes(), QList<int> {2});
+    EXPECT_EQ(shownTexts(), (QStringList {QStringLiteral("Error 007 - Time Out"), QStringLiteral("Axes 17")}));
+    EXPECT_NE(ecu->rpmVector, map.RpmAxisVector);
+    EXPECT_EQ(map.RpmAxis, kRpmAxis);
+    EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_EQ(state.session.ConnectRequested, 0);
 }
 
 TEST_F(FuelMapTest, AxesToVectorsFillsEachColumnRange)

@@ -187,6 +187,36 @@ TEST_F(TablesTest, AdaptiveTransfersWriteHalvesAndKeepTheReadBack)
     }
 }
 
+// The ECU takes the first half and then fails the second: it never got it,
+// or its answer came wrong. The table then holds what the ECU holds.
+TEST_F(TablesTest, AWriteWhoseSecondHalfFailsLeavesTheTableAsTheEcuHoldsIt)
+{
+    struct Case {
+        const char* name;
+        int (*transfer)(LinkContext&, QByteArray&, int, int);
+        int ecuTable;
+    };
+    const Case cases[] = {{"petrol", TransferAdaptivePetrolSamples, 1}, {"result", TransferAdaptiveResultMap, 3}};
+    for (const Case& c : cases) {
+        for (Fault fault : {Fault::EcuSilent, Fault::WrongCommand}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(static_cast<int>(fault));
+            freshEcu();
+            const QByteArray ecuBefore = ecu->adaptive[c.ecuTable];
+            QByteArray table(240, '\x33');
+            ecu->frameFaults.insert(1, fault);
+
+            EXPECT_EQ(c.transfer(state, table, -1, 0), LINK_RESULT_FAILED);
+
+            EXPECT_EQ(ecu->adaptive[c.ecuTable].left(120), QByteArray(120, '\x33'));
+            EXPECT_EQ(ecu->adaptive[c.ecuTable].mid(120),
+                      fault == Fault::EcuSilent ? ecuBefore.mid(120) : QByteArray(120, '\x33'));
+            EXPECT_EQ(table, ecu->adaptive[c.ecuTable]);
+            EXPECT_EQ(ecu->setModes(), (QList<int> {2, 1}));
+        }
+    }
+}
+
 TEST_F(TablesTest, ZeroWriteZeroesMemoryFirstEvenWhenTheEcuIsSilent)
 {
     ecu->frameFaults.insert(0, Fault::EcuSilent);

@@ -52,6 +52,10 @@ private:
         QByteArray text = "###\r\n#English&1&EN\r\n";
         for (int k = 0; k <= 400; ++k)
             text += "E" + QByteArray::number(k) + "\r\n";
+        // The axes dialog's section, whose entry k reads "Axes k".
+        text += "[Frm_Assi]\r\n";
+        for (int k = 1; k <= 17; ++k)
+            text += "Axes " + QByteArray::number(k) + "\r\n";
         ClsLingue& d = state.language.LanguageDictionary;
         d.setPathDizionario(writeFile(QStringLiteral("dmx.diz"), text));
         d.setPathAttualeLingua(writeFile(QStringLiteral("dmx.con"), "0\r\n"));

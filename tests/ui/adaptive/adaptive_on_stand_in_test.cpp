@@ -185,6 +185,29 @@ TEST_F(AdaptiveOnStandIn, SettingsLocksAndTheAdaptedMapReachTheEcu)
     EXPECT_TRUE(savePicture(shot, "adaptive", "adaptive_page_online"));
 }
 
+// The ECU refuses the result map's write: the page shows the map read back
+// from it, not the edit.
+TEST_F(AdaptiveOnStandIn, AResultMapWriteTheEcuRefusesShowsTheMapTheEcuHolds)
+{
+    ASSERT_TRUE(StandIn::waitFor([&] { return page->grid().TextMatrix(3, 2) == "1"; }, 20000));
+    const QByteArray held = state->tables.AdaptiveResultMap;
+    ASSERT_TRUE(program.standIn.writeControl("refused_commands = 68\r\n"));
+    StandIn::waitFor([] { return false; }, 400); // the stand-in looks at its control file ten times a second
+    ASSERT_TRUE(settled());
+    page->cmdabilmodificazione->click();
+    ASSERT_TRUE(page->cmdabilmodificazione->value()) << "edit mode refused";
+    page->grid().setSelection(3, 2, 3, 2);
+    clickAndServe([&] { page->cmdmapup->click(); });
+    ASSERT_EQ(page->grid().TextMatrix(3, 2), "2");
+    const qsizetype boxes = prompts.shown.size();
+
+    EXPECT_EQ(clickAndServe([&] { page->cmdscrivivalori->click(); }), 72);
+
+    EXPECT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(state->tables.AdaptiveResultMap, held);
+    EXPECT_TRUE(StandIn::waitFor([&] { return page->grid().TextMatrix(3, 2) == "1"; }, 5000));
+}
+
 TEST_F(AdaptiveOnStandIn, TheEcuLearnsInTheWorkingCellAndTheSampleIsAnnounced)
 {
     // The switch on gas and the ECU's map learning on, as the installer would.

@@ -1,3 +1,4 @@
+#include "link/ecu_frame.h"
 #include "link/link_client.h"
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
@@ -6,6 +7,7 @@
 #include "program/program_state.h"
 #include "support/test_pictures.h"
 #include "support/recording_prompts.h"
+#include "support/ecu_read_back.h"
 #include "support/stand_in.h"
 #include "ui/controls/slide_indicatore.h"
 #include "ui/controls/tachyonizer.h"
@@ -25,6 +27,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -127,6 +130,40 @@ TEST_F(DashboardWithStandIn, GaugesFollowTheEngineAndTheSwitchChangesTheFuel)
     shot.fill(Qt::black);
     window->render(&shot);
     EXPECT_TRUE(savePicture(shot, "dashboard", "home_page_online"));
+}
+
+// The ECU goes silent right after the switch's first block-2 write, which
+// raised the change flag; once it answers again the next switch lowers it.
+TEST_F(DashboardWithStandIn, AChangeFlagLeftByASwitchTheLinkCutIsLoweredByTheNextSwitch)
+{
+    constexpr int ChangeFlags = 2; // block 2; bit 0: the tool's change
+    RecordingLinkChannel& sent = standIn.requests();
+    const qsizetype mark = sent.requests.size();
+    bool silenced = false;
+    QTimer afterTheFlag;
+    afterTheFlag.setInterval(10);
+    QObject::connect(&afterTheFlag, &QTimer::timeout, [&] {
+        if (!silenced && sent.framesWithCommand(CMD_WRITE_BLK2, mark) == 1)
+            silenced = standIn.writeControl("silent_after_frames = 0\r\n");
+    });
+    afterTheFlag.start();
+    clickSwitch();
+    ASSERT_EQ(state->link.PendingRequest, 12);
+    Timer1_Timer(*state);
+    afterTheFlag.stop();
+    ASSERT_TRUE(silenced);
+    EXPECT_EQ(prompts.shown.size(), 1);
+    ASSERT_TRUE(standIn.writeControl("silent_after_frames = -1\r\n"));
+    ASSERT_TRUE(runUntil([&] { return state->session.SessionState == SessionStates::Online; }));
+    ASSERT_EQ(ecuBlockValues(*state, EcuBlockIndex::Settings)[ChangeFlags] & 1, 1);
+
+    clickSwitch();
+    ASSERT_EQ(state->link.PendingRequest, 12);
+    ASSERT_TRUE(runUntil([&] { return state->link.PendingRequest == 0; }));
+    const QList<qint32> settings = ecuBlockValues(*state, EcuBlockIndex::Settings);
+    EXPECT_EQ(settings[ChangeFlags] & 1, 0);
+    EXPECT_EQ(settings[1], 3); // on gas
+    EXPECT_EQ(prompts.shown.size(), 1);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "support/scratch_folder.h"
 #include "support/ecu_read_back.h"
 #include "support/full_level_login.h"
+#include "support/ecu_read_back.h"
 #include "support/stand_in_window.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/controls/lv_button.h"
@@ -104,6 +105,15 @@ protected:
         ASSERT_TRUE(matrix && line && changeover);
     }
 
+    // Online, with the full map page opened from the parameters bar.
+    void startOnTheFullMap(const QByteArray& startImage = {}, const QByteArray& moreSettings = {})
+    {
+        ASSERT_NO_FATAL_FAILURE(start(startImage, moreSettings));
+        ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
+        ASSERT_EQ(state->shell.CurrentPage, 12);
+        ASSERT_TRUE(settled());
+    }
+
     void logInAtTheFullLevel() { ::logInAtTheFullLevel(program); }
 
     void openFromTheBar(int index)
@@ -142,6 +152,13 @@ protected:
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Return);
         ASSERT_TRUE(done);
+    }
+
+    // The stand-in looks at its control file at most ten times a second.
+    void control(const QByteArray& lines)
+    {
+        ASSERT_TRUE(program.standIn.writeControl(lines));
+        QTest::qWait(400);
     }
 
     // A click the page may refuse while a request runs: the mailbox is free first.
@@ -463,8 +480,9 @@ TEST_F(MapPagesOnStandIn, TheSwitchFromTheLineToTheMapKeepsTheChangeoverTemperat
     EXPECT_EQ(changeover->combo(ChangeoverCombo::SwtchTemp)->currentText(), QStringLiteral("20"));
 }
 
-// How the ECU fails the rpm vector's write: its reply cut, or refused with
-// status FF.
+// How the ECU fails the axes write: the reply to an rpm or an injection-time
+// half cut, or that half refused with status FF. A failed injection-time half
+// comes after both rpm halves went in.
 struct AxesWriteFault {
     const char* name;
     QByteArray settings;
@@ -492,10 +510,7 @@ class FailedAxesWrite : public MapPagesOnStandIn, public ::testing::WithParamInt
 
 TEST_P(FailedAxesWrite, PutsBackTheAxesAndTheMapAndTheNextEditSendsOnlyItsCell)
 {
-    ASSERT_NO_FATAL_FAILURE(start(risingMapImage(), "[ecu_faults]\r\n" + GetParam().settings));
-    ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
-    ASSERT_EQ(state->shell.CurrentPage, 12);
-    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(startOnTheFullMap(risingMapImage(), "[ecu_faults]\r\n" + GetParam().settings));
     const QByteArray rpmAxis = state->map.RpmAxis;
     const QByteArray injTimeAxis = state->map.InjTimeAxis;
     const QByteArray map = state->map.FuelMap;
@@ -523,10 +538,76 @@ TEST_P(FailedAxesWrite, PutsBackTheAxesAndTheMapAndTheNextEditSendsOnlyItsCell)
     EXPECT_EQ(changedCells(map, state->map.FuelMap), theEdit);
 }
 
+// Up on the whole map, the ECU's first read-back answer cut: every chunk went
+// out, so Undo must send every chunk back.
+TEST_F(MapPagesOnStandIn, UndoAfterAMapWriteCutInItsReadBackGivesTheEcuTheMapThePageShows)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnTheFullMap());
+    const QByteArray before = state->map.FuelMap;
+    clickCell(1, 1);
+    QTableWidget* grid = matrix->GrdInj;
+    const QModelIndex corner = grid->model()->index(FuelMapRows, FuelMapColumns);
+    grid->scrollTo(corner);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, grid->visualRect(corner).center());
+    ASSERT_NO_FATAL_FAILURE(control("short_reply = 12:20\r\n"));
+    const qsizetype boxes = prompts.shown.size();
+    ASSERT_NO_FATAL_FAILURE(click(matrix->CmdUp));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    ASSERT_EQ(quint8(state->map.FuelMap[fuelMapIndex(FuelMapRows - 1, FuelMapColumns - 1)]),
+              quint8(before[fuelMapIndex(FuelMapRows - 1, FuelMapColumns - 1)]) + 1);
+
+    ASSERT_NO_FATAL_FAILURE(control("short_reply = 12:600\r\n"));
+    ASSERT_TRUE(matrix->CmdUndo->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(click(matrix->CmdUndo));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(changedCells(before, state->map.FuelMap), "");
+    EXPECT_EQ(changedCells(state->map.FuelMap, ecuFuelMap(*state)), "");
+}
+
+// The ECU stops answering as the installer steps one cell up: the live read
+// finds it silent before the cell's write runs. The write says it failed, as
+// one the loss cut does, and the ECU found again keeps its map.
+TEST_F(MapPagesOnStandIn, ACellWriteTheLostEcuNeverGotSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnTheFullMap());
+    const QByteArray before = state->map.FuelMap;
+    clickCell(5, 6);
+    const qsizetype boxes = prompts.shown.size();
+    bool stepped = false;
+    bool answering = false;
+    QTimer installer;
+    installer.setInterval(10);
+    QObject::connect(&installer, &QTimer::timeout, [&] {
+        const bool lostFound = state->session.ConnectRequested == 1
+                               && state->session.SessionState == SessionStates::Online;
+        if (!stepped && lostFound && state->link.PendingRequest == 0) {
+            QTest::mouseClick(matrix->CmdUp, Qt::LeftButton);
+            stepped = state->link.PendingRequest == REQ_WRITE_FUEL_MAP;
+        }
+        if (stepped && !answering && state->session.SessionState == SessionStates::Connecting)
+            answering = program.standIn.writeControl("silent_after_frames = -1\r\n");
+    });
+    installer.start();
+    ASSERT_NO_FATAL_FAILURE(control("silent_after_frames = 0\r\n"));
+    ASSERT_TRUE(StandIn::waitFor([&] { return answering; }, 20000));
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    installer.stop();
+    ASSERT_TRUE(settled());
+
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(29));
+    EXPECT_EQ(changedCells(before, state->map.FuelMap), "");
+    EXPECT_EQ(changedCells(before, ecuFuelMap(*state)), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    RpmVectorWrite, FailedAxesWrite,
-    ::testing::Values(AxesWriteFault {"ReplyCut", "short_reply = 4C:4\r\n"},
-                      AxesWriteFault {"Refused", "refused_commands = 4C\r\n"}),
+    AxesWrite, FailedAxesWrite,
+    ::testing::Values(AxesWriteFault {"RpmReplyCut", "short_reply = 4C:4\r\n"},
+                      AxesWriteFault {"RpmRefused", "refused_commands = 4C\r\n"},
+                      AxesWriteFault {"InjectionTimeReplyCut", "short_reply = 4F:4\r\n"},
+                      AxesWriteFault {"InjectionTimeRefused", "refused_commands = 4F\r\n"}),
     [](const ::testing::TestParamInfo<AxesWriteFault>& info) { return std::string(info.param.name); });
 
 // The installer leaves the session while the ECU takes the new rpm vector:
