@@ -92,10 +92,11 @@ void readObdTables(ProgramState& state)
     }
 }
 
+// A table read either leaves the table as it was or, on success, holds a
+// whole one.
 void requireTableOrUnchanged(int result, const QByteArray& table, const QByteArray& before, qsizetype length)
 {
-    if (result != 0 || table != before)
-        fuzz::require((result == 0 && table.size() == length) || table == before, "an adaptive table read half");
+    fuzz::require(table == before || (result == 0 && table.size() == length), "an adaptive table read in part");
 }
 
 void readAdaptiveTables(ProgramState& state)
