@@ -133,20 +133,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const Edition edition = makeFirstEdition();
     FuzzedDataProvider in(data, size);
     const int transaction = in.ConsumeIntegralInRange(0, 7);
-    SimEcu ecu = fuzz::sampleSimEcu();
-    ecu.setSampleIdentity(QLatin1String(in.PickValueInArray(SampleIdentities)));
-    // Waits of seconds pass in a few hundred pumps.
-    FakeClock clock(20'000.0);
-    SilentPrompts prompts;
-    ProgramState state(edition, clock, prompts);
-    fuzz::loadSampleDictionary(state.link);
+    const QString identity = QLatin1String(in.PickValueInArray(SampleIdentities));
+    fuzz::ProgramOnSimEcu program(in, identity);
+    ProgramState& state = program.state;
     QList<qsizetype> fieldCounts;
     for (const EcuBlock& block : state.link.EcuBlocks)
         fieldCounts.append(block.FieldTypes.size());
-    fuzz::connectSimEcu(state, ecu, in);
 
     switch (transaction) {
     case 0: identify(state); break;

@@ -17,12 +17,6 @@
 
 namespace {
 
-QByteArray consumeBytes(FuzzedDataProvider& in, size_t most)
-{
-    const std::string bytes = in.ConsumeRandomLengthString(most);
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
-}
-
 // What the serial port's reader makes of the bytes a device sends.
 std::optional<QByteArray> takeDeviceReply(QByteArray buffer)
 {
@@ -44,7 +38,7 @@ public:
     explicit DevicePort(FuzzedDataProvider& in) : in_(in) {}
     std::optional<QByteArray> exchange(const QByteArray&, int) override
     {
-        return takeDeviceReply(consumeBytes(in_, 300));
+        return takeDeviceReply(fuzz::consumeBytes(in_, 300));
     }
 
 private:
@@ -61,9 +55,9 @@ QByteArray programRequest(FuzzedDataProvider& in)
         // An ECU frame as the program sends it, so the simulated ECU answers.
         request.command = LINK_SEND_FRAME;
         const quint8 command = in.ConsumeIntegral<quint8>();
-        request.text = BuildEcuFrame(0x41, 0x02, command, consumeBytes(in, 250));
+        request.text = BuildEcuFrame(0x41, 0x02, command, fuzz::consumeBytes(in, 250));
     } else {
-        request.text = consumeBytes(in, 300);
+        request.text = fuzz::consumeBytes(in, 300);
     }
     const QByteArray record = encodeLinkRequest(request);
     fuzz::require(LinkServer::plausibleRequestHeader(record), "a request of the program taken for noise");
@@ -130,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (in.remaining_bytes() > 0) {
         QByteArray bytes;
         switch (in.ConsumeIntegralInRange(0, 5)) {
-        case 0: bytes = consumeBytes(in, 64); break;
+        case 0: bytes = fuzz::consumeBytes(in, 64); break;
         case 1: server.idle(); continue;
         default: bytes = programRequest(in); break;
         }

@@ -6,7 +6,6 @@
 #include "fuzz_support.h"
 
 #include "config/map_file_readers.h"
-#include "program/program_state.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -19,17 +18,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const Edition edition = makeFirstEdition();
     FuzzedDataProvider in(data, size);
-    const std::string file = in.ConsumeRandomLengthString(1 << 16);
-    const QString path = fuzz::writeScratch(QStringLiteral("preset.xmx"), QByteArray(file.data(), qsizetype(file.size())));
+    const QString path = fuzz::writeScratch(QStringLiteral("preset.xmx"), fuzz::consumeBytes(in, 1 << 16));
 
-    SimEcu ecu = fuzz::sampleSimEcu();
-    FakeClock clock(20'000.0);
-    SilentPrompts prompts;
-    ProgramState state(edition, clock, prompts);
-    fuzz::loadSampleDictionary(state.link);
-    fuzz::connectSimEcu(state, ecu, in);
+    fuzz::ProgramOnSimEcu program(in);
+    ProgramState& state = program.state;
 
     MapData& m = state.map;
     QByteArray map = m.FuelMap;

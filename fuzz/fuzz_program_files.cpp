@@ -79,13 +79,11 @@ void readManufacturers(const QByteArray& bytes)
 
 void checkFeatures(const QByteArray& bytes)
 {
-    static const Edition edition = makeFirstEdition();
     FakeClock clock;
     SilentPrompts prompts;
-    ProgramState state(edition, clock, prompts);
+    ProgramState state(fuzz::sampleEdition(), clock, prompts);
     FuzzedDataProvider in(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
-    const std::string id = in.ConsumeRandomLengthString(64);
-    const QByteArray identification(id.data(), qsizetype(id.size()));
+    const QByteArray identification = fuzz::consumeBytes(in, 64);
     const std::string rest = in.ConsumeRemainingBytesAsString();
     const QByteArray dictionary(rest.data(), qsizetype(rest.size()));
     state.startup.paths.MessageDictionaryPath = fuzz::writeScratch(QStringLiteral("SetObd.ini"), dictionary);

@@ -13,12 +13,6 @@
 
 namespace {
 
-QByteArray consumeBytes(FuzzedDataProvider& in, size_t most)
-{
-    const std::string bytes = in.ConsumeRandomLengthString(most);
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
-}
-
 void checkAnswer(const QByteArray& request, const SimAnswer& answer)
 {
     if (!answer.answered)
@@ -62,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (in.remaining_bytes() > 0) {
         now += in.ConsumeIntegralInRange(0, 200);
         if (in.ConsumeIntegralInRange(0, 7) == 0) {
-            feedStream(ecu, consumeBytes(in, 300), now);
+            feedStream(ecu, fuzz::consumeBytes(in, 300), now);
             continue;
         }
         const quint8 command = in.ConsumeIntegral<quint8>();
-        const QByteArray request = BuildEcuFrame(0x41, 0x02, command, consumeBytes(in, 250));
+        const QByteArray request = BuildEcuFrame(0x41, 0x02, command, fuzz::consumeBytes(in, 250));
         checkAnswer(request, ecu.handle(request, now));
     }
     return 0;

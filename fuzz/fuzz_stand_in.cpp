@@ -5,7 +5,6 @@
 #include "stand_in.h"
 
 #include "link/link_client.h"
-#include "link/link_context.h"
 #include "link/link_records.h"
 
 #include <memory>
@@ -41,10 +40,8 @@ std::optional<QByteArray> tamperedReply(FuzzedDataProvider& in, std::optional<QB
         if (reply && !reply->isEmpty())
             (*reply)[in.ConsumeIntegralInRange<qsizetype>(0, reply->size() - 1)] = char(in.ConsumeIntegral<quint8>());
         return reply;
-    case 3: {
-        const std::string bytes = in.ConsumeRandomLengthString(LINK_MAX_ECU_FRAME);
-        return QByteArray(bytes.data(), qsizetype(bytes.size()));
-    }
+    case 3:
+        return consumeBytes(in, LINK_MAX_ECU_FRAME);
     default:
         return reply;
     }
@@ -70,8 +67,12 @@ bool StandInChannel::write(const QByteArray& bytes, QString&)
     return true;
 }
 
-void connectSimEcu(LinkContext& state, SimEcu& ecu, FuzzedDataProvider& in)
+ProgramOnSimEcu::ProgramOnSimEcu(FuzzedDataProvider& in, const QString& identity)
+    : ecu(sampleSimEcu()), state(sampleEdition(), clock, prompts)
 {
+    if (!identity.isEmpty())
+        ecu.setSampleIdentity(identity);
+    loadSampleDictionary(state.link);
     state.link.server.channel = std::make_unique<StandInChannel>(ecu, state.clock, in);
     SendLinkCommand(state, LINK_OPEN_PORT, linkOpenPortText(0), state.link.PipeTimeout);
 }

@@ -8,6 +8,8 @@
 #include "sim_ecu.h"
 
 #include "base/clock.h"
+#include "base/user_prompts.h"
+#include "program/program_state.h"
 #include "instant_reply_channel.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -16,8 +18,6 @@
 #include <QString>
 
 #include <optional>
-
-struct LinkContext;
 
 namespace fuzz {
 
@@ -57,8 +57,15 @@ private:
     LinkServer server_;
 };
 
-// Puts the simulated ECU behind the state's link and opens port 0 on it,
-// as a connection leaves the link.
-void connectSimEcu(LinkContext& state, SimEcu& ecu, FuzzedDataProvider& in);
+// A program state on the sample dictionary with a copy of the sample
+// simulated ECU (of the given sample identity) behind its link, port 0 open
+// as a connection leaves it; waits of seconds pass in a few hundred pumps.
+struct ProgramOnSimEcu {
+    explicit ProgramOnSimEcu(FuzzedDataProvider& in, const QString& identity = QString());
+    SimEcu ecu;
+    FakeClock clock {20'000.0};
+    SilentPrompts prompts;
+    ProgramState state;
+};
 
 } // namespace fuzz
