@@ -68,7 +68,7 @@ int writeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data)
 }
 
 LinkModeSwitch::LinkModeSwitch(LinkContext& state)
-    : state_(state), savedMode_(state.link.server.LinkMode), exitWasRequested_(state.session.ExitRequested != 0)
+    : state_(state), savedMode_(state.link.server.LinkMode)
 {
 }
 
@@ -80,12 +80,6 @@ int LinkModeSwitch::restore()
 {
     if (!restored_) {
         restored_ = true;
-        // After a link time-out the program is closing; one more command would
-        // only wait out three more windows and show the time-out box again.
-        if (!exitWasRequested_ && state_.session.ExitRequested != 0) {
-            restoreResult_ = LINK_RESULT_FAILED;
-            return restoreResult_;
-        }
         restoreResult_ = SendLinkCommand(state_, LINK_SET_MODE, linkSetModeText(savedMode_), state_.link.PipeTimeout);
     }
     return restoreResult_;

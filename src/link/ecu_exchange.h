@@ -39,8 +39,8 @@ int writeEcuRequest(LinkContext& state, const QByteArray& frame, std::int64_t wi
 // A transaction of several frames runs in link mode 2 and gives the mode back
 // on every way out, failures included: restore() sends the saved mode once
 // (later calls return the first result), the destructor sends it when nobody
-// did. Once the link timed out inside the transaction (the exit request
-// rose) the mode is not sent any more.
+// did. After a link time-out nothing is sent (the link client refuses); a
+// close asked for meanwhile still gets the mode back.
 class LinkModeSwitch {
 public:
     explicit LinkModeSwitch(LinkContext& state);
@@ -59,7 +59,6 @@ public:
 private:
     LinkContext& state_;
     quint8 savedMode_;
-    bool exitWasRequested_;
     bool restored_ = false;
     int restoreResult_ = 0;
 };

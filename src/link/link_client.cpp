@@ -64,6 +64,7 @@ void timeOut(LinkContext& state)
     state.session.LinkLost = 1;
     state.session.ConnectRequested = 0;
     state.session.ExitRequested = 1;
+    state.session.LinkTimedOut = 1;
 }
 
 } // namespace
@@ -125,6 +126,8 @@ int SendLinkCommand(LinkContext& state, int command, const QByteArray& text, std
                     QByteArray& rawReply)
 {
     rawReply.clear();
+    if (state.session.LinkTimedOut != 0)
+        return LINK_RESULT_FAILED;
     LinkServerState& link = state.link.server;
     // A late or surplus reply to an earlier request must not answer this one.
     if (link.channel)

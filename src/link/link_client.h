@@ -38,7 +38,8 @@ int ParseLinkReply(LinkServerState& link, const QByteArray& raw, int& type, QByt
 // One transaction: writes the request and waits for its reply, each window
 // `windowUs` long. 0 ok, 1 to 3 a malformed reply, 4 time-out (three silent
 // windows) or send failure. `rawReply` receives the record as read, empty
-// when nothing was read.
+// when nothing was read. After a time-out nothing more is sent: every later
+// call fails at once.
 int SendLinkCommand(LinkContext& state, int command, const QByteArray& text, std::int64_t windowUs,
                     QByteArray& rawReply);
 int SendLinkCommand(LinkContext& state, int command, const QByteArray& text, std::int64_t windowUs);

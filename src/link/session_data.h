@@ -46,6 +46,10 @@ struct SessionData {
     quint8 ConnectRequested = 0;
     quint8 LinkLost = 0;
     quint8 ExitRequested = 0; // never lowered
+    // Raised by a link time-out, never lowered: the program closes after it,
+    // and every later link command would only wait out its windows and show
+    // the time-out box again, so none is sent.
+    quint8 LinkTimedOut = 0;
     quint8 AutoCalStartRequested = 0;
     quint8 FirmwareUpdatePhase = 0; // 1 start, 2 done
     quint8 LoggerOpenRequest = 0;

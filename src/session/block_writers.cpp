@@ -38,12 +38,10 @@ bool readAndStore(CoreContext& state, int block)
     return true;
 }
 
-// The failure step after a failed restore sends the saved mode once more,
-// unless the link has timed out meanwhile and the program is closing.
-void restoreAgain(CoreContext& state, quint8 savedMode, bool exitWasRequested)
+// The failure step after a failed restore sends the saved mode once more
+// (nothing goes out after a link time-out).
+void restoreAgain(CoreContext& state, quint8 savedMode)
 {
-    if (!exitWasRequested && state.session.ExitRequested != 0)
-        return;
     SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(savedMode), state.link.PipeTimeout);
 }
 
@@ -76,12 +74,11 @@ bool runBlockWriter(CoreContext& state, const WriterSpec& spec)
     if (!patches)
         return false;
     const quint8 savedMode = state.link.server.LinkMode;
-    const bool exitWasRequested = state.session.ExitRequested != 0;
     LinkModeSwitch mode(state);
     if (mode.enter() != LINK_RESULT_OK || !writeAndReadBack(state, spec, *patches))
         return false; // the switch gives the saved mode back
     if (mode.restore() != LINK_RESULT_OK) {
-        restoreAgain(state, savedMode, exitWasRequested);
+        restoreAgain(state, savedMode);
         return false;
     }
     if (spec.block == EcuBlockIndex::GasParameters) {

@@ -55,9 +55,10 @@ struct Run {
     Forms& forms() { return state.forms; }
     void refreshOpenPage(PageRefresh what) { RefreshOpenPage(state, what); }
     bool firstEdition() const { return state.edition.isFirst(); }
+    // After a link time-out its box has said it all.
     void check(bool ok, int entry = RequestFailedEntry)
     {
-        if (!ok)
+        if (!ok && state.session.LinkTimedOut == 0)
             showRequestFailure(state, entry);
     }
     void checkResult(int result, int entry = RequestFailedEntry) { check(result == 0, entry); }
@@ -703,6 +704,11 @@ void ExecuteRequest(CoreContext& state)
         dispatch(run);
     } catch (const std::exception&) {
         // A fault inside a run ends it at once, silently, with no follow-up.
+        state.link.PendingRequest = 0;
+        return;
+    }
+    // A request cut by a link time-out ends there: nothing follows it.
+    if (state.session.LinkTimedOut != 0) {
         state.link.PendingRequest = 0;
         return;
     }

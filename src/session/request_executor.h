@@ -15,6 +15,8 @@ inline constexpr int InstallerLogFailedEntry = 9;
 // after writes. Leaves PendingRequest at 0 or at the chained follow-up code
 // (20 -> 1, 23 -> 11, 56 -> 54 after a good acquisition, 86 -> 7 after a good
 // block-14 write). A code it does not know shows entry 29 and is dropped.
+// A link time-out ends the request as failed: no further command, no failure
+// box beside the time-out's own, no follow-up.
 void ExecuteRequest(CoreContext& state);
 
 // The failure box of a request: the dictionary entry in the current language.

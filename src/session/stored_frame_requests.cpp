@@ -55,13 +55,11 @@ qint32 sendResultTable(CoreContext& state, const QByteArray& cells)
 bool SendFrameAndStore(CoreContext& state, const QByteArray& frame)
 {
     const quint8 savedMode = state.link.server.LinkMode;
-    const bool exitWasRequested = state.session.ExitRequested != 0;
     LinkModeSwitch mode(state);
     if (mode.enter() != LINK_RESULT_OK || !storeSteps(state, frame))
         return false;
     if (mode.restore() != LINK_RESULT_OK) {
-        if (exitWasRequested || state.session.ExitRequested == 0)
-            SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(savedMode), state.link.PipeTimeout);
+        SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(savedMode), state.link.PipeTimeout);
         return false;
     }
     return true;

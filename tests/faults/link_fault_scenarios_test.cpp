@@ -2,6 +2,7 @@
 
 #include "link/ecu_frame.h"
 #include "session/block_writers.h"
+#include "session/request_codes.h"
 
 #include <QDirIterator>
 
@@ -91,6 +92,78 @@ TEST_F(LinkFaultScenario, SilenceInTheMiddleOfABlockWriteGivesErrorSevenThenOffl
     EXPECT_EQ(state->requests.Block2Patches, QList<ParamPatch> {SettingsPatch}) << "a failed write keeps its list";
     expectTimeOutClosesTheProgram();
 }
+
+// Where the link server falls silent, counted in the requests of a clean
+// connection; a request posted once online runs after them.
+struct SilentPoint {
+    const char* name;
+    std::function<int(const QList<LinkRequest>& clean, int downloadStart)> request;
+    qint32 postedRequest; // 0: the silence falls inside the connection
+};
+
+int firstFrameFrom(const QList<LinkRequest>& requests, int from)
+{
+    for (qsizetype i = from; i < requests.size(); ++i) {
+        if (requests[i].command == LINK_SEND_FRAME)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+class OneTimeOut : public LinkFaultScenario, public ::testing::WithParamInterface<SilentPoint> {};
+
+// One lost link, one box: nothing more goes to the link server once it has
+// timed out, neither the rest of the request or connection, nor a mode
+// restore, nor the going offline.
+TEST_P(OneTimeOut, ShowsErrorSevenOnceAndSendsNothingAfterIt)
+{
+    const SilentPoint& point = GetParam();
+    start();
+    connectOnline();
+    const QList<LinkRequest> clean = log->requests;
+    int downloadStart = 0;
+    for (qsizetype i = 0; i < clean.size(); ++i) {
+        if (clean[i].command == LINK_OPEN_PORT)
+            downloadStart = static_cast<int>(i) + 1;
+    }
+    const int silentFrom = point.request(clean, downloadStart);
+    quitStandIn();
+
+    start(faultAfter("silence", silentFrom));
+    if (point.postedRequest != 0) {
+        connectOnline();
+        state->link.PendingRequest = point.postedRequest;
+    }
+    Timer1_Timer(*state);
+    expectTimeOutClosesTheProgram();
+
+    ASSERT_GT(log->requests.size(), silentFrom);
+    EXPECT_EQ(log->requests[silentFrom].command, LINK_SEND_FRAME);
+    EXPECT_EQ(log->requests.size(), silentFrom + 1) << "commands went out after the time-out";
+    EXPECT_EQ(shownTexts().join(" | ").toStdString(), ErrorSeven.toStdString());
+    if (point.postedRequest != 0)
+        EXPECT_EQ(state->link.PendingRequest, 0) << "a follow-up was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cascade, OneTimeOut,
+    ::testing::Values(
+        SilentPoint {"AtTheIdentification",
+                     [](const QList<LinkRequest>& clean, int downloadStart) {
+                         return firstFrameFrom(clean, downloadStart);
+                     },
+                     0},
+        SilentPoint {"InTheMiddleOfTheDownload",
+                     [](const QList<LinkRequest>& clean, int downloadStart) {
+                         return (downloadStart + static_cast<int>(clean.size())) / 2;
+                     },
+                     0},
+        // Request 1 writes block 2, the map descriptor, blocks 14 and 3; the
+        // silence falls on block 2's write.
+        SilentPoint {"InTheMiddleOfRequestOne",
+                     [](const QList<LinkRequest>& clean, int) { return static_cast<int>(clean.size()) + 2; },
+                     REQ_WRITE_OBD_SETUP}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkFaultScenario, StandInKilledWhileOnlineGivesErrorSevenThenOfflineAndClose)
 {

@@ -444,6 +444,7 @@ protected:
         recorder_->fault = nullptr;
         state->session.ExitRequested = 0;
         state->session.LinkLost = 0;
+        state->session.LinkTimedOut = 0;
         state->session.ConnectRequested = 0;
         ASSERT_EQ(SendLinkCommand(*state, LINK_SET_MODE, linkSetModeText(1), state->link.PipeTimeout), 0);
         ASSERT_EQ(state->link.server.LinkMode, 1);

@@ -57,10 +57,7 @@ void setObdBlockValue(EcuBlock& block, int index, qint32 value)
 
 namespace {
 
-bool closingAfterTimeOut(const CoreContext& state)
-{
-    return state.session.LinkLost != 0 && state.session.ExitRequested != 0;
-}
+bool closingAfterTimeOut(const CoreContext& state) { return state.session.LinkTimedOut != 0; }
 
 } // namespace
 

@@ -35,9 +35,8 @@ bool carDidNotAnswer(const QByteArray& reply);
 // Sets a parameter the block has; a parameter beyond its field list is left out.
 void setObdBlockValue(EcuBlock& block, int index, qint32 value);
 
-// True once the link has timed out since the watch was made (the link-lost
-// and exit flags rose together): the program is closing, and every further
-// command would only wait out its windows and show the time-out box again.
+// True once the link has timed out since the watch was made: the program is
+// closing, and no further command goes out.
 class LinkTimeOutWatch {
 public:
     explicit LinkTimeOutWatch(const CoreContext& state);

@@ -22,12 +22,12 @@ constexpr int BlinkCount = 10;
 constexpr quint32 BlinkMask = 0xFF00FF;
 
 // Link mode 2 and the long reply time-out around one service. Once mode 2 is
-// set every way out sends the normal time-out and then the saved mode, unless
-// the link itself timed out.
+// set every way out sends the normal time-out and then the saved mode (the
+// link client sends nothing once the link itself timed out).
 class ScanExchange {
 public:
     explicit ScanExchange(CoreContext& state)
-        : state_(state), mode_(state), exitWasRequested_(state.session.ExitRequested != 0)
+        : state_(state), mode_(state)
     {
     }
     ~ScanExchange() { close(); }
@@ -72,17 +72,13 @@ public:
         closed_ = true;
         if (!modeSet_)
             return;
-        if (!linkTimedOut())
-            sendReplyTimeout(state_, normalReplyTimeoutMs(state_));
+        sendReplyTimeout(state_, normalReplyTimeoutMs(state_));
         mode_.restore();
     }
 
 private:
-    bool linkTimedOut() const { return !exitWasRequested_ && state_.session.ExitRequested != 0; }
-
     CoreContext& state_;
     LinkModeSwitch mode_;
-    bool exitWasRequested_;
     bool modeSet_ = false;
     bool closed_ = false;
     QByteArray address_;
