@@ -1,6 +1,7 @@
 #include "base/text_file.h"
 
 #include "base/file_helpers.h"
+#include "base/line_reader.h"
 #include "base/scrambled_form.h"
 
 #include <QFile>
@@ -16,7 +17,7 @@ std::optional<QStringList> readFileLines(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return SplitFileLines(QString::fromLatin1(file.readAll()));
+    return SplitFileLines(DecodeAnsiText(file.readAll()));
 }
 
 void showFileMessage(UserPrompts& prompts, const QString& text)
@@ -66,7 +67,8 @@ QStringList ReadScrambledTextFile(const QString& path, Clock& clock, UserPrompts
             showFileMessage(prompts, QStringLiteral("LINE WRONG %1").arg(i + 1));
             break;
         }
-        plain.append(*line);
+        // Each group holds one byte of the plain file, in the same code page.
+        plain.append(DecodeAnsiText(line->toLatin1()));
     }
     return plain;
 }

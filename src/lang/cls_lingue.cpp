@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -48,7 +49,7 @@ qint16 ClsLingue::IdLingua() const
         return -1;
     for (const QString& line : *lines)
         if (const auto v = numberOfLine(line))
-            return *v;
+            return std::max<qint16>(*v, -1); // names no language: not chosen
     return -1;
 }
 
@@ -105,7 +106,8 @@ bool ClsLingue::LoadDizionario()
             if (line.isEmpty())
                 continue;
             if (line == LanguageBlockMark) {
-                if (i + 1 >= lines->size())
+                // The count is 16-bit: a block beyond it would wrap it negative.
+                if (i + 1 >= lines->size() || languageCount_ == std::numeric_limits<qint16>::max())
                     break;
                 addLanguage((*lines)[++i]);
             } else if (languageCount_ >= 0 && table_[languageCount_].Entries.size() < 32767) {

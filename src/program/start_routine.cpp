@@ -34,13 +34,29 @@ void setPaths(ProgramState& state, const QString& programFolder)
     state.startup.config.DefaultCngPresetPath = state.startup.paths.DefaultCngPresetPath;
 }
 
-void loadLanguage(ProgramState& state, const StartEnvironment& environment)
+// A dictionary read whole that holds no language is damaged: the chooser
+// would have nothing to offer and the start would wait on it for ever.
+void showDictionaryWithoutLanguage(ProgramState& state)
+{
+    state.prompts.showMessage(state.edition.windowTitle + QStringLiteral(": Error"),
+                              QStringLiteral("The language dictionary \"%1\" holds no language: "
+                                             "the program cannot start.")
+                                  .arg(QDir::toNativeSeparators(state.startup.paths.LanguageDictionaryPath)),
+                              UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
+}
+
+bool loadLanguage(ProgramState& state, const StartEnvironment& environment)
 {
     const StartupPaths& paths = state.startup.paths;
     ClsLingue& dictionary = state.language.LanguageDictionary;
     dictionary.setPathDizionario(paths.LanguageDictionaryPath);
     dictionary.setPathAttualeLingua(paths.LanguageSelectionPath);
-    if (!dictionary.LoadDizionario()) {
+    const bool read = dictionary.LoadDizionario();
+    if (read && dictionary.UboundLingue() < 0) {
+        showDictionaryWithoutLanguage(state);
+        return false;
+    }
+    if (!read) {
         // Without it every caption is blank; the installer must learn why.
         state.prompts.showMessage(state.edition.windowTitle,
                                   QStringLiteral("The language dictionary \"%1\" is missing or cannot be read: "
@@ -49,6 +65,7 @@ void loadLanguage(ProgramState& state, const StartEnvironment& environment)
                                   UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
     }
     LoadFontSettings(paths.FontSettingsPath, state.language, environment.systemFont);
+    return true;
 }
 
 bool loadMessageDictionary(ProgramState& state)
@@ -148,7 +165,8 @@ bool Main(ProgramState& state, const StartEnvironment& environment)
     PrepareDataFolder(state.startup.paths, environment.documentsFolder);
     state.firmware.ReferenceFirmwareId = LoadFirmwareImage(state, state.session.HardwareGeneration);
     StartLinkServer(state, paths.ProgramFolder);
-    loadLanguage(state, environment);
+    if (!loadLanguage(state, environment))
+        return false;
     if (state.language.LanguageDictionary.IdLingua() == -1)
         state.forms.FrmLingua->ShowModal();
     state.language.QtTexts.useCurrentLanguage(state.language.LanguageDictionary);

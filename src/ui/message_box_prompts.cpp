@@ -32,6 +32,8 @@ UserPrompts::Answer MessageBoxPrompts::showMessage(const QString& title, const Q
                                                    Buttons buttons)
 {
     QMessageBox box(toQtIcon(icon), title, text, toQtButtons(buttons), QApplication::activeWindow());
+    // The texts name files and carry what the ECU and the dictionary hold.
+    box.setTextFormat(Qt::PlainText);
     // The user is answering, so the pointer must not stay an hourglass.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     const int result = box.exec();

@@ -88,7 +88,7 @@ TEST_F(TextFileTest, PlainLinesSplitAtCrLfOnly)
         {"a\r\n\r\nb\r\n", {"a", "", "b", ""}},
         {"", {}},
         {"\r\n", {"", ""}},
-        {"\xE4\xFF\x80", {QString::fromLatin1("\xE4\xFF\x80")}},
+        {"\xE4\xFF\x80", {QStringLiteral(u"\u00E4\u00FF\u20AC")}},
     };
     for (const Case& c : cases) {
         const QString path = write(c.content);
@@ -96,6 +96,18 @@ TEST_F(TextFileTest, PlainLinesSplitAtCrLfOnly)
         EXPECT_FALSE(IsScrambledTextFile(path, clock)) << c.content.toHex().constData();
         EXPECT_EQ(ReadDataFileLines(path, clock, prompts), c.lines) << c.content.toHex().constData();
     }
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(TextFileTest, BothFormsReadTheBytesInTheWindowsCodePage)
+{
+    const QByteArray plain = "[Tipo]\r\n0\x96" "90 \x80 \x92\xE4\x84\x93";
+    const QStringList expected {QStringLiteral("[Tipo]"), QStringLiteral(u"0\u201390 \u20AC \u2019\u00E4\u201E\u201C")};
+    ScrambleWriter writer(3);
+    const QString paths[] {write(plain, QStringLiteral("plain.ini")),
+                           write(*writer.encodeFile(plain), QStringLiteral("scrambled.ini"))};
+    for (const QString& path : paths)
+        EXPECT_EQ(ReadDataFileLines(path, clock, prompts), expected) << path.toStdString();
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 

@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CurrentLanguageTest,
                                            CurrentLanguageCase {"2\r\n", 2},
                                            CurrentLanguageCase {"English\r\n2\r\n", 2},
                                            CurrentLanguageCase {"1.5\r\n", 2}, CurrentLanguageCase {"none\r\n", -1},
-                                           CurrentLanguageCase {"", -1}));
+                                           CurrentLanguageCase {"", -1}, CurrentLanguageCase {"-2\r\n", -1},
+                                           CurrentLanguageCase {"-40000\r\n", -1}));
 
 TEST_F(ClsLingueTest, SettingTheLanguageRewritesOnlyAnExistingFile)
 {

@@ -145,4 +145,29 @@ TEST(ShippedScanFiles, ReadWithoutFaultsAndHoldWhatTheToolNeeds)
     EXPECT_EQ(infos[1].Names.value(0), "VIN");
 }
 
+// Read as the window reads them, the German names keep their umlauts.
+TEST(ShippedScanFiles, GermanNamesAreWrittenWithTheirUmlauts)
+{
+    const std::optional<QString> pids = ReadScanTextFile(sourcePath("/install/lng/PIDs$01$02.ini"));
+    ASSERT_TRUE(pids.has_value());
+    const qint32 german = ScanLanguageColumnFromText(*pids, "DE");
+    const PidDictionaryRead read = ReadPidDictionaryText(*pids, QLocale::c());
+    const auto germanName = [&](int pid) {
+        for (const PidEntry& e : read.table)
+            if (e.Pid == pid)
+                return e.Names.value(german);
+        return QString();
+    };
+    EXPECT_EQ(germanName(0x05), QStringLiteral(u"K\u00fchlmitteltemperatur"));
+    EXPECT_EQ(germanName(0x0E), QStringLiteral(u"Z\u00fcndzeitpunkt"));
+    EXPECT_EQ(germanName(0x31), QStringLiteral(u"Strecke seit L\u00f6schen"));
+    EXPECT_EQ(germanName(0x42), QStringLiteral(u"Steuerger\u00e4tespannung"));
+
+    const std::optional<QString> infoText = ReadScanTextFile(sourcePath("/install/lng/INFO_DESC.OBD"));
+    ASSERT_TRUE(infoText.has_value());
+    const InfoTypeTable infos = ReadInfoTypeText(*infoText);
+    ASSERT_EQ(infos.size(), 6);
+    EXPECT_EQ(infos[5].Names.value(german), QStringLiteral(u"Kalibrierungspr\u00fcfnummer (CVN)"));
+}
+
 } // namespace

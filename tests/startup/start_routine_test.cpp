@@ -114,10 +114,17 @@ protected:
         root = dir.filePath(QString::fromLatin1(GetParam().program));
         ASSERT_TRUE(copyTree(stagePath("/") + GetParam().program, root));
         QDir().mkpath(documents());
-        state = std::make_unique<ProgramState>(edition, clock, prompts);
         splash = std::make_unique<RecordingSplash>(log);
-        chooser = std::make_unique<RecordingChooser>(log, *state);
         mainWindow = std::make_unique<RecordingMainWindow>(log);
+        makeState();
+    }
+
+    // A fresh program state; the earlier one ends its stand-in.
+    void makeState()
+    {
+        state.reset();
+        state = std::make_unique<ProgramState>(edition, clock, prompts);
+        chooser = std::make_unique<RecordingChooser>(log, *state);
         state->forms.FrmPrima = splash.get();
         state->forms.FrmLingua = chooser.get();
         state->forms.MDIFrm = mainWindow.get();
@@ -230,6 +237,36 @@ TEST_P(StartRoutineTest, ChooserIsShownBeforeTheMessageDictionaryWhenNoLanguageI
     EXPECT_EQ(state->language.LanguageDictionary.IdLingua(), 1);
     // Qt's own dialogs speak the chosen language.
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+}
+
+TEST_P(StartRoutineTest, ANegativeLanguageIndexCountsAsNotChosen)
+{
+    writeFile(languageSelection(), "-2\r\n");
+    ASSERT_TRUE(Main(*state, environment()));
+    EXPECT_EQ(log.calls.value(1), "chooser shown, 0 blocks");
+    EXPECT_EQ(state->language.LanguageDictionary.IdLingua(), 1);
+}
+
+// An empty file, another file, one cut before its first language's header.
+TEST_P(StartRoutineTest, ADictionaryWithoutALanguageEndsTheStartWithAMessage)
+{
+    const QByteArray contents[] {"", "[Var]\r\nPetrol time\r\n15\r\n", "\r\n###"};
+    for (const QByteArray& content : contents) {
+        SCOPED_TRACE(content.toStdString());
+        makeState();
+        log.calls.clear();
+        prompts.shown.clear();
+        writeFile(languageDictionary(), content);
+        QFile::remove(languageSelection());
+        EXPECT_FALSE(Main(*state, environment()));
+        EXPECT_FALSE(log.calls.contains(QStringLiteral("main window loaded")));
+        EXPECT_FALSE(log.calls.join(u' ').contains(QStringLiteral("chooser shown")));
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown.last().icon, UserPrompts::Icon::Critical);
+        const QString& text = prompts.shown.last().text;
+        EXPECT_EQ(text.count(edition.languageDictionaryFile), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("holds no language"))) << text.toStdString();
+    }
 }
 
 TEST_P(StartRoutineTest, ChooserIsShownOnFirstUseWithoutSelectionFile)

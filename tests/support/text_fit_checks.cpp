@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QRadioButton>
@@ -139,6 +140,13 @@ QStringList overlappingTexts(QWidget& root)
                 continue;
             if (a.intersects(drawnTextRect(labels[j]).adjusted(1, 1, -1, -1)))
                 found << describe(labels[i]) + QStringLiteral(" runs into ") + describe(labels[j]);
+        }
+        // A list box draws its text and its arrow over its whole box.
+        for (const QComboBox* list : root.findChildren<QComboBox*>()) {
+            if (!list->isVisible() || formOf(list) != formOf(labels[i]))
+                continue;
+            if (a.intersects(QRect(list->mapTo(list->window(), QPoint(0, 0)), list->size())))
+                found << describe(labels[i]) + QStringLiteral(" runs into ") + describe(list);
         }
     }
     return found;

@@ -10,5 +10,6 @@ class QWidget;
 
 // The shown controls below the root (and the root) whose text does not fit.
 QStringList misfitTexts(QWidget& root);
-// The shown labels below the root whose texts run into each other.
+// The shown labels below the root whose texts run into each other or into a
+// shown list box of their form.
 QStringList overlappingTexts(QWidget& root);

@@ -27,7 +27,7 @@ QStringList numberEntry(const NumberPid& p)
 {
     return {QStringLiteral("[%1]").arg(QLatin1String(p.header)),
             QStringLiteral("NOME_EN=") + QLatin1String(p.en),
-            QStringLiteral("NOME_DE=") + QLatin1String(p.de),
+            QStringLiteral("NOME_DE=") + QString::fromUtf8(p.de),
             QStringLiteral("PID=&H") + QStringLiteral("%1").arg(p.pid, 2, 16, QLatin1Char('0')).toUpper(),
             QStringLiteral("MASK=") + QLatin1String(p.mask),
             QStringLiteral("FNCT=") + QLatin1String(p.function),
@@ -55,7 +55,7 @@ QByteArray samplePidDictionary()
               "METRIC=,_#_", ""};
     const NumberPid numbers[] = {
         {"PID04", 0x04, "Calculated load", "Berechnete Last", "0xFF000000", "RAP_SNG,0,100/255", ",0_%_"},
-        {"PID05", 0x05, "Coolant temperature", "Kuehlmitteltemperatur", "0xFF000000", "RAP_INT,-40,1", ",_C_"},
+        {"PID05", 0x05, "Coolant temperature", "Kühlmitteltemperatur", "0xFF000000", "RAP_INT,-40,1", ",_C_"},
         {"PID06", 0x06, "Short term fuel trim 1", "Kurzzeit-Trimm 1", "0xFF000000", "RAP_SNG,-100,100/128", ",0_%_"},
         {"PID07", 0x07, "Long term fuel trim 1", "Langzeit-Trimm 1", "0xFF000000", "RAP_SNG,-100,100/128", ",0_%_"},
         {"PID08", 0x08, "Short term fuel trim 2", "Kurzzeit-Trimm 2", "0xFF000000", "RAP_SNG,-100,100/128", ",0_%_"},
@@ -63,7 +63,7 @@ QByteArray samplePidDictionary()
         {"PID0B", 0x0B, "Manifold pressure", "Saugrohrdruck", "0xFF000000", "RAP_INT,0,1", ",_kPa_"},
         {"PID0C", 0x0C, "Engine speed", "Motordrehzahl", "0xFFFF0000", "RAP_SNG,0,1/4", ",_rpm_"},
         {"PID0D", 0x0D, "Vehicle speed", "Geschwindigkeit", "0xFF000000", "RAP_INT,0,1", ",_km/h_"},
-        {"PID0E", 0x0E, "Timing advance", "Zuendzeitpunkt", "0xFF000000", "RAP_SNG,-64,1/2", ",0_deg_"},
+        {"PID0E", 0x0E, "Timing advance", "Zündzeitpunkt", "0xFF000000", "RAP_SNG,-64,1/2", ",0_deg_"},
         {"PID0F", 0x0F, "Intake air temperature", "Ansauglufttemperatur", "0xFF000000", "RAP_INT,-40,1", ",_C_"},
         {"PID10", 0x10, "Air flow rate", "Luftmasse", "0xFFFF0000", "RAP_SNG,0,1/100", ",00_g/s_"},
         {"PID11", 0x11, "Throttle position", "Drosselklappe", "0xFF000000", "RAP_SNG,0,100/255", ",0_%_"},
@@ -73,9 +73,9 @@ QByteArray samplePidDictionary()
         {"PID15_T", 0x15, "O2 sensor 2 trim", "Lambdasonde 2 Trimm", "0x00FF0000", "RAP_SNG,-100,100/128", ",0_%_"},
         {"PID1C", 0x1C, "OBD standard", "OBD-Norm", "0xFF000000", "RAP_INT,0,1", ",_#_"},
         {"PID21", 0x21, "Distance with MIL on", "Strecke mit MIL", "0xFFFF0000", "RAP_INT,0,1", ",_km_"},
-        {"PID31", 0x31, "Distance since codes cleared", "Strecke seit Loeschen", "0xFFFF0000", "RAP_INT,0,1", ",_km_"},
+        {"PID31", 0x31, "Distance since codes cleared", "Strecke seit Löschen", "0xFFFF0000", "RAP_INT,0,1", ",_km_"},
         {"PID33", 0x33, "Barometric pressure", "Luftdruck", "0xFF000000", "RAP_INT,0,1", ",_kPa_"},
-        {"PID42", 0x42, "Control module voltage", "Steuergeraetespannung", "0xFFFF0000", "RAP_SNG,0,1/1000", ",00_V_"},
+        {"PID42", 0x42, "Control module voltage", "Steuergerätespannung", "0xFFFF0000", "RAP_SNG,0,1/1000", ",00_V_"},
         {"PID46", 0x46, "Ambient air temperature", "Umgebungstemperatur", "0xFF000000", "RAP_INT,-40,1", ",_C_"},
     };
     for (const NumberPid& p : numbers)
@@ -110,12 +110,12 @@ QByteArray sampleInfoTypes()
                               {"CALID count", "Anzahl CALID"},
                               {"Calibration ID (CALID)", "Kalibrierungskennung (CALID)"},
                               {"CVN count", "Anzahl CVN"},
-                              {"Calibration verification number (CVN)", "Kalibrierungspruefnummer (CVN)"}};
+                              {"Calibration verification number (CVN)", "Kalibrierungsprüfnummer (CVN)"}};
     QStringList lines;
     for (int i = 0; i < 6; ++i) {
         lines << QStringLiteral("[INFO%1]").arg(i + 1) << QStringLiteral("INFOTYPE=%1").arg(i + 1)
               << QStringLiteral("NOME_EN=") + QLatin1String(names[i][0])
-              << QStringLiteral("NOME_DE=") + QLatin1String(names[i][1]) << QString();
+              << QStringLiteral("NOME_DE=") + QString::fromUtf8(names[i][1]) << QString();
     }
     return crlfFile(lines);
 }

@@ -41,8 +41,9 @@ void liveData(QList<qint32>& v)
 void settings(QList<qint32>& v)
 {
     put(v, 3, {12, 3});
-    put(v, 7, {40});
-    put(v, 9, {100});
+    // An interval both service lists offer, 60 hours from the next service.
+    put(v, 7, {940});
+    put(v, 9, {1000});
 }
 
 void gasParameters(QList<qint32>& v, Fuel fuel)
@@ -53,8 +54,9 @@ void gasParameters(QList<qint32>& v, Fuel fuel)
     for (int i = 0; i < SampleCylinders; ++i)
         put(v, 16 - i, {1});
     put(v, 25, {1, 0, 0, 200, 400, 600, 800, 1023});
+    // Value 54, the Euro 6 minimum on-time, at its floor: value 36 and the pedestal the lists ship.
     put(v, 33, {cng ? 0x20 : 0x00, 200, 65535, 2000, 1638375, 1, 600, 3000, 0, 1, 0, 10, 20, 0, 1, 5, 30, 0, 5, 20,
-                5, 2000, 0, 40});
+                5, 2248, 0, 40});
 }
 
 void changeoverDelays(QList<qint32>& v)

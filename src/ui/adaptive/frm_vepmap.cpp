@@ -23,6 +23,7 @@
 #include "ui/pictures/svg_picture.h"
 #include "ui/looks/looks.h"
 #include "forms/mdi_frm_ops.h"
+#include "ui/controls/plain_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -523,11 +524,11 @@ void FRM_VEPMap::CaricaLingua()
     editTips_ = {text(30), text(31)};
     // A caption that may be cut short shows in full as its tooltip.
     for (int i = 0; i < 7; ++i)
-        expertLabels[i]->setToolTip(text(37 + i));
+        setPlainToolTip(*expertLabels[i], text(37 + i));
     const std::pair<QWidget*, int> tips[] {
         {cmdbloccarisult, 27}, {cmdliberarisult, 28}, {cmdescirisult, 29}, {cmdresetistogram, 44}};
     for (const auto& [w, n] : tips)
-        w->setToolTip(text(n));
+        setPlainToolTip(*w, text(n));
     const int tuning = d.findEntry(QStringLiteral("[Frm_Tuning]"), 0);
     hoursExtraItem_ = tuning >= 0 ? d.currentText(tuning + 21) : QString();
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
@@ -816,11 +817,11 @@ void FRM_VEPMap::GestioneMAP()
     const QString& caption = adaptivityTexts_[on ? 1 : 0];
     if (cmdattivaadattativita->caption() != caption) {
         cmdattivaadattativita->setCaption(caption);
-        cmdattivaadattativita->setToolTip(caption);
+        setPlainToolTip(*cmdattivaadattativita, caption);
     }
     const auto tip = [](QWidget* w, const QString& t) {
         if (w->toolTip() != t)
-            w->setToolTip(t);
+            setPlainToolTip(*w, t);
     };
     tip(cmdcambiacolorazione, colouringTips_[cmdcambiacolorazione->value() ? 0 : 1]);
     tip(CHK_Audio, soundTips_[CHK_Audio->value() ? 1 : 0]);

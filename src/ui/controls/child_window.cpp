@@ -1,5 +1,7 @@
 #include "ui/controls/child_window.h"
 
+#include "ui/controls/plain_text.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
@@ -18,6 +20,7 @@ ChildWindow::ChildWindow(QWidget* parent) : QFrame(parent)
     bar.setColor(QPalette::WindowText, Qt::white);
     captionBar_->setPalette(bar);
     captionText_ = new QLabel(captionBar_);
+    showPlainText(*captionText_);
     captionText_->setPalette(bar);
     closeBox_ = new QToolButton(captionBar_);
     closeBox_->setText(QStringLiteral("\u2715"));

@@ -1,6 +1,7 @@
 #include "ui/controls/design_table.h"
 
 #include "lang/cls_lingue.h"
+#include "ui/controls/plain_text.h"
 #include "ui/controls/text_fit.h"
 
 #include <QComboBox>
@@ -86,7 +87,7 @@ void DesignCaptions::load(const ClsLingue& dictionary) const
         const int marker = markerLine(c.text);
         const QString text = marker < 0 ? QString() : dictionary.currentText(marker + c.text.offset);
         if (c.text.toolTip)
-            c.control->setToolTip(text);
+            setPlainToolTip(*c.control, text);
         else if (auto* edit = qobject_cast<QLineEdit*>(c.control))
             edit->setText(text);
         else
@@ -118,6 +119,8 @@ QWidget* DesignBuilder::make(const DesignLook& look, QWidget* parent) const
 
 void DesignBuilder::place(QWidget* control, const Placing& placing)
 {
+    if (auto* label = qobject_cast<QLabel*>(control))
+        showPlainText(*label);
     if (!placing.name.isEmpty()) {
         control->setObjectName(placing.name);
         named_.insert(placing.name, control);

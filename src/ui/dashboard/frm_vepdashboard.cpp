@@ -112,8 +112,10 @@ QList<DesignRow<FRM_VEPDashBoard>> FRM_VEPDashBoard::designTable()
          << caption(slot(&F::LABSXL, 5, "LABSXL"), "Bank #2(%)", {0, 780, 915, 615}, 8.25, centred).in("FRM_5")
          << value(slot(&F::LABDXL, 5, "LABDXL"), "-2,3", {900, 780, 615, 615}, 9).in("FRM_5")
          << value(slot(&F::LABDXL, 6, "LABDXL"), "4,2", {1500, 780, 615, 615}, 9).in("FRM_5")
-         // Ends at the panel's edge: beyond it a longer text would be cut.
-         << caption(slot(&F::LABDIDA, "LABDIDA"), "Veloce% / Lento%", {720, 510, 1335, 315}, 6.75, centred)
+         // Ends at the panel's edge: beyond it a longer text would be cut. One
+         // line, which the divider leads into; a second would straddle it.
+         << caption(slot(&F::LABDIDA, "LABDIDA"), "Veloce% / Lento%", {720, 510, 1335, 315}, 6.75,
+                    DesignFlags::Centre)
                 .in("FRM_5")
          << divider("FRM_5", {0, 660, 735, 15});
     // Frame 6: instant corrections.

@@ -14,6 +14,7 @@
 #include "ui/startup/form_helpers.h"
 #include "forms/frm_expert_ops.h"
 #include "forms/mdi_frm_ops.h"
+#include "ui/controls/plain_text.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -417,7 +418,7 @@ void FRM_VEPMain::AggiornaParametriObd()
             continue;
         setTextIfDifferent(*labels[k], panel[k]->text);
         if (panel[k]->toolTip)
-            labels[k]->setToolTip(*panel[k]->toolTip);
+            setPlainToolTip(*labels[k], *panel[k]->toolTip);
     }
 }
 

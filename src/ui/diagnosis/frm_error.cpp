@@ -17,6 +17,7 @@
 #include "forms/mdi_frm_ops.h"
 #include "ui/pictures/svg_picture.h"
 #include "ui/looks/looks.h"
+#include "ui/controls/plain_text.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -207,7 +208,7 @@ void FrmError::CaricaLingua()
     setFittedText(LblService, t.serviceCaption);
     setFittedText(LblToService, t.toServiceCaption);
     for (LvButton* b : {CmdTGas, CmdTPetrol, CmdToService})
-        b->setToolTip(t.buttonTip);
+        setPlainToolTip(*b, t.buttonTip);
     if (page_.rebuildRows()) {
         fillRows();
         for (int c = 0; c < 4; ++c)

@@ -11,6 +11,7 @@
 #include "forms/frm_wizard_ops.h"
 #include "forms/mdi_frm_ops.h"
 #include "ui/pictures/svg_picture.h"
+#include "ui/controls/plain_text.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -203,7 +204,7 @@ void FRM_VEPDiagnosi::showReference(QLabel* target, const Reference& reference)
     if (target->property("shownTip").toString() == reference.tip && target->property("shown").toBool())
         return;
     target->setPixmap(reference.picture);
-    target->setToolTip(reference.tip);
+    setPlainToolTip(*target, reference.tip);
     target->setProperty("shownTip", reference.tip);
     target->setProperty("shown", true);
 }

@@ -13,6 +13,7 @@
 #include "ui/logger/logger_picture.h"
 #include "ui/startup/form_helpers.h"
 #include "forms/mdi_frm_ops.h"
+#include "ui/controls/plain_text.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -369,6 +370,7 @@ QLabel* FrmLogger::timeLabel(int index)
 {
     while (LblRifTempo.size() <= index) {
         auto* label = new QLabel(Pct);
+        showPlainText(*label);
         label->setObjectName(QStringLiteral("LblRifTempo_%1").arg(LblRifTempo.size()));
         paintLabel(label, 0x000000, 0xFFFFFF);
         label->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "ui/map/line_plot_widget.h"
 
 #include "ui/controls/windows_color.h"
+#include "ui/controls/plain_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,7 +81,7 @@ void LinePlotWidget::setMinimumOpening(const TwipsBand& band, const QString& tex
 {
     band_ = band;
     bandText_ = text;
-    setToolTip(tooltip);
+    setPlainToolTip(*this, tooltip);
     update();
 }
 

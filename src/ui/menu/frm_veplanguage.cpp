@@ -9,6 +9,7 @@
 #include "ui/startup/form_helpers.h"
 #include "ui/pictures/svg_picture.h"
 #include "forms/mdi_frm_ops.h"
+#include "ui/controls/plain_text.h"
 
 #include <QApplication>
 #include <QFontDialog>
@@ -100,7 +101,7 @@ void FRM_VEPLanguage::CaricaLingua()
         const QPixmap picture = icon.isEmpty() ? QPixmap() : QPixmap(icon);
         button->setPicture(picture);
         button->setCaption(picture.isNull() ? dictionary.NomeLingua(i) : QString());
-        button->setToolTip(dictionary.NomeLingua(i));
+        setPlainToolTip(*button, dictionary.NomeLingua(i));
         button->show();
         if (i == current) {
             LoadingFlag = -1;

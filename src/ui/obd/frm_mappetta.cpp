@@ -9,6 +9,7 @@
 #include "ui/controls/grid_selection.h"
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
+#include "ui/controls/plain_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -331,7 +332,7 @@ void FrmMappetta::AggiornaParametriObdMappettaSatellite()
         QLabel* label = liveLabels_[std::size_t(i)];
         setFittedText(label, labels[std::size_t(i)].caption);
         if (labels[std::size_t(i)].toolTip)
-            label->setToolTip(*labels[std::size_t(i)].toolTip);
+            setPlainToolTip(*label, *labels[std::size_t(i)].toolTip);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "forms/frm_obd_mobile_ops.h"
 #include "forms/frm_tester_ops.h"
 #include "forms/mdi_frm_ops.h"
+#include "ui/controls/plain_text.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -700,7 +701,7 @@ void FrmObd::AggiornaParametriObd()
     for (int b = 0; b < 2; ++b) {
         setText(status[b], v.status[b]);
         if (v.statusTip[b])
-            status[b]->setToolTip(*v.statusTip[b]);
+            setPlainToolTip(*status[b], *v.statusTip[b]);
     }
     QLabel* trims[4] {LblPidVal06, LblPidVal07, LblPidVal08, LblPidVal09};
     for (int t = 0; t < 4; ++t) {

@@ -21,6 +21,7 @@
 #include "forms/frm_replay_ops.h"
 #include "forms/mdi_frm_ops.h"
 #include "ui/pictures/svg_picture.h"
+#include "ui/controls/plain_text.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -251,7 +252,7 @@ void FrmMisc::ElencaSelezionaLingue()
         const QPixmap picture = icon.isEmpty() ? QPixmap() : QPixmap(icon);
         flag->setPicture(picture);
         flag->setCaption(picture.isNull() ? dictionary.NomeLingua(i) : QString());
-        flag->setToolTip(dictionary.NomeLingua(i));
+        setPlainToolTip(*flag, dictionary.NomeLingua(i));
         setFittedText(option, dictionary.NomeLingua(i));
         option->show();
         flag->show();

@@ -7,6 +7,7 @@
 #include "access/access_passwords.h"
 #include "editions/edition.h"
 #include "forms/page_ids.h"
+#include "lang/cls_lingue.h"
 #include "link/correction_line.h"
 #include "link/ecu_block.h"
 #include "link/map_data.h"
@@ -25,6 +26,7 @@
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/frm_vepmenutopex.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -80,8 +82,12 @@ protected:
         lastPhase = phase;
         if (page->cmd_retta->isVisible())
             page->cmd_retta->click();
+        if (shownMessages.value(phase).value(shownMessages.value(phase).size() - 1) != page->LblCalMsg->text())
+            shownMessages[phase].append(page->LblCalMsg->text());
         return phase;
     }
+    // What the message line showed in each phase, in order.
+    QHash<qint32, QStringList> shownMessages;
     bool runEnded() const;
 
     void logInAtTheFullLevel() { ::logInAtTheFullLevel(program); }
@@ -203,6 +209,18 @@ TEST_F(CalibrationOnStandIn, ARunStartedFromThePageIsConfirmedAndStored)
     ASSERT_TRUE(waitFor([&] { return pictured && runEnded(); }, 180000));
     EXPECT_EQ(blockValue(*state, ProductionData, 7) & 0x0F, 5); // marked as calibrated
     EXPECT_EQ(state->link.server.LinkMode, 0);
+
+    // The idle phases speak only of the fuel the engine runs on: petrol while
+    // its own times are sampled, gas while the gas is set at idle.
+    const ClsLingue& dictionary = state->language.LanguageDictionary;
+    const int strip = dictionary.findEntry(QStringLiteral("[Start_VEP_DASHBOARD]"), 0);
+    const QString petrol = dictionary.currentText(strip + 2), gas = dictionary.currentText(strip + 3);
+    ASSERT_FALSE(petrol.isEmpty() || gas.isEmpty());
+    for (const auto& [phase, otherFuel] : {std::pair {3, gas}, std::pair {6, petrol}}) {
+        ASSERT_FALSE(shownMessages.value(phase).isEmpty()) << phase;
+        for (const QString& message : shownMessages.value(phase))
+            EXPECT_FALSE(message.contains(otherFuel, Qt::CaseInsensitive)) << phase << ": " << message.toStdString();
+    }
 }
 
 TEST_F(CalibrationOnStandIn, AnEcuThatRefusesToClearItsLearnedDataFailsTheStoreAndGetsItsBackupBack)

@@ -1,6 +1,7 @@
 // The error page, the installer-log viewer, the diagnosis page and the wizard
 // in the real main window on the stand-in link server.
 #include "pages/diagnosis/wizard.h"
+#include "pages/settings/language_change.h"
 #include "support/test_pictures.h"
 #include "editions/edition.h"
 #include "lang/cls_lingue.h"
@@ -213,6 +214,24 @@ TEST_F(DiagnosisOnStandIn, TheErrorPageShowsTheStatesAndItsFlagClickReachesBlock
     errors->CmdErrInjCanc->click();
     ASSERT_TRUE(until([&] { return prompts.shown.size() > shown; }));
     EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(42));
+}
+
+TEST_F(DiagnosisOnStandIn, BothServiceListsShowTheIntervalTheEcuHoldsInEitherLanguage)
+{
+    for (const qint16 language : {0, 1}) {
+        RunLanguageChange(*state, language, LanguageChangeOrigin::LanguageBar);
+        for (const qint32 level : {AccessLevelStandard, AccessLevelFull}) {
+            state->shell.AccessLevel = level;
+            window->SelezioneScheda(16);
+            window->SelezioneScheda(11);
+            ASSERT_TRUE(settled());
+            const QComboBox* list = level == AccessLevelFull ? errors->CmbService : errors->CmbServiceLOW;
+            ASSERT_TRUE(list->isVisible()) << level;
+            EXPECT_GT(list->currentIndex(), 0) << level;
+            EXPECT_EQ(list->currentText(), QString::number(value(EcuBlockIndex::Settings, 9))) << level;
+        }
+        save(window, language == 0 ? "error_page_service_en" : "error_page_service_de");
+    }
 }
 
 TEST_F(DiagnosisOnStandIn, AnIntervalChoiceWritesBlockTwoAndOfflineAGasResetStaysLocal)

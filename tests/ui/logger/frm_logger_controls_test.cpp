@@ -12,12 +12,14 @@
 #include "logger/trace_builder.h"
 
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -65,6 +67,29 @@ TEST_F(LoggerPageControls, HidingEmptiesTheLabelAndShowingWritesNameAndZoom)
     EXPECT_TRUE(page->LblFreccia[1]->isHidden());
     page->PctMostra_Click(1);
     EXPECT_EQ(page->LblSignal[1]->text(), page->data().LoggerChannels[1].Name + " [x100]");
+}
+
+// A name in the variable list that a label would take for markup naming a picture.
+TEST_F(LoggerPageControls, AChannelNameIsShownAsItsCharacters)
+{
+    const QString picture = dir.filePath("big.png");
+    QImage image(900, 700, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    const QString name = QStringLiteral("<img src=\"%1\">").arg(picture);
+    QByteArray list = ScratchFolder::readBytes(sourcePath("/install/lng/OsciList.ini"));
+    ASSERT_TRUE(list.contains("\r\nPetrol time cyl. 1,"));
+    list.replace("\r\nPetrol time cyl. 1,", "\r\n" + name.toLatin1() + ",");
+    state.startup.paths.OsciListPath = dir.writeBytes("OsciList.ini", list);
+    page = std::make_unique<FrmLogger>(state);
+    page->resize(FrmLogger::DesignWidth / 15, FrmLogger::DesignHeight / 15);
+    page->show();
+
+    const auto named = std::find_if(page->LblSignal.begin(), page->LblSignal.end(),
+                                    [&](const QLabel* l) { return l->text().startsWith(name); });
+    ASSERT_NE(named, page->LblSignal.end());
+    EXPECT_LT((*named)->sizeHint().width(), 900);
+    EXPECT_LT((*named)->sizeHint().height(), 700);
 }
 
 // A left click on a row of the open list, where the user sees it.

@@ -7,6 +7,7 @@
 #include "link/ecu_frame.h"
 #include "pages/obd/obd_block_io.h"
 #include "pages/scantool/scan_tool_window.h"
+#include "pages/settings/language_change.h"
 #include "link/session_data.h"
 #include "ui/scantool/frm_tester.h"
 #include "forms/frm_tester_ops.h"
@@ -30,7 +31,7 @@ class ScanToolWithStandIn : public StandInWindowTest {
 protected:
     // Online, with OBD on and the car's unit found on that protocol, as after
     // a protocol search.
-    void startWithObd(int protocol = CanProtocol, const QByteArray& settings = {})
+    void startWithObd(int protocol = CanProtocol, const QByteArray& settings = {}, qint16 language = 0)
     {
         ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(), settings));
         ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
@@ -43,6 +44,8 @@ protected:
         ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_WRITE_BLK2, false));
         ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
         ASSERT_EQ(blockValueOr(state->link.EcuBlocks[EcuBlockIndex::ObdData], 1), protocol);
+        if (language != 0)
+            RunLanguageChange(*state, language, LanguageChangeOrigin::LanguageBar);
         state->forms.FrmTester->Show(); // as the OBD page's scan-tool button does
         tester = dynamic_cast<FrmTester*>(state->forms.FrmTester);
         ASSERT_NE(tester, nullptr);
@@ -130,6 +133,15 @@ TEST_F(ScanToolWithStandIn, OpensOnTheSelectionWithTheHiddenFieldsFromBlock19And
     tester->close();
     EXPECT_FALSE(tester->isVisible());
     EXPECT_EQ(state->session.ScanToolOpen, 0);
+}
+
+TEST_F(ScanToolWithStandIn, InGermanThePidNamesKeepTheirUmlauts)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithObd(CanProtocol, {}, 1));
+    tester->button(FrmTester::CmdvalPid)->click();
+    ASSERT_TRUE(StandIn::waitFor([&] { return rowOfPid(0x05) > 0; }, 20000));
+    EXPECT_EQ(tester->scanGrid().text(rowOfPid(0x05), 1).trimmed(), QStringLiteral(u"K\u00fchlmitteltemperatur"));
+    picture(QStringLiteral("frm_tester_pid_view_de"));
 }
 
 TEST_F(ScanToolWithStandIn, MonitorsPidsAndRunsTheServicesOfTheSimulatedCar)

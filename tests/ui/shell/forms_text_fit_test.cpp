@@ -6,6 +6,7 @@
 #include "support/form_walk.h"
 #include "support/test_pictures.h"
 #include "support/text_fit_checks.h"
+#include "ui/controls/text_fit.h"
 #include "ui/startup/frm_enter_value.h"
 #include "ui/startup/frm_lingua.h"
 #include "forms/frm_firmware_ops.h"
@@ -13,6 +14,8 @@
 #include "forms/forms.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace B = EcuBlockIndex;
@@ -32,6 +35,19 @@ protected:
         EXPECT_TRUE(savePicture(root, "shell", pictureName(form)));
         const QStringList found = misfitTexts(root) + overlappingTexts(root);
         EXPECT_TRUE(found.isEmpty()) << form.toStdString() << ":\n  " << found.join(QStringLiteral("\n  ")).toStdString();
+    }
+
+    // The trims' column heading in the strip stands on one line, which the
+    // divider leads into: a second line would straddle the divider.
+    void expectTrimHeadingOnOneLine()
+    {
+        const auto* heading = window->findChild<QLabel*>(QStringLiteral("LABDIDA"));
+        ASSERT_NE(heading, nullptr);
+        const QFontMetrics metrics(heading->font());
+        const int flags = int(heading->alignment()) | (heading->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        const QRect drawn = metrics.boundingRect(heading->contentsRect(), flags, heading->text());
+        EXPECT_LT(drawn.height(), 2 * metrics.height()) << heading->text().toStdString();
+        EXPECT_EQ(heading->text(), designTextOf(heading)) << "the heading is whole";
     }
 
     void showPage(int page, const QString& form)
@@ -75,6 +91,7 @@ TEST_P(FormsTextFit, HomePageAndStripInEveryEngineState)
         refreshLive();
         expectAllFit(*window, QStringLiteral("home_page_") + QString::fromLatin1(e.name));
     }
+    expectTrimHeadingOnOneLine();
 }
 
 TEST_P(FormsTextFit, PortSearchBannerAndConnectionBox)

@@ -3,6 +3,7 @@
 #include "editions/edition.h"
 #include "support/test_pictures.h"
 #include "link/ecu_block.h"
+#include "pages/settings/language_change.h"
 #include "program/program_state.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
@@ -66,6 +67,24 @@ TEST_F(StrategyOnStandIn, PageTwentyShowsItsGatesAndARefreshPostsNothing)
     shot.fill(Qt::black);
     window->render(&shot);
     EXPECT_TRUE(savePicture(shot, "strategy", "strategy_page_online"));
+}
+
+// The sample ECU offers the Euro 6 feature, so the standard level sees its list.
+TEST_F(StrategyOnStandIn, TheEuroSixMinimumOnTimeShowsTheEcusValueInEitherLanguage)
+{
+    for (const qint16 language : {0, 1}) {
+        RunLanguageChange(*state, language, LanguageChangeOrigin::LanguageBar);
+        enterPage(4369);
+        ASSERT_TRUE(settled());
+        const QComboBox* list = page->combo(C::MinOnInjGasExit);
+        ASSERT_TRUE(list->isVisible());
+        ASSERT_FALSE(list->currentText().isEmpty());
+        EXPECT_EQ(qRound(QString(list->currentText()).replace(u',', u'.').toDouble() * 1000), value(3, 54));
+        QImage shot(window->size(), QImage::Format_ARGB32);
+        shot.fill(Qt::black);
+        window->render(&shot);
+        EXPECT_TRUE(savePicture(shot, "strategy", language == 0 ? "strategy_page_euro6_en" : "strategy_page_euro6_de"));
+    }
 }
 
 TEST_F(StrategyOnStandIn, EditsReachTheSimulatedEcuAndComeBack)
