@@ -810,8 +810,9 @@ SimAnswer SimEcu::runProcedure(const QByteArray& data)
     if (procedure == 4 && rc == 0) {
         const int c = std::clamp(blocks_.intValue(GasParam, 1), 0, 8);
         QByteArray order = firingOrder(c);
+        // The last injector becomes the one before it (beyond the count for one cylinder).
         if (faults_.sequenceNotPermutation && !order.isEmpty())
-            order[order.size() - 1] = static_cast<char>(c);
+            order[order.size() - 1] = order.size() > 1 ? order[order.size() - 2] : static_cast<char>(c);
         blocks_.setValue(ExtSettings, 77, faults_.sequenceImpossible ? 1 : 0);
         for (int i = 0; i < 8; ++i)
             blocks_.setValue(ExtSettings, 78 + i, i < order.size() ? u8(order, i) : i);

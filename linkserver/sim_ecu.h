@@ -29,7 +29,7 @@ struct SimEcuFaults {
     QMap<int, int> procedureResult;  // procedure -> result code
     QMap<int, QByteArray> procedureDetails; // procedure -> r1..r8
     bool sequenceImpossible = false; // procedure 4 reports "impossible"
-    bool sequenceNotPermutation = false;
+    bool sequenceNotPermutation = false; // procedure 4 names one injector twice
     bool shortTables = false;        // table replies one byte short
     bool eraseSilent = false;
     int flashWriteSilentAt = -1;     // the k-th flash write (0-based) gets no answer

@@ -1,20 +1,23 @@
 #include "access/access_passwords.h"
 
+#include "base/file_helpers.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QList>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace {
 
 const QString HashScheme = QStringLiteral("pbkdf2-sha256");
 
-// Hashing a huge iteration count from a tampered file would freeze the login.
-constexpr int MaxPasswordIterations = 10'000'000;
+// Each Enter derives up to three keys on the window's thread: a tampered
+// file asking for more would freeze the login.
+constexpr int MaxPasswordIterations = 20 * DefaultPasswordIterations;
 
 QByteArray deriveKey(const QString& password, const QByteArray& salt, int iterations)
 {
@@ -161,10 +164,16 @@ QString accessPasswordsPath(const QString& rootFolder)
     return QDir(rootFolder).filePath(QStringLiteral("bin/access.ini"));
 }
 
+bool accessPasswordsOpenToOthers(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.exists() && (file.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
 AccessPasswordStore loadAccessPasswords(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (accessPasswordsOpenToOthers(path) || !OpenRegularFileForReading(file))
         return {};
     // The file holds three short lines; anything longer is not ours.
     return AccessPasswordStore::fromFileText(file.read(64 * 1024));
@@ -172,24 +181,5 @@ AccessPasswordStore loadAccessPasswords(const QString& path)
 
 bool saveAccessPasswords(const QString& path, const AccessPasswordStore& store, QString* error)
 {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
-    // Restrict the temporary file before any hash is in it.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return fail();
-    if (file.write(store.toFileText()) < 0)
-        return fail();
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return SaveFileBytes(path, store.toFileText(), error, SaveMode::AtomicOwnerOnly);
 }

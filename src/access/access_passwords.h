@@ -67,7 +67,10 @@ private:
 
 // "<root>/bin/access.ini".
 QString accessPasswordsPath(const QString& rootFolder);
-// An empty store when the file is missing or cannot be read.
+// True when others than the file's owner may change it: whoever can write
+// it sets the passwords, so such a file is not trusted.
+bool accessPasswordsOpenToOthers(const QString& path);
+// An empty store when the file is missing, cannot be read or is open to others.
 AccessPasswordStore loadAccessPasswords(const QString& path);
 // Written through a temporary file, readable and writable by its owner only.
 bool saveAccessPasswords(const QString& path, const AccessPasswordStore& store, QString* error = nullptr);

@@ -1,5 +1,7 @@
 #include "base/line_reader.h"
 
+#include "base/file_helpers.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -56,7 +58,7 @@ QByteArray EncodeAnsiText(const QString& text)
 std::optional<QByteArray> ReadWholeFile(const QString& path)
 {
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFileForReading(file))
         return std::nullopt;
     return file.readAll();
 }

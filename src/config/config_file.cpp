@@ -1,10 +1,9 @@
 #include "config/config_file.h"
 
+#include "base/file_helpers.h"
 #include "link/ecu_frame.h"
 #include "base/hex.h"
 #include "base/line_reader.h"
-
-#include <QSaveFile>
 
 namespace {
 
@@ -151,11 +150,5 @@ QByteArray FormatConfigFile(const QList<ConfigFileSection>& sections)
 
 bool WriteConfigFile(const QString& path, const QList<ConfigFileSection>& sections, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(FormatConfigFile(sections)) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return SaveFileBytes(path, FormatConfigFile(sections), error);
 }

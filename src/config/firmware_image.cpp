@@ -43,6 +43,31 @@ std::optional<std::int64_t> regionField(QStringView field)
     return hexValue(field.mid(1));
 }
 
+// A record is whole when its text after the type is hex pairs, its count is
+// the number of bytes after the count and all its bytes sum to 0xFF: a cut
+// or damaged record is not.
+bool isWholeRecord(const QString& line)
+{
+    const QStringView hex = QStringView(line).mid(2);
+    if (hex.size() < 4 || hex.size() % 2 != 0)
+        return false;
+    unsigned sum = 0;
+    for (qsizetype k = 0; k < hex.size(); k += 2) {
+        const auto byte = hexValue(hex.mid(k, 2));
+        if (!byte)
+            return false;
+        sum += unsigned(*byte);
+    }
+    const auto count = hexValue(hex.left(2));
+    return *count == hex.size() / 2 - 1 && (sum & 0xFF) == 0xFF;
+}
+
+bool isEndRecord(const QString& line)
+{
+    return line.startsWith(QLatin1String("S7")) || line.startsWith(QLatin1String("S8"))
+        || line.startsWith(QLatin1String("S9"));
+}
+
 struct RecordResult {
     bool ok = true;
     bool written = false;
@@ -143,8 +168,15 @@ QByteArray LoadFirmwareImageFromLines(const QStringList& lines, FirmwareData& fi
     // Built aside and kept only when the whole image loads.
     QByteArray image(static_cast<qsizetype>(size + 1), static_cast<char>(0xFF));
     int recordsWritten = 0;
+    bool ended = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
+        if (isEndRecord(line)) {
+            if (!isWholeRecord(line))
+                return FirmwareLoadFailure();
+            ended = true;
+            continue;
+        }
         if (!line.startsWith(QLatin1String("S2"))) {
             if (line == kAddressKey) {
                 if (i + 1 >= lines.size())
@@ -153,14 +185,17 @@ QByteArray LoadFirmwareImageFromLines(const QStringList& lines, FirmwareData& fi
             }
             continue;
         }
+        if (!isWholeRecord(line))
+            return FirmwareLoadFailure();
         const RecordResult r = writeS2Record(line, firmware, image);
         if (!r.ok)
             return FirmwareLoadFailure();
         recordsWritten += r.written ? 1 : 0;
     }
     // An image without any record in the flash would give an all-0xFF
-    // identity that looks like a real firmware.
-    if (recordsWritten == 0)
+    // identity that looks like a real firmware; one without its end record
+    // was cut, and flashing a part of a program leaves the ECU without one.
+    if (recordsWritten == 0 || !ended)
         return FirmwareLoadFailure();
     const QByteArray id = identityAt(firmware.FirmwareIdAddress, firmware, image);
     if (id.isEmpty())

@@ -40,7 +40,9 @@ bool LoadFlashRegions(const QString& path, FirmwareData& firmware, Clock& clock)
 bool IsInFlashRegion(std::int64_t address, const FlashRegionTable& regions);
 
 // The image's S2 lines (the regions already loaded) into firmware; returns
-// the identity or FirmwareLoadFailure(). On failure the image is left empty.
+// the identity or FirmwareLoadFailure(). Every S2 record and the end record
+// (S7, S8 or S9) must be whole, count and checksum right, and the end record
+// must be there. On failure the image is left empty.
 QByteArray LoadFirmwareImageFromLines(const QStringList& lines, FirmwareData& firmware);
 
 // The unscrambled lines of a built-in image (a resource ":/FW/<id>"); an

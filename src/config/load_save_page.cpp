@@ -1,10 +1,9 @@
 #include "config/load_save_page.h"
 
+#include "base/file_helpers.h"
 #include "config/config_file.h"
 #include "base/hex.h"
 #include "base/line_reader.h"
-
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -144,10 +143,7 @@ QString ExportDialogFilter() { return QStringLiteral("Text Files  (*.txt)|*.txt|
 bool WriteExportDump(const QString& path, const QList<EcuBlock>& blocks, const QByteArray& descriptor)
 {
     const QStringList lines = ExportDumpLines(blocks, descriptor);
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly)
-           && file.write(EncodeAnsiText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) >= 0
-           && file.commit();
+    return SaveFileBytes(path, EncodeAnsiText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
 QStringList ManufacturerListLines(const QString& text)

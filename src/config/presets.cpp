@@ -17,14 +17,17 @@ void LoadPresetList(const QString& lngFolder, const QString& presetSuffix, const
 {
     c.PresetNames.clear();
     c.PresetConfigIndexes.clear();
+    c.PresetConfigIndexRead.clear();
     c.PresetIsBoat.clear();
     c.PresetIsTorvin.clear();
     for (const QString& file : listFolderFiles(lngFolder, {QStringLiteral("*") + presetSuffix})) {
         qint32 id = 0;
-        ReadFileBlockParameter(link, EcuBlockIndex::ExtendedSettings, QDir(lngFolder).filePath(file), ConfigKey::Blk6,
-                               ConfigurationIdParameter, id);
+        const bool read = ReadFileBlockParameter(link, EcuBlockIndex::ExtendedSettings,
+                                                 QDir(lngFolder).filePath(file), ConfigKey::Blk6,
+                                                 ConfigurationIdParameter, id);
         c.PresetNames.append(file.left(file.size() - 4));
         c.PresetConfigIndexes.append(id);
+        c.PresetConfigIndexRead.append(read);
         c.PresetIsBoat.append(file.contains(QLatin1String("BOAT")));
         c.PresetIsTorvin.append(file.contains(QLatin1String("TORVIN")));
     }
@@ -34,8 +37,11 @@ QString GetPresetFilePath(const ConfigData& c, const QString& lngFolder, const Q
                           qint32 block3Flags, qint32 configurationId)
 {
     const QString fallback = (block3Flags & CngConfigurationBit) ? c.DefaultCngPresetPath : c.DefaultLpgPresetPath;
-    const qsizetype k = c.PresetConfigIndexes.indexOf(configurationId);
-    if (k < 0 || k >= c.PresetNames.size())
+    qsizetype k = 0;
+    while (k < c.PresetConfigIndexes.size()
+           && (c.PresetConfigIndexes[k] != configurationId || !c.PresetConfigIndexRead.value(k, true)))
+        ++k;
+    if (k >= c.PresetConfigIndexes.size() || k >= c.PresetNames.size())
         return fallback;
     const QString path = QDir(lngFolder).filePath(c.PresetNames[k] + presetSuffix);
     return FileExists(path) ? path : fallback;

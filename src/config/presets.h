@@ -13,8 +13,8 @@
 // letter case counting) from the files "*" + presetSuffix, in listing order.
 void LoadPresetList(const QString& lngFolder, const QString& presetSuffix, const LinkData& link, ConfigData& config);
 
-// The preset whose configuration id equals block 15 value 47 when its file
-// exists, else the default LPG preset, or the CNG one when block 3 value 33
+// The first preset whose configuration id was read and equals block 15
+// value 47, when its file exists, else the default LPG preset, or the CNG one when block 3 value 33
 // has bit 0x20.
 QString GetPresetFilePath(const ConfigData& config, const QString& lngFolder, const QString& presetSuffix,
                           qint32 block3Flags, qint32 configurationId);

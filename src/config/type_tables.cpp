@@ -3,8 +3,6 @@
 #include "config/config_lines.h"
 #include "base/file_helpers.h"
 
-#include <QDir>
-
 #include <algorithm>
 
 namespace {
@@ -129,14 +127,14 @@ private:
     UserPrompts& prompts_;
 };
 
-// The data files write these paths with backslashes after the root ("\lng\...").
+// The data files write these paths with backslashes after the root
+// ("\lng\..."). A path leading out of the root names no file.
 QString pathUnderRoot(const QString& rootFolder, const QString& value)
 {
-    QString relative = value;
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (relative.startsWith(QLatin1Char('/')))
-        relative.remove(0, 1);
-    return QDir::cleanPath(rootFolder + QLatin1Char('/') + relative);
+    qsizetype start = 0;
+    while (start < value.size() && (value[start] == QLatin1Char('\\') || value[start] == QLatin1Char('/')))
+        ++start;
+    return PathInsideFolder(rootFolder, value.mid(start)).value_or(QString());
 }
 
 QList<TypeRecord> orEmpty(QList<TypeRecord> table)

@@ -1,10 +1,10 @@
 #include "lang/cls_lingue.h"
 
+#include "base/file_helpers.h"
 #include "base/line_reader.h"
 #include "base/numbers.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -31,11 +31,8 @@ std::optional<qint16> numberOfLine(const QString& line)
 
 bool writeLanguageIndex(const QString& path, qint16 value)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QByteArray::number(value) + "\r\n");
-    return file.commit();
+    // A folder that takes no new file must not lose the installer's choice.
+    return SaveFileBytes(path, QByteArray::number(value) + "\r\n", nullptr, SaveMode::AtomicOrInPlace);
 }
 
 } // namespace
@@ -44,6 +41,8 @@ ClsLingue::ClsLingue() : table_ {LanguageRecord {}} {}
 
 qint16 ClsLingue::IdLingua() const
 {
+    if (sessionLanguage_)
+        return *sessionLanguage_;
     const std::optional<QStringList> lines = ReadAnsiLines(pathAttualeLingua_);
     if (!lines)
         return -1;
@@ -55,8 +54,12 @@ qint16 ClsLingue::IdLingua() const
 
 void ClsLingue::setIdLingua(qint16 newVal)
 {
-    if (QFileInfo(pathAttualeLingua_).isFile())
-        writeLanguageIndex(pathAttualeLingua_, newVal);
+    if (QFileInfo(pathAttualeLingua_).isFile() && writeLanguageIndex(pathAttualeLingua_, newVal)) {
+        sessionLanguage_.reset();
+        return;
+    }
+    // Without a file that takes it, the choice still holds for this session.
+    sessionLanguage_ = newVal;
 }
 
 QString ClsLingue::NomeLingua(int language) const

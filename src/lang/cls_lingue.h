@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <optional>
+
 // One language block of the dictionary file.
 struct LanguageRecord {
     qint16 Id = 0;
@@ -22,9 +24,11 @@ public:
     ClsLingue();
 
     // The current language, read from the current-language file on every
-    // call; -1 when the file is missing or holds no number.
+    // call; -1 when the file is missing or holds no number. A choice the
+    // file could not take holds instead, until the file takes one.
     qint16 IdLingua() const;
-    // Rewrites the current-language file; nothing when it does not exist.
+    // Rewrites the current-language file; when it does not exist or cannot
+    // be written, the choice is kept in memory for this session.
     void setIdLingua(qint16 newVal);
 
     QString NomeLingua(int language) const;
@@ -62,4 +66,5 @@ private:
     qint16 languageCount_ = 0;
     QString pathDizionario_;
     QString pathAttualeLingua_;
+    std::optional<qint16> sessionLanguage_;
 };

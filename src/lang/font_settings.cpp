@@ -1,10 +1,7 @@
 #include "lang/font_settings.h"
 
+#include "base/file_helpers.h"
 #include "base/line_reader.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 const QString IconMarker = QStringLiteral("[START_ICONA]");
@@ -42,11 +39,9 @@ bool SaveFontSettings(const QString& path, const QString& name, quint8 charset)
 {
     if (name.isEmpty())
         return true;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(EncodeAnsiText(name) + "\r\n " + QByteArray::number(charset) + "\r\n");
-    return file.commit();
+    // A folder that takes no new file must not lose the installer's choice.
+    return SaveFileBytes(path, EncodeAnsiText(name) + "\r\n " + QByteArray::number(charset) + "\r\n", nullptr,
+                         SaveMode::AtomicOrInPlace);
 }
 
 void LoadFontSettings(const QString& path, LanguageData& language, const SystemMessageFont& systemFont)
@@ -86,6 +81,6 @@ QString GetLanguageIconPath(const ClsLingue& dictionary, int language, const QSt
     const int marker = dictionary.findEntry(IconMarker, language);
     if (marker < 0)
         return QString();
-    const QString path = QDir(iconFolder).filePath(dictionary.VoceDizionario(language, marker + 1));
-    return QFileInfo(path).isFile() ? path : QString();
+    const std::optional<QString> path = PathInsideFolder(iconFolder, dictionary.VoceDizionario(language, marker + 1));
+    return path && IsRegularFile(*path) ? *path : QString();
 }

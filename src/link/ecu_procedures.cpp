@@ -22,6 +22,7 @@ constexpr int ChangeFlags = 2;
 constexpr qint32 ChangeInProgress = 0x01;
 constexpr int LiveStatus = 37;
 constexpr int CylinderCount = 1;
+constexpr int ProcedureResultByte = 4;
 constexpr int SequenceResult = 77;
 constexpr int SequenceFirst = 78;
 constexpr int ChannelMapFirst = 6;
@@ -53,15 +54,6 @@ constexpr CompensationTarget CompensationTargets[] = {
 };
 
 void wait(LinkContext& state, double us) { WaitMicroseconds(us, state.clock); }
-
-// The ECU must have answered; a procedure's result code is its caller's to read.
-bool sendAnswered(LinkContext& state, const QByteArray& frame)
-{
-    if (frame.size() < MinRequestFrameLength)
-        return false;
-    return SendLinkCommand(state, LINK_SEND_FRAME, frame, state.link.PipeTimeout) == LINK_RESULT_OK
-           && state.link.server.LinkStatus == 1;
-}
 
 // A write the ECU must have answered and not refused.
 bool sendWrite(LinkContext& state, const QByteArray& frame)
@@ -379,8 +371,10 @@ bool RunEcuProcedure(LinkContext& state, quint8 command, quint8 data, QByteArray
         return false;
     bool ok = sendReplyTimeout(state, longReplyTimeoutMs(state)) == LINK_RESULT_OK;
     if (ok) {
-        ok = sendAnswered(state, buildEcuRequest(command, QByteArray(1, static_cast<char>(data))));
-        reply = state.link.server.LinkReplyPayload;
+        // The ECU must have answered this command; the procedure's result
+        // code is its caller's to read.
+        ok = exchangeEcuFrame(state, command, QByteArray(1, static_cast<char>(data)), EcuMinReplyLength, reply)
+             == LINK_RESULT_OK;
     }
     ok = ok && sendReplyTimeout(state, normalReplyTimeoutMs(state)) == LINK_RESULT_OK;
     ok = ok && readAndStore(state, EcuBlockIndex::ExtendedSettings);
@@ -395,13 +389,20 @@ bool RunEcuProcedure(LinkContext& state, quint8 command, quint8 data, QByteArray
     return SendLinkCommand(state, LINK_SET_MODE, linkSetModeText(savedMode), state.link.PipeTimeout) == LINK_RESULT_OK;
 }
 
+bool ProcedureCarriedOut(const QByteArray& reply)
+{
+    return reply.size() > ProcedureResultByte && reply[ProcedureResultByte] == 0;
+}
+
 bool BuildSuccessorTable(std::array<qint32, 8>& table, const QList<qint32>& sequence, int last)
 {
     if (last < 0 || last >= static_cast<int>(table.size()) || sequence.size() <= last)
         return false;
+    std::array<bool, 8> seen {};
     for (int i = 0; i <= last; ++i) {
-        if (sequence[i] < 0 || sequence[i] > last)
+        if (sequence[i] < 0 || sequence[i] > last || seen[std::size_t(sequence[i])])
             return false;
+        seen[std::size_t(sequence[i])] = true;
     }
     for (int i = 0; i < last; ++i)
         table[sequence[i]] = sequence[i + 1];
@@ -426,8 +427,10 @@ bool BuildInjectionSequencePatches(LinkContext& state, const QString& impossible
     for (int i = 0; i < n && i < 8; ++i)
         sequence.append(tableValueOr(blocks, EcuBlockIndex::ExtendedSettings, SequenceFirst + i, -1));
     std::array<qint32, 8> successor {};
-    if (n < 1 || n > 8 || !BuildSuccessorTable(successor, sequence, n - 1))
+    if (n < 1 || n > 8 || !BuildSuccessorTable(successor, sequence, n - 1)) {
+        patches = emptyPatchList();
         return false;
+    }
     for (int k = 0; k < n; ++k)
         patches[k].value = successor[k];
     return true;

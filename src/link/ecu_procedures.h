@@ -49,19 +49,22 @@ bool WriteChangeoverDelayTable(LinkContext& state);
 bool SendCompensationFrames(LinkContext& state);
 
 // Runs an ECU procedure (command and one data byte) under the long reply
-// time-out; reply receives the ECU's whole answer. Then reads block 15 and
-// empties its patch list.
+// time-out; reply receives the ECU's whole answer, which must carry the
+// command byte and a result code. Then reads block 15 and empties its patch
+// list. True whatever the result code says: that is the caller's to read.
 bool RunEcuProcedure(LinkContext& state, quint8 command, quint8 data, QByteArray& reply);
+// Whether a procedure's answer carries result code 0: neither refused nor
+// failed in the ECU.
+bool ProcedureCarriedOut(const QByteArray& reply);
 
 // t[s[i]] = s[i + 1] and t[s[last]] = s[0]: the injector fired after each.
-// False when a value of the sequence is outside 0..last.
+// False when a value of the sequence is outside 0..last or repeats.
 bool BuildSuccessorTable(std::array<qint32, 8>& table, const QList<qint32>& sequence, int last);
 
 // Stages block 15 parameters 6..13 from the acquired firing order (block 15
 // parameters 77, 78..). An acquisition the ECU marks impossible shows the
-// sequence page's message (impossibleMessage) and keeps the plain order 0..7. False, with the
-// plain order staged, when the acquired order is no permutation of the
-// cylinders.
+// sequence page's message (impossibleMessage) and keeps the plain order 0..7. False, with
+// nothing staged, when the acquired order is no permutation of the cylinders.
 bool BuildInjectionSequencePatches(LinkContext& state, const QString& impossibleMessage);
 
 // CompensationFrames entry 3: block 9 with its last value replaced, as a

@@ -234,19 +234,6 @@ qint32 offlineDescriptorMapPage(const CoreContext& state)
     return correctionLine ? Pages::CorrectionLine : descriptorMapPage(state);
 }
 
-bool isDiscardedOffline(qint32 request)
-{
-    return !isOneOf(request, {REQ_WRITE_OBD_SETUP, REQ_WRITE_BLK3, REQ_WRITE_FUEL_MAP, REQ_CYLINDER_SETUP, REQ_WRITE_CHANGEOVER_DELAY,
-                              REQ_WRITE_COMPENSATION, REQ_WRITE_BLK3_AND_PRESSURE, REQ_LOAD_CONFIG_FILE_17,
-                              REQ_LOAD_CONFIG_FILE, REQ_WRITE_BLK12, REQ_WRITE_MAP_AXES, REQ_WRITE_CORRECTION_LINE,
-                              REQ_WRITE_SERVICES, REQ_WRITE_BLK2, REQ_WRITE_MAP_DESC, REQ_SEND_RESULT_TABLE,
-                              REQ_WRITE_BANK_MASK, REQ_WRITE_EMULATION, REQ_WRITE_BLK3_EMULATION, REQ_WRITE_BLK14,
-                              REQ_WRITE_FUEL_MAP_BLK15, REQ_SWITCH_TO_CORRECTION_LINE, REQ_LOAD_CONFIG_FILE_53,
-                              REQ_WRITE_BLK15, REQ_WRITE_BLK3_BLK15, REQ_WRITE_MAP_DESC_58, REQ_WRITE_ADAPT_LOCK,
-                              REQ_WRITE_BLK14_THEN_BLK3, REQ_WRITE_BLK19, REQ_WRITE_BLK20, REQ_WRITE_BLK15_BLK20,
-                              REQ_WRITE_BLK12_BLK20});
-}
-
 void ApplyOfflineRequest(CoreContext& state, qint32 request)
 {
     if (request == REQ_SEND_RESULT_TABLE)

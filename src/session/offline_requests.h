@@ -14,10 +14,6 @@ struct CoreContext;
 // changes nothing and shows the request's failure box.
 void ApplyOfflineRequest(CoreContext& state, qint32 request);
 
-// Codes that need the ECU itself or have no local image: offline they change
-// nothing but the steps every request shares, and are cleared.
-bool isDiscardedOffline(qint32 request);
-
 // A prepared write frame as the reply image of a read: its data bytes (the
 // frame without lead, second, length and command bytes and checksum) after
 // 42 01, the given length byte, the read command and status 0, then the XOR.

@@ -438,7 +438,8 @@ bool runProcedure(CoreContext& state, quint8 data)
 
 void acquireSequence(Run& run)
 {
-    if (!runProcedure(run.state, SequenceAcquisition)) {
+    // A refused or failed acquisition leaves block 15 with the old order.
+    if (!runProcedure(run.state, SequenceAcquisition) || !ProcedureCarriedOut(run.state.requests.ProcedureReply)) {
         run.check(false);
         return;
     }
@@ -699,6 +700,7 @@ qint32 descriptorMapPage(const CoreContext& state)
 
 void ExecuteRequest(CoreContext& state)
 {
+    state.requests.ChainEndWaits = false;
     Run run {state, state.link.PendingRequest};
     try {
         dispatch(run);
@@ -712,10 +714,11 @@ void ExecuteRequest(CoreContext& state)
         state.link.PendingRequest = 0;
         return;
     }
-    if (run.mailboxSet)
-        return;
-    if (run.followUp)
-        state.link.PendingRequest = state.link.PendingRequest == REQ_WRITE_BLK14_THEN_BLK3 ? REQ_WRITE_BLK3 : REQ_WRITE_OBD_SETUP;
-    else
-        state.link.PendingRequest = 0;
+    if (!run.mailboxSet) {
+        if (run.followUp)
+            state.link.PendingRequest = state.link.PendingRequest == REQ_WRITE_BLK14_THEN_BLK3 ? REQ_WRITE_BLK3 : REQ_WRITE_OBD_SETUP;
+        else
+            state.link.PendingRequest = 0;
+    }
+    state.requests.ChainEndWaits = state.link.PendingRequest != 0;
 }

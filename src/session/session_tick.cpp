@@ -90,9 +90,12 @@ void goOffline(CoreContext& state)
     ClearLiveBlock(state);
     if (session.OfflineDefaultsPending == 1) {
         session.OfflineDefaultsPending = 0;
-        session.ConfigFileToLoad = state.startup.config.DefaultLpgPresetPath;
-        PostRequest(state.link, *state.forms.FrmUpdate, RequestLoadConfiguration, true);
-        session.CaptionSuffix.clear();
+        // A request already waiting keeps its own file, which then stands
+        // for the defaults.
+        const QString preset = state.startup.config.DefaultLpgPresetPath;
+        if (stageAndPost(state.link, *state.forms.FrmUpdate, RequestLoadConfiguration, true,
+                         [&] { session.ConfigFileToLoad = preset; }))
+            session.CaptionSuffix.clear();
     }
     refreshBlock3Edit(state);
     state.forms.MDIFrm->AbilitaTastiNautici();
@@ -133,6 +136,8 @@ void firmwarePhaseStart(CoreContext& state)
 void firmwarePhaseDone(CoreContext& state)
 {
     state.session.FirmwareUpdatePhase = 0;
+    // The only way out of the update: the next tick connects.
+    state.session.SessionState = SessionStates::Connecting;
     state.session.ConnectRequested = 1;
     FrmFirmwareOps& page = *state.forms.FrmFirmware;
     page.SetCmdCancelEnabled(false);
@@ -171,6 +176,14 @@ bool postOwedBlock15Restore(CoreContext& state)
         return false;
     requests.Block15RestoreDue = false;
     return true;
+}
+
+// The second half of a chain the ECU has begun goes to the ECU before the
+// session leaves it; a link time-out has dropped it already.
+bool chainEndWaits(const CoreContext& state)
+{
+    return state.requests.ChainEndWaits && state.link.PendingRequest != 0 && state.session.LinkTimedOut == 0
+           && state.session.SessionState == SessionStates::Online;
 }
 
 void dispatch(CoreContext& state)
@@ -292,20 +305,21 @@ void Timer1_Timer(CoreContext& state)
         return;
     session.Timer1Busy = 1;
 
-    if (session.ConnectRequested == 1)
-        connect(state);
     // The firmware update runs outside the tick and may still be flashing:
-    // a time-out there must neither switch to offline work nor close the
-    // program under it. The flags wait until the update has ended.
+    // neither a connection nor a time-out's switch to offline work nor a
+    // close may start under it. The flags wait until the update has ended.
     const bool updating = session.SessionState == SessionStates::FirmwareUpdate;
-    if (session.LinkLost == 1 && !updating)
+    if (session.ConnectRequested == 1 && !updating)
+        connect(state);
+    const bool chainEnds = chainEndWaits(state);
+    if (session.LinkLost == 1 && !updating && !chainEnds)
         goOffline(state);
     startCalibrationWhenDisplayIdle(state);
     if (session.FirmwareUpdatePhase == 1)
         firmwarePhaseStart(state);
     else if (session.FirmwareUpdatePhase == 2)
         firmwarePhaseDone(state);
-    if (session.ExitRequested == 1 && session.SessionState != SessionStates::FirmwareUpdate)
+    if (session.ExitRequested == 1 && !updating && !chainEnds && session.SessionState != SessionStates::FirmwareUpdate)
         close(state);
     dispatch(state);
 

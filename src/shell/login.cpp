@@ -19,6 +19,12 @@ LoginOutcome matchEntry(const AccessPasswordStore& passwords, const QString& ent
 
 }
 
+QString UntrustedPasswordFileText(const QString& path)
+{
+    return QStringLiteral("The password file %1 can be changed by others than its owner, so no password "
+                          "is accepted from it.").arg(path);
+}
+
 LoginOutcome ApplyLoginEntry(ShellData& shell, const AccessPasswordStore& passwords, const QString& entry)
 {
     const LoginOutcome outcome = matchEntry(passwords, entry);
@@ -44,8 +50,11 @@ LoginOutcome ApplyLoginEntry(ShellData& shell, const AccessPasswordStore& passwo
 
 LoginOutcome LoginWithEntry(ProgramState& state, const QString& entry)
 {
-    const AccessPasswordStore passwords =
-        loadAccessPasswords(accessPasswordsPath(state.startup.paths.RootFolder));
+    const QString path = accessPasswordsPath(state.startup.paths.RootFolder);
+    if (accessPasswordsOpenToOthers(path))
+        state.prompts.showMessage(state.edition.windowTitle, UntrustedPasswordFileText(path),
+                                  UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
+    const AccessPasswordStore passwords = loadAccessPasswords(path);
     const LoginOutcome outcome = ApplyLoginEntry(state.shell, passwords, entry);
     state.forms.FRM_VEPCommutazione->RiempiCmbSwtch(state.startup.config.ConfigLines);
     return outcome;

@@ -102,6 +102,7 @@ struct ConfigData {
     // Preset list, four parallel lists in folder listing order.
     QStringList PresetNames;
     QList<qint32> PresetConfigIndexes;
+    QList<bool> PresetConfigIndexRead; // false: an unreadable id, listed as 0 but fitting no ECU
     QList<bool> PresetIsBoat;
     QList<bool> PresetIsTorvin;
 };

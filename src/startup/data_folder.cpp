@@ -22,23 +22,32 @@ std::optional<QString> documentsFolder()
     return GetDocumentsFolder(folder) ? std::optional<QString>(folder) : std::nullopt;
 }
 
-void PrepareDataFolder(StartupPaths& paths, const std::optional<QString>& documentsFolder)
-{
-    if (!documentsFolder) {
-        paths.DataFolder = paths.RootFolder + QStringLiteral("/Data/");
-        (void)EnsureFolder(paths.DataFolder);
-        return;
-    }
-    paths.DataFolder = *documentsFolder + QStringLiteral("/VEP_Data/");
-    if (!FolderExists(paths.DataFolder))
-        (void)EnsureFolder(paths.DataFolder);
+namespace {
 
+void copyOlderProgramData(const StartupPaths& paths)
+{
     const QDir older(paths.OlderProgramDataFolder);
-    if (!FolderExists(paths.OlderProgramDataFolder) || !FolderExists(paths.DataFolder))
+    if (!FolderExists(paths.OlderProgramDataFolder))
         return;
     const QDir data(paths.DataFolder);
     for (const QString& name : older.entryList(QDir::Files | QDir::Hidden)) {
         // QFile::copy refuses an existing target, so nothing is overwritten.
         QFile::copy(older.filePath(name), data.filePath(name));
     }
+}
+
+} // namespace
+
+void PrepareDataFolder(StartupPaths& paths, const std::optional<QString>& documentsFolder)
+{
+    if (documentsFolder) {
+        paths.DataFolder = *documentsFolder + QStringLiteral("/VEP_Data/");
+        if (FolderExists(paths.DataFolder) || EnsureFolder(paths.DataFolder)) {
+            copyOlderProgramData(paths);
+            return;
+        }
+    }
+    // A documents folder that takes no folder is as good as none.
+    paths.DataFolder = paths.RootFolder + QStringLiteral("/Data/");
+    (void)EnsureFolder(paths.DataFolder);
 }

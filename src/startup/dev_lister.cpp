@@ -25,6 +25,16 @@ QString genericDescription(const QString& systemLocation)
     return QStringLiteral("Serial Port");
 }
 
+// The device supplies its own description; a port mark in it would decide
+// the number the port is opened by, which only the device path may.
+QString withoutPortMarks(QString text)
+{
+    const QString mark = QStringLiteral("(COM");
+    while (text.contains(mark))
+        text.replace(mark, QStringLiteral("("));
+    return text;
+}
+
 } // namespace
 
 void GUID_Storage::CopyFromThisPTR(const void* PtrToSrcGUID)
@@ -104,7 +114,7 @@ SerialDevice serialDeviceFor(const QString& systemLocation, const QString& descr
     SerialDevice d;
     d.devInst = devInst;
     d.className = kPortsClass;
-    d.description = description.isEmpty() ? genericDescription(systemLocation) : description;
+    d.description = description.isEmpty() ? genericDescription(systemLocation) : withoutPortMarks(description);
     const int port = serialPortNumberForDevice(systemLocation);
     // A Bluetooth port must say so in its name, as the system's own names do.
     if (port > 0 && isBluetoothPortNumber(port) && !d.description.contains(QLatin1String("bluetooth"), Qt::CaseInsensitive))

@@ -119,10 +119,19 @@ TEST(PasswordHashes, MalformedStoredTextsAreRejected)
              QStringLiteral("md5:10:") + parts[2] + ':' + parts[3],
              parts[0] + QStringLiteral(":0:") + parts[2] + ':' + parts[3],
              parts[0] + QStringLiteral(":99999999:") + parts[2] + ':' + parts[3],
+             parts[0] + QStringLiteral(":1000001:") + parts[2] + ':' + parts[3],
              parts[0] + ':' + parts[1] + QStringLiteral(":!!:") + parts[3],
              parts[0] + ':' + parts[1] + ':' + parts[2] + QStringLiteral(":AAAA"),
          })
         EXPECT_FALSE(PasswordHash::fromText(bad)) << bad.toStdString();
+}
+
+TEST(PasswordHashes, AStoredCountUpToTwentyTimesTheDefaultIsRead)
+{
+    const QStringList parts = hashPassword(FullWord, TestIterations).toText().split(':');
+    const std::optional<PasswordHash> read = PasswordHash::fromText(parts[0] + QStringLiteral(":1000000:") + parts[2] + ':' + parts[3]);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->iterations, 1'000'000);
 }
 
 TEST(PasswordHashes, ConstantTimeCompareNeedsEqualLengthAndBytes)
@@ -170,6 +179,19 @@ TEST(PasswordFile, RewritingALooserFileTightensIt)
                                      | QFileDevice::ReadGroup));
     ASSERT_TRUE(saveAccessPasswords(path, testStore()));
     EXPECT_FALSE(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+}
+
+TEST(PasswordFile, AFileOthersMayChangeIsNotTrusted)
+{
+    QTemporaryDir root;
+    const QString path = root.filePath("access.ini");
+    ASSERT_TRUE(saveAccessPasswords(path, testStore()));
+    EXPECT_FALSE(accessPasswordsOpenToOthers(path));
+    for (const QFileDevice::Permission others : {QFileDevice::WriteGroup, QFileDevice::WriteOther}) {
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | others));
+        EXPECT_TRUE(accessPasswordsOpenToOthers(path));
+        EXPECT_TRUE(loadAccessPasswords(path).isEmpty());
+    }
 }
 
 TEST(PasswordFile, UnknownKeysAndBrokenLinesAreSkipped)

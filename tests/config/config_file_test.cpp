@@ -5,6 +5,7 @@
 #include "base/line_reader.h"
 
 #include "config_test_support.h"
+#include "support/real_failures.h"
 
 #include <QSet>
 
@@ -122,13 +123,22 @@ TEST_F(ConfigWriteTest, EveryLineEndsCrLfAndReadsBack)
 
 TEST_F(ConfigWriteTest, FailedWriteLeavesTheEarlierFile)
 {
-    const QString path = writeBytes("keep.cmx", "old");
-    QDir(dir.path()).mkdir("folder.cmx");
+    const QByteArray earlier = "[INFO]\r\nthe customer's car\r\n";
+    const QString path = writeBytes("keep.cmx", earlier);
+    const QList<ConfigFileSection> sections = {infoSection(QString(4000, 'x'))};
     QString error;
-    EXPECT_FALSE(WriteConfigFile(dir.filePath("folder.cmx"), {infoSection("x")}, &error));
+    {
+        const FileSizeLimit fullDisk(1000);
+        EXPECT_FALSE(WriteConfigFile(path, sections, &error));
+    }
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(WriteConfigFile(dir.filePath("no/such/folder/x.cmx"), {infoSection("x")}));
-    EXPECT_EQ(read(path), QByteArray("old"));
+    EXPECT_EQ(read(path), earlier);
+    {
+        const Immutable folderTakesNoNewFile(dir.path());
+        EXPECT_FALSE(WriteConfigFile(path, sections));
+    }
+    EXPECT_EQ(read(path), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"keep.cmx"});
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "config/config_file.h"
 #include "config/config_sections.h"
+#include "config/section_lines.h"
 
 #include "link/block_codec.h"
 #include "base/hex.h"
 
 #include "config_test_support.h"
+#include "support/real_failures.h"
+
+#include <functional>
 
 namespace {
 
@@ -128,6 +132,46 @@ TEST_F(ConfigSectionsTest, MissingAxisVectorShowsEntry360AndChangesNothing)
         EXPECT_EQ(prompts.shown[0].title, "TORVIN OBD");
         EXPECT_EQ(rpm, QByteArray(128, '\x7F'));
         EXPECT_EQ(inj, QByteArray(180, '\x7F'));
+    }
+}
+
+// A path a data file names may lead to a FIFO: opening it would hold the
+// program until some writer comes.
+TEST_F(ConfigSectionsTest, AFifoIsNoFileAndIsNeverOpened)
+{
+    const QStringList lines = {"[BLK_2]", blockLine(2, {}), "[VET_RPM_0]", vectorLine(0x4B, 1, 64), "[VET_RPM_1]",
+                               vectorLine(0x4B, 2, 64), "[VET_TINJ_0]", vectorLine(0x4E, 3, 90), "[VET_TINJ_1]",
+                               vectorLine(0x4E, 4, 90)};
+    const QByteArray content = (lines.join("\r\n") + "\r\n").toLatin1();
+    ClsLingue dictionary;
+    const struct {
+        const char* reader;
+        std::function<bool(const QString& path)> finds;
+    } readers[] = {
+        {"line after a key", [](const QString& path) { QString line; return ReadLineAfterKey(path, "[BLK_2]", line); }},
+        {"block parameter",
+         [&](const QString& path) {
+             qint32 value = 0;
+             return ReadFileBlockParameter(link, 2, path, "[BLK_2]", 0, value);
+         }},
+        {"axis vectors",
+         [&](const QString& path) {
+             QByteArray rpm(128, 0);
+             QByteArray inj(180, 0);
+             prompts.shown.clear();
+             ReadAxisVectorsFromFile(rpm, inj, path, dictionary, prompts, "TORVIN OBD");
+             return prompts.shown.isEmpty();
+         }},
+        {"damaged-file check", [](const QString& path) { return !DamagedConfigurationFile(path).has_value(); }},
+    };
+    ASSERT_TRUE(readers[0].finds(writeBytes("plain.xmx", content))) << "the content is found in a plain file";
+    int n = 0;
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.reader);
+        const QString path = dir.filePath(QStringLiteral("fifo%1").arg(++n));
+        const FeedingFifo fifo(path, content);
+        EXPECT_FALSE(r.finds(path));
+        EXPECT_FALSE(fifo.wasRead());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "executor_fixture.h"
 
+#include "link/ecu_exchange.h"
 #include "link/ecu_procedures.h"
 #include "link/link_records.h"
 #include "session/stored_frame_requests.h"
@@ -133,6 +134,20 @@ TEST_F(Procedures, AFailedProcedureGivesTheNormalTimeOutBack)
     EXPECT_EQ(setModes(), (QList<int> {2, 1}));
 }
 
+TEST_F(Procedures, AnAnswerToAnotherCommandOrTooShortIsNoProcedureAnswer)
+{
+    QByteArray reply;
+    cutReplies(CMD_RUN_PROCEDURE, EcuMinReplyLength - 1);
+    EXPECT_FALSE(RunEcuProcedure(*state, CMD_RUN_PROCEDURE, 1, reply));
+    channel->port().tamper = [](const QByteArray& request, const QByteArray& answer) -> std::optional<QByteArray> {
+        QByteArray changed = answer;
+        if (static_cast<quint8>(request[3]) == CMD_RUN_PROCEDURE)
+            changed[3] = static_cast<char>(CMD_RUN_PROCEDURE + 1);
+        return changed;
+    };
+    EXPECT_FALSE(RunEcuProcedure(*state, CMD_RUN_PROCEDURE, 1, reply));
+}
+
 TEST_F(Procedures, CompensationFramesFollowTheSelectorAndTheMultiAirGeneration)
 {
     RequestData& r = state->requests;
@@ -189,6 +204,7 @@ TEST(SuccessorTable, GivesTheInjectorFiredNext)
     ASSERT_TRUE(BuildSuccessorTable(t, {0, 2, 3, 1}, 3));
     EXPECT_EQ(t, (std::array<qint32, 8> {2, 0, 3, 1, 4, 5, 6, 7}));
     EXPECT_FALSE(BuildSuccessorTable(t, {0, 4, 1, 2}, 3));
+    EXPECT_FALSE(BuildSuccessorTable(t, {0, 2, 2, 1}, 3));
     EXPECT_FALSE(BuildSuccessorTable(t, {0, 1}, 3));
 }
 

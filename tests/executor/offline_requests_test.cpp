@@ -72,7 +72,6 @@ TEST_F(Offline, Request22ClearsTheLiveValuesSilently)
     EXPECT_TRUE(prompts.shown.isEmpty());
     EXPECT_TRUE(forms->log.calls.isEmpty());
     EXPECT_EQ(state->link.PendingRequest, 0);
-    EXPECT_TRUE(isDiscardedOffline(REQ_READ_ERRORS));
 }
 
 TEST_F(Offline, Request13TakesTheStagedCylinderCountBeforeTheCopyIsRefreshed)
@@ -153,7 +152,6 @@ TEST_F(Offline, ADroppedScanRequestEnablesTheScanToolAgain)
         forms->log.calls.clear();
         apply(code);
         EXPECT_EQ(forms->log.calls, QStringList {QStringLiteral("FrmTester.Enabled=1")}) << code;
-        EXPECT_TRUE(isDiscardedOffline(code));
     }
 }
 
@@ -171,21 +169,6 @@ TEST_F(Offline, Request25PatchesBlocks3Then2Then15AndRefreshes)
     for (int b : {2, 3, 15})
         EXPECT_EQ(block(b).LastReply, BuildReplyFrame(block(b), static_cast<quint8>(HexToBytes(block(b).RequestFrame)[3]))) << b;
     EXPECT_EQ(forms->log.count(QStringLiteral("FRM_VEPCommutazione.AggiornaSelezioni")), 3);
-    EXPECT_FALSE(isDiscardedOffline(REQ_WRITE_SERVICES));
-}
-
-TEST(OfflineDiscards, EveryCodeWithoutALocalImageIsDropped)
-{
-    const QList<qint32> dropped = {2,  4,  8,  12, 19, 20, 22, 29, 32, 33, 36, 48, 56, 59, 60, 61, 63, 64, 65, 66, 67,
-                                   68, 69, 70, 72, 73, 74, 88, 89, 90, 91, 92, 93, 95, 96, 103, 104};
-    for (qint32 code = 0; code <= 110; ++code) {
-        const bool listed = dropped.contains(code);
-        const bool served = QList<qint32> {1,  7,  11, 13, 14, 15, 16, 17, 18, 21, 23, 24, 25, 27, 28, 38,
-                                           39, 40, 41, 49, 50, 51, 53, 54, 57, 58, 71, 86, 87, 99, 101, 102}
-                                .contains(code);
-        EXPECT_EQ(isDiscardedOffline(code), !served) << code;
-        EXPECT_FALSE(listed && served) << code;
-    }
 }
 
 TEST_F(Offline, TheSessionTickRunsTheOfflineStepsThroughItsDefaultHooks)

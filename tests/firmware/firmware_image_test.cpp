@@ -14,8 +14,17 @@
 
 namespace {
 
-// An S2 record; count and checksum are never read, so they stay "00".
-QString s2(const char* address, const QString& data) { return QStringLiteral("S200") + address + data + "00"; }
+QString hexByte(unsigned value) { return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+
+// An S2 record with its count and checksum.
+QString s2(const char* address, const QString& data)
+{
+    const QByteArray bytes = QByteArray::fromHex(QByteArray(address) + data.toLatin1());
+    unsigned sum = unsigned(bytes.size() + 1);
+    for (const char b : bytes)
+        sum += quint8(b);
+    return QStringLiteral("S2") + hexByte(unsigned(bytes.size() + 1)) + address + data + hexByte(~sum);
+}
 QString s2(const char* address, const char* data) { return s2(address, QString::fromLatin1(data)); }
 
 QString identityHex()
@@ -33,6 +42,8 @@ QStringList identityRecords()
     const QString id = identityHex();
     return {s2("FFE000", id.mid(0, 32)), s2("FFE010", id.mid(32, 32)), s2("FFE020", id.mid(64))};
 }
+
+const QString EndRecord = QStringLiteral("S804FF0000FC");
 
 class FirmwareImageTest : public ::testing::Test {
 protected:
@@ -54,7 +65,8 @@ protected:
         f.write(bytes);
     }
     void writeRegions(const QStringList& lines) { writeFile(paths.FlashRegionHw5Path, lines); }
-    void writeImage(const QStringList& lines) { writeFile(paths.FirmwareImagePaths[2], lines); }
+    // The lines and the end record.
+    void writeImage(const QStringList& lines) { writeFile(paths.FirmwareImagePaths[2], lines + QStringList {EndRecord}); }
     QByteArray load(int generation = 2)
     {
         return LoadFirmwareImage(generation, firmware, paths, edition, clock, prompts);
@@ -75,8 +87,7 @@ protected:
 TEST_F(FirmwareImageTest, GoodImageGivesItsIdentity)
 {
     writeRegions({QStringLiteral("H00FF0000 - H00FFFFFF")});
-    writeImage(QStringList {QStringLiteral("S00600004844521B"), s2("FF0000", "0102030405")} + identityRecords()
-               + QStringList {QStringLiteral("S804FF0000FC")});
+    writeImage(QStringList {QStringLiteral("S00600004844521B"), s2("FF0000", "0102030405")} + identityRecords());
     EXPECT_EQ(load(), identityBytes());
     EXPECT_EQ(firmware.FirmwareImageSize, 0xFFFF);
     ASSERT_EQ(firmware.FirmwareImage.size(), 0x10000);
@@ -86,18 +97,58 @@ TEST_F(FirmwareImageTest, GoodImageGivesItsIdentity)
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
-TEST_F(FirmwareImageTest, RecordChecksumIsNotRead)
+// A partial image flashed would leave the ECU without a whole program.
+TEST_F(FirmwareImageTest, AnImageCutOrDamagedAfterItsIdentityIsRefused)
+{
+    const QString end = EndRecord;
+    const QStringList data = {QStringLiteral("S214FF0000030A11181F262D343B424950575E656C74"),
+                              QStringLiteral("S214FF0010737A81888F969DA4ABB2B9C0C7CED5DC64")};
+    const struct {
+        const char* name;
+        QStringList lines;
+    } cases[] = {
+        {"cut after a whole record", identityRecords() + data.mid(0, 1)},
+        {"cut inside a record", identityRecords() + data.mid(0, 1) + QStringList {data[1].left(20)} },
+        {"a record whose checksum is wrong",
+         identityRecords() + QStringList {QStringLiteral("S214FF0000030A11181F262D343B424950575E656C75"), end}},
+        {"a record whose checksum is no number",
+         identityRecords() + QStringList {QStringLiteral("S214FF0000030A11181F262D343B424950575E656CZZ"), end}},
+        {"a record whose count is wrong",
+         identityRecords() + QStringList {QStringLiteral("S213FF0000030A11181F262D343B424950575E656C75"), end}},
+        {"an end record whose checksum is wrong", identityRecords() + data + QStringList {QStringLiteral("S804FF0000FD")}},
+        {"an odd number of digits", identityRecords() + QStringList {s2("FF0020", "ABC"), end}},
+    };
+    writeRegions({QStringLiteral("H00FF0000 - H00FFFFFF")});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(paths.FirmwareImagePaths[2], c.lines);
+        EXPECT_EQ(load(), FirmwareLoadFailure());
+        EXPECT_TRUE(firmware.FirmwareImage.isEmpty());
+    }
+    writeFile(paths.FirmwareImagePaths[2], identityRecords() + data + QStringList {end});
+    EXPECT_EQ(load(), identityBytes()) << "the whole image loads";
+}
+
+TEST_F(FirmwareImageTest, AScrambledImageStoppedByABadLineIsRefused)
 {
     writeRegions({QStringLiteral("H00FF0000 - H00FFFFFF")});
-    writeImage(identityRecords() + QStringList {QStringLiteral("S214FF0000030A11181F262D343B424950575E656CZZ")});
-    EXPECT_EQ(load(), identityBytes());
-    EXPECT_EQ(imageAt(0xFF0000), 0x03);
+    const QString plain = (identityRecords() + QStringList {QStringLiteral("S214FF0000030A11181F262D343B424950575E656C74"),
+                                                            EndRecord})
+                              .join(QStringLiteral("\r\n"));
+    ScrambleWriter writer(7);
+    QList<QByteArray> stored = writer.encodeFile(plain.toLatin1() + "\r\n").value().split('\n');
+    stored[4] = "12a4\r"; // the data record's line
+    writeBytes(paths.FirmwareImagePaths[2], stored.join('\n'));
+    EXPECT_EQ(load(), FirmwareLoadFailure());
+    EXPECT_TRUE(firmware.FirmwareImage.isEmpty());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].text.startsWith("LINE WRONG"));
 }
 
 TEST_F(FirmwareImageTest, ScrambledImageReadsLikeThePlainOne)
 {
     writeRegions({QStringLiteral("H00FF0000 - H00FFFFFF")});
-    const QString plain = (identityRecords() + QStringList {s2("FF0000", "AA")}).join(QStringLiteral("\r\n"));
+    const QString plain = (identityRecords() + QStringList {s2("FF0000", "AA"), EndRecord}).join(QStringLiteral("\r\n"));
     ScrambleWriter writer(7);
     writeBytes(paths.FirmwareImagePaths[2], writer.encodeFile(plain.toLatin1() + "\r\n").value());
     EXPECT_EQ(load(), identityBytes());
@@ -135,15 +186,13 @@ TEST_F(FirmwareImageTest, IsInFlashRegionNeedsBothEnds)
     EXPECT_FALSE(IsInFlashRegion(0x400, regions));
 }
 
-TEST_F(FirmwareImageTest, LaterRecordWinsAndOddDigitStandsAlone)
+TEST_F(FirmwareImageTest, LaterRecordWins)
 {
     writeRegions({QStringLiteral("H00FF0000 - H00FFFFFF")});
-    writeImage(identityRecords() + QStringList {s2("FF0010", "1111"), s2("FF0010", "22"), s2("FF0020", "ABC")});
+    writeImage(identityRecords() + QStringList {s2("FF0010", "1111"), s2("FF0010", "22")});
     ASSERT_EQ(load(), identityBytes());
     EXPECT_EQ(imageAt(0xFF0010), 0x22);
     EXPECT_EQ(imageAt(0xFF0011), 0x11);
-    EXPECT_EQ(imageAt(0xFF0020), 0xAB);
-    EXPECT_EQ(imageAt(0xFF0021), 0x0C);
 }
 
 TEST_F(FirmwareImageTest, IdentityAddressPersistsBetweenLoads)

@@ -12,6 +12,7 @@
 #include "startup/startup_paths.h"
 #include "forms/frm_firmware_ops.h"
 #include "forms/forms.h"
+#include "support/real_failures.h"
 
 #include <QFile>
 
@@ -408,6 +409,23 @@ TEST_F(FirmwareUpdateTest, AConfigurationNotLoadedBackIsOfferedToTheNextRunAndNe
     EXPECT_EQ(RunFirmwareUpdate(state), UpdateOutcome::Success);
     EXPECT_FALSE(shownTexts().contains(page(FirmwareText::LoadEarlierConfiguration)));
     EXPECT_NE(savedConfiguration(), saved);
+    EXPECT_EQ(ecuMapByte(), CustomerMapByte);
+}
+
+TEST_F(FirmwareUpdateTest, AConfigurationTheDiskCannotTakeWholeEndsTheRunBeforeTheErase)
+{
+    setCustomerMapByte();
+    QFile::remove(state.startup.paths.TempConfigPath);
+    UpdateOutcome outcome;
+    {
+        const FileSizeLimit fullDisk(4000);
+        outcome = RunFirmwareUpdate(state);
+    }
+    EXPECT_EQ(outcome, UpdateOutcome::LinkFailure);
+    EXPECT_TRUE(pageOps.message.endsWith(CrLf + page(FirmwareText::EcuUnchanged))) << pageOps.message.toStdString();
+    EXPECT_EQ(sim->count(CMD_ENTER_BOOT), 0);
+    EXPECT_EQ(sim->count(CMD_ERASE_FLASH), 0);
+    EXPECT_FALSE(QFile::exists(state.startup.paths.TempConfigPath));
     EXPECT_EQ(ecuMapByte(), CustomerMapByte);
 }
 

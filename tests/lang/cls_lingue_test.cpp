@@ -1,6 +1,7 @@
 #include "lang/cls_lingue.h"
 
 #include "lang_test_files.h"
+#include "support/real_failures.h"
 
 namespace {
 
@@ -122,10 +123,37 @@ TEST_F(ClsLingueTest, SettingTheLanguageRewritesOnlyAnExistingFile)
     EXPECT_EQ(read(QStringLiteral("dmx.con")), QByteArray("0\r\n"));
     EXPECT_EQ(d.IdLingua(), 0);
 
+    // Without the file the choice still holds, for this session only.
     d.setPathAttualeLingua(dir.filePath(QStringLiteral("nothing.con")));
     d.setIdLingua(1);
     EXPECT_EQ(read(QStringLiteral("nothing.con")), QByteArray("<missing>"));
-    EXPECT_EQ(d.IdLingua(), -1);
+    EXPECT_EQ(d.IdLingua(), 1);
+}
+
+TEST_F(ClsLingueTest, AFolderThatTakesNoNewFileStillTakesTheChoice)
+{
+    const QByteArray con = "0\r\n";
+    ClsLingue d = load(TwoLanguages, &con);
+    {
+        const Immutable lngFolder(dir.path());
+        d.setIdLingua(1);
+    }
+    EXPECT_EQ(read(QStringLiteral("dmx.con")), QByteArray("1\r\n"));
+    EXPECT_EQ(ClsLingue(d).IdLingua(), 1);
+}
+
+TEST_F(ClsLingueTest, WithoutACurrentLanguageFileTheChoiceHoldsForTheSession)
+{
+    ClsLingue d;
+    d.setPathDizionario(write(QStringLiteral("dmx.diz"), TwoLanguages));
+    d.setPathAttualeLingua(dir.filePath(QStringLiteral("dmx.con")));
+    const Immutable lngFolder(dir.path());
+    d.LoadDizionario();
+    ASSERT_EQ(read(QStringLiteral("dmx.con")), QByteArray("<missing>"));
+    EXPECT_EQ(d.IdLingua(), -1) << "not chosen yet";
+    d.setIdLingua(1);
+    EXPECT_EQ(d.IdLingua(), 1);
+    EXPECT_EQ(d.currentText(0), QStringLiteral("Titel"));
 }
 
 TEST_F(ClsLingueTest, LastMatchSearch)

@@ -1,6 +1,7 @@
 #include "lang/font_settings.h"
 
 #include "lang_test_files.h"
+#include "support/real_failures.h"
 
 namespace {
 
@@ -76,6 +77,16 @@ TEST_F(FontSettingsTest, SavingAnEmptyNameDoesNothing)
     EXPECT_EQ(read(QStringLiteral("font.con")), QByteArray("<missing>"));
 }
 
+TEST_F(FontSettingsTest, AFolderThatTakesNoNewFileStillTakesTheChoice)
+{
+    const QString path = write(QStringLiteral("font.con"), "MS Sans Serif\r\n 0\r\n");
+    {
+        const Immutable lngFolder(dir.path());
+        EXPECT_TRUE(SaveFontSettings(path, QStringLiteral("Arial"), 161));
+    }
+    EXPECT_EQ(read(QStringLiteral("font.con")), QByteArray("Arial\r\n 161\r\n"));
+}
+
 TEST(FontSettings, ZeroTerminatedText)
 {
     EXPECT_EQ(ZeroTerminatedBytesToText(QByteArray("Arial\0junk", 10)), QStringLiteral("Arial"));
@@ -95,6 +106,20 @@ TEST_F(FontSettingsTest, IconPathOfEachLanguage)
     EXPECT_EQ(GetLanguageIconPath(d, 0, icons), QDir(icons).filePath(QStringLiteral("en.png")));
     EXPECT_EQ(GetLanguageIconPath(d, 1, icons), QString()); // file missing
     EXPECT_EQ(GetLanguageIconPath(d, 2, icons), QString()); // no such language
+}
+
+TEST_F(FontSettingsTest, AnIconNamedOutsideTheIconFolderShowsNoPicture)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("lng/ico"));
+    const QString icons = dir.filePath(QStringLiteral("lng/ico"));
+    const QString outside = write(QStringLiteral("elsewhere.png"), "png");
+    for (const QString& entry : {QStringLiteral("../../elsewhere.png"), outside}) {
+        ClsLingue d;
+        d.setPathDizionario(write(QStringLiteral("lng/dmx.diz"), "###\r\n#A\r\n[START_ICONA]\r\n" + entry.toLatin1() + "\r\n"));
+        d.setPathAttualeLingua(write(QStringLiteral("lng/dmx.con"), "0\r\n"));
+        d.LoadDizionario();
+        EXPECT_EQ(GetLanguageIconPath(d, 0, icons), QString()) << entry.toStdString();
+    }
 }
 
 } // namespace

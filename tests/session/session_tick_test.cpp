@@ -144,6 +144,38 @@ TEST_F(SessionTick, DuringAFirmwareUpdateALostLinkAndTheExitWaitForTheSequence)
     EXPECT_EQ(mainWindow.unloads, 1);
 }
 
+TEST_F(SessionTick, DuringAFirmwareUpdateAConnectRequestWaitsForTheSecondPhase)
+{
+    connectOnline();
+    state->session.SessionState = SessionStates::FirmwareUpdate;
+    state->session.ConnectRequested = 1;
+    const qsizetype sent = channel->commands.size();
+
+    Timer1_Timer(*state);
+    EXPECT_EQ(state->session.SessionState, SessionStates::FirmwareUpdate);
+    EXPECT_EQ(channel->commands.size(), sent) << "nothing talks to the ECU under the update";
+
+    state->session.FirmwareUpdatePhase = 2;
+    Timer1_Timer(*state);
+    Timer1_Timer(*state);
+    EXPECT_EQ(state->session.SessionState, SessionStates::Online);
+}
+
+TEST_F(SessionTick, AfterALinkTimeOutAWaitingChainEndHoldsNeitherTheOfflineSwitchNorTheClose)
+{
+    connectOnline();
+    state->link.PendingRequest = 11;
+    state->requests.ChainEndWaits = true;
+    state->session.LinkLost = 1;
+    state->session.ExitRequested = 1;
+    state->session.LinkTimedOut = 1;
+
+    Timer1_Timer(*state);
+    EXPECT_TRUE(hooks.executed.isEmpty());
+    EXPECT_EQ(state->session.SessionState, SessionStates::Closing);
+    EXPECT_EQ(mainWindow.unloads, 1);
+}
+
 TEST_F(SessionTick, OnlineARequestRunsInStateThreeAndOtherwiseTheTickPolls)
 {
     connectOnline();

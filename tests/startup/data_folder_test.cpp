@@ -3,6 +3,8 @@
 #include "editions/edition.h"
 #include "startup/startup_paths.h"
 
+#include "support/real_failures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -75,12 +77,25 @@ TEST_F(DataFolderTest, OlderProgramDataIsCopiedWithoutOverwriting)
 
 TEST_F(DataFolderTest, UnusableDocumentsFolderDoesNotStopTheStart)
 {
-    // A file where the folder should be: the folder cannot be made, nothing is copied.
+    // A file where the folder should be: the install root's data folder takes its place.
     write(documents() + QStringLiteral("/VEP_Data"), "not a folder");
     write(dir.filePath(QStringLiteral("Mar_Lix/DATA/old.cmx")), "old");
     PrepareDataFolder(paths, documents());
-    EXPECT_EQ(paths.DataFolder, documents() + QStringLiteral("/VEP_Data/"));
+    EXPECT_EQ(paths.DataFolder, dir.filePath(QStringLiteral("install/Data/")));
+    EXPECT_TRUE(QDir(paths.DataFolder).exists());
     EXPECT_EQ(read(documents() + QStringLiteral("/VEP_Data")), "not a folder");
+}
+
+TEST_F(DataFolderTest, DocumentsFolderWithoutWriteAccessGivesTheRootDataFolder)
+{
+    QDir().mkpath(documents());
+    {
+        const Immutable takesNoFolder(documents());
+        PrepareDataFolder(paths, documents());
+    }
+    EXPECT_EQ(paths.DataFolder, dir.filePath(QStringLiteral("install/Data/")));
+    EXPECT_TRUE(QDir(paths.DataFolder).exists());
+    EXPECT_FALSE(QDir(documents() + QStringLiteral("/VEP_Data")).exists());
 }
 
 } // namespace

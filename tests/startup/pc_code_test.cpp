@@ -2,6 +2,9 @@
 
 #include "base/clock.h"
 
+#include "support/real_failures.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -46,6 +49,19 @@ TEST_F(PcCodeTest, MissingFileIsCreatedAndReadBackTheSame)
         EXPECT_TRUE(code.at(i).isDigit()) << i;
     EXPECT_EQ(GetPcCode(path(), clock), code);
     EXPECT_EQ(read(), bytes);
+}
+
+// A cut file would give another code at the next start.
+TEST_F(PcCodeTest, AFileTheDiskCouldNotTakeWholeIsNotLeftBehind)
+{
+    QString code;
+    {
+        const FileSizeLimit fullDisk(100);
+        code = GetPcCode(path(), clock);
+    }
+    EXPECT_EQ(code.size(), 8);
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST_F(PcCodeTest, KnownFileGivesKnownCode)

@@ -165,4 +165,12 @@ TEST_F(ListComPortsTest, UnreadableDeviceListFallsBackToPortsZeroToSixty)
     EXPECT_EQ(list(2).size(), 61);
 }
 
+TEST_F(ListComPortsTest, APortMarkInADevicesOwnTextDoesNotSetItsNumber)
+{
+    devices.listing.devices = {serialDeviceFor(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("Adapter (COM1)"), 1),
+                               serialDeviceFor(QStringLiteral("/dev/ttyUSB1"), QStringLiteral("((COMCOM2)"), 2),
+                               serialDeviceFor(QStringLiteral("/dev/ttyXYZ0"), QStringLiteral("Odd (COM3)"), 3)};
+    EXPECT_EQ(list(2), (QList<ComPort> {{33, 1}, {34, 1}}));
+}
+
 } // namespace

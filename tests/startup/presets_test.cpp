@@ -62,6 +62,21 @@ TEST_F(PresetsTest, ChoosesTheMatchingPresetOrTheDefaultOfTheFuel)
     EXPECT_EQ(GetPresetFilePath(config, link, lng, ".xmx"), QDir(lng).filePath("06 LPG_STL14.xmx"));
 }
 
+TEST_F(PresetsTest, ADamagedPresetFitsNoConfiguration)
+{
+    config.DefaultLpgPresetPath = "default-lpg";
+    writeLines("05 DAMAGED.xmx", {"[INFO]", "no block 6 here"});
+    writePreset("06 LPG_STL14.xmx", 6);
+    writePreset("07 ZERO.xmx", 0);
+    load();
+    ASSERT_EQ(config.PresetConfigIndexes, (QList<qint32> {0, 6, 0}));
+    const QString lng = dir.path();
+    EXPECT_EQ(GetPresetFilePath(config, lng, ".xmx", 0x00, 0), QDir(lng).filePath("07 ZERO.xmx"));
+    QFile::remove(QDir(lng).filePath("07 ZERO.xmx"));
+    load();
+    EXPECT_EQ(GetPresetFilePath(config, lng, ".xmx", 0x00, 0), "default-lpg");
+}
+
 TEST_F(PresetsTest, NoPresetsGivesTheDefault)
 {
     config.DefaultLpgPresetPath = "default-lpg";

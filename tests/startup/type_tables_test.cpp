@@ -115,6 +115,18 @@ TEST_F(TypeTablesTest, FurtherKeys)
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
+TEST_F(TypeTablesTest, DefaultPresetPathsLeadingOutOfTheRootNameNoFile)
+{
+    for (const char* value : {"..\\elsewhere.xmx", "\\lng\\..\\..\\elsewhere.xmx", "/../elsewhere.xmx",
+                              "lng/../../etc/passwd"}) {
+        c.DefaultLpgPresetPath = c.DefaultCngPresetPath = QStringLiteral("start value");
+        load({QStringLiteral("[Path Default]"), QString::fromLatin1(value), QStringLiteral("[Path Default CNG]"),
+              QString::fromLatin1(value)});
+        EXPECT_EQ(c.DefaultLpgPresetPath, QString()) << value;
+        EXPECT_EQ(c.DefaultCngPresetPath, QString()) << value;
+    }
+}
+
 TEST_F(TypeTablesTest, PathKeysAbsentKeepTheStartValues)
 {
     c.DefaultLpgPresetPath = QStringLiteral("lpg");

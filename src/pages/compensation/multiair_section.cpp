@@ -1,5 +1,6 @@
 #include "pages/compensation/multiair_section.h"
 
+#include "base/file_helpers.h"
 #include "config/config_sections.h"
 #include "config/presets.h"
 #include "config/core_context.h"
@@ -45,7 +46,7 @@ QString ReadMultiAirSection(const CoreContext& state, qint32 value, const QStrin
 {
     QFile file(presetPath);
     QString line;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxMultiAirPresetBytes
+    if (OpenRegularFileForReading(file) && file.size() <= MaxMultiAirPresetBytes
         && findMultiAirLine(QString::fromLatin1(file.read(MaxMultiAirPresetBytes)), value, line))
         return line;
     return defaultPresetLine(state);

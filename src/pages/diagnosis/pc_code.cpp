@@ -1,11 +1,11 @@
 #include "pages/diagnosis/pc_code.h"
 
+#include "base/file_helpers.h"
 #include "base/numbers.h"
 #include "base/waits.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -69,12 +69,9 @@ QString GetPcCode(const QString& path, Clock& clock)
 {
     if (!QFile::exists(path)) {
         const QByteArray generated = GeneratePcCodeBytes(clock);
-        QSaveFile out(path);
-        const bool written =
-            out.open(QIODevice::WriteOnly) && out.write(generated) == generated.size() && out.commit();
-        if (!written)
+        if (!SaveFileBytes(path, generated))
             return PcCodeFromBytes(generated);
     }
     QFile in(path);
-    return PcCodeFromBytes(in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray());
+    return PcCodeFromBytes(OpenRegularFileForReading(in) ? in.readAll() : QByteArray());
 }

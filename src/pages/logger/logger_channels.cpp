@@ -4,7 +4,6 @@
 #include "base/text_file.h"
 
 #include <QLocale>
-#include <QSaveFile>
 
 #include <limits>
 
@@ -115,11 +114,7 @@ QByteArray channelSetText(const QList<LoggerChannel>& channels)
 
 bool WriteChannelSet(const QString& path, const QList<LoggerChannel>& channels)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(channelSetText(channels));
-    return file.commit();
+    return SaveFileBytes(path, channelSetText(channels));
 }
 
 void ReadLoggerVariables(const QString& path, QList<LoggerVariable>& variables)

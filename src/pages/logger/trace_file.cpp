@@ -1,12 +1,12 @@
 #include "pages/logger/trace_file.h"
 
+#include "base/file_helpers.h"
 #include "link/block_codec.h"
 #include "link/ecu_block.h"
 #include "base/numbers.h"
 #include "base/text_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -476,13 +476,11 @@ bool CopyLoggerFile(const QString& source, const QString& destination, TraceProg
     const qsizetype n = std::max<qsizetype>(1, lines.size() - 1);
     const float step = progress != nullptr ? float(qint64(roundHalfEven(progress->width)) / n) : 0.0f;
     reportWidth(progress, step);
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
     QByteArray text;
     for (const QByteArray& line : lines)
         text += line + "\r\n";
-    out.write(text);
+    if (!SaveFileBytes(destination, text))
+        return false;
     reportWidth(progress, step * float(lines.size()));
-    return out.commit();
+    return true;
 }

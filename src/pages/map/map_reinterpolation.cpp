@@ -1,10 +1,10 @@
 #include "pages/map/map_reinterpolation.h"
 
+#include "base/file_helpers.h"
 #include "link/map_data.h"
 #include "base/user_prompts.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <array>
 #include <cmath>
@@ -134,9 +134,5 @@ QByteArray axesDumpText(const QByteArray& injTimeAxis, const QByteArray& rpmAxis
 bool CreaFileDebug(const QByteArray& injTimeAxis, const QByteArray& rpmAxis, const QByteArray& fuelMap,
                    const QString& fileName, const QString& folder)
 {
-    QSaveFile file(QDir(folder).filePath(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(axesDumpText(injTimeAxis, rpmAxis, fuelMap));
-    return file.commit();
+    return SaveFileBytes(QDir(folder).filePath(fileName), axesDumpText(injTimeAxis, rpmAxis, fuelMap));
 }

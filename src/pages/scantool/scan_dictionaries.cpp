@@ -7,7 +7,6 @@
 #include "base/text_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -104,11 +103,7 @@ void ReadWritePidSelection(const QString& path, PidTable& table, int writeFlag)
             ApplyPidSelectionText(*content, table);
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(PidSelectionText(table).toLatin1());
-    file.commit();
+    (void)SaveFileBytes(path, PidSelectionText(table).toLatin1());
 }
 
 bool IsFixedPid(const PidEntry& entry)

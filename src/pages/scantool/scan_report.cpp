@@ -1,12 +1,12 @@
 #include "pages/scantool/scan_report.h"
 
+#include "base/file_helpers.h"
 #include "pages/scantool/scan_tool_window.h"
 #include "base/line_reader.h"
 #include "base/user_prompts.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -98,10 +98,7 @@ QString WriteScanReport(const ScanReportInput& input, const ScanGrid& grid, cons
     const QString report = FillScanReport(templateText, ScanReportTitle(input.viewCaption, input.now, input.locale),
                                           ScanReportHeaderRow(grid, input.view),
                                           ScanReportDataRows(grid, input.view));
-    QSaveFile file(reportPath);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(EncodeScanReport(report)) >= 0
-        && file.commit();
-    if (!written) {
+    if (!SaveFileBytes(reportPath, EncodeScanReport(report))) {
         prompts.showMessage(input.programTitle, QStringLiteral("The report could not be written: ") + reportPath,
                             UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
         return {};

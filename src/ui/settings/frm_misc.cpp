@@ -326,8 +326,16 @@ void FrmMisc::writePortMemory(const QString& tag)
                                UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
 }
 
+bool FrmMisc::firmwareUpdateRunning() const
+{
+    // The update alone talks to the ECU until it ends; it reconnects itself.
+    return state_.session.SessionState == SessionStates::FirmwareUpdate;
+}
+
 void FrmMisc::OptCom_MouseDown(int index)
 {
+    if (firmwareUpdateRunning())
+        return;
     for (int i = 0; i < PortOptionCount; ++i)
         OptCom[std::size_t(i)]->setChecked(i == index);
     writePortMemory(OptComTag[std::size_t(index)]);
@@ -335,6 +343,8 @@ void FrmMisc::OptCom_MouseDown(int index)
 
 void FrmMisc::CmdSearchCom_Click()
 {
+    if (firmwareUpdateRunning())
+        return;
     writePortMemory(QString());
 }
 

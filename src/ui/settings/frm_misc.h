@@ -86,6 +86,7 @@ private:
     void finishControls();
     void Form_Load();
     void fillManualList(const QStringList& names);
+    bool firmwareUpdateRunning() const;
     void writePortMemory(const QString& tag);
     void sayNoViewer(const QString& path);
 

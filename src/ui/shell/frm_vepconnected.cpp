@@ -58,6 +58,9 @@ void FRM_VEPConnected::ShowStatePicture(int picture)
 
 void FRM_VEPConnected::clickStatePicture()
 {
+    // The firmware page stays in front while the update runs.
+    if (state_.session.SessionState == SessionStates::FirmwareUpdate)
+        return;
     state_.forms.FRM_VEPMenuTop2->BUT_Menu_Click(4);
 }
 

@@ -11,14 +11,21 @@
 #include "ui/config/frm_firmware.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
+#include "ui/menu/frm_pw.h"
+#include "ui/menu/frm_vepmenu.h"
+#include "ui/settings/frm_misc.h"
+#include "ui/shell/frm_vepconnected.h"
 #include "forms/forms.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QSet>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +176,78 @@ INSTANTIATE_TEST_SUITE_P(Faults, LostRestartOnStandIn,
                                            LostRestart {"timeout_refused",
                                                         "[faults]\nrefuse_timeout_after_command = 0A\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The connection box's picture and the settings page's port choice and
+// search start no connection while the update waits for OK or flashes.
+class ConnectionTriedDuringTheUpdate : public FirmwarePageOnStandIn, public ::testing::WithParamInterface<bool> {
+protected:
+    QByteArray portMemory() const
+    {
+        QFile file(state->startup.paths.PortComPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void tryToConnect()
+    {
+        auto* box = static_cast<FRM_VEPConnected*>(window->form(ShellForm::FRM_VEPConnected));
+        QTest::mouseClick(box->IMG(), Qt::LeftButton);
+        pageAfterThePicture = state->shell.CurrentPage;
+        QTest::mouseClick(box->BUT_HOME(), Qt::LeftButton);
+        auto* menu = static_cast<FRM_VEPMenu*>(window->form(ShellForm::FRM_VEPMenu));
+        QTest::mouseClick(menu->BUT_Round[4], Qt::LeftButton);
+        auto* settings = static_cast<FrmMisc*>(window->form(ShellForm::FrmMisc));
+        settingsShown = settings->isVisible();
+        for (QRadioButton* port : settings->OptCom) {
+            if (port->isVisible() && !port->isChecked()) {
+                QTest::mouseClick(port, Qt::LeftButton);
+                break;
+            }
+        }
+        QTest::mouseClick(settings->CmdSearchCom, Qt::LeftButton);
+        connectRequested = state->session.ConnectRequested;
+        window->SelezioneScheda(FirmwarePage);
+    }
+
+    int pageAfterThePicture = -1;
+    bool settingsShown = false;
+    quint8 connectRequested = 0;
+};
+
+TEST_P(ConnectionTriedDuringTheUpdate, StartsNoConnectionAndTheUpdateSucceeds)
+{
+    start();
+    turnKeyOff();
+    const QByteArray ports = portMemory();
+    QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
+    ASSERT_TRUE(StandIn::waitFor([&] { return page->CmdOk->isEnabled(); }, 10000));
+    const bool duringTheFlash = GetParam();
+    if (!duringTheFlash) {
+        tryToConnect();
+        // A few ticks pass while the update waits for OK.
+        StandIn::waitFor([] { return false; }, 300);
+        ASSERT_EQ(state->session.SessionState, SessionStates::FirmwareUpdate);
+    } else {
+        QTimer::singleShot(400, window, [&] { tryToConnect(); });
+    }
+    QSet<qint32> states;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { states.insert(state->session.SessionState); });
+    watch.start(20);
+    QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+    watch.stop();
+
+    EXPECT_EQ(pageAfterThePicture, FirmwarePage);
+    EXPECT_TRUE(settingsShown);
+    EXPECT_EQ(connectRequested, 0);
+    EXPECT_EQ(portMemory(), ports);
+    EXPECT_EQ(states, QSet<qint32> {SessionStates::FirmwareUpdate});
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::Success));
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    EXPECT_EQ(state->link.EcuBlocks[0].LastReply, state->firmware.ReferenceFirmwareId);
+    EXPECT_TRUE(window->displayTickEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, ConnectionTriedDuringTheUpdate, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WhileFlashing" : "WhileWaitingForOk"; });
 
 TEST_F(FirmwarePageOnStandIn, ASilentEraseLeavesTheEcuInItsBootLoaderAndOffersTheUpdateAgain)
 {

@@ -5,8 +5,10 @@
 #include "link/ecu_exchange.h"
 #include "link/ecu_frame.h"
 #include "link/fuel_map.h"
+#include "session/request_executor.h"
 #include "support/config_value_lines.h"
 #include "support/ecu_read_back.h"
+#include "support/real_failures.h"
 #include "support/scratch_folder.h"
 #include "support/stand_in_window.h"
 #include "ui/config/frm_veploadsave.h"
@@ -97,6 +99,25 @@ protected:
     FRM_VEPLoadSave* page = nullptr;
     QString chosen;
 };
+
+TEST_F(LoadSavePageOnStandIn, ASaveTheFullDiskCutsSaysItFailedAndTheEarlierFileStaysWhole)
+{
+    const QByteArray earlier = saveAsTheInstaller();
+    ASSERT_GT(earlier.size(), 2000);
+    changeTheEcusBlock3();
+    prompts.shown.clear();
+    QByteArray after;
+    {
+        const FileSizeLimit fullDisk(1000);
+        after = saveAsTheInstaller();
+    }
+    EXPECT_EQ(after, earlier);
+    // Asked first whether to overwrite the earlier file.
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(shownTexts().last(), state->language.LanguageDictionary.currentText(RequestFailedEntry));
+    EXPECT_EQ(QDir(state->startup.paths.DataFolder).entryList({QStringLiteral("*.cmx")}),
+              QStringList {QStringLiteral("ACME_Road_4_7.cmx")});
+}
 
 TEST_F(LoadSavePageOnStandIn, TheSavedFileCutInsideALineIsRefusedAsDamagedAndTheEcuKeepsItsConfiguration)
 {

@@ -13,6 +13,7 @@
 #include "forms/shell_data.h"
 #include "program/program_state.h"
 #include "support/scratch_folder.h"
+#include "support/ecu_read_back.h"
 #include "support/full_level_login.h"
 #include "support/stand_in_window.h"
 #include "ui/changeover/frm_vepcommutazione.h"
@@ -22,6 +23,7 @@
 #include "ui/map/frm_retta.h"
 #include "ui/menu/frm_pw.h"
 #include "ui/menu/frm_vepmenu.h"
+#include "ui/settings/frm_misc.h"
 #include "ui/shell/frm_vepmenutopex.h"
 
 #include <QApplication>
@@ -174,6 +176,41 @@ protected:
         EXPECT_LE(total, table.viewport()->width()) << "in a window of " << windowSize.width();
     }
 
+    // The axes dialog from the page's key: one rpm point typed over in its
+    // grid, then OK. False when the dialog did not open or did not close.
+    bool moveRpmPointInTheAxesDialog(int point, int value)
+    {
+        bool typed = false;
+        bool closed = false;
+        QTimer whenShown;
+        whenShown.setInterval(10);
+        QObject::connect(&whenShown, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<FrmChangeAxis*>(QApplication::activeModalWidget());
+            if (typed || !dialog || !dialog->isVisible())
+                return;
+            typed = true;
+            typeRpmPoint(*dialog, point, value);
+            QTest::mouseClick(dialog->CmdOk, Qt::LeftButton);
+            closed = !dialog->isVisible();
+            if (!closed)
+                dialog->cancel();
+        });
+        whenShown.start();
+        click(matrix->CmdChgAxis);
+        return typed && closed;
+    }
+
+    static void typeRpmPoint(FrmChangeAxis& dialog, int point, int value)
+    {
+        QTableWidget* grid = dialog.MSFGAssi;
+        const QModelIndex cell = grid->model()->index(point + 1, AxisRpmColumn);
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QTest::keyClicks(grid, QString::number(value * 64));
+        QTest::keyClick(grid, Qt::Key_Return);
+    }
+
     ScratchFolder scratch;
     FrmMatrix* matrix = nullptr;
     FrmRetta* line = nullptr;
@@ -323,43 +360,7 @@ std::string changedCells(const QByteArray& from, const QByteArray& to)
     return cells;
 }
 
-class FailedAxesWrite : public MapPagesOnStandIn, public ::testing::WithParamInterface<AxesWriteFault> {
-protected:
-    // The axes dialog from the page's key: one rpm point typed over in its
-    // grid, then OK. False when the dialog did not open or did not close.
-    bool moveRpmPointInTheAxesDialog(int point, int value)
-    {
-        bool typed = false;
-        bool closed = false;
-        QTimer whenShown;
-        whenShown.setInterval(10);
-        QObject::connect(&whenShown, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<FrmChangeAxis*>(QApplication::activeModalWidget());
-            if (typed || !dialog || !dialog->isVisible())
-                return;
-            typed = true;
-            typeRpmPoint(*dialog, point, value);
-            QTest::mouseClick(dialog->CmdOk, Qt::LeftButton);
-            closed = !dialog->isVisible();
-            if (!closed)
-                dialog->cancel();
-        });
-        whenShown.start();
-        click(matrix->CmdChgAxis);
-        return typed && closed;
-    }
-
-    static void typeRpmPoint(FrmChangeAxis& dialog, int point, int value)
-    {
-        QTableWidget* grid = dialog.MSFGAssi;
-        const QModelIndex cell = grid->model()->index(point + 1, AxisRpmColumn);
-        grid->scrollTo(cell);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
-        QTest::keyClick(grid, Qt::Key_Delete);
-        QTest::keyClicks(grid, QString::number(value * 64));
-        QTest::keyClick(grid, Qt::Key_Return);
-    }
-};
+class FailedAxesWrite : public MapPagesOnStandIn, public ::testing::WithParamInterface<AxesWriteFault> {};
 
 TEST_P(FailedAxesWrite, PutsBackTheAxesAndTheMapAndTheNextEditSendsOnlyItsCell)
 {
@@ -400,5 +401,82 @@ INSTANTIATE_TEST_SUITE_P(
                       AxesWriteFault {"Refused", "refused_commands = 4C\r\n"}),
     [](const ::testing::TestParamInfo<AxesWriteFault>& info) { return std::string(info.param.name); });
 
-} // namespace
+// The installer leaves the session while the ECU takes the new rpm vector:
+// the re-sampled map still follows it before the session closes or goes
+// offline.
+enum class LeavingClick { CloseBox, OfflineButton };
 
+class AxesWriteLeftMidway : public MapPagesOnStandIn, public ::testing::WithParamInterface<LeavingClick> {
+protected:
+    void leave()
+    {
+        if (GetParam() == LeavingClick::CloseBox) {
+            window->close();
+            return;
+        }
+        window->SelezioneScheda(Pages::Settings);
+        auto* settings = static_cast<FrmMisc*>(window->form(ShellForm::FrmMisc));
+        QTest::mouseClick(settings->CmdRun, Qt::LeftButton);
+    }
+    // What the ECU holds, read as the program quits its link server or once it is offline.
+    void readTheEcu()
+    {
+        ecuMap = ecuFuelMap(*state);
+        QByteArray injTime;
+        EXPECT_EQ(withTheSessionTickHeld(*state, [&] { return WriteMapAxes(*state, ecuRpmVector, injTime, 0); }), 0);
+    }
+
+    QByteArray ecuMap;
+    QByteArray ecuRpmVector;
+};
+
+TEST_P(AxesWriteLeftMidway, TheEcuGetsTheMapForItsNewAxes)
+{
+    ASSERT_NO_FATAL_FAILURE(start(risingMapImage()));
+    ASSERT_NO_FATAL_FAILURE(openFromTheBar(MapButton));
+    ASSERT_TRUE(settled());
+    const QByteArray map = state->map.FuelMap;
+    constexpr int Point = 20;
+    const int moved = quint8(state->map.RpmAxis[Point]) + 3;
+
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+    QByteArray resampled;
+    QByteArray rpmVector;
+    bool reading = false;
+    sent.fault = [&](const LinkRequest& request) {
+        const bool rpmVectorWrite = request.command == LINK_SEND_FRAME && request.text.size() > 3
+                                    && quint8(request.text[3]) == CMD_WRITE_RPM_AXIS;
+        if (rpmVectorWrite && resampled.isEmpty()) {
+            resampled = state->map.FuelMap;
+            rpmVector = state->map.RpmAxisVector;
+            leave();
+        }
+        if (request.command == LINK_QUIT && !reading) {
+            reading = true;
+            readTheEcu();
+        }
+        return RecordingLinkChannel::Fault::None;
+    };
+    ASSERT_TRUE(moveRpmPointInTheAxesDialog(Point, moved));
+    if (GetParam() == LeavingClick::CloseBox) {
+        ASSERT_TRUE(StandIn::waitFor([&] { return !window->isVisible(); }, 30000));
+    } else {
+        ASSERT_TRUE(StandIn::waitFor(
+            [&] { return state->session.SessionState == SessionStates::Offline && state->link.PendingRequest == 0; },
+            30000));
+        readTheEcu();
+    }
+    ASSERT_FALSE(resampled.isEmpty());
+    ASSERT_NE(changedCells(map, resampled), "");
+    EXPECT_EQ(hexOf(ecuRpmVector), hexOf(rpmVector));
+    EXPECT_EQ(changedCells(resampled, ecuMap), "");
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, AxesWriteLeftMidway,
+                         ::testing::Values(LeavingClick::CloseBox, LeavingClick::OfflineButton),
+                         [](const auto& info) {
+                             return std::string(info.param == LeavingClick::CloseBox ? "CloseBox" : "OfflineButton");
+                         });
+
+} // namespace

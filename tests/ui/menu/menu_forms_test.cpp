@@ -2,6 +2,7 @@
 #include "support/test_pictures.h"
 #include "settings/settings_test_support.h"
 #include "ui/controls/lv_button.h"
+#include "shell/login.h"
 #include "ui/menu/frm_pw.h"
 #include "ui/menu/frm_veplanguage.h"
 #include "ui/menu/frm_vepmenu.h"
@@ -170,6 +171,33 @@ TEST_F(MenuFormsTest, TheLoginOpensOnlyWithShiftCtrlAltAndLogsIn)
     EXPECT_FALSE(dialog);
     EXPECT_EQ(state.shell.AccessLevel, AccessLevelFull);
     EXPECT_EQ(state.shell.ShowHiddenConfigurations, -1);
+}
+
+TEST_F(MenuFormsTest, APasswordFileOthersMayChangeOpensNoLevelAndTheLoginSaysWhy)
+{
+    const QString path = accessPasswordsPath(root.path());
+    ASSERT_TRUE(saveAccessPasswords(path, [] {
+        AccessPasswordStore store;
+        store.setHash(AccessPassword::FullAccessPassword, hashPassword("WRENCHY", 64));
+        return store;
+    }()));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ReadGroup | QFileDevice::WriteGroup));
+    QWidget owner;
+    owner.resize(1000, 700);
+    auto* menu = new FRM_VEPMenu(state, &owner);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
+                        Qt::NoButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(menu, &release);
+    QPointer<FrmPw> dialog = menu->loginDialog();
+    ASSERT_TRUE(dialog);
+    dialog->Text1->setText("wrenchy");
+    sendKey(dialog->Text1, Qt::Key_Return);
+    EXPECT_EQ(state.shell.AccessLevel, AccessLevelStandard);
+    EXPECT_EQ(state.shell.ShowHiddenConfigurations, 0);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, UntrustedPasswordFileText(path));
+    EXPECT_TRUE(prompts.shown[0].text.contains(path));
 }
 
 TEST_F(MenuFormsTest, EscOnTheMenuSelectsTheStartMenu)

@@ -1,4 +1,7 @@
+#include "access/access_levels.h"
+#include "config/config_file.h"
 #include "editions/edition.h"
+#include "base/hex.h"
 #include "link/ecu_block.h"
 #include "shell/main_window_lifecycle.h"
 #include "base/clock.h"
@@ -9,6 +12,7 @@
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/twips_geometry.h"
+#include "ui/config/frm_veploadsave.h"
 #include "ui/shell/frm_vepconnected.h"
 #include "ui/shell/frm_vepmenutop2.h"
 #include "ui/shell/frm_vepportsearch.h"
@@ -21,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
 #include <QSet>
 #include <QTest>
 #include <QTemporaryDir>
@@ -243,5 +248,47 @@ TEST_F(MainWindowOnStandIn, WithoutAnEcuTheSearchRunsUntilStop)
     EXPECT_FALSE(marker.isEmpty());
     waitFor([] { return false; }, 200); // the next session tick writes the caption
     EXPECT_TRUE(window->windowTitle().startsWith("TORVIN OBD 6.05.02 - 09/03/2023 - [" + marker + "] "))
+        << window->windowTitle().toStdString();
+}
+
+// A file opened while the first search still runs is the one the session
+// goes offline with: the default preset does not replace it.
+TEST_F(MainWindowOnStandIn, AFileOpenedDuringTheFirstSearchIsLoadedWhenTheSearchStops)
+{
+    start(makeFirstEdition(), "no-ecu-here");
+    state->shell.AccessLevel = AccessLevelFull; // a file of any ECU family
+    QStringList lines = *ReadConfigFileLines(state->startup.config.DefaultLpgPresetPath);
+    const qsizetype mapLine = lines.indexOf(ConfigKey::Map0) + 1;
+    ASSERT_GT(mapLine, 0);
+    QByteArray chunk = HexToBytes(lines[mapLine]);
+    const char presetCell = chunk[5 + 3];
+    chunk[5 + 3] = char(presetCell + 17);
+    lines[mapLine] = BytesToHex(chunk);
+    QFile file(state->startup.paths.DataFolder + QStringLiteral("ACME_Road_4_1.cmx"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+    file.close();
+
+    auto* banner = static_cast<FRM_VEPPortSearch*>(window->form(ShellForm::FRM_VEPPortSearch));
+    auto* mainBar = static_cast<FRM_VEPMenuTop2*>(window->form(ShellForm::FRM_VEPMenuTop2));
+    auto* page = static_cast<FRM_VEPLoadSave*>(window->form(ShellForm::FRM_VEPLoadSave));
+    qint32 posted = 0;
+    // The search pumps events inside a session tick: the clicks come from a timer.
+    QTimer::singleShot(3000, window, [&] {
+        mainBar->BUT_Menu_Click(5);
+        QTest::mouseClick(page->CmdApriTutto, Qt::LeftButton);
+        QListWidget* list = page->LstFile;
+        if (list->count() == 1)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+        posted = state->link.PendingRequest;
+        banner->BUT_STOP()->click();
+    });
+    ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 4 && state->link.PendingRequest == 0; }, 30000));
+    EXPECT_EQ(posted, 18);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(quint8(state->map.FuelMap[3]), quint8(presetCell + 17));
+    waitFor([] { return false; }, 200); // the next session tick writes the caption
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - [ACME_Road_4_1.cmx] ")))
         << window->windowTitle().toStdString();
 }

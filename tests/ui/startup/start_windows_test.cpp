@@ -1,6 +1,7 @@
 #include "editions/edition.h"
 #include "base/clock.h"
 #include "program/program_state.h"
+#include "support/real_failures.h"
 #include "support/test_program.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/startup/frm_enter_value.h"
@@ -158,6 +159,21 @@ TEST_F(StartWindowsTest, LanguageChooserClosesOnlyThroughAChoice)
     chooser.ShowModal();
     EXPECT_FALSE(chooser.isVisible());
     EXPECT_EQ(state.language.LanguageDictionary.IdLingua(), 1);
+}
+
+TEST_F(StartWindowsTest, AChoiceNoFileCanTakeHoldsForTheSession)
+{
+    loadDictionary({QStringLiteral("English"), QStringLiteral("Deutsch")}, "-1");
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("dmx.con"))));
+    const Immutable lngFolder(dir.path());
+    ClsLingue& d = state.language.LanguageDictionary;
+    d.LoadDizionario();
+    ASSERT_FALSE(QFile::exists(dir.filePath(QStringLiteral("dmx.con"))));
+    FrmLingua chooser(state);
+    QTimer::singleShot(0, &chooser, [&] { QTest::mouseRelease(chooser.Option1()[1], Qt::LeftButton); });
+    chooser.ShowModal();
+    EXPECT_EQ(d.IdLingua(), 1);
+    EXPECT_EQ(d.currentText(2), "Deutsch invalid");
 }
 
 class EnterValueTest : public StartWindowsTest {

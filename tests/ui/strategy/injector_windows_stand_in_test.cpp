@@ -9,6 +9,8 @@
 #include "link/request_gate.h"
 #include "link/session_data.h"
 #include "program/program_state.h"
+#include "session/request_executor.h"
+#include "support/ecu_read_back.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
 #include "ui/diagnosis/frm_vepdiagnosi.h"
@@ -212,5 +214,45 @@ TEST_F(InjectorWindowsOnStandIn, OfflineATrimStepChangesTheLocalBlockAndTheRow)
     popUp->AggiornaTempiInj();
     EXPECT_EQ(popUp->rows[1].LblTimeCor->text(), QString::number(offset - 1));
 }
+
+// An acquisition that gives no firing order writes nothing: the ECU keeps the
+// order the installer set.
+struct FailedAcquisition {
+    const char* fault;
+    bool failureBox;
+};
+
+class InjectionSequenceNotAcquired : public InjectorWindowsOnStandIn,
+                                     public ::testing::WithParamInterface<FailedAcquisition> {};
+
+TEST_P(InjectionSequenceNotAcquired, LeavesTheEcuWithTheOrderTheInstallerSet)
+{
+    ASSERT_NO_FATAL_FAILURE(start(QByteArray("[ecu_faults]\r\n") + GetParam().fault + "\r\n"));
+    state->shell.AccessLevel = AccessLevelFull;
+    window->SelezioneScheda(15);
+    ASSERT_TRUE(settled());
+    sequence->CmbNInj[1]->setCurrentIndex(2);
+    sequence->CmbNInj_Click(1);
+    ASSERT_TRUE(settled());
+    const QList<qint32> set = ecuBlockValues(*state, ExtendedSettings).mid(6, 8);
+    ASSERT_EQ(set.mid(0, 4), (QList<qint32> {0, 2, 2, 3}));
+    prompts.shown.clear();
+
+    sequence->CmdAcquire->click();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(ecuBlockValues(*state, ExtendedSettings).mid(6, 8), set);
+    EXPECT_EQ(channelMap(), set.mid(0, 4));
+    if (GetParam().failureBox) {
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown[0].text, state->language.LanguageDictionary.currentText(RequestFailedEntry));
+    } else {
+        EXPECT_TRUE(prompts.shown.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, InjectionSequenceNotAcquired,
+                         ::testing::Values(FailedAcquisition {"refused_commands = 5C", true},
+                                           FailedAcquisition {"procedure_result = 4:-3", true},
+                                           FailedAcquisition {"sequence_not_permutation = 1", false}));
 
 } // namespace
