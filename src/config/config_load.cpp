@@ -243,13 +243,19 @@ int restoreAdaptiveBit(CoreContext& state)
     return writeEcuFrame(state, CMD_WRITE_BLK2, EncodeBlockValues(*b2));
 }
 
-int sendPreparedLoad(CoreContext& state, const QString& path, qint32 request, const PreparedLoad& load)
+// `fileWritten` tells whether any of the file's frames was written.
+int sendPreparedLoad(CoreContext& state, const QString& path, qint32 request, const PreparedLoad& load,
+                     bool& fileWritten)
 {
     LinkModeSwitch mode(state);
     int failure = mode.enter();
-    for (const LoadStep& step : load.steps)
-        if (failure == LINK_RESULT_OK)
-            failure = runStep(state, step);
+    fileWritten = false;
+    for (const LoadStep& step : load.steps) {
+        if (failure != LINK_RESULT_OK)
+            break;
+        failure = runStep(state, step);
+        fileWritten = fileWritten || failure == LINK_RESULT_OK;
+    }
     if (failure == LINK_RESULT_OK && request == LoadWholeRequest)
         failure = clearAfterWholeLoad(state, path);
     if (failure == LINK_RESULT_OK)
@@ -338,8 +344,9 @@ LoadOutcome loadCheckedFile(CoreContext& state, const QString& path, bool instal
     const bool onGas = tableValueOr(state.link.EcuBlocks, EcuBlockIndex::Settings, 1) != 0;
     if (onGas && !ToggleSwitchState(state))
         return LoadOutcome::Failed;
-    if (sendPreparedLoad(state, path, request, *load) != LINK_RESULT_OK)
-        return LoadOutcome::Failed;
+    bool fileWritten = false;
+    if (sendPreparedLoad(state, path, request, *load, fileWritten) != LINK_RESULT_OK)
+        return fileWritten ? LoadOutcome::Cut : LoadOutcome::Failed;
     if (onGas)
         ToggleSwitchState(state);
     return LoadOutcome::Loaded;

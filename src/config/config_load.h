@@ -38,8 +38,9 @@ std::optional<PreparedLoad> PrepareConfigurationLoad(CoreContext& state, const Q
 
 // How a load ended: written and stored; refused with its message (a file
 // of another family, or one that cannot be used as it stands: nothing sent);
-// failed in an exchange.
-enum class LoadOutcome { Loaded, Refused, Failed };
+// failed in an exchange before any of the file's frames was written; cut after
+// one was, so that the ECU may hold part of the file.
+enum class LoadOutcome { Loaded, Refused, Failed, Cut };
 
 // Hides the busy banner and shows why the file was not loaded.
 void RefuseConfigurationFile(CoreContext& state, const QString& text);
@@ -65,10 +66,11 @@ void RefuseOtherFamilyFile(CoreContext& state, const QString& path);
 // section that cannot be used as it stands, sent or not), a file of another
 // family, or one without a section the load needs. False
 // when an exchange failed or the ECU refused a frame (the ECU then stays on
-// petrol, nothing is stored). The link mode and the normal reply time-out are
-// given back on every way out.
+// petrol, nothing is stored; Cut when some of the file was written). The link
+// mode and the normal reply time-out are given back on every way out.
 LoadOutcome LoadConfigurationFile(CoreContext& state, const QString& path, bool installerLog);
 inline bool LoadConfigurationFileToEcu(CoreContext& state, const QString& path, bool installerLog)
 {
-    return LoadConfigurationFile(state, path, installerLog) != LoadOutcome::Failed;
+    const LoadOutcome outcome = LoadConfigurationFile(state, path, installerLog);
+    return outcome == LoadOutcome::Loaded || outcome == LoadOutcome::Refused;
 }

@@ -4,6 +4,11 @@
 
 struct CoreContext;
 
+// How a configuration load into the ECU ended: done (or the file refused with
+// its own box), failed before any of the file's frames was written, or cut
+// after one was, so that the ECU may hold part of the file.
+enum class EcuLoadResult { Done, Failed, CutAfterFirstWrite };
+
 // Operations of other areas that the request executor runs and that belong to
 // no form: the configuration files, the OBD initialisation and the two OBD
 // block reads. The program state installs the areas' own
@@ -19,7 +24,7 @@ public:
     virtual bool SaveMemoryToConfigurationFile(CoreContext& state, const QString& path) = 0;
     // Loads the configuration file into the ECU (requests 17, 18, 53); mode
     // is the installer-log flag (non-zero only for the firmware update).
-    virtual bool LoadConfigurationFileToEcu(CoreContext& state, const QString& path, int mode) = 0;
+    virtual EcuLoadResult LoadConfigurationFileToEcu(CoreContext& state, const QString& path, int mode) = 0;
 
     // The OBD protocol search and set-up (request 20); its result is not used.
     virtual bool RunObdInitialisation(CoreContext& state) = 0;

@@ -69,9 +69,18 @@ bool ProgramRequestServices::SaveMemoryToConfigurationFile(CoreContext& state, c
     return ::SaveMemoryToConfigurationFile(state, path);
 }
 
-bool ProgramRequestServices::LoadConfigurationFileToEcu(CoreContext& state, const QString& path, int mode)
+EcuLoadResult ProgramRequestServices::LoadConfigurationFileToEcu(CoreContext& state, const QString& path, int mode)
 {
-    return ::LoadConfigurationFileToEcu(state, path, mode != 0);
+    switch (LoadConfigurationFile(state, path, mode != 0)) {
+    case LoadOutcome::Failed:
+        return EcuLoadResult::Failed;
+    case LoadOutcome::Cut:
+        return EcuLoadResult::CutAfterFirstWrite;
+    case LoadOutcome::Loaded:
+    case LoadOutcome::Refused:
+        break;
+    }
+    return EcuLoadResult::Done;
 }
 
 bool ProgramRequestServices::RunObdInitialisation(CoreContext& state) { return ::RunObdInitialisation(state); }

@@ -22,7 +22,7 @@ class ProgramRequestServices : public RequestServices {
 public:
     bool SaveEcuToConfigurationFile(CoreContext& state, const QString& path) override;
     bool SaveMemoryToConfigurationFile(CoreContext& state, const QString& path) override;
-    bool LoadConfigurationFileToEcu(CoreContext& state, const QString& path, int mode) override;
+    EcuLoadResult LoadConfigurationFileToEcu(CoreContext& state, const QString& path, int mode) override;
     bool RunObdInitialisation(CoreContext& state) override;
     bool LeggiOBDInfoError(CoreContext& state) override;
     bool ReadBlock18(CoreContext& state) override;

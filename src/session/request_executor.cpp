@@ -189,10 +189,18 @@ void loadConfigFile(Run& run)
     QString& path = state.session.ConfigFileToLoad;
     if (run.code != REQ_LOAD_CONFIG_FILE_53) // the compensation tables alone leave the map
         InvalidateFuelMapUndo(state.map);
-    if (state.requests.Services->LoadConfigurationFileToEcu(state, path, 0))
+    switch (state.requests.Services->LoadConfigurationFileToEcu(state, path, 0)) {
+    case EcuLoadResult::Done:
         state.session.ConnectRequested = 1;
-    else
+        break;
+    case EcuLoadResult::Failed:
         run.check(false);
+        break;
+    case EcuLoadResult::CutAfterFirstWrite:
+        // Also after a link time-out, whose box does not say it.
+        showRequestFailure(state, RequestFailedEntry, LoadCutHintEntry);
+        break;
+    }
     path.clear();
 }
 
@@ -366,10 +374,10 @@ void eraseInstallerLog(Run& run)
     CoreContext& state = run.state;
     if (!installerLogSupported(run) || !EraseInstallerLogRecord(state, state.installerLog.InstallerLogEraseIndex))
         return;
-    if (!WriteBlock17(state)) {
-        showRequestFailure(state, InstallerLogFailedEntry);
+    const bool written = WriteBlock17(state);
+    run.check(written, InstallerLogFailedEntry);
+    if (!written)
         return;
-    }
     ConvertInstallerLog(state, true);
     run.forms().FrmArchivioDatiInstallatore->AggiornaInfo();
 }
@@ -384,10 +392,10 @@ void appendInstallerLog(Run& run)
     calibration = false;
     if (!AppendInstallerLogRecord(state, type))
         return;
-    if (!WriteBlock17(state)) {
-        showRequestFailure(state, InstallerLogFailedEntry);
+    const bool written = WriteBlock17(state);
+    run.check(written, InstallerLogFailedEntry);
+    if (!written)
         return;
-    }
     ConvertInstallerLog(state, true);
 }
 
@@ -687,6 +695,14 @@ void dispatch(Run& run)
 void showRequestFailure(CoreContext& state, int entry)
 {
     state.prompts.showMessage(state.edition.windowTitle, state.language.LanguageDictionary.currentText(entry),
+                              UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
+}
+
+void showRequestFailure(CoreContext& state, int entry, int hintEntry)
+{
+    const ClsLingue& dictionary = state.language.LanguageDictionary;
+    state.prompts.showMessage(state.edition.windowTitle,
+                              dictionary.currentText(entry) + QStringLiteral("\r\n\r\n") + dictionary.currentText(hintEntry),
                               UserPrompts::Icon::None, UserPrompts::Buttons::Ok);
 }
 

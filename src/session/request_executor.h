@@ -8,6 +8,8 @@ struct CoreContext;
 inline constexpr int RequestFailedEntry = 29;
 inline constexpr int SelectiveErrorsFailedEntry = 41;
 inline constexpr int InstallerLogFailedEntry = 9;
+// Below the failure of a load cut after some of the file was written.
+inline constexpr int LoadCutHintEntry = 65;
 
 // Runs the pending request against the ECU: its operations in order, one
 // failure box (title = program title, OK) for each operation that failed, the
@@ -22,6 +24,8 @@ void ExecuteRequest(CoreContext& state);
 
 // The failure box of a request: the dictionary entry in the current language.
 void showRequestFailure(CoreContext& state, int entry);
+// The same with a second entry below it, after an empty line.
+void showRequestFailure(CoreContext& state, int entry, int hintEntry);
 
 
 // The map page of the descriptor after requests 50 and 58: page 19

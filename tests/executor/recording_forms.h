@@ -213,10 +213,10 @@ public:
         log.note(QStringLiteral("Save(%1)").arg(path));
         return result;
     }
-    bool LoadConfigurationFileToEcu(CoreContext&, const QString& path, int mode) override
+    EcuLoadResult LoadConfigurationFileToEcu(CoreContext&, const QString& path, int mode) override
     {
         log.note(QStringLiteral("Load(%1,%2)").arg(path).arg(mode));
-        return result;
+        return result ? EcuLoadResult::Done : EcuLoadResult::Failed;
     }
     bool RunObdInitialisation(CoreContext&) override
     {

@@ -58,6 +58,7 @@ struct RefusedWrite {
     QByteArray refused;
     qint32 request;
     int failureEntry;
+    int hintEntry; // 0: the failure box alone
     // What the installer changed before the request.
     std::function<void(ProgramState&)> edit;
     // The read frame of what the ECU must still hold.
@@ -67,19 +68,19 @@ struct RefusedWrite {
 QByteArray blockRead(ProgramState& state, int block) { return HexToBytes(state.link.EcuBlocks[block].RequestFrame); }
 
 const RefusedWrite Cases[] = {
-    {"a block write", "11", REQ_WRITE_BLK3, RequestFailedEntry,
+    {"a block write", "11", REQ_WRITE_BLK3, RequestFailedEntry, 0,
      [](ProgramState& s) {
          s.requests.Block3Patches = {{ecuBlockValues(s, EcuBlockIndex::GasParameters)[2] + 3, 2, 0}};
      },
      [](ProgramState& s) { return blockRead(s, EcuBlockIndex::GasParameters); }},
-    {"the OBD gas samples reset", "1E", REQ_RESET_OBD_TABLES, RequestFailedEntry, [](ProgramState&) {},
+    {"the OBD gas samples reset", "1E", REQ_RESET_OBD_TABLES, RequestFailedEntry, 0, [](ProgramState&) {},
      [](ProgramState&) { return buildEcuRequest(CMD_READ_OBD_GAS); }},
-    {"the OBD histogram reset", "3F", REQ_RESET_OBD_TABLES, RequestFailedEntry, [](ProgramState&) {},
+    {"the OBD histogram reset", "3F", REQ_RESET_OBD_TABLES, RequestFailedEntry, 0, [](ProgramState&) {},
      [](ProgramState&) { return buildEcuRequest(CMD_READ_OBD_HISTO); }},
-    {"the reset after a whole configuration load", "1E", REQ_LOAD_CONFIG_FILE, RequestFailedEntry,
+    {"the reset after a whole configuration load", "1E", REQ_LOAD_CONFIG_FILE, RequestFailedEntry, LoadCutHintEntry,
      [](ProgramState& s) { s.session.ConfigFileToLoad = s.startup.config.DefaultLpgPresetPath; },
      [](ProgramState&) { return buildEcuRequest(CMD_READ_OBD_GAS); }},
-    {"an rpm axis vector", "4C", REQ_WRITE_MAP_AXES, InstallerLogFailedEntry,
+    {"an rpm axis vector", "4C", REQ_WRITE_MAP_AXES, InstallerLogFailedEntry, 0,
      [](ProgramState& s) {
          for (int i = 0; i < RpmAxisLength; ++i)
              s.map.RpmAxis[i] = static_cast<char>(i * 5);
@@ -103,8 +104,11 @@ TEST_F(RefusedWrites, ARefusedFrameFailsItsRequestWithItsBoxAndTheEcuKeepsWhatIt
         Timer1_Timer(*state);
 
         EXPECT_EQ(standIn.requests().framesWithCommand(quint8(c.refused.toInt(nullptr, 16)), mark), 1);
-        const QString box = state->language.LanguageDictionary.currentText(c.failureEntry);
+        const ClsLingue& dictionary = state->language.LanguageDictionary;
+        QString box = dictionary.currentText(c.failureEntry);
         ASSERT_FALSE(box.isEmpty());
+        if (c.hintEntry != 0)
+            box += QStringLiteral("\r\n\r\n") + dictionary.currentText(c.hintEntry);
         QStringList shown;
         for (const RecordingPrompts::Shown& s : prompts.shown)
             shown.append(s.text);

@@ -101,6 +101,8 @@ struct SilentPoint {
     qint32 postedRequest; // 0: the silence falls inside the connection
 };
 
+void PrintTo(const SilentPoint& point, std::ostream* out) { *out << point.name; }
+
 int firstFrameFrom(const QList<LinkRequest>& requests, int from)
 {
     for (qsizetype i = from; i < requests.size(); ++i) {
@@ -162,7 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
         // silence falls on block 2's write.
         SilentPoint {"InTheMiddleOfRequestOne",
                      [](const QList<LinkRequest>& clean, int) { return static_cast<int>(clean.size()) + 2; },
-                     REQ_WRITE_OBD_SETUP}),
+                     REQ_WRITE_OBD_SETUP},
+        // The installer log's block 17 write.
+        SilentPoint {"InTheInstallerLogAppend",
+                     [](const QList<LinkRequest>& clean, int) { return static_cast<int>(clean.size()) + 2; },
+                     REQ_APPEND_INSTALLER_LOG}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkFaultScenario, StandInKilledWhileOnlineGivesErrorSevenThenOfflineAndClose)

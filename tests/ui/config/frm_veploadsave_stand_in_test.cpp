@@ -6,6 +6,7 @@
 #include "link/ecu_frame.h"
 #include "link/fuel_map.h"
 #include "session/request_executor.h"
+#include "support/close_mid_transaction.h"
 #include "support/config_value_lines.h"
 #include "support/ecu_read_back.h"
 #include "support/real_failures.h"
@@ -33,9 +34,12 @@ constexpr int LoadSavePage = 21;
 
 class LoadSavePageOnStandIn : public StandInWindowTest {
 protected:
+    // What the stand-in's settings add.
+    virtual QByteArray standInSettings() const { return {}; }
+
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition()));
+        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(), standInSettings()));
         ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
         window->SelezioneScheda(LoadSavePage);
         page = dynamic_cast<FRM_VEPLoadSave*>(state->forms.FRM_VEPLoadSave);
@@ -81,17 +85,18 @@ protected:
         return texts;
     }
 
-    // Changes one setting of block 3 in the ECU alone; its index.
-    qsizetype changeTheEcusBlock3()
+    // Changes one setting of a block in the ECU alone; its index.
+    qsizetype changeTheEcusBlock(int index = EcuBlockIndex::GasParameters, quint8 writeCommand = CMD_WRITE_BLK3)
     {
-        EcuBlock gas = state->link.EcuBlocks[EcuBlockIndex::GasParameters];
+        EcuBlock changed = state->link.EcuBlocks[index];
         qsizetype k = 2;
-        while (k < gas.FieldTypes.size() && (gas.FieldTypes[k] != QLatin1String("UB") || gas.Values[k] >= 200))
+        while (k < changed.FieldTypes.size()
+               && (changed.FieldTypes[k] != QLatin1String("UB") || changed.Values[k] >= 200))
             ++k;
-        EXPECT_LT(k, gas.FieldTypes.size());
-        gas.Values[k] += 1;
+        EXPECT_LT(k, changed.FieldTypes.size());
+        changed.Values[k] += 1;
         EXPECT_EQ(withTheSessionTickHeld(
-                      *state, [&] { return exchangeEcuFrame(*state, CMD_WRITE_BLK3, EncodeBlockValues(gas)); }),
+                      *state, [&] { return exchangeEcuFrame(*state, writeCommand, EncodeBlockValues(changed)); }),
                   0);
         return k;
     }
@@ -104,7 +109,7 @@ TEST_F(LoadSavePageOnStandIn, ASaveTheFullDiskCutsSaysItFailedAndTheEarlierFileS
 {
     const QByteArray earlier = saveAsTheInstaller();
     ASSERT_GT(earlier.size(), 2000);
-    changeTheEcusBlock3();
+    changeTheEcusBlock();
     prompts.shown.clear();
     QByteArray after;
     {
@@ -127,7 +132,7 @@ TEST_F(LoadSavePageOnStandIn, TheSavedFileCutInsideALineIsRefusedAsDamagedAndThe
     const qsizetype middle = middleValueLine(lines, whole.size());
     ASSERT_GT(middle, 0);
     const QString title = window->windowTitle();
-    const qsizetype k = changeTheEcusBlock3();
+    const qsizetype k = changeTheEcusBlock();
     const qint32 changed = ecuBlockValues(*state, EcuBlockIndex::GasParameters).value(k);
     const QByteArray map = ecuFuelMap(*state);
     RecordingLinkChannel& sent = recordLinkRequests(*state);
@@ -188,6 +193,62 @@ TEST_F(LoadSavePageOnStandIn, OfflineARefusedFileNeverBecomesTheTitleAndAGoodOne
     ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
     EXPECT_TRUE(prompts.shown.isEmpty()) << shownTexts().join(QStringLiteral("|")).toStdString();
     EXPECT_EQ(window->windowTitle(), title.left(title.indexOf(QStringLiteral(" - [ACME_Road"))) + QStringLiteral(" - [ACME_Good.cmx] "));
+}
+
+TEST_F(LoadSavePageOnStandIn, ALoadCutByTheLinkSaysTheEcuMayHoldPartOfTheFile)
+{
+    saveAsTheInstaller();
+    const QString saved = dataFile(QStringLiteral("ACME_Road_4_7.cmx"));
+    const QList<qint32> block3 = ecuBlockValues(*state, EcuBlockIndex::GasParameters);
+    changeTheEcusBlock();
+    // The ECU stops answering the map's frames, which come after block 3's.
+    ASSERT_TRUE(program.standIn.writeControl("silent_commands = 13\n"));
+    StandIn::waitFor([] { return false; }, 500);
+
+    ASSERT_NO_FATAL_FAILURE(open(saved));
+
+    const ClsLingue& dictionary = state->language.LanguageDictionary;
+    EXPECT_EQ(shownTexts(), QStringList {dictionary.currentText(RequestFailedEntry) + QStringLiteral("\r\n\r\n")
+                                         + dictionary.currentText(LoadCutHintEntry)});
+    EXPECT_EQ(ecuBlockValues(*state, EcuBlockIndex::GasParameters), block3) << "the file's block 3 went in";
+}
+
+// The link slowed as a Bluetooth adapter can slow it, so that a click falls
+// well inside the load.
+class LoadSavePageOnSlowLink : public LoadSavePageOnStandIn {
+protected:
+    QByteArray standInSettings() const override { return "[wire]\nlatency_ms = 50\n"; }
+};
+
+TEST_F(LoadSavePageOnSlowLink, ACloseClickDuringALoadLetsTheWholeFileInThenEndsTheProgram)
+{
+    saveAsTheInstaller();
+    const QString saved = dataFile(QStringLiteral("ACME_Road_4_7.cmx"));
+    const QList<qint32> block3 = ecuBlockValues(*state, EcuBlockIndex::GasParameters);
+    const QList<qint32> block14 = ecuBlockValues(*state, EcuBlockIndex::ObdSettings2);
+    // One change before the map in the file's order, one after it.
+    changeTheEcusBlock();
+    changeTheEcusBlock(EcuBlockIndex::ObdSettings2, CMD_WRITE_BLK14);
+    ASSERT_NE(ecuBlockValues(*state, EcuBlockIndex::GasParameters), block3);
+    ASSERT_NE(ecuBlockValues(*state, EcuBlockIndex::ObdSettings2), block14);
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+    const qsizetype mark = sent.requests.size();
+    QList<qint32> heldBlock3;
+    QList<qint32> heldBlock14;
+    CloseMidTransaction close(sent, *window, CMD_WRITE_MAP, [&] {
+        heldBlock3 = ecuBlockValues(*state, EcuBlockIndex::GasParameters);
+        heldBlock14 = ecuBlockValues(*state, EcuBlockIndex::ObdSettings2);
+    });
+
+    prompts.shown.clear();
+    openThroughTheSearchDialog(*page, chosen, saved);
+    ASSERT_TRUE(close.programEnded());
+
+    EXPECT_TRUE(close.clicked());
+    EXPECT_TRUE(prompts.shown.isEmpty()) << shownTexts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(sent.framesWithCommand(CMD_STORE, mark), 1);
+    EXPECT_EQ(heldBlock3, block3);
+    EXPECT_EQ(heldBlock14, block14);
 }
 
 } // namespace

@@ -292,3 +292,15 @@ TEST_F(MainWindowOnStandIn, AFileOpenedDuringTheFirstSearchIsLoadedWhenTheSearch
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - [ACME_Road_4_1.cmx] ")))
         << window->windowTitle().toStdString();
 }
+
+TEST_F(MainWindowOnStandIn, ALinkServerFallenSilentEndsTheProgramWithOneTimeOutBox)
+{
+    // Silent once the connection is made and polling has gone on a while.
+    startProgram(makeFirstEdition(), "[faults]\nsilence_after = 150\n");
+    ASSERT_TRUE(waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }, 60000));
+    QStringList shown;
+    for (const RecordingPrompts::Shown& s : prompts.shown)
+        shown.append(s.text);
+    EXPECT_EQ(shown.join(" | ").toStdString(), "Error 007 - Time Out");
+}
