@@ -21,6 +21,8 @@ public:
     virtual void AbilitaTastiNautici() {}
     // Switches the display tick (Timer2) on or off.
     virtual void SetDisplayTickEnabled(bool enabled) { (void)enabled; }
+    // The desktop beep of a refused edit.
+    virtual void Beep() {}
     // The close sequence from code (SessionState 5). It is called from inside
     // the session tick, so nothing the tick still uses may be destroyed before
     // the tick has returned.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ecu_identity.h"
 #include "link/param_patch.h"
 
 #include <QByteArray>
@@ -89,9 +90,13 @@ struct RequestData {
     quint32 Block15EcuWrites = 0;
     // A block-15 restore the ECU may still lack: its set-up had reached the
     // ECU, the restore itself only the local image (the link was down or the
-    // write failed). Posted again after the next connection's download;
-    // emptied by the write that brings it to the ECU.
+    // write failed). Posted again after the next download of that ECU, and
+    // of no other; emptied by the write that brings it to the ECU.
     QList<ParamPatch> Block15RestoreOwed;
+    EcuIdentity Block15RestoreOwedTo;
+    // The ECU the last request that set EcuWrittenSincePageChange ran on:
+    // its installer log is the one the record belongs in.
+    EcuIdentity EcuWrittenSincePageChangeOn;
     bool Block15RestoreDue = false;
 
     // Where the areas without a form plug their operations in: the program

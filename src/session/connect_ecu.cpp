@@ -32,6 +32,7 @@ constexpr int MousePointerBusy = 11;
 constexpr int PortEntry = 45;
 constexpr int UsbPortEntry = 46;
 constexpr int SearchingEntry = 48;
+constexpr int SearchingAgainEntry = 64;
 constexpr int IdentifyingEntry = 49;
 constexpr int OtherVersionEntry = 71;
 constexpr int OtherVersionHintEntry = 72;
@@ -55,6 +56,8 @@ struct PortSearch {
     qsizetype portIndex = 0;
     bool searchAll = true;
     int retryCount = 0;
+    // Every port has been tried since an ECU last answered.
+    bool wentRound = false;
 };
 
 QList<ComPort>& comPorts(CoreContext& state)
@@ -89,8 +92,10 @@ void countFailure(CoreContext& state, PortSearch& search)
 {
     if (search.searchAll) {
         ++search.portIndex;
-        if (search.portIndex >= comPorts(state).size())
+        if (search.portIndex >= comPorts(state).size()) {
             startSearchOver(state, search);
+            search.wentRound = true;
+        }
     } else {
         ++search.retryCount;
         if (search.retryCount >= StoredPortTries)
@@ -148,9 +153,9 @@ void commonEnding(CoreContext& state)
     state.forms.MDIFrm->SetMousePointer(MousePointerDefault);
 }
 
-void showPortMessage(CoreContext& state, const ComPort& port)
+void showPortMessage(CoreContext& state, const ComPort& port, const PortSearch& search)
 {
-    QString message = text(state, SearchingEntry);
+    QString message = text(state, search.wentRound ? SearchingAgainEntry : SearchingEntry);
     if (port.PortKind == 0)
         message += text(state, UsbPortEntry);
     else
@@ -202,6 +207,8 @@ void setFirmwareFlags(CoreContext& state, qint32 number)
     } else if (session.HardwareGeneration == HardwareGenerations::Hw3) {
         session.NewHw3Firmware = number >= config.NewHw3Threshold;
         session.InstallerLogSupported = number >= config.InstallerLogThreshold;
+        // A HW3 ECU keeps its adaptive tables, whatever ECU came before it.
+        session.SecondGenHw5Firmware = true;
     }
 }
 
@@ -272,7 +279,7 @@ void searchUntilDone(CoreContext& state, PortSearch& search)
     for (;;) {
         state.forms.FRM_VEPPortSearch->SetTmrEnabled(true);
         const ComPort port = currentPort(state, search);
-        showPortMessage(state, port);
+        showPortMessage(state, port, search);
         SendLinkCommand(state, LINK_SET_FIRMWARE_IDS, firmwareIdText(state.link), state.link.PipeTimeout);
         QByteArray raw;
         const int result = SendLinkCommand(state, LINK_OPEN_PORT, QByteArray(1, char(port.PortNumber & 0xFF)),
@@ -294,6 +301,7 @@ void searchUntilDone(CoreContext& state, PortSearch& search)
         if (stopRequested(state))
             return;
         if (answered) {
+            search.wentRound = false;
             const Identified outcome = identifyAndDownload(state, port);
             if (outcome != Identified::Retry)
                 return;

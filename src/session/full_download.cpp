@@ -9,6 +9,7 @@
 #include "link/fuel_map.h"
 #include "forms/page_refresh.h"
 #include "link/correction_line.h"
+#include "session/request_codes.h"
 #include "session/session_download_step.h"
 #include "config/config_lines.h"
 #include "base/hex.h"
@@ -16,6 +17,7 @@
 #include "link/session_hooks.h"
 #include "base/waits.h"
 #include "forms/frm_vepmenutop2_ops.h"
+#include "forms/mdi_frm_ops.h"
 #include "forms/frm_vepportsearch_ops.h"
 #include "forms/forms.h"
 
@@ -94,6 +96,8 @@ public:
     QByteArray descriptor = QByteArray(MapDescriptorLength, '\0');
     QByteArray rpmVector = QByteArray(RpmAxisVectorLength, '\0');
     QByteArray injTimeVector = QByteArray(InjTimeAxisVectorLength, '\0');
+    // The five adaptive tables, in the order they are read.
+    std::array<QByteArray, 5> adaptive;
 
 private:
     void setResult(int result, const QString& step)
@@ -108,27 +112,37 @@ private:
     QString failedStep_;
 };
 
+std::array<QByteArray*, 5> adaptiveTables(EcuTablesData& tables)
+{
+    return {&tables.AdaptiveLockBits, &tables.AdaptiveResultMap, &tables.AdaptiveGasSamples,
+            &tables.AdaptivePetrolSamples, &tables.AdaptiveHistogram};
+}
+
 // The adaptive tables: from the ECU while the firmware keeps them and the
-// download still goes well, else the fuel's preset lines.
+// download still goes well, else the fuel's preset lines. A read that
+// leaves a table as it was keeps the program's own.
 void readAdaptiveTables(CoreContext& state, DownloadAttempt& attempt)
 {
-    EcuTablesData& tables = state.tables;
+    const std::array<QByteArray*, 5> current = adaptiveTables(state.tables);
+    for (size_t i = 0; i < current.size(); ++i)
+        attempt.adaptive[i] = *current[i];
+    QByteArray& lockBits = attempt.adaptive[0];
+    QByteArray& resultMap = attempt.adaptive[1];
+    QByteArray& gasSamples = attempt.adaptive[2];
+    QByteArray& petrolSamples = attempt.adaptive[3];
+    QByteArray& histogram = attempt.adaptive[4];
     struct Table {
         QString key;
         QByteArray* target;
         std::function<int()> read;
     };
     const std::array<Table, 5> steps {{
-        {ConfigKey::BitBloccaMappa, &tables.AdaptiveLockBits,
-         [&] { return TransferAdaptiveLockBits(state, tables.AdaptiveLockBits, 0); }},
-        {ConfigKey::TRisultExt, &tables.AdaptiveResultMap,
-         [&] { return TransferAdaptiveResultMap(state, tables.AdaptiveResultMap, 0, 0); }},
-        {ConfigKey::TGasExt, &tables.AdaptiveGasSamples,
-         [&] { return ReadAdaptiveGasSamples(state, tables.AdaptiveGasSamples); }},
-        {ConfigKey::TBenzExt, &tables.AdaptivePetrolSamples,
-         [&] { return TransferAdaptivePetrolSamples(state, tables.AdaptivePetrolSamples, 0, 0); }},
-        {ConfigKey::TIstoExt, &tables.AdaptiveHistogram,
-         [&] { return ReadAdaptiveHistogram(state, tables.AdaptiveHistogram); }},
+        {ConfigKey::BitBloccaMappa, &lockBits, [&] { return TransferAdaptiveLockBits(state, lockBits, 0); }},
+        {ConfigKey::TRisultExt, &resultMap, [&] { return TransferAdaptiveResultMap(state, resultMap, 0, 0); }},
+        {ConfigKey::TGasExt, &gasSamples, [&] { return ReadAdaptiveGasSamples(state, gasSamples); }},
+        {ConfigKey::TBenzExt, &petrolSamples,
+         [&] { return TransferAdaptivePetrolSamples(state, petrolSamples, 0, 0); }},
+        {ConfigKey::TIstoExt, &histogram, [&] { return ReadAdaptiveHistogram(state, histogram); }},
     }};
     for (const Table& table : steps) {
         if (attempt.stopped())
@@ -140,6 +154,13 @@ void readAdaptiveTables(CoreContext& state, DownloadAttempt& attempt)
         }
         *table.target = presetLine(fuelPresetPath(state), table.key);
     }
+}
+
+void takeAdaptiveTables(CoreContext& state, const DownloadAttempt& attempt)
+{
+    const std::array<QByteArray*, 5> tables = adaptiveTables(state.tables);
+    for (size_t i = 0; i < tables.size(); ++i)
+        *tables[i] = attempt.adaptive[i];
 }
 
 // Blocks 19 and 18, then 20 and 21: from the ECU when its firmware offers
@@ -311,6 +332,24 @@ void completeBanner(CoreContext& state)
     }
 }
 
+// The requests that carry whole tables their page built from the images.
+bool carriesWholeTables(qint32 request)
+{
+    return request == REQ_WRITE_CHANGEOVER_DELAY || request == REQ_WRITE_COMPENSATION
+           || request == REQ_WRITE_BLK3_AND_PRESSURE || request == REQ_WRITE_PRODUCTION_DATA;
+}
+
+// A table posted while the program searched was built from the images the
+// download is about to replace: it would write their other values into this
+// ECU. The page shows the ECU's values after the download.
+void dropTablesBuiltFromOldImages(CoreContext& state)
+{
+    if (!carriesWholeTables(state.link.PendingRequest))
+        return;
+    state.link.PendingRequest = 0;
+    state.forms.MDIFrm->Beep();
+}
+
 void finalSettings(CoreContext& state)
 {
     SessionData& session = state.session;
@@ -339,10 +378,12 @@ DownloadOutcome RunFullDownload(CoreContext& state)
         logDownloadRetry(state, attempt.failedStep());
         return DownloadOutcome::Failed;
     }
+    dropTablesBuiltFromOldImages(state);
     decodeEverything(state, attempt.replies);
     if (!state.session.NewHw3Firmware)
         applyOldFirmwareDefaults(state);
     takeMapAndAxes(state, attempt);
+    takeAdaptiveTables(state, attempt);
     completeBanner(state);
     finalSettings(state);
     return DownloadOutcome::Complete;

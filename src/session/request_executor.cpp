@@ -4,6 +4,7 @@
 #include "link/adaptive_tables.h"
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
+#include "link/ecu_identity.h"
 #include "link/ecu_procedures.h"
 #include "link/fuel_map.h"
 #include "link/link_client.h"
@@ -51,6 +52,7 @@ struct Run {
     bool followUp = false;
     // Set by the branches that leave their own code in the mailbox.
     bool mailboxSet = false;
+    bool marked = false;
 
     Forms& forms() { return state.forms; }
     void refreshOpenPage(PageRefresh what) { RefreshOpenPage(state, what); }
@@ -62,7 +64,17 @@ struct Run {
             showRequestFailure(state, entry);
     }
     void checkResult(int result, int entry = RequestFailedEntry) { check(result == 0, entry); }
-    void markLog() { state.startup.values.EcuWrittenSincePageChange = true; }
+    void markLog()
+    {
+        state.startup.values.EcuWrittenSincePageChange = true;
+        marked = true;
+    }
+    // Taken after the run, which may have rewritten the production data.
+    void noteMarkedEcu()
+    {
+        if (marked)
+            state.requests.EcuWrittenSincePageChangeOn = ecuIdentityOf(state.link.EcuBlocks);
+    }
     void leave(qint32 next)
     {
         state.link.PendingRequest = next;
@@ -428,7 +440,8 @@ void writeBlock15(Run& run)
     const QList<ParamPatch> written = requests.Block15Patches;
     ++requests.Block15EcuWrites;
     const bool ok = WriteBlock15(run.state);
-    if (ok && written == requests.Block15RestoreOwed)
+    const bool owedEcu = isEcuOf(requests.Block15RestoreOwedTo, run.state.link.EcuBlocks);
+    if (ok && owedEcu && written == requests.Block15RestoreOwed)
         requests.Block15RestoreOwed.clear();
     run.check(ok);
     run.refreshOpenPage(PageRefresh::Block15Written);
@@ -722,9 +735,11 @@ void ExecuteRequest(CoreContext& state)
         dispatch(run);
     } catch (const std::exception&) {
         // A fault inside a run ends it at once, silently, with no follow-up.
+        run.noteMarkedEcu();
         state.link.PendingRequest = 0;
         return;
     }
+    run.noteMarkedEcu();
     // A request cut by a link time-out ends there: nothing follows it.
     if (state.session.LinkTimedOut != 0) {
         state.link.PendingRequest = 0;

@@ -1,6 +1,7 @@
 #include "session/session_tick.h"
 
 #include "config/config_load.h"
+#include "link/ecu_identity.h"
 #include "link/firmware_feature.h"
 #include "link/link_client.h"
 #include "forms/page_refresh.h"
@@ -167,7 +168,7 @@ bool postOwedBlock15Restore(CoreContext& state)
     RequestData& requests = state.requests;
     if (!requests.Block15RestoreDue)
         return false;
-    if (requests.Block15RestoreOwed.isEmpty()) {
+    if (requests.Block15RestoreOwed.isEmpty() || !isEcuOf(requests.Block15RestoreOwedTo, state.link.EcuBlocks)) {
         requests.Block15RestoreDue = false;
         return false;
     }

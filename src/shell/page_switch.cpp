@@ -1,6 +1,7 @@
 #include "shell/page_switch.h"
 
 #include "link/ecu_block.h"
+#include "link/ecu_identity.h"
 #include "link/request_gate.h"
 #include "shell/main_layout.h"
 #include "shell/menu_bar.h"
@@ -63,11 +64,16 @@ void switchFormGroup(ProgramState& state, ShellWindow& window, const PageGroupIn
 bool postInstallerLogAtPageChange(ProgramState& state)
 {
     bool& due = state.startup.values.EcuWrittenSincePageChange;
-    // An ECU without an installer log would only answer the write with a
-    // failure box on every page change.
-    if (!due || state.link.PendingRequest != 0 || !state.session.InstallerLogSupported)
+    if (!due || state.link.PendingRequest != 0)
+        return false;
+    // The record waits for the ECU the settings were written to.
+    if (state.requests.EcuWrittenSincePageChangeOn != ecuIdentityOf(state.link.EcuBlocks))
         return false;
     due = false;
+    // An ECU without an installer log would only answer the write with a
+    // failure box.
+    if (!state.session.InstallerLogSupported)
+        return false;
     return PostRequest(state.link, *state.forms.FrmUpdate, RequestAppendInstallerLog, false);
 }
 

@@ -1,6 +1,7 @@
 #include "executor_fixture.h"
 
 #include "link/correction_line.h"
+#include "link/ecu_identity.h"
 #include "link/map_data.h"
 #include "session/request_codes.h"
 #include "session/request_executor.h"
@@ -434,24 +435,33 @@ TEST_F(Executor, Request12EndsWithTheFuelStateAtTheTarget)
 
 namespace {
 
-// Only a good write of exactly the owed restore settles it; every block-15
-// write run against the ECU is counted, failed or not.
+// Only a good write of exactly the owed restore, to the ECU it is owed to,
+// settles it; every block-15 write run against the ECU is counted, failed
+// or not.
 TEST_F(Executor, Request54SettlesAnOwedRestoreOnlyByWritingItToTheEcu)
 {
+    state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply = ecu->identity();
+    const EcuIdentity thisEcu = ecuIdentityOf(state->link.EcuBlocks);
+    EcuIdentity otherEcu = thisEcu;
+    otherEcu.serial[0] += 1;
     const QList<ParamPatch> owed {{3, 15, 0}, {4, 16, 0}};
     struct Case {
         const char* name;
         QList<ParamPatch> written;
         bool ecuSilent;
         bool settled;
+        EcuIdentity owedTo;
     };
-    for (const Case& c : {Case {"the owed list", owed, false, true}, Case {"another list", {{3, 15, 0}}, false, false},
-                          Case {"a failed write", owed, true, false}}) {
+    for (const Case& c : {Case {"the owed list", owed, false, true, thisEcu},
+                          Case {"another list", {{3, 15, 0}}, false, false, thisEcu},
+                          Case {"a failed write", owed, true, false, thisEcu},
+                          Case {"owed to another ECU", owed, false, false, otherEcu}}) {
         SCOPED_TRACE(c.name);
         channel->port().tamper = nullptr;
         if (c.ecuSilent)
             silence(CMD_WRITE_BLK15);
         state->requests.Block15RestoreOwed = owed;
+        state->requests.Block15RestoreOwedTo = c.owedTo;
         state->requests.Block15Patches = c.written;
         const quint32 writes = state->requests.Block15EcuWrites;
         run(REQ_WRITE_BLK15);

@@ -1,7 +1,10 @@
 #include "session_fakes.h"
 
+#include "config/config_file.h"
 #include "config/config_sections.h"
 #include "link/adaptive_tables.h"
+#include "link/request_gate.h"
+#include "pages/changeover/delay_table.h"
 #include "link/ecu_frame.h"
 #include "link/fuel_map.h"
 #include "link/link_client.h"
@@ -11,7 +14,9 @@
 #include "startup/dev_lister.h"
 #include "base/hex.h"
 #include "support/recording_prompts.h"
+#include "support/scratch_folder.h"
 #include "support/stand_in.h"
+#include "support/test_paths.h"
 #include "forms/forms.h"
 
 #include <QDir>
@@ -41,6 +46,34 @@ protected:
 
     int linkRequests() const { return channel->requests.size(); }
 
+    // The default LPG preset with a learned result table of its own.
+    QByteArray startImageWithResultTable(const QByteArray& table)
+    {
+        QFile base(stagePath(QStringLiteral("/TorvinOBD/lng/06 LPG_STL14.xmx")));
+        EXPECT_TRUE(base.open(QIODevice::ReadOnly));
+        const QString image = scratch.writeBytes(QStringLiteral("learned.xmx"),
+                                                 base.readAll() + "[TRisultExt]\r\n" + table.toHex().toUpper() + "\r\n");
+        return "[ecu]\nstart_image = " + image.toLocal8Bit() + "\n";
+    }
+
+    // The link lost, then a new connection.
+    void reconnect()
+    {
+        state->session.LinkLost = 1;
+        Timer1_Timer(*state);
+        ASSERT_EQ(state->session.SessionState, SessionStates::Offline);
+        state->session.ConnectRequested = 1;
+        Timer1_Timer(*state);
+    }
+
+    static QByteArray learnedTable()
+    {
+        QByteArray table(AdaptiveTableLength, '\0');
+        for (int i = 0; i < table.size(); ++i)
+            table[i] = char(1 + i % 40);
+        return table;
+    }
+
     // The block as the stand-in sends it now.
     QByteArray readNow(int block)
     {
@@ -55,6 +88,7 @@ protected:
     ScriptedPortSearch banner;
     RecordingLinkChannel* channel = nullptr;
     QString preset;
+    ScratchFolder scratch;
 };
 
 TEST_F(SessionWithStandIn, AConnectionDownloadsWhatTheSimulatedEcuHolds)
@@ -200,6 +234,111 @@ TEST_F(SessionWithStandIn, StopDuringTheSearchGoesOfflineWithTheDefaultLpgPreset
     ASSERT_TRUE(ReadLineAfterKey(preset, QStringLiteral("[MAP_0]"), mapChunk));
     EXPECT_EQ(state->map.FuelMap.left(110), HexToBytes(mapChunk).mid(5, 110));
     EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+// Whatever ECU came before it in the run, an ECU whose firmware keeps the
+// adaptive tables has its own downloaded; a first-generation HW5 ECU's come
+// from the preset.
+TEST_F(SessionWithStandIn, AnHw3EcuDownloadsItsOwnAdaptiveTablesAfterAFirstGenerationHw5Ecu)
+{
+    const QByteArray learned = learnedTable();
+    start("[ecu]\nidentity = S3\n" + startImageWithResultTable(learned));
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    ASSERT_EQ(state->tables.AdaptiveResultMap, learned) << "the HW3 ECU's own table";
+
+    ASSERT_TRUE(standIn.writeControl("identity = S5N\r\n"));
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    QString presetTable;
+    ASSERT_TRUE(ReadLineAfterKey(preset, ConfigKey::TRisultExt, presetTable));
+    ASSERT_EQ(state->tables.AdaptiveResultMap, HexToBytes(presetTable)) << "the first-generation ECU's, the preset's";
+
+    ASSERT_TRUE(standIn.writeControl("identity = S3\r\n"));
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_EQ(state->tables.AdaptiveResultMap, learned);
+}
+
+// A download that fails at every attempt and is stopped leaves the
+// session's adaptive tables as they were, as it leaves its blocks and map.
+TEST_F(SessionWithStandIn, ADownloadThatNeverCompletesLeavesTheAdaptiveTablesAsTheyWere)
+{
+    start({});
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    const QByteArray customer = learnedTable();
+    state->tables.AdaptiveResultMap = customer;
+    const QByteArray map = state->map.FuelMap;
+    const QByteArray block9 = HexToBytes(state->link.EcuBlocks[9].RequestFrame);
+    ASSERT_GT(block9.size(), 3);
+    ASSERT_TRUE(standIn.writeControl("short_reply = " + block9.mid(3, 1).toHex() + ":10\r\n"));
+
+    banner.messages.clear();
+    banner.onMessage = [&](int n) {
+        if (n == 8) // two attempts failed at block 9
+            state->session.LinkLost = 1;
+    };
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    banner.onMessage = nullptr;
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Offline);
+    EXPECT_EQ(state->tables.AdaptiveResultMap, customer);
+    EXPECT_EQ(state->map.FuelMap, map);
+}
+
+// The pages stay open while the program searches and downloads. A table
+// request posted then carries a whole table built from the images before
+// the download; the download's own values replace them, and the ECU is
+// never written with the old table.
+TEST_F(SessionWithStandIn, ATableWritePostedBeforeTheDownloadIsNotRunAgainstTheEcuFound)
+{
+    start({});
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    const auto postDelayEdit = [&](int value, qint32 change) {
+        // The changeover page's edit of one delay, on what it shows now.
+        EcuBlock edited = state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays];
+        edited.Values[value] += change;
+        state->requests.ChangeoverDelayFrame = changeoverDelayFrame(edited);
+        EXPECT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 14, true));
+        return edited.Values;
+    };
+    // The ECU's table now differs from the preset's.
+    const QList<qint32> ecuTable = postDelayEdit(3, 30);
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable);
+
+    // Offline, the preset opened: the pages show its table.
+    state->session.LinkLost = 1;
+    Timer1_Timer(*state);
+    ASSERT_EQ(state->session.SessionState, SessionStates::Offline);
+    state->session.ConfigFileToLoad = preset;
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 18, true));
+    Timer1_Timer(*state);
+    ASSERT_NE(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable);
+
+    QList<qint32> oldTableEdited;
+    banner.messages.clear();
+    banner.onMessage = [&](int n) {
+        if (n == 1)
+            oldTableEdited = postDelayEdit(1, 10);
+    };
+    state->session.ConnectRequested = 1;
+    Timer1_Timer(*state);
+    banner.onMessage = nullptr;
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    ASSERT_FALSE(oldTableEdited.isEmpty());
+    for (int i = 0; i < 3; ++i)
+        Timer1_Timer(*state);
+
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_EQ(mainWindow.beeps, 1);
+    EXPECT_EQ(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable) << "the page shows the ECU's";
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+    ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_EQ(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable)
+        << "read back: the ECU never got the old table";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "support/sim_ecu_fixture.h"
 
 #include "link/ecu_frame.h"
+#include "link/ecu_identity.h"
 #include "session/request_codes.h"
 #include "session/session_tick.h"
 #include "forms/forms.h"
@@ -321,21 +322,28 @@ namespace {
 
 // A block-15 restore that reached only the local image is owed to the ECU;
 // the connection's download brings the ECU's own values back, so the tick
-// posts the restore again, once per connection, when the mailbox is free.
+// posts the restore again, once per connection, when the mailbox is free,
+// and only to the ECU it is owed to.
 TEST_F(SessionTick, AnOwedBlockFifteenRestoreIsPostedAgainAfterTheNextDownload)
 {
+    connectOnline();
+    const EcuIdentity ecu = ecuIdentityOf(state->link.EcuBlocks);
+    EcuIdentity otherEcu = ecu;
+    otherEcu.serial[0] += 1;
     const QList<ParamPatch> restore {{7, 15, 0}, {9, 16, 0}};
     struct Case {
         const char* name;
         bool online;     // the connection reaches the ECU
         qint32 mailbox;  // what the mailbox holds at the connection
+        bool owedToThisEcu;
     };
-    for (const Case& c : {Case {"free mailbox", true, 0}, Case {"busy mailbox", true, 25},
-                          Case {"no ECU", false, 0}}) {
+    for (const Case& c : {Case {"free mailbox", true, 0, true}, Case {"busy mailbox", true, 25, true},
+                          Case {"no ECU", false, 0, true}, Case {"another ECU", true, 0, false}}) {
         SCOPED_TRACE(c.name);
         hooks.executed.clear();
         state->session.SessionState = SessionStates::Offline;
         state->requests.Block15RestoreOwed = restore;
+        state->requests.Block15RestoreOwedTo = c.owedToThisEcu ? ecu : otherEcu;
         state->requests.Block15RestoreDue = false;
         state->requests.Block15Patches = emptyPatchList();
         state->link.PendingRequest = c.mailbox;
@@ -344,6 +352,13 @@ TEST_F(SessionTick, AnOwedBlockFifteenRestoreIsPostedAgainAfterTheNextDownload)
         state->session.ConnectRequested = 1;
         Timer1_Timer(*state);
         banner.onMessage = nullptr;
+        if (!c.owedToThisEcu) {
+            ASSERT_EQ(state->session.SessionState, SessionStates::Online);
+            Timer1_Timer(*state);
+            EXPECT_FALSE(hooks.executed.contains(REQ_WRITE_BLK15));
+            EXPECT_EQ(state->requests.Block15RestoreOwed, restore);
+            continue;
+        }
         if (!c.online) {
             Timer1_Timer(*state);
             EXPECT_EQ(state->session.SessionState, SessionStates::Offline);

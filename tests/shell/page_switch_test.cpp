@@ -1,4 +1,5 @@
 #include "shell/page_switch.h"
+#include "link/ecu_identity.h"
 #include "shell/page_table.h"
 #include "shell_test_support.h"
 #include "forms/frm_update_ops.h"
@@ -205,6 +206,7 @@ TEST_F(PageSwitch, InstallerLogIsWrittenAtThePageChangeAfterAnEcuWriteWhenNothin
 {
     bool& due = state.startup.values.EcuWrittenSincePageChange;
     due = true;
+    state.requests.EcuWrittenSincePageChangeOn = ecuIdentityOf(state.link.EcuBlocks);
     state.link.PendingRequest = 7;
     SelezioneScheda(state, window, 17);
     EXPECT_EQ(state.link.PendingRequest, 7);
@@ -221,16 +223,40 @@ TEST_F(PageSwitch, InstallerLogIsWrittenAtThePageChangeAfterAnEcuWriteWhenNothin
     EXPECT_EQ(state.link.PendingRequest, 0);
 }
 
+// The page change settles the mark of the ECU it was made on, posting the
+// record only when that ECU keeps a log; another ECU's page change leaves it
+// for its own ECU.
 TEST_F(PageSwitch, InstallerLogIsNotWrittenToAnEcuWithoutOne)
 {
-    state.startup.values.EcuWrittenSincePageChange = true;
-    state.session.InstallerLogSupported = false;
-    SelezioneScheda(state, window, 17);
-    EXPECT_EQ(state.link.PendingRequest, 0);
+    state.link.EcuBlocks[EcuBlockIndex::Identification].LastReply = "ECU A";
+    const EcuIdentity ecuA = ecuIdentityOf(state.link.EcuBlocks);
+    EcuIdentity ecuB = ecuA;
+    ecuB.identification = "ECU B";
+    struct Case {
+        const char* name;
+        EcuIdentity markedOn;
+        bool logSupported;
+        qint32 posted;
+        bool kept;
+    };
+    for (const Case& c : {Case {"this ECU, with a log", ecuA, true, 63, false},
+                          Case {"this ECU, without a log", ecuA, false, 0, false},
+                          Case {"another ECU", ecuB, true, 0, true},
+                          Case {"another ECU, this one without a log", ecuB, false, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        state.link.PendingRequest = 0;
+        state.startup.values.EcuWrittenSincePageChange = true;
+        state.requests.EcuWrittenSincePageChangeOn = c.markedOn;
+        state.session.InstallerLogSupported = c.logSupported;
+        SelezioneScheda(state, window, 17);
+        EXPECT_EQ(state.link.PendingRequest, c.posted);
+        EXPECT_EQ(state.startup.values.EcuWrittenSincePageChange, c.kept);
 
-    state.session.InstallerLogSupported = true;
-    SelezioneScheda(state, window, 18);
-    EXPECT_EQ(state.link.PendingRequest, 63);
+        state.link.PendingRequest = 0;
+        state.session.InstallerLogSupported = true;
+        SelezioneScheda(state, window, 18);
+        EXPECT_EQ(state.link.PendingRequest, 0) << "settled, or left for the other ECU";
+    }
 }
 
 TEST_F(PageSwitch, EverySwitchClearsTheDeclinedAdaptivityWarning)

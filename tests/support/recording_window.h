@@ -17,6 +17,7 @@ public:
     void AbilitaTastiNautici() override { ++marineRules; }
     void SetDisplayTickEnabled(bool enabled) override { displayTick << enabled; }
     void Unload() override { ++unloads; }
+    void Beep() override { ++beeps; }
 
     std::optional<bool> lastEnabled() const
     {
@@ -29,4 +30,5 @@ public:
     int marineRules = 0;
     QList<bool> displayTick;
     int unloads = 0;
+    int beeps = 0;
 };

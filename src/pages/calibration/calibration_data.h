@@ -2,6 +2,7 @@
 
 #include "pages/calibration/calibration_settings.h"
 #include "link/ecu_block.h"
+#include "link/ecu_identity.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -40,10 +41,8 @@ struct CalibrationBackupData {
     QByteArray FuelMap;           // 552 bytes
     QByteArray RpmAxisVector;     // 128 bytes
     QByteArray InjTimeAxisVector; // 180 bytes
-    // The ECU these belong to, as the connection read it: the identification
-    // reply and the serial fields of the production data.
-    QByteArray EcuIdentification;
-    QList<qint32> EcuSerial;
+    // The ECU these belong to, as the connection read it.
+    EcuIdentity Ecu;
 
     // Every part must be there before anything is written back.
     bool complete() const

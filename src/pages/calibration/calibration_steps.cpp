@@ -156,36 +156,12 @@ bool engineSpeedTooLow(const CoreContext& state, qint32 rpmMinimi)
     return rpm == 0 || rpm < rpmMinimi;
 }
 
-namespace {
-
-// Lot serial, lot, week, year, client and SL; the calibrated mark after them
-// changes with the run.
-constexpr qsizetype EcuSerialFields = 6;
-
-QList<qint32> ecuSerialOf(const CoreContext& state)
-{
-    const QList<EcuBlock>& blocks = state.link.EcuBlocks;
-    if (blocks.size() <= EcuBlockIndex::ProductionData)
-        return {};
-    return blocks[EcuBlockIndex::ProductionData].Values.mid(0, EcuSerialFields);
-}
-
-QByteArray ecuIdentificationOf(const CoreContext& state)
-{
-    const QList<EcuBlock>& blocks = state.link.EcuBlocks;
-    return blocks.isEmpty() ? QByteArray() : blocks[EcuBlockIndex::Identification].LastReply;
-}
-
-} // namespace
-
 void noteBackupEcu(const CoreContext& state, CalibrationBackupData& backup)
 {
-    backup.EcuIdentification = ecuIdentificationOf(state);
-    backup.EcuSerial = ecuSerialOf(state);
+    backup.Ecu = ecuIdentityOf(state.link.EcuBlocks);
 }
 
 bool isBackupEcu(const CoreContext& state, const CalibrationBackupData& backup)
 {
-    return !backup.EcuIdentification.isEmpty() && backup.EcuSerial.size() == EcuSerialFields
-           && backup.EcuIdentification == ecuIdentificationOf(state) && backup.EcuSerial == ecuSerialOf(state);
+    return isEcuOf(backup.Ecu, state.link.EcuBlocks);
 }

@@ -393,6 +393,7 @@ void Wizard::writeTestSetup(const QList<ParamPatch>& setup)
 {
     writesBeforeSetup_ = state_.requests.Block15EcuWrites;
     replacementsBeforeSetup_ = state_.session.ExtendedSettingsReplaced;
+    setupEcu_ = ecuIdentityOf(state_.link.EcuBlocks);
     setupServed_ = false;
     writeBlock15(setup);
     postedSetup_ = setup;
@@ -436,6 +437,7 @@ void Wizard::writeRestore(const QList<ParamPatch>& restore)
     // came from the local image and belong to no ECU.
     if (setupReachedEcu()) {
         requests.Block15RestoreOwed = restore;
+        requests.Block15RestoreOwedTo = setupEcu_;
         requests.Block15RestoreDue = false;
     }
     writeBlock15(restore);

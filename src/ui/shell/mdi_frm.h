@@ -5,6 +5,7 @@
 #include "forms/mdi_frm_ops.h"
 #include "shell/shell_window.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -35,6 +36,7 @@ public:
     void AbilitaDisabilitaForm(bool enabled) override;
     void AbilitaTastiNautici() override;
     void SetDisplayTickEnabled(bool enabled) override { setDisplayTickEnabled(enabled); }
+    void Beep() override { QApplication::beep(); }
     void Unload() override;
 
     // The main window's own operations.

@@ -49,6 +49,14 @@
 
 namespace {
 
+// Test 6's set-up of block 15 p15..22, and what the ECU held before it.
+struct CylinderFlags {
+    std::array<qint32, 8> saved {};
+    qint32 cylinders = 0;
+    qint32 setup(int i) const { return i < cylinders ? 1 : 0; }
+    qint32 restored(int i) const { return saved[size_t(i)]; }
+};
+
 class DiagnosisOnStandIn : public StandInWindowTest {
 protected:
     void SetUp() override
@@ -66,6 +74,15 @@ protected:
     }
 
     void control(const QByteArray& lines) { ASSERT_TRUE(program.standIn.writeControl(lines)); }
+    // Block 15 p15..22 as the program's image holds them.
+    bool holds(const std::function<qint32(int)>& expected) const
+    {
+        for (int i = 0; i < 8; ++i)
+            if (value(EcuBlockIndex::ExtendedSettings, 15 + i) != expected(i))
+                return false;
+        return true;
+    }
+    void leaveTestSixSetUpInTheEcu(CylinderFlags& flags);
     bool settled() { return StandIn::waitForFreeMailbox(*state, 20000); }
     bool until(const std::function<bool()>& done, int ms = 20000) { return StandIn::waitFor(done, ms); }
     qint32 value(int block, int index) const { return tableValueOr(state->link.EcuBlocks, block, index); }
@@ -390,30 +407,20 @@ TEST_F(DiagnosisOnStandIn, ProcedureTwoSetsBlockFifteenUpAndRestoresIt)
 }
 
 // The ECU falls silent while it holds test 6's set-up and the installer
-// stops the search: the exit's restore changes only the local image. After
-// the reconnection's download it is written to the ECU, which a further
-// download then reads back.
-TEST_F(DiagnosisOnStandIn, ARestoreMadeWhileTheLinkWasDownReachesTheEcuAfterTheReconnection)
+// stops the search: the exit's restore changes only the local image and is
+// owed to that ECU.
+void DiagnosisOnStandIn::leaveTestSixSetUpInTheEcu(CylinderFlags& flags)
 {
     window->SelezioneScheda(22);
     ASSERT_TRUE(settled());
-    std::array<qint32, 8> saved {};
     for (int i = 0; i < 8; ++i)
-        saved[size_t(i)] = value(EcuBlockIndex::ExtendedSettings, 15 + i);
-    const qint32 cylinders = value(EcuBlockIndex::GasParameters, 1);
-    const auto holds = [&](auto expected) {
-        for (int i = 0; i < 8; ++i)
-            if (value(EcuBlockIndex::ExtendedSettings, 15 + i) != expected(i))
-                return false;
-        return true;
-    };
-    const auto setup = [&](int i) { return i < cylinders ? 1 : 0; };
-    const auto restored = [&](int i) { return saved[size_t(i)]; };
-    ASSERT_FALSE(holds(setup)) << "the set-up must differ from what the ECU holds";
+        flags.saved[size_t(i)] = value(EcuBlockIndex::ExtendedSettings, 15 + i);
+    flags.cylinders = value(EcuBlockIndex::GasParameters, 1);
+    ASSERT_FALSE(holds([&](int i) { return flags.setup(i); })) << "the set-up must differ from what the ECU holds";
     diagnosis->cmd_diagexec_Click(5);
     ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(holds(setup));
+    ASSERT_TRUE(holds([&](int i) { return flags.setup(i); }));
 
     // The search runs inside the session tick's own waits, so the STOP
     // comes from a timer that fires there.
@@ -434,8 +441,17 @@ TEST_F(DiagnosisOnStandIn, ARestoreMadeWhileTheLinkWasDownReachesTheEcuAfterTheR
     wizard->CMD_Ex->click();
     ASSERT_TRUE(until([&] { return !wizard->isVisible(); }));
     ASSERT_TRUE(settled());
-    EXPECT_TRUE(holds(restored)) << "the local image";
+    EXPECT_TRUE(holds([&](int i) { return flags.restored(i); })) << "the local image";
     EXPECT_FALSE(state->requests.Block15RestoreOwed.isEmpty());
+}
+
+// After the reconnection's download the owed restore is written to the ECU,
+// which a further download then reads back.
+TEST_F(DiagnosisOnStandIn, ARestoreMadeWhileTheLinkWasDownReachesTheEcuAfterTheReconnection)
+{
+    CylinderFlags flags;
+    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(flags));
+    const auto restored = [&](int i) { return flags.restored(i); };
 
     // Closing now would leave the set-up in the ECU: the installer is asked.
     const ClsLingue& d = state->language.LanguageDictionary;
@@ -462,6 +478,66 @@ TEST_F(DiagnosisOnStandIn, ARestoreMadeWhileTheLinkWasDownReachesTheEcuAfterTheR
     ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
     ASSERT_TRUE(settled());
     EXPECT_TRUE(holds(restored)) << "read back from the ECU";
+}
+
+// Another ECU found at the reconnection gets nothing of the restore owed to
+// the first one, which still gets it when it is connected again.
+TEST_F(DiagnosisOnStandIn, ARestoreOwedToOneEcuIsNotWrittenIntoAnotherOne)
+{
+    CylinderFlags flags;
+    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(flags));
+    const auto setup = [&](int i) { return flags.setup(i); };
+    const auto restored = [&](int i) { return flags.restored(i); };
+    const QByteArray firstEcu = state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply;
+
+    control("silent_after_frames = -1\r\nidentity = S8\r\n");
+    state->session.ConnectRequested = 1;
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_TRUE(settled());
+    ASSERT_NE(state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply, firstEcu);
+    EXPECT_FALSE(state->requests.Block15RestoreOwed.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    EXPECT_TRUE(holds(setup)) << "the other ECU, read back, keeps its own values";
+
+    control("silent_after_frames = -1\r\nidentity = S5\r\n");
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    ASSERT_EQ(state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply, firstEcu);
+    ASSERT_TRUE(until([&] { return state->requests.Block15RestoreOwed.isEmpty(); }));
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    EXPECT_TRUE(holds(restored)) << "the first ECU, read back, has its values again";
+}
+
+// The installer-log record of a settings write belongs in the log of the
+// ECU the write was made on: another ECU found before the next page change
+// gets none, the first one gets it when it is connected again.
+TEST_F(DiagnosisOnStandIn, TheInstallerLogRecordOfAWriteGoesOnlyToTheEcuItWasMadeOn)
+{
+    window->SelezioneScheda(22);
+    ASSERT_TRUE(settled());
+    const QByteArray firstEcu = state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply;
+    const QByteArray logBefore = state->link.EcuBlocks[EcuBlockIndex::InstallerLog].LastReply;
+    ASSERT_NO_FATAL_FAILURE(writeToTheEcu(distinctSettings()));
+    ASSERT_TRUE(state->startup.values.EcuWrittenSincePageChange);
+
+    control("identity = S8\r\n");
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    ASSERT_NE(state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply, firstEcu);
+    window->SelezioneScheda(0);
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    EXPECT_EQ(state->link.EcuBlocks[EcuBlockIndex::InstallerLog].LastReply, logBefore)
+        << "read back: the other ECU's log has no record";
+
+    control("identity = S5\r\n");
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    ASSERT_EQ(state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply, firstEcu);
+    window->SelezioneScheda(22);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(state->startup.values.EcuWrittenSincePageChange);
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    EXPECT_NE(state->link.EcuBlocks[EcuBlockIndex::InstallerLog].LastReply, logBefore)
+        << "read back: the first ECU's log has the record";
 }
 
 TEST_F(DiagnosisOnStandIn, TheIdlePointReadsBackInTheDescriptor)

@@ -251,6 +251,38 @@ TEST_F(MainWindowOnStandIn, WithoutAnEcuTheSearchRunsUntilStop)
         << window->windowTitle().toStdString();
 }
 
+// An ECU that answers later than the link server's reply window is never
+// identified: once every port has been tried, the banner says that no ECU
+// answered while the search goes on.
+TEST_F(MainWindowOnStandIn, ASearchRoundWithoutAnAnswerSaysSoOnTheBanner)
+{
+    startProgram(makeFirstEdition(), "[wire]\nlatency_ms = 120\n");
+    auto* banner = static_cast<FRM_VEPPortSearch*>(window->form(ShellForm::FRM_VEPPortSearch));
+    const ClsLingue& dictionary = state->language.LanguageDictionary;
+    const QString searching = dictionary.currentText(48);
+    const QString searchingAgain = dictionary.currentText(64);
+    ASSERT_FALSE(searchingAgain.isEmpty());
+    QStringList shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString text = banner->LAB_MSG()->text();
+        if (shown.isEmpty() || shown.last() != text)
+            shown << text;
+        if (text.startsWith(searchingAgain) && banner->isVisible()) {
+            saveScreenshot(*window, QStringLiteral("main_window_port_search_again"));
+            QTest::mouseClick(banner->BUT_STOP(), Qt::LeftButton);
+        }
+    });
+    watch.start(20);
+    // The installer gives up in the end, said or not.
+    QTimer::singleShot(40000, banner, [&] { QTest::mouseClick(banner->BUT_STOP(), Qt::LeftButton); });
+    ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 4; }, 60000)) << shown.join(" | ").toStdString();
+    watch.stop();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().startsWith(searching)) << shown.first().toStdString();
+    EXPECT_TRUE(shown.last().startsWith(searchingAgain)) << shown.join(" | ").toStdString();
+}
+
 // A file opened while the first search still runs is the one the session
 // goes offline with: the default preset does not replace it.
 TEST_F(MainWindowOnStandIn, AFileOpenedDuringTheFirstSearchIsLoadedWhenTheSearchStops)
