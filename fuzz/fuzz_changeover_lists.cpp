@@ -6,6 +6,23 @@
 
 #include <cmath>
 
+namespace {
+
+// The items each combo holds when its selection is applied: the two
+// sensitivity combos are filled from the sensitivity lists, the cylinder
+// combo from the refresh's own items.
+ChangeoverLists listsAsFilled(const ChangeoverLists& lists, const Sensitivity& s, const ChangeoverRefreshPlan& plan)
+{
+    ChangeoverLists shown = lists;
+    shown[comboSlot(ChangeoverCombo::SogliaTensRpm)] = s.items;
+    shown[comboSlot(ChangeoverCombo::SogliaTensRpmOLD)] = s.oldItems;
+    if (plan.cylinderItems)
+        shown[comboSlot(ChangeoverCombo::NumCilindri)] = *plan.cylinderItems;
+    return shown;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::initialise(argc, argv);
@@ -49,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::require(s.step != 0.0f && std::isfinite(s.step), "a sensitivity step of 0");
 
             const ChangeoverRefreshPlan plan = planChangeoverRefresh({&blocks, &lists, separator, 2, &s});
+            const ChangeoverLists shown = listsAsFilled(lists, s, plan);
             for (int k = 0; k < ChangeoverComboCount; ++k) {
                 const std::optional<int> index = plan.combos[k].index;
-                fuzz::require(!index || (*index >= -1 && *index < qMax<qsizetype>(lists[k].size(), 8)),
+                fuzz::require(!index || (*index >= -1 && *index < qMax<qsizetype>(shown[k].size(), 8)),
                               "a selection beyond its list");
             }
             ChangeoverEditInput edit {&blocks, separator, std::nullopt};

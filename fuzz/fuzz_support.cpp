@@ -64,6 +64,12 @@ QString writeScratch(const QString& name, const QByteArray& content)
     return path;
 }
 
+const Edition& sampleEdition()
+{
+    static const Edition edition = makeFirstEdition();
+    return edition;
+}
+
 void loadSampleDictionary(LinkData& link)
 {
     static const LinkData sample = [] {

@@ -196,18 +196,6 @@ void otherVersionOutcome(CoreContext& state)
     state.session.ExitRequested = 1;
 }
 
-int findHardwareGeneration(const LinkData& link, const QByteArray& identification)
-{
-    const QByteArray third = FirmwareNameThirdWord(identification, true);
-    const QByteArray fourth = FirmwareNameFourthWord(identification, true);
-    for (qsizetype i = 0; i < link.FirmwareKinds.size() && i < link.FirmwareIdList.size(); ++i) {
-        const QByteArray& id = link.FirmwareIdList[i];
-        if (FirmwareNameThirdWord(id, true) == third && FirmwareNameFourthWord(id, true) == fourth)
-            return link.FirmwareKinds[i];
-    }
-    return HardwareGenerations::Hw3;
-}
-
 void setFirmwareFlags(CoreContext& state, qint32 number)
 {
     SessionData& session = state.session;
@@ -324,6 +312,18 @@ void searchUntilDone(CoreContext& state, PortSearch& search)
 }
 
 } // namespace
+
+int findHardwareGeneration(const LinkData& link, const QByteArray& identification)
+{
+    const QByteArray third = FirmwareNameThirdWord(identification, true);
+    const QByteArray fourth = FirmwareNameFourthWord(identification, true);
+    for (qsizetype i = 0; i < link.FirmwareKinds.size() && i < link.FirmwareIdList.size(); ++i) {
+        const QByteArray& id = link.FirmwareIdList[i];
+        if (FirmwareNameThirdWord(id, true) == third && FirmwareNameFourthWord(id, true) == fourth)
+            return link.FirmwareKinds[i];
+    }
+    return HardwareGenerations::Hw3;
+}
 
 bool readStoredPort(const QString& portComPath, qint32& port)
 {
