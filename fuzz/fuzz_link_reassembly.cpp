@@ -51,7 +51,9 @@ void checkTransaction(ProgramState& state, FakeClock& clock, MemoryLinkChannel& 
     const Answer answer = answerFrom(in);
     channel.scriptAnswer(answer.pieces);
     state.session.SessionState = in.ConsumeIntegralInRange(0, 8);
+    // Each transaction stands for a fresh link: an earlier time-out would send nothing.
     state.session.ExitRequested = 0;
+    state.session.LinkTimedOut = 0;
 
     QByteArray raw;
     const double start = clock.microseconds();
@@ -61,7 +63,8 @@ void checkTransaction(ProgramState& state, FakeClock& clock, MemoryLinkChannel& 
     fuzz::require(clock.microseconds() - start < 4.0 * kWindowUs + 50'000, "the transaction waited too long");
     fuzz::require(answer.stream.startsWith(raw), "the reply holds bytes that were not sent for this request");
     if (result == LINK_RESULT_FAILED)
-        fuzz::require(raw.isEmpty() && state.session.ExitRequested == 1, "a time-out did not end the session");
+        fuzz::require(raw.isEmpty() && state.session.ExitRequested == 1 && state.session.LinkTimedOut == 1,
+                      "a time-out did not end the session");
     if (result == LINK_RESULT_OK) {
         const LinkRecordFraming framing = frameLinkReply(raw);
         fuzz::require(framing.state == LinkRecordFraming::State::Complete && framing.length == raw.size(),

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SilentPrompts prompts;
 
     const QStringList plain = ReadPlainTextFile(path);
-    fuzz::require(plain == SplitFileLines(QString::fromLatin1(bytes)), "the plain reader lost or changed lines");
+    fuzz::require(plain == SplitFileLines(DecodeAnsiText(bytes)), "the plain reader lost or changed lines");
 
     const bool scrambled = IsScrambledTextFile(path, clock);
     const QStringList decoded = ReadScrambledTextFile(path, clock, prompts);
