@@ -51,11 +51,10 @@ int readTable(LinkContext& state, quint8 command, QByteArray& table)
 }
 
 // After a failed half the ECU may hold one half new and one old: the table
-// takes what it holds, when it can still be read.
+// takes what it holds, when it can still be read (after a link time-out
+// nothing goes out and the table stays).
 void readBackAfterFailedWrite(LinkContext& state, quint8 readCommand, QByteArray& table)
 {
-    if (state.session.LinkTimedOut != 0)
-        return;
     QByteArray replies[2];
     if (readHalves(state, readCommand, replies) == LINK_RESULT_OK)
         storeHalves(replies, table);

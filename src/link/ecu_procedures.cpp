@@ -4,6 +4,7 @@
 #include "link/block_reads.h"
 #include "link/ecu_exchange.h"
 #include "link/ecu_frame.h"
+#include "link/ecu_identity.h"
 #include "link/link_client.h"
 #include "base/numbers.h"
 #include "link/link_context.h"
@@ -112,33 +113,19 @@ qint32 toggleTarget(const EcuBlock& b2, const EcuBlock& b3)
     return FuelPetrol;
 }
 
-// Which ECU is connected: its identification reply and its serial (block 5
-// values 0..5: lot serial, lot, week, year, client, SL).
-QByteArray connectedEcuMark(const LinkContext& state)
-{
-    const QList<EcuBlock>& blocks = state.link.EcuBlocks;
-    if (blocks.size() <= EcuBlockIndex::ProductionData)
-        return {};
-    QByteArray mark = blocks[EcuBlockIndex::Identification].LastReply.toHex();
-    for (qint32 v : blocks[EcuBlockIndex::ProductionData].Values.mid(0, 6))
-        mark += '/' + QByteArray::number(v);
-    return mark;
-}
-
 bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
 {
     if (!readIntoCopy(state, EcuBlockIndex::Settings, b2) || !readIntoCopy(state, EcuBlockIndex::GasParameters, b3))
         return false;
     const qint32 target = toggleTarget(b2, b3);
-    QByteArray& flagLeftIn = state.requests.FuelChangeFlagLeftIn;
-    const QByteArray ecu = connectedEcuMark(state);
+    EcuIdentity& flagLeftIn = state.requests.FuelChangeFlagLeftIn;
     // A flag an earlier switch of ours raised here and could not lower is ours.
-    const bool flagIsOurs = !flagLeftIn.isEmpty() && flagLeftIn == ecu;
+    const bool flagIsOurs = isEcuOf(flagLeftIn, state.link.EcuBlocks);
     const qint32 flagBefore = flagIsOurs ? 0 : value(b2, ChangeFlags) & ChangeInProgress;
     if (flagBefore == 0) {
         setValue(b2, ChangeFlags, value(b2, ChangeFlags) | ChangeInProgress);
         // The ECU may take the write whatever becomes of its answer.
-        flagLeftIn = ecu;
+        flagLeftIn = ecuIdentityOf(state.link.EcuBlocks);
         if (!writeCopy(state, CMD_WRITE_BLK2, b2))
             return false;
     }
@@ -153,7 +140,7 @@ bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
     // The flag was already raised before: someone else owns the change.
     if (flagNow == flagBefore) {
         if (flagNow == 0)
-            flagLeftIn.clear();
+            flagLeftIn = {};
         return true;
     }
     for (int poll = 0; poll < TogglePolls; ++poll) {
@@ -167,7 +154,7 @@ bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
     setValue(b2, ChangeFlags, value(b2, ChangeFlags) ^ ChangeInProgress);
     if (!writeCopy(state, CMD_WRITE_BLK2, b2))
         return false;
-    flagLeftIn.clear();
+    flagLeftIn = {};
     return true;
 }
 

@@ -299,23 +299,18 @@ int WriteMapAxes(LinkContext& state, QByteArray& rpmVector, QByteArray& injTimeV
 
 bool PutBackMapAxes(LinkContext& state, const QByteArray& rpmVector, const QByteArray& injTimeVector)
 {
-    if (state.session.LinkTimedOut != 0)
-        return false;
     const QByteArray rpm = fixedSize(rpmVector, RpmAxisVectorLength);
     const QByteArray injTime = fixedSize(injTimeVector, InjTimeAxisVectorLength);
     LinkModeSwitch mode(state);
     if (mode.enter() != LINK_RESULT_OK)
         return false;
     for (const VectorHalf& half : kVectorHalves) {
-        if (state.session.LinkTimedOut != 0)
-            return false;
         // The read-back below judges: a refused half may have been refused the first time too.
         writeEcuFrame(state, half.writeCommand, halfAddress(half) + (half.rpm ? rpm : injTime).mid(half.first, half.length));
     }
     QByteArray heldRpm;
     QByteArray heldInjTime;
-    return state.session.LinkTimedOut == 0 && readVectors(state, heldRpm, heldInjTime) == LINK_RESULT_OK && heldRpm == rpm
-           && heldInjTime == injTime;
+    return readVectors(state, heldRpm, heldInjTime) == LINK_RESULT_OK && heldRpm == rpm && heldInjTime == injTime;
 }
 
 int axisConversionErrorEntry(AxisConversionError error)

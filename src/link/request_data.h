@@ -103,7 +103,7 @@ struct RequestData {
     // parameter 2 bit 0) and did not lower it again, the link lost between:
     // its identification reply and serial. The flag there is the program's
     // own, and the next switch on that ECU lowers it. Empty otherwise.
-    QByteArray FuelChangeFlagLeftIn;
+    EcuIdentity FuelChangeFlagLeftIn;
 
     // Where the areas without a form plug their operations in: the program
     // state's own, or a test's.
