@@ -13,6 +13,12 @@ public:
 
     virtual ~UserPrompts() = default;
     virtual Answer showMessage(const QString& title, const QString& text, Icon icon, Buttons buttons) = 0;
+    // A message that waits for no answer: the caller goes on while it shows.
+    virtual void showNotice(const QString& title, const QString& text)
+    {
+        (void)title;
+        (void)text;
+    }
 };
 
 // Answers every box with its first button and remembers nothing; the default

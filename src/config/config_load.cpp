@@ -11,6 +11,7 @@
 #include "link/ecu_frame.h"
 #include "link/ecu_procedures.h"
 #include "link/firmware_feature.h"
+#include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "link/obd_tables.h"
 #include "base/hex.h"
@@ -179,10 +180,24 @@ QList<LoadStep> frameTable(CoreContext& state, const QString& path, qint32 reque
     return s.steps;
 }
 
+// Until the map is read back the ECU may hold either version of a chunk the
+// load sent, as after a map write.
+void markMapChunkUnknown(CoreContext& state, const QByteArray& frameData)
+{
+    if (frameData.size() < 2)
+        return;
+    const int first = quint8(frameData[0]) | quint8(frameData[1]) << 8;
+    for (int k = 0; k < FuelMapChunkCount; ++k)
+        if (FuelMapChunks[k].first == first)
+            state.map.EcuMapChunkUnknown[k] = true;
+}
+
 int runStep(CoreContext& state, const LoadStep& step)
 {
     if (step.reset)
         return step.reset(state);
+    if (step.command == CMD_WRITE_MAP)
+        markMapChunkUnknown(state, step.data);
     return writeEcuFrame(state, step.command, step.data);
 }
 

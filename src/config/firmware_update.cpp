@@ -669,3 +669,8 @@ UpdateOutcome RunFirmwareUpdate(CoreContext& state)
 {
     return FirmwareUpdateRun(state).run();
 }
+
+void SayFirmwareUpdateUnderWay(CoreContext& state)
+{
+    state.prompts.showNotice(state.edition.windowTitle, pageText(state, FirmwareText::UpdateUnderWay));
+}

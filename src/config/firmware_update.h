@@ -48,6 +48,8 @@ inline constexpr int LoadSavedConfiguration = 37;
 inline constexpr int LoadEarlierConfiguration = 38;
 inline constexpr int EcuUnchangedEarlierKept = 39;
 inline constexpr int EcuMaybeInBootLoaderNothingSaved = 40;
+// Why a control that would reach the ECU does nothing while the update runs.
+inline constexpr int UpdateUnderWay = 41;
 }
 
 // Absolute dictionary entry shown when the engine is not stopped.
@@ -132,3 +134,7 @@ QString FirmwareOutcomeMessage(UpdateOutcome outcome, int where, const std::func
 // compared, and only after checking it; shows progress and the outcome on
 // the page.
 UpdateOutcome RunFirmwareUpdate(CoreContext& state);
+
+// Says, for a control the update holds still, that the update is under way.
+// The box waits for no answer, so the update goes on behind it.
+void SayFirmwareUpdateUnderWay(CoreContext& state);

@@ -211,6 +211,9 @@ void loadConfigFile(Run& run)
     case EcuLoadResult::CutAfterFirstWrite:
         // Also after a link time-out, whose box does not say it.
         showRequestFailure(state, RequestFailedEntry, LoadCutHintEntry);
+        // The ECU may hold part of the file: the next connection reads what it holds.
+        if (state.session.LinkTimedOut == 0)
+            state.session.ConnectRequested = 1;
         break;
     }
     path.clear();

@@ -1,5 +1,6 @@
 #include "shell/main_window_lifecycle.h"
 
+#include "config/firmware_update.h"
 #include "link/block_codec.h"
 #include "link/link_client.h"
 #include "shell/shell_window.h"
@@ -74,8 +75,11 @@ CloseServices systemCloseServices(const ProgramState& state)
 
 int MDIForm_QueryUnload(ProgramState& state, ShellWindow& window, int unloadMode, const CloseServices& services)
 {
-    if (state.session.SessionState == SessionStates::FirmwareUpdate)
+    if (state.session.SessionState == SessionStates::FirmwareUpdate) {
+        if (unloadMode == UnloadByUser)
+            SayFirmwareUpdateUnderWay(state);
         return 1;
+    }
     if (unloadMode == UnloadByUser && state.forms.FrmWizard->refuseInstallerClose())
         return 1;
     if (unloadMode == UnloadByUser) {

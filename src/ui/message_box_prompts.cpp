@@ -45,3 +45,17 @@ UserPrompts::Answer MessageBoxPrompts::showMessage(const QString& title, const Q
     default: return Answer::Ok;
     }
 }
+
+void MessageBoxPrompts::showNotice(const QString& title, const QString& text)
+{
+    if (!notice_) {
+        notice_ = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, QApplication::activeWindow());
+        notice_->setAttribute(Qt::WA_DeleteOnClose);
+        notice_->setTextFormat(Qt::PlainText);
+        notice_->setWindowModality(Qt::NonModal);
+    }
+    notice_->setWindowTitle(title);
+    notice_->setText(text);
+    notice_->show();
+    notice_->raise();
+}

@@ -4,6 +4,8 @@
 #include "config/config_save.h"
 #include "link/block_codec.h"
 #include "link/ecu_frame.h"
+#include "link/fuel_map.h"
+#include "link/link_client.h"
 #include "forms/frm_update_ops.h"
 #include "forms/forms.h"
 
@@ -324,6 +326,32 @@ TEST_F(LoadTest, AFailingFrameStopsBeforeTheStoreAndGivesTheLinkBack)
     EXPECT_EQ(sim->replyTimeouts.size(), 2);
     EXPECT_EQ(sim->setModes.last(), 1);
     EXPECT_EQ(sim->commands().last(), CMD_STORE);
+}
+
+// A load the ECU cuts after its map went in, with no read-back between: the
+// next map write cannot take the ECU's map for the one it last read, so it
+// leaves the ECU with the whole map it sends.
+TEST_F(LoadTest, AfterALoadCutPastTheMapTheNextMapWriteLeavesTheEcuWithItsMap)
+{
+    QByteArray map(FuelMapLength, '\0');
+    for (int k = 0; k < FuelMapLength; ++k)
+        map[k] = char(60 + k % 90);
+    QByteArray descriptor;
+    QByteArray ignored;
+    ASSERT_EQ(ReadFuelMap(state, ignored, descriptor), LINK_RESULT_OK);
+    ASSERT_TRUE(WriteFuelMap(state, map, descriptor, descriptor, 0));
+
+    sim->ecu->faults().refusedCommands = {CMD_STORE};
+    EXPECT_FALSE(load(LoadMapRequest, presetWithAdaptiveBit(false)));
+    ASSERT_EQ(sim->count(CMD_WRITE_MAP), FuelMapChunkCount);
+    sim->ecu->faults().refusedCommands.clear();
+
+    map[FuelMapLength - 1] = char(quint8(map[FuelMapLength - 1]) + 1);
+    QByteArray edited = map;
+    ASSERT_TRUE(WriteFuelMap(state, edited, descriptor, descriptor, 0));
+    QByteArray held;
+    ASSERT_EQ(ReadFuelMap(state, held, descriptor), LINK_RESULT_OK);
+    EXPECT_EQ(held.toHex().toStdString(), map.toHex().toStdString());
 }
 
 } // namespace

@@ -134,19 +134,41 @@ TEST_F(Procedures, AFailedProcedureGivesTheNormalTimeOutBack)
     EXPECT_EQ(setModes(), (QList<int> {2, 1}));
 }
 
-TEST_F(Procedures, AnAnswerToAnotherCommandOrTooShortIsNoProcedureAnswer)
+// The procedure's answer as the ECU sends it, cut one byte short of the
+// shortest reply, or carrying another command; each from the same state.
+enum class ProcedureAnswer { AsSent, TooShort, AnotherCommand };
+
+class ProcedureAnswers : public Procedures, public ::testing::WithParamInterface<ProcedureAnswer> {};
+
+TEST_P(ProcedureAnswers, OnlyTheProcedureOwnWholeAnswerIsItsAnswer)
 {
+    if (GetParam() == ProcedureAnswer::TooShort)
+        cutReplies(CMD_RUN_PROCEDURE, EcuMinReplyLength - 1);
+    if (GetParam() == ProcedureAnswer::AnotherCommand)
+        channel->port().tamper = [](const QByteArray& request, const QByteArray& answer) -> std::optional<QByteArray> {
+            QByteArray changed = answer;
+            if (static_cast<quint8>(request[3]) == CMD_RUN_PROCEDURE)
+                changed[3] = static_cast<char>(CMD_RUN_PROCEDURE + 1);
+            return changed;
+        };
     QByteArray reply;
-    cutReplies(CMD_RUN_PROCEDURE, EcuMinReplyLength - 1);
-    EXPECT_FALSE(RunEcuProcedure(*state, CMD_RUN_PROCEDURE, 1, reply));
-    channel->port().tamper = [](const QByteArray& request, const QByteArray& answer) -> std::optional<QByteArray> {
-        QByteArray changed = answer;
-        if (static_cast<quint8>(request[3]) == CMD_RUN_PROCEDURE)
-            changed[3] = static_cast<char>(CMD_RUN_PROCEDURE + 1);
-        return changed;
-    };
-    EXPECT_FALSE(RunEcuProcedure(*state, CMD_RUN_PROCEDURE, 1, reply));
+    const bool answered = RunEcuProcedure(*state, CMD_RUN_PROCEDURE, 1, reply);
+    EXPECT_EQ(answered, GetParam() == ProcedureAnswer::AsSent);
+    if (answered)
+        EXPECT_EQ(static_cast<quint8>(reply[3]), CMD_RUN_PROCEDURE);
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, ProcedureAnswers,
+                         ::testing::Values(ProcedureAnswer::AsSent, ProcedureAnswer::TooShort,
+                                           ProcedureAnswer::AnotherCommand),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case ProcedureAnswer::AsSent: return "AsSent";
+                             case ProcedureAnswer::TooShort: return "TooShort";
+                             case ProcedureAnswer::AnotherCommand: break;
+                             }
+                             return "AnotherCommand";
+                         });
 
 TEST_F(Procedures, CompensationFramesFollowTheSelectorAndTheMultiAirGeneration)
 {

@@ -113,10 +113,11 @@ TEST_F(RefusedWrites, ARefusedFrameFailsItsRequestWithItsBoxAndTheEcuKeepsWhatIt
         for (const RecordingPrompts::Shown& s : prompts.shown)
             shown.append(s.text);
         EXPECT_EQ(shown, QStringList {box});
-        // Nothing follows a refused frame: no store, no chained map write, no new connection.
+        // Nothing follows a refused frame: no store, no chained map write; a new
+        // connection only after a load, to read back the part of the file the ECU took.
         EXPECT_EQ(standIn.requests().framesWithCommand(CMD_STORE, mark), 0);
         EXPECT_EQ(state->link.PendingRequest, 0);
-        EXPECT_EQ(state->session.ConnectRequested, 0);
+        EXPECT_EQ(state->session.ConnectRequested, c.request == REQ_LOAD_CONFIG_FILE ? 1 : 0);
         EXPECT_EQ(ecuReply(c.readBack(*state)), before);
         if (c.request == REQ_WRITE_BLK3) {
             EXPECT_EQ(state->requests.Block3Patches.value(0).index, 2) << "the edit waits to be sent again";

@@ -27,7 +27,14 @@ public:
         return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
     }
 
+    void showNotice(const QString& title, const QString& text) override
+    {
+        notices.append({title, text, Icon::Information, Buttons::Ok});
+    }
+
     QList<Shown> shown;
+    // The messages that wait for no answer.
+    QList<Shown> notices;
     QList<Answer> answers;
     // What the program's timers do while a modal box waits for its answer.
     std::function<void()> whileShown;

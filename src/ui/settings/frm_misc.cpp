@@ -9,6 +9,7 @@
 #include "pages/settings/replay_trace.h"
 #include "shell/page_table.h"
 #include "base/file_helpers.h"
+#include "config/firmware_update.h"
 #include "program/program_state.h"
 #include "program/start_routine.h"
 #include "ui/controls/design_keys.h"
@@ -327,15 +328,18 @@ void FrmMisc::writePortMemory(const QString& tag)
                                UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
 }
 
-bool FrmMisc::firmwareUpdateRunning() const
+bool FrmMisc::refusedDuringTheFirmwareUpdate()
 {
     // The update alone talks to the ECU until it ends; it reconnects itself.
-    return state_.session.SessionState == SessionStates::FirmwareUpdate;
+    if (state_.session.SessionState != SessionStates::FirmwareUpdate)
+        return false;
+    SayFirmwareUpdateUnderWay(state_);
+    return true;
 }
 
 void FrmMisc::OptCom_MouseDown(int index)
 {
-    if (firmwareUpdateRunning())
+    if (refusedDuringTheFirmwareUpdate())
         return;
     for (int i = 0; i < PortOptionCount; ++i)
         OptCom[std::size_t(i)]->setChecked(i == index);
@@ -344,7 +348,7 @@ void FrmMisc::OptCom_MouseDown(int index)
 
 void FrmMisc::CmdSearchCom_Click()
 {
-    if (firmwareUpdateRunning())
+    if (refusedDuringTheFirmwareUpdate())
         return;
     writePortMemory(QString());
 }

@@ -86,7 +86,7 @@ private:
     void finishControls();
     void Form_Load();
     void fillManualList(const QStringList& names);
-    bool firmwareUpdateRunning() const;
+    bool refusedDuringTheFirmwareUpdate();
     void writePortMemory(const QString& tag);
     void sayNoViewer(const QString& path);
 

@@ -1,5 +1,6 @@
 #include "ui/shell/frm_vepconnected.h"
 
+#include "config/firmware_update.h"
 #include "shell/page_table.h"
 #include "program/program_state.h"
 #include "ui/controls/lv_button.h"
@@ -59,8 +60,10 @@ void FRM_VEPConnected::ShowStatePicture(int picture)
 void FRM_VEPConnected::clickStatePicture()
 {
     // The firmware page stays in front while the update runs.
-    if (state_.session.SessionState == SessionStates::FirmwareUpdate)
+    if (state_.session.SessionState == SessionStates::FirmwareUpdate) {
+        SayFirmwareUpdateUnderWay(state_);
         return;
+    }
     state_.forms.FRM_VEPMenuTop2->BUT_Menu_Click(4);
 }
 

@@ -199,16 +199,19 @@ protected:
         for (QRadioButton* port : settings->OptCom) {
             if (port->isVisible() && !port->isChecked()) {
                 QTest::mouseClick(port, Qt::LeftButton);
+                portClicked = true;
                 break;
             }
         }
         QTest::mouseClick(settings->CmdSearchCom, Qt::LeftButton);
         connectRequested = state->session.ConnectRequested;
         window->SelezioneScheda(FirmwarePage);
+        window->close();
     }
 
     int pageAfterThePicture = -1;
     bool settingsShown = false;
+    bool portClicked = false;
     quint8 connectRequested = 0;
 };
 
@@ -238,6 +241,14 @@ TEST_P(ConnectionTriedDuringTheUpdate, StartsNoConnectionAndTheUpdateSucceeds)
     EXPECT_EQ(pageAfterThePicture, FirmwarePage);
     EXPECT_TRUE(settingsShown);
     EXPECT_EQ(connectRequested, 0);
+    // The picture, the port, Search and the close box each say why they do nothing.
+    ASSERT_TRUE(portClicked);
+    QStringList said;
+    for (const RecordingPrompts::Shown& notice : prompts.notices)
+        said.append(notice.text);
+    EXPECT_EQ(said, QStringList(4, text(FirmwareText::UpdateUnderWay)));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(portMemory(), ports);
     EXPECT_EQ(states, QSet<qint32> {SessionStates::FirmwareUpdate});
     EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::Success));

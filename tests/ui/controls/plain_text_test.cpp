@@ -53,6 +53,36 @@ QLabel* shownToolTip()
     return nullptr;
 }
 
+QList<QMessageBox*> shownMessageBoxes()
+{
+    QList<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            boxes.append(box);
+    return boxes;
+}
+
+// A notice returns at once, so that what asked for it goes on; asked for
+// again it is the same box.
+TEST(MessageBoxNotice, WaitsForNoAnswerAndStaysOneBoxHoweverOftenItIsAsked)
+{
+    MessageBoxPrompts prompts;
+    prompts.showNotice(QStringLiteral("Update"), QStringLiteral("<b>first</b>"));
+    prompts.showNotice(QStringLiteral("Update"), QStringLiteral("<b>second</b>"));
+    const QList<QMessageBox*> boxes = shownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("<b>second</b>"));
+    EXPECT_EQ(boxes[0]->textFormat(), Qt::PlainText);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    boxes[0]->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shownMessageBoxes().isEmpty());
+    prompts.showNotice(QStringLiteral("Update"), QStringLiteral("third"));
+    ASSERT_EQ(shownMessageBoxes().size(), 1);
+    shownMessageBoxes()[0]->button(QMessageBox::Ok)->click();
+}
+
 } // namespace
 
 TEST_F(OutsideMarkup, ADictionaryEntryIsShownAsItsCharactersInALabelAndItsToolTip)

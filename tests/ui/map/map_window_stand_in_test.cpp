@@ -9,6 +9,7 @@
 #include "link/correction_line.h"
 #include "link/ecu_frame.h"
 #include "session/request_codes.h"
+#include "session/request_executor.h"
 #include "shell/page_table.h"
 #include "forms/shell_data.h"
 #include "program/program_state.h"
@@ -521,7 +522,10 @@ TEST_P(FailedAxesWrite, PutsBackTheAxesAndTheMapAndTheNextEditSendsOnlyItsCell)
 
     ASSERT_TRUE(moveRpmPointInTheAxesDialog(Point, moved));
     ASSERT_TRUE(settled());
-    EXPECT_EQ(prompts.shown.size(), boxes + 1);
+    // The axes went back, so the box is the plain failure, not the one that
+    // says the ECU may hold the new axes.
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(InstallerLogFailedEntry));
     EXPECT_EQ(hexOf(state->map.RpmAxis), hexOf(rpmAxis));
     EXPECT_EQ(changedCells(map, state->map.FuelMap), "");
 
@@ -600,6 +604,55 @@ TEST_F(MapPagesOnStandIn, ACellWriteTheLostEcuNeverGotSaysSo)
     EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(29));
     EXPECT_EQ(changedCells(before, state->map.FuelMap), "");
     EXPECT_EQ(changedCells(before, ecuFuelMap(*state)), "");
+}
+
+// The ECU takes a configuration load up to and past the map, then refuses
+// its store while the link still answers. The pages then show what the ECU
+// holds, and the next one-cell edit leaves it holding the page's map.
+TEST_F(MapPagesOnStandIn, AfterALoadTheEcuCutWithARefusalTheNextCellEditLeavesItWithThePagesMap)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnTheFullMap(risingMapImage()));
+    const QByteArray before = state->map.FuelMap;
+    // A setting the file holds otherwise, in the ECU and on its page.
+    const qint32 fileTemperature = value(EcuBlockIndex::GasParameters, ChangeoverTemperature);
+    ASSERT_NO_FATAL_FAILURE(postBlockPatches(REQ_WRITE_BLK3, state->requests.Block3Patches,
+                                             {{fileTemperature + 5, ChangeoverTemperature, 0}}));
+    ASSERT_EQ(value(EcuBlockIndex::GasParameters, ChangeoverTemperature), fileTemperature + 5);
+
+    ASSERT_NO_FATAL_FAILURE(control("refused_commands = 15\r\n"));
+    const qsizetype boxes = prompts.shown.size();
+    ASSERT_TRUE(stageAndPost(state->link, *state->forms.FrmUpdate, REQ_LOAD_CONFIG_FILE, true,
+                             [&] { state->session.ConfigFileToLoad = program.standIn.preset(); }));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(StandIn::waitFor(
+        [&] {
+            return state->session.ConnectRequested == 0 && state->session.SessionState == SessionStates::Online
+                   && state->link.PendingRequest == 0 && state->session.Timer1Busy == 0;
+        },
+        60000));
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    const ClsLingue& dictionary = state->language.LanguageDictionary;
+    ASSERT_EQ(prompts.shown.last().text, dictionary.currentText(RequestFailedEntry) + QStringLiteral("\r\n\r\n")
+                                             + dictionary.currentText(LoadCutHintEntry));
+    ASSERT_NO_FATAL_FAILURE(control("refused_commands = \r\n"));
+    EXPECT_EQ(value(EcuBlockIndex::GasParameters, ChangeoverTemperature),
+              ecuBlockValues(*state, EcuBlockIndex::GasParameters).value(ChangeoverTemperature));
+    ASSERT_EQ(state->shell.CurrentPage, 12);
+
+    // One Up on the last cell, in the map's last chunk.
+    QTableWidget* grid = matrix->GrdInj;
+    const QModelIndex corner = grid->model()->index(FuelMapRows, FuelMapColumns);
+    grid->scrollTo(corner);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(corner).center());
+    const QByteArray shown = state->map.FuelMap;
+    ASSERT_NO_FATAL_FAILURE(click(matrix->CmdUp));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(changedCells(shown, state->map.FuelMap),
+              "23,24: " + std::to_string(quint8(shown[FuelMapLength - 1])) + '>'
+                  + std::to_string(quint8(shown[FuelMapLength - 1]) + 1) + ' ');
+    EXPECT_EQ(changedCells(state->map.FuelMap, ecuFuelMap(*state)), "");
+    EXPECT_NE(changedCells(before, state->map.FuelMap), "") << "the file's map went in";
 }
 
 INSTANTIATE_TEST_SUITE_P(
