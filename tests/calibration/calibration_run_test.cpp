@@ -67,6 +67,20 @@ TEST_F(CalibrationRun, ALogWithItsTwoHeaderLinesAndTheOlderOnesMovedOn)
     EXPECT_FALSE(QFile::exists(paths[2])); // moved once
 }
 
+// The caption names the loaded configuration file: the log holds it in the
+// code page the program reads its files in.
+TEST_F(CalibrationRun, TheLogKeepsTheCaptionInTheFilesCodePage)
+{
+    state->session.CaptionSuffix = QStringLiteral(u" \u20AC \u2013 \u2018 \u2019 \u00E4 \u00F6 \u00FC");
+    phaseOneReturns(CalibrationResults::Cancelled);
+    runCalibration();
+    QFile log(state->startup.paths.CalibrationLogPaths[0]);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray firstLine = log.readLine();
+    EXPECT_TRUE(firstLine.contains(" \x80 \x96 \x91 \x92 \xE4 \xF6 \xFC - ")) << firstLine.toHex(' ').toStdString();
+    EXPECT_TRUE(DecodeAnsiText(firstLine).startsWith(sessionCaption(*state, false) + QStringLiteral(" - ")));
+}
+
 TEST_F(CalibrationRun, ALogThatCannotBeOpenedWarnsOnceAndTheRunGoesOn)
 {
     // A folder where the log file should be.

@@ -2,6 +2,7 @@
 
 #include "support/sim_ecu_fixture.h"
 
+#include "base/line_reader.h"
 #include "pages/calibration/calibration_data.h"
 #include "fast_calibration_settings.h"
 #include "forms/frm_autotuning_ops.h"
@@ -222,7 +223,7 @@ protected:
     QString logText() const
     {
         QFile f(state->startup.paths.CalibrationLogPaths[0]);
-        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+        return f.open(QIODevice::ReadOnly) ? DecodeAnsiText(f.readAll()) : QString();
     }
 
     RecordingAutoTuning page;

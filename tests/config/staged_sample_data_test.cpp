@@ -66,7 +66,7 @@ const struct {
     {"[FrmDatiInst]", "1-10"},
     {"[Start_VEP_Diagnosis]", "1-23"},
     {"[Frm_Wizard]", "1-16 20-82"},
-    {"[Frm_Logger]", "1-22"},
+    {"[Frm_Logger]", "1-23"},
 };
 
 const char* FixedEntries = "0 2-9 16-21 23-34 36 38-57 61 63 66-77 360";

@@ -1,5 +1,6 @@
 #include "pages/logger/trace_commands.h"
 
+#include "base/line_reader.h"
 #include "editions/edition.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
@@ -69,6 +70,20 @@ TEST(TraceExport, EndsAtTheFirstSampleWithAMissingElement)
         c.cut(t);
         EXPECT_EQ(exported(t).count(QStringLiteral("\r\n")), c.lines) << c.name;
     }
+}
+
+// The names come from the variable list, read in the Windows code page.
+TEST(TraceExport, ChannelNamesKeepTheCodePageOfTheirList)
+{
+    const QString name = QStringLiteral(u"\u20AC \u2013 \u2018 \u2019 \u00E4 \u00F6 \u00FC");
+    QList<LoggerChannel> channels = channelsAtoH();
+    channels[0].Name = name;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(writeTraceExport(out, channels, threeSamples()));
+    const QByteArray header = out.data().left(out.data().indexOf("\r\n"));
+    EXPECT_TRUE(header.startsWith("Tempo # \x80 \x96 \x91 \x92 \xE4 \xF6 \xFC # B # ")) << header.toHex(' ').toStdString();
+    EXPECT_EQ(DecodeAnsiText(header), traceExportHeader(channels));
 }
 
 TEST(TraceExport, AFailedWriteIsReported)

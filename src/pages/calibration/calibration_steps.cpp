@@ -8,6 +8,7 @@
 #include "link/link_client.h"
 #include "link/map_data.h"
 #include "session/session_download_step.h"
+#include "base/line_reader.h"
 #include "base/numbers.h"
 #include "config/core_context.h"
 #include "base/waits.h"
@@ -96,7 +97,7 @@ void writeCalibrationLog(CoreContext& state, const QString& line)
     QFile& log = state.calibration.CalibrationLog;
     if (!log.isOpen())
         return;
-    log.write(line.toLocal8Bit());
+    log.write(EncodeAnsiText(line));
     log.write("\r\n");
 }
 

@@ -3,21 +3,13 @@
 #include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "base/file_helpers.h"
+#include "base/line_reader.h"
 #include "config/core_context.h"
 #include "forms/forms.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-QString savedTracePath(const QString& chosen)
-{
-    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
-        return chosen;
-    return chosen + QStringLiteral(".vfl");
-}
 
 QString companionPathOf(const QString& tracePath, const QString& extension)
 {
@@ -45,7 +37,8 @@ constexpr int ExportObdSlots = 5;
 
 bool writeLine(QIODevice& out, const QString& line)
 {
-    const QByteArray bytes = line.toLatin1() + "\r\n";
+    // The code page the list of channel names was read in.
+    const QByteArray bytes = EncodeAnsiText(line) + "\r\n";
     return out.write(bytes) == bytes.size();
 }
 

@@ -9,10 +9,6 @@
 
 struct CoreContext;
 
-// Where a trace is saved under the name chosen: a name without an extension
-// gets ".vfl", so that the open dialog's filter finds the file.
-QString savedTracePath(const QString& chosen);
-
 // The companion configuration file of a saved trace: the trace's whole name,
 // a dot and the extension (run1.vfl gives run1.vfl.cmx).
 QString companionPathOf(const QString& tracePath, const QString& extension);

@@ -16,8 +16,8 @@
 #include "ui/controls/plain_text.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
-#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
@@ -52,6 +52,7 @@ constexpr int SaveTipEntry = 6;
 constexpr int MissingCompanionEntry = 14;
 constexpr int NoTraceEntry = 19;
 constexpr int NotSavedEntry = 20;
+constexpr int ExportNotSavedEntry = 23;
 // Short words for the narrow buttons; their tips keep the long ones.
 constexpr int OpenCaptionEntry = 21;
 constexpr int SaveCaptionEntry = 22;
@@ -60,12 +61,22 @@ constexpr double SavedReadoutX = 60;
 const QString SaveFilter = QStringLiteral("View Files  (*.vfl)");
 const QString OpenFilter = QStringLiteral("View Files  (*.vfl);;Text Files  (*.txt)");
 const QString ExportFilter = QStringLiteral("Mod Files (*.txt)");
+const QString TraceExtension = QStringLiteral("vfl");
 
 QString systemFileChooser(QWidget* parent, FrmLogger::FileDialog kind, const QString& folder, const QString& filter)
 {
     if (kind == FrmLogger::FileDialog::Open)
         return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
-    return QFileDialog::getSaveFileName(parent, QString(), folder, filter);
+    if (kind == FrmLogger::FileDialog::SaveExport)
+        return QFileDialog::getSaveFileName(parent, QString(), folder, filter);
+    // The dialog adds the extension itself, so that its replace question is
+    // asked for the name that is written, and the open dialog's filter finds it.
+    QFileDialog dialog(parent, QString(), folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(TraceExtension);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 struct HourglassPointer {
@@ -762,14 +773,18 @@ void FrmLogger::showOpenedTrace(double readoutX)
     ScrlTime->show();
 }
 
+void FrmLogger::setFileChooser(FileChooser chooser)
+{
+    chooseFile_ = chooser ? std::move(chooser) : FileChooser(systemFileChooser);
+}
+
 void FrmLogger::CmdSaveLogOsc_Click()
 {
     // Anything that fails leaves the recording stopped and unsaved, so it
     // can be saved again.
     if (state_.logger.LoggerState != LoggerStopped)
         return;
-    const QString chosen =
-        savedTracePath(chooseFile_(this, FileDialog::Save, state_.startup.paths.DataFolder, SaveFilter));
+    const QString chosen = chooseFile_(this, FileDialog::SaveTrace, state_.startup.paths.DataFolder, SaveFilter);
     if (chosen.isEmpty())
         return;
     LblBarra->show();
@@ -839,11 +854,13 @@ void FrmLogger::ApriFileLogger()
 void FrmLogger::CmdEsporta_Click()
 {
     state_.clock.pumpEvents();
-    const QString chosen = chooseFile_(this, FileDialog::Save, state_.startup.paths.DataFolder, ExportFilter);
+    const QString chosen = chooseFile_(this, FileDialog::SaveExport, state_.startup.paths.DataFolder, ExportFilter);
     if (chosen.isEmpty())
         return;
-    QFile file(chosen);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    writeTraceExport(file, data_.LoggerChannels, data_.trace);
+    QBuffer text;
+    text.open(QIODevice::WriteOnly);
+    writeTraceExport(text, data_.LoggerChannels, data_.trace);
+    // Whole or not at all: a cut export would take the place of the earlier file.
+    if (!SaveFileBytes(chosen, text.data()))
+        showPageError(ExportNotSavedEntry, chosen);
 }

@@ -31,11 +31,12 @@ public:
     void CaricaLingua() override;
     void ApriFileLogger() override;
 
-    // The file dialogs: the chosen path, or "" when cancelled. Tests script it.
-    enum class FileDialog { Save, Open };
+    // The file dialogs: the chosen path, or "" when cancelled. Tests script
+    // it; an empty chooser puts the system's dialogs back.
+    enum class FileDialog { SaveTrace, SaveExport, Open };
     using FileChooser =
         std::function<QString(QWidget* parent, FileDialog kind, const QString& folder, const QString& filter)>;
-    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    void setFileChooser(FileChooser chooser);
     // Page 1 is being shown: offline the run pair is disabled and the stop
     // selected (ending a recording); the export button by access level.
     void PrepareShow(bool offline, bool exportVisible);

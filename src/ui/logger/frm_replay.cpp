@@ -1,5 +1,6 @@
 #include "ui/logger/frm_replay.h"
 
+#include "base/line_reader.h"
 #include "program/program_state.h"
 #include "ui/controls/center_form.h"
 #include "ui/controls/lv_button.h"
@@ -74,7 +75,7 @@ void FrmReplay::load()
     log_.setFileName(logPath());
     if (log_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         const QString caption = mainWindow_ ? mainWindow_->windowTitle() : QString();
-        log_.write(replayLogHeader(caption, QDateTime::currentDateTime()).toLatin1());
+        log_.write(EncodeAnsiText(replayLogHeader(caption, QDateTime::currentDateTime())));
         log_.flush();
     }
 }
@@ -130,7 +131,7 @@ void FrmReplay::apply(const ReplayStep& step)
     if (step.shownTime)
         setWindowTitle(QString::number(*step.shownTime));
     if (step.logLine && log_.isOpen()) {
-        log_.write(step.logLine->toLatin1());
+        log_.write(EncodeAnsiText(*step.logLine));
         log_.flush();
     }
 }

@@ -1,5 +1,6 @@
 // The replay window on its own, on a fake clock: what its close leaves
 // behind and how it comes back.
+#include "base/line_reader.h"
 #include "link/map_data.h"
 #include "support/scratch_folder.h"
 #include "support/test_program.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -75,6 +77,22 @@ TEST_F(ReplayWindow, ShownAgainAfterAFastStartItPlaysAtTheRecordedPace)
     EXPECT_EQ(position(), 1);
     EXPECT_EQ(state.map.FuelMap, fuelMap);
     window.close();
+}
+
+// The main window's caption names the loaded configuration file: the log
+// holds it in the code page the program reads its files in.
+TEST_F(ReplayWindow, TheLogKeepsTheCaptionInTheFilesCodePage)
+{
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral(u"TORVIN OBD \u20AC \u2013 \u2018 \u2019 \u00E4 \u00F6 \u00FC"));
+    FrmReplay replay(state, &mainWindow);
+    replay.Show();
+    replay.close();
+    QFile log(replay.logPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray firstLine = log.readLine();
+    EXPECT_TRUE(firstLine.startsWith("TORVIN OBD \x80 \x96 \x91 \x92 \xE4 \xF6 \xFC - ")) << firstLine.toHex(' ').toStdString();
+    EXPECT_TRUE(DecodeAnsiText(firstLine).startsWith(mainWindow.windowTitle() + QStringLiteral(" - ")));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "logger_page_fixture.h"
+#include "support/real_failures.h"
 #include "support/test_pictures.h"
 #include "support/unreadable_file.h"
 
@@ -16,13 +17,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -109,7 +115,7 @@ TEST_F(TraceFilesOnStandIn, ASavedRecordingHasItsCompanionAndOpensOffline)
     chosen = {trace};
     page->CmdSaveLogOsc->click();
     ASSERT_EQ(chooserCalls.size(), 1);
-    EXPECT_EQ(chooserCalls[0].kind, FrmLogger::FileDialog::Save);
+    EXPECT_EQ(chooserCalls[0].kind, FrmLogger::FileDialog::SaveTrace);
     EXPECT_EQ(chooserCalls[0].folder, state->startup.paths.DataFolder);
     EXPECT_EQ(chooserCalls[0].filter, "View Files  (*.vfl)");
     EXPECT_EQ(fileBytes(trace), fileBytes(state->startup.paths.LoggerTracePath));
@@ -151,19 +157,161 @@ TEST_F(TraceFilesOnStandIn, ASavedRecordingHasItsCompanionAndOpensOffline)
     EXPECT_TRUE(lines[0].startsWith("Tempo # "));
 }
 
-TEST_F(TraceFilesOnStandIn, ANameWithoutExtensionIsSavedAsAViewFile)
+// An export the disk or the folder cannot take: the installer is told, and
+// the earlier export of that name stays whole.
+TEST_F(TraceFilesOnStandIn, AnExportThatCannotBeWrittenSaysSoAndKeepsTheEarlierFile)
 {
     ASSERT_NO_FATAL_FAILURE(record());
-    const QString named = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("trace1"));
-    chosen = {named};
+    chosen = {trace};
     page->CmdSaveLogOsc->click();
-    EXPECT_EQ(fileBytes(named + QStringLiteral(".vfl")), fileBytes(state->startup.paths.LoggerTracePath));
-    EXPECT_FALSE(FileExists(named));
-    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(named + ".vfl.cmx"); }, 20000));
-    EXPECT_FALSE(FileExists(named + QStringLiteral(".cmx")));
-    // The open dialog's filter finds it.
-    const QStringList listed = QDir(state->startup.paths.DataFolder).entryList({QStringLiteral("*.vfl")}, QDir::Files);
-    EXPECT_TRUE(listed.contains(QStringLiteral("trace1.vfl"))) << listed.join(u' ').toStdString();
+    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(openTrace());
+    ASSERT_TRUE(page->CmdEsporta->isEnabled());
+    const QString data = state->startup.paths.DataFolder;
+    const QString exported = QDir(data).filePath(QStringLiteral("x.txt"));
+    const QByteArray earlier("Tempo # an earlier export\r\n");
+    const ClsLingue& d = state->language.LanguageDictionary;
+    const QString failed = d.currentText(d.findEntry(QStringLiteral("[Frm_Logger]"), 0) + 23);
+    ASSERT_TRUE(failed.contains(QStringLiteral("{0}"))) << failed.toStdString();
+
+    const struct {
+        const char* name;
+        std::function<void(const std::function<void()>&)> failing;
+    } failures[] {
+        {"a full disk", [](const std::function<void()>& click) {
+             const FileSizeLimit fullDisk(200);
+             click();
+         }},
+        {"a folder that takes no new file", [&](const std::function<void()>& click) {
+             const Immutable folder(data);
+             click();
+         }},
+    };
+    for (const auto& f : failures) {
+        QFile file(exported);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size()) << f.name;
+        file.close();
+        const QStringList files = QDir(data).entryList(QDir::Files | QDir::Hidden);
+        const qsizetype boxes = prompts.shown.size();
+        f.failing([&] {
+            chosen = {exported};
+            QTest::mouseClick(page->CmdEsporta, Qt::LeftButton);
+        });
+        EXPECT_EQ(fileBytes(exported), earlier) << f.name;
+        ASSERT_EQ(prompts.shown.size(), boxes + 1) << f.name;
+        EXPECT_EQ(prompts.shown.last().text, QString(failed).replace(QStringLiteral("{0}"), exported)) << f.name;
+        EXPECT_EQ(prompts.shown.last().icon, UserPrompts::Icon::Critical) << f.name;
+        EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden), files) << f.name << ": nothing left beside it";
+    }
+    const qsizetype boxes = prompts.shown.size();
+    chosen = {exported};
+    QTest::mouseClick(page->CmdEsporta, Qt::LeftButton);
+    EXPECT_EQ(prompts.shown.size(), boxes);
+    EXPECT_EQ(fileBytes(exported).count('\n'), page->data().trace.TraceSamples.size() / 9 + 1);
+}
+
+// The modal dialogs a click opens, answered in turn as the installer would:
+// each step waits until its kind of dialog is on top, then acts on it. The
+// acts run outside the polling timer, so a dialog an act opens is seen.
+class DialogScript {
+public:
+    struct Step {
+        std::function<bool(QWidget* top)> isFor;
+        std::function<void(QWidget* top)> act;
+    };
+
+    explicit DialogScript(QList<Step> steps) : steps_(std::move(steps))
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { next(); });
+        poll_.start(10);
+        sinceStart_.start();
+    }
+
+    bool done() const { return steps_.isEmpty(); }
+
+private:
+    void next()
+    {
+        QWidget* top = QApplication::activeModalWidget();
+        if (!top)
+            return;
+        if (sinceStart_.elapsed() > HangGuardMs) {
+            // Never a result: the test fails on the steps left, it does not hang.
+            if (auto* dialog = qobject_cast<QDialog*>(top))
+                dialog->reject();
+            return;
+        }
+        if (steps_.isEmpty() || !steps_.first().isFor(top))
+            return;
+        QTimer::singleShot(0, top, [act = steps_.takeFirst().act, top] { act(top); });
+    }
+
+    static constexpr qint64 HangGuardMs = 60000;
+    QList<Step> steps_;
+    QTimer poll_;
+    QElapsedTimer sinceStart_;
+};
+
+bool isFileDialog(QWidget* top) { return qobject_cast<QFileDialog*>(top) != nullptr; }
+bool isMessageBox(QWidget* top) { return qobject_cast<QMessageBox*>(top) != nullptr; }
+
+// Types a name into the save dialog's name box over what it holds, then Enter.
+void typeName(QWidget* dialog, const QString& name)
+{
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    // Back from a question the dialog has the keyboard again.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, name);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// In the system's save dialog a name typed without extension is the trace
+// with ".vfl": the dialog asks before it replaces an earlier trace of that
+// name, and No keeps the trace and its companion.
+TEST_F(TraceFilesOnStandIn, TheSaveDialogAsksBeforeItReplacesTheTraceOfTheNameTyped)
+{
+    const QDir data(state->startup.paths.DataFolder);
+    const QString earlier = data.filePath(QStringLiteral("trace1.vfl"));
+    const QString earlierCompanion = earlier + QStringLiteral(".cmx");
+    const QByteArray earlierTrace("an earlier trace\r\n");
+    const QByteArray earlierConfiguration("an earlier configuration\r\n");
+    for (const auto& [path, bytes] : {std::pair {earlier, earlierTrace}, std::pair {earlierCompanion, earlierConfiguration}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << path.toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(record());
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    page->setFileChooser({});
+
+    QString question;
+    QByteArray traceWhenAsked;
+    DialogScript script({
+        {isFileDialog, [](QWidget* dialog) { typeName(dialog, QStringLiteral("trace1")); }},
+        {isMessageBox,
+         [&](QWidget* box) {
+             question = static_cast<QMessageBox*>(box)->text();
+             traceWhenAsked = fileBytes(earlier);
+             QTest::mouseClick(static_cast<QMessageBox*>(box)->button(QMessageBox::No), Qt::LeftButton);
+         }},
+        {isFileDialog, [](QWidget* dialog) { typeName(dialog, QStringLiteral("trace2")); }},
+    });
+    QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+
+    EXPECT_TRUE(script.done()) << "the replace question was not asked";
+    EXPECT_TRUE(question.contains(QStringLiteral("trace1.vfl"))) << question.toStdString();
+    EXPECT_EQ(traceWhenAsked, earlierTrace);
+    const QString named = data.filePath(QStringLiteral("trace2.vfl"));
+    EXPECT_EQ(fileBytes(named), fileBytes(state->startup.paths.LoggerTracePath));
+    EXPECT_FALSE(FileExists(data.filePath(QStringLiteral("trace2"))));
+    // Once the companion is written, nothing else is written over.
+    EXPECT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(named + ".cmx"); }, 20000));
+    EXPECT_EQ(fileBytes(earlier), earlierTrace);
+    EXPECT_EQ(fileBytes(earlierCompanion), earlierConfiguration);
+    EXPECT_EQ(state->session.LoggerFileToOpen, named);
 }
 
 TEST_F(TraceFilesOnStandIn, TheStopOptionClickedAgainLeavesTheSavedTraceOnScreen)
