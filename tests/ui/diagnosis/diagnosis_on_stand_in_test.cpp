@@ -641,6 +641,29 @@ TEST_F(DiagnosisOnStandIn, RestoresOwedToTwoEcusEachReachTheirOwnEcu)
     EXPECT_TRUE(state->requests.Block15RestoresOwed.isEmpty());
 }
 
+// The restore owed to an ECU was refused there; a second test 6 on it saves
+// what the ECU holds, the first set-up: its exit gives the ECU back the
+// values from before the first one.
+TEST_F(DiagnosisOnStandIn, ASecondTestOverAnOwedRestoreEndsWithTheValuesFromBeforeTheFirst)
+{
+    CylinderFlags flags;
+    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(flags));
+    control("silent_after_frames = -1\r\nrefused_commands = 6F\r\n");
+    state->session.ConnectRequested = 1;
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(theEcuHolds([&](int i) { return flags.setup(i); }));
+    control("refused_commands = \r\n");
+
+    clickRow(5);
+    ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(leaveTheWizard());
+    EXPECT_TRUE(state->requests.Block15RestoresOwed.isEmpty());
+    EXPECT_TRUE(theEcuHolds([&](int i) { return flags.restored(i); })) << "read back";
+}
+
 // Writes on two ECUs before either page change: each ECU's log gets its own
 // record, the first one's at the first page change after it is connected
 // again. (The stand-in keeps one log for both identities, so the records
