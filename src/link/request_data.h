@@ -27,6 +27,13 @@ inline constexpr quint8 OneInjector = 1;
 inline constexpr quint8 CylinderCount = 2;
 }
 
+// The saved block-15 values one ECU is owed back.
+struct OwedBlock15Restore {
+    EcuIdentity ecu;
+    QList<ParamPatch> patches;
+    bool operator==(const OwedBlock15Restore&) const = default;
+};
+
 // What the pages stage for the request executor before they post a request,
 // and what the executor leaves for them.
 class RequestServices;
@@ -88,16 +95,20 @@ struct RequestData {
     // still have changed it), so a page can tell whether its own write may
     // have reached the ECU or changed only the local image.
     quint32 Block15EcuWrites = 0;
-    // A block-15 restore the ECU may still lack: its set-up had reached the
-    // ECU, the restore itself only the local image (the link was down or the
-    // write failed). Posted again after the next download of that ECU, and
-    // of no other; emptied by the write that brings it to the ECU.
-    QList<ParamPatch> Block15RestoreOwed;
-    EcuIdentity Block15RestoreOwedTo;
-    // The ECU the last request that set EcuWrittenSincePageChange ran on:
-    // its installer log is the one the record belongs in.
-    EcuIdentity EcuWrittenSincePageChangeOn;
+    // The block-15 restores ECUs may still lack, one for each ECU: its
+    // set-up had reached that ECU, the restore itself not yet (the link was
+    // down, the write failed, or another ECU is connected). Posted again
+    // after the next download of that ECU, and of no other; dropped by the
+    // write that brings it to its ECU.
+    QList<OwedBlock15Restore> Block15RestoresOwed;
     bool Block15RestoreDue = false;
+    // The ECU an open guided test's set-up was posted to: the one its
+    // restore belongs to.
+    EcuIdentity GuidedTestSetupEcu;
+    // The ECUs written since their last installer-log record, while
+    // EcuWrittenSincePageChange is up: each record belongs in the log of
+    // its own ECU.
+    QList<EcuIdentity> InstallerLogRecordsOwed;
 
     // The ECU in which a fuel switch raised the change flag (block 2
     // parameter 2 bit 0) and did not lower it again, the link lost between:

@@ -6,6 +6,7 @@
 #include "link/ecu_frame.h"
 #include "link/ecu_identity.h"
 #include "link/ecu_procedures.h"
+#include "link/owed_to_ecu.h"
 #include "link/fuel_map.h"
 #include "link/link_client.h"
 #include "link/obd_tables.h"
@@ -73,7 +74,7 @@ struct Run {
     void noteMarkedEcu()
     {
         if (marked)
-            state.requests.EcuWrittenSincePageChangeOn = ecuIdentityOf(state.link.EcuBlocks);
+            oweInstallerLogRecord(state.requests, ecuIdentityOf(state.link.EcuBlocks));
     }
     void leave(qint32 next)
     {
@@ -470,11 +471,21 @@ void writeBlock15(Run& run)
     const QList<ParamPatch> written = requests.Block15Patches;
     ++requests.Block15EcuWrites;
     const bool ok = WriteBlock15(run.state);
-    const bool owedEcu = isEcuOf(requests.Block15RestoreOwedTo, run.state.link.EcuBlocks);
-    if (ok && owedEcu && written == requests.Block15RestoreOwed)
-        requests.Block15RestoreOwed.clear();
+    if (ok)
+        settleBlock15Restore(requests, run.state.link.EcuBlocks, written);
     run.check(ok);
     run.refreshOpenPage(PageRefresh::Block15Written);
+}
+
+void writeProductionData(Run& run)
+{
+    run.markLog();
+    CoreContext& state = run.state;
+    const EcuIdentity before = ecuIdentityOf(state.link.EcuBlocks);
+    const bool ok = SendFrameAndStore(state, state.requests.ProductionDataFrame);
+    // Block 5 read back carries the ECU's serial as it now stands.
+    followRewrittenEcu(state.requests, before, ecuIdentityOf(state.link.EcuBlocks));
+    run.check(ok);
 }
 
 bool runProcedure(CoreContext& state, quint8 data)
@@ -625,8 +636,7 @@ void dispatch(Run& run)
     case REQ_LOAD_CONFIG_FILE_53:
         return loadConfigFile(run);
     case REQ_WRITE_PRODUCTION_DATA:
-        run.markLog();
-        return run.check(SendFrameAndStore(state, state.requests.ProductionDataFrame));
+        return writeProductionData(run);
     case REQ_OBD_INIT:
         return obdInit(run);
     case REQ_WRITE_BLK12:

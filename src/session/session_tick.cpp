@@ -1,7 +1,7 @@
 #include "session/session_tick.h"
 
 #include "config/config_load.h"
-#include "link/ecu_identity.h"
+#include "link/owed_to_ecu.h"
 #include "link/firmware_feature.h"
 #include "link/link_client.h"
 #include "forms/page_refresh.h"
@@ -83,7 +83,7 @@ void connect(CoreContext& state)
         CheckFirmwareVersion(state, state.firmware.ReferenceFirmwareId, id ? id->LastReply : QByteArray());
     }
     // The download has just read the ECU's own block 15 back.
-    if (session.SessionState == SessionStates::Online && !state.requests.Block15RestoreOwed.isEmpty())
+    if (session.SessionState == SessionStates::Online && !state.requests.Block15RestoresOwed.isEmpty())
         state.requests.Block15RestoreDue = true;
     // A connection that failed keeps the mark for the next one.
     if (session.AutoCalInterrupted == -1.0 && session.SessionState == SessionStates::Online) {
@@ -183,11 +183,12 @@ bool postOwedBlock15Restore(CoreContext& state)
     RequestData& requests = state.requests;
     if (!requests.Block15RestoreDue)
         return false;
-    if (requests.Block15RestoreOwed.isEmpty() || !isEcuOf(requests.Block15RestoreOwedTo, state.link.EcuBlocks)) {
+    const QList<ParamPatch>* owed = owedBlock15RestoreOf(requests, state.link.EcuBlocks);
+    if (!owed) {
         requests.Block15RestoreDue = false;
         return false;
     }
-    const QList<ParamPatch> restore = requests.Block15RestoreOwed;
+    const QList<ParamPatch> restore = *owed;
     if (!stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, false, [&] { requests.Block15Patches = restore; }))
         return false;
     requests.Block15RestoreDue = false;

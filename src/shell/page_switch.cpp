@@ -1,7 +1,7 @@
 #include "shell/page_switch.h"
 
 #include "link/ecu_block.h"
-#include "link/ecu_identity.h"
+#include "link/owed_to_ecu.h"
 #include "link/request_gate.h"
 #include "shell/main_layout.h"
 #include "shell/menu_bar.h"
@@ -66,10 +66,10 @@ bool postInstallerLogAtPageChange(ProgramState& state)
     bool& due = state.startup.values.EcuWrittenSincePageChange;
     if (!due || state.link.PendingRequest != 0)
         return false;
-    // The record waits for the ECU the settings were written to.
-    if (state.requests.EcuWrittenSincePageChangeOn != ecuIdentityOf(state.link.EcuBlocks))
+    // A record waits for the ECU the settings were written to.
+    if (!takeInstallerLogRecord(state.requests, state.link.EcuBlocks))
         return false;
-    due = false;
+    due = !state.requests.InstallerLogRecordsOwed.isEmpty();
     // An ECU without an installer log would only answer the write with a
     // failure box.
     if (!state.session.InstallerLogSupported)

@@ -474,6 +474,9 @@ namespace {
 // once a download has replaced that image, owes it no restore either.
 TEST_F(WizardTest, TheRestoreIsOwedToTheEcuOnlyWhenTheSetUpWasWrittenToIt)
 {
+    state.link.EcuBlocks[EcuBlockIndex::Identification].LastReply = "this ECU";
+    const EcuIdentity ecu = ecuIdentityOf(state.link.EcuBlocks);
+    ASSERT_TRUE(isEcuOf(ecu, state.link.EcuBlocks));
     for (int i = 0; i < 8; ++i)
         setValue(EcuBlockIndex::ExtendedSettings, 15 + i, 20 + i);
     setValue(EcuBlockIndex::ExtendedSettings, 32, 5);
@@ -493,7 +496,7 @@ TEST_F(WizardTest, TheRestoreIsOwedToTheEcuOnlyWhenTheSetUpWasWrittenToIt)
                           Case {60, false, true, {}}, Case {40, true, true, pressure}, Case {40, false, true, {}}}) {
         SCOPED_TRACE(testing::Message() << "step " << c.step << " ecu " << c.setupReachedEcu << " download "
                                         << c.downloadAfterIt);
-        state.requests.Block15RestoreOwed.clear();
+        state.requests.Block15RestoresOwed.clear();
         state.requests.Block15RestoreDue = true;
         start(c.step);
         tick(); // the set-up is posted
@@ -507,12 +510,14 @@ TEST_F(WizardTest, TheRestoreIsOwedToTheEcuOnlyWhenTheSetUpWasWrittenToIt)
             ++state.requests.Block15EcuWrites; // another page's write after the connection
         }
         EXPECT_EQ(wizard.holdsTestSetup(), c.setupReachedEcu || !c.downloadAfterIt);
-        EXPECT_TRUE(state.requests.Block15RestoreOwed.isEmpty()) << "nothing owed while the test runs";
+        EXPECT_TRUE(state.requests.Block15RestoresOwed.isEmpty()) << "nothing owed while the test runs";
         exitWizard();
         EXPECT_EQ(state.startup.values.WizardActive, 0);
         EXPECT_EQ(state.link.PendingRequest, c.restore.isEmpty() ? 0 : REQ_WRITE_BLK15);
         EXPECT_EQ(patches(), c.restore.isEmpty() ? setup : c.restore);
-        EXPECT_EQ(state.requests.Block15RestoreOwed, c.setupReachedEcu ? c.restore : QList<ParamPatch> {});
+        const QList<OwedBlock15Restore> owed = c.setupReachedEcu ? QList<OwedBlock15Restore> {{ecu, c.restore}}
+                                                                 : QList<OwedBlock15Restore> {};
+        EXPECT_EQ(state.requests.Block15RestoresOwed, owed);
         if (c.setupReachedEcu) {
             EXPECT_FALSE(state.requests.Block15RestoreDue) << "owed until the next connection, not due now";
         }

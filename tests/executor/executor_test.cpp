@@ -460,13 +460,12 @@ TEST_F(Executor, Request54SettlesAnOwedRestoreOnlyByWritingItToTheEcu)
         channel->port().tamper = nullptr;
         if (c.ecuSilent)
             silence(CMD_WRITE_BLK15);
-        state->requests.Block15RestoreOwed = owed;
-        state->requests.Block15RestoreOwedTo = c.owedTo;
+        state->requests.Block15RestoresOwed = {{c.owedTo, owed}};
         state->requests.Block15Patches = c.written;
         const quint32 writes = state->requests.Block15EcuWrites;
         run(REQ_WRITE_BLK15);
         EXPECT_EQ(state->requests.Block15EcuWrites, writes + 1);
-        EXPECT_EQ(state->requests.Block15RestoreOwed.isEmpty(), c.settled);
+        EXPECT_EQ(state->requests.Block15RestoresOwed.isEmpty(), c.settled);
         if (c.settled) {
             EXPECT_EQ(simValue(simblk::ExtSettings, 16), 4);
         }

@@ -342,8 +342,8 @@ TEST_F(SessionTick, AnOwedBlockFifteenRestoreIsPostedAgainAfterTheNextDownload)
         SCOPED_TRACE(c.name);
         hooks.executed.clear();
         state->session.SessionState = SessionStates::Offline;
-        state->requests.Block15RestoreOwed = restore;
-        state->requests.Block15RestoreOwedTo = c.owedToThisEcu ? ecu : otherEcu;
+        const QList<OwedBlock15Restore> owed {{c.owedToThisEcu ? ecu : otherEcu, restore}};
+        state->requests.Block15RestoresOwed = owed;
         state->requests.Block15RestoreDue = false;
         state->requests.Block15Patches = emptyPatchList();
         state->link.PendingRequest = c.mailbox;
@@ -356,7 +356,7 @@ TEST_F(SessionTick, AnOwedBlockFifteenRestoreIsPostedAgainAfterTheNextDownload)
             ASSERT_EQ(state->session.SessionState, SessionStates::Online);
             Timer1_Timer(*state);
             EXPECT_FALSE(hooks.executed.contains(REQ_WRITE_BLK15));
-            EXPECT_EQ(state->requests.Block15RestoreOwed, restore);
+            EXPECT_EQ(state->requests.Block15RestoresOwed, owed);
             continue;
         }
         if (!c.online) {

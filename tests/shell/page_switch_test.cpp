@@ -206,7 +206,7 @@ TEST_F(PageSwitch, InstallerLogIsWrittenAtThePageChangeAfterAnEcuWriteWhenNothin
 {
     bool& due = state.startup.values.EcuWrittenSincePageChange;
     due = true;
-    state.requests.EcuWrittenSincePageChangeOn = ecuIdentityOf(state.link.EcuBlocks);
+    state.requests.InstallerLogRecordsOwed = {ecuIdentityOf(state.link.EcuBlocks)};
     state.link.PendingRequest = 7;
     SelezioneScheda(state, window, 17);
     EXPECT_EQ(state.link.PendingRequest, 7);
@@ -246,7 +246,7 @@ TEST_F(PageSwitch, InstallerLogIsNotWrittenToAnEcuWithoutOne)
         SCOPED_TRACE(c.name);
         state.link.PendingRequest = 0;
         state.startup.values.EcuWrittenSincePageChange = true;
-        state.requests.EcuWrittenSincePageChangeOn = c.markedOn;
+        state.requests.InstallerLogRecordsOwed = {c.markedOn};
         state.session.InstallerLogSupported = c.logSupported;
         SelezioneScheda(state, window, 17);
         EXPECT_EQ(state.link.PendingRequest, c.posted);

@@ -5,6 +5,7 @@
 #include "lang/cls_lingue.h"
 #include "link/ecu_block.h"
 #include "link/operating_point.h"
+#include "link/owed_to_ecu.h"
 #include "link/request_gate.h"
 #include "session/request_codes.h"
 #include "session/page_helpers.h"
@@ -393,7 +394,7 @@ void Wizard::writeTestSetup(const QList<ParamPatch>& setup)
 {
     writesBeforeSetup_ = state_.requests.Block15EcuWrites;
     replacementsBeforeSetup_ = state_.session.ExtendedSettingsReplaced;
-    setupEcu_ = ecuIdentityOf(state_.link.EcuBlocks);
+    state_.requests.GuidedTestSetupEcu = ecuIdentityOf(state_.link.EcuBlocks);
     setupServed_ = false;
     writeBlock15(setup);
     postedSetup_ = setup;
@@ -435,13 +436,21 @@ void Wizard::writeRestore(const QList<ParamPatch>& restore)
     RequestData& requests = state_.requests;
     // Only when the set-up may be in the ECU: otherwise the saved values
     // came from the local image and belong to no ECU.
-    if (setupReachedEcu()) {
-        requests.Block15RestoreOwed = restore;
-        requests.Block15RestoreOwedTo = setupEcu_;
-        requests.Block15RestoreDue = false;
+    if (!setupReachedEcu()) {
+        writeBlock15(restore);
+        postedRestore_ = restore;
+        return;
     }
-    writeBlock15(restore);
-    postedRestore_ = restore;
+    oweBlock15Restore(requests, requests.GuidedTestSetupEcu, restore);
+    // Another ECU found since the set-up gets nothing: the restore waits
+    // for the set-up's own.
+    if (!isEcuOf(requests.GuidedTestSetupEcu, state_.link.EcuBlocks)) {
+        postedRestore_.clear();
+        return;
+    }
+    requests.Block15RestoreDue = false;
+    postedRestore_ = *owedBlock15RestoreOf(requests, state_.link.EcuBlocks);
+    writeBlock15(postedRestore_);
 }
 
 bool Wizard::waitsInMailbox(const QList<ParamPatch>& patches) const
@@ -460,7 +469,7 @@ bool Wizard::closeRefusedOverOwedRestore()
 {
     // The owed restore goes out only at the next connection; a close now
     // leaves the test's set-up in the ECU.
-    if (state_.requests.Block15RestoreOwed.isEmpty())
+    if (state_.requests.Block15RestoresOwed.isEmpty())
         return false;
     const ClsLingue& d = state_.language.LanguageDictionary;
     const int marker = d.findEntry(QStringLiteral("[Frm_Wizard]"));

@@ -114,8 +114,6 @@ private:
     QList<ParamPatch> postedRestore_;
     quint32 writesBeforeSetup_ = 0;
     quint32 replacementsBeforeSetup_ = 0;
-    // The ECU the images held when the set-up was posted: the one it may reach.
-    EcuIdentity setupEcu_;
     // Settled once the set-up's write has been served.
     bool setupServed_ = false;
     bool setupWentToEcu_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ecu_block.h"
+#include "session/request_codes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,7 +12,6 @@
 struct LinkData;
 class FrmUpdateOps;
 
-inline constexpr qint32 REQ_WRITE_PRODUCTION_DATA = 19;
 inline constexpr int KeyCodeX = 88;
 
 // The hidden panel key of the settings page, Ctrl+Shift+Alt with a key:

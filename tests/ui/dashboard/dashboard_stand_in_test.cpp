@@ -2,6 +2,7 @@
 #include "link/link_client.h"
 #include "link/link_records.h"
 #include "link/message_dictionary.h"
+#include "pages/settings/production_data.h"
 #include "session/session_tick.h"
 #include "startup/dev_lister.h"
 #include "program/program_state.h"
@@ -133,37 +134,54 @@ TEST_F(DashboardWithStandIn, GaugesFollowTheEngineAndTheSwitchChangesTheFuel)
 }
 
 // The ECU goes silent right after the switch's first block-2 write, which
-// raised the change flag; once it answers again the next switch lowers it.
+// raised the change flag; once it answers again the next switch lowers it,
+// also after the installer's own production-data write has given that ECU
+// a new week (the panel's send, request 19).
 TEST_F(DashboardWithStandIn, AChangeFlagLeftByASwitchTheLinkCutIsLoweredByTheNextSwitch)
 {
     constexpr int ChangeFlags = 2; // block 2; bit 0: the tool's change
+    constexpr int Week = 2;        // block 5
     RecordingLinkChannel& sent = standIn.requests();
-    const qsizetype mark = sent.requests.size();
-    bool silenced = false;
-    QTimer afterTheFlag;
-    afterTheFlag.setInterval(10);
-    QObject::connect(&afterTheFlag, &QTimer::timeout, [&] {
-        if (!silenced && sent.framesWithCommand(CMD_WRITE_BLK2, mark) == 1)
-            silenced = standIn.writeControl("silent_after_frames = 0\r\n");
-    });
-    afterTheFlag.start();
-    clickSwitch();
-    ASSERT_EQ(state->link.PendingRequest, 12);
-    Timer1_Timer(*state);
-    afterTheFlag.stop();
-    ASSERT_TRUE(silenced);
-    EXPECT_EQ(prompts.shown.size(), 1);
-    ASSERT_TRUE(standIn.writeControl("silent_after_frames = -1\r\n"));
-    ASSERT_TRUE(runUntil([&] { return state->session.SessionState == SessionStates::Online; }));
-    ASSERT_EQ(ecuBlockValues(*state, EcuBlockIndex::Settings)[ChangeFlags] & 1, 1);
+    for (const bool productionDataWritten : {false, true}) {
+        SCOPED_TRACE(productionDataWritten ? "with a production-data write between" : "plain");
+        const qsizetype mark = sent.requests.size();
+        const qsizetype boxes = prompts.shown.size();
+        const qint32 fuelBefore = ecuBlockValues(*state, EcuBlockIndex::Settings)[1];
+        bool silenced = false;
+        QTimer afterTheFlag;
+        afterTheFlag.setInterval(10);
+        QObject::connect(&afterTheFlag, &QTimer::timeout, [&] {
+            if (!silenced && sent.framesWithCommand(CMD_WRITE_BLK2, mark) == 1)
+                silenced = standIn.writeControl("silent_after_frames = 0\r\n");
+        });
+        afterTheFlag.start();
+        clickSwitch();
+        ASSERT_EQ(state->link.PendingRequest, 12);
+        Timer1_Timer(*state);
+        afterTheFlag.stop();
+        ASSERT_TRUE(silenced);
+        EXPECT_EQ(prompts.shown.size(), boxes + 1);
+        ASSERT_TRUE(standIn.writeControl("silent_after_frames = -1\r\n"));
+        ASSERT_TRUE(runUntil([&] { return state->session.SessionState == SessionStates::Online; }));
+        ASSERT_EQ(ecuBlockValues(*state, EcuBlockIndex::Settings)[ChangeFlags] & 1, 1);
 
-    clickSwitch();
-    ASSERT_EQ(state->link.PendingRequest, 12);
-    ASSERT_TRUE(runUntil([&] { return state->link.PendingRequest == 0; }));
-    const QList<qint32> settings = ecuBlockValues(*state, EcuBlockIndex::Settings);
-    EXPECT_EQ(settings[ChangeFlags] & 1, 0);
-    EXPECT_EQ(settings[1], 3); // on gas
-    EXPECT_EQ(prompts.shown.size(), 1);
+        if (productionDataWritten) {
+            const qint32 week = state->link.EcuBlocks[EcuBlockIndex::ProductionData].Values[Week] % 50 + 1;
+            ASSERT_EQ(SendProductionValue(state->link, *state->forms.FrmUpdate, state->requests.ProductionDataFrame,
+                                          Week, QString::number(week), state->startup.DecimalSeparator),
+                      ProductionSend::Sent);
+            ASSERT_TRUE(runUntil([&] { return state->link.PendingRequest == 0; }));
+            ASSERT_EQ(ecuBlockValues(*state, EcuBlockIndex::ProductionData)[Week], week);
+        }
+
+        clickSwitch();
+        ASSERT_EQ(state->link.PendingRequest, 12);
+        ASSERT_TRUE(runUntil([&] { return state->link.PendingRequest == 0; }));
+        const QList<qint32> settings = ecuBlockValues(*state, EcuBlockIndex::Settings);
+        EXPECT_EQ(settings[ChangeFlags] & 1, 0);
+        EXPECT_NE(settings[1], fuelBefore) << "the other fuel";
+        EXPECT_EQ(prompts.shown.size(), boxes + 1);
+    }
 }
 
 } // namespace

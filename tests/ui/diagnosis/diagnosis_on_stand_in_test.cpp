@@ -24,6 +24,7 @@
 #include "ui/diagnosis/frm_vepdiagnosi.h"
 #include "ui/diagnosis/frm_wizard.h"
 #include "ui/obd/frm_obd.h"
+#include "ui/settings/frm_lotto.h"
 #include "ui/settings/frm_misc.h"
 
 #include <QAccessible>
@@ -79,6 +80,15 @@ protected:
     {
         for (int i = 0; i < 8; ++i)
             if (value(EcuBlockIndex::ExtendedSettings, 15 + i) != expected(i))
+                return false;
+        return true;
+    }
+    // Block 15 p15..22 as the ECU itself holds them.
+    bool theEcuHolds(const std::function<qint32(int)>& expected)
+    {
+        const QList<qint32> values = ecuBlockValues(*state, EcuBlockIndex::ExtendedSettings);
+        for (int i = 0; i < 8; ++i)
+            if (values.value(15 + i, -1) != expected(i))
                 return false;
         return true;
     }
@@ -191,6 +201,33 @@ protected:
             60000));
         ASSERT_TRUE(settled());
         window->SelezioneScheda(22);
+    }
+
+    QByteArray identification() const { return state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply; }
+    // The settings page's hidden production-data panel: a new week typed
+    // into its box and confirmed with Enter; back on the diagnosis page.
+    void rewriteTheWeek()
+    {
+        constexpr int Week = 2;
+        window->SelezioneScheda(10);
+        ASSERT_TRUE(settled());
+        FrmMisc* page = settingsPage();
+        if (!page->Lotto->isVisible())
+            QTest::keyClick(page, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(page->Lotto->isVisible());
+        const qint32 week = value(EcuBlockIndex::ProductionData, Week) % 50 + 1;
+        QLineEdit* box = page->Lotto->Text1[Week];
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(box, &focusIn);
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(box, QString::number(week));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(state->link.PendingRequest, REQ_WRITE_PRODUCTION_DATA);
+        ASSERT_TRUE(settled());
+        ASSERT_EQ(ecuBlockValues(*state, EcuBlockIndex::ProductionData)[Week], week) << "read back";
+        window->SelezioneScheda(22);
+        ASSERT_TRUE(settled());
     }
 
     FrmError* errors = nullptr;
@@ -442,7 +479,7 @@ void DiagnosisOnStandIn::leaveTestSixSetUpInTheEcu(CylinderFlags& flags)
     ASSERT_TRUE(until([&] { return !wizard->isVisible(); }));
     ASSERT_TRUE(settled());
     EXPECT_TRUE(holds([&](int i) { return flags.restored(i); })) << "the local image";
-    EXPECT_FALSE(state->requests.Block15RestoreOwed.isEmpty());
+    EXPECT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
 }
 
 // After the reconnection's download the owed restore is written to the ECU,
@@ -469,7 +506,7 @@ TEST_F(DiagnosisOnStandIn, ARestoreMadeWhileTheLinkWasDownReachesTheEcuAfterTheR
     control("silent_after_frames = -1\r\n");
     state->session.ConnectRequested = 1;
     ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
-    ASSERT_TRUE(until([&] { return state->requests.Block15RestoreOwed.isEmpty(); }));
+    ASSERT_TRUE(until([&] { return state->requests.Block15RestoresOwed.isEmpty(); }));
     ASSERT_TRUE(settled());
 
     state->session.LinkLost = 1;
@@ -495,14 +532,14 @@ TEST_F(DiagnosisOnStandIn, ARestoreOwedToOneEcuIsNotWrittenIntoAnotherOne)
     ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
     ASSERT_TRUE(settled());
     ASSERT_NE(state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply, firstEcu);
-    EXPECT_FALSE(state->requests.Block15RestoreOwed.isEmpty());
+    EXPECT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
     ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
     EXPECT_TRUE(holds(setup)) << "the other ECU, read back, keeps its own values";
 
     control("silent_after_frames = -1\r\nidentity = S5\r\n");
     ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
     ASSERT_EQ(state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply, firstEcu);
-    ASSERT_TRUE(until([&] { return state->requests.Block15RestoreOwed.isEmpty(); }));
+    ASSERT_TRUE(until([&] { return state->requests.Block15RestoresOwed.isEmpty(); }));
     ASSERT_TRUE(settled());
     ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
     EXPECT_TRUE(holds(restored)) << "the first ECU, read back, has its values again";
@@ -538,6 +575,165 @@ TEST_F(DiagnosisOnStandIn, TheInstallerLogRecordOfAWriteGoesOnlyToTheEcuItWasMad
     ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
     EXPECT_NE(state->link.EcuBlocks[EcuBlockIndex::InstallerLog].LastReply, logBefore)
         << "read back: the first ECU's log has the record";
+}
+
+// A guided test left open across a search that finds another ECU: its Exit
+// writes nothing into that ECU, and the ECU the set-up went into gets its
+// values back when it is connected again.
+TEST_F(DiagnosisOnStandIn, TheExitOfATestLeftOpenOverAnotherEcuWritesNothingIntoIt)
+{
+    window->SelezioneScheda(22);
+    ASSERT_NO_FATAL_FAILURE(writeToTheEcu(distinctSettings()));
+    const QList<ParamPatch> firstEcuOwn = heldByTheEcu(distinctSettings());
+    ASSERT_EQ(firstEcuOwn, distinctSettings());
+    const QByteArray firstEcu = identification();
+    clickRow(5);
+    ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+    ASSERT_TRUE(settled());
+
+    control("identity = S8\r\n");
+    ASSERT_NO_FATAL_FAILURE(connectFromTheSettingsPage());
+    ASSERT_NE(identification(), firstEcu);
+    const QList<ParamPatch> otherEcuOwn = heldByTheEcu(distinctSettings());
+    ASSERT_NE(otherEcuOwn, firstEcuOwn);
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+    ASSERT_NO_FATAL_FAILURE(leaveTheWizard());
+    EXPECT_EQ(sent.framesWithCommand(CMD_WRITE_BLK15), 0);
+    EXPECT_EQ(heldByTheEcu(distinctSettings()), otherEcuOwn) << "the other ECU, read back, keeps its own values";
+    EXPECT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
+
+    control("identity = S5\r\n");
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    ASSERT_EQ(identification(), firstEcu);
+    ASSERT_TRUE(until([&] { return state->requests.Block15RestoresOwed.isEmpty(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(heldByTheEcu(distinctSettings()), firstEcuOwn) << "the first ECU, read back, has its values again";
+}
+
+// A restore owed to one ECU stays owed while another ECU's test leaves a
+// restore owed to that one too: each ECU gets its own when it is connected.
+TEST_F(DiagnosisOnStandIn, RestoresOwedToTwoEcusEachReachTheirOwnEcu)
+{
+    CylinderFlags firstFlags;
+    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(firstFlags));
+    const QByteArray firstEcu = identification();
+    control("silent_after_frames = -1\r\nidentity = S8\r\n");
+    state->session.ConnectRequested = 1;
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_TRUE(settled());
+    ASSERT_NE(identification(), firstEcu);
+    ASSERT_NO_FATAL_FAILURE(writeToTheEcu(distinctSettings()));
+    CylinderFlags otherFlags;
+    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(otherFlags));
+
+    const auto connectAs = [&](const QByteArray& identity) {
+        control("silent_after_frames = -1\r\nidentity = " + identity + "\r\n");
+        ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+        ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
+        ASSERT_TRUE(settled());
+    };
+    ASSERT_NO_FATAL_FAILURE(connectAs("S5"));
+    ASSERT_EQ(identification(), firstEcu);
+    EXPECT_TRUE(theEcuHolds([&](int i) { return firstFlags.restored(i); })) << "the first ECU, read back";
+    ASSERT_NO_FATAL_FAILURE(connectAs("S8"));
+    ASSERT_NE(identification(), firstEcu);
+    EXPECT_TRUE(theEcuHolds([&](int i) { return otherFlags.restored(i); })) << "the other ECU, read back";
+    EXPECT_TRUE(state->requests.Block15RestoresOwed.isEmpty());
+}
+
+// The restore owed to an ECU was refused there; a second test 6 on it saves
+// what the ECU holds, the first set-up: its exit gives the ECU back the
+// values from before the first one.
+TEST_F(DiagnosisOnStandIn, ASecondTestOverAnOwedRestoreEndsWithTheValuesFromBeforeTheFirst)
+{
+    CylinderFlags flags;
+    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(flags));
+    control("silent_after_frames = -1\r\nrefused_commands = 6F\r\n");
+    state->session.ConnectRequested = 1;
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(theEcuHolds([&](int i) { return flags.setup(i); }));
+    control("refused_commands = \r\n");
+
+    clickRow(5);
+    ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(leaveTheWizard());
+    EXPECT_TRUE(state->requests.Block15RestoresOwed.isEmpty());
+    EXPECT_TRUE(theEcuHolds([&](int i) { return flags.restored(i); })) << "read back";
+}
+
+// Writes on two ECUs before either page change: each ECU's log gets its own
+// record, the first one's at the first page change after it is connected
+// again. (The stand-in keeps one log for both identities, so the records
+// are told apart by the identity they were sent to.)
+TEST_F(DiagnosisOnStandIn, EachEcuWrittenBeforeAPageChangeGetsItsOwnInstallerLogRecord)
+{
+    window->SelezioneScheda(22);
+    ASSERT_TRUE(settled());
+    const QByteArray firstEcu = identification();
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+    ASSERT_NO_FATAL_FAILURE(writeToTheEcu(distinctSettings()));
+
+    control("identity = S8\r\n");
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    ASSERT_NE(identification(), firstEcu);
+    QList<ParamPatch> otherSettings = distinctSettings();
+    for (ParamPatch& p : otherSettings)
+        p.value += 10;
+    ASSERT_NO_FATAL_FAILURE(writeToTheEcu(otherSettings));
+    qsizetype mark = sent.requests.size();
+    window->SelezioneScheda(0);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(sent.framesWithCommand(CMD_WRITE_BLK17, mark), 1) << "the other ECU's record";
+    EXPECT_TRUE(state->startup.values.EcuWrittenSincePageChange) << "the first ECU's record is still owed";
+
+    control("identity = S5\r\n");
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    ASSERT_EQ(identification(), firstEcu);
+    mark = sent.requests.size();
+    window->SelezioneScheda(22);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(sent.framesWithCommand(CMD_WRITE_BLK17, mark), 1) << "the first ECU's record";
+    EXPECT_FALSE(state->startup.values.EcuWrittenSincePageChange);
+    EXPECT_EQ(ecuBlockValues(*state, EcuBlockIndex::InstallerLog), state->link.EcuBlocks[EcuBlockIndex::InstallerLog].Values)
+        << "read back: the first ECU's log holds the record";
+}
+
+// The installer's own production-data write gives the ECU a new week, a
+// field of its identity: the restore owed to it still follows it, whether
+// owed since a lost link or held by a test still open.
+TEST_F(DiagnosisOnStandIn, ARestoreOwedToAnEcuFollowsItAcrossItsProductionDataWrite)
+{
+    CylinderFlags flags;
+    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(flags));
+    const auto setup = [&](int i) { return flags.setup(i); };
+    const auto restored = [&](int i) { return flags.restored(i); };
+    // The restore posted at the reconnection is refused: it stays owed.
+    control("silent_after_frames = -1\r\nrefused_commands = 6F\r\n");
+    state->session.ConnectRequested = 1;
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
+    ASSERT_TRUE(theEcuHolds(setup));
+    control("refused_commands = \r\n");
+    ASSERT_NO_FATAL_FAILURE(rewriteTheWeek());
+    ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
+    ASSERT_TRUE(until([&] { return state->requests.Block15RestoresOwed.isEmpty(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(theEcuHolds(restored)) << "owed since the lost link: read back, the ECU has its values again";
+
+    // A test still open over the write.
+    clickRow(5);
+    ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(holds(setup));
+    ASSERT_NO_FATAL_FAILURE(rewriteTheWeek());
+    ASSERT_NO_FATAL_FAILURE(leaveTheWizard());
+    EXPECT_TRUE(state->requests.Block15RestoresOwed.isEmpty());
+    EXPECT_TRUE(theEcuHolds(restored)) << "held by the open test: read back, the ECU has its values again";
 }
 
 TEST_F(DiagnosisOnStandIn, TheIdlePointReadsBackInTheDescriptor)
