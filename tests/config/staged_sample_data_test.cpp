@@ -32,7 +32,7 @@ const struct {
     const char* marker;
     const char* offsets;
 } Markers[] = {
-    {"[Start_VEP_FRM_MENU]", "1-9"},
+    {"[Start_VEP_FRM_MENU]", "1-12"},
     {"[Start_VEP_FRM_MTOP]", "1-8"},
     {"[Start_VEP_DASHBOARD]", "1-22"},
     {"[START_ICONA]", "1"},
