@@ -11,6 +11,8 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
+#include <unistd.h>
+
 namespace {
 
 const QString HashScheme = QStringLiteral("pbkdf2-sha256");
@@ -41,6 +43,16 @@ std::optional<QByteArray> fromBase64(const QString& text)
     if (!decoded)
         return std::nullopt;
     return decoded.decoded;
+}
+
+bool openToOthers(const QFileInfo& info)
+{
+    return info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther);
+}
+
+bool ownedByUserOrRoot(const QFileInfo& info)
+{
+    return info.ownerId() == 0 || info.ownerId() == geteuid();
 }
 
 }
@@ -164,16 +176,25 @@ QString accessPasswordsPath(const QString& rootFolder)
     return QDir(rootFolder).filePath(QStringLiteral("bin/access.ini"));
 }
 
-bool accessPasswordsOpenToOthers(const QString& path)
+PasswordFileTrust accessPasswordsTrust(const QString& path)
 {
     const QFileInfo file(path);
-    return file.exists() && (file.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    const QFileInfo folder(file.absolutePath());
+    if (folder.exists() && (!ownedByUserOrRoot(folder) || openToOthers(folder)))
+        return PasswordFileTrust::FolderOpenToOthers;
+    if (!file.exists())
+        return PasswordFileTrust::Trusted;
+    if (!ownedByUserOrRoot(file))
+        return PasswordFileTrust::FileOwnedByAnother;
+    if (openToOthers(file))
+        return PasswordFileTrust::FileOpenToOthers;
+    return PasswordFileTrust::Trusted;
 }
 
 AccessPasswordStore loadAccessPasswords(const QString& path)
 {
     QFile file(path);
-    if (accessPasswordsOpenToOthers(path) || !OpenRegularFileForReading(file))
+    if (accessPasswordsTrust(path) != PasswordFileTrust::Trusted || !OpenRegularFileForReading(file))
         return {};
     // The file holds three short lines; anything longer is not ours.
     return AccessPasswordStore::fromFileText(file.read(64 * 1024));

@@ -67,10 +67,13 @@ private:
 
 // "<root>/bin/access.ini".
 QString accessPasswordsPath(const QString& rootFolder);
-// True when others than the file's owner may change it: whoever can write
-// it sets the passwords, so such a file is not trusted.
-bool accessPasswordsOpenToOthers(const QString& path);
-// An empty store when the file is missing, cannot be read or is open to others.
+// Whoever can change the file, or put another in its place, sets the
+// passwords: the file must belong to the user who runs the program or to
+// root, and neither it nor its folder may be writable by others.
+enum class PasswordFileTrust { Trusted, FileOpenToOthers, FileOwnedByAnother, FolderOpenToOthers };
+// The folder is judged whether or not the file exists yet.
+PasswordFileTrust accessPasswordsTrust(const QString& path);
+// An empty store when the file is missing, cannot be read or is not trusted.
 AccessPasswordStore loadAccessPasswords(const QString& path);
 // Written through a temporary file, readable and writable by its owner only.
 bool saveAccessPasswords(const QString& path, const AccessPasswordStore& store, QString* error = nullptr);

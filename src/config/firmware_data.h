@@ -27,4 +27,7 @@ struct FirmwareData {
     QString FirmwareIdAddress = QStringLiteral("00FFE000");
     // 38 bytes of the image at FirmwareIdAddress, or 36 "0" when no image loads.
     QByteArray ReferenceFirmwareId;
+    // The image or region file the last load refused; empty when it loaded
+    // or the lines came from the built-in image.
+    QString RefusedImagePath;
 };

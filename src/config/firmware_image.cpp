@@ -231,11 +231,16 @@ QByteArray LoadFirmwareImage(int generation, FirmwareData& firmware, const Start
     const FirmwareSources sources = firmwareSourcesFor(generation, paths, edition);
     const std::optional<QStringList> fileLines = ReadDataFileLines(sources.imagePath, clock, prompts);
     const QStringList lines = fileLines ? *fileLines : LoadBuiltInFirmware(sources.builtInId);
+    firmware.RefusedImagePath.clear();
     if (!LoadFlashRegions(sources.regionPath, firmware, clock)) {
         firmware.FirmwareImage.clear();
+        firmware.RefusedImagePath = sources.regionPath;
         return FirmwareLoadFailure();
     }
-    return LoadFirmwareImageFromLines(lines, firmware);
+    const QByteArray id = LoadFirmwareImageFromLines(lines, firmware);
+    if (fileLines && id == FirmwareLoadFailure())
+        firmware.RefusedImagePath = sources.imagePath;
+    return id;
 }
 
 QByteArray LoadFirmwareImage(CoreContext& state, int generation)

@@ -89,12 +89,16 @@ FirmwarePageView CompareFirmwareForPage(const FirmwareComparisonInput& in, const
 {
     FirmwarePageView view;
     view.ecuVersion = FormatFirmwareVersion(in.ecuId);
-    view.imageVersion = FormatFirmwareVersion(in.imageId);
+    const bool noImage = IsUnusableImageId(in.imageId);
+    view.imageVersion = noImage ? QStringLiteral("---") : FormatFirmwareVersion(in.imageId);
     if (in.sessionState == SessionStates::FirmwareUpdate)
         return view;
     const bool offline = in.sessionState == SessionStates::Offline;
-    if (IsUnusableImageId(in.imageId) || in.ecuId.isEmpty()) {
-        view.message = QStringLiteral("---");
+    if (noImage || in.ecuId.isEmpty()) {
+        view.message = noImage && !in.refusedImagePath.isEmpty()
+                           ? text(FirmwareText::DamagedImageFile)
+                                 .replace(QStringLiteral("{0}"), QFileInfo(in.refusedImagePath).fileName())
+                           : QStringLiteral("---");
         view.updateEnabled = false;
         return view;
     }
@@ -152,7 +156,8 @@ void ShowFirmwareComparison(CoreContext& state, const QByteArray& ecuId, const Q
                                         state.startup.values.FaultVersionId,
                                         state.session.SecondGenHw5Firmware,
                                         state.shell.AccessLevel,
-                                        state.session.SessionState};
+                                        state.session.SessionState,
+                                        state.firmware.RefusedImagePath};
     const FirmwarePageView view = CompareFirmwareForPage(input, [&](int n) { return pageText(state, n); });
     page.SetVersionTexts(view.ecuVersion, view.imageVersion);
     if (view.message)

@@ -50,6 +50,8 @@ inline constexpr int EcuUnchangedEarlierKept = 39;
 inline constexpr int EcuMaybeInBootLoaderNothingSaved = 40;
 // Why a control that would reach the ECU does nothing while the update runs.
 inline constexpr int UpdateUnderWay = 41;
+// "{0}" stands for the refused file's name.
+inline constexpr int DamagedImageFile = 42;
 }
 
 // Absolute dictionary entry shown when the engine is not stopped.
@@ -75,10 +77,13 @@ struct FirmwareComparisonInput {
     bool secondGenHw5Firmware = true;
     qint32 accessLevel = 0;
     qint32 sessionState = 0;
+    // The file the image load refused, if any.
+    QString refusedImagePath;
 };
 
 // The page's comparison. No usable image identity (36 "0" or all 0xFF) or no
-// ECU identification: "---". Offline nothing may be flashed, so the update
+// ECU identification: "---", and no image version; a file the image load
+// refused is named as damaged instead. Offline nothing may be flashed, so the update
 // stays off and the bars untouched; during an update (state 6) the buttons
 // and message stay as they are, since Cancel is the only way out. `text`
 // gives the page text at a marker offset.

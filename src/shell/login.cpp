@@ -3,6 +3,9 @@
 #include "forms/shell_data.h"
 #include "program/program_state.h"
 #include "forms/frm_vepcommutazione_ops.h"
+#include "lang/cls_lingue.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -17,12 +20,16 @@ LoginOutcome matchEntry(const AccessPasswordStore& passwords, const QString& ent
     return LoginOutcome::Standard;
 }
 
+// The box's text, in the current language, when the hash file is not trusted.
+QString untrustedPasswordFileText(const ClsLingue& dictionary, PasswordFileTrust trust, const QString& path)
+{
+    const int menu = dictionary.findEntry(QStringLiteral("[Start_VEP_FRM_MENU]"));
+    const int offset = trust == PasswordFileTrust::FileOwnedByAnother   ? 11
+                       : trust == PasswordFileTrust::FolderOpenToOthers ? 12
+                                                                        : 10;
+    return dictionary.currentText(menu + offset).replace(QStringLiteral("{0}"), path);
 }
 
-QString UntrustedPasswordFileText(const QString& path)
-{
-    return QStringLiteral("The password file %1 can be changed by others than its owner, so no password "
-                          "is accepted from it.").arg(path);
 }
 
 LoginOutcome ApplyLoginEntry(ShellData& shell, const AccessPasswordStore& passwords, const QString& entry)
@@ -51,8 +58,10 @@ LoginOutcome ApplyLoginEntry(ShellData& shell, const AccessPasswordStore& passwo
 LoginOutcome LoginWithEntry(ProgramState& state, const QString& entry)
 {
     const QString path = accessPasswordsPath(state.startup.paths.RootFolder);
-    if (accessPasswordsOpenToOthers(path))
-        state.prompts.showMessage(state.edition.windowTitle, UntrustedPasswordFileText(path),
+    const PasswordFileTrust trust = accessPasswordsTrust(path);
+    if (trust != PasswordFileTrust::Trusted && QFileInfo::exists(path))
+        state.prompts.showMessage(state.edition.windowTitle,
+                                  untrustedPasswordFileText(state.language.LanguageDictionary, trust, path),
                                   UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
     const AccessPasswordStore passwords = loadAccessPasswords(path);
     const LoginOutcome outcome = ApplyLoginEntry(state.shell, passwords, entry);

@@ -15,11 +15,8 @@ enum class LoginOutcome { Full, Extended, HiddenConfigurations, Standard };
 // ShowHiddenConfigurations is written before AccessLevel.
 LoginOutcome ApplyLoginEntry(ShellData& shell, const AccessPasswordStore& passwords, const QString& entry);
 
-// The box's text when the hash file is open to others than its owner.
-QString UntrustedPasswordFileText(const QString& path);
-
 // The dialog's Enter: applies the entry against the installation's hash file
 // and refills the changeover page's lists, so hidden configurations appear or
-// vanish at once. A hash file others may change opens no level, and a box
+// vanish at once. A hash file that is not trusted opens no level, and a box
 // says why.
 LoginOutcome LoginWithEntry(ProgramState& state, const QString& entry);

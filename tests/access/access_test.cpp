@@ -186,10 +186,10 @@ TEST(PasswordFile, AFileOthersMayChangeIsNotTrusted)
     QTemporaryDir root;
     const QString path = root.filePath("access.ini");
     ASSERT_TRUE(saveAccessPasswords(path, testStore()));
-    EXPECT_FALSE(accessPasswordsOpenToOthers(path));
+    EXPECT_EQ(accessPasswordsTrust(path), PasswordFileTrust::Trusted);
     for (const QFileDevice::Permission others : {QFileDevice::WriteGroup, QFileDevice::WriteOther}) {
         ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | others));
-        EXPECT_TRUE(accessPasswordsOpenToOthers(path));
+        EXPECT_EQ(accessPasswordsTrust(path), PasswordFileTrust::FileOpenToOthers);
         EXPECT_TRUE(loadAccessPasswords(path).isEmpty());
     }
 }

@@ -32,7 +32,7 @@ const struct {
     const char* marker;
     const char* offsets;
 } Markers[] = {
-    {"[Start_VEP_FRM_MENU]", "1-9"},
+    {"[Start_VEP_FRM_MENU]", "1-12"},
     {"[Start_VEP_FRM_MTOP]", "1-8"},
     {"[Start_VEP_DASHBOARD]", "1-22"},
     {"[START_ICONA]", "1"},
@@ -50,7 +50,7 @@ const struct {
     {"[Frm_EnterValue]", "1-3"},
     {"[Frm_AutoTuning]", "3 4 6-9 12 13 15-20 22-28 30-47 49-52"},
     {"[Frm_Config]", "1-3 5-14 16 18 19 21-23 25-27 32 33 35 42 47-56 58-70 72-82"},
-    {"[Frm_Firmware]", "1-5 8-23 26-31"},
+    {"[Frm_Firmware]", "1-5 8-23 26-31 41 42"},
     {"[FrmSalvaAprifile]", "1-8 10 12-15 17-20"},
     {"[Frm_SelAlim]", "3"},
     {"[Frm_InjSet]", "1-4 11 15 16"},

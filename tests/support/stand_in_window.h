@@ -19,18 +19,23 @@
 #include "program/start_routine.h"
 #include "ui/shell/mdi_frm.h"
 
+#include <functional>
 #include <memory>
 
 class StandInWindow {
 public:
     ~StandInWindow() { close(); }
 
-    // Stages the tree with `settings` added to its linkserver.ini, makes the
-    // main window and runs the start routine.
-    bool start(const Edition& edition, const QByteArray& settings, Clock& clock, UserPrompts& prompts)
+    // Stages the tree with `settings` added to its linkserver.ini, lets
+    // `beforeStart` change the staged files, makes the main window and runs
+    // the start routine.
+    bool start(const Edition& edition, const QByteArray& settings, Clock& clock, UserPrompts& prompts,
+               const std::function<void(const StandIn&)>& beforeStart = {})
     {
         if (!standIn.stage({.settings = settings, .wholeTree = true, .edition = edition}))
             return false;
+        if (beforeStart)
+            beforeStart(standIn);
         standIn.state = std::make_unique<ProgramState>(standIn.edition(), clock, prompts);
         window = CreateMainWindow(*standIn.state);
         StartEnvironment environment;
@@ -65,9 +70,10 @@ public:
 // start routine and sets `state` and `window`; the tear-down closes it.
 class StandInWindowTest : public ::testing::Test {
 protected:
-    void startProgram(const Edition& edition, const QByteArray& settings = {})
+    void startProgram(const Edition& edition, const QByteArray& settings = {},
+                      const std::function<void(const StandIn&)>& beforeStart = {})
     {
-        ASSERT_TRUE(program.start(edition, settings, clock, prompts));
+        ASSERT_TRUE(program.start(edition, settings, clock, prompts, beforeStart));
         state = &program.state();
         window = program.window.get();
     }

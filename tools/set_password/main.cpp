@@ -5,11 +5,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -47,6 +49,46 @@ QString readPassword()
     return line;
 }
 
+QString modeAndOwner(const QString& path)
+{
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("unknown mode");
+    return QStringLiteral("mode %1, owner uid %2")
+        .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))
+        .arg(info.st_uid);
+}
+
+// The login would take no password from a file written here, and the earlier
+// file's other levels cannot be carried over: nothing is written.
+void refuseUntrusted(PasswordFileTrust trust, const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QString text;
+    switch (trust) {
+    case PasswordFileTrust::FolderOpenToOthers:
+        text = QStringLiteral("%1 (%2) can be changed by others than you or root, so no password file in it is "
+                              "trusted. Nothing was written. Give the folder to you or root and make it writable "
+                              "by its owner only (chown, chmod go-w %1), then set the password again.")
+                   .arg(folder, modeAndOwner(folder));
+        break;
+    case PasswordFileTrust::FileOwnedByAnother:
+        text = QStringLiteral("%1 (%2) belongs to another user, so its passwords are not trusted. Nothing was "
+                              "written. If its passwords are yours, give it to you or root (chown); otherwise remove it and "
+                              "set every password again.")
+                   .arg(path, modeAndOwner(path));
+        break;
+    case PasswordFileTrust::FileOpenToOthers:
+    case PasswordFileTrust::Trusted:
+        text = QStringLiteral("%1 (%2) can be changed by others than its owner, so its passwords are not "
+                              "trusted. Nothing was written. If its passwords are yours, make it writable by its "
+                              "owner only (chmod go-w %1); otherwise remove it and set every password again.")
+                   .arg(path, modeAndOwner(path));
+        break;
+    }
+    std::fprintf(stderr, "torvin_set_password: %s\n", qPrintable(text));
+}
+
 int usage()
 {
     std::fputs("usage: torvin_set_password [--root <install root>] [--clear] full|extended|hidden\n"
@@ -81,6 +123,10 @@ int main(int argc, char** argv)
     const QString path = accessPasswordsPath(root);
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
         std::fprintf(stderr, "torvin_set_password: no bin folder under %s\n", qPrintable(root));
+        return 1;
+    }
+    if (const PasswordFileTrust trust = accessPasswordsTrust(path); trust != PasswordFileTrust::Trusted) {
+        refuseUntrusted(trust, path);
         return 1;
     }
     AccessPasswordStore store = loadAccessPasswords(path);

@@ -10,6 +10,8 @@
 #include "base/hex.h"
 #include "shell/shell_forms.h"
 #include "program/program_state.h"
+#include "support/ecu_read_back.h"
+#include "support/full_level_login.h"
 #include "support/stand_in_window.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/controls/lv_button.h"
@@ -471,3 +473,56 @@ TEST_F(ChangeoverModesOnStandIn, OfflineTheSameEditsChangeTheLocalImages)
 }
 
 } // namespace
+
+// The full level fills the temperature list from its own key, so the same
+// ECU value may show another item: with the temperature condition off the
+// list shows its first item at each level, with it on the stored degrees.
+class ChangeoverTemperatureAtBothLevels : public StandInWindowTest, public ::testing::WithParamInterface<bool> {
+protected:
+    QString shownTemperature()
+    {
+        window->SelezioneScheda(Pages::StartMenu);
+        window->SelezioneScheda(17);
+        return page->combo(C::SwtchTemp)->currentText();
+    }
+
+    FRM_VEPCommutazione* page = nullptr;
+};
+
+TEST_P(ChangeoverTemperatureAtBothLevels, TheListOfTheLevelShowsTheEcusTemperatureCondition)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram(GetParam() ? makeSecondEdition() : makeFirstEdition(),
+                                         "[engine]\r\nkey = 1\r\nengine = 0\r\n"));
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == 2; }, 60000));
+    page = dynamic_cast<FRM_VEPCommutazione*>(state->forms.FRM_VEPCommutazione);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
+    const QList<qint32> before = ecuBlockValues(*state, 3);
+    ASSERT_FALSE(before[33] & 0x04) << "the stand-in's ECU starts with the condition off";
+
+    EXPECT_EQ(shownTemperature(), "20");
+    ASSERT_NO_FATAL_FAILURE(logInAtTheFullLevel(program));
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
+    EXPECT_EQ(shownTemperature(), "0");
+    const QList<qint32> after = ecuBlockValues(*state, 3);
+    EXPECT_EQ(after[2], before[2]);
+    EXPECT_EQ(after[33], before[33]);
+
+    page->comboChosen(C::SwtchTemp, page->combo(C::SwtchTemp)->findText("30"));
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
+    EXPECT_EQ(shownTemperature(), "30");
+    // An empty entry takes the login back.
+    window->SelezioneScheda(Pages::StartMenu);
+    auto* menu = dynamic_cast<FRM_VEPMenu*>(state->forms.FRM_VEPMenu);
+    ASSERT_NE(menu, nullptr);
+    menu->Image1_MouseUp(7);
+    ASSERT_TRUE(menu->loginDialog());
+    QTest::keyClick(menu->loginDialog()->Text1, Qt::Key_Return);
+    ASSERT_EQ(state->shell.AccessLevel, AccessLevelStandard);
+    EXPECT_EQ(shownTemperature(), "30");
+    const QList<qint32> picked = ecuBlockValues(*state, 3);
+    EXPECT_EQ(picked[2], 30);
+    EXPECT_TRUE(picked[33] & 0x04);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, ChangeoverTemperatureAtBothLevels, ::testing::Bool());

@@ -1,3 +1,4 @@
+#include "config/firmware_image.h"
 #include "config/firmware_update.h"
 #include "link/block_codec.h"
 #include "link/ecu_block.h"
@@ -18,7 +19,9 @@
 #include "forms/forms.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -102,6 +105,44 @@ TEST_F(FirmwarePageOnStandIn, TheUpdateAsksForTheKeyOffAndTheEngineStopped)
     EXPECT_EQ(page->LblMsg(), QStringLiteral("The ECU will be updated.\r\n\r\nKey off, engine off until the end."));
     QTest::mouseClick(page->CmdCancel, Qt::LeftButton);
     ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+}
+
+// Every staged image cut at half its lines, as a broken copy leaves it: the
+// page names the damaged file, shows no version read from it and offers no
+// update.
+TEST_F(FirmwarePageOnStandIn, ACutImageFileIsNamedAsDamagedAndOffersNoUpdate)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(), "[ecu]\nidentity = S5old\n", [](const StandIn& staged) {
+        for (const QString& name : QDir(staged.bin()).entryList({QStringLiteral("*.frh")}, QDir::Files)) {
+            QFile image(staged.inBin(name));
+            ASSERT_TRUE(image.open(QIODevice::ReadWrite));
+            const QList<QByteArray> lines = image.readAll().split('\n');
+            ASSERT_GT(lines.size(), 10) << name.toStdString();
+            ASSERT_TRUE(image.resize(0));
+            image.write(lines.mid(0, lines.size() / 2).join('\n') + '\n');
+        }
+    }));
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
+    window->SelezioneScheda(FirmwarePage);
+    page = dynamic_cast<FrmFirmware*>(state->forms.FrmFirmware);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    const QString damaged = QFileInfo(firmwareSourcesFor(state->session.HardwareGeneration, state->startup.paths,
+                                                         state->edition).imagePath).fileName();
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("The firmware file %1 is damaged: no update is offered until it is "
+                                             "replaced.").arg(damaged));
+    EXPECT_FALSE(page->CmdUpdate->isEnabled());
+    EXPECT_EQ(page->LblRelFle_Val->text(), QStringLiteral("---"));
+    const QString info = designTextOf(page->LblInfo);
+    EXPECT_TRUE(info.contains(QStringLiteral("File firmware: ---"))) << info.toStdString();
+    EXPECT_FALSE(info.contains(QStringLiteral("30.30"))) << info.toStdString();
+    EXPECT_TRUE(state->firmware.FirmwareImage.isEmpty());
+
+    QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
+    StandIn::waitFor([] { return false; }, 300);
+    EXPECT_EQ(state->session.SessionState, SessionStates::Online);
+    EXPECT_EQ(state->session.FirmwareUpdatePhase, 0);
 }
 
 TEST_F(FirmwarePageOnStandIn, TheUpdateFlashesRestartsAndRestoresTheConfiguration)

@@ -6,6 +6,7 @@
 #include "ui/menu/frm_pw.h"
 #include "ui/menu/frm_veplanguage.h"
 #include "ui/menu/frm_vepmenu.h"
+#include "support/real_failures.h"
 #include "support/recording_window.h"
 #include "forms/frm_misc_ops.h"
 #include "forms/frm_vepmenutop2_ops.h"
@@ -19,6 +20,12 @@
 #include <QMouseEvent>
 #include <QSet>
 #include <QTest>
+
+#include <functional>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +55,10 @@ const QList<QStringList> MenuDictionary {
     {"Configurations", "Konfigurationen"},
     {"ECU", "Steuergerät"},
     {"Exit", "Beenden"},
+    {"Logger"},
+    {"{0} open to others", "{0} offen für andere"},
+    {"{0} of another user", "{0} eines anderen Benutzers"},
+    {"folder of {0} open to others", "Ordner von {0} offen für andere"},
 };
 
 void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -175,31 +186,89 @@ TEST_F(MenuFormsTest, TheLoginOpensOnlyWithShiftCtrlAltAndLogsIn)
     EXPECT_EQ(state.shell.ShowHiddenConfigurations, -1);
 }
 
-TEST_F(MenuFormsTest, APasswordFileOthersMayChangeOpensNoLevelAndTheLoginSaysWhy)
+namespace {
+
+constexpr uid_t AnotherUser = 1234;
+constexpr uid_t Nobody = 65534;
+
+void setOwner(const QString& path, uid_t owner)
 {
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, gid_t(-1)), 0) << path.toStdString();
+}
+
+void setMode(const QString& path, mode_t mode)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+}
+
+// Whoever could change the file or put another in its place would set the
+// passwords: only a file of the user who runs the program, or of root, in a
+// folder no one else may write, opens a level.
+TEST_F(MenuFormsTest, OnlyAPasswordFileNoOneElseCouldHavePlacedOpensALevel)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "files of other users need root to make";
     const QString path = accessPasswordsPath(root.path());
-    ASSERT_TRUE(saveAccessPasswords(path, [] {
+    const QString bin = root.filePath("bin");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool asOrdinaryUser;
+        // The box's text, {0} standing for the file; empty where none shows.
+        QString box;
+    };
+    const QList<Case> cases {
+        {"a file its group may write", [&] { setMode(path, 0660); }, false, "{0} open to others"},
+        {"a file anyone may write", [&] { setMode(path, 0602); }, false, "{0} open to others"},
+        {"a file of another ordinary user", [&] { setOwner(path, AnotherUser); }, false, "{0} of another user"},
+        {"a folder anyone may write", [&] { setMode(bin, 0757); }, false, "folder of {0} open to others"},
+        {"a folder of another ordinary user", [&] { setOwner(bin, AnotherUser); }, false,
+         "folder of {0} open to others"},
+        {"another user's file, tried as an ordinary user", [&] { setOwner(path, AnotherUser); setMode(path, 0644); },
+         true, "{0} of another user"},
+        {"the ordinary user's own file", [&] { setOwner(path, Nobody); }, true, QString()},
+        {"root's file, read by an ordinary user", [&] { setMode(path, 0644); }, true, QString()},
+    };
+    setMode(root.path(), 0755);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setMode(bin, 0755);
+        setOwner(bin, 0);
+        QFile::remove(path);
         AccessPasswordStore store;
         store.setHash(AccessPassword::FullAccessPassword, hashPassword("WRENCHY", 64));
-        return store;
-    }()));
-    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                | QFileDevice::ReadGroup | QFileDevice::WriteGroup));
-    QWidget owner;
-    owner.resize(1000, 700);
-    auto* menu = new FRM_VEPMenu(state, &owner);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
-                        Qt::NoButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    QApplication::sendEvent(menu, &release);
-    QPointer<FrmPw> dialog = menu->loginDialog();
-    ASSERT_TRUE(dialog);
-    dialog->Text1->setText("wrenchy");
-    sendKey(dialog->Text1, Qt::Key_Return);
-    EXPECT_EQ(state.shell.AccessLevel, AccessLevelStandard);
-    EXPECT_EQ(state.shell.ShowHiddenConfigurations, 0);
-    ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].text, UntrustedPasswordFileText(path));
-    EXPECT_TRUE(prompts.shown[0].text.contains(path));
+        ASSERT_TRUE(saveAccessPasswords(path, store));
+        c.arrange();
+        state.shell.AccessLevel = AccessLevelStandard;
+        prompts.shown.clear();
+        QWidget owner;
+        owner.resize(1000, 700);
+        auto* menu = new FRM_VEPMenu(state, &owner);
+        {
+            std::optional<OrdinaryUser> ordinary;
+            if (c.asOrdinaryUser)
+                ordinary.emplace();
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
+                                Qt::NoButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+            QApplication::sendEvent(menu, &release);
+            QPointer<FrmPw> dialog = menu->loginDialog();
+            ASSERT_TRUE(dialog);
+            QTest::keyClicks(dialog->Text1, "wrenchy");
+            QTest::keyClick(dialog->Text1, Qt::Key_Return);
+        }
+        if (c.box.isEmpty()) {
+            EXPECT_EQ(state.shell.AccessLevel, AccessLevelFull);
+            EXPECT_TRUE(prompts.shown.isEmpty());
+        } else {
+            EXPECT_EQ(state.shell.AccessLevel, AccessLevelStandard);
+            EXPECT_EQ(state.shell.ShowHiddenConfigurations, 0);
+            ASSERT_EQ(prompts.shown.size(), 1);
+            EXPECT_EQ(prompts.shown[0].text, QString(c.box).replace("{0}", path));
+        }
+    }
+    setOwner(bin, 0);
 }
 
 TEST_F(MenuFormsTest, EscOnTheMenuSelectsTheStartMenu)

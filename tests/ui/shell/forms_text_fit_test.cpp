@@ -144,6 +144,9 @@ TEST_P(FormsTextFit, FirmwarePageAfterEveryOutcome)
         state->forms.FrmFirmware->SetLblMsg(message);
         expectAllFit(*window, QStringLiteral("firmware_outcome_%1_%2").arg(int(end.outcome)).arg(end.where));
     }
+    state->forms.FrmFirmware->SetLblMsg(
+        FirmwarePageText(*state, T::DamagedImageFile).replace(QStringLiteral("{0}"), QStringLiteral("VepZentra_48P.frh")));
+    expectAllFit(*window, QStringLiteral("firmware_damaged_image"));
 }
 
 // Every page the main window switches to, at the standard level and logged in

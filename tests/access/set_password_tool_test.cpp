@@ -1,0 +1,128 @@
+#include "access/access_passwords.h"
+
+#include "support/scratch_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int TestIterations = 64;
+constexpr uid_t AnotherUser = 1234;
+
+struct ToolRun {
+    int exitCode = -1;
+    QString errors;
+};
+
+ToolRun runTool(const QStringList& arguments, const QByteArray& input)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(TORVIN_SET_PASSWORD_TOOL), arguments);
+    tool.write(input);
+    tool.closeWriteChannel();
+    ToolRun run;
+    if (tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit)
+        run.exitCode = tool.exitCode();
+    run.errors = QString::fromLocal8Bit(tool.readAllStandardError());
+    return run;
+}
+
+AccessPasswordStore threeLevels()
+{
+    AccessPasswordStore store;
+    store.setHash(AccessPassword::FullAccessPassword, hashPassword(QStringLiteral("WRENCHY"), TestIterations));
+    store.setHash(AccessPassword::ExtendedAccessPassword, hashPassword(QStringLiteral("GASKT"), TestIterations));
+    store.setHash(AccessPassword::HiddenConfigurationsPassword, hashPassword(QStringLiteral("SPROCKT"), TestIterations));
+    return store;
+}
+
+void setMode(const QString& path, mode_t mode)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+void setOwner(const QString& path, uid_t owner)
+{
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, gid_t(-1)), 0) << path.toStdString();
+}
+
+class SetPasswordToolTest : public ::testing::Test {
+protected:
+    SetPasswordToolTest() { EXPECT_TRUE(QDir(root.path()).mkpath(QStringLiteral("bin"))); }
+
+    QString bin() const { return root.filePath(QStringLiteral("bin")); }
+    QString path() const { return accessPasswordsPath(root.path()); }
+
+    ScratchFolder root;
+};
+
+}
+
+TEST_F(SetPasswordToolTest, SettingOneLevelKeepsTheOtherTwo)
+{
+    const AccessPasswordStore earlier = threeLevels();
+    ASSERT_TRUE(saveAccessPasswords(path(), earlier));
+    const ToolRun run = runTool({QStringLiteral("--root"), root.path(), QStringLiteral("hidden")}, "newword\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const AccessPasswordStore now = loadAccessPasswords(path());
+    EXPECT_EQ(now.hash(AccessPassword::FullAccessPassword)->hash, earlier.hash(AccessPassword::FullAccessPassword)->hash);
+    EXPECT_EQ(now.hash(AccessPassword::ExtendedAccessPassword)->hash,
+              earlier.hash(AccessPassword::ExtendedAccessPassword)->hash);
+    EXPECT_TRUE(now.matches(AccessPassword::HiddenConfigurationsPassword, QStringLiteral("NEWWORD")));
+}
+
+// A file the login would not trust cannot give its other levels to the new
+// file: the tool writes nothing and says which file or folder, its mode and
+// what to do.
+TEST_F(SetPasswordToolTest, AFileOrFolderOthersCouldHaveChangedIsRefusedAndLeftAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool needsRoot;
+        bool fileThere;
+        QString named;
+        QString shown;
+    };
+    const QList<Case> cases {
+        {"a file its group may write", [&] { setMode(path(), 0660); }, false, true, path(), "mode 0660"},
+        {"a file anyone may write", [&] { setMode(path(), 0646); }, false, true, path(), "mode 0646"},
+        {"a file of another ordinary user", [&] { setOwner(path(), AnotherUser); }, true, true, path(),
+         "owner uid 1234"},
+        {"a folder anyone may write", [&] { setMode(bin(), 0757); }, false, true, bin(), "mode 0757"},
+        {"a folder anyone may write, no file yet", [&] { QFile::remove(path()); setMode(bin(), 0777); }, false, false,
+         bin(), "mode 0777"},
+        {"a folder of another ordinary user", [&] { setOwner(bin(), AnotherUser); }, true, true, bin(),
+         "owner uid 1234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0)
+            continue;
+        setMode(bin(), 0755);
+        setOwner(bin(), geteuid());
+        QFile::remove(path());
+        ASSERT_TRUE(saveAccessPasswords(path(), threeLevels()));
+        c.arrange();
+        const QByteArray before = ScratchFolder::readBytes(path());
+        const ToolRun run = runTool({QStringLiteral("--root"), root.path(), QStringLiteral("hidden")}, "newword\n");
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.errors.contains(c.named)) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(c.shown)) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("Nothing was written"))) << run.errors.toStdString();
+        EXPECT_FALSE(run.errors.contains(QStringLiteral("password set"))) << run.errors.toStdString();
+        EXPECT_EQ(QFile::exists(path()), c.fileThere);
+        EXPECT_EQ(ScratchFolder::readBytes(path()), before);
+        EXPECT_EQ(QDir(bin()).entryList(QDir::Files | QDir::Hidden).size(), c.fileThere ? 1 : 0);
+    }
+    setMode(bin(), 0755);
+    setOwner(bin(), geteuid());
+}
