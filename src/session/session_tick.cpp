@@ -336,7 +336,7 @@ void Timer1_Timer(CoreContext& state)
     if (session.LinkLost == 1 && !updating && !chainEnds)
         goOffline(state);
     startCalibrationWhenDisplayIdle(state);
-    if (session.FirmwareUpdatePhase == 1)
+    if (session.FirmwareUpdatePhase == 1 && !chainEnds)
         firmwarePhaseStart(state);
     else if (session.FirmwareUpdatePhase == 2)
         firmwarePhaseDone(state);

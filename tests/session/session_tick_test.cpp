@@ -230,6 +230,23 @@ TEST_F(SessionTick, AWaitingChainEndRunsBeforeTheConnectionStepAndTheClose)
     EXPECT_EQ(mainWindow.unloads, 1);
 }
 
+TEST_F(SessionTick, AWaitingChainEndRunsBeforeTheFirmwareUpdateStarts)
+{
+    connectOnline();
+    state->link.PendingRequest = REQ_WRITE_BLK3;
+    state->requests.WaitingChainEnd = REQ_WRITE_BLK3;
+    hooks.firmwareMayStart = true;
+    state->session.FirmwareUpdatePhase = 1;
+
+    Timer1_Timer(*state);
+    EXPECT_EQ(hooks.executed, QList<qint32> {REQ_WRITE_BLK3});
+    EXPECT_EQ(hooks.prepares, 0);
+
+    Timer1_Timer(*state);
+    EXPECT_EQ(hooks.prepares, 1);
+    EXPECT_EQ(state->session.SessionState, SessionStates::FirmwareUpdate);
+}
+
 TEST_F(SessionTick, OnlineARequestRunsInStateThreeAndOtherwiseTheTickPolls)
 {
     connectOnline();
