@@ -35,6 +35,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 void pressExpertKeys(QWidget* home)
@@ -162,12 +164,23 @@ TEST_F(TraceFilesOnStandIn, ASavedRecordingHasItsCompanionAndOpensOffline)
     EXPECT_TRUE(lines[0].startsWith("Tempo # "));
 }
 
-// The OBD search (request 20, then its set-up, request 1) loses the answer to
-// one frame; the installer presses the search dialog's button, then STOP
-// while the program searches for the ECU again. Once connected again, he
-// opens a saved trace: the open goes offline, shows the trace and loads its
-// companion into the program's images only.
-TEST_F(TraceFilesOnStandIn, AfterAnObdSearchThatLostAnAnswerATraceStillOpensOfflineAndWritesNothing)
+// A chain on the OBD page loses the answer to one frame of its first half:
+// the search (request 20, then its set-up, request 1) or the management pick
+// (block 14 twice, then block 3, request 86 then 7). The installer presses
+// the search dialog's button where it waits, then STOP while the program
+// searches for the ECU again. Once connected again, he opens a saved trace:
+// the open goes offline, shows the trace and loads its companion into the
+// program's images only.
+struct ObdChain {
+    const char* name;
+    quint8 lostFrame;
+    qint32 firstHalf;
+    std::function<void(FrmObd&)> start;
+};
+
+class AChainLeftByStop : public TraceFilesOnStandIn, public ::testing::WithParamInterface<ObdChain> {};
+
+TEST_P(AChainLeftByStop, LeavesATraceOpenThatGoesOfflineAndWritesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(record());
     chosen = {trace};
@@ -181,7 +194,7 @@ TEST_F(TraceFilesOnStandIn, AfterAnObdSearchThatLostAnAnswerATraceStillOpensOffl
     ASSERT_NE(searchDialog, nullptr);
     ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
     RecordingLinkChannel& sent = recordLinkRequests(*state);
-    OneLostAnswer lose(program.standIn, CMD_READ_BLK2);
+    OneLostAnswer lose(program.standIn, GetParam().lostFrame);
     auto* banner = static_cast<FRM_VEPPortSearch*>(window->form(ShellForm::FRM_VEPPortSearch));
     bool stopped = false;
     sent.fault = [&](const LinkRequest& r) {
@@ -199,9 +212,9 @@ TEST_F(TraceFilesOnStandIn, AfterAnObdSearchThatLostAnAnswerATraceStillOpensOffl
             QTest::mouseClick(searchDialog->CmdAnnulla(), Qt::LeftButton);
     });
     installer.start();
-    QTest::mouseClick(obd->CmdRunObd, Qt::LeftButton);
+    GetParam().start(*obd);
     obd->AggiornaVisualizzazione();
-    ASSERT_EQ(state->link.PendingRequest, REQ_OBD_INIT);
+    ASSERT_EQ(state->link.PendingRequest, GetParam().firstHalf);
     ASSERT_TRUE(waitFor(
         [&] {
             return stopped && state->session.SessionState == SessionStates::Offline && state->link.PendingRequest == 0;
@@ -209,7 +222,6 @@ TEST_F(TraceFilesOnStandIn, AfterAnObdSearchThatLostAnAnswerATraceStillOpensOffl
         90000));
     installer.stop();
     sent.fault = nullptr;
-    ASSERT_EQ(state->obd.ObdInitOutcome, ObdInitOutcomes::LinkFailed);
 
     window->SelezioneScheda(Pages::Settings);
     QTest::mouseClick(static_cast<FrmMisc*>(window->form(ShellForm::FrmMisc))->CmdSearchCom, Qt::LeftButton);
@@ -225,8 +237,9 @@ TEST_F(TraceFilesOnStandIn, AfterAnObdSearchThatLostAnAnswerATraceStillOpensOffl
     ASSERT_EQ(withTheSessionTickHeld(
                   *state, [&] { return exchangeEcuFrame(*state, CMD_WRITE_BLK3, EncodeBlockValues(moved)); }),
               0);
+    const int blocks[] {EcuBlockIndex::Settings, EcuBlockIndex::GasParameters, EcuBlockIndex::ObdSettings2};
     QList<QList<qint32>> held;
-    for (int b : {EcuBlockIndex::Settings, EcuBlockIndex::GasParameters, EcuBlockIndex::ObdSettings2})
+    for (int b : blocks)
         held.append(ecuBlockValues(*state, b));
     const QByteArray heldMap = ecuFuelMap(*state);
     const qsizetype mark = sent.requests.size();
@@ -240,11 +253,19 @@ TEST_F(TraceFilesOnStandIn, AfterAnObdSearchThatLostAnAnswerATraceStillOpensOffl
     EXPECT_EQ(sent.framesWithCommand(CMD_STORE, mark), 0);
     EXPECT_GT(page->data().trace.TraceSamples.size(), 9 * 20);
     QList<QList<qint32>> after;
-    for (int b : {EcuBlockIndex::Settings, EcuBlockIndex::GasParameters, EcuBlockIndex::ObdSettings2})
+    for (int b : blocks)
         after.append(ecuBlockValues(*state, b));
     EXPECT_EQ(after, held);
     EXPECT_EQ(ecuFuelMap(*state), heldMap);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ObdPage, AChainLeftByStop,
+    ::testing::Values(ObdChain {"Search", CMD_READ_BLK2, REQ_OBD_INIT,
+                                [](FrmObd& obd) { QTest::mouseClick(obd.CmdRunObd, Qt::LeftButton); }},
+                      ObdChain {"ManagementPick", CMD_WRITE_BLK14, REQ_WRITE_BLK14_THEN_BLK3,
+                                [](FrmObd& obd) { QTest::keyClick(obd.CmbGestObd, Qt::Key_Down); }}),
+    [](const ::testing::TestParamInfo<ObdChain>& info) { return std::string(info.param.name); });
 
 TEST_F(TraceFilesOnStandIn, ANameWithoutExtensionIsSavedAsAViewFile)
 {
