@@ -59,9 +59,10 @@ struct RequestData {
     QByteArray DiagnosisReplyText;
     // The whole reply frame of the last ECU procedure.
     QByteArray ProcedureReply;
-    // True while the mailbox holds the second half of a chain whose first
-    // half has run in the ECU (23 -> 11, 20 -> 1, 56 -> 54, 86 -> 7).
-    bool ChainEndWaits = false;
+    // The code of the second half of a chain whose first half has run in the
+    // ECU (23 -> 11, 20 -> 1, 56 -> 54, 86 -> 7) while it waits in the
+    // mailbox, else 0. Whatever serves or drops that request lowers it.
+    qint32 WaitingChainEnd = 0;
     // The file request 8 writes; emptied after the request.
     QString ConfigFileToSave;
 

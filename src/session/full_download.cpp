@@ -347,6 +347,7 @@ void dropTablesBuiltFromOldImages(CoreContext& state)
     if (!carriesWholeTables(state.link.PendingRequest))
         return;
     state.link.PendingRequest = 0;
+    state.requests.WaitingChainEnd = 0;
     state.forms.MDIFrm->Beep();
 }
 

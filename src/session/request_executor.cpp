@@ -769,7 +769,7 @@ qint32 descriptorMapPage(const CoreContext& state)
 
 void ExecuteRequest(CoreContext& state)
 {
-    state.requests.ChainEndWaits = false;
+    state.requests.WaitingChainEnd = 0;
     Run run {state, state.link.PendingRequest};
     try {
         dispatch(run);
@@ -791,5 +791,5 @@ void ExecuteRequest(CoreContext& state)
         else
             state.link.PendingRequest = 0;
     }
-    state.requests.ChainEndWaits = state.link.PendingRequest != 0;
+    state.requests.WaitingChainEnd = state.link.PendingRequest;
 }

@@ -16,7 +16,7 @@ inline constexpr int LoadCutHintEntry = 65;
 // refreshes of the pages that show the changed data, the installer-log mark
 // after writes. Leaves PendingRequest at 0 or at the chained follow-up code
 // (20 -> 1, 23 -> 11, 56 -> 54 after a good acquisition, 86 -> 7 after a good
-// block-14 write), marked in ChainEndWaits. A code it does not know shows
+// block-14 write), named in WaitingChainEnd. A code it does not know shows
 // entry 29 and is dropped.
 // A link time-out ends the request as failed: no further command, no failure
 // box beside the time-out's own, no follow-up.

@@ -67,6 +67,7 @@ void failMapWriteTheLostEcuNeverGot(CoreContext& state)
     if (!ecuLost || state.link.PendingRequest != REQ_WRITE_FUEL_MAP)
         return;
     state.link.PendingRequest = 0;
+    state.requests.WaitingChainEnd = 0;
     showRequestFailure(state, RequestFailedEntry);
 }
 
@@ -195,11 +196,12 @@ bool postOwedBlock15Restore(CoreContext& state)
     return true;
 }
 
-// The second half of a chain the ECU has begun goes to the ECU before the
-// session leaves it; a link time-out has dropped it already.
+// The second half of a chain the ECU has begun goes to that ECU before the
+// session leaves it or searches again; a link time-out has dropped it already.
 bool chainEndWaits(const CoreContext& state)
 {
-    return state.requests.ChainEndWaits && state.link.PendingRequest != 0 && state.session.LinkTimedOut == 0
+    const qint32 chainEnd = state.requests.WaitingChainEnd;
+    return chainEnd != 0 && chainEnd == state.link.PendingRequest && state.session.LinkTimedOut == 0
            && state.session.SessionState == SessionStates::Online;
 }
 
@@ -307,6 +309,7 @@ void applyPendingRequestOffline(CoreContext& state)
         ClearLiveBlock(state);
         RefreshOpenPage(state, PageRefresh::OfflineRequestServed);
         state.link.PendingRequest = 0;
+        state.requests.WaitingChainEnd = 0;
         state.forms.MDIFrm->AbilitaTastiNautici();
     }
     if (state.session.LoggerOpenRequest == 1) {
@@ -326,13 +329,15 @@ void Timer1_Timer(CoreContext& state)
     // neither a connection nor a time-out's switch to offline work nor a
     // close may start under it. The flags wait until the update has ended.
     const bool updating = session.SessionState == SessionStates::FirmwareUpdate;
-    if (session.ConnectRequested == 1 && !updating)
-        connect(state);
+    // Asked first: a connection would stop at once on a close, or search
+    // and download over the images the chain's second half was staged in.
     const bool chainEnds = chainEndWaits(state);
+    if (session.ConnectRequested == 1 && !updating && !chainEnds)
+        connect(state);
     if (session.LinkLost == 1 && !updating && !chainEnds)
         goOffline(state);
     startCalibrationWhenDisplayIdle(state);
-    if (session.FirmwareUpdatePhase == 1)
+    if (session.FirmwareUpdatePhase == 1 && !chainEnds)
         firmwarePhaseStart(state);
     else if (session.FirmwareUpdatePhase == 2)
         firmwarePhaseDone(state);

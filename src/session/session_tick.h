@@ -12,8 +12,8 @@ struct CoreContext;
 // runs inside one tick and pumps events; a tick that arrives meanwhile
 // returns at once. While the firmware update runs, the connect, link-lost
 // and exit flags wait for its end; while the second half of a chain the ECU
-// has begun waits online, the link-lost and exit flags wait for it, unless
-// the link timed out.
+// has begun waits online, the connect, link-lost and exit flags and the
+// update's first phase wait for it, unless the link timed out.
 void Timer1_Timer(CoreContext& state);
 
 // Parameters 0 to 32 of the live-data block become 0; the rest keep theirs.

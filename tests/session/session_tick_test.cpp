@@ -166,7 +166,7 @@ TEST_F(SessionTick, AfterALinkTimeOutAWaitingChainEndHoldsNeitherTheOfflineSwitc
 {
     connectOnline();
     state->link.PendingRequest = 11;
-    state->requests.ChainEndWaits = true;
+    state->requests.WaitingChainEnd = 11;
     state->session.LinkLost = 1;
     state->session.ExitRequested = 1;
     state->session.LinkTimedOut = 1;
@@ -175,6 +175,76 @@ TEST_F(SessionTick, AfterALinkTimeOutAWaitingChainEndHoldsNeitherTheOfflineSwitc
     EXPECT_TRUE(hooks.executed.isEmpty());
     EXPECT_EQ(state->session.SessionState, SessionStates::Closing);
     EXPECT_EQ(mainWindow.unloads, 1);
+}
+
+// A chain end the session served offline, as when it was left while the
+// end waited, leaves no mark: the same code posted later is a plain request
+// and holds no offline switch.
+TEST_F(SessionTick, AChainEndServedOfflineLeavesNoMarkBehind)
+{
+    connectOnline();
+    state->link.PendingRequest = REQ_WRITE_BLK3;
+    state->requests.WaitingChainEnd = REQ_WRITE_BLK3;
+    state->session.SessionState = SessionStates::Offline;
+    Timer1_Timer(*state);
+    ASSERT_EQ(hooks.offline, QList<qint32> {REQ_WRITE_BLK3});
+
+    connectOnline();
+    state->link.PendingRequest = REQ_WRITE_BLK3;
+    state->session.LinkLost = 1;
+    Timer1_Timer(*state);
+    EXPECT_TRUE(hooks.executed.isEmpty());
+    EXPECT_EQ(state->session.SessionState, SessionStates::Offline);
+    EXPECT_EQ(hooks.offline, (QList<qint32> {REQ_WRITE_BLK3, REQ_WRITE_BLK3}));
+}
+
+TEST_F(SessionTick, AChainMarkHoldsOnlyTheRequestItNames)
+{
+    connectOnline();
+    state->requests.WaitingChainEnd = REQ_WRITE_BLK3;
+    state->link.PendingRequest = REQ_WRITE_BLK2;
+    state->session.LinkLost = 1;
+    Timer1_Timer(*state);
+    EXPECT_TRUE(hooks.executed.isEmpty());
+    EXPECT_EQ(state->session.SessionState, SessionStates::Offline);
+    EXPECT_EQ(hooks.offline, QList<qint32> {REQ_WRITE_BLK2});
+}
+
+// A chain end waits for neither the connection the link client asked for
+// nor the close: it runs first, in the ECU that began the chain.
+TEST_F(SessionTick, AWaitingChainEndRunsBeforeTheConnectionStepAndTheClose)
+{
+    connectOnline();
+    state->link.PendingRequest = REQ_WRITE_BLK3;
+    state->requests.WaitingChainEnd = REQ_WRITE_BLK3;
+    state->session.ConnectRequested = 1;
+    state->session.ExitRequested = 1;
+    const qsizetype sent = channel->commands.size();
+
+    Timer1_Timer(*state);
+    EXPECT_EQ(hooks.executed, QList<qint32> {REQ_WRITE_BLK3});
+    EXPECT_EQ(channel->commands.size(), sent) << "no search began";
+    EXPECT_EQ(mainWindow.unloads, 0);
+
+    Timer1_Timer(*state);
+    EXPECT_EQ(mainWindow.unloads, 1);
+}
+
+TEST_F(SessionTick, AWaitingChainEndRunsBeforeTheFirmwareUpdateStarts)
+{
+    connectOnline();
+    state->link.PendingRequest = REQ_WRITE_BLK3;
+    state->requests.WaitingChainEnd = REQ_WRITE_BLK3;
+    hooks.firmwareMayStart = true;
+    state->session.FirmwareUpdatePhase = 1;
+
+    Timer1_Timer(*state);
+    EXPECT_EQ(hooks.executed, QList<qint32> {REQ_WRITE_BLK3});
+    EXPECT_EQ(hooks.prepares, 0);
+
+    Timer1_Timer(*state);
+    EXPECT_EQ(hooks.prepares, 1);
+    EXPECT_EQ(state->session.SessionState, SessionStates::FirmwareUpdate);
 }
 
 TEST_F(SessionTick, OnlineARequestRunsInStateThreeAndOtherwiseTheTickPolls)

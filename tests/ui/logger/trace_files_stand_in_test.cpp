@@ -1,8 +1,13 @@
 #include "logger_page_fixture.h"
+#include "support/ecu_read_back.h"
+#include "support/one_lost_answer.h"
 #include "support/real_failures.h"
 #include "support/test_pictures.h"
 #include "support/unreadable_file.h"
 
+#include "forms/page_ids.h"
+#include "link/ecu_exchange.h"
+#include "link/ecu_frame.h"
 #include "link/request_gate.h"
 #include "pages/logger/expert_data.h"
 #include "session/request_codes.h"
@@ -12,10 +17,15 @@
 #include "ui/controls/tachyonizer.h"
 #include "ui/logger/frm_expert.h"
 #include "ui/logger/frm_replay.h"
+#include "ui/obd/frm_initobd.h"
+#include "ui/obd/frm_obd.h"
 #include "ui/settings/frm_misc.h"
+#include "ui/shell/frm_vepmenutopex.h"
+#include "ui/shell/frm_vepportsearch.h"
 #include "forms/forms.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +39,8 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -156,6 +168,110 @@ TEST_F(TraceFilesOnStandIn, ASavedRecordingHasItsCompanionAndOpensOffline)
     EXPECT_EQ(lines.size() - 2, page->data().trace.TraceSamples.size() / 9);
     EXPECT_TRUE(lines[0].startsWith("Tempo # "));
 }
+
+// A chain on the OBD page loses the answer to one frame of its first half:
+// the search (request 20, then its set-up, request 1) or the management pick
+// (block 14 twice, then block 3, request 86 then 7). The installer presses
+// the search dialog's button where it waits, then STOP while the program
+// searches for the ECU again. Once connected again, he opens a saved trace:
+// the open goes offline, shows the trace and loads its companion into the
+// program's images only.
+struct ObdChain {
+    const char* name;
+    quint8 lostFrame;
+    qint32 firstHalf;
+    std::function<void(FrmObd&)> start;
+};
+
+class AChainLeftByStop : public TraceFilesOnStandIn, public ::testing::WithParamInterface<ObdChain> {};
+
+TEST_P(AChainLeftByStop, LeavesATraceOpenThatGoesOfflineAndWritesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(record());
+    chosen = {trace};
+    page->CmdSaveLogOsc->click();
+    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
+
+    static_cast<FRM_VEPMenuTopEx*>(window->form(ShellForm::ParamTopBar))->BUT_Menu_Click(5);
+    auto* obd = dynamic_cast<FrmObd*>(state->forms.FrmObd);
+    auto* searchDialog = dynamic_cast<FrmInitObd*>(state->forms.FrmInitObd);
+    ASSERT_NE(obd, nullptr);
+    ASSERT_NE(searchDialog, nullptr);
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+    OneLostAnswer lose(program.standIn, GetParam().lostFrame);
+    auto* banner = static_cast<FRM_VEPPortSearch*>(window->form(ShellForm::FRM_VEPPortSearch));
+    bool stopped = false;
+    sent.fault = [&](const LinkRequest& r) {
+        lose.see(r);
+        if (lose.lost() && !stopped && r.command == LINK_RESET) {
+            stopped = true;
+            QTimer::singleShot(0, banner, [banner] { QTest::mouseClick(banner->BUT_STOP(), Qt::LeftButton); });
+        }
+        return RecordingLinkChannel::Fault::None;
+    };
+    QTimer installer;
+    installer.setInterval(100);
+    QObject::connect(&installer, &QTimer::timeout, [&] {
+        if (lose.lost() && searchDialog->isVisible())
+            QTest::mouseClick(searchDialog->CmdAnnulla(), Qt::LeftButton);
+    });
+    installer.start();
+    GetParam().start(*obd);
+    obd->AggiornaVisualizzazione();
+    ASSERT_EQ(state->link.PendingRequest, GetParam().firstHalf);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return stopped && state->session.SessionState == SessionStates::Offline && state->link.PendingRequest == 0;
+        },
+        90000));
+    installer.stop();
+    sent.fault = nullptr;
+
+    window->SelezioneScheda(Pages::Settings);
+    QTest::mouseClick(static_cast<FrmMisc*>(window->form(ShellForm::FrmMisc))->CmdSearchCom, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
+    // The ECU alone moves on from what the companion holds: one gas setting.
+    EcuBlock moved = state->link.EcuBlocks[EcuBlockIndex::GasParameters];
+    qsizetype k = 2;
+    while (k < moved.FieldTypes.size() && (moved.FieldTypes[k] != QLatin1String("UB") || moved.Values[k] >= 200))
+        ++k;
+    ASSERT_LT(k, moved.FieldTypes.size());
+    moved.Values[k] += 1;
+    ASSERT_EQ(withTheSessionTickHeld(
+                  *state, [&] { return exchangeEcuFrame(*state, CMD_WRITE_BLK3, EncodeBlockValues(moved)); }),
+              0);
+    const int blocks[] {EcuBlockIndex::Settings, EcuBlockIndex::GasParameters, EcuBlockIndex::ObdSettings2};
+    QList<QList<qint32>> held;
+    for (int b : blocks)
+        held.append(ecuBlockValues(*state, b));
+    const QByteArray heldMap = ecuFuelMap(*state);
+    const qsizetype mark = sent.requests.size();
+
+    window->SelezioneScheda(1);
+    page->data().trace = TraceArrays();
+    chosen = {trace};
+    page->CmdOpen->click();
+    EXPECT_TRUE(waitFor([&] { return state->session.SessionState == 4 && state->session.LoggerOpenRequest == 0; },
+                        10000));
+    EXPECT_EQ(sent.framesWithCommand(CMD_STORE, mark), 0);
+    EXPECT_GT(page->data().trace.TraceSamples.size(), 9 * 20);
+    QList<QList<qint32>> after;
+    for (int b : blocks)
+        after.append(ecuBlockValues(*state, b));
+    EXPECT_EQ(after, held);
+    EXPECT_EQ(ecuFuelMap(*state), heldMap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ObdPage, AChainLeftByStop,
+    ::testing::Values(ObdChain {"Search", CMD_READ_BLK2, REQ_OBD_INIT,
+                                [](FrmObd& obd) { QTest::mouseClick(obd.CmdRunObd, Qt::LeftButton); }},
+                      ObdChain {"ManagementPick", CMD_WRITE_BLK14, REQ_WRITE_BLK14_THEN_BLK3,
+                                [](FrmObd& obd) { QTest::keyClick(obd.CmbGestObd, Qt::Key_Down); }}),
+    [](const ::testing::TestParamInfo<ObdChain>& info) { return std::string(info.param.name); });
+
 
 // An export the disk or the folder cannot take: the installer is told, and
 // the earlier export of that name stays whole.

@@ -10,10 +10,14 @@
 #include "session/request_executor.h"
 #include "support/close_mid_transaction.h"
 #include "support/ecu_read_back.h"
+#include "support/one_lost_answer.h"
 #include "support/stand_in_window.h"
 #include "ui/dashboard/frm_commutatore.h"
+#include "ui/obd/frm_obd.h"
+#include "ui/shell/frm_vepmenutopex.h"
 #include "ui/shell/mdi_frm.h"
 
+#include <QComboBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,6 +27,8 @@ namespace {
 constexpr int FuelInUse = 1;
 constexpr int ChangeFlags = 2;
 constexpr qint32 FuelGas = 3;
+constexpr int ObdManagement = 0;
+constexpr int ManagedObdTarget = 49;
 
 class CloseClickMidTransaction : public StandInWindowTest {
 protected:
@@ -111,6 +117,47 @@ TEST_F(CloseClickMidTransaction, AnObdTablesReadCutByACloseClickKeepsTheTablesIt
     ASSERT_FALSE(held.isEmpty());
     EXPECT_NE(held, before);
     EXPECT_EQ(state->tables.ObdGasSamples, held);
+}
+
+// The OBD management pick writes block 14 twice, then block 3. The first
+// block-14 write loses its answer, so the link client asks for a new
+// connection; the installer clicks the close box meanwhile. The block-3 half
+// still reaches the ECU before the program ends.
+TEST_F(CloseClickMidTransaction, AChainWhoseFirstHalfLostAnAnswerEndsInTheEcuBeforeTheProgram)
+{
+    static_cast<FRM_VEPMenuTopEx*>(window->form(ShellForm::ParamTopBar))->BUT_Menu_Click(5);
+    auto* page = dynamic_cast<FrmObd*>(state->forms.FrmObd);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
+    ASSERT_EQ(page->CmbGestObd->currentIndex(), 0);
+    ASSERT_EQ(state->link.EcuBlocks[EcuBlockIndex::ObdSettings2].Values[ObdManagement], 0);
+    ASSERT_NE(state->link.EcuBlocks[EcuBlockIndex::GasParameters].Values[ManagedObdTarget], 15);
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+    QList<qint32> obdHeld;
+    QList<qint32> gasHeld;
+    CloseMidTransaction close(sent, *window, CMD_WRITE_BLK14, [&] {
+        obdHeld = ecuBlockValues(*state, EcuBlockIndex::ObdSettings2);
+        gasHeld = ecuBlockValues(*state, EcuBlockIndex::GasParameters);
+    });
+    OneLostAnswer lose(program.standIn, CMD_WRITE_BLK14);
+    const auto closeAtTheFirstWrite = sent.fault;
+    sent.fault = [&, closeAtTheFirstWrite](const LinkRequest& r) {
+        lose.see(r);
+        return closeAtTheFirstWrite(r);
+    };
+
+    QTest::keyClick(page->CmbGestObd, Qt::Key_Down);
+    page->AggiornaVisualizzazione();
+    ASSERT_EQ(state->link.PendingRequest, REQ_WRITE_BLK14_THEN_BLK3);
+    ASSERT_TRUE(close.programEnded());
+
+    EXPECT_TRUE(close.clicked());
+    EXPECT_EQ(lose.frames(), 2) << "the lost write and the one that went through";
+    ASSERT_GT(obdHeld.size(), ObdManagement);
+    ASSERT_GT(gasHeld.size(), ManagedObdTarget);
+    EXPECT_EQ(obdHeld[ObdManagement], 1);
+    EXPECT_EQ(gasHeld[ManagedObdTarget], 15) << "the chain's block-3 half was dropped";
 }
 
 } // namespace
