@@ -90,7 +90,9 @@ FirmwarePageView CompareFirmwareForPage(const FirmwareComparisonInput& in, const
     FirmwarePageView view;
     view.ecuVersion = FormatFirmwareVersion(in.ecuId);
     const bool noImage = IsUnusableImageId(in.imageId);
-    view.imageVersion = noImage ? QStringLiteral("---") : FormatFirmwareVersion(in.imageId);
+    // A refused image has no version to show.
+    view.imageVersion =
+        in.imageId == FirmwareLoadFailure() ? QStringLiteral("---") : FormatFirmwareVersion(in.imageId);
     if (in.sessionState == SessionStates::FirmwareUpdate)
         return view;
     const bool offline = in.sessionState == SessionStates::Offline;

@@ -1,6 +1,6 @@
 #include "pages/settings/ecu_information.h"
 
-#include "config/firmware_update.h"
+#include "config/firmware_image.h"
 #include "lang/cls_lingue.h"
 #include "link/firmware_id.h"
 
@@ -50,7 +50,7 @@ EcuInformation buildEcuInformation(QList<EcuBlock>& blocks, const ClsLingue& dic
                 + text(7) + v[5] + crlf + text(8) + v[6] + QStringLiteral(" - ") + text(9) + v[7]
                 + productionMark(blockValueOr(production, 7)) + crlf + QStringLiteral("___________________") + crlf
                 + text(10) + versionText + crlf + text(11) + FormatFirmwareVersion(ecuId) + crlf + text(12)
-                + (IsUnusableImageId(imageId) ? QStringLiteral("---") : FormatFirmwareVersion(imageId)) + crlf;
+                + (imageId == FirmwareLoadFailure() ? QStringLiteral("---") : FormatFirmwareVersion(imageId)) + crlf;
     info.productionValues = v;
     return info;
 }
