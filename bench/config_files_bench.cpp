@@ -97,8 +97,8 @@ void BM_OnlineSave(benchmark::State& s)
         return;
     }
     timeAgainstWireBound(
-        s, [] { return SaveEcuToConfigurationFile(*g_session->state, g_session->path); }, 0.0, "the save failed",
-        g_save);
+        s, [] { return SaveEcuToConfigurationFile(*g_session->state, g_session->path) == EcuSaveResult::Saved; }, 0.0,
+        "the save failed", g_save);
 }
 BENCHMARK(BM_OnlineSave)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -6,20 +6,46 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <csignal>
 
 namespace {
 
 bool isSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
 
-// For a folder that takes no temporary file: the file keeps its place and
-// its mode, but a write that breaks off leaves it cut.
+bool writeAll(QFile& file, qint64 offset, const QByteArray& bytes)
+{
+    return file.seek(offset) && file.write(bytes) == bytes.size();
+}
+
+// For a folder that takes no temporary file the file is written over where
+// it stands, never emptied first. The room the new bytes need is taken before
+// any byte changes (the file grows by blanks, which its readers skip, or the
+// last byte to be written is written over with itself), so a full disk or a
+// file-size limit refuses the save before it changes anything; a longer
+// earlier content is cut off only once the new one stands whole.
 bool rewriteInPlace(const QString& path, const QByteArray& bytes, QString* error)
 {
     QFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-    if (!written && error)
-        *error = file.errorString();
-    return written;
+    const auto fail = [&](auto&& undo) {
+        if (error)
+            *error = file.errorString();
+        undo();
+        return false;
+    };
+    const auto nothing = [] {};
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return fail(nothing);
+    const QByteArray earlier = file.readAll();
+    const qsizetype last = bytes.size() - 1;
+    const bool roomTaken = bytes.size() > earlier.size()
+        ? writeAll(file, earlier.size(), QByteArray(bytes.size() - earlier.size(), ' '))
+        : bytes.isEmpty() || writeAll(file, last, earlier.mid(last, 1));
+    if (!roomTaken) // the blanks a cut growth left go
+        return fail([&] { (void)file.resize(earlier.size()); });
+    // Not a limit (the room was taken): the earlier bytes go back if they can.
+    if (!writeAll(file, 0, bytes))
+        return fail([&] { (void)writeAll(file, 0, earlier); });
+    return bytes.size() >= earlier.size() || file.resize(bytes.size()) || fail(nothing);
 }
 
 } // namespace
@@ -96,4 +122,11 @@ QString GetParentFolder(const QString& path)
     while (!isSeparator(path[last]))
         --last;
     return path.left(last);
+}
+
+void TakeFileSizeLimitAsWriteError()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }

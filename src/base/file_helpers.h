@@ -34,11 +34,20 @@ bool IsRegularFile(const QString& path);
 enum class SaveMode {
     Atomic,          // a temporary file beside the target takes its place once it holds every byte
     AtomicOwnerOnly, // the same, the file readable and writable by its owner alone
-    AtomicOrInPlace, // the same, or the existing file rewritten when its folder takes no new file
+    // The same, or, when its folder takes no new file, the existing file
+    // written over where it stands: for a short file whose readers skip
+    // trailing blanks.
+    AtomicOrInPlace,
 };
 
 // Writes the bytes as the file's whole content. False, with the reason in
 // `error`, when any byte could not be written: the file then keeps its
-// earlier bytes (or stays missing), except for an in-place rewrite.
+// earlier bytes (or stays missing); after an in-place rewrite blanks may
+// follow them.
 [[nodiscard]] bool SaveFileBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                                  SaveMode mode = SaveMode::Atomic);
+
+// A write beyond the process's file-size limit (a quota, a service's limit)
+// then fails with an error its writer reports, instead of ending the program
+// as the limit's signal does by default. The program's start calls it.
+void TakeFileSizeLimitAsWriteError();

@@ -15,13 +15,14 @@
 #include "config/core_context.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QHash>
 
 #include <array>
 
 namespace {
 
-constexpr int WriteFailedOffset = 23;
+constexpr int NotSavedOffset = 25;
 constexpr int Block3NormalisedFrom = 19;
 constexpr int Block3FirstInjector = 26;
 constexpr int RpmChunkLength = 64;
@@ -322,7 +323,7 @@ QString ConfigInfoLineNow(const CoreContext& state)
                                QDateTime::currentDateTime(), systemDescription(state.startup.WindowsVersionInfo));
 }
 
-bool SaveEcuToConfigurationFile(CoreContext& state, const QString& path)
+EcuSaveResult SaveEcuToConfigurationFile(CoreContext& state, const QString& path)
 {
     const QByteArray identification = heldReply(state, EcuBlockIndex::Identification);
     const bool tester = CheckFirmwareFeature(state, identification, FeatureTester);
@@ -331,13 +332,14 @@ bool SaveEcuToConfigurationFile(CoreContext& state, const QString& path)
     {
         LinkModeSwitch mode(state);
         if (mode.enter() != LINK_RESULT_OK || !readEverything(state, reads, tester))
-            return false;
+            return EcuSaveResult::EcuFailed;
         if (mode.restore() != LINK_RESULT_OK)
-            return false;
+            return EcuSaveResult::EcuFailed;
     }
     reads.values[ConfigKey::Blk3] = NormaliseSavedBlock3(reads.values.value(ConfigKey::Blk3));
     completeFromMemoryAndPreset(state, reads.values, tester, cancErrSel);
-    return WriteConfigFile(path, orderedSections(state, reads.values, state.edition.isFirst()));
+    return WriteConfigFile(path, orderedSections(state, reads.values, state.edition.isFirst())) ? EcuSaveResult::Saved
+                                                                                                 : EcuSaveResult::NotWritten;
 }
 
 bool SaveMemoryToConfigurationFile(CoreContext& state, const QString& path)
@@ -352,12 +354,28 @@ bool SaveMemoryToConfigurationFile(CoreContext& state, const QString& path)
         map.InjTimeAxisVector = injVector;
     }
     const bool written = WriteConfigFile(path, orderedSections(state, sectionsFromMemory(state), true));
-    if (!written) {
-        const ClsLingue& d = state.language.LanguageDictionary;
-        const int marker = d.findEntry(LoadSavePageMarker);
-        state.prompts.showMessage(state.edition.windowTitle,
-                                  marker < 0 ? QString() : d.currentText(marker + WriteFailedOffset),
-                                  UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
-    }
+    if (!written)
+        ShowConfigurationNotSaved(state, path);
     return written;
+}
+
+void ShowConfigurationNotSaved(CoreContext& state, const QString& path)
+{
+    const ClsLingue& d = state.language.LanguageDictionary;
+    const int marker = d.findEntry(LoadSavePageMarker);
+    state.prompts.showMessage(state.edition.windowTitle,
+                              marker < 0 ? QString()
+                                         : d.currentText(marker + NotSavedOffset)
+                                               .replace(QStringLiteral("{0}"), QDir::toNativeSeparators(path)),
+                              UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
+}
+
+bool SettleSavedFileCaption(CoreContext& state, const QString& path, bool saved)
+{
+    SessionData::FileCaption& staged = state.session.CaptionOnSave;
+    const bool taken = saved && !staged.path.isEmpty() && staged.path == path;
+    if (taken)
+        state.session.CaptionSuffix = staged.suffix;
+    staged = {};
+    return taken;
 }

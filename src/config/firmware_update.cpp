@@ -445,7 +445,7 @@ private:
 
     bool saveConfiguration()
     {
-        if (!SaveEcuToConfigurationFile(state_, tempPath()))
+        if (SaveEcuToConfigurationFile(state_, tempPath()) != EcuSaveResult::Saved)
             return false;
         savedThisRun_ = true;
         markSavedConfigurationPending(tempPath(), true);

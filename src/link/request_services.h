@@ -9,6 +9,11 @@ struct CoreContext;
 // after one was, so that the ECU may hold part of the file.
 enum class EcuLoadResult { Done, Failed, CutAfterFirstWrite };
 
+// How a save of the ECU's configuration into a file ended: saved, failed in
+// an exchange with the ECU, or read whole but not written (the file then
+// keeps its earlier bytes).
+enum class EcuSaveResult { Saved, EcuFailed, NotWritten };
+
 // Operations of other areas that the request executor runs and that belong to
 // no form: the configuration files, the OBD initialisation and the two OBD
 // block reads. The program state installs the areas' own
@@ -18,7 +23,7 @@ public:
     virtual ~RequestServices() = default;
 
     // Saves the whole ECU configuration to the file (request 8).
-    virtual bool SaveEcuToConfigurationFile(CoreContext& state, const QString& path) = 0;
+    virtual EcuSaveResult SaveEcuToConfigurationFile(CoreContext& state, const QString& path) = 0;
     // Writes the file from the images in memory, with no ECU exchange (the
     // offline save); shows its own failure box.
     virtual bool SaveMemoryToConfigurationFile(CoreContext& state, const QString& path) = 0;

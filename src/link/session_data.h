@@ -74,6 +74,9 @@ struct SessionData {
         QString suffix;
     };
     FileCaption CaptionOnLoad;
+    // The same for the file a page posted for saving: a file that could not
+    // be saved never names the window.
+    FileCaption CaptionOnSave;
     // The configuration file requests 17, 18, 53 and 38 read.
     QString ConfigFileToLoad;
 

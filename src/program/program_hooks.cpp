@@ -59,7 +59,7 @@ void ProgramHooks::FillInjectorTypeLists(CoreContext& state)
 
 void ProgramHooks::ApriFileLogger(CoreContext& state) { state.forms.FrmLogger->ApriFileLogger(); }
 
-bool ProgramRequestServices::SaveEcuToConfigurationFile(CoreContext& state, const QString& path)
+EcuSaveResult ProgramRequestServices::SaveEcuToConfigurationFile(CoreContext& state, const QString& path)
 {
     return ::SaveEcuToConfigurationFile(state, path);
 }

@@ -20,7 +20,7 @@ public:
 
 class ProgramRequestServices : public RequestServices {
 public:
-    bool SaveEcuToConfigurationFile(CoreContext& state, const QString& path) override;
+    EcuSaveResult SaveEcuToConfigurationFile(CoreContext& state, const QString& path) override;
     bool SaveMemoryToConfigurationFile(CoreContext& state, const QString& path) override;
     EcuLoadResult LoadConfigurationFileToEcu(CoreContext& state, const QString& path, int mode) override;
     bool RunObdInitialisation(CoreContext& state) override;

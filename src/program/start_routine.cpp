@@ -7,6 +7,7 @@
 #include "config/coefficient_sets.h"
 #include "config/config_lines.h"
 #include "startup/data_folder.h"
+#include "base/file_helpers.h"
 #include "base/hex.h"
 #include "config/presets.h"
 #include "program/program_state.h"
@@ -149,6 +150,8 @@ void SendOwnFileNameToLinkServer(ProgramState& state, const QString& ownFileName
 
 bool Main(ProgramState& state, const StartEnvironment& environment)
 {
+    // A full quota then fails a save with its box instead of ending the program.
+    TakeFileSizeLimitAsWriteError();
     SetStartValues(state);
     state.startup.DecimalSeparator = GetLocaleText(LocaleItem::DecimalSeparator, environment.locale);
     GetWindowsVersionName(state.startup.WindowsVersionInfo);

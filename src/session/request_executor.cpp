@@ -16,7 +16,9 @@
 #include "session/block_writers.h"
 #include "session/request_codes.h"
 #include "session/session_download_step.h"
+#include "session/session_tick.h"
 #include "session/stored_frame_requests.h"
+#include "config/config_save.h"
 #include "config/core_context.h"
 #include "link/request_services.h"
 #include "forms/page_ids.h"
@@ -147,9 +149,16 @@ void writeBlock3(Run& run)
 
 void saveConfigFile(Run& run)
 {
-    RequestData& r = run.state.requests;
-    run.check(r.Services->SaveEcuToConfigurationFile(run.state, r.ConfigFileToSave));
-    r.ConfigFileToSave.clear();
+    CoreContext& state = run.state;
+    const QString path = state.requests.ConfigFileToSave;
+    const EcuSaveResult result = state.requests.Services->SaveEcuToConfigurationFile(state, path);
+    state.requests.ConfigFileToSave.clear();
+    if (result == EcuSaveResult::NotWritten)
+        ShowConfigurationNotSaved(state, path);
+    else
+        run.check(result == EcuSaveResult::Saved);
+    if (SettleSavedFileCaption(state, path, result == EcuSaveResult::Saved))
+        state.forms.MDIFrm->SetCaption(sessionCaption(state, false));
 }
 
 void writeFuelMapRequest(Run& run, int force)

@@ -178,7 +178,7 @@ protected:
     QString savedFile()
     {
         const QString path = dir.filePath(QStringLiteral("saved.cmx"));
-        EXPECT_TRUE(SaveEcuToConfigurationFile(state, path));
+        EXPECT_EQ(SaveEcuToConfigurationFile(state, path), EcuSaveResult::Saved);
         return path;
     }
     QString presetWithAdaptiveBit(bool on)

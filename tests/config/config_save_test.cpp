@@ -48,7 +48,7 @@ protected:
 TEST_F(SaveEcuTest, WritesEverySectionFromTheEcuAndGivesTheLinkModeBack)
 {
     state.configFiles.ConfigSaveNote = QStringLiteral("first line\r\n[second]");
-    ASSERT_TRUE(SaveEcuToConfigurationFile(state, target));
+    ASSERT_EQ(SaveEcuToConfigurationFile(state, target), EcuSaveResult::Saved);
     const QStringList lines = *ReadConfigFileLines(target);
     EXPECT_EQ(keysOf(lines), ConfigFileSectionKeys());
     EXPECT_EQ(state.link.server.LinkMode, 1);
@@ -76,7 +76,7 @@ TEST_F(SaveEcuTest, AFailedReadLeavesAnEarlierFileWholeAndTheLinkModeBack)
     for (int silent : {0, 3, 7}) {
         sim->forget();
         sim->silentFrames = {silent};
-        EXPECT_FALSE(SaveEcuToConfigurationFile(state, target)) << silent;
+        EXPECT_EQ(SaveEcuToConfigurationFile(state, target), EcuSaveResult::EcuFailed) << silent;
         EXPECT_EQ(ScratchFolder::readBytes(target), earlier) << silent;
         EXPECT_EQ(state.link.server.LinkMode, 1) << silent;
         EXPECT_EQ(sim->frames.size(), silent + 1) << silent;
@@ -90,7 +90,7 @@ TEST_F(SaveEcuTest, AnEcuWithoutTheTesterFeatureTakesThePresetsObdBlocks)
     sim->ecu->setSampleIdentity(QStringLiteral("S5N"));
     connect();
     state.link.EcuBlocks[18].LastReply.clear();
-    ASSERT_TRUE(SaveEcuToConfigurationFile(state, target));
+    ASSERT_EQ(SaveEcuToConfigurationFile(state, target), EcuSaveResult::Saved);
     QString presetLine;
     ASSERT_TRUE(ReadLineAfterKey(state.startup.config.DefaultLpgPresetPath, ConfigKey::ObdDataVar, presetLine));
     EXPECT_EQ(BytesToHex(blockBytes(18)), presetLine);
@@ -102,7 +102,7 @@ TEST_F(SaveEcuTest, AnEcuWithoutTheInstallerLogOrMultiAirTakesThePresetsLines)
     state.session.InstallerLogSupported = false;
     state.session.NewHw3Firmware = false;
     state.link.EcuBlocks[3].Values[33] |= 0x20; // CNG: the CNG preset fills
-    ASSERT_TRUE(SaveEcuToConfigurationFile(state, target));
+    ASSERT_EQ(SaveEcuToConfigurationFile(state, target), EcuSaveResult::Saved);
     const QStringList lines = *ReadConfigFileLines(target);
     for (const QString& key : {ConfigKey::BlkDinst, ConfigKey::ComMultiAir}) {
         QString presetLine;
@@ -121,7 +121,7 @@ protected:
 
 TEST_F(SecondEditionSaveTest, LeavesTheFourObdTablesOut)
 {
-    ASSERT_TRUE(SaveEcuToConfigurationFile(state, target));
+    ASSERT_EQ(SaveEcuToConfigurationFile(state, target), EcuSaveResult::Saved);
     QStringList expected = ConfigFileSectionKeys();
     for (const QString& key : ObdTableSectionKeys())
         expected.removeAll(key);

@@ -47,7 +47,7 @@ protected:
         state.tables.AdaptivePetrolSamples = QByteArray(AdaptiveTableLength, '\x05');
         state.tables.AdaptiveLockBits = QByteArray(AdaptiveLockBitsLength, '\x11');
         const QString saved = dir.filePath(QStringLiteral("saved.cmx"));
-        ASSERT_TRUE(SaveEcuToConfigurationFile(state, saved));
+        ASSERT_EQ(SaveEcuToConfigurationFile(state, saved), EcuSaveResult::Saved);
         whole = ScratchFolder::readBytes(saved);
         lines = configValueLines(whole);
         ASSERT_EQ(lines.size(), ConfigFileSectionKeys().size());

@@ -206,10 +206,10 @@ public:
 class RecServices final : public ProgramRequestServices {
 public:
     explicit RecServices(CallLog& l) : log(l) {}
-    bool SaveEcuToConfigurationFile(CoreContext&, const QString& path) override
+    EcuSaveResult SaveEcuToConfigurationFile(CoreContext&, const QString& path) override
     {
         log.note(QStringLiteral("Save(%1)").arg(path));
-        return result;
+        return result ? EcuSaveResult::Saved : EcuSaveResult::EcuFailed;
     }
     EcuLoadResult LoadConfigurationFileToEcu(CoreContext&, const QString& path, int mode) override
     {

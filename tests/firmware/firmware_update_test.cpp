@@ -456,7 +456,7 @@ TEST_F(FirmwareUpdateTest, ALateRestartIsIdentifiedAtALaterTry)
 
 TEST_F(FirmwareUpdateTest, AnEcuLeftInItsBootLoaderMayGetItsSavedConfigurationBack)
 {
-    ASSERT_TRUE(SaveEcuToConfigurationFile(state, state.startup.paths.TempConfigPath));
+    ASSERT_EQ(SaveEcuToConfigurationFile(state, state.startup.paths.TempConfigPath), EcuSaveResult::Saved);
     sim->ecu->enterBootLoader();
     state.startup.values.FaultVersionId = sim->ecu->identificationFrame();
     state.link.EcuBlocks[0].LastReply = state.startup.values.FaultVersionId;

@@ -15,6 +15,15 @@ protected:
         d.LoadDizionario();
         return d;
     }
+    // The language a new start of the program finds in the files.
+    qint16 languageOfANewStart()
+    {
+        ClsLingue d;
+        d.setPathDizionario(dir.filePath(QStringLiteral("dmx.diz")));
+        d.setPathAttualeLingua(dir.filePath(QStringLiteral("dmx.con")));
+        d.LoadDizionario();
+        return d.IdLingua();
+    }
 };
 
 const QByteArray TwoLanguages = "###\r\n#English&1&EN\r\nTitle\r\n\r\n[Frm_X]\r\nOne\r\n \r\n"
@@ -139,7 +148,33 @@ TEST_F(ClsLingueTest, AFolderThatTakesNoNewFileStillTakesTheChoice)
         d.setIdLingua(1);
     }
     EXPECT_EQ(read(QStringLiteral("dmx.con")), QByteArray("1\r\n"));
-    EXPECT_EQ(ClsLingue(d).IdLingua(), 1);
+    EXPECT_EQ(languageOfANewStart(), 1);
+}
+
+// The rewrite in place broken off by a full disk after every byte count: the
+// next start finds the earlier choice or the new one, never none or another.
+TEST_F(ClsLingueTest, ARewriteInPlaceThatBreaksOffLeavesTheEarlierChoiceOrTheNewOne)
+{
+    QByteArray fourteenLanguages;
+    for (int k = 0; k < 14; ++k)
+        fourteenLanguages += "###\r\n#L" + QByteArray::number(k) + "&1&L\r\nTitle\r\n";
+    const std::pair<qint16, qint16> choices[] {{12, 13}, {12, 3}, {3, 12}};
+    for (const auto& [earlier, chosen] : choices) {
+        const QByteArray con = QByteArray::number(earlier) + "\r\n";
+        const qsizetype chosenBytes = QByteArray::number(chosen).size() + 2;
+        for (rlim_t limit = 0; limit <= rlim_t(chosenBytes + 1); ++limit) {
+            SCOPED_TRACE(testing::Message() << earlier << " -> " << chosen << ", limit " << limit);
+            ClsLingue d = load(fourteenLanguages, &con);
+            ASSERT_EQ(languageOfANewStart(), earlier);
+            {
+                const Immutable lngFolder(dir.path());
+                const FileSizeLimit fullDisk(limit);
+                d.setIdLingua(chosen);
+            }
+            EXPECT_EQ(d.IdLingua(), chosen);
+            EXPECT_EQ(languageOfANewStart(), rlim_t(chosenBytes) <= limit ? chosen : earlier);
+        }
+    }
 }
 
 TEST_F(ClsLingueTest, WithoutACurrentLanguageFileTheChoiceHoldsForTheSession)

@@ -87,6 +87,41 @@ TEST_F(FontSettingsTest, AFolderThatTakesNoNewFileStillTakesTheChoice)
     EXPECT_EQ(read(QStringLiteral("font.con")), QByteArray("Arial\r\n 161\r\n"));
 }
 
+// The rewrite in place broken off by a full disk after every byte count: the
+// next start reads the earlier font or the new one, never a cut name.
+TEST_F(FontSettingsTest, ARewriteInPlaceThatBreaksOffLeavesTheEarlierFontOrTheNewOne)
+{
+    using Font = std::pair<std::string, int>; // printed plainly where it fails
+    const Font sansSerif {"MS Sans Serif", 0};
+    const Font arial {"Arial", 161};
+    const QString path = dir.filePath(QStringLiteral("font.con"));
+    const auto fontOfANewStart = [&] {
+        LanguageData lang;
+        LoadFontSettings(path, lang, {});
+        return Font {lang.FontName.toStdString(), lang.FontCharset};
+    };
+    for (const auto& [earlier, chosen] : {std::pair {sansSerif, arial}, std::pair {arial, sansSerif}}) {
+        const QByteArray chosenBytes = QByteArray::fromStdString(chosen.first) + "\r\n " + QByteArray::number(chosen.second) + "\r\n";
+        for (rlim_t limit = 0; limit <= rlim_t(chosenBytes.size() + 1); ++limit) {
+            SCOPED_TRACE(testing::Message() << earlier.first << " -> " << chosen.first << ", limit " << limit);
+            ASSERT_TRUE(SaveFontSettings(path, QString::fromStdString(earlier.first), quint8(earlier.second)));
+            ASSERT_EQ(fontOfANewStart(), earlier);
+            bool saved = false;
+            {
+                const Immutable lngFolder(dir.path());
+                const FileSizeLimit fullDisk(limit);
+                saved = SaveFontSettings(path, QString::fromStdString(chosen.first), quint8(chosen.second));
+            }
+            const bool whole = rlim_t(chosenBytes.size()) <= limit;
+            EXPECT_EQ(saved, whole);
+            EXPECT_EQ(fontOfANewStart(), whole ? chosen : earlier);
+            if (whole) {
+                EXPECT_EQ(read(QStringLiteral("font.con")), chosenBytes);
+            }
+        }
+    }
+}
+
 TEST(FontSettings, ZeroTerminatedText)
 {
     EXPECT_EQ(ZeroTerminatedBytesToText(QByteArray("Arial\0junk", 10)), QStringLiteral("Arial"));

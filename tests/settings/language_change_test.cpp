@@ -1,6 +1,7 @@
 #include "lang/font_settings.h"
 #include "pages/settings/language_change.h"
 #include "settings_test_support.h"
+#include "support/real_failures.h"
 #include "forms/frm_autotuning_ops.h"
 #include "forms/frm_error_ops.h"
 #include "forms/frm_firmware_ops.h"
@@ -29,6 +30,8 @@
 #include "forms/forms.h"
 
 #include <QCoreApplication>
+
+#include <optional>
 
 namespace {
 
@@ -196,6 +199,35 @@ TEST_F(LanguageChangeTest, AChosenFontIsStoredAndReadBackBeforeTheReload)
     EXPECT_TRUE(read(state.startup.paths.FontSettingsPath).startsWith("DejaVu Serif"));
     EXPECT_EQ(log.first(), "FRM_VEPLanguage.CaricaLingua");
     EXPECT_EQ(log.last(), "FrmMisc.OtpSelLng_Click");
+}
+
+// A font.con that cannot take the choice (none in a folder that takes no new
+// file, or one that takes no change): the chosen font holds for the session,
+// as a language choice does.
+TEST_F(LanguageChangeTest, AFontTheFileCannotTakeStillHoldsForTheSession)
+{
+    const QString path = state.startup.paths.FontSettingsPath;
+    for (const bool fileThere : {false, true}) {
+        SCOPED_TRACE(fileThere ? "font.con takes no change" : "no font.con");
+        QFile::remove(path);
+        if (fileThere) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("MS Sans Serif\r\n 0\r\n");
+        }
+        state.language.FontName = QStringLiteral("MS Sans Serif");
+        state.language.FontCharset = 0;
+        {
+            const Immutable lngFolder(root.filePath("lng"));
+            std::optional<Immutable> fontFile;
+            if (fileThere)
+                fontFile.emplace(path);
+            ApplyFontChoice(state, ChosenFont {QStringLiteral("DejaVu Serif"), 161});
+        }
+        EXPECT_EQ(state.language.FontName, "DejaVu Serif");
+        EXPECT_EQ(state.language.FontCharset, 161);
+        EXPECT_EQ(log.last(), "FrmMisc.OtpSelLng_Click");
+    }
 }
 
 TEST_F(LanguageChangeTest, ACancelledFontDialogChangesNoSettingButStillReloads)

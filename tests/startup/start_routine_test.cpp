@@ -1,9 +1,11 @@
 #include "program/start_routine.h"
+#include "support/real_failures.h"
 #include "support/test_paths.h"
 
 #include "editions/edition.h"
 #include "sample_identities.h"
 #include "base/clock.h"
+#include "config/config_save.h"
 #include "program/program_state.h"
 #include "support/recording_prompts.h"
 #include "forms/frm_lingua_ops.h"
@@ -19,6 +21,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -322,6 +327,38 @@ TEST_P(StartRoutineTest, WithoutDocumentsFolderTheDataFolderIsTheRoots)
     e.documentsFolder = std::nullopt;
     ASSERT_TRUE(Main(*state, e));
     EXPECT_EQ(state->startup.paths.DataFolder, root + QStringLiteral("/Data/"));
+}
+
+// The program in a process of its own that starts as any new process does,
+// with the file-size limit's signal at its default: under a full quota a save
+// says it failed and the program goes on.
+TEST_P(StartRoutineTest, ASaveBeyondTheFileSizeLimitSaysItFailedAndTheProgramGoesOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enum Ending { SaidAndWentOn, NotStarted, Saved, SaidNothing };
+    const auto startAndSaveUnderALimit = [&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        if (!Main(*state, environment()))
+            return NotStarted;
+        prompts.shown.clear();
+        bool saved = false;
+        {
+            const FileSizeLimit fullQuota(1000);
+            saved = SaveMemoryToConfigurationFile(*state, state->startup.paths.DataFolder + QStringLiteral("car.cmx"));
+        }
+        if (saved)
+            return Saved;
+        return prompts.shown.size() == 1 && prompts.shown[0].icon == UserPrompts::Icon::Critical ? SaidAndWentOn
+                                                                                                : SaidNothing;
+    };
+    EXPECT_EXIT(
+        {
+            const Ending ending = startAndSaveUnderALimit();
+            state.reset(); // ends its stand-in
+            dir.remove();
+            std::_Exit(ending);
+        },
+        ::testing::ExitedWithCode(SaidAndWentOn), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, StartRoutineTest,

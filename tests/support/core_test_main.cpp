@@ -1,3 +1,4 @@
+#include "base/file_helpers.h"
 #include "support/private_home.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,8 @@
 int main(int argc, char** argv)
 {
     PrivateHome home;
+    // As the program starts: a file-size limit fails a write, not the process.
+    TakeFileSizeLimitAsWriteError();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

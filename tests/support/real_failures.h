@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <atomic>
-#include <csignal>
 #include <thread>
 
 #include <fcntl.h>
@@ -20,29 +19,25 @@
 
 #include <gtest/gtest.h>
 
-// A full disk: while it lives, no file of this process grows beyond `bytes`
-// (a write past the limit fails with EFBIG instead of killing the process).
+// A full disk: while it lives, no file of this process grows beyond `bytes`.
+// A write past the limit fails with EFBIG where the process takes the limit
+// as a write error, as the program's start makes it (and the test programs'
+// own start); elsewhere the limit's signal ends the process.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
-        earlierSignal_ = std::signal(SIGXFSZ, SIG_IGN);
         EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &earlier_), 0);
         rlimit limit = earlier_;
         limit.rlim_cur = bytes;
         EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &earlier_);
-        std::signal(SIGXFSZ, earlierSignal_);
-    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &earlier_); }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
     rlimit earlier_ {};
-    void (*earlierSignal_)(int) = SIG_DFL;
 };
 
 // The immutable attribute (chattr +i): a folder takes no new file, a file no

@@ -1,3 +1,4 @@
+#include "base/file_helpers.h"
 #include "support/private_home.h"
 #include "ui/controls/design_fonts.h"
 
@@ -7,6 +8,8 @@
 int main(int argc, char** argv)
 {
     PrivateHome home;
+    // As the program starts: a file-size limit fails a write, not the process.
+    TakeFileSizeLimitAsWriteError();
     // Test discovery runs this program outside ctest's environment too.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -96,8 +96,14 @@ void ApplyFontChoice(CoreContext& state, const std::optional<ChosenFont>& chosen
 {
     if (chosen) {
         const QString& path = state.startup.paths.FontSettingsPath;
-        SaveFontSettings(path, chosen->faceName, chosen->charset);
-        LoadFontSettings(path, state.language, [](QString&, quint8&) { return false; });
+        if (SaveFontSettings(path, chosen->faceName, chosen->charset)) {
+            LoadFontSettings(path, state.language, [](QString&, quint8&) { return false; });
+        } else {
+            // Without a file that takes it, the choice still holds for this
+            // session, as the language's does.
+            state.language.FontName = chosen->faceName;
+            state.language.FontCharset = chosen->charset;
+        }
     }
     RunLanguageChange(state, state.language.LanguageDictionary.IdLingua(), LanguageChangeOrigin::LanguageBar);
 }

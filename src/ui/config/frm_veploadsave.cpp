@@ -529,25 +529,25 @@ void FRM_VEPLoadSave::showCaption(bool offline)
 bool FRM_VEPLoadSave::postSave(const QString& path, const QString& note, const QString& suffix)
 {
     const bool offline = state_.session.SessionState == SessionStates::Offline;
-    // Online the file, note and caption change only with the request taken,
-    // so a save already running keeps its own.
+    // Online the file, note and staged caption change only with the request
+    // taken, so a save already running keeps its own; the caption names the
+    // file only once the save has written it.
     const bool posted = stageAndPost(state_.link, *state_.forms.FrmUpdate, SaveRequest, true, [&] {
         state_.requests.ConfigFileToSave = path;
         state_.configFiles.ConfigSaveNote = note;
-        state_.session.CaptionSuffix = suffix;
+        state_.session.CaptionOnSave = {path, suffix};
     });
     if (offline) {
         state_.configFiles.ConfigSaveNote = note;
-        state_.session.CaptionSuffix = suffix;
+        if (SaveMemoryToConfigurationFile(state_, path))
+            state_.session.CaptionSuffix = suffix;
         showCaption(true);
-        SaveMemoryToConfigurationFile(state_, path);
         return true;
     }
     if (!posted) {
         showBusyNotice();
         return false;
     }
-    showCaption(false);
     return true;
 }
 

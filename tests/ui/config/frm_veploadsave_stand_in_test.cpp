@@ -77,6 +77,10 @@ protected:
         openThroughTheSearchDialog(*page, chosen, path);
         ASSERT_TRUE(backOnline());
     }
+    static QString notSavedText(const QString& path)
+    {
+        return QStringLiteral("The configuration could not be saved in %1.").arg(QDir::toNativeSeparators(path));
+    }
     QStringList shownTexts() const
     {
         QStringList texts;
@@ -119,9 +123,49 @@ TEST_F(LoadSavePageOnStandIn, ASaveTheFullDiskCutsSaysItFailedAndTheEarlierFileS
     EXPECT_EQ(after, earlier);
     // Asked first whether to overwrite the earlier file.
     ASSERT_EQ(prompts.shown.size(), 2);
-    EXPECT_EQ(shownTexts().last(), state->language.LanguageDictionary.currentText(RequestFailedEntry));
+    EXPECT_EQ(shownTexts().last(), notSavedText(dataFile(QStringLiteral("ACME_Road_4_7.cmx"))));
     EXPECT_EQ(QDir(state->startup.paths.DataFolder).entryList({QStringLiteral("*.cmx")}),
               QStringList {QStringLiteral("ACME_Road_4_7.cmx")});
+}
+
+// Into a data folder that takes no file, online (the save from the ECU) and
+// offline (from memory): the box names the file that was not saved, and the
+// window keeps the name it had; a save that writes its file gives its name.
+TEST_F(LoadSavePageOnStandIn, ASaveIntoAFolderThatTakesNoFileSaysSoNamingTheFileAndTheTitleStays)
+{
+    const QString typed = dataFile(QStringLiteral("ACME_Road_4_7.cmx"));
+    const auto expectNotSaved = [&] {
+        const QString title = window->windowTitle();
+        prompts.shown.clear();
+        {
+            const Immutable dataFolder(state->startup.paths.DataFolder);
+            typeTheVehicleAndSave(*page);
+            EXPECT_TRUE(StandIn::waitForFreeMailbox(*state));
+        }
+        EXPECT_EQ(shownTexts(), QStringList {notSavedText(typed)});
+        EXPECT_EQ(window->windowTitle(), title);
+        EXPECT_FALSE(QFile::exists(typed));
+    };
+    {
+        SCOPED_TRACE("online");
+        expectNotSaved();
+    }
+
+    prompts.shown.clear();
+    QTest::mouseClick(page->CmdSave, Qt::LeftButton);
+    chosen = dataFile(QStringLiteral("ACME_Other.cmx"));
+    QTest::mouseClick(page->CmdCerca, Qt::LeftButton);
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
+    EXPECT_TRUE(prompts.shown.isEmpty()) << shownTexts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(QFile::exists(chosen));
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - [ACME_Other.cmx] "))) << window->windowTitle().toStdString();
+
+    state->session.LinkLost = 1;
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Offline; }, 10000));
+    {
+        SCOPED_TRACE("offline");
+        expectNotSaved();
+    }
 }
 
 TEST_F(LoadSavePageOnStandIn, TheSavedFileCutInsideALineIsRefusedAsDamagedAndTheEcuKeepsItsConfiguration)

@@ -217,7 +217,7 @@ TEST_F(LoadSavePage, ANamedSaveNeedsMakerAndModel)
     EXPECT_TRUE(page->CmdSave_ON->isVisible()); // the mode stays on
 }
 
-TEST_F(LoadSavePage, OnlineASaveIsPostedWithItsNameNoteAndCaption)
+TEST_F(LoadSavePage, OnlineASaveIsPostedWithItsNameNoteAndTheCaptionItWillGive)
 {
     page->CmdSave_Click();
     fill(QStringLiteral("acme"), QStringLiteral("Road"));
@@ -226,8 +226,11 @@ TEST_F(LoadSavePage, OnlineASaveIsPostedWithItsNameNoteAndCaption)
     EXPECT_EQ(state.link.PendingRequest, 8);
     EXPECT_EQ(state.requests.ConfigFileToSave, dir.path() + QStringLiteral("/acme_Road__.cmx"));
     EXPECT_EQ(state.configFiles.ConfigSaveNote, QStringLiteral("two\nlines"));
-    EXPECT_EQ(state.session.CaptionSuffix, QStringLiteral(" - [acme_Road__.cmx] "));
-    EXPECT_EQ(main.captions.last(), QStringLiteral("TORVIN OBD 6.05.02 - 09/03/2023 - [acme_Road__.cmx] "));
+    // The name waits with the file: the caption takes it once the save has written the file.
+    EXPECT_EQ(state.session.CaptionOnSave.path, state.requests.ConfigFileToSave);
+    EXPECT_EQ(state.session.CaptionOnSave.suffix, QStringLiteral(" - [acme_Road__.cmx] "));
+    EXPECT_TRUE(state.session.CaptionSuffix.isEmpty());
+    EXPECT_TRUE(main.captions.isEmpty());
     EXPECT_TRUE(page->CmdSave->isVisible());
 }
 
