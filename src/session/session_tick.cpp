@@ -325,7 +325,10 @@ void Timer1_Timer(CoreContext& state)
     // neither a connection nor a time-out's switch to offline work nor a
     // close may start under it. The flags wait until the update has ended.
     const bool updating = session.SessionState == SessionStates::FirmwareUpdate;
-    if (session.ConnectRequested == 1 && !updating)
+    // An edit being asked for goes in first: at the search's start a map
+    // write for a lost ECU fails with its box.
+    const bool valueAsked = state.startup.values.EnterValueAsked;
+    if (session.ConnectRequested == 1 && !updating && !valueAsked)
         connect(state);
     const bool chainEnds = chainEndWaits(state);
     if (session.LinkLost == 1 && !updating && !chainEnds)
