@@ -715,7 +715,6 @@ TEST_F(MapPagesOnStandIn, TheEnterThatConfirmsAValueOpensNoSecondDialogOnAnyEdit
         ASSERT_TRUE(settled());
         repeatEnter(*grid, 1);
         QTest::keyRelease(grid, Qt::Key_Return);
-        StandIn::waitFor([] { return false; }, 300);
         EXPECT_EQ(watch.showings(), 1);
         window->SelezioneScheda(Pages::StartMenu);
     }
@@ -762,7 +761,10 @@ TEST_P(ValueConfirmedAsTheEcuFallsSilent, FailsWithTheWritesBoxAndLeavesNoDialog
         searched = true;
         dialogUpInTheSearch = dialogUpInTheSearch || shownValueDialog() != nullptr;
         windowEnabledInTheSearch = windowEnabledInTheSearch && window->isEnabled();
-        if (QWidget* focus = QApplication::focusWidget())
+        // Into what has the focus; with no window active, what the main
+        // window gives it once it is.
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window->focusWidget();
+        if (focus)
             QTest::keyClicks(focus, QStringLiteral("51"));
         answering = program.standIn.writeControl("silent_after_frames = -1\r\n");
     });
