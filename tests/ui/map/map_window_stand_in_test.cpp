@@ -43,6 +43,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -738,6 +739,7 @@ TEST_P(ValueConfirmedAsTheEcuFallsSilent, FailsWithTheWritesBoxAndLeavesNoDialog
 
     MessageBoxPrompts realBoxes;
     bool dialogUpAtTheBox = false;
+    const auto noMoreRealBoxes = qScopeGuard([&] { prompts.whileShown = nullptr; });
     prompts.whileShown = [&] {
         dialogUpAtTheBox = shownValueDialog() != nullptr;
         // Its Enter: the box takes the press, the grid gets the release.
