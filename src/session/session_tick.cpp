@@ -332,7 +332,10 @@ void Timer1_Timer(CoreContext& state)
     // Asked first: a connection would stop at once on a close, or search
     // and download over the images the chain's second half was staged in.
     const bool chainEnds = chainEndWaits(state);
-    if (session.ConnectRequested == 1 && !updating && !chainEnds)
+    // An edit being asked for goes in first too: at the search's start a map
+    // write for a lost ECU fails with its box.
+    const bool valueAsked = state.startup.values.EnterValueAsked;
+    if (session.ConnectRequested == 1 && !updating && !chainEnds && !valueAsked)
         connect(state);
     if (session.LinkLost == 1 && !updating && !chainEnds)
         goOffline(state);

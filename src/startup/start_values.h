@@ -36,4 +36,9 @@ struct StartValues {
     // The value-entry dialog's results: 0 cancelled, 1 add, 2 percent, 3 absolute.
     std::int32_t EnterValueMode = 0;
     float EnterValueAmount = 0.0f;
+    // Up from the dialog's showing until its caller has the answer, which it
+    // posts before any event runs: a connection waits meanwhile, so that its
+    // search never runs inside the dialog's wait, with the dialog up and dead
+    // and the answer posted to whatever ECU the search then finds.
+    bool EnterValueAsked = false;
 };

@@ -682,7 +682,8 @@ void FRM_VEPCommutazione::endStepping()
 void FRM_VEPCommutazione::gridKeyRelease(const QKeyEvent& key)
 {
     endStepping();
-    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+    const bool seen = gridPress_.take(key);
+    if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && seen)
         enterCellValue();
 }
 
@@ -1006,6 +1007,7 @@ void FRM_VEPCommutazione::keyReleaseEvent(QKeyEvent* event)
 bool FRM_VEPCommutazione::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == GrdTemp) {
+        gridPress_.watch(*event);
         if (event->type() == QEvent::KeyPress && gridKeyPress(*static_cast<QKeyEvent*>(event)))
             return true;
         if (event->type() == QEvent::FocusOut)

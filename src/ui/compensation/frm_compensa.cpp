@@ -861,12 +861,12 @@ bool FrmCompensa::gridKeyDown(CompTable t, int virtualKey, Qt::KeyboardModifiers
     return true;
 }
 
-void FrmCompensa::gridKeyUp(CompTable t, int virtualKey, bool autoRepeat)
+void FrmCompensa::gridKeyUp(CompTable t, const QKeyEvent& release)
 {
-    if (autoRepeat)
+    if (release.isAutoRepeat())
         return;
     hold_.release();
-    if (virtualKey == 13 && checkAdaptivity())
+    if (designKeyCode(release) == 13 && gridPress_.take(release) && checkAdaptivity())
         enterValue(t);
 }
 
@@ -911,17 +911,19 @@ bool FrmCompensa::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn: MarkEditCell(*t); break;
     case QEvent::FocusOut:
         hold_.interrupt();
+        gridPress_.forget();
         UnmarkEditCell(*t);
         break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        gridPress_.note(*key);
         if (gridKeyDown(*t, designKeyCode(*key), key->modifiers()))
             return true;
         break;
     }
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);
-        gridKeyUp(*t, designKeyCode(*key), key->isAutoRepeat());
+        gridKeyUp(*t, *key);
         return compStepDirection(designKeyCode(*key)) != 0 || designKeyCode(*key) == 13;
     }
     default: break;

@@ -7,6 +7,7 @@
 #include "forms/frm_compensa_ops.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/seen_press.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <array>
@@ -15,6 +16,7 @@
 
 class GridAdapter;
 class QComboBox;
+class QKeyEvent;
 class QSlider;
 class QTableWidget;
 class QToolButton;
@@ -69,7 +71,7 @@ public:
     void MarkEditCell(CompTable table);
     void UnmarkEditCell(CompTable table);
     bool gridKeyDown(CompTable table, int virtualKey, Qt::KeyboardModifiers modifiers);
-    void gridKeyUp(CompTable table, int virtualKey, bool autoRepeat);
+    void gridKeyUp(CompTable table, const QKeyEvent& release);
 
     FlexGrid& grid(CompTable table) const;
     QTableWidget* table(CompTable table) const { return tables_[compIndex(table)]; }
@@ -174,5 +176,6 @@ private:
     std::array<LvButton*, CompTableCount> boxes_ {};
     std::array<QWidget*, CompTableCount> markers_ {};
     CompensationKeyHold hold_;
+    SeenPress gridPress_;
     CompensationMarks marks_;
 };

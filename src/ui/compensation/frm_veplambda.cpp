@@ -582,12 +582,13 @@ bool FRM_VEPLambda::gridKeyDown(QTableWidget* grid, int virtualKey, Qt::Keyboard
     return true;
 }
 
-void FRM_VEPLambda::gridKeyUp(QTableWidget* grid, int virtualKey, bool autoRepeat)
+void FRM_VEPLambda::gridKeyUp(QTableWidget* grid, const QKeyEvent& release)
 {
-    if (autoRepeat)
+    if (release.isAutoRepeat())
         return;
     hold_.release();
-    if (grid == GrdEmul && virtualKey == 13 && state_.link.PendingRequest == 0)
+    if (grid == GrdEmul && designKeyCode(release) == 13 && gridPress_.take(release)
+        && state_.link.PendingRequest == 0)
         enterValue();
 }
 
@@ -698,10 +699,12 @@ bool FRM_VEPLambda::eventFilter(QObject* watched, QEvent* event)
         case QEvent::FocusIn: markCurrentCell(grid); break;
         case QEvent::FocusOut:
             hold_.interrupt();
+            gridPress_.forget();
             unmarkGridCells(grid);
             break;
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
+            gridPress_.note(*key);
             if (gridKeyDown(grid, designKeyCode(*key), key->modifiers()))
                 return true;
             break;
@@ -709,7 +712,7 @@ bool FRM_VEPLambda::eventFilter(QObject* watched, QEvent* event)
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);
             const int vb = designKeyCode(*key);
-            gridKeyUp(grid, vb, key->isAutoRepeat());
+            gridKeyUp(grid, *key);
             if (compStepDirection(vb) != 0 || vb == 13)
                 return true;
             break;

@@ -6,11 +6,13 @@
 #include "pages/compensation/lambda_settings.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/seen_press.h"
 
 #include <array>
 #include <memory>
 
 class GridAdapter;
+class QKeyEvent;
 class QTableWidget;
 struct LambdaPick;
 struct ProgramState;
@@ -45,7 +47,7 @@ public:
 
     // The grids' keys in the design's key codes; true when the key is taken.
     bool gridKeyDown(QTableWidget* grid, int virtualKey, Qt::KeyboardModifiers modifiers);
-    void gridKeyUp(QTableWidget* grid, int virtualKey, bool autoRepeat);
+    void gridKeyUp(QTableWidget* grid, const QKeyEvent& release);
     // Enter in a level box.
     void confirmLevel(QLineEdit* box);
 
@@ -135,6 +137,7 @@ private:
     std::unique_ptr<GridAdapter> cells_;
     std::array<QLineEdit*, 4> levels_ {}; // front high, front low, rear high, rear low
     CompensationKeyHold hold_;
+    SeenPress gridPress_;
     LambdaMarks marks_ {};
     QString tableTag_ = QStringLiteral("0");
     bool repaintingCells_ = false;

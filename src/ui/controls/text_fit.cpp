@@ -3,6 +3,7 @@
 #include "ui/controls/lv_button.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <algorithm>
 #include <QCheckBox>
 #include <QFontMetricsF>
@@ -349,4 +350,12 @@ void refitFormTexts(QWidget& form)
         if (fitStateOf(control).designText)
             fitControlText(control);
     }
+}
+
+int titleFitWidth(const QString& title)
+{
+    constexpr int TitleBarAllowancePixels = 110;
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    return QFontMetrics(titleFont).horizontalAdvance(title) + TitleBarAllowancePixels;
 }

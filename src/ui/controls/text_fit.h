@@ -45,6 +45,10 @@ void refitFormTexts(QWidget& form);
 // The text a control was given before fitting (it may show it elided).
 QString designTextOf(const QWidget* control);
 
+// The width a window needs to show its whole title beside the title bar's
+// icon and buttons (the title drawn bold in the application's font).
+int titleFitWidth(const QString& title);
+
 // Sets a control's design text and font, then fits them.
 void setFittedText(QWidget* control, const QString& text);
 

@@ -320,7 +320,7 @@ void FrmMatrix::pasteClipboard()
 
 bool FrmMatrix::eventFilter(QObject* watched, QEvent* event)
 {
-    if (const QKeyEvent* key = gridKeyRelease(watched, GrdInj, event);
+    if (const QKeyEvent* key = gridKeyRelease(watched, GrdInj, event, gridPress_);
         key && handleGridKey(*key, *grid_, [this] { pasteClipboard(); }, [this] { enterValue(); }))
         return true;
     return DesignForm::eventFilter(watched, event);

@@ -5,6 +5,7 @@
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
+#include "ui/controls/seen_press.h"
 
 #include <memory>
 
@@ -88,4 +89,5 @@ private:
     bool placingGrid_ = false;
     // The key that started a write gets the focus back when it is done.
     LvButton* pressedKey_ = nullptr;
+    SeenPress gridPress_;
 };

@@ -624,7 +624,7 @@ void FRM_VEPCarburazione::switchToLine()
 
 bool FRM_VEPCarburazione::eventFilter(QObject* watched, QEvent* event)
 {
-    if (const QKeyEvent* key = gridKeyRelease(watched, GrdSmall, event);
+    if (const QKeyEvent* key = gridKeyRelease(watched, GrdSmall, event, gridPress_);
         key && handleGridKey(*key, grid_, [this] { pasteClipboard(); }, [this] { enterValue(); }))
         return true;
     if (watched == txtValEasy && event->type() == QEvent::FocusIn)

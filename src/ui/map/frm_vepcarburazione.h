@@ -5,6 +5,7 @@
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
+#include "ui/controls/seen_press.h"
 
 
 class LvButton;
@@ -122,4 +123,5 @@ private:
     bool layingOut_ = false;
     bool painting_ = false;
     LvButton* pressedKey_ = nullptr;
+    SeenPress gridPress_;
 };

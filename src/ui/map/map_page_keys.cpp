@@ -6,6 +6,7 @@
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/grid_selection.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/seen_press.h"
 #include "ui/startup/frm_enter_value.h"
 #include "forms/frm_compensa_ops.h"
 #include "forms/mdi_frm_ops.h"
@@ -13,11 +14,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-
-namespace {
-
-
-} // namespace
 
 void setEditKeysEnabled(const MapEditKeys& keys, bool enabled)
 {
@@ -67,12 +63,15 @@ bool handleGridKey(const QKeyEvent& key, const GridAdapter& grid, const std::fun
     return false;
 }
 
-const QKeyEvent* gridKeyRelease(const QObject* watched, const QObject* grid, const QEvent* event)
+const QKeyEvent* gridKeyRelease(const QObject* watched, const QObject* grid, const QEvent* event, SeenPress& seen)
 {
-    if (watched != grid || event->type() != QEvent::KeyRelease)
+    if (watched != grid)
+        return nullptr;
+    seen.watch(*event);
+    if (event->type() != QEvent::KeyRelease)
         return nullptr;
     const auto* key = static_cast<const QKeyEvent*>(event);
-    return key->isAutoRepeat() ? nullptr : key;
+    return seen.take(*key) ? key : nullptr;
 }
 
 void openCompensationPage(ProgramState& state, qint32 view)

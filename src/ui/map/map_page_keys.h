@@ -10,6 +10,7 @@ class QEvent;
 class QKeyEvent;
 class QObject;
 class QWidget;
+class SeenPress;
 struct ProgramState;
 
 // What the two map pages share around their grid: the clipboard and value
@@ -37,8 +38,10 @@ void copyGridSelection(const GridAdapter& grid);
 bool handleGridKey(const QKeyEvent& key, const GridAdapter& grid, const std::function<void()>& paste,
                    const std::function<void()>& enter);
 
-// The key released on the grid (not a repeat), or null for any other event.
-const QKeyEvent* gridKeyRelease(const QObject* watched, const QObject* grid, const QEvent* event);
+// The key released on the grid whose press the grid saw (`seen` watches the
+// grid's events), or null for any other event: the Enter that confirmed the
+// value dialog or closed a message box opens nothing where it is let go.
+const QKeyEvent* gridKeyRelease(const QObject* watched, const QObject* grid, const QEvent* event, SeenPress& seen);
 
 // Opens the compensation tables on the given view, coming back to this page.
 void openCompensationPage(ProgramState& state, qint32 view);

@@ -5,12 +5,11 @@
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QWindow>
 
 namespace {
@@ -22,9 +21,6 @@ constexpr TwipsSize DesignSize {3990, 2625};
 const QString ComicSans = QStringLiteral("Comic Sans MS");
 // Whole points: the dialog has always drawn its 9.75-point design at 9.
 constexpr double DialogFontPoints = 9;
-// Beside its title the window manager draws the icon and the title bar's
-// buttons.
-constexpr int TitleBarAllowancePixels = 110;
 
 bool isEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -119,9 +115,7 @@ void FrmEnterValue::load()
 
 void FrmEnterValue::fitWidthToTitle()
 {
-    QFont titleFont = QApplication::font();
-    titleFont.setBold(true);
-    const int wanted = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + TitleBarAllowancePixels;
+    const int wanted = titleFitWidth(windowTitle());
     if (wanted <= width())
         return;
     const double widthRatio = double(wanted) / width();
@@ -163,17 +157,8 @@ EnterValueOption FrmEnterValue::selectedOption() const
 
 void FrmEnterValue::notePress(const QKeyEvent& key)
 {
-    const bool actsOnRelease = key.key() == Qt::Key_Escape || isEnterKey(key.key());
-    if (actsOnRelease && !key.isAutoRepeat())
-        pressedKey_ = key.key();
-}
-
-bool FrmEnterValue::takeSeenPress(const QKeyEvent& key)
-{
-    const bool seen = pressedKey_ == key.key();
-    if (seen)
-        pressedKey_ = 0;
-    return seen;
+    if (key.key() == Qt::Key_Escape || isEnterKey(key.key()))
+        seenPress_.note(key);
 }
 
 bool FrmEnterValue::eventFilter(QObject* watched, QEvent* event)
@@ -181,8 +166,11 @@ bool FrmEnterValue::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && watched == txtValue_) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (isEnterKey(key->key())) {
-            pressedKey_ = 0; // acted on here, at the press
-            confirm();
+            // Acted on here, at the press; a held Enter's repeats confirm
+            // nothing, not even the "0" a refusal left.
+            seenPress_.forget();
+            if (!key->isAutoRepeat())
+                confirm();
             return true;
         }
         notePress(*key);
@@ -207,7 +195,7 @@ bool FrmEnterValue::eventFilter(QObject* watched, QEvent* event)
         const bool acts = key->key() == Qt::Key_Escape || (onOption && isEnterKey(key->key()));
         if (!acts)
             return QDialog::eventFilter(watched, event);
-        if (!takeSeenPress(*key))
+        if (!seenPress_.take(*key))
             return true;
         if (key->key() == Qt::Key_Escape)
             cancel();
@@ -227,7 +215,7 @@ void FrmEnterValue::keyPressEvent(QKeyEvent* event)
 void FrmEnterValue::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
-        if (takeSeenPress(*event))
+        if (seenPress_.take(*event))
             cancel();
         return;
     }
@@ -275,6 +263,7 @@ void FrmEnterValue::confirm()
 bool RunEnterValueDialog(FrmEnterValue& dialog, ProgramState& state, QWidget& mainWindow,
                          const EnterValueLimits& limits)
 {
+    const QScopedValueRollback asked(state.startup.values.EnterValueAsked, true);
     dialog.CloseMe = false;
     dialog.SistemaSoglie(limits.MaxAdd, limits.MinAdd, limits.MaxPerc, limits.MinPerc, limits.MaxAbs,
                          limits.MinAbs);

@@ -2,6 +2,7 @@
 
 #include "startup/enter_value.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/seen_press.h"
 
 #include <QDialog>
 #include <QList>
@@ -51,7 +52,6 @@ private:
     void cancel();
     void fitWidthToTitle();
     void notePress(const QKeyEvent& key);
-    bool takeSeenPress(const QKeyEvent& key);
     EnterValueOption selectedOption() const;
 
     ProgramState& state_;
@@ -61,7 +61,7 @@ private:
     QString rememberedText_ = QStringLiteral("0");
     // Enter and Esc act on their release, and only when the dialog saw their
     // press: the Enter that closes a message box confirms nothing here.
-    int pressedKey_ = 0;
+    SeenPress seenPress_;
     DesignLayout layout_;
     QLineEdit* txtValue_ = nullptr;
     QList<QRadioButton*> optTipoOper_;

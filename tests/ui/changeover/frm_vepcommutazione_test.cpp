@@ -285,6 +285,7 @@ TEST_F(ChangeoverPageTest, EnterAppliesThePercentToTheCell)
             QApplication::sendEvent(dialog->TxtValue(), &enter);
         }
     });
+    key(*page->GrdTemp, QEvent::KeyPress, Qt::Key_Return);
     key(*page->GrdTemp, QEvent::KeyRelease, Qt::Key_Return);
     EXPECT_EQ(page->grid().TextMatrix(1, 2), "22");
     EXPECT_EQ(state.link.PendingRequest, 14);

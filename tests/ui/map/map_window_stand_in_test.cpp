@@ -19,6 +19,8 @@
 #include "support/ecu_read_back.h"
 #include "support/stand_in_window.h"
 #include "ui/changeover/frm_vepcommutazione.h"
+#include "ui/compensation/frm_compensa.h"
+#include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_changeaxis.h"
 #include "ui/map/frm_matrix.h"
@@ -29,7 +31,10 @@
 #include "ui/menu/frm_veplanguage.h"
 #include "ui/menu/frm_vepmenu.h"
 #include "ui/startup/frm_enter_value.h"
+#include "ui/message_box_prompts.h"
 #include "forms/frm_expert_ops.h"
+#include "forms/param_top_bar_ops.h"
+#include "ui/map/map_page_keys.h"
 #include "ui/settings/frm_misc.h"
 #include "ui/shell/frm_vepmenutopex.h"
 
@@ -39,6 +44,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -93,12 +99,13 @@ QByteArray risingMapImage()
 
 class MapPagesOnStandIn : public StandInWindowTest {
 protected:
-    void start(const QByteArray& startImage = {}, const QByteArray& moreSettings = {})
+    void start(const QByteArray& startImage = {}, const QByteArray& moreSettings = {},
+               const Edition& edition = makeFirstEdition())
     {
         QByteArray settings = "[engine]\r\nkey = 0\r\nengine = 0\r\n" + moreSettings;
         if (!startImage.isEmpty())
             settings += "[ecu]\r\nstart_image = " + scratch.writeBytes("start.xmx", startImage).toLocal8Bit() + "\r\n";
-        ASSERT_NO_FATAL_FAILURE(startProgram(makeFirstEdition(), settings));
+        ASSERT_NO_FATAL_FAILURE(startProgram(edition, settings));
         ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
         matrix = dynamic_cast<FrmMatrix*>(state->forms.FrmMatrix);
         line = dynamic_cast<FrmRetta*>(state->forms.FrmRetta);
@@ -654,6 +661,204 @@ TEST_F(MapPagesOnStandIn, AfterALoadTheEcuCutWithARefusalTheNextCellEditLeavesIt
     EXPECT_EQ(changedCells(state->map.FuelMap, ecuFuelMap(*state)), "");
     EXPECT_NE(changedCells(before, state->map.FuelMap), "") << "the file's map went in";
 }
+
+// A held Enter's repeats, each a release and a press marked as repeated, as
+// the keyboard sends them.
+void repeatEnter(QWidget& target, int repeats)
+{
+    for (int i = 0; i < repeats; ++i) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(&target, &release);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(&target, &press);
+    }
+}
+
+// Each time the value dialog comes up: the first time `first` runs in it, any
+// later time it is counted and left with Esc.
+class ValueDialogWatch final : public QObject {
+public:
+    explicit ValueDialogWatch(std::function<void(FrmEnterValue&)> first) : first_(std::move(first))
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+    int showings() const { return showings_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<FrmEnterValue*>(watched);
+        if (dialog && event->type() == QEvent::Show) {
+            const bool first = ++showings_ == 1;
+            QTimer::singleShot(0, dialog, [this, dialog, first] {
+                if (first)
+                    first_(*dialog);
+                else
+                    QTest::keyClick(dialog->TxtValue(), Qt::Key_Escape);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(FrmEnterValue&)> first_;
+    int showings_ = 0;
+};
+
+// Enter on each editor's grid opens the value dialog; the installer types 5
+// and confirms with an Enter held a little longer, so that its repeats and its
+// release land on the grid once the dialog has gone and the edit is written:
+// one keystroke, one dialog.
+TEST_F(MapPagesOnStandIn, TheEnterThatConfirmsAValueOpensNoSecondDialogOnAnyEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    logInAtTheFullLevel();
+    auto* simplified = dynamic_cast<FRM_VEPCarburazione*>(state->forms.FRM_VEPCarburazione);
+    auto* compensation = dynamic_cast<FrmCompensa*>(state->forms.FrmCompensa);
+    auto* lambda = dynamic_cast<FRM_VEPLambda*>(state->forms.FRM_VEPLambda);
+    ASSERT_TRUE(simplified && compensation && lambda);
+    const struct {
+        const char* editor;
+        std::function<QTableWidget*()> open;
+    } editors[] = {
+        {"full map", [&] { window->SelezioneScheda(Pages::FullMap); return matrix->GrdInj; }},
+        {"simplified map", [&] { window->SelezioneScheda(Pages::SimplifiedMap); return simplified->GrdSmall; }},
+        {"compensation",
+         [&] {
+             window->SelezioneScheda(Pages::FullMap);
+             openCompensationPage(*state, 0);
+             return compensation->table(CompTable::GasTemperature);
+         }},
+        {"lambda emulation",
+         [&] {
+             window->SelezioneScheda(Pages::StartMenu);
+             state->forms.ParamTopBar->BUT_Menu_Click(4);
+             if (!lambda->GrdEmul->isEnabled()) {
+                 lambda->CmbAbilEmula->setFocus();
+                 QTest::keyClick(lambda->CmbAbilEmula, Qt::Key_Down);
+                 StandIn::waitForFreeMailbox(*state);
+             }
+             return lambda->GrdEmul;
+         }},
+        {"changeover delays",
+         [&] {
+             window->SelezioneScheda(Pages::StartMenu);
+             window->SelezioneScheda(Pages::Changeover);
+             changeover->CmdSwtchRitardo_Click();
+             return changeover->GrdTemp;
+         }},
+    };
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.editor);
+        ASSERT_TRUE(settled());
+        QTableWidget* grid = e.open();
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(grid->isVisible() && grid->isEnabled());
+        grid->setFocus();
+        grid->setCurrentCell(1, 1);
+        bool confirmed = false;
+        ValueDialogWatch watch([&](FrmEnterValue& dialog) {
+            QTest::keyClicks(dialog.TxtValue(), QStringLiteral("5"));
+            QTest::keyPress(dialog.TxtValue(), Qt::Key_Return);
+            confirmed = dialog.CloseMe;
+        });
+        QTest::keyClick(grid, Qt::Key_Return);
+        ASSERT_TRUE(confirmed);
+        // Held until the edit's write has run.
+        repeatEnter(*grid, 3);
+        ASSERT_TRUE(settled());
+        repeatEnter(*grid, 1);
+        QTest::keyRelease(grid, Qt::Key_Return);
+        EXPECT_EQ(watch.showings(), 1);
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
+// The ECU falls silent while the value dialog is up, 5 typed in it; the
+// installer confirms once the program has found it silent. The dialog goes
+// as at any confirm, before the search, whose window stays usable; the cell's
+// write fails with its box, which the installer closes with Enter; what he
+// types during the search goes nowhere, and the ECU found again keeps its map.
+class ValueConfirmedAsTheEcuFallsSilent : public MapPagesOnStandIn, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ValueConfirmedAsTheEcuFallsSilent, FailsWithTheWritesBoxAndLeavesNoDialogUp)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->SelezioneScheda(Pages::FullMap);
+    ASSERT_TRUE(settled());
+    const QByteArray before = state->map.FuelMap;
+    clickCell(5, 6);
+    const qsizetype boxes = prompts.shown.size();
+
+    MessageBoxPrompts realBoxes;
+    bool dialogUpAtTheBox = false;
+    const auto noMoreRealBoxes = qScopeGuard([&] { prompts.whileShown = nullptr; });
+    prompts.whileShown = [&] {
+        dialogUpAtTheBox = shownValueDialog() != nullptr;
+        // Its Enter: the box takes the press, the grid gets the release.
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                QTest::keyPress(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        });
+        const RecordingPrompts::Shown& box = prompts.shown.last();
+        realBoxes.showMessage(box.title, box.text, box.icon, box.buttons);
+        QTimer::singleShot(0, matrix->GrdInj, [this] { QTest::keyRelease(matrix->GrdInj, Qt::Key_Return); });
+    };
+    bool searched = false;
+    bool dialogUpInTheSearch = false;
+    bool windowEnabledInTheSearch = true;
+    bool answering = false;
+    QTimer installer;
+    installer.setInterval(10);
+    QObject::connect(&installer, &QTimer::timeout, [&] {
+        if (answering || state->session.SessionState != SessionStates::Connecting)
+            return;
+        searched = true;
+        dialogUpInTheSearch = dialogUpInTheSearch || shownValueDialog() != nullptr;
+        windowEnabledInTheSearch = windowEnabledInTheSearch && window->isEnabled();
+        // Into what has the focus; with no window active, what the main
+        // window gives it once it is.
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window->focusWidget();
+        if (focus)
+            QTest::keyClicks(focus, QStringLiteral("51"));
+        answering = program.standIn.writeControl("silent_after_frames = -1\r\n");
+    });
+    installer.start();
+
+    bool lostFound = false;
+    ValueDialogWatch watch([&](FrmEnterValue& dialog) {
+        QTest::keyClicks(dialog.TxtValue(), QStringLiteral("5"));
+        ASSERT_TRUE(program.standIn.writeControl("silent_after_frames = 0\r\n"));
+        lostFound = StandIn::waitFor(
+            [&] {
+                return state->session.ConnectRequested == 1 && state->session.SessionState == SessionStates::Online;
+            },
+            20000);
+        QTest::keyClick(dialog.TxtValue(), Qt::Key_Return);
+    });
+    matrix->GrdInj->setFocus();
+    QTest::keyClick(matrix->GrdInj, Qt::Key_Return);
+    ASSERT_TRUE(lostFound);
+    ASSERT_TRUE(StandIn::waitFor([&] { return answering; }, 30000));
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    installer.stop();
+    ASSERT_TRUE(settled());
+
+    EXPECT_TRUE(searched);
+    EXPECT_FALSE(dialogUpInTheSearch) << "the value dialog stayed up through the search";
+    EXPECT_TRUE(windowEnabledInTheSearch) << "the window stayed disabled through the search";
+    EXPECT_EQ(watch.showings(), 1);
+    EXPECT_EQ(shownValueDialog(), nullptr);
+    EXPECT_EQ(prompts.shown.size(), boxes + 1);
+    if (prompts.shown.size() > boxes)
+        EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(29));
+    EXPECT_FALSE(dialogUpAtTheBox);
+    EXPECT_EQ(changedCells(before, state->map.FuelMap), "");
+    EXPECT_EQ(changedCells(before, ecuFuelMap(*state)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEditions, ValueConfirmedAsTheEcuFallsSilent, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Second" : "First"; });
 
 INSTANTIATE_TEST_SUITE_P(
     AxesWrite, FailedAxesWrite,

@@ -45,8 +45,11 @@ QImage render(QWidget& widget, const QString& name)
     return image;
 }
 
-void keyUp(QWidget& w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// The page acts on a key's release, once it saw its press.
+void keyStroke(QWidget& w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QApplication::sendEvent(&w, &release);
 }
@@ -198,7 +201,7 @@ TEST_F(MatrixPage, CursorAndBarFollowTheLiveValues)
 TEST_F(MatrixPage, ClipboardKeysCopyTheSelectionAndPasteAtTheCurrentCell)
 {
     page->grid().setSelection(1, 1, 2, 2);
-    keyUp(*page->GrdInj, Qt::Key_C, Qt::ControlModifier);
+    keyStroke(*page->GrdInj, Qt::Key_C, Qt::ControlModifier);
     const QString expected = QStringLiteral("\t%1\t%2\r\n%3\t%4\t%5\r\n%6\t%7\t%8\t")
                                  .arg(cell(0, 1), cell(0, 2), cell(1, 0), cell(1, 1), cell(1, 2), cell(2, 0),
                                       cell(2, 1), cell(2, 2));
@@ -206,12 +209,12 @@ TEST_F(MatrixPage, ClipboardKeysCopyTheSelectionAndPasteAtTheCurrentCell)
 
     QApplication::clipboard()->setText(QStringLiteral("5\t300\r\nabc\t-7"));
     page->grid().setSelection(22, 24, 22, 24);
-    keyUp(*page->GrdInj, Qt::Key_V, Qt::ControlModifier);
+    keyStroke(*page->GrdInj, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(mapCell(22, 24), 5);
     EXPECT_EQ(state.link.PendingRequest, 11);
 
     state.link.PendingRequest = 0;
-    keyUp(*page->GrdInj, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier); // not exactly Ctrl
+    keyStroke(*page->GrdInj, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier); // not exactly Ctrl
     EXPECT_EQ(state.link.PendingRequest, 0);
 }
 
@@ -224,7 +227,7 @@ TEST_F(MatrixPage, EnterThenEscapeWritesNothing)
             if (auto* dialog = qobject_cast<FrmEnterValue*>(w); dialog && dialog->isVisible())
                 QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    keyUp(*page->GrdInj, Qt::Key_Return);
+    keyStroke(*page->GrdInj, Qt::Key_Return);
     EXPECT_EQ(state.map.FuelMap, map);
     EXPECT_EQ(state.link.PendingRequest, 0);
     EXPECT_EQ(state.map.FuelMapUndoValid, 1); // the entry took its snapshot
@@ -243,7 +246,7 @@ TEST_F(MatrixPage, EnterWhileARequestRunsOpensNoDialog)
             }
     });
     const QByteArray map = state.map.FuelMap;
-    keyUp(*page->GrdInj, Qt::Key_Return);
+    keyStroke(*page->GrdInj, Qt::Key_Return);
     clock.pumpEvents(100);
     QApplication::processEvents();
     EXPECT_FALSE(opened);
@@ -267,7 +270,7 @@ TEST_F(MatrixPage, EnteredValueIsAppliedToTheCellsSelectedBeforeTheDialog)
             QApplication::sendEvent(dialog->TxtValue(), &enter);
         }
     });
-    keyUp(*page->GrdInj, Qt::Key_Return);
+    keyStroke(*page->GrdInj, Qt::Key_Return);
     EXPECT_EQ(cell(4, 4), QStringLiteral("12.5"));
     EXPECT_EQ(mapCell(4, 4), 12);
     EXPECT_EQ(state.link.PendingRequest, 11);
@@ -275,8 +278,8 @@ TEST_F(MatrixPage, EnteredValueIsAppliedToTheCellsSelectedBeforeTheDialog)
 
 TEST_F(MatrixPage, EscapeOpensTheStartMenuAndTheTablesKeyThePopUp)
 {
-    keyUp(*page, Qt::Key_Escape);
-    keyUp(*page->GrdInj, Qt::Key_Escape);
+    keyStroke(*page, Qt::Key_Escape);
+    keyStroke(*page->GrdInj, Qt::Key_Escape);
     state.shell.CurrentPage = 12;
     page->CmdTableComp->click();
     EXPECT_EQ(mainWindow.pages, (QList<int> {16, 16, 8}));

@@ -36,14 +36,17 @@ namespace {
 // value-entry marker and its three captions.
 class StartWindowsTest : public ::testing::Test, protected TestProgram {
 protected:
+    explicit StartWindowsTest(Edition programEdition = makeFirstEdition()) : TestProgram(std::move(programEdition)) {}
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    void loadDictionary(const QStringList& languages, const char* current = "0")
+    // Entry 2 of language i is invalidTexts[i] where given.
+    void loadDictionary(const QStringList& languages, const char* current = "0", const QStringList& invalidTexts = {})
     {
         QByteArray diz;
         for (const QString& name : languages) {
+            const QString invalid = invalidTexts.value(languages.indexOf(name), name + QStringLiteral(" invalid"));
             diz += "###\r\n#" + name.toLatin1() + "&1&" + name.left(2).toUpper().toLatin1() + "\r\n";
-            diz += "TORVIN OBD\r\n~\r\n" + name.toLatin1() + " invalid\r\n";
+            diz += "TORVIN OBD\r\n~\r\n" + invalid.toLatin1() + "\r\n";
             for (int e = 3; e <= 8; ++e)
                 diz += name.toLatin1() + " limit " + QByteArray::number(e) + "\r\n";
             diz += "[Frm_EnterValue]\r\n" + name.toLatin1() + " add\r\n" + name.toLatin1() + " percent\r\n"
@@ -305,6 +308,108 @@ TEST_F(EnterValueTest, TheEnterThatClosesTheRefusalBoxConfirmsNothing)
     EXPECT_EQ(state.startup.values.EnterValueMode, 3);
     EXPECT_FLOAT_EQ(state.startup.values.EnterValueAmount, 12.0f);
 }
+
+// A held Enter is its press and then its repeats, each a release and a press
+// marked as repeated, as the keyboard sends them.
+void repeatEnter(QWidget& target, int repeats)
+{
+    for (int i = 0; i < repeats; ++i) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(&target, &release);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(&target, &press);
+    }
+}
+
+QWidget& keyTargetOf(QWidget& window) { return window.focusWidget() ? *window.focusWidget() : window; }
+
+// The installer holds Enter on a number the limits refuse: its press shows
+// the refusal box, whose button its repeats do not press; the new press that
+// closes the box is held too, and its repeats confirm nothing, not even the
+// "0" the refusal left.
+TEST_F(EnterValueTest, AHeldEnterConfirmsOnlyAtItsPress)
+{
+    MessageBoxPrompts boxes;
+    bool boxStayedThroughTheRepeats = false;
+    prompts.whileShown = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QWidget& key = keyTargetOf(*box);
+            repeatEnter(key, 3);
+            boxStayedThroughTheRepeats = box->isVisible();
+            QTest::keyRelease(&key, Qt::Key_Return);
+            if (box->isVisible())
+                QTest::keyPress(&key, Qt::Key_Return);
+        });
+        const RecordingPrompts::Shown& box = prompts.shown.last();
+        boxes.showMessage(box.title, box.text, box.icon, box.buttons);
+    };
+    dialog->OptTipoOper(2)->setChecked(true);
+    type(QStringLiteral("300"));
+    QTest::keyPress(dialog->TxtValue(), Qt::Key_Return);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, "Deutsch limit 7 254");
+    EXPECT_TRUE(boxStayedThroughTheRepeats) << "a repeat of the Enter that showed the refusal box closed it";
+
+    repeatEnter(*dialog->TxtValue(), 3);
+    QTest::keyRelease(dialog->TxtValue(), Qt::Key_Return);
+    EXPECT_FALSE(dialog->CloseMe);
+    EXPECT_EQ(state.startup.values.EnterValueMode, 0);
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(dialog->TxtValue()->text(), "0");
+
+    type(QStringLiteral("12"));
+    enter();
+    EXPECT_TRUE(dialog->CloseMe);
+    EXPECT_EQ(state.startup.values.EnterValueMode, 3);
+    EXPECT_FLOAT_EQ(state.startup.values.EnterValueAmount, 12.0f);
+}
+
+// The refusal box of either edition, in either language, as the program shows it.
+class RefusalBoxTest : public StartWindowsTest, public ::testing::WithParamInterface<bool> {
+protected:
+    RefusalBoxTest() : StartWindowsTest(GetParam() ? makeSecondEdition() : makeFirstEdition()) {}
+};
+
+TEST_P(RefusalBoxTest, IsWideEnoughForItsTitle)
+{
+    QWidget main;
+    main.show();
+    MessageBoxPrompts boxes;
+    QString title;
+    int width = 0;
+    prompts.whileShown = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            width = box->width();
+            QTest::keyClick(&keyTargetOf(*box), Qt::Key_Return);
+        });
+        const RecordingPrompts::Shown& box = prompts.shown.last();
+        boxes.showMessage(box.title, box.text, box.icon, box.buttons);
+    };
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    for (const char* language : {"0", "1"}) {
+        SCOPED_TRACE(language);
+        loadDictionary({QStringLiteral("English"), QStringLiteral("Deutsch")}, language,
+                       {QStringLiteral("Invalid number"), QStringLiteral("Ungültige Zahl")});
+        FrmEnterValue dialog(state, &main);
+        dialog.SistemaSoglie(100, -100, 50, -50, 254, 0);
+        dialog.ShowDialog();
+        QTest::keyClicks(dialog.TxtValue(), QStringLiteral("-"));
+        QTest::keyClick(dialog.TxtValue(), Qt::Key_Return);
+        ASSERT_EQ(prompts.shown.last().text, language[0] == '0' ? "Invalid number" : "Ungültige Zahl");
+        EXPECT_EQ(title, edition.windowTitle);
+        // Beside the title bar's icon and buttons.
+        EXPECT_GE(width - QFontMetrics(titleFont).horizontalAdvance(title), 100) << title.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEditions, RefusalBoxTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Second" : "First"; });
 
 TEST_F(EnterValueTest, PastedTextThatIsNoNumberIsRefused)
 {
