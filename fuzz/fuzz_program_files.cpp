@@ -122,28 +122,35 @@ QByteArray scrambled(const QByteArray& plain)
     return file + "\r\n" + encode(plain.mid(start));
 }
 
+// The feature check reads only the dictionary's path and the clock and
+// prompts of the state, so one state serves every input.
+ProgramState& featureState()
+{
+    static FakeClock clock;
+    static SilentPrompts prompts;
+    static ProgramState state(fuzz::sampleEdition(), clock, prompts);
+    return state;
+}
+
+// The dictionary as the input has it, or (as its last byte says) the same
+// lines in the scrambled form: the file's feature check agrees with its lines.
 void checkFeatures(const QByteArray& bytes)
 {
-    FakeClock clock;
-    SilentPrompts prompts;
-    ProgramState state(fuzz::sampleEdition(), clock, prompts);
+    ProgramState& state = featureState();
     FuzzedDataProvider in(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    const bool scrambledCopy = in.ConsumeBool();
     const QByteArray identification = fuzz::consumeBytes(in, 64);
     const std::string rest = in.ConsumeRemainingBytesAsString();
     const QByteArray dictionary(rest.data(), qsizetype(rest.size()));
     const QStringList lines = fuzz::linesOf(dictionary);
-    const QStringList read = dataFileLines(lines);
-    const QString plainPath = fuzz::writeScratch(QStringLiteral("SetObd.ini"), dictionary);
-    const QString scrambledPath = fuzz::writeScratch(QStringLiteral("SetObd.cod"), scrambled(dictionary));
-    for (const QString& key : {FeatureTester, FeatureCancErrSel, FeatureEuro6}) {
-        const bool inLines = checkFirmwareFeatureInLines(read, identification, key);
-        state.startup.paths.MessageDictionaryPath = plainPath;
-        fuzz::require(CheckFirmwareFeature(state, identification, key) == inLines,
+    state.startup.paths.MessageDictionaryPath =
+        scrambledCopy ? fuzz::writeScratch(QStringLiteral("SetObd.cod"), scrambled(dictionary))
+                      : fuzz::writeScratch(QStringLiteral("SetObd.ini"), dictionary);
+    const QStringList read = scrambledCopy ? lines : dataFileLines(lines);
+    for (const QString& key : {FeatureTester, FeatureCancErrSel, FeatureEuro6})
+        fuzz::require(CheckFirmwareFeature(state, identification, key)
+                          == checkFirmwareFeatureInLines(read, identification, key),
                       "the feature check of the dictionary file differs from its lines'");
-        state.startup.paths.MessageDictionaryPath = scrambledPath;
-        fuzz::require(CheckFirmwareFeature(state, identification, key) == checkFirmwareFeatureInLines(lines, identification, key),
-                      "the feature check of the scrambled dictionary differs from its plain lines'");
-    }
     state.startup.paths.MessageDictionaryPath = fuzz::scratchPath(QStringLiteral("missing.ini"));
     fuzz::require(!CheckFirmwareFeature(state, identification, FeatureTester), "a feature found in a missing dictionary");
 }
