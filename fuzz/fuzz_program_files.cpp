@@ -7,6 +7,7 @@
 
 #include "access/access_passwords.h"
 #include "base/line_reader.h"
+#include "base/scrambled_form.h"
 #include "config/load_save_page.h"
 #include "link/firmware_feature.h"
 #include "pages/scantool/scan_report.h"
@@ -14,6 +15,9 @@
 #include "session/connect_ecu.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -77,21 +81,78 @@ void readManufacturers(const QByteArray& bytes)
     fuzz::require(lines.join(QStringLiteral("\r\n")) == text, "a manufacturer list that is not its file");
 }
 
+// The lines the data-file reader takes from a file of these plain lines:
+// after a first line that decodes to the scrambled form's marker, each line
+// decoded, up to the first that does not decode.
+QStringList dataFileLines(const QStringList& plain)
+{
+    if (plain.isEmpty() || ScrambledForm::decodeLine(plain.first()) != ScrambledForm::MarkerWord)
+        return plain;
+    QStringList decoded;
+    for (qsizetype i = 1; i < plain.size(); ++i) {
+        const std::optional<QString> line = ScrambledForm::decodeLine(plain[i]);
+        if (!line)
+            break;
+        decoded.append(DecodeAnsiText(line->toLatin1()));
+    }
+    return decoded;
+}
+
+// The same lines in the scrambled form, each byte of a line four reversed
+// decimal digits (code times the divisor, plus a remainder).
+QByteArray scrambled(const QByteArray& plain)
+{
+    const auto encode = [](const QByteArray& line) {
+        QByteArray digits;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const int code = quint8(line[i]);
+            const int remainder = (code + int(i)) % ScrambledForm::Divisor;
+            digits += QByteArray::number(code * ScrambledForm::Divisor + remainder)
+                          .rightJustified(ScrambledForm::DigitsPerCharacter, '0');
+        }
+        std::reverse(digits.begin(), digits.end());
+        return digits;
+    };
+    QByteArray file = encode(ScrambledForm::MarkerWord.toLatin1());
+    if (plain.isEmpty())
+        return file;
+    qsizetype start = 0;
+    for (qsizetype end; (end = plain.indexOf("\r\n", start)) >= 0; start = end + 2)
+        file += "\r\n" + encode(plain.mid(start, end - start));
+    return file + "\r\n" + encode(plain.mid(start));
+}
+
+// The feature check reads only the dictionary's path and the clock and
+// prompts of the state, so one state serves every input.
+ProgramState& featureState()
+{
+    static FakeClock clock;
+    static SilentPrompts prompts;
+    static ProgramState state(fuzz::sampleEdition(), clock, prompts);
+    return state;
+}
+
+// The dictionary as the input has it, or (as its last byte says) the same
+// lines in the scrambled form: the file's feature check agrees with its lines.
 void checkFeatures(const QByteArray& bytes)
 {
-    FakeClock clock;
-    SilentPrompts prompts;
-    ProgramState state(fuzz::sampleEdition(), clock, prompts);
+    ProgramState& state = featureState();
     FuzzedDataProvider in(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    const bool scrambledCopy = in.ConsumeBool();
     const QByteArray identification = fuzz::consumeBytes(in, 64);
     const std::string rest = in.ConsumeRemainingBytesAsString();
     const QByteArray dictionary(rest.data(), qsizetype(rest.size()));
-    state.startup.paths.MessageDictionaryPath = fuzz::writeScratch(QStringLiteral("SetObd.ini"), dictionary);
     const QStringList lines = fuzz::linesOf(dictionary);
-    for (const QString& key : {FeatureTester, FeatureCancErrSel, FeatureEuro6}) {
-        CheckFirmwareFeature(state, identification, key);
-        checkFirmwareFeatureInLines(lines, identification, key);
-    }
+    state.startup.paths.MessageDictionaryPath =
+        scrambledCopy ? fuzz::writeScratch(QStringLiteral("SetObd.cod"), scrambled(dictionary))
+                      : fuzz::writeScratch(QStringLiteral("SetObd.ini"), dictionary);
+    const QStringList read = scrambledCopy ? lines : dataFileLines(lines);
+    for (const QString& key : {FeatureTester, FeatureCancErrSel, FeatureEuro6})
+        fuzz::require(CheckFirmwareFeature(state, identification, key)
+                          == checkFirmwareFeatureInLines(read, identification, key),
+                      "the feature check of the dictionary file differs from its lines'");
+    state.startup.paths.MessageDictionaryPath = fuzz::scratchPath(QStringLiteral("missing.ini"));
+    fuzz::require(!CheckFirmwareFeature(state, identification, FeatureTester), "a feature found in a missing dictionary");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include "base/line_reader.h"
 #include "link/message_dictionary.h"
 #include "base/text_file.h"
 
@@ -91,7 +92,7 @@ void loadSampleDictionary(LinkData& link)
     link.RpmFactor = sample.RpmFactor;
 }
 
-QStringList linesOf(const QByteArray& content) { return SplitFileLines(QString::fromLatin1(content)); }
+QStringList linesOf(const QByteArray& content) { return SplitFileLines(DecodeAnsiText(content)); }
 
 void fail(const char* what)
 {

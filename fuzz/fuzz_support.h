@@ -45,7 +45,8 @@ const Edition& sampleEdition();
 // install/bin/SetObd.ini (read once per process).
 void loadSampleDictionary(LinkData& link);
 
-// The reader's line split: bytes as Latin-1, CR LF line ends.
+// The plain data-file reader's lines: the bytes in the files' code page,
+// CR LF line ends.
 QStringList linesOf(const QByteArray& content);
 
 // Stops the run with a message when a property that must hold does not.
