@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -210,6 +211,7 @@ TEST_P(AChainLeftByStop, LeavesATraceOpenThatGoesOfflineAndWritesNothing)
         }
         return RecordingLinkChannel::Fault::None;
     };
+    const auto unhook = qScopeGuard([&] { sent.fault = nullptr; });
     QTimer installer;
     installer.setInterval(100);
     QObject::connect(&installer, &QTimer::timeout, [&] {

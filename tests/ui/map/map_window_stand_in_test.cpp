@@ -924,6 +924,9 @@ TEST_P(AxesWriteLeftMidway, TheEcuGetsTheMapForItsNewAxes)
         }
         return RecordingLinkChannel::Fault::None;
     };
+    // The hook sees this body's locals: it goes before they do, so the quit
+    // at the tear-down's close meets no hook.
+    const auto unhook = qScopeGuard([&] { sent.fault = nullptr; });
     ASSERT_TRUE(moveRpmPointInTheAxesDialog(Point, moved));
     if (GetParam() == LeavingClick::CloseBox) {
         ASSERT_TRUE(StandIn::waitFor([&] { return !window->isVisible(); }, 30000));
