@@ -13,8 +13,10 @@ EscKeyPreview::EscKeyPreview(QWidget& page, std::function<void()> onEsc) : QObje
 
 bool EscKeyPreview::eventFilter(QObject* watched, QEvent* event)
 {
+    seen_.watch(*event);
     if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        onEsc_();
+        if (seen_.take(*static_cast<QKeyEvent*>(event)))
+            onEsc_();
         return true;
     }
     return QObject::eventFilter(watched, event);

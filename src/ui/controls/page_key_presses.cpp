@@ -1,0 +1,16 @@
+#include "ui/controls/page_key_presses.h"
+
+#include <QWidget>
+
+PageKeyPresses::PageKeyPresses(QWidget& page) : QObject(&page)
+{
+    page.installEventFilter(this);
+    for (QWidget* child : page.findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool PageKeyPresses::eventFilter(QObject* watched, QEvent* event)
+{
+    seen_.watch(*event);
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ui/controls/seen_press.h"
+
+#include <QObject>
+
+class QKeyEvent;
+class QWidget;
+
+// SeenPress for a whole page: the presses on the page and on every control it
+// holds now, seen before the controls' own handlers take them, so that a page
+// acting on a key's release acts only on a key pressed on it, not on the Esc
+// that closed a message box.
+class PageKeyPresses final : public QObject {
+public:
+    // Owned by the page.
+    explicit PageKeyPresses(QWidget& page);
+    bool take(const QKeyEvent& release) { return seen_.take(release); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    SeenPress seen_;
+};
