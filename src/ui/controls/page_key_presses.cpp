@@ -1,5 +1,6 @@
 #include "ui/controls/page_key_presses.h"
 
+#include <QKeyEvent>
 #include <QWidget>
 
 PageKeyPresses::PageKeyPresses(QWidget& page) : QObject(&page)
@@ -13,4 +14,9 @@ bool PageKeyPresses::eventFilter(QObject* watched, QEvent* event)
 {
     seen_.watch(*event);
     return QObject::eventFilter(watched, event);
+}
+
+bool PageKeyPresses::foreignEsc(const QKeyEvent& release)
+{
+    return release.key() == Qt::Key_Escape && !take(release);
 }

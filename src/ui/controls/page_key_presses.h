@@ -16,6 +16,9 @@ public:
     // Owned by the page.
     explicit PageKeyPresses(QWidget& page);
     bool take(const QKeyEvent& release) { return seen_.take(release); }
+    // True for the release of an Esc the page did not see pressed: that of a
+    // message box, which the page passes over.
+    bool foreignEsc(const QKeyEvent& release);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -11,6 +11,7 @@
 #include "session/request_codes.h"
 #include "session/request_executor.h"
 #include "shell/page_table.h"
+#include "shell/shell_forms.h"
 #include "forms/shell_data.h"
 #include "program/program_state.h"
 #include "support/scratch_folder.h"
@@ -298,11 +299,23 @@ TEST_F(MapPagesOnStandIn, TheEscThatClosedAMessageBoxLeavesNoPage)
         {"compensation", Pages::Compensation, compensation, compensation->table(CompTable::GasTemperature)},
         {"lambda", Pages::Lambda, lambda, nullptr},
         {"changeover", Pages::Changeover, changeover, changeover->GrdTemp},
+        {"sensors", Pages::Sensors, window->form(ShellForm::FRM_VEPSensori), nullptr},
+        {"strategy", Pages::Strategy, window->form(ShellForm::FRM_VEPGestione), nullptr},
+        {"adaptive map", Pages::AdaptiveMap, window->form(ShellForm::FRM_VEPMap), nullptr},
+        {"OBD", Pages::Obd, window->form(ShellForm::FrmObd), nullptr},
+        {"load and save", Pages::LoadSave, window->form(ShellForm::FRM_VEPLoadSave), nullptr},
+        {"firmware", Pages::Firmware, window->form(ShellForm::FrmFirmware), nullptr},
+        {"settings", Pages::Settings, window->form(ShellForm::FrmMisc), nullptr},
+        {"logger", Pages::Logger, window->form(ShellForm::FrmLogger), nullptr},
+        {"calibration", Pages::AutoCalibration, window->form(ShellForm::FrmAutoTuning), nullptr},
+        {"errors", Pages::Errors, window->form(ShellForm::FrmError), nullptr},
+        {"diagnosis", Pages::Diagnosis, window->form(ShellForm::FRM_VEPDiagnosi), nullptr},
     };
-    // The first control of the page that takes the focus.
+    // The first control of the page that takes the focus (a line edit keeps
+    // its releases from the page).
     const auto controlOf = [](QWidget* form) -> QWidget* {
         for (QWidget* w : form->findChildren<QWidget*>())
-            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QLineEdit*>(w))
                 return w;
         return form;
     };
