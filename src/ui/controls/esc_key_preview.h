@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/controls/seen_press.h"
+#include "ui/controls/page_key_presses.h"
 
 #include <QObject>
 
@@ -22,5 +22,5 @@ protected:
 
 private:
     std::function<void()> onEsc_;
-    SeenPress seen_;
+    PageKeyPresses* presses_;
 };

@@ -7,10 +7,11 @@
 class QKeyEvent;
 class QWidget;
 
-// SeenPress for a whole page: the presses on the page and on every control it
-// holds now, seen before the controls' own handlers take them, so that a page
-// acting on a key's release acts only on a key pressed on it, not on the Esc
-// that closed a message box.
+// SeenPress for a whole page: the last key pressed anywhere, noted when it was
+// pressed on the page or on any control it holds (those it gets later
+// included), before the controls' own handlers take it. A page acting on a
+// key's release acts only on a key pressed on it, not on the Esc that closed
+// a message box.
 class PageKeyPresses final : public QObject {
 public:
     // Owned by the page.
@@ -24,5 +25,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget& page_;
     SeenPress seen_;
 };
