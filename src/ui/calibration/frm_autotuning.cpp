@@ -90,6 +90,7 @@ FrmAutoTuning::FrmAutoTuning(ProgramState& state, QWidget* parent)
     styleControls();
     slot_.hold(state_.forms.FrmAutoTuning, this);
     CaricaLingua();
+    keyPresses_ = new PageKeyPresses(*this);
 }
 
 namespace {
@@ -357,7 +358,7 @@ void FrmAutoTuning::Form_KeyUp(int keyCode)
 
 void FrmAutoTuning::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape)
+    if (event->key() == Qt::Key_Escape && !keyPresses_->foreignEsc(*event))
         Form_KeyUp(EscapeKey);
     QWidget::keyReleaseEvent(event);
 }

@@ -76,6 +76,7 @@ FRM_VEPCommutazione::FRM_VEPCommutazione(ProgramState& state, QWidget* parent)
     finishControls();
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
+    keyPresses_ = new PageKeyPresses(*this);
     stepTimer_.setInterval(StepMs);
     connect(&stepTimer_, &QTimer::timeout, this, &FRM_VEPCommutazione::stepOnce);
     slot_.hold(state_.forms.FRM_VEPCommutazione, this);
@@ -991,7 +992,8 @@ bool FRM_VEPCommutazione::pageKey(const QKeyEvent& key)
         return true;
     }
     if (key.key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
+        if (keyPresses_->take(key))
+            state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
         return true;
     }
     return false;

@@ -6,6 +6,7 @@
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/page_key_presses.h"
 #include "ui/controls/seen_press.h"
 #include "ui/controls/settings_combos.h"
 
@@ -169,6 +170,7 @@ private:
     int markedCol_ = -1;
     QTimer stepTimer_;
     SeenPress gridPress_;
+    PageKeyPresses* keyPresses_ = nullptr;
     bool stepPlus_ = false;
     bool stepShift_ = false;
     qint32 stepValue_ = 0;

@@ -893,10 +893,6 @@ std::optional<CompTable> FrmCompensa::tableOf(const QObject* object) const
 bool FrmCompensa::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        escape();
-        return true;
-    }
     if (watched == SldBadBit || watched == SldBadBit2) {
         const bool released = type == QEvent::MouseButtonRelease
                               || (type == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat());

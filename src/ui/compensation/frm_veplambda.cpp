@@ -637,7 +637,7 @@ void FRM_VEPLambda::restoreLevel(QLineEdit* box)
     box->setCursorPosition(caret > 0 ? caret - 1 : 0);
 }
 
-void FRM_VEPLambda::levelKeyUp(QLineEdit* box, int key)
+void FRM_VEPLambda::levelKeyUp(QLineEdit* box, const QKeyEvent& key)
 {
     const int caret = box->cursorPosition();
     const QString normal = normaliseLevelSeparator(box->text(), sep());
@@ -645,7 +645,8 @@ void FRM_VEPLambda::levelKeyUp(QLineEdit* box, int key)
         box->setText(normal);
         box->setCursorPosition(caret);
     }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    // Only an Enter pressed here: not that of a box or a dialog let go here.
+    if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && levelPress_.take(key))
         confirmLevel(box);
 }
 
@@ -722,6 +723,7 @@ bool FRM_VEPLambda::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     }
     if (const int k = levelIndex(watched); k >= 0) {
+        levelPress_.watch(*event);
         if (type == QEvent::FocusIn)
             LevelBoxSavedValue = listItemNumber(levels_[k]->text(), sep()).value_or(0.0);
         else if (type == QEvent::FocusOut && !UpdatingControls) {
@@ -731,7 +733,7 @@ bool FRM_VEPLambda::eventFilter(QObject* watched, QEvent* event)
             UpdatingControls = false;
             setLevelColour(levels_[k], false);
         } else if (type == QEvent::KeyRelease) {
-            levelKeyUp(levels_[k], static_cast<QKeyEvent*>(event)->key());
+            levelKeyUp(levels_[k], *static_cast<QKeyEvent*>(event));
         }
     }
     return QWidget::eventFilter(watched, event);

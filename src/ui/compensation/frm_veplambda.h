@@ -117,7 +117,7 @@ private:
     void markCurrentCell(QTableWidget* grid);
     void unmarkGridCells(QTableWidget* grid);
     GridAdapter* adapterOf(const QObject* grid) const;
-    void levelKeyUp(QLineEdit* box, int key);
+    void levelKeyUp(QLineEdit* box, const QKeyEvent& key);
     int levelIndex(const QObject* box) const;
     void setLevelColour(QLineEdit* box, bool edited);
     void restoreLevel(QLineEdit* box);
@@ -138,6 +138,7 @@ private:
     std::array<QLineEdit*, 4> levels_ {}; // front high, front low, rear high, rear low
     CompensationKeyHold hold_;
     SeenPress gridPress_;
+    SeenPress levelPress_;
     LambdaMarks marks_ {};
     QString tableTag_ = QStringLiteral("0");
     bool repaintingCells_ = false;

@@ -43,6 +43,7 @@ FrmFirmware::FrmFirmware(ProgramState& state, QWidget* parent) : DesignForm(Desi
     CmdCancel->setEnabled(false);
     CaricaLingua();
     SetLblMsg(text(FirmwareText::PressLeadIn) + QLatin1Char(' ') + CmdUpdate->caption());
+    keyPresses_ = new PageKeyPresses(*this);
 }
 
 namespace {
@@ -200,7 +201,7 @@ void FrmFirmware::Form_KeyUp(int keyCode)
 
 void FrmFirmware::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat())
+    if (!event->isAutoRepeat() && !keyPresses_->foreignEsc(*event))
         Form_KeyUp(event->key());
     QWidget::keyReleaseEvent(event);
 }

@@ -119,6 +119,7 @@ FRM_VEPLoadSave::FRM_VEPLoadSave(ProgramState& state, QWidget* parent)
     slot_.hold(state_.forms.FRM_VEPLoadSave, this);
     watchKeys();
     Form_Load();
+    keyPresses_ = new PageKeyPresses(*this);
 }
 
 namespace {
@@ -722,7 +723,7 @@ bool FRM_VEPLoadSave::eventFilter(QObject* watched, QEvent* event)
         // Taken here, so a release the control leaves does not reach the
         // frame and the page a second and third time.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat() && !isModifierKey(key->key()))
+        if (!key->isAutoRepeat() && !isModifierKey(key->key()) && !keyPresses_->foreignEsc(*key))
             Form_KeyUp(key->key(), shiftStateOf(key->modifiers()));
         return true;
     }
@@ -746,7 +747,7 @@ bool FRM_VEPLoadSave::eventFilter(QObject* watched, QEvent* event)
 
 void FRM_VEPLoadSave::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat() && !isModifierKey(event->key()))
+    if (!event->isAutoRepeat() && !isModifierKey(event->key()) && !keyPresses_->foreignEsc(*event))
         Form_KeyUp(event->key(), shiftStateOf(event->modifiers()));
     QWidget::keyReleaseEvent(event);
 }

@@ -4,7 +4,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-EscKeyPreview::EscKeyPreview(QWidget& page, std::function<void()> onEsc) : QObject(&page), onEsc_(std::move(onEsc))
+EscKeyPreview::EscKeyPreview(QWidget& page, std::function<void()> onEsc)
+    : QObject(&page), onEsc_(std::move(onEsc)), presses_(new PageKeyPresses(page))
 {
     page.installEventFilter(this);
     for (QWidget* child : page.findChildren<QWidget*>())
@@ -14,7 +15,8 @@ EscKeyPreview::EscKeyPreview(QWidget& page, std::function<void()> onEsc) : QObje
 bool EscKeyPreview::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        onEsc_();
+        if (presses_->take(*static_cast<QKeyEvent*>(event)))
+            onEsc_();
         return true;
     }
     return QObject::eventFilter(watched, event);

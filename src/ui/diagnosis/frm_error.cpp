@@ -60,6 +60,7 @@ FrmError::FrmError(ProgramState& state, QWidget* parent)
     CaricaLingua();
     RiempiCmbSwtch(state_.startup.config.ConfigLines);
     placeControls();
+    keyPresses_ = new PageKeyPresses(*this);
 }
 
 // Out of line, where the grid adapter is a complete type.
@@ -192,7 +193,8 @@ void FrmError::afterPlacing()
 void FrmError::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
+        if (!keyPresses_->foreignEsc(*event))
+            state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
         return;
     }
     QWidget::keyReleaseEvent(event);

@@ -48,6 +48,7 @@ FRM_VEPDiagnosi::FRM_VEPDiagnosi(ProgramState& state, QWidget* parent)
     CaricaLingua();
     PredisponiDiagnosi();
     placeControls();
+    keyPresses_ = new PageKeyPresses(*this);
 }
 
 namespace {
@@ -158,7 +159,8 @@ void FRM_VEPDiagnosi::VScrollamelo_Change(int value)
 void FRM_VEPDiagnosi::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
+        if (!keyPresses_->foreignEsc(*event))
+            state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
         return;
     }
     QWidget::keyReleaseEvent(event);

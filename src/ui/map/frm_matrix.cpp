@@ -69,6 +69,7 @@ FrmMatrix::FrmMatrix(ProgramState& state, QWidget* parent)
     loadTexts();
     AbilitaTasti();
     slot_.hold(state_.forms.FrmMatrix, this);
+    keyPresses_ = new PageKeyPresses(*this);
 }
 
 // Out of line, where the entry window is a complete type.
@@ -328,6 +329,6 @@ bool FrmMatrix::eventFilter(QObject* watched, QEvent* event)
 
 void FrmMatrix::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!escapeToStartMenu(state_, *event))
+    if (!escapeToStartMenu(state_, *event, *keyPresses_))
         DesignForm::keyReleaseEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
+#include "ui/controls/page_key_presses.h"
 #include "ui/controls/seen_press.h"
 
 #include <memory>
@@ -90,4 +91,5 @@ private:
     // The key that started a write gets the focus back when it is done.
     LvButton* pressedKey_ = nullptr;
     SeenPress gridPress_;
+    PageKeyPresses* keyPresses_ = nullptr;
 };

@@ -88,6 +88,7 @@ FRM_VEPCarburazione::FRM_VEPCarburazione(ProgramState& state, QWidget* parent)
     PescaTolleranze(state_.startup.config.ConfigLines, live_);
     slot_.hold(state_.forms.FRM_VEPCarburazione, this);
     paintSelection();
+    keyPresses_ = new PageKeyPresses(*this);
 }
 
 // The value dialog is complete only here.
@@ -634,6 +635,6 @@ bool FRM_VEPCarburazione::eventFilter(QObject* watched, QEvent* event)
 
 void FRM_VEPCarburazione::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!escapeToStartMenu(state_, *event))
+    if (!escapeToStartMenu(state_, *event, *keyPresses_))
         QWidget::keyReleaseEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
+#include "ui/controls/page_key_presses.h"
 #include "ui/controls/seen_press.h"
 
 
@@ -124,4 +125,5 @@ private:
     bool painting_ = false;
     LvButton* pressedKey_ = nullptr;
     SeenPress gridPress_;
+    PageKeyPresses* keyPresses_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/grid_selection.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/page_key_presses.h"
 #include "ui/controls/seen_press.h"
 #include "ui/startup/frm_enter_value.h"
 #include "forms/frm_compensa_ops.h"
@@ -81,10 +82,11 @@ void openCompensationPage(ProgramState& state, qint32 view)
     state.forms.MDIFrm->SelezioneScheda(Pages::Compensation);
 }
 
-bool escapeToStartMenu(ProgramState& state, const QKeyEvent& key)
+bool escapeToStartMenu(ProgramState& state, const QKeyEvent& key, PageKeyPresses& presses)
 {
     if (key.key() != Qt::Key_Escape)
         return false;
-    state.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
+    if (presses.take(key))
+        state.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
     return true;
 }

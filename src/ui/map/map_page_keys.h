@@ -6,6 +6,7 @@
 
 class GridAdapter;
 class LvButton;
+class PageKeyPresses;
 class QEvent;
 class QKeyEvent;
 class QObject;
@@ -46,5 +47,6 @@ const QKeyEvent* gridKeyRelease(const QObject* watched, const QObject* grid, con
 // Opens the compensation tables on the given view, coming back to this page.
 void openCompensationPage(ProgramState& state, qint32 view);
 
-// Escape goes back to the start menu; true when it did.
-bool escapeToStartMenu(ProgramState& state, const QKeyEvent& key);
+// An Esc pressed on the page goes back to the start menu; true for every Esc,
+// that of a message box included, which does nothing here.
+bool escapeToStartMenu(ProgramState& state, const QKeyEvent& key, PageKeyPresses& presses);

@@ -73,6 +73,7 @@ FrmMisc::FrmMisc(ProgramState& state, QWidget* parent)
     buildDesign(*this, portLayout_, portTable(), {FrmCom, false});
     finishControls();
     Form_Load();
+    keyPresses_ = new PageKeyPresses(*this);
 }
 
 namespace {
@@ -458,7 +459,7 @@ bool FrmMisc::eventFilter(QObject* watched, QEvent* event)
 
 void FrmMisc::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat() && !isModifierKey(event->key()))
+    if (!event->isAutoRepeat() && !isModifierKey(event->key()) && !keyPresses_->foreignEsc(*event))
         Form_KeyUp(event->key(), shiftStateOf(event->modifiers()));
     QWidget::keyReleaseEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/controls/page_key_presses.h"
 #include "pages/settings/port_options.h"
 #include "forms/frm_misc_ops.h"
 #include "ui/controls/design_form.h"
@@ -100,4 +101,5 @@ private:
     FileChooser chooseReplayFile_;
     DocumentViewer viewer_;
     std::function<bool(const QString&)> openDocument_;
+    PageKeyPresses* keyPresses_ = nullptr;
 };

@@ -135,6 +135,8 @@ TEST_F(AdaptiveOnStandIn, EntryOffersTheControlsByAccessLevelAndEscLeaves)
     }
     page->CMD_Experz->click();
     EXPECT_TRUE(page->frmexperz->isVisible());
+    QKeyEvent escDown(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page, &escDown);
     QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page, &esc);
     EXPECT_EQ(state->shell.CurrentPage, 16);

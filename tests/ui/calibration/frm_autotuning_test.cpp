@@ -95,6 +95,8 @@ TEST_F(CalibrationPageInWindow, TheTextsSayWhatToDoInTheInstallersLanguage)
 
 TEST_F(CalibrationPageInWindow, EscGoesToTheStartMenu)
 {
+    QKeyEvent releaseDown(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page, &releaseDown);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page, &release);
     EXPECT_EQ(state->shell.CurrentPage, 16);

@@ -183,6 +183,8 @@ TEST_F(ChangeoverOnStandIn, PageSeventeenShowsItsGatesAndKeys)
     EXPECT_EQ(state->link.PendingRequest, 14);
     ASSERT_TRUE(settled());
 
+    QKeyEvent escDown(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page->combo(C::SwtchRpm), &escDown);
     QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page->combo(C::SwtchRpm), &esc);
     EXPECT_EQ(state->shell.CurrentPage, 16);

@@ -301,6 +301,7 @@ TEST_F(ChangeoverPageTest, HiddenPanelKeysAndEscape)
     key(*page, QEvent::KeyRelease, Qt::Key_X, all);
     key(*page, QEvent::KeyRelease, Qt::Key_A, all);
     EXPECT_TRUE(page->Frame1->isHidden());
+    key(*page->combo(C::SwtchRpm), QEvent::KeyPress, Qt::Key_Escape);
     key(*page->combo(C::SwtchRpm), QEvent::KeyRelease, Qt::Key_Escape);
     EXPECT_EQ(window.pages, QList<int>({16}));
 }

@@ -135,6 +135,8 @@ TEST_F(SensorOnStandIn, PanelsGatesAndEsc)
     // The open panel survives the page change.
     EXPECT_TRUE(page->FrmLevel->isVisible());
 
+    QKeyEvent escDown(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(page->combo(C::Turbo), &escDown);
     QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(page->combo(C::Turbo), &esc);
     EXPECT_EQ(state->shell.CurrentPage, 16);

@@ -118,6 +118,8 @@ TEST_F(CompensationOnStandIn, OpenedFromAMapPageInEachViewAndLeftByCloseBoxAndEs
         EXPECT_TRUE(otherPagesEnabled());
     }
     openFromFullMap(AccessLevelFull, 0);
+    QKeyEvent escDown(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page->table(T::GasTemperature), &escDown);
     QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page->table(T::GasTemperature), &esc);
     EXPECT_EQ(state->shell.CurrentPage, 16);

@@ -371,6 +371,8 @@ TEST_F(CompensationPage, CloseBoxReturnsToTheOpenerAndEscUnloadsToTheStartMenu)
     page->grid(T::GasTemperature).setTextMatrix(0, 1, "55");
     page->SetVisualizza(2);
     window.enables.clear();
+    QKeyEvent escDown(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page->table(T::GasTemperature), &escDown);
     QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page->table(T::GasTemperature), &esc);
     EXPECT_EQ(window.pages.last(), 16);

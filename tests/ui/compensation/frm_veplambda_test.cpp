@@ -81,6 +81,7 @@ protected:
         QFocusEvent in(QEvent::FocusIn);
         QApplication::sendEvent(box, &in);
         box->setText(text);
+        key(box, QEvent::KeyPress, Qt::Key_Return);
         key(box, QEvent::KeyRelease, Qt::Key_Return);
     }
     QString cell(int row, int col) { return page->cellGrid().TextMatrix(row, col); }

@@ -13,6 +13,8 @@
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lv_button.h"
+#include "ui/message_box_prompts.h"
+#include "link/ecu_frame.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/dashboard/frm_commutatore.h"
 #include "forms/param_top_bar_ops.h"
@@ -21,6 +23,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -61,8 +64,7 @@ protected:
     {
         box->setFocus();
         box->setText(text);
-        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(box, &up);
+        QTest::keyClick(box, Qt::Key_Return);
     }
     // A type that is neither "no probe" nor the locked one.
     int ordinaryType() const
@@ -116,6 +118,8 @@ TEST_F(LambdaOnStandIn, FirstEditionShowsEverythingAtTheFullLevel)
             expected = c;
     EXPECT_EQ(column, expected);
 
+    QKeyEvent escDown(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page->CmbSondaSel, &escDown);
     QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page->CmbSondaSel, &esc);
     EXPECT_EQ(state->shell.CurrentPage, 16);
@@ -185,6 +189,74 @@ TEST_F(LambdaOnStandIn, PicksAndLevelsReachTheSimulatedEcuAndComeBack)
     QApplication::sendEvent(page->GrdEmul, &up);
     ASSERT_TRUE(StandIn::waitFor([&] { return value(B::LambdaEmulation, 16 + 2 * 4 + 1) == before + 1; }, 10000));
     ASSERT_TRUE(settled());
+}
+
+// One Enter, one confirmation: a level box confirms only on the release of
+// an Enter pressed on it, once however long it is held, and the release of
+// the Enter that closed the box's own refusal confirms nothing.
+TEST_F(LambdaOnStandIn, ALevelBoxConfirmsOnceForEachEnterPressedOnIt)
+{
+    ASSERT_NO_FATAL_FAILURE(start(makeFirstEdition()));
+    ASSERT_NO_FATAL_FAILURE(open(AccessLevelFull));
+    ASSERT_TRUE(settled());
+    page->CmbAbilEmula_Click(1);
+    ASSERT_TRUE(settled());
+    page->CmbSonda1_Click(1);
+    ASSERT_TRUE(settled());
+    QLineEdit* box = page->TxtEmulLevAltoAnte;
+    ASSERT_TRUE(box->isEnabled());
+    struct Case {
+        const char* name;
+        const char* typed;
+        int repeats;   // auto-repeats of the held Enter
+        bool refused;  // the refusal box, closed with Enter
+        int writes;
+    };
+    const Case cases[] {
+        {"one Enter", "0.8", 0, false, 1},
+        {"a held Enter", "0.7", 3, false, 1},
+        {"the Enter that closed the refusal", "", 0, true, 0},
+    };
+    MessageBoxPrompts realBoxes;
+    const auto noMoreRealBoxes = qScopeGuard([&] { prompts.whileShown = nullptr; });
+    prompts.whileShown = [&] {
+        // The box takes the Enter's press; its release comes to the level box.
+        QTimer::singleShot(0, [] {
+            if (QWidget* shown = QApplication::activeModalWidget())
+                QTest::keyPress(shown->focusWidget() ? shown->focusWidget() : shown, Qt::Key_Return);
+        });
+        const RecordingPrompts::Shown& shown = prompts.shown.last();
+        realBoxes.showMessage(shown.title, shown.text, shown.icon, shown.buttons);
+    };
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(settled());
+        const qint32 held = value(B::LambdaEmulation, 65);
+        const qsizetype mark = sent.requests.size();
+        const qsizetype boxes = prompts.shown.size();
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_TRUE(box->hasFocus());
+        box->setText(QString::fromLatin1(c.typed));
+        QTest::keyPress(box, Qt::Key_Return);
+        for (int i = 0; i < c.repeats; ++i) {
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(box, &up);
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(box, &down);
+        }
+        QTest::keyRelease(box, Qt::Key_Return);
+        ASSERT_EQ(prompts.shown.size(), boxes + (c.refused ? 1 : 0));
+        if (c.refused) {
+            box->setFocus();
+            QTest::keyRelease(box, Qt::Key_Return);
+        }
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(prompts.shown.size(), boxes + (c.refused ? 1 : 0));
+        EXPECT_EQ(sent.framesWithCommand(CMD_WRITE_EMULA, mark), c.writes);
+        const qint32 expected = c.refused ? held : levelCount(QString::fromLatin1(c.typed), QStringLiteral(".")).value();
+        EXPECT_EQ(ecuBlockValues(*state, B::LambdaEmulation)[65], expected);
+    }
 }
 
 TEST_F(LambdaOnStandIn, OfflineTheSameEditsChangeTheLocalImage)

@@ -478,7 +478,7 @@ TEST_F(LoadSavePage, TheHiddenExportWritesEveryBlock)
         QTest::keyRelease(control, Qt::Key_Y, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         EXPECT_FALSE(page->CmdExport->isVisible());
     }
-    QTest::keyRelease(page->TxtModello, Qt::Key_Escape);
+    QTest::keyClick(page->TxtModello, Qt::Key_Escape);
     EXPECT_EQ(main.pages, QList<int> {16});
 }
 
@@ -566,7 +566,7 @@ TEST_F(LoadSavePageInTheMainWindow, TheMainBarOpensItWithEveryModeOffAndEscLeads
     EXPECT_FALSE(page->FrmConfigVeicolo->isVisible());
     EXPECT_FALSE(page->FrmReset->isVisible());
 
-    QTest::keyRelease(page, Qt::Key_Escape);
+    QTest::keyClick(page, Qt::Key_Escape);
     EXPECT_EQ(state.shell.CurrentPage, 16);
     EXPECT_FALSE(page->isVisible());
     window->Unload();

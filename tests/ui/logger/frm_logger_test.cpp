@@ -102,6 +102,8 @@ TEST_F(LoggerPageInTheWindow, EscClosesTheListAndLeavesThePage)
 {
     window->SelezioneScheda(1);
     page->LstVar->show();
+    QKeyEvent escDown(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page, &escDown);
     QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page, &esc);
     EXPECT_TRUE(page->LstVar->isHidden());

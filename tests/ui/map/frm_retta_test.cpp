@@ -340,6 +340,8 @@ TEST_F(LinePage, KeysToggleTheDotsAndLeaveForTheStartMenu)
     QKeyEvent ctrlX(QEvent::KeyRelease, Qt::Key_X, Qt::ControlModifier);
     QApplication::sendEvent(page.get(), &ctrlX);
     EXPECT_TRUE(page->FrmMod->dotsVisible());
+    QKeyEvent escDown(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page.get(), &escDown);
     QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page.get(), &esc);
     EXPECT_EQ(mdi.pages, QList<int> {16});

@@ -11,6 +11,7 @@
 #include "session/request_codes.h"
 #include "session/request_executor.h"
 #include "shell/page_table.h"
+#include "shell/shell_forms.h"
 #include "forms/shell_data.h"
 #include "program/program_state.h"
 #include "support/scratch_folder.h"
@@ -274,6 +275,84 @@ protected:
     FrmRetta* line = nullptr;
     FRM_VEPCommutazione* changeover = nullptr;
 };
+
+// A message box over a page, as a write's failure shows it, closed with Esc:
+// the box takes the press, the page's control gets the release, and the page
+// stays. An Esc pressed on the page still leaves it.
+TEST_F(MapPagesOnStandIn, TheEscThatClosedAMessageBoxLeavesNoPage)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto* simplified = dynamic_cast<FRM_VEPCarburazione*>(state->forms.FRM_VEPCarburazione);
+    auto* compensation = dynamic_cast<FrmCompensa*>(state->forms.FrmCompensa);
+    auto* lambda = dynamic_cast<FRM_VEPLambda*>(state->forms.FRM_VEPLambda);
+    ASSERT_TRUE(simplified && compensation && lambda);
+    struct Case {
+        const char* name;
+        qint32 page;
+        QWidget* form;
+        QWidget* control; // or the form's first control
+    };
+    const Case cases[] {
+        {"full map", Pages::FullMap, matrix, matrix->GrdInj},
+        {"simplified map", Pages::SimplifiedMap, simplified, nullptr},
+        {"correction line", Pages::CorrectionLine, line, line->pointTable},
+        {"compensation", Pages::Compensation, compensation, compensation->table(CompTable::GasTemperature)},
+        {"lambda", Pages::Lambda, lambda, nullptr},
+        {"changeover", Pages::Changeover, changeover, changeover->GrdTemp},
+        {"sensors", Pages::Sensors, window->form(ShellForm::FRM_VEPSensori), nullptr},
+        {"strategy", Pages::Strategy, window->form(ShellForm::FRM_VEPGestione), nullptr},
+        {"adaptive map", Pages::AdaptiveMap, window->form(ShellForm::FRM_VEPMap), nullptr},
+        {"OBD", Pages::Obd, window->form(ShellForm::FrmObd), nullptr},
+        {"load and save", Pages::LoadSave, window->form(ShellForm::FRM_VEPLoadSave), nullptr},
+        {"firmware", Pages::Firmware, window->form(ShellForm::FrmFirmware), nullptr},
+        {"settings", Pages::Settings, window->form(ShellForm::FrmMisc), nullptr},
+        {"logger", Pages::Logger, window->form(ShellForm::FrmLogger), nullptr},
+        {"calibration", Pages::AutoCalibration, window->form(ShellForm::FrmAutoTuning), nullptr},
+        {"errors", Pages::Errors, window->form(ShellForm::FrmError), nullptr},
+        {"diagnosis", Pages::Diagnosis, window->form(ShellForm::FRM_VEPDiagnosi), nullptr},
+    };
+    // The first control of the page that takes the focus (a line edit keeps
+    // its releases from the page).
+    const auto controlOf = [](QWidget* form) -> QWidget* {
+        for (QWidget* w : form->findChildren<QWidget*>())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QLineEdit*>(w))
+                return w;
+        return form;
+    };
+    MessageBoxPrompts realBoxes;
+    const auto noMoreRealBoxes = qScopeGuard([&] { prompts.whileShown = nullptr; });
+    prompts.whileShown = [&] {
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                QTest::keyPress(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+        });
+        const RecordingPrompts::Shown& box = prompts.shown.last();
+        realBoxes.showMessage(box.title, box.text, box.icon, box.buttons);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(settled());
+        window->SelezioneScheda(c.page);
+        ASSERT_EQ(state->shell.CurrentPage, c.page);
+        ASSERT_TRUE(c.form->isVisible());
+        QWidget* control = c.control ? c.control : controlOf(c.form);
+        // The window the closed box gave the activation back to.
+        QApplication::setActiveWindow(control->window());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(control->window()));
+        control->setFocus();
+        ASSERT_TRUE(control->hasFocus());
+        const qsizetype boxes = prompts.shown.size();
+        state->prompts.showMessage(state->edition.windowTitle, QStringLiteral("Communication with the ECU failed"),
+                                   UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
+        ASSERT_EQ(prompts.shown.size(), boxes + 1);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        control->setFocus();
+        QTest::keyRelease(control, Qt::Key_Escape);
+        EXPECT_EQ(state->shell.CurrentPage, c.page) << "the box's Esc left the page";
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_EQ(state->shell.CurrentPage, Pages::StartMenu);
+    }
+}
 
 TEST_F(MapPagesOnStandIn, AClickOnTheSwitchPanelGivesTheKeysToTheSimplifiedMap)
 {

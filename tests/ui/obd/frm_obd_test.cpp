@@ -304,6 +304,8 @@ TEST_F(ObdPageTest, ButtonsAndEscape)
     page->CmdScanTool_Click();
     EXPECT_EQ(viewer.shown, 1);
     EXPECT_EQ(tester.shown, 1);
+    QKeyEvent releaseDown(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page->CmbAbilObd, &releaseDown);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page->CmbAbilObd, &release);
     EXPECT_EQ(window.pages, QList<int> {16});

@@ -122,6 +122,8 @@ TEST_F(StrategyPageTest, AdvancedButtonTogglesTheFrameAndEscGoesToTheStartMenu)
     page->CMDAdvanced_Click();
     EXPECT_TRUE(page->FRM_ADV->isHidden());
 
+    QKeyEvent releaseDown(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(page->combo(C::GiriA), &releaseDown);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page->combo(C::GiriA), &release);
     page->CmdSeqInj_Click();
