@@ -14,6 +14,7 @@
 #include "shell/shell_forms.h"
 #include "forms/shell_data.h"
 #include "program/program_state.h"
+#include "support/held_key.h"
 #include "support/scratch_folder.h"
 #include "support/ecu_read_back.h"
 #include "support/full_level_login.h"
@@ -739,18 +740,6 @@ TEST_F(MapPagesOnStandIn, AfterALoadTheEcuCutWithARefusalTheNextCellEditLeavesIt
                   + std::to_string(quint8(shown[FuelMapLength - 1]) + 1) + ' ');
     EXPECT_EQ(changedCells(state->map.FuelMap, ecuFuelMap(*state)), "");
     EXPECT_NE(changedCells(before, state->map.FuelMap), "") << "the file's map went in";
-}
-
-// A held Enter's repeats, each a release and a press marked as repeated, as
-// the keyboard sends them.
-void repeatEnter(QWidget& target, int repeats)
-{
-    for (int i = 0; i < repeats; ++i) {
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
-        QApplication::sendEvent(&target, &release);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
-        QApplication::sendEvent(&target, &press);
-    }
 }
 
 // Each time the value dialog comes up: the first time `first` runs in it, any

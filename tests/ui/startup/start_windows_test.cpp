@@ -1,6 +1,7 @@
 #include "editions/edition.h"
 #include "base/clock.h"
 #include "program/program_state.h"
+#include "support/held_key.h"
 #include "support/real_failures.h"
 #include "support/test_program.h"
 #include "ui/startup/form_helpers.h"
@@ -307,18 +308,6 @@ TEST_F(EnterValueTest, TheEnterThatClosesTheRefusalBoxConfirmsNothing)
     EXPECT_TRUE(dialog->CloseMe);
     EXPECT_EQ(state.startup.values.EnterValueMode, 3);
     EXPECT_FLOAT_EQ(state.startup.values.EnterValueAmount, 12.0f);
-}
-
-// A held Enter is its press and then its repeats, each a release and a press
-// marked as repeated, as the keyboard sends them.
-void repeatEnter(QWidget& target, int repeats)
-{
-    for (int i = 0; i < repeats; ++i) {
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
-        QApplication::sendEvent(&target, &release);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
-        QApplication::sendEvent(&target, &press);
-    }
 }
 
 QWidget& keyTargetOf(QWidget& window) { return window.focusWidget() ? *window.focusWidget() : window; }
