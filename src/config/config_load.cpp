@@ -317,12 +317,7 @@ QString UnusableConfigurationText(const CoreContext& state)
 
 bool SettleLoadedFileCaption(CoreContext& state, const QString& path, bool loaded)
 {
-    SessionData::FileCaption& staged = state.session.CaptionOnLoad;
-    const bool taken = loaded && !staged.path.isEmpty() && staged.path == path;
-    if (taken)
-        state.session.CaptionSuffix = staged.suffix;
-    staged = {};
-    return taken;
+    return state.session.CaptionOnLoad.settle(path, loaded, state.session.CaptionSuffix);
 }
 
 void RefuseOtherFamilyFile(CoreContext& state, const QString& path)

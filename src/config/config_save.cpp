@@ -372,10 +372,5 @@ void ShowConfigurationNotSaved(CoreContext& state, const QString& path)
 
 bool SettleSavedFileCaption(CoreContext& state, const QString& path, bool saved)
 {
-    SessionData::FileCaption& staged = state.session.CaptionOnSave;
-    const bool taken = saved && !staged.path.isEmpty() && staged.path == path;
-    if (taken)
-        state.session.CaptionSuffix = staged.suffix;
-    staged = {};
-    return taken;
+    return state.session.CaptionOnSave.settle(path, saved, state.session.CaptionSuffix);
 }

@@ -72,6 +72,17 @@ struct SessionData {
     struct FileCaption {
         QString path;
         QString suffix;
+        // Gives the staged suffix to `captionSuffix` when `path` is the file
+        // staged and `done` (loaded or saved); drops the staging either way.
+        // True when the suffix was given.
+        bool settle(const QString& donePath, bool done, QString& captionSuffix)
+        {
+            const bool taken = done && !path.isEmpty() && path == donePath;
+            if (taken)
+                captionSuffix = suffix;
+            *this = {};
+            return taken;
+        }
     };
     FileCaption CaptionOnLoad;
     // The same for the file a page posted for saving: a file that could not
