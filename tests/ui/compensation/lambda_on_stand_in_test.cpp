@@ -2,6 +2,7 @@
 // the parameters bar, its picks and edits through the request executor to
 // the simulated ECU and back, and offline into the local block image.
 #include "editions/edition.h"
+#include "support/real_box_closed_by_key.h"
 #include "support/test_pictures.h"
 #include "link/ecu_block.h"
 #include "shell/shell_forms.h"
@@ -13,7 +14,6 @@
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/lv_button.h"
-#include "ui/message_box_prompts.h"
 #include "link/ecu_frame.h"
 #include "ui/dashboard/dashboard_shape.h"
 #include "ui/dashboard/frm_commutatore.h"
@@ -217,17 +217,8 @@ TEST_F(LambdaOnStandIn, ALevelBoxConfirmsOnceForEachEnterPressedOnIt)
         {"a held Enter", "0.7", 3, false, 1},
         {"the Enter that closed the refusal", "", 0, true, 0},
     };
-    MessageBoxPrompts realBoxes;
-    const auto noMoreRealBoxes = qScopeGuard([&] { prompts.whileShown = nullptr; });
-    prompts.whileShown = [&] {
-        // The box takes the Enter's press; its release comes to the level box.
-        QTimer::singleShot(0, [] {
-            if (QWidget* shown = QApplication::activeModalWidget())
-                QTest::keyPress(shown->focusWidget() ? shown->focusWidget() : shown, Qt::Key_Return);
-        });
-        const RecordingPrompts::Shown& shown = prompts.shown.last();
-        realBoxes.showMessage(shown.title, shown.text, shown.icon, shown.buttons);
-    };
+    // The box takes the Enter's press; its release comes to the level box.
+    const RealBoxClosedByKey realBoxes(prompts, Qt::Key_Return);
     RecordingLinkChannel& sent = recordLinkRequests(*state);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

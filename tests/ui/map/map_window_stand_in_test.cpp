@@ -15,6 +15,7 @@
 #include "forms/shell_data.h"
 #include "program/program_state.h"
 #include "support/held_key.h"
+#include "support/real_box_closed_by_key.h"
 #include "support/scratch_folder.h"
 #include "support/ecu_read_back.h"
 #include "support/full_level_login.h"
@@ -33,7 +34,6 @@
 #include "ui/menu/frm_veplanguage.h"
 #include "ui/menu/frm_vepmenu.h"
 #include "ui/startup/frm_enter_value.h"
-#include "ui/message_box_prompts.h"
 #include "forms/frm_expert_ops.h"
 #include "forms/param_top_bar_ops.h"
 #include "ui/map/map_page_keys.h"
@@ -320,16 +320,7 @@ TEST_F(MapPagesOnStandIn, TheEscThatClosedAMessageBoxLeavesNoPage)
                 return w;
         return form;
     };
-    MessageBoxPrompts realBoxes;
-    const auto noMoreRealBoxes = qScopeGuard([&] { prompts.whileShown = nullptr; });
-    prompts.whileShown = [&] {
-        QTimer::singleShot(0, [] {
-            if (QWidget* box = QApplication::activeModalWidget())
-                QTest::keyPress(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
-        });
-        const RecordingPrompts::Shown& box = prompts.shown.last();
-        realBoxes.showMessage(box.title, box.text, box.icon, box.buttons);
-    };
+    const RealBoxClosedByKey realBoxes(prompts, Qt::Key_Escape);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(settled());
@@ -858,20 +849,12 @@ TEST_P(ValueConfirmedAsTheEcuFallsSilent, FailsWithTheWritesBoxAndLeavesNoDialog
     clickCell(5, 6);
     const qsizetype boxes = prompts.shown.size();
 
-    MessageBoxPrompts realBoxes;
     bool dialogUpAtTheBox = false;
-    const auto noMoreRealBoxes = qScopeGuard([&] { prompts.whileShown = nullptr; });
-    prompts.whileShown = [&] {
+    // Its Enter: the box takes the press, the grid gets the release.
+    const RealBoxClosedByKey realBoxes(prompts, Qt::Key_Return, [&] {
         dialogUpAtTheBox = shownValueDialog() != nullptr;
-        // Its Enter: the box takes the press, the grid gets the release.
-        QTimer::singleShot(0, [] {
-            if (QWidget* box = QApplication::activeModalWidget())
-                QTest::keyPress(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
-        });
-        const RecordingPrompts::Shown& box = prompts.shown.last();
-        realBoxes.showMessage(box.title, box.text, box.icon, box.buttons);
         QTimer::singleShot(0, matrix->GrdInj, [this] { QTest::keyRelease(matrix->GrdInj, Qt::Key_Return); });
-    };
+    });
     bool searched = false;
     bool dialogUpInTheSearch = false;
     bool windowEnabledInTheSearch = true;
