@@ -13,8 +13,10 @@ PageKeyPresses::PageKeyPresses(QWidget& page) : QObject(&page), page_(page)
 
 bool PageKeyPresses::eventFilter(QObject* watched, QEvent* event)
 {
-    const auto* widget = qobject_cast<const QWidget*>(watched);
-    if (event->type() == QEvent::KeyPress && widget) {
+    // Every event of the program passes here: only key presses are looked at.
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    if (const auto* widget = qobject_cast<const QWidget*>(watched)) {
         // The press passed up from the page to the window around it changes
         // nothing; one in another window, a box or a dialog, is not the page's.
         if (widget == &page_ || page_.isAncestorOf(widget))
