@@ -866,7 +866,7 @@ void FrmCompensa::gridKeyUp(CompTable t, const QKeyEvent& release)
     if (release.isAutoRepeat())
         return;
     hold_.release();
-    if (designKeyCode(release) == 13 && gridPress_.take(release) && checkAdaptivity())
+    if (designKeyCode(release) == 13 && checkAdaptivity())
         enterValue(t);
 }
 
@@ -907,12 +907,10 @@ bool FrmCompensa::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn: MarkEditCell(*t); break;
     case QEvent::FocusOut:
         hold_.interrupt();
-        gridPress_.forget();
         UnmarkEditCell(*t);
         break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        gridPress_.note(*key);
         if (gridKeyDown(*t, designKeyCode(*key), key->modifiers()))
             return true;
         break;

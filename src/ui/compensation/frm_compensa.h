@@ -7,7 +7,6 @@
 #include "forms/frm_compensa_ops.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
-#include "ui/controls/seen_press.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <array>
@@ -176,6 +175,5 @@ private:
     std::array<LvButton*, CompTableCount> boxes_ {};
     std::array<QWidget*, CompTableCount> markers_ {};
     CompensationKeyHold hold_;
-    SeenPress gridPress_;
     CompensationMarks marks_;
 };
