@@ -54,7 +54,6 @@ constexpr int GridHeight = 930;
 constexpr int MarkerSide = 165;
 constexpr int MonitorWidth = 7200;
 constexpr qint32 AccessLevelExtended = 4386;
-constexpr int StartMenuPage = Pages::StartMenu;
 const QString PageVersion = QStringLiteral(" 6.05.02 - 09/03/2023");
 
 const QString ComboItems1To32 = [] {
@@ -972,7 +971,9 @@ void FrmCompensa::closeBox()
 
 void FrmCompensa::escape()
 {
+    // Esc closes the pop-up only: the map page beneath it stays.
+    const qint32 opener = parito_;
     hide();
     load();
-    state_.forms.MDIFrm->SelezioneScheda(StartMenuPage);
+    state_.forms.MDIFrm->SelezioneScheda(opener);
 }

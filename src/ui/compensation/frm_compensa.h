@@ -63,7 +63,7 @@ public:
     void sliderReleased(QSlider* slider);
     // The close box: back to the opener.
     void closeBox();
-    // Esc: the page unloaded, the start menu.
+    // Esc: the page unloaded, back to the opener.
     void escape();
 
     // The grid editing of one table; keys in the design's key codes.
