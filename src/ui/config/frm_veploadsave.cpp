@@ -119,7 +119,6 @@ FRM_VEPLoadSave::FRM_VEPLoadSave(ProgramState& state, QWidget* parent)
     slot_.hold(state_.forms.FRM_VEPLoadSave, this);
     watchKeys();
     Form_Load();
-    keyPresses_ = new PageKeyPresses(*this);
 }
 
 namespace {
@@ -723,7 +722,7 @@ bool FRM_VEPLoadSave::eventFilter(QObject* watched, QEvent* event)
         // Taken here, so a release the control leaves does not reach the
         // frame and the page a second and third time.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat() && !isModifierKey(key->key()) && !keyPresses_->foreignEsc(*key))
+        if (!key->isAutoRepeat() && !isModifierKey(key->key()))
             Form_KeyUp(key->key(), shiftStateOf(key->modifiers()));
         return true;
     }
@@ -747,7 +746,7 @@ bool FRM_VEPLoadSave::eventFilter(QObject* watched, QEvent* event)
 
 void FRM_VEPLoadSave::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat() && !isModifierKey(event->key()) && !keyPresses_->foreignEsc(*event))
+    if (!event->isAutoRepeat() && !isModifierKey(event->key()))
         Form_KeyUp(event->key(), shiftStateOf(event->modifiers()));
     QWidget::keyReleaseEvent(event);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/controls/page_key_presses.h"
 #include "forms/frm_veploadsave_ops.h"
 #include "config/load_save_page.h"
 #include "ui/controls/design_form.h"
@@ -149,5 +148,4 @@ private:
     int saveOpenMarker_ = -1;
     int configMarker_ = -1;
     FileChooser chooseFile_;
-    PageKeyPresses* keyPresses_ = nullptr;
 };

@@ -132,7 +132,6 @@ FrmLogger::FrmLogger(ProgramState& state, QWidget* parent)
     connect(&requestRetry_, &QTimer::timeout, this, &FrmLogger::retryHeldRequest);
     loadPage();
     slot_.hold(state_.forms.FrmLogger, this);
-    keyPresses_ = new PageKeyPresses(*this);
 }
 
 FrmLogger::~FrmLogger() = default;
@@ -720,8 +719,6 @@ void FrmLogger::keyReleaseEvent(QKeyEvent* event)
         DesignForm::keyReleaseEvent(event);
         return;
     }
-    if (keyPresses_->foreignEsc(*event))
-        return;
     if (LstVar->isVisible())
         LstVar->hide();
     state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);

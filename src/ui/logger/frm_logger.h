@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/controls/page_key_presses.h"
 #include "forms/frm_logger_ops.h"
 #include "pages/logger/logger_view.h"
 #include "pages/logger/trace_commands.h"
@@ -154,5 +153,4 @@ private:
     FileChooser chooseFile_;
     TraceFileRequests requests_;
     QTimer requestRetry_;
-    PageKeyPresses* keyPresses_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 #include "config/config_load.h"
+#include "support/key_stroke.h"
 #include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "editions/edition.h"
@@ -459,7 +460,7 @@ TEST_F(LoadSavePage, TheResetListOffersTheProductsPresetsAndPreselectsTheEcus)
 TEST_F(LoadSavePage, TheHiddenExportWritesEveryBlock)
 {
     EXPECT_FALSE(page->CmdExport->isVisible());
-    QTest::keyRelease(page.get(), Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    keyStroke(*page, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(page->CmdExport->isVisible());
     chosen = dir.filePath(QStringLiteral("dump.txt"));
     page->CmdExport->click();
@@ -469,13 +470,13 @@ TEST_F(LoadSavePage, TheHiddenExportWritesEveryBlock)
     EXPECT_EQ(ReadConfigFileLines(chosen)->size(), expected);
     EXPECT_EQ(dialogs.last().filter, QStringLiteral("Text Files  (*.txt)|*.txt|All Files  (*.*)|*.*"));
     // The same keys again, on any control, hide it.
-    QTest::keyRelease(page->LstFile, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    keyStroke(*page->LstFile, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(page->CmdExport->isVisible());
     for (QWidget* control : {static_cast<QWidget*>(page->LstFile), static_cast<QWidget*>(page->CmbAlim),
                              static_cast<QWidget*>(page->CmdOk)}) {
-        QTest::keyRelease(control, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        keyStroke(*control, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         EXPECT_TRUE(page->CmdExport->isVisible());
-        QTest::keyRelease(control, Qt::Key_Y, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        keyStroke(*control, Qt::Key_Y, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         EXPECT_FALSE(page->CmdExport->isVisible());
     }
     QTest::keyClick(page->TxtModello, Qt::Key_Escape);

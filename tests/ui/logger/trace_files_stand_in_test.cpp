@@ -1,4 +1,5 @@
 #include "logger_page_fixture.h"
+#include "support/key_stroke.h"
 #include "support/ecu_read_back.h"
 #include "support/one_lost_answer.h"
 #include "support/real_failures.h"
@@ -47,8 +48,7 @@ namespace {
 
 void pressExpertKeys(QWidget* home)
 {
-    QKeyEvent up(QEvent::KeyRelease, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    QApplication::sendEvent(home, &up);
+    keyStroke(*home, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
 }
 
 void picture(QWidget& widget, const char* name)
