@@ -2,8 +2,12 @@
 
 #include "ui/controls/design_keys.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace {
@@ -11,6 +15,18 @@ namespace {
 bool confirmsCancelsOrPresses(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Space;
+}
+
+// A held Space in a text box types spaces: there it presses nothing.
+bool typesText(const QWidget& widget)
+{
+    return qobject_cast<const QLineEdit*>(&widget) || qobject_cast<const QAbstractSpinBox*>(&widget)
+           || qobject_cast<const QTextEdit*>(&widget) || qobject_cast<const QPlainTextEdit*>(&widget);
+}
+
+bool repeatActsOnce(const QKeyEvent& key, const QWidget& receiver)
+{
+    return confirmsCancelsOrPresses(key.key()) && !(key.key() == Qt::Key_Space && typesText(receiver));
 }
 
 bool isKeyEvent(QEvent::Type type)
@@ -50,7 +66,7 @@ bool KeystrokeRule::eventFilter(QObject* watched, QEvent* event)
     if (!widget || isModifierKey(key.key()))
         return QObject::eventFilter(watched, event);
     if (key.isAutoRepeat()) {
-        if (confirmsCancelsOrPresses(key.key()))
+        if (repeatActsOnce(key, *widget))
             return eat(key);
         if (event->type() == QEvent::KeyRelease && !repeatReaches(key, *widget))
             return eat(key);
