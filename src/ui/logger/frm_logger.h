@@ -4,6 +4,7 @@
 #include "forms/frm_logger_ops.h"
 #include "pages/logger/logger_view.h"
 #include "pages/logger/trace_commands.h"
+#include "base/user_prompts.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
 
@@ -126,6 +127,9 @@ private:
     // The page's text at the entry in an error box, a file's path in place
     // of its "{0}".
     void showPageError(int entry, const QString& path = QString());
+    // The same as a Yes/No question.
+    UserPrompts::Answer askPage(int entry, const QString& path = QString());
+    bool mayReplaceCompanion(const QString& trace);
     void afterWindowMove();
     void channelChanged();
     void paintChannelLabel(int channel, bool selected);
