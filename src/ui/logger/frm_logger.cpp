@@ -57,6 +57,7 @@ constexpr int NotSavedEntry = 20;
 constexpr int ExportNotSavedEntry = 23;
 constexpr int ReplaceCompanionEntry = 24;
 constexpr int DiscardRecordingEntry = 25;
+constexpr int RecordingCutEntry = 26;
 // Short words for the narrow buttons; their tips keep the long ones.
 constexpr int OpenCaptionEntry = 21;
 constexpr int SaveCaptionEntry = 22;
@@ -618,9 +619,21 @@ void FrmLogger::stopRecording()
     if (state_.logger.LoggerState != LoggerRecording)
         return;
     stopLoggerRecording(state_.logger, state_.clock);
+    offerStoppedRecording();
+}
+
+void FrmLogger::offerStoppedRecording()
+{
     CmdSaveLogOsc->setEnabled(true);
     CmdOpen->setEnabled(true);
     CmdEsporta->setEnabled(false);
+}
+
+void FrmLogger::RecordingCut()
+{
+    OptRun[StopOption]->setValue(true);
+    offerStoppedRecording();
+    showPageError(RecordingCutEntry, state_.startup.paths.LoggerTracePath);
 }
 
 // --- Window navigation ------------------------------------------------------

@@ -32,6 +32,7 @@ public:
     void DrawLineeRunMode() override;
     void CaricaLingua() override;
     void ApriFileLogger() override;
+    void RecordingCut() override;
 
     // The file dialogs: the chosen path, or "" when cancelled. Tests script
     // it; an empty chooser puts the system's dialogs back.
@@ -124,6 +125,7 @@ private:
     QLabel* timeLabel(int index);
     void startRecording();
     void stopRecording();
+    void offerStoppedRecording();
     // The page's text at the entry in an error box, a file's path in place
     // of its "{0}".
     void showPageError(int entry, const QString& path = QString());

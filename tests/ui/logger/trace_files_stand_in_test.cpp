@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -569,6 +570,45 @@ TEST_F(TraceFilesOnStandIn, OpenAsksBeforeATraceTakesThePlaceOfARecordingNotSave
     QTest::mouseClick(page->CmdOpen, Qt::LeftButton);
     EXPECT_EQ(questionsAsked(), 2);
     EXPECT_EQ(chooserCalls.size(), dialogs + 2);
+}
+
+// A disk that takes no more (here a file-size limit) cuts the recording: it
+// stops, the page names its file, and the samples written whole stay to save.
+TEST_F(TraceFilesOnStandIn, ARecordingTheDiskCutsStopsSaysSoAndKeepsWhatWasWritten)
+{
+    ASSERT_TRUE(engineShows(2000, 300));
+    window->SelezioneScheda(1);
+    page->OptRun[0]->click();
+    ASSERT_EQ(state->logger.LoggerState, LoggerRecording);
+    ASSERT_TRUE(waitFor([&] { return recordedLiveSamples() >= 10; }, 30000));
+    const QString path = state->startup.paths.LoggerTracePath;
+    const qint64 before = QFileInfo(path).size();
+    const qsizetype boxes = prompts.shown.size();
+    {
+        const FileSizeLimit fullDisk(rlim_t(before + 500));
+        EXPECT_TRUE(waitFor([&] { return state->logger.LoggerState != LoggerRecording; }, 30000))
+            << "the recording went on with nothing written";
+    }
+    ASSERT_EQ(state->logger.LoggerState, LoggerStopped);
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(prompts.shown.last().text, QString(pageText(26)).replace(QStringLiteral("{0}"), path));
+    EXPECT_TRUE(page->OptRun[1]->value());
+    EXPECT_TRUE(page->CmdSaveLogOsc->isEnabled());
+    const QByteArray kept = fileBytes(path);
+    EXPECT_GE(kept.size(), before);
+    EXPECT_LE(kept.size(), before + 500);
+    EXPECT_TRUE(kept.endsWith("\r\n"));
+    EXPECT_EQ((kept.count("\r\n") - 4) % 3, 0) << "whole samples of three lines after the header";
+    const int samples = recordedLiveSamples();
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(recordedLiveSamples(), samples) << "nothing recorded after the stop";
+
+    chosen = {trace};
+    QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+    EXPECT_EQ(fileBytes(trace), kept);
+    EXPECT_EQ(state->logger.LoggerState, LoggerIdle);
+    EXPECT_GE(page->data().trace.TraceSamples.size(), 9 * 10);
+    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
 }
 
 TEST_F(TraceFilesOnStandIn, TheStopOptionClickedAgainLeavesTheSavedTraceOnScreen)
