@@ -36,7 +36,7 @@ bool hasSlot(const QList<EcuBlock>& ring, qint32 k)
 }
 
 // False when the file took the lines only in part (a full disk, a file-size
-// limit): the part goes again, so the file ends with a whole sample.
+// limit): the part it took is cut off, so the file ends with a whole sample.
 bool appendTraceLines(LoggerData& logger, const QByteArray& lines)
 {
     QIODevice* file = logger.LoggerFile.get();

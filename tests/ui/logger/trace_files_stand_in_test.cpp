@@ -118,6 +118,17 @@ protected:
                             10000));
     }
 
+    // A recording saved with its companion, then opened: the export is offered.
+    void recordSaveAndOpen()
+    {
+        ASSERT_NO_FATAL_FAILURE(record());
+        chosen = {trace};
+        page->CmdSaveLogOsc->click();
+        ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
+        ASSERT_NO_FATAL_FAILURE(openTrace());
+        ASSERT_TRUE(page->CmdEsporta->isEnabled());
+    }
+
     QString missingCompanionText() const
     {
         const ClsLingue& d = state->language.LanguageDictionary;
@@ -292,12 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the earlier export of that name stays whole.
 TEST_F(TraceFilesOnStandIn, AnExportThatCannotBeWrittenSaysSoAndKeepsTheEarlierFile)
 {
-    ASSERT_NO_FATAL_FAILURE(record());
-    chosen = {trace};
-    page->CmdSaveLogOsc->click();
-    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
-    ASSERT_NO_FATAL_FAILURE(openTrace());
-    ASSERT_TRUE(page->CmdEsporta->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(recordSaveAndOpen());
     const QString data = state->startup.paths.DataFolder;
     const QString exported = QDir(data).filePath(QStringLiteral("x.txt"));
     const QByteArray earlier("Tempo # an earlier export\r\n");
@@ -459,12 +465,7 @@ TEST_F(TraceFilesOnStandIn, TheSaveDialogAsksBeforeItReplacesTheTraceOfTheNameTy
 // The export's dialog is Qt's own too; left, it writes nothing.
 TEST_F(TraceFilesOnStandIn, TheExportDialogIsQtsOwn)
 {
-    ASSERT_NO_FATAL_FAILURE(record());
-    chosen = {trace};
-    page->CmdSaveLogOsc->click();
-    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
-    ASSERT_NO_FATAL_FAILURE(openTrace());
-    ASSERT_TRUE(page->CmdEsporta->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(recordSaveAndOpen());
     page->setFileChooser({});
     bool qtsOwnDialog = false;
     DialogScript script({
