@@ -12,6 +12,7 @@
 #include "ui/controls/design_keys.h"
 #include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/save_file_dialog.h"
 #include "ui/controls/text_fit.h"
 #include "ui/menu/shift_state.h"
 #include "ui/startup/form_helpers.h"
@@ -86,8 +87,7 @@ QString defaultChooser(FRM_VEPLoadSave::Dialog dialog, QWidget* parent, const QS
     if (dialog == FRM_VEPLoadSave::Dialog::OpenConfig)
         return QFileDialog::getOpenFileName(parent, QString(), folder, qtFilter(filter));
     // The page asks its own questions: no overwrite prompt here.
-    return QFileDialog::getSaveFileName(parent, QString(), folder, qtFilter(filter), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return AskFileToSave(parent, folder, qtFilter(filter), QString(), true);
 }
 
 // The name filter judges typed characters; the focus keys and Delete carry
@@ -604,6 +604,11 @@ void FRM_VEPLoadSave::openChosenFile()
     if (!name.isEmpty() && QFile::exists(dataPath(name)))
         postLoad(dataPath(name), captionSuffixFor(name), false);
     AggiornaStatoPulsanti(2);
+}
+
+void FRM_VEPLoadSave::setFileChooser(FileChooser chooser)
+{
+    chooseFile_ = chooser ? std::move(chooser) : FileChooser(defaultChooser);
 }
 
 void FRM_VEPLoadSave::CmdCerca_Click()

@@ -32,11 +32,12 @@ public:
     void VisualizzaReset() override;
     void RiempiCmbSwtchReset() override;
 
-    // The file dialogs; tests put their own in. An empty answer is a cancel.
+    // The file dialogs; tests put their own in, none gives the system's back.
+    // An empty answer is a cancel.
     enum class Dialog { SaveConfig, OpenConfig, Export };
     using FileChooser =
         std::function<QString(Dialog dialog, QWidget* parent, const QString& folder, const QString& filter)>;
-    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    void setFileChooser(FileChooser chooser);
 
     // The handlers, public so the page can be driven without a pointer.
     void CmdSave_Click();

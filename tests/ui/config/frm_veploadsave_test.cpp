@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
@@ -44,6 +45,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -503,6 +505,40 @@ TEST_F(LoadSavePage, TheSearchDialogsSaveAndOpenWhereTheUserChose)
     page->CmdCerca_Click();
     EXPECT_EQ(state.link.PendingRequest, 18);
     EXPECT_EQ(state.session.ConfigFileToLoad, chosen);
+}
+
+// The page's saving dialogs are Qt's own, whatever the desktop offers.
+TEST_F(LoadSavePage, TheSavingDialogsAreQtsOwn)
+{
+    page->setFileChooser({});
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } dialogs[] {
+        {"the search's save", [&] {
+             page->CmdSave_Click();
+             page->CmdCerca_Click();
+         }},
+        {"the export", [&] { page->CmdExport_Click(); }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        bool seen = false;
+        bool qtsOwn = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            qtsOwn = dialog->testOption(QFileDialog::DontUseNativeDialog);
+            dialog->reject();
+        });
+        poll.start(10);
+        d.open();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(qtsOwn);
+    }
 }
 
 TEST_F(LoadSavePage, PictureOfTheSaveModeOnline)
