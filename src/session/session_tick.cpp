@@ -161,6 +161,8 @@ void firmwarePhaseDone(CoreContext& state)
     page.SetCmdOkEnabled(false);
     page.SetCmdUpdateEnabled(true);
     state.forms.MDIFrm->SetDisplayTickEnabled(true);
+    // It said an update is under way.
+    state.prompts.closeNotice();
 }
 
 void close(CoreContext& state)

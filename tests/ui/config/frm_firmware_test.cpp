@@ -12,6 +12,7 @@
 #include "ui/config/frm_firmware.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
+#include "ui/message_box_prompts.h"
 #include "ui/menu/frm_pw.h"
 #include "ui/menu/frm_vepmenu.h"
 #include "ui/settings/frm_misc.h"
@@ -25,6 +26,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSet>
 #include <QRadioButton>
 #include <QTest>
@@ -219,9 +221,22 @@ INSTANTIATE_TEST_SUITE_P(Faults, LostRestartOnStandIn,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The connection box's picture and the settings page's port choice and
-// search start no connection while the update waits for OK or flashes.
+// search start no connection while the update waits for OK or flashes. Each
+// says so in the real notice, which goes when the update has ended.
 class ConnectionTriedDuringTheUpdate : public FirmwarePageOnStandIn, public ::testing::WithParamInterface<bool> {
 protected:
+    void TearDown() override
+    {
+        prompts.noticesTo = nullptr;
+        FirmwarePageOnStandIn::TearDown();
+    }
+    bool updateNoticeShown() const
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                return box->text() == text(FirmwareText::UpdateUnderWay);
+        return false;
+    }
     QByteArray portMemory() const
     {
         QFile file(state->startup.paths.PortComPath);
@@ -248,18 +263,22 @@ protected:
         connectRequested = state->session.ConnectRequested;
         window->SelezioneScheda(FirmwarePage);
         window->close();
+        noticeShown = updateNoticeShown();
     }
 
     int pageAfterThePicture = -1;
     bool settingsShown = false;
     bool portClicked = false;
     quint8 connectRequested = 0;
+    bool noticeShown = false;
+    MessageBoxPrompts realNotices;
 };
 
 TEST_P(ConnectionTriedDuringTheUpdate, StartsNoConnectionAndTheUpdateSucceeds)
 {
     start();
     turnKeyOff();
+    prompts.noticesTo = &realNotices;
     const QByteArray ports = portMemory();
     QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
     ASSERT_TRUE(StandIn::waitFor([&] { return page->CmdOk->isEnabled(); }, 10000));
@@ -288,6 +307,7 @@ TEST_P(ConnectionTriedDuringTheUpdate, StartsNoConnectionAndTheUpdateSucceeds)
     for (const RecordingPrompts::Shown& notice : prompts.notices)
         said.append(notice.text);
     EXPECT_EQ(said, QStringList(4, text(FirmwareText::UpdateUnderWay)));
+    EXPECT_TRUE(noticeShown);
     EXPECT_TRUE(prompts.shown.isEmpty());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(portMemory(), ports);
@@ -296,6 +316,7 @@ TEST_P(ConnectionTriedDuringTheUpdate, StartsNoConnectionAndTheUpdateSucceeds)
     ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
     EXPECT_EQ(state->link.EcuBlocks[0].LastReply, state->firmware.ReferenceFirmwareId);
     EXPECT_TRUE(window->displayTickEnabled());
+    EXPECT_FALSE(updateNoticeShown()) << "the update has ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ConnectionTriedDuringTheUpdate, ::testing::Values(false, true),
