@@ -13,6 +13,7 @@
 #include "session/offline_config_load.h"
 #include "session/request_codes.h"
 #include "session/request_executor.h"
+#include "session/unsent_edit.h"
 #include "config/core_context.h"
 #include "link/session_hooks.h"
 #include "forms/frm_misc_ops.h"
@@ -57,25 +58,23 @@ void refreshBlock3Edit(CoreContext& state)
         state.session.Block3Edit = *gas;
 }
 
-// A map edit posted for an ECU that stopped answering before its write ran
-// never reached it: the write fails with its box, as one the loss cut does,
-// rather than wait unseen through the search and then find the downloaded
-// map with nothing to send.
-void failMapWriteTheLostEcuNeverGot(CoreContext& state)
+// A map or table edit posted for an ECU that stopped answering before its
+// write ran never reached it: the write fails with its box, as one the loss
+// cut does, rather than wait unseen through the search and then find the
+// downloaded values with nothing to send, or be dropped by the download.
+void failEditTheLostEcuNeverGot(CoreContext& state)
 {
     const bool ecuLost = state.session.SessionState == SessionStates::Online && state.link.server.LinkStatus != 1;
-    if (!ecuLost || state.link.PendingRequest != REQ_WRITE_FUEL_MAP)
-        return;
-    state.link.PendingRequest = 0;
-    state.requests.WaitingChainEnd = 0;
-    showRequestFailure(state, RequestFailedEntry);
+    const qint32 request = state.link.PendingRequest;
+    if (ecuLost && (request == REQ_WRITE_FUEL_MAP || carriesWholeTables(request)))
+        failEditNoEcuGets(state);
 }
 
 void connect(CoreContext& state)
 {
     SessionData& session = state.session;
     session.ConnectRequested = 0;
-    failMapWriteTheLostEcuNeverGot(state);
+    failEditTheLostEcuNeverGot(state);
     state.forms.MDIFrm->SetCaption(sessionCaption(state, false));
     session.SessionState = SessionStates::Connecting;
     ConnectEcu(state);

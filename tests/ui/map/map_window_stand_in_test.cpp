@@ -911,6 +911,86 @@ TEST_P(ValueConfirmedAsTheEcuFallsSilent, FailsWithTheWritesBoxAndLeavesNoDialog
 INSTANTIATE_TEST_SUITE_P(BothEditions, ValueConfirmedAsTheEcuFallsSilent, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Second" : "First"; });
 
+// The same on the compensation and changeover grids: the value confirmed as
+// the ECU falls silent fails with the write's box, closed with Enter, and
+// the ECU found again, read back, keeps its table.
+TEST_F(MapPagesOnStandIn, ATableValueConfirmedAsTheEcuFallsSilentFailsWithTheWritesBox)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    logInAtTheFullLevel();
+    auto* compensation = dynamic_cast<FrmCompensa*>(state->forms.FrmCompensa);
+    ASSERT_NE(compensation, nullptr);
+    const struct {
+        const char* editor;
+        int block;
+        std::function<QTableWidget*()> open;
+    } editors[] = {
+        {"compensation", EcuBlockIndex::GasTempCompensation,
+         [&] {
+             window->SelezioneScheda(Pages::FullMap);
+             openCompensationPage(*state, 0);
+             return compensation->table(CompTable::GasTemperature);
+         }},
+        {"changeover delays", EcuBlockIndex::ChangeoverDelays,
+         [&] {
+             window->SelezioneScheda(Pages::StartMenu);
+             window->SelezioneScheda(Pages::Changeover);
+             changeover->CmdSwtchRitardo_Click();
+             return changeover->GrdTemp;
+         }},
+    };
+    const QString failed = state->language.LanguageDictionary.currentText(RequestFailedEntry);
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.editor);
+        ASSERT_TRUE(settled());
+        QTableWidget* grid = e.open();
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(grid->isVisible() && grid->isEnabled());
+        const QList<qint32> before = ecuBlockValues(*state, e.block);
+        ASSERT_EQ(state->link.EcuBlocks[e.block].Values, before);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->model()->index(1, 1)).center());
+        const qsizetype boxes = prompts.shown.size();
+        const RealBoxClosedByKey realBoxes(prompts, Qt::Key_Return, [grid] {
+            QTimer::singleShot(0, grid, [grid] { QTest::keyRelease(grid, Qt::Key_Return); });
+        });
+        bool answering = false;
+        QTimer installer;
+        installer.setInterval(10);
+        QObject::connect(&installer, &QTimer::timeout, [&] {
+            if (!answering && state->session.SessionState == SessionStates::Connecting)
+                answering = program.standIn.writeControl("silent_after_frames = -1\r\n");
+        });
+        installer.start();
+        bool lostFound = false;
+        ValueDialogWatch watch([&](FrmEnterValue& dialog) {
+            QTest::keyClicks(dialog.TxtValue(), QStringLiteral("5"));
+            ASSERT_TRUE(program.standIn.writeControl("silent_after_frames = 0\r\n"));
+            lostFound = StandIn::waitFor(
+                [&] {
+                    return state->session.ConnectRequested == 1 && state->session.SessionState == SessionStates::Online;
+                },
+                20000);
+            QTest::keyClick(dialog.TxtValue(), Qt::Key_Return);
+        });
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        ASSERT_TRUE(lostFound);
+        ASSERT_TRUE(StandIn::waitFor([&] { return answering; }, 30000));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+        installer.stop();
+        ASSERT_TRUE(settled());
+
+        EXPECT_EQ(watch.showings(), 1);
+        EXPECT_EQ(prompts.shown.size(), boxes + 1);
+        if (prompts.shown.size() > boxes)
+            EXPECT_EQ(prompts.shown.last().text, failed);
+        EXPECT_EQ(ecuBlockValues(*state, e.block), before) << "read back: the ECU keeps its table";
+        EXPECT_EQ(state->link.EcuBlocks[e.block].Values, before) << "the page's image is the ECU's";
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     AxesWrite, FailedAxesWrite,
     ::testing::Values(AxesWriteFault {"RpmReplyCut", "short_reply = 4C:4\r\n"},
