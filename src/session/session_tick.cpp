@@ -70,6 +70,12 @@ void failEditTheLostEcuNeverGot(CoreContext& state)
         failEditNoEcuGets(state);
 }
 
+// The ECU the download has just read.
+EcuIdentity identifiedEcu(const CoreContext& state)
+{
+    return ecuIdentityOf(state.link.EcuBlocks);
+}
+
 void connect(CoreContext& state)
 {
     SessionData& session = state.session;
@@ -82,6 +88,8 @@ void connect(CoreContext& state)
         const EcuBlock* id = block(state, EcuBlockIndex::Identification);
         CheckFirmwareVersion(state, state.firmware.ReferenceFirmwareId, id ? id->LastReply : QByteArray());
     }
+    if (session.SessionState == SessionStates::Online)
+        settleAwaitedRewrites(state.requests, identifiedEcu(state));
     // The download has just read the ECU's own block 15 back.
     if (session.SessionState == SessionStates::Online && !state.requests.Block15RestoresOwed.isEmpty())
         state.requests.Block15RestoreDue = true;

@@ -6,6 +6,7 @@
 #include "link/ecu_frame.h"
 #include "link/firmware_id.h"
 #include "link/fuel_map.h"
+#include "link/owed_to_ecu.h"
 #include "support/ecu_read_back.h"
 #include "support/stand_in_window.h"
 #include "support/test_pictures.h"
@@ -170,6 +171,31 @@ TEST_F(FirmwarePageOnStandIn, TheUpdateFlashesRestartsAndRestoresTheConfiguratio
     EXPECT_EQ(state->link.EcuBlocks[EcuBlockIndex::GasParameters].Values[k], before);
     window->SelezioneScheda(FirmwarePage);
     EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::SameFirmware));
+}
+
+// The update gives the ECU a new identification: a block-15 restore owed to
+// it follows it, and reaches it once the reconnection has read it again.
+TEST_F(FirmwarePageOnStandIn, ARestoreOwedToTheEcuFollowsItAcrossTheUpdate)
+{
+    start();
+    turnKeyOff();
+    const QList<qint32> held = ecuBlockValues(*state, EcuBlockIndex::ExtendedSettings);
+    ASSERT_GT(held.size(), 16);
+    // Values the ECU does not hold, as a guided test saved them.
+    const QList<ParamPatch> restore {{held[15] + 1, 15, 0}, {held[16] + 1, 16, 0}};
+    oweBlock15Restore(state->requests, ecuIdentityOf(state->link.EcuBlocks), restore);
+
+    QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
+    ASSERT_TRUE(StandIn::waitFor([&] { return page->CmdOk->isEnabled(); }, 10000));
+    QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::Success));
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_EQ(state->link.EcuBlocks[0].LastReply, state->firmware.ReferenceFirmwareId);
+    EXPECT_TRUE(StandIn::waitFor([&] { return state->requests.Block15RestoresOwed.isEmpty(); }, 20000));
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
+    const QList<qint32> after = ecuBlockValues(*state, EcuBlockIndex::ExtendedSettings);
+    EXPECT_EQ(after.mid(15, 2), QList<qint32>({held[15] + 1, held[16] + 1})) << "read back";
+    EXPECT_TRUE(state->requests.UnconfirmedEcuRewrites.isEmpty());
 }
 
 // The ECU carries out the restart, but its reply is lost or the link server

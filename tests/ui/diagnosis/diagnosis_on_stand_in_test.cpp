@@ -13,6 +13,7 @@
 #include "shell/port_search.h"
 #include "program/program_state.h"
 #include "support/ecu_read_back.h"
+#include "support/one_lost_answer.h"
 #include "support/scroll_bar_drag.h"
 #include "support/stand_in_window.h"
 #include "config/config_save.h"
@@ -38,6 +39,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -204,18 +206,17 @@ protected:
     }
 
     QByteArray identification() const { return state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply; }
+    static constexpr int Week = 2;
     // The settings page's hidden production-data panel: a new week typed
-    // into its box and confirmed with Enter; back on the diagnosis page.
-    void rewriteTheWeek()
+    // into its box and confirmed with Enter.
+    void typeANewWeek(qint32 week)
     {
-        constexpr int Week = 2;
         window->SelezioneScheda(10);
         ASSERT_TRUE(settled());
         FrmMisc* page = settingsPage();
         if (!page->Lotto->isVisible())
             QTest::keyClick(page, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         ASSERT_TRUE(page->Lotto->isVisible());
-        const qint32 week = value(EcuBlockIndex::ProductionData, Week) % 50 + 1;
         QLineEdit* box = page->Lotto->Text1[Week];
         QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
         QApplication::sendEvent(box, &focusIn);
@@ -224,6 +225,13 @@ protected:
         QTest::keyClicks(box, QString::number(week));
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_EQ(state->link.PendingRequest, REQ_WRITE_PRODUCTION_DATA);
+    }
+    qint32 nextWeek() const { return value(EcuBlockIndex::ProductionData, Week) % 50 + 1; }
+    // The same, the write read back; back on the diagnosis page.
+    void rewriteTheWeek()
+    {
+        const qint32 week = nextWeek();
+        ASSERT_NO_FATAL_FAILURE(typeANewWeek(week));
         ASSERT_TRUE(settled());
         ASSERT_EQ(ecuBlockValues(*state, EcuBlockIndex::ProductionData)[Week], week) << "read back";
         window->SelezioneScheda(22);
@@ -735,6 +743,68 @@ TEST_F(DiagnosisOnStandIn, ARestoreOwedToAnEcuFollowsItAcrossItsProductionDataWr
     EXPECT_TRUE(state->requests.Block15RestoresOwed.isEmpty());
     EXPECT_TRUE(theEcuHolds(restored)) << "held by the open test: read back, the ECU has its values again";
 }
+
+// The answer to the production-data write is lost: the ECU may have taken
+// the new week or not. The restore owed to it stays with it until the
+// reconnection's download tells which, and then reaches it either way.
+struct LostProductionAnswer {
+    const char* name;
+    quint8 lostFrame;
+    bool taken;
+};
+
+class AProductionDataWriteWhoseAnswerIsLost : public DiagnosisOnStandIn,
+                                              public ::testing::WithParamInterface<LostProductionAnswer> {};
+
+TEST_P(AProductionDataWriteWhoseAnswerIsLost, LeavesTheOwedRestoreWithTheEcu)
+{
+    CylinderFlags flags;
+    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(flags));
+    // The restore posted at the reconnection is refused: it stays owed.
+    control("silent_after_frames = -1\r\nrefused_commands = 6F\r\n");
+    state->session.ConnectRequested = 1;
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
+    ASSERT_TRUE(theEcuHolds([&](int i) { return flags.setup(i); }));
+    control("refused_commands = \r\n");
+    // The stand-in looks at its control file ten times a second: taken
+    // before the lost answer's own line replaces it.
+    QTest::qWait(400);
+
+    const qint32 weekBefore = value(EcuBlockIndex::ProductionData, Week);
+    const qint32 week = nextWeek();
+    const quint32 downloads = state->session.ExtendedSettingsReplaced;
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+    OneLostAnswer lose(program.standIn, GetParam().lostFrame);
+    sent.fault = [&](const LinkRequest& r) {
+        lose.see(r);
+        return RecordingLinkChannel::Fault::None;
+    };
+    const auto unhook = qScopeGuard([&] { sent.fault = nullptr; });
+    ASSERT_NO_FATAL_FAILURE(typeANewWeek(week));
+    ASSERT_TRUE(until(
+        [&] {
+            return state->session.ExtendedSettingsReplaced != downloads
+                && state->session.SessionState == SessionStates::Online;
+        },
+        60000));
+    ASSERT_TRUE(lose.lost());
+    sent.fault = nullptr;
+    ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(ecuBlockValues(*state, EcuBlockIndex::ProductionData)[Week], GetParam().taken ? week : weekBefore)
+        << "read back";
+    EXPECT_TRUE(state->requests.Block15RestoresOwed.isEmpty()) << "nothing left for the close to ask about";
+    EXPECT_TRUE(theEcuHolds([&](int i) { return flags.restored(i); })) << "read back, the ECU has its values again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsPage, AProductionDataWriteWhoseAnswerIsLost,
+    ::testing::Values(LostProductionAnswer {"TheEcuTookTheWeek", CMD_STORE, true},
+                      LostProductionAnswer {"TheEcuKeptItsWeek", CMD_WRITE_BLK5, false}),
+    [](const ::testing::TestParamInfo<LostProductionAnswer>& info) { return std::string(info.param.name); });
 
 TEST_F(DiagnosisOnStandIn, TheIdlePointReadsBackInTheDescriptor)
 {
