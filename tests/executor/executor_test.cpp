@@ -492,7 +492,7 @@ protected:
         detached = std::make_unique<SimLinkChannel>(*other, clock);
         attached = channel;
         attachedEcu = ecu.get();
-        readEveryBlock();
+        connectTheAttachedEcu();
         ASSERT_NE(ecuIdentityOf(state->link.EcuBlocks).serial, QList<qint32> {});
     }
 
@@ -504,18 +504,12 @@ protected:
         detached = std::move(was);
         attached = next;
         attachedEcu = attachedEcu == ecu.get() ? other.get() : ecu.get();
-        readEveryBlock();
+        connectTheAttachedEcu();
     }
-    void readEveryBlock()
+    void connectTheAttachedEcu()
     {
         attached->port().tamper = nullptr;
-        SendLinkCommand(*state, LINK_OPEN_PORT, linkOpenPortText(0), state->link.PipeTimeout);
-        SendLinkCommand(*state, LINK_SET_MODE, linkSetModeText(1), state->link.PipeTimeout);
-        for (int b = 0; b < state->link.EcuBlocks.size(); ++b) {
-            QByteArray reply;
-            if (readBlockReply(*state, b, reply) == 0)
-                storeAndDecode(*state, b, reply);
-        }
+        readEveryBlock();
         state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply = attachedEcu->identity();
         ConvertInstallerLog(*state, true);
     }
@@ -575,13 +569,13 @@ TEST_F(TwoEcus, TheCalibrationRecordOwedToOneEcuIsNotTakenByTheOtherOnesRecord)
     swapEcus();
     run(REQ_APPEND_INSTALLER_LOG);
     ASSERT_EQ(recordsWritten(), 1);
-    readEveryBlock();
+    connectTheAttachedEcu();
     EXPECT_EQ(state->installerLog.InstallerLog[0].Type, InstallerLogTypeSettings) << "read back";
     swapEcus();
     EXPECT_TRUE(calibrationRecordOwed(state->requests, state->link.EcuBlocks));
     run(REQ_APPEND_INSTALLER_LOG);
     ASSERT_EQ(recordsWritten(), 1);
-    readEveryBlock();
+    connectTheAttachedEcu();
     EXPECT_EQ(state->installerLog.InstallerLog[0].Type, InstallerLogTypeCalibration) << "read back";
     EXPECT_TRUE(state->requests.CalibrationRecordsOwed.isEmpty());
 }

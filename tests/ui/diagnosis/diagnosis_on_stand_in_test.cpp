@@ -95,6 +95,7 @@ protected:
         return true;
     }
     void leaveTestSixSetUpInTheEcu(CylinderFlags& flags);
+    void leaveTheRestoreOwedWhileConnected(CylinderFlags& flags);
     bool settled() { return StandIn::waitForFreeMailbox(*state, 20000); }
     bool until(const std::function<bool()>& done, int ms = 20000) { return StandIn::waitFor(done, ms); }
     qint32 value(int block, int index) const { return tableValueOr(state->link.EcuBlocks, block, index); }
@@ -490,6 +491,21 @@ void DiagnosisOnStandIn::leaveTestSixSetUpInTheEcu(CylinderFlags& flags)
     EXPECT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
 }
 
+// The same, then the reconnection: the restore it posts is refused, so it
+// stays owed to the ECU connected.
+void DiagnosisOnStandIn::leaveTheRestoreOwedWhileConnected(CylinderFlags& flags)
+{
+    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(flags));
+    control("silent_after_frames = -1\r\nrefused_commands = 6F\r\n");
+    state->session.ConnectRequested = 1;
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
+    ASSERT_TRUE(theEcuHolds([&](int i) { return flags.setup(i); }));
+    control("refused_commands = \r\n");
+}
+
 // After the reconnection's download the owed restore is written to the ECU,
 // which a further download then reads back.
 TEST_F(DiagnosisOnStandIn, ARestoreMadeWhileTheLinkWasDownReachesTheEcuAfterTheReconnection)
@@ -655,14 +671,7 @@ TEST_F(DiagnosisOnStandIn, RestoresOwedToTwoEcusEachReachTheirOwnEcu)
 TEST_F(DiagnosisOnStandIn, ASecondTestOverAnOwedRestoreEndsWithTheValuesFromBeforeTheFirst)
 {
     CylinderFlags flags;
-    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(flags));
-    control("silent_after_frames = -1\r\nrefused_commands = 6F\r\n");
-    state->session.ConnectRequested = 1;
-    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
-    ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
-    ASSERT_TRUE(settled());
-    ASSERT_TRUE(theEcuHolds([&](int i) { return flags.setup(i); }));
-    control("refused_commands = \r\n");
+    ASSERT_NO_FATAL_FAILURE(leaveTheRestoreOwedWhileConnected(flags));
 
     clickRow(5);
     ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
@@ -715,18 +724,9 @@ TEST_F(DiagnosisOnStandIn, EachEcuWrittenBeforeAPageChangeGetsItsOwnInstallerLog
 TEST_F(DiagnosisOnStandIn, ARestoreOwedToAnEcuFollowsItAcrossItsProductionDataWrite)
 {
     CylinderFlags flags;
-    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(flags));
+    ASSERT_NO_FATAL_FAILURE(leaveTheRestoreOwedWhileConnected(flags));
     const auto setup = [&](int i) { return flags.setup(i); };
     const auto restored = [&](int i) { return flags.restored(i); };
-    // The restore posted at the reconnection is refused: it stays owed.
-    control("silent_after_frames = -1\r\nrefused_commands = 6F\r\n");
-    state->session.ConnectRequested = 1;
-    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
-    ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
-    ASSERT_TRUE(settled());
-    ASSERT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
-    ASSERT_TRUE(theEcuHolds(setup));
-    control("refused_commands = \r\n");
     ASSERT_NO_FATAL_FAILURE(rewriteTheWeek());
     ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
     ASSERT_TRUE(until([&] { return state->requests.Block15RestoresOwed.isEmpty(); }));
@@ -759,16 +759,7 @@ class AProductionDataWriteWhoseAnswerIsLost : public DiagnosisOnStandIn,
 TEST_P(AProductionDataWriteWhoseAnswerIsLost, LeavesTheOwedRestoreWithTheEcu)
 {
     CylinderFlags flags;
-    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(flags));
-    // The restore posted at the reconnection is refused: it stays owed.
-    control("silent_after_frames = -1\r\nrefused_commands = 6F\r\n");
-    state->session.ConnectRequested = 1;
-    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
-    ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
-    ASSERT_TRUE(settled());
-    ASSERT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
-    ASSERT_TRUE(theEcuHolds([&](int i) { return flags.setup(i); }));
-    control("refused_commands = \r\n");
+    ASSERT_NO_FATAL_FAILURE(leaveTheRestoreOwedWhileConnected(flags));
     // The stand-in looks at its control file ten times a second: taken
     // before the lost answer's own line replaces it.
     QTest::qWait(400);
