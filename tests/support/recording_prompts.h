@@ -35,7 +35,6 @@ public:
     }
     void closeNotice() override
     {
-        ++noticesClosed;
         if (noticesTo)
             noticesTo->closeNotice();
     }
@@ -43,7 +42,6 @@ public:
     QList<Shown> shown;
     // The messages that wait for no answer.
     QList<Shown> notices;
-    int noticesClosed = 0;
     // The prompts that also show the notices, such as the real boxes.
     UserPrompts* noticesTo = nullptr;
     QList<Answer> answers;
