@@ -82,17 +82,17 @@ bool takeInstallerLogRecord(RequestData& requests, const QList<EcuBlock>& blocks
 
 void oweCalibrationRecord(RequestData& requests, const EcuIdentity& ecu)
 {
-    owe(requests.CalibrationRecordsOwed, ecu);
+    owe(requests.CalibrationPendingRecord, ecu);
 }
 
 bool calibrationRecordOwed(const RequestData& requests, const QList<EcuBlock>& blocks)
 {
-    return requests.CalibrationRecordsOwed.contains(ecuIdentityOf(blocks));
+    return requests.CalibrationPendingRecord.contains(ecuIdentityOf(blocks));
 }
 
 bool takeCalibrationRecord(RequestData& requests, const QList<EcuBlock>& blocks)
 {
-    return requests.CalibrationRecordsOwed.removeAll(ecuIdentityOf(blocks)) > 0;
+    return requests.CalibrationPendingRecord.removeAll(ecuIdentityOf(blocks)) > 0;
 }
 
 void oweFuelChangeFlag(RequestData& requests, const EcuIdentity& ecu)
@@ -118,7 +118,7 @@ void followRewrittenEcu(RequestData& requests, const EcuIdentity& before, const 
     if (requests.GuidedTestSetupEcu == before)
         requests.GuidedTestSetupEcu = after;
     follow(requests.InstallerLogRecordsOwed, before, after);
-    follow(requests.CalibrationRecordsOwed, before, after);
+    follow(requests.CalibrationPendingRecord, before, after);
     follow(requests.FuelChangeFlagsLeftIn, before, after);
     for (UnconfirmedEcuRewrite& awaited : requests.UnconfirmedEcuRewrites)
         if (awaited.before == before)

@@ -124,9 +124,10 @@ struct RequestData {
     // The flag there is the program's own, and the next switch on that ECU
     // lowers it.
     QList<EcuIdentity> FuelChangeFlagsLeftIn;
-    // The ECUs a calibration has written since their last installer-log
-    // record: the next record of each is of the calibration type.
-    QList<EcuIdentity> CalibrationRecordsOwed;
+    // The ECUs whose automatic calibration is still to be recorded in their
+    // installer log: the next record of each is of the calibration type. A
+    // run that gave the ECU its settings back takes its ECU off.
+    QList<EcuIdentity> CalibrationPendingRecord;
     // The identity writes whose outcome the next download of either ECU
     // tells; what is owed stays with the old identity until then.
     QList<UnconfirmedEcuRewrite> UnconfirmedEcuRewrites;

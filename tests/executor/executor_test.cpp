@@ -577,7 +577,7 @@ TEST_F(TwoEcus, TheCalibrationRecordOwedToOneEcuIsNotTakenByTheOtherOnesRecord)
     ASSERT_EQ(recordsWritten(), 1);
     connectTheAttachedEcu();
     EXPECT_EQ(state->installerLog.InstallerLog[0].Type, InstallerLogTypeCalibration) << "read back";
-    EXPECT_TRUE(state->requests.CalibrationRecordsOwed.isEmpty());
+    EXPECT_TRUE(state->requests.CalibrationPendingRecord.isEmpty());
 }
 
 } // namespace
