@@ -19,6 +19,8 @@ public:
         (void)title;
         (void)text;
     }
+    // Takes the notice away once what it said no longer holds.
+    virtual void closeNotice() {}
 };
 
 // Answers every box with its first button and remembers nothing; the default

@@ -13,6 +13,7 @@
 #include "link/firmware_id.h"
 #include "link/link_client.h"
 #include "link/link_records.h"
+#include "link/owed_to_ecu.h"
 #include "base/error_message.h"
 #include "base/hex.h"
 #include "config/core_context.h"
@@ -337,6 +338,14 @@ private:
     }
     void wait(double us) { WaitMicroseconds(us, state_.clock); }
     EcuBlock& block(int index) { return state_.link.EcuBlocks[index]; }
+    // From the boot loader on the ECU may come back with the new firmware's
+    // identification or its own: the next download tells.
+    void awaitNewIdentification()
+    {
+        EcuIdentity updated = ecuIdentityOf(state_.link.EcuBlocks);
+        updated.identification = state_.firmware.ReferenceFirmwareId;
+        awaitEcuRewrite(state_.requests, ecuIdentityOf(state_.link.EcuBlocks), updated);
+    }
     QString text(int n) { return FirmwarePageText(state_, n); }
 
     void readProfile()
@@ -401,6 +410,7 @@ private:
         }
         widenBar();
         bootEntrySent_ = true;
+        awaitNewIdentification();
         if (!sendCommand(CMD_ENTER_BOOT))
             return UpdateOutcome::LinkFailure;
         page_.SetLblBackBar(text(FirmwareText::StepErase));

@@ -324,6 +324,31 @@ QByteArray EncodeBlockValues(const EcuBlock& block)
     return out;
 }
 
+void decodeWrittenValues(const QByteArray& data, EcuBlock& block)
+{
+    const qsizetype n = std::min({block.FieldTypes.size(), block.FieldScales.size(), block.Values.size()});
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const BlockFieldType type = blockFieldTypeOf(block.FieldTypes[i]);
+        const int bytes = type == BlockFieldType::UB || type == BlockFieldType::SB   ? 1
+                          : type == BlockFieldType::UW || type == BlockFieldType::SW ? 2
+                          : type == BlockFieldType::SL                               ? 4
+                                                                                     : 0;
+        if (at + bytes > data.size())
+            return;
+        quint64 raw = 0;
+        for (int b = 0; b < bytes; ++b)
+            raw |= quint64(quint8(data[at + b])) << (8 * b);
+        at += bytes;
+        if (bytes == 0)
+            continue;
+        const bool signedField = type == BlockFieldType::SB || type == BlockFieldType::SW || type == BlockFieldType::SL;
+        const qint64 value = signedField && (raw >> (8 * bytes - 1)) ? qint64(raw) - (qint64(1) << (8 * bytes)) : qint64(raw);
+        const qint64 scaled = value * block.FieldScales[i];
+        block.Values[i] = static_cast<qint32>(fitsInt32(scaled) ? scaled : value);
+    }
+}
+
 bool fieldHoldsValue(const EcuBlock& block, qsizetype index, qint32 value)
 {
     if (index < 0 || index >= block.FieldTypes.size() || index >= block.FieldScales.size())

@@ -75,6 +75,10 @@ void decodeBlockFieldsQuietly(const QByteArray& reply, EcuBlock& block, const QL
 // The data bytes of the block's write frame, the fields in list order.
 QByteArray EncodeBlockValues(const EcuBlock& block);
 
+// The values such data bytes carry, read back into the block; a field the
+// bytes are too short for keeps its value.
+void decodeWrittenValues(const QByteArray& data, EcuBlock& block);
+
 // Whether the field can carry the value as the encoder writes it (after the
 // field's scale and rounding), so nothing is wrapped or clamped on the way.
 bool fieldHoldsValue(const EcuBlock& block, qsizetype index, qint32 value);

@@ -18,7 +18,13 @@ EcuIdentity ecuIdentityOf(const QList<EcuBlock>& blocks)
     if (blocks.size() > EcuBlockIndex::Identification)
         identity.identification = blocks[EcuBlockIndex::Identification].LastReply;
     if (blocks.size() > EcuBlockIndex::ProductionData)
-        identity.serial = blocks[EcuBlockIndex::ProductionData].Values.mid(0, EcuSerialFields);
+        identity = withSerialOf(identity, blocks[EcuBlockIndex::ProductionData]);
+    return identity;
+}
+
+EcuIdentity withSerialOf(EcuIdentity identity, const EcuBlock& productionData)
+{
+    identity.serial = productionData.Values.mid(0, EcuSerialFields);
     return identity;
 }
 

@@ -18,5 +18,8 @@ struct EcuIdentity {
 
 EcuIdentity ecuIdentityOf(const QList<EcuBlock>& blocks);
 
+// The identity with the serial of the production data given.
+EcuIdentity withSerialOf(EcuIdentity identity, const EcuBlock& productionData);
+
 // False for an identity never taken or taken before the ECU was read.
 bool isEcuOf(const EcuIdentity& identity, const QList<EcuBlock>& blocks);

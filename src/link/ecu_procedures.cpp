@@ -6,6 +6,7 @@
 #include "link/ecu_frame.h"
 #include "link/ecu_identity.h"
 #include "link/link_client.h"
+#include "link/owed_to_ecu.h"
 #include "base/numbers.h"
 #include "link/link_context.h"
 #include "base/waits.h"
@@ -118,14 +119,15 @@ bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
     if (!readIntoCopy(state, EcuBlockIndex::Settings, b2) || !readIntoCopy(state, EcuBlockIndex::GasParameters, b3))
         return false;
     const qint32 target = toggleTarget(b2, b3);
-    EcuIdentity& flagLeftIn = state.requests.FuelChangeFlagLeftIn;
+    RequestData& requests = state.requests;
+    const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     // A flag an earlier switch of ours raised here and could not lower is ours.
-    const bool flagIsOurs = isEcuOf(flagLeftIn, state.link.EcuBlocks);
+    const bool flagIsOurs = fuelChangeFlagOwedBy(requests, blocks);
     const qint32 flagBefore = flagIsOurs ? 0 : value(b2, ChangeFlags) & ChangeInProgress;
     if (flagBefore == 0) {
         setValue(b2, ChangeFlags, value(b2, ChangeFlags) | ChangeInProgress);
         // The ECU may take the write whatever becomes of its answer.
-        flagLeftIn = ecuIdentityOf(state.link.EcuBlocks);
+        oweFuelChangeFlag(requests, ecuIdentityOf(blocks));
         if (!writeCopy(state, CMD_WRITE_BLK2, b2))
             return false;
     }
@@ -140,7 +142,7 @@ bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
     // The flag was already raised before: someone else owns the change.
     if (flagNow == flagBefore) {
         if (flagNow == 0)
-            flagLeftIn = {};
+            settleFuelChangeFlag(requests, blocks);
         return true;
     }
     for (int poll = 0; poll < TogglePolls; ++poll) {
@@ -154,7 +156,7 @@ bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
     setValue(b2, ChangeFlags, value(b2, ChangeFlags) ^ ChangeInProgress);
     if (!writeCopy(state, CMD_WRITE_BLK2, b2))
         return false;
-    flagLeftIn = {};
+    settleFuelChangeFlag(requests, blocks);
     return true;
 }
 

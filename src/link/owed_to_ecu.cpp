@@ -15,6 +15,33 @@ bool touches(const QList<ParamPatch>& patches, qint32 index)
     return std::any_of(patches.begin(), patches.end(), [&](const ParamPatch& p) { return p.index == index; });
 }
 
+void owe(QList<EcuIdentity>& ecus, const EcuIdentity& ecu)
+{
+    if (!ecus.contains(ecu))
+        ecus.append(ecu);
+}
+
+bool owedTo(const QList<EcuIdentity>& ecus, const QList<EcuBlock>& blocks)
+{
+    return std::any_of(ecus.begin(), ecus.end(), [&](const EcuIdentity& ecu) { return isEcuOf(ecu, blocks); });
+}
+
+void follow(QList<EcuIdentity>& ecus, const EcuIdentity& before, const EcuIdentity& after)
+{
+    if (ecus.removeAll(before) > 0)
+        owe(ecus, after);
+}
+
+void followRestore(RequestData& requests, const EcuIdentity& before, const EcuIdentity& after)
+{
+    const OwedBlock15Restore* owed = owedTo(requests.Block15RestoresOwed, before);
+    if (!owed)
+        return;
+    const QList<ParamPatch> patches = owed->patches;
+    requests.Block15RestoresOwed.removeIf([&](const OwedBlock15Restore& o) { return o.ecu == before; });
+    oweBlock15Restore(requests, after, patches);
+}
+
 } // namespace
 
 const QList<ParamPatch>* owedBlock15RestoreOf(const RequestData& requests, const QList<EcuBlock>& blocks)
@@ -45,8 +72,7 @@ void settleBlock15Restore(RequestData& requests, const QList<EcuBlock>& blocks, 
 
 void oweInstallerLogRecord(RequestData& requests, const EcuIdentity& ecu)
 {
-    if (!requests.InstallerLogRecordsOwed.contains(ecu))
-        requests.InstallerLogRecordsOwed.append(ecu);
+    owe(requests.InstallerLogRecordsOwed, ecu);
 }
 
 bool takeInstallerLogRecord(RequestData& requests, const QList<EcuBlock>& blocks)
@@ -54,17 +80,64 @@ bool takeInstallerLogRecord(RequestData& requests, const QList<EcuBlock>& blocks
     return requests.InstallerLogRecordsOwed.removeAll(ecuIdentityOf(blocks)) > 0;
 }
 
+void oweCalibrationRecord(RequestData& requests, const EcuIdentity& ecu)
+{
+    owe(requests.CalibrationPendingRecord, ecu);
+}
+
+bool calibrationRecordOwed(const RequestData& requests, const QList<EcuBlock>& blocks)
+{
+    return requests.CalibrationPendingRecord.contains(ecuIdentityOf(blocks));
+}
+
+bool takeCalibrationRecord(RequestData& requests, const QList<EcuBlock>& blocks)
+{
+    return requests.CalibrationPendingRecord.removeAll(ecuIdentityOf(blocks)) > 0;
+}
+
+void oweFuelChangeFlag(RequestData& requests, const EcuIdentity& ecu)
+{
+    owe(requests.FuelChangeFlagsLeftIn, ecu);
+}
+
+bool fuelChangeFlagOwedBy(const RequestData& requests, const QList<EcuBlock>& blocks)
+{
+    return owedTo(requests.FuelChangeFlagsLeftIn, blocks);
+}
+
+void settleFuelChangeFlag(RequestData& requests, const QList<EcuBlock>& blocks)
+{
+    requests.FuelChangeFlagsLeftIn.removeAll(ecuIdentityOf(blocks));
+}
+
 void followRewrittenEcu(RequestData& requests, const EcuIdentity& before, const EcuIdentity& after)
 {
     if (before == after)
         return;
-    for (OwedBlock15Restore& owed : requests.Block15RestoresOwed)
-        if (owed.ecu == before)
-            owed.ecu = after;
+    followRestore(requests, before, after);
     if (requests.GuidedTestSetupEcu == before)
         requests.GuidedTestSetupEcu = after;
-    if (requests.FuelChangeFlagLeftIn == before)
-        requests.FuelChangeFlagLeftIn = after;
-    if (requests.InstallerLogRecordsOwed.removeAll(before) > 0)
-        oweInstallerLogRecord(requests, after);
+    follow(requests.InstallerLogRecordsOwed, before, after);
+    follow(requests.CalibrationPendingRecord, before, after);
+    follow(requests.FuelChangeFlagsLeftIn, before, after);
+    for (UnconfirmedEcuRewrite& awaited : requests.UnconfirmedEcuRewrites)
+        if (awaited.before == before)
+            awaited.before = after;
+}
+
+void awaitEcuRewrite(RequestData& requests, const EcuIdentity& before, const EcuIdentity& after)
+{
+    const UnconfirmedEcuRewrite rewrite {before, after};
+    if (before != after && !requests.UnconfirmedEcuRewrites.contains(rewrite))
+        requests.UnconfirmedEcuRewrites.append(rewrite);
+}
+
+void settleAwaitedRewrites(RequestData& requests, const EcuIdentity& identified)
+{
+    const QList<UnconfirmedEcuRewrite> awaited = requests.UnconfirmedEcuRewrites;
+    for (const UnconfirmedEcuRewrite& rewrite : awaited)
+        if (rewrite.after == identified)
+            followRewrittenEcu(requests, rewrite.before, rewrite.after);
+    requests.UnconfirmedEcuRewrites.removeIf(
+        [&](const UnconfirmedEcuRewrite& r) { return r.before == identified || r.after == identified; });
 }

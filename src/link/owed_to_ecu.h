@@ -7,10 +7,10 @@
 
 #include <QList>
 
-// What the program owes an ECU (a block-15 restore, an installer-log record,
-// the lowering of the fuel switch's change flag) is kept by that ECU's
-// identity until that ECU gets it; another ECU connected meanwhile neither
-// gets it nor takes its place.
+// What the program owes an ECU (a block-15 restore, an installer-log record
+// and its calibration type, the lowering of the fuel switch's change flag)
+// is kept by that ECU's identity until that ECU gets it; another ECU
+// connected meanwhile neither gets it nor takes its place.
 
 // The restore owed to the ECU the blocks were read from; null when none is.
 const QList<ParamPatch>* owedBlock15RestoreOf(const RequestData& requests, const QList<EcuBlock>& blocks);
@@ -29,6 +29,24 @@ void oweInstallerLogRecord(RequestData& requests, const EcuIdentity& ecu);
 // then no longer owed it.
 bool takeInstallerLogRecord(RequestData& requests, const QList<EcuBlock>& blocks);
 
-// The program's own block-5 write gave the ECU a new serial: what is owed to
-// it under the old one follows it.
+void oweCalibrationRecord(RequestData& requests, const EcuIdentity& ecu);
+bool calibrationRecordOwed(const RequestData& requests, const QList<EcuBlock>& blocks);
+// True when the ECU the blocks were read from was owed it; no longer then.
+bool takeCalibrationRecord(RequestData& requests, const QList<EcuBlock>& blocks);
+
+// The change flag a switch raised in the ECU, until it lowers it again.
+void oweFuelChangeFlag(RequestData& requests, const EcuIdentity& ecu);
+bool fuelChangeFlagOwedBy(const RequestData& requests, const QList<EcuBlock>& blocks);
+void settleFuelChangeFlag(RequestData& requests, const QList<EcuBlock>& blocks);
+
+// The program's own write gave the ECU a new identity: what is owed to it
+// under the old one follows it, joined with what the new one is owed already.
 void followRewrittenEcu(RequestData& requests, const EcuIdentity& before, const EcuIdentity& after);
+
+// The answer to a write that would give the ECU a new identity was lost:
+// what is owed stays with the old one until a download tells which it is.
+void awaitEcuRewrite(RequestData& requests, const EcuIdentity& before, const EcuIdentity& after);
+
+// A download read the ECU's identity: a rewrite awaited from or to it is
+// settled, what was owed following the ECU when it took the new identity.
+void settleAwaitedRewrites(RequestData& requests, const EcuIdentity& identified);

@@ -34,6 +34,14 @@ struct OwedBlock15Restore {
     bool operator==(const OwedBlock15Restore&) const = default;
 };
 
+// A write of an ECU's identity whose answer was lost: the ECU may be the one
+// it was or the one it was being made.
+struct UnconfirmedEcuRewrite {
+    EcuIdentity before;
+    EcuIdentity after;
+    bool operator==(const UnconfirmedEcuRewrite&) const = default;
+};
+
 // What the pages stage for the request executor before they post a request,
 // and what the executor leaves for them.
 class RequestServices;
@@ -111,11 +119,18 @@ struct RequestData {
     // its own ECU.
     QList<EcuIdentity> InstallerLogRecordsOwed;
 
-    // The ECU in which a fuel switch raised the change flag (block 2
-    // parameter 2 bit 0) and did not lower it again, the link lost between:
-    // its identification reply and serial. The flag there is the program's
-    // own, and the next switch on that ECU lowers it. Empty otherwise.
-    EcuIdentity FuelChangeFlagLeftIn;
+    // The ECUs in which a fuel switch raised the change flag (block 2
+    // parameter 2 bit 0) and did not lower it again, the link lost between.
+    // The flag there is the program's own, and the next switch on that ECU
+    // lowers it.
+    QList<EcuIdentity> FuelChangeFlagsLeftIn;
+    // The ECUs whose automatic calibration is still to be recorded in their
+    // installer log: the next record of each is of the calibration type. A
+    // run that gave the ECU its settings back takes its ECU off.
+    QList<EcuIdentity> CalibrationPendingRecord;
+    // The identity writes whose outcome the next download of either ECU
+    // tells; what is owed stays with the old identity until then.
+    QList<UnconfirmedEcuRewrite> UnconfirmedEcuRewrites;
 
     // Where the areas without a form plug their operations in: the program
     // state's own, or a test's.

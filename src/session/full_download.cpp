@@ -11,6 +11,7 @@
 #include "link/correction_line.h"
 #include "session/request_codes.h"
 #include "session/session_download_step.h"
+#include "session/unsent_edit.h"
 #include "config/config_lines.h"
 #include "base/hex.h"
 #include "config/core_context.h"
@@ -332,23 +333,13 @@ void completeBanner(CoreContext& state)
     }
 }
 
-// The requests that carry whole tables their page built from the images.
-bool carriesWholeTables(qint32 request)
-{
-    return request == REQ_WRITE_CHANGEOVER_DELAY || request == REQ_WRITE_COMPENSATION
-           || request == REQ_WRITE_BLK3_AND_PRESSURE || request == REQ_WRITE_PRODUCTION_DATA;
-}
-
 // A table posted while the program searched was built from the images the
 // download is about to replace: it would write their other values into this
 // ECU. The page shows the ECU's values after the download.
 void dropTablesBuiltFromOldImages(CoreContext& state)
 {
-    if (!carriesWholeTables(state.link.PendingRequest))
-        return;
-    state.link.PendingRequest = 0;
-    state.requests.WaitingChainEnd = 0;
-    state.forms.MDIFrm->Beep();
+    if (carriesWholeTables(state.link.PendingRequest))
+        failEditNoEcuGets(state);
 }
 
 void finalSettings(CoreContext& state)

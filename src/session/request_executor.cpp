@@ -439,9 +439,8 @@ void appendInstallerLog(Run& run)
     CoreContext& state = run.state;
     if (!installerLogSupported(run))
         return;
-    bool& calibration = state.startup.values.CalibrationPendingRecord;
+    const bool calibration = takeCalibrationRecord(state.requests, state.link.EcuBlocks);
     const std::int32_t type = calibration ? InstallerLogTypeCalibration : InstallerLogTypeSettings;
-    calibration = false;
     if (!AppendInstallerLogRecord(state, type))
         return;
     const bool written = WriteBlock17(state);
@@ -486,14 +485,29 @@ void writeBlock15(Run& run)
     run.refreshOpenPage(PageRefresh::Block15Written);
 }
 
+// The identity the ECU has once it has taken the production-data frame.
+EcuIdentity identityWrittenBy(const CoreContext& state, const QByteArray& frame)
+{
+    // The frame's data lies between its 4-byte head and its checksum.
+    EcuBlock written = state.link.EcuBlocks.value(EcuBlockIndex::ProductionData);
+    decodeWrittenValues(frame.mid(4, frame.size() - 5), written);
+    return withSerialOf(ecuIdentityOf(state.link.EcuBlocks), written);
+}
+
 void writeProductionData(Run& run)
 {
     run.markLog();
     CoreContext& state = run.state;
+    RequestData& requests = state.requests;
     const EcuIdentity before = ecuIdentityOf(state.link.EcuBlocks);
-    const bool ok = SendFrameAndStore(state, state.requests.ProductionDataFrame);
+    const bool ok = SendFrameAndStore(state, requests.ProductionDataFrame);
     // Block 5 read back carries the ECU's serial as it now stands.
-    followRewrittenEcu(state.requests, before, ecuIdentityOf(state.link.EcuBlocks));
+    const EcuIdentity after = ecuIdentityOf(state.link.EcuBlocks);
+    if (ok || after != before)
+        followRewrittenEcu(requests, before, after);
+    else
+        // Not read back: the ECU may have taken the frame or not.
+        awaitEcuRewrite(requests, before, identityWrittenBy(state, requests.ProductionDataFrame));
     run.check(ok);
 }
 

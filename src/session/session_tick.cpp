@@ -13,6 +13,7 @@
 #include "session/offline_config_load.h"
 #include "session/request_codes.h"
 #include "session/request_executor.h"
+#include "session/unsent_edit.h"
 #include "config/core_context.h"
 #include "link/session_hooks.h"
 #include "forms/frm_misc_ops.h"
@@ -57,25 +58,29 @@ void refreshBlock3Edit(CoreContext& state)
         state.session.Block3Edit = *gas;
 }
 
-// A map edit posted for an ECU that stopped answering before its write ran
-// never reached it: the write fails with its box, as one the loss cut does,
-// rather than wait unseen through the search and then find the downloaded
-// map with nothing to send.
-void failMapWriteTheLostEcuNeverGot(CoreContext& state)
+// A map or table edit posted for an ECU that stopped answering before its
+// write ran never reached it: the write fails with its box, as one the loss
+// cut does, rather than wait unseen through the search and then find the
+// downloaded values with nothing to send, or be dropped by the download.
+void failEditTheLostEcuNeverGot(CoreContext& state)
 {
     const bool ecuLost = state.session.SessionState == SessionStates::Online && state.link.server.LinkStatus != 1;
-    if (!ecuLost || state.link.PendingRequest != REQ_WRITE_FUEL_MAP)
-        return;
-    state.link.PendingRequest = 0;
-    state.requests.WaitingChainEnd = 0;
-    showRequestFailure(state, RequestFailedEntry);
+    const qint32 request = state.link.PendingRequest;
+    if (ecuLost && (request == REQ_WRITE_FUEL_MAP || carriesWholeTables(request)))
+        failEditNoEcuGets(state);
+}
+
+// The ECU the download has just read.
+EcuIdentity identifiedEcu(const CoreContext& state)
+{
+    return ecuIdentityOf(state.link.EcuBlocks);
 }
 
 void connect(CoreContext& state)
 {
     SessionData& session = state.session;
     session.ConnectRequested = 0;
-    failMapWriteTheLostEcuNeverGot(state);
+    failEditTheLostEcuNeverGot(state);
     state.forms.MDIFrm->SetCaption(sessionCaption(state, false));
     session.SessionState = SessionStates::Connecting;
     ConnectEcu(state);
@@ -83,6 +88,8 @@ void connect(CoreContext& state)
         const EcuBlock* id = block(state, EcuBlockIndex::Identification);
         CheckFirmwareVersion(state, state.firmware.ReferenceFirmwareId, id ? id->LastReply : QByteArray());
     }
+    if (session.SessionState == SessionStates::Online)
+        settleAwaitedRewrites(state.requests, identifiedEcu(state));
     // The download has just read the ECU's own block 15 back.
     if (session.SessionState == SessionStates::Online && !state.requests.Block15RestoresOwed.isEmpty())
         state.requests.Block15RestoreDue = true;
@@ -161,6 +168,8 @@ void firmwarePhaseDone(CoreContext& state)
     page.SetCmdOkEnabled(false);
     page.SetCmdUpdateEnabled(true);
     state.forms.MDIFrm->SetDisplayTickEnabled(true);
+    // It said an update is under way.
+    state.prompts.closeNotice();
 }
 
 void close(CoreContext& state)

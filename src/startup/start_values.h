@@ -19,7 +19,6 @@ struct ComPort {
 // The member defaults are the start values.
 struct StartValues {
     bool EcuWrittenSincePageChange = false;
-    bool CalibrationPendingRecord = false;
     std::uint8_t AdaptivityDialogState = 0;
     std::int16_t WizardActive = 0;
     bool ObdMobileBarsMode = false;

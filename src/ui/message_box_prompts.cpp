@@ -93,3 +93,9 @@ void MessageBoxPrompts::showNotice(const QString& title, const QString& text)
     notice_->show();
     notice_->raise();
 }
+
+void MessageBoxPrompts::closeNotice()
+{
+    if (notice_)
+        notice_->close();
+}

@@ -12,6 +12,7 @@ public:
     Answer showMessage(const QString& title, const QString& text, Icon icon, Buttons buttons) override;
     // A box that is not modal, one however often it is asked for.
     void showNotice(const QString& title, const QString& text) override;
+    void closeNotice() override;
 
 private:
     QPointer<QMessageBox> notice_;

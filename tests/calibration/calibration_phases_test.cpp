@@ -1,5 +1,6 @@
 #include "calibration_test_support.h"
 
+#include "link/owed_to_ecu.h"
 #include "pages/calibration/calibration_phases.h"
 #include "pages/calibration/calibration_steps.h"
 #include "link/ecu_exchange.h"
@@ -62,7 +63,7 @@ TEST_F(PreparationPhase, InjectorTypeAndZeroTrimsAreWritten)
     EXPECT_EQ(b.intValue(GasParameters, 50), 0x03);
     EXPECT_EQ(state->calibration.CalibrationBackup.Block3.Values[20], 5);
     EXPECT_TRUE(state->calibration.CalibrationBackup.complete());
-    EXPECT_TRUE(state->startup.values.CalibrationPendingRecord);
+    EXPECT_TRUE(calibrationRecordOwed(state->requests, state->link.EcuBlocks));
 }
 
 TEST_F(PreparationPhase, AdaptiveFunctionsAreSwitchedOffAndMarked)

@@ -25,6 +25,14 @@ protected:
         forms = std::make_unique<RecordingForms>(*state);
         loadLanguage();
         state->session.SessionState = SessionStates::Online;
+        readEveryBlock();
+        channel->commands.clear();
+        prompts.shown.clear();
+    }
+
+    // The port opened and every block read, as a connection does.
+    void readEveryBlock()
+    {
         SendLinkCommand(*state, LINK_OPEN_PORT, linkOpenPortText(0), state->link.PipeTimeout);
         SendLinkCommand(*state, LINK_SET_MODE, linkSetModeText(1), state->link.PipeTimeout);
         for (int b = 0; b < state->link.EcuBlocks.size(); ++b) {
@@ -32,8 +40,6 @@ protected:
             if (readBlockReply(*state, b, reply) == 0)
                 storeAndDecode(*state, b, reply);
         }
-        channel->commands.clear();
-        prompts.shown.clear();
     }
 
     // Commands of the ECU frames sent since the set-up.

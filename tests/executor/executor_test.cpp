@@ -2,7 +2,10 @@
 
 #include "link/correction_line.h"
 #include "link/ecu_identity.h"
+#include "link/installer_log.h"
 #include "link/map_data.h"
+#include "link/owed_to_ecu.h"
+#include "pages/settings/production_data.h"
 #include "session/request_codes.h"
 #include "session/request_executor.h"
 #include "session/session_tick.h"
@@ -286,18 +289,18 @@ TEST_F(Executor, ScanToolRequestsRunTheirServiceAndEnableTheWindow)
 TEST_F(Executor, Request63RecordsACalibrationOnceAndWritesBlock17)
 {
     state->installerLog.PcCode = QStringLiteral("ABC12345");
-    state->startup.values.CalibrationPendingRecord = true;
+    oweCalibrationRecord(state->requests, ecuIdentityOf(state->link.EcuBlocks));
     run(REQ_APPEND_INSTALLER_LOG);
-    EXPECT_FALSE(state->startup.values.CalibrationPendingRecord);
+    EXPECT_FALSE(calibrationRecordOwed(state->requests, state->link.EcuBlocks));
     EXPECT_EQ(framesWith(CMD_WRITE_BLK17), 1);
     EXPECT_EQ(simValue(simblk::InstallerLog, 13), InstallerLogTypeCalibration);
     EXPECT_EQ(state->installerLog.InstallerLog[0].Type, InstallerLogTypeCalibration);
     EXPECT_FALSE(logMarked());
 
-    state->startup.values.CalibrationPendingRecord = true;
+    oweCalibrationRecord(state->requests, ecuIdentityOf(state->link.EcuBlocks));
     silence(CMD_WRITE_BLK17);
     run(REQ_APPEND_INSTALLER_LOG);
-    EXPECT_FALSE(state->startup.values.CalibrationPendingRecord);
+    EXPECT_FALSE(calibrationRecordOwed(state->requests, state->link.EcuBlocks));
     EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("E9")});
 }
 
@@ -473,3 +476,143 @@ TEST_F(Executor, Request54SettlesAnOwedRestoreOnlyByWritingItToTheEcu)
 }
 
 }
+
+namespace {
+
+// Two ECUs of one firmware, each with its own serial, taking turns on the
+// link; each connection reads every block of the ECU attached.
+class TwoEcus : public Executor {
+protected:
+    void SetUp() override
+    {
+        Executor::SetUp();
+        other = makeStagedSimEcu();
+        ASSERT_TRUE(other);
+        other->blocks().setValue(simblk::Production, 0, ecu->blocks().value(simblk::Production, 0) + 1);
+        detached = std::make_unique<SimLinkChannel>(*other, clock);
+        attached = channel;
+        attachedEcu = ecu.get();
+        connectTheAttachedEcu();
+        ASSERT_NE(ecuIdentityOf(state->link.EcuBlocks).serial, QList<qint32> {});
+    }
+
+    void swapEcus()
+    {
+        auto* next = static_cast<SimLinkChannel*>(detached.get());
+        std::unique_ptr<LinkChannel> was = std::move(state->link.server.channel);
+        state->link.server.channel = std::move(detached);
+        detached = std::move(was);
+        attached = next;
+        attachedEcu = attachedEcu == ecu.get() ? other.get() : ecu.get();
+        connectTheAttachedEcu();
+    }
+    void connectTheAttachedEcu()
+    {
+        attached->port().tamper = nullptr;
+        readEveryBlock();
+        state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply = attachedEcu->identity();
+        ConvertInstallerLog(*state, true);
+    }
+    // The switch, its ECU falling silent right after the first block-2
+    // write, which raised the change flag.
+    void cutTheSwitch()
+    {
+        bool flagWritten = false;
+        attached->port().tamper = [&](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+            if (flagWritten)
+                return std::nullopt;
+            flagWritten = request.size() > 3 && static_cast<quint8>(request[3]) == CMD_WRITE_BLK2;
+            return reply;
+        };
+        run(REQ_TOGGLE_SWITCH);
+        attached->port().tamper = nullptr;
+    }
+    qint32 changeFlag() const { return attachedEcu->blocks().intValue(simblk::Settings, 2) & 1; }
+    qsizetype recordsWritten() const
+    {
+        const QList<QByteArray> frames = attached->frames();
+        return std::count_if(frames.begin(), frames.end(),
+                             [](const QByteArray& f) { return f.size() > 3 && quint8(f[3]) == CMD_WRITE_BLK17; });
+    }
+
+    std::unique_ptr<SimEcu> other;
+    std::unique_ptr<LinkChannel> detached;
+    SimLinkChannel* attached = nullptr;
+    SimEcu* attachedEcu = nullptr;
+};
+
+// A switch the link cut in each of two ECUs leaves the change flag raised in
+// both: each one's next switch lowers its own.
+TEST_F(TwoEcus, AChangeFlagLeftInEachEcuIsLoweredByThatEcusNextSwitch)
+{
+    cutTheSwitch();
+    ASSERT_EQ(changeFlag(), 1);
+    swapEcus();
+    cutTheSwitch();
+    ASSERT_EQ(changeFlag(), 1);
+    for (const char* name : {"the first ECU", "the other ECU"}) {
+        SCOPED_TRACE(name);
+        swapEcus();
+        run(REQ_TOGGLE_SWITCH);
+        EXPECT_EQ(changeFlag(), 0) << "read back";
+    }
+    EXPECT_TRUE(state->requests.FuelChangeFlagsLeftIn.isEmpty());
+}
+
+// A calibration written into the first ECU owes it a record of the
+// calibration type; a record appended meanwhile on the other ECU is a
+// settings record and leaves it owed.
+TEST_F(TwoEcus, TheCalibrationRecordOwedToOneEcuIsNotTakenByTheOtherOnesRecord)
+{
+    state->installerLog.PcCode = QStringLiteral("ABC12345");
+    oweCalibrationRecord(state->requests, ecuIdentityOf(state->link.EcuBlocks));
+    swapEcus();
+    run(REQ_APPEND_INSTALLER_LOG);
+    ASSERT_EQ(recordsWritten(), 1);
+    connectTheAttachedEcu();
+    EXPECT_EQ(state->installerLog.InstallerLog[0].Type, InstallerLogTypeSettings) << "read back";
+    swapEcus();
+    EXPECT_TRUE(calibrationRecordOwed(state->requests, state->link.EcuBlocks));
+    run(REQ_APPEND_INSTALLER_LOG);
+    ASSERT_EQ(recordsWritten(), 1);
+    connectTheAttachedEcu();
+    EXPECT_EQ(state->installerLog.InstallerLog[0].Type, InstallerLogTypeCalibration) << "read back";
+    EXPECT_TRUE(state->requests.CalibrationPendingRecord.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The production-data write gives the ECU the identity another entry is
+// owed under already: one entry remains, the one already there keeping its
+// values and taking those it lacked; the log record and the fuel flag follow
+// without a second entry.
+TEST_F(Executor, Request19JoinsWhatIsOwedUnderTheOldAndTheNewIdentity)
+{
+    constexpr int Week = 2;
+    state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply = ecu->identity();
+    const EcuIdentity before = ecuIdentityOf(state->link.EcuBlocks);
+    const EcuBlock& production = state->link.EcuBlocks[EcuBlockIndex::ProductionData];
+    const qint32 week = production.Values[Week] % 50 + 1;
+    const std::optional<QByteArray> frame = buildProductionDataFrame(production, Week, week);
+    ASSERT_TRUE(frame);
+    EcuIdentity after = before;
+    after.serial[Week] = week;
+    RequestData& r = state->requests;
+    oweBlock15Restore(r, before, {{3, 15, 0}, {4, 16, 0}});
+    oweBlock15Restore(r, after, {{7, 16, 0}});
+    oweInstallerLogRecord(r, before);
+    oweInstallerLogRecord(r, after);
+    oweFuelChangeFlag(r, before);
+    oweFuelChangeFlag(r, after);
+    r.ProductionDataFrame = *frame;
+    run(REQ_WRITE_PRODUCTION_DATA);
+    ASSERT_EQ(ecuIdentityOf(state->link.EcuBlocks), after) << "read back";
+    const QList<OwedBlock15Restore> joined {{after, {{7, 16, 0}, {3, 15, 0}}}};
+    EXPECT_EQ(r.Block15RestoresOwed, joined);
+    EXPECT_EQ(r.InstallerLogRecordsOwed, QList<EcuIdentity> {after});
+    EXPECT_EQ(r.FuelChangeFlagsLeftIn, QList<EcuIdentity> {after});
+}
+
+} // namespace

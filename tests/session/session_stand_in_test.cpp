@@ -13,6 +13,7 @@
 #include "session/session_tick.h"
 #include "startup/dev_lister.h"
 #include "base/hex.h"
+#include "session/request_executor.h"
 #include "support/recording_prompts.h"
 #include "support/scratch_folder.h"
 #include "support/stand_in.h"
@@ -289,8 +290,8 @@ TEST_F(SessionWithStandIn, ADownloadThatNeverCompletesLeavesTheAdaptiveTablesAsT
 
 // The pages stay open while the program searches and downloads. A table
 // request posted then carries a whole table built from the images before
-// the download; the download's own values replace them, and the ECU is
-// never written with the old table.
+// the download; the download's own values replace them, the write fails
+// with its box, and the ECU is never written with the old table.
 TEST_F(SessionWithStandIn, ATableWritePostedBeforeTheDownloadIsNotRunAgainstTheEcuFound)
 {
     start({});
@@ -319,6 +320,7 @@ TEST_F(SessionWithStandIn, ATableWritePostedBeforeTheDownloadIsNotRunAgainstTheE
     ASSERT_NE(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable);
 
     QList<qint32> oldTableEdited;
+    const qsizetype boxes = prompts.shown.size();
     banner.messages.clear();
     banner.onMessage = [&](int n) {
         if (n == 1)
@@ -333,7 +335,8 @@ TEST_F(SessionWithStandIn, ATableWritePostedBeforeTheDownloadIsNotRunAgainstTheE
         Timer1_Timer(*state);
 
     EXPECT_EQ(state->link.PendingRequest, 0);
-    EXPECT_EQ(mainWindow.beeps, 1);
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(RequestFailedEntry));
     EXPECT_EQ(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable) << "the page shows the ECU's";
     ASSERT_NO_FATAL_FAILURE(reconnect());
     ASSERT_EQ(state->session.SessionState, SessionStates::Online);

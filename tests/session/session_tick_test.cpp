@@ -211,23 +211,35 @@ TEST_F(SessionTick, AChainMarkHoldsOnlyTheRequestItNames)
 }
 
 // A chain end waits for neither the connection the link client asked for
-// nor the close: it runs first, in the ECU that began the chain.
+// nor the close: it runs first, in the ECU that began the chain. Without a
+// close the held connection's search comes in the next tick.
 TEST_F(SessionTick, AWaitingChainEndRunsBeforeTheConnectionStepAndTheClose)
 {
-    connectOnline();
-    state->link.PendingRequest = REQ_WRITE_BLK3;
-    state->requests.WaitingChainEnd = REQ_WRITE_BLK3;
-    state->session.ConnectRequested = 1;
-    state->session.ExitRequested = 1;
-    const qsizetype sent = channel->commands.size();
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "with a close" : "without a close");
+        connectOnline();
+        hooks.executed.clear();
+        const int unloads = mainWindow.unloads;
+        state->link.PendingRequest = REQ_WRITE_BLK3;
+        state->requests.WaitingChainEnd = REQ_WRITE_BLK3;
+        state->session.ConnectRequested = 1;
+        state->session.ExitRequested = closing ? 1 : 0;
+        const qsizetype sent = channel->commands.size();
 
-    Timer1_Timer(*state);
-    EXPECT_EQ(hooks.executed, QList<qint32> {REQ_WRITE_BLK3});
-    EXPECT_EQ(channel->commands.size(), sent) << "no search began";
-    EXPECT_EQ(mainWindow.unloads, 0);
+        Timer1_Timer(*state);
+        EXPECT_EQ(hooks.executed, QList<qint32> {REQ_WRITE_BLK3});
+        EXPECT_EQ(channel->commands.size(), sent) << "no search began";
+        EXPECT_EQ(state->session.ConnectRequested, 1);
+        EXPECT_EQ(mainWindow.unloads, unloads);
 
-    Timer1_Timer(*state);
-    EXPECT_EQ(mainWindow.unloads, 1);
+        Timer1_Timer(*state);
+        if (closing) {
+            EXPECT_EQ(mainWindow.unloads, unloads + 1);
+        } else {
+            EXPECT_GT(channel->commands.size(), sent) << "the search";
+            EXPECT_EQ(state->session.SessionState, SessionStates::Online);
+        }
+    }
 }
 
 TEST_F(SessionTick, AWaitingChainEndRunsBeforeTheFirmwareUpdateStarts)

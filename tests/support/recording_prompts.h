@@ -30,11 +30,20 @@ public:
     void showNotice(const QString& title, const QString& text) override
     {
         notices.append({title, text, Icon::Information, Buttons::Ok});
+        if (noticesTo)
+            noticesTo->showNotice(title, text);
+    }
+    void closeNotice() override
+    {
+        if (noticesTo)
+            noticesTo->closeNotice();
     }
 
     QList<Shown> shown;
     // The messages that wait for no answer.
     QList<Shown> notices;
+    // The prompts that also show the notices, such as the real boxes.
+    UserPrompts* noticesTo = nullptr;
     QList<Answer> answers;
     // What the program's timers do while a modal box waits for its answer.
     std::function<void()> whileShown;

@@ -72,7 +72,7 @@ inline constexpr qint32 NoUsableIdleResult = 9; // no idle petrol time or no usa
 
 // The run state of the automatic calibration, shared by every phase. The
 // installer-log mark (CalibrationPendingRecord) and the interrupted-run mark
-// (AutoCalInterrupted) live with the start values and the session.
+// (AutoCalInterrupted) live with the requests and the session.
 struct CalibrationData {
     CalibrationData() = default;
     CalibrationData(const CalibrationData&) = delete;

@@ -6,6 +6,7 @@
 #include "link/ecu_frame.h"
 #include "link/ecu_procedures.h"
 #include "link/fuel_map.h"
+#include "link/owed_to_ecu.h"
 #include "link/link_client.h"
 #include "session/session_download_step.h"
 #include "config/core_context.h"
@@ -147,7 +148,7 @@ bool prepareEcu(CoreContext& state)
     using namespace EcuBlockIndex;
     prepareBlock3(state);
     // From the first write on there is a calibration to record.
-    state.startup.values.CalibrationPendingRecord = true;
+    oweCalibrationRecord(state.requests, ecuIdentityOf(state.link.EcuBlocks));
     if (!answeredWrite(state, GasParameters, CMD_WRITE_BLK3) || !readCalibrationBlock(state, GasParameters))
         return false;
     state.link.RpmFactor = ComputeRpmFactor(blockValue(state, GasParameters, 1), blockValue(state, GasParameters, 0));

@@ -8,6 +8,7 @@
 #include "link/ecu_frame.h"
 #include "link/fuel_map.h"
 #include "link/link_client.h"
+#include "link/owed_to_ecu.h"
 #include "link/request_gate.h"
 #include "link/correction_line.h"
 #include "session/request_codes.h"
@@ -214,7 +215,7 @@ void endRun(CoreContext& state, bool writeBackFailed)
         state.session.AutoCalInterrupted = -1.0;
     }
     state.session.SessionState = SessionStates::Online;
-    if (state.session.InstallerLogSupported && state.startup.values.CalibrationPendingRecord
+    if (state.session.InstallerLogSupported && calibrationRecordOwed(state.requests, state.link.EcuBlocks)
         && state.link.PendingRequest == 0)
         PostRequest(state.link, *state.forms.FrmUpdate, REQ_APPEND_INSTALLER_LOG, false);
 }
@@ -325,7 +326,7 @@ void rotateCalibrationLogs(const std::array<QString, 5>& paths)
 
 bool writeBackCalibrationBackup(CoreContext& state)
 {
-    state.startup.values.CalibrationPendingRecord = false;
+    takeCalibrationRecord(state.requests, state.link.EcuBlocks);
     WaitMicroseconds(WriteBackSettleUs, state.clock);
     return writeBackSavedConfiguration(state);
 }

@@ -6,12 +6,14 @@
 #include "link/ecu_frame.h"
 #include "link/firmware_id.h"
 #include "link/fuel_map.h"
+#include "link/owed_to_ecu.h"
 #include "support/ecu_read_back.h"
 #include "support/stand_in_window.h"
 #include "support/test_pictures.h"
 #include "ui/config/frm_firmware.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
+#include "ui/message_box_prompts.h"
 #include "ui/menu/frm_pw.h"
 #include "ui/menu/frm_vepmenu.h"
 #include "ui/settings/frm_misc.h"
@@ -25,6 +27,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSet>
 #include <QRadioButton>
 #include <QTest>
@@ -196,6 +199,31 @@ TEST_F(FirmwarePageOnStandIn, TheUpdateFlashesRestartsAndRestoresTheConfiguratio
     EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::SameFirmware));
 }
 
+// The update gives the ECU a new identification: a block-15 restore owed to
+// it follows it, and reaches it once the reconnection has read it again.
+TEST_F(FirmwarePageOnStandIn, ARestoreOwedToTheEcuFollowsItAcrossTheUpdate)
+{
+    start();
+    turnKeyOff();
+    const QList<qint32> held = ecuBlockValues(*state, EcuBlockIndex::ExtendedSettings);
+    ASSERT_GT(held.size(), 16);
+    // Values the ECU does not hold, as a guided test saved them.
+    const QList<ParamPatch> restore {{held[15] + 1, 15, 0}, {held[16] + 1, 16, 0}};
+    oweBlock15Restore(state->requests, ecuIdentityOf(state->link.EcuBlocks), restore);
+
+    QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
+    ASSERT_TRUE(StandIn::waitFor([&] { return page->CmdOk->isEnabled(); }, 10000));
+    QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+    EXPECT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::Success));
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_EQ(state->link.EcuBlocks[0].LastReply, state->firmware.ReferenceFirmwareId);
+    EXPECT_TRUE(StandIn::waitFor([&] { return state->requests.Block15RestoresOwed.isEmpty(); }, 20000));
+    ASSERT_TRUE(StandIn::waitForFreeMailbox(*state));
+    const QList<qint32> after = ecuBlockValues(*state, EcuBlockIndex::ExtendedSettings);
+    EXPECT_EQ(after.mid(15, 2), QList<qint32>({held[15] + 1, held[16] + 1})) << "read back";
+    EXPECT_TRUE(state->requests.UnconfirmedEcuRewrites.isEmpty());
+}
+
 // The ECU carries out the restart, but its reply is lost or the link server
 // refuses the time-out after it: the installer still gets the customer's
 // configuration back, and the page says so.
@@ -245,9 +273,22 @@ INSTANTIATE_TEST_SUITE_P(Faults, LostRestartOnStandIn,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The connection box's picture and the settings page's port choice and
-// search start no connection while the update waits for OK or flashes.
+// search start no connection while the update waits for OK or flashes. Each
+// says so in the real notice, which goes when the update has ended.
 class ConnectionTriedDuringTheUpdate : public FirmwarePageOnStandIn, public ::testing::WithParamInterface<bool> {
 protected:
+    void TearDown() override
+    {
+        prompts.noticesTo = nullptr;
+        FirmwarePageOnStandIn::TearDown();
+    }
+    bool updateNoticeShown() const
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                return box->text() == text(FirmwareText::UpdateUnderWay);
+        return false;
+    }
     QByteArray portMemory() const
     {
         QFile file(state->startup.paths.PortComPath);
@@ -274,18 +315,22 @@ protected:
         connectRequested = state->session.ConnectRequested;
         window->SelezioneScheda(FirmwarePage);
         window->close();
+        noticeShown = updateNoticeShown();
     }
 
     int pageAfterThePicture = -1;
     bool settingsShown = false;
     bool portClicked = false;
     quint8 connectRequested = 0;
+    bool noticeShown = false;
+    MessageBoxPrompts realNotices;
 };
 
 TEST_P(ConnectionTriedDuringTheUpdate, StartsNoConnectionAndTheUpdateSucceeds)
 {
     start();
     turnKeyOff();
+    prompts.noticesTo = &realNotices;
     const QByteArray ports = portMemory();
     QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
     ASSERT_TRUE(StandIn::waitFor([&] { return page->CmdOk->isEnabled(); }, 10000));
@@ -314,6 +359,7 @@ TEST_P(ConnectionTriedDuringTheUpdate, StartsNoConnectionAndTheUpdateSucceeds)
     for (const RecordingPrompts::Shown& notice : prompts.notices)
         said.append(notice.text);
     EXPECT_EQ(said, QStringList(4, text(FirmwareText::UpdateUnderWay)));
+    EXPECT_TRUE(noticeShown);
     EXPECT_TRUE(prompts.shown.isEmpty());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(portMemory(), ports);
@@ -322,6 +368,7 @@ TEST_P(ConnectionTriedDuringTheUpdate, StartsNoConnectionAndTheUpdateSucceeds)
     ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
     EXPECT_EQ(state->link.EcuBlocks[0].LastReply, state->firmware.ReferenceFirmwareId);
     EXPECT_TRUE(window->displayTickEnabled());
+    EXPECT_FALSE(updateNoticeShown()) << "the update has ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ConnectionTriedDuringTheUpdate, ::testing::Values(false, true),

@@ -13,6 +13,7 @@
 #include "shell/port_search.h"
 #include "program/program_state.h"
 #include "support/ecu_read_back.h"
+#include "support/one_lost_answer.h"
 #include "support/scroll_bar_drag.h"
 #include "support/stand_in_window.h"
 #include "config/config_save.h"
@@ -38,6 +39,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -93,6 +95,7 @@ protected:
         return true;
     }
     void leaveTestSixSetUpInTheEcu(CylinderFlags& flags);
+    void leaveTheRestoreOwedWhileConnected(CylinderFlags& flags);
     bool settled() { return StandIn::waitForFreeMailbox(*state, 20000); }
     bool until(const std::function<bool()>& done, int ms = 20000) { return StandIn::waitFor(done, ms); }
     qint32 value(int block, int index) const { return tableValueOr(state->link.EcuBlocks, block, index); }
@@ -204,18 +207,17 @@ protected:
     }
 
     QByteArray identification() const { return state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply; }
+    static constexpr int Week = 2;
     // The settings page's hidden production-data panel: a new week typed
-    // into its box and confirmed with Enter; back on the diagnosis page.
-    void rewriteTheWeek()
+    // into its box and confirmed with Enter.
+    void typeANewWeek(qint32 week)
     {
-        constexpr int Week = 2;
         window->SelezioneScheda(10);
         ASSERT_TRUE(settled());
         FrmMisc* page = settingsPage();
         if (!page->Lotto->isVisible())
             QTest::keyClick(page, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         ASSERT_TRUE(page->Lotto->isVisible());
-        const qint32 week = value(EcuBlockIndex::ProductionData, Week) % 50 + 1;
         QLineEdit* box = page->Lotto->Text1[Week];
         QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
         QApplication::sendEvent(box, &focusIn);
@@ -224,6 +226,13 @@ protected:
         QTest::keyClicks(box, QString::number(week));
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_EQ(state->link.PendingRequest, REQ_WRITE_PRODUCTION_DATA);
+    }
+    qint32 nextWeek() const { return value(EcuBlockIndex::ProductionData, Week) % 50 + 1; }
+    // The same, the write read back; back on the diagnosis page.
+    void rewriteTheWeek()
+    {
+        const qint32 week = nextWeek();
+        ASSERT_NO_FATAL_FAILURE(typeANewWeek(week));
         ASSERT_TRUE(settled());
         ASSERT_EQ(ecuBlockValues(*state, EcuBlockIndex::ProductionData)[Week], week) << "read back";
         window->SelezioneScheda(22);
@@ -482,6 +491,21 @@ void DiagnosisOnStandIn::leaveTestSixSetUpInTheEcu(CylinderFlags& flags)
     EXPECT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
 }
 
+// The same, then the reconnection: the restore it posts is refused, so it
+// stays owed to the ECU connected.
+void DiagnosisOnStandIn::leaveTheRestoreOwedWhileConnected(CylinderFlags& flags)
+{
+    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(flags));
+    control("silent_after_frames = -1\r\nrefused_commands = 6F\r\n");
+    state->session.ConnectRequested = 1;
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
+    ASSERT_TRUE(theEcuHolds([&](int i) { return flags.setup(i); }));
+    control("refused_commands = \r\n");
+}
+
 // After the reconnection's download the owed restore is written to the ECU,
 // which a further download then reads back.
 TEST_F(DiagnosisOnStandIn, ARestoreMadeWhileTheLinkWasDownReachesTheEcuAfterTheReconnection)
@@ -647,14 +671,7 @@ TEST_F(DiagnosisOnStandIn, RestoresOwedToTwoEcusEachReachTheirOwnEcu)
 TEST_F(DiagnosisOnStandIn, ASecondTestOverAnOwedRestoreEndsWithTheValuesFromBeforeTheFirst)
 {
     CylinderFlags flags;
-    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(flags));
-    control("silent_after_frames = -1\r\nrefused_commands = 6F\r\n");
-    state->session.ConnectRequested = 1;
-    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
-    ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
-    ASSERT_TRUE(settled());
-    ASSERT_TRUE(theEcuHolds([&](int i) { return flags.setup(i); }));
-    control("refused_commands = \r\n");
+    ASSERT_NO_FATAL_FAILURE(leaveTheRestoreOwedWhileConnected(flags));
 
     clickRow(5);
     ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
@@ -707,18 +724,9 @@ TEST_F(DiagnosisOnStandIn, EachEcuWrittenBeforeAPageChangeGetsItsOwnInstallerLog
 TEST_F(DiagnosisOnStandIn, ARestoreOwedToAnEcuFollowsItAcrossItsProductionDataWrite)
 {
     CylinderFlags flags;
-    ASSERT_NO_FATAL_FAILURE(leaveTestSixSetUpInTheEcu(flags));
+    ASSERT_NO_FATAL_FAILURE(leaveTheRestoreOwedWhileConnected(flags));
     const auto setup = [&](int i) { return flags.setup(i); };
     const auto restored = [&](int i) { return flags.restored(i); };
-    // The restore posted at the reconnection is refused: it stays owed.
-    control("silent_after_frames = -1\r\nrefused_commands = 6F\r\n");
-    state->session.ConnectRequested = 1;
-    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
-    ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
-    ASSERT_TRUE(settled());
-    ASSERT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
-    ASSERT_TRUE(theEcuHolds(setup));
-    control("refused_commands = \r\n");
     ASSERT_NO_FATAL_FAILURE(rewriteTheWeek());
     ASSERT_NO_FATAL_FAILURE(readTheEcuBack());
     ASSERT_TRUE(until([&] { return state->requests.Block15RestoresOwed.isEmpty(); }));
@@ -735,6 +743,59 @@ TEST_F(DiagnosisOnStandIn, ARestoreOwedToAnEcuFollowsItAcrossItsProductionDataWr
     EXPECT_TRUE(state->requests.Block15RestoresOwed.isEmpty());
     EXPECT_TRUE(theEcuHolds(restored)) << "held by the open test: read back, the ECU has its values again";
 }
+
+// The answer to the production-data write is lost: the ECU may have taken
+// the new week or not. The restore owed to it stays with it until the
+// reconnection's download tells which, and then reaches it either way.
+struct LostProductionAnswer {
+    const char* name;
+    quint8 lostFrame;
+    bool taken;
+};
+
+class AProductionDataWriteWhoseAnswerIsLost : public DiagnosisOnStandIn,
+                                              public ::testing::WithParamInterface<LostProductionAnswer> {};
+
+TEST_P(AProductionDataWriteWhoseAnswerIsLost, LeavesTheOwedRestoreWithTheEcu)
+{
+    CylinderFlags flags;
+    ASSERT_NO_FATAL_FAILURE(leaveTheRestoreOwedWhileConnected(flags));
+    // The stand-in looks at its control file ten times a second: taken
+    // before the lost answer's own line replaces it.
+    QTest::qWait(400);
+
+    const qint32 weekBefore = value(EcuBlockIndex::ProductionData, Week);
+    const qint32 week = nextWeek();
+    const quint32 downloads = state->session.ExtendedSettingsReplaced;
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+    OneLostAnswer lose(program.standIn, GetParam().lostFrame);
+    sent.fault = [&](const LinkRequest& r) {
+        lose.see(r);
+        return RecordingLinkChannel::Fault::None;
+    };
+    const auto unhook = qScopeGuard([&] { sent.fault = nullptr; });
+    ASSERT_NO_FATAL_FAILURE(typeANewWeek(week));
+    ASSERT_TRUE(until(
+        [&] {
+            return state->session.ExtendedSettingsReplaced != downloads
+                && state->session.SessionState == SessionStates::Online;
+        },
+        60000));
+    ASSERT_TRUE(lose.lost());
+    sent.fault = nullptr;
+    ASSERT_TRUE(until([&] { return !state->requests.Block15RestoreDue; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(ecuBlockValues(*state, EcuBlockIndex::ProductionData)[Week], GetParam().taken ? week : weekBefore)
+        << "read back";
+    EXPECT_TRUE(state->requests.Block15RestoresOwed.isEmpty()) << "nothing left for the close to ask about";
+    EXPECT_TRUE(theEcuHolds([&](int i) { return flags.restored(i); })) << "read back, the ECU has its values again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsPage, AProductionDataWriteWhoseAnswerIsLost,
+    ::testing::Values(LostProductionAnswer {"TheEcuTookTheWeek", CMD_STORE, true},
+                      LostProductionAnswer {"TheEcuKeptItsWeek", CMD_WRITE_BLK5, false}),
+    [](const ::testing::TestParamInfo<LostProductionAnswer>& info) { return std::string(info.param.name); });
 
 TEST_F(DiagnosisOnStandIn, TheIdlePointReadsBackInTheDescriptor)
 {

@@ -196,21 +196,23 @@ TEST_F(TraceFilesOnStandIn, ASavedRecordingHasItsCompanionAndOpensOffline)
 
 // A chain on the OBD page loses the answer to one frame of its first half:
 // the search (request 20, then its set-up, request 1) or the management pick
-// (block 14 twice, then block 3, request 86 then 7). The installer presses
-// the search dialog's button where it waits, then STOP while the program
-// searches for the ECU again. Once connected again, he opens a saved trace:
-// the open goes offline, shows the trace and loads its companion into the
-// program's images only.
+// (block 14 twice, then block 3, request 86 then 7). Its second half runs in
+// the ECU before the search for the ECU begins, so nothing of the chain
+// waits through it. The installer presses the search dialog's button where
+// it waits, then STOP while the program searches. Once connected again, he
+// opens a saved trace: the open goes offline, shows the trace and loads its
+// companion into the program's images only.
 struct ObdChain {
     const char* name;
     quint8 lostFrame;
     qint32 firstHalf;
+    qint32 secondHalf;
     std::function<void(FrmObd&)> start;
 };
 
-class AChainLeftByStop : public TraceFilesOnStandIn, public ::testing::WithParamInterface<ObdChain> {};
+class AChainCutByALostAnswer : public TraceFilesOnStandIn, public ::testing::WithParamInterface<ObdChain> {};
 
-TEST_P(AChainLeftByStop, LeavesATraceOpenThatGoesOfflineAndWritesNothing)
+TEST_P(AChainCutByALostAnswer, EndsBeforeTheStoppedSearchAndALaterTraceOpenWritesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(record());
     chosen = {trace};
@@ -227,10 +229,15 @@ TEST_P(AChainLeftByStop, LeavesATraceOpenThatGoesOfflineAndWritesNothing)
     OneLostAnswer lose(program.standIn, GetParam().lostFrame);
     auto* banner = static_cast<FRM_VEPPortSearch*>(window->form(ShellForm::FRM_VEPPortSearch));
     bool stopped = false;
+    qint32 waitingAtTheSearch = -1;
+    // Both chains' second halves end with the block-3 write.
+    qsizetype chainEndWrites = 0;
     sent.fault = [&](const LinkRequest& r) {
         lose.see(r);
         if (lose.lost() && !stopped && r.command == LINK_RESET) {
             stopped = true;
+            waitingAtTheSearch = state->link.PendingRequest;
+            chainEndWrites = sent.framesWithCommand(CMD_WRITE_BLK3);
             QTimer::singleShot(0, banner, [banner] { QTest::mouseClick(banner->BUT_STOP(), Qt::LeftButton); });
         }
         return RecordingLinkChannel::Fault::None;
@@ -253,6 +260,8 @@ TEST_P(AChainLeftByStop, LeavesATraceOpenThatGoesOfflineAndWritesNothing)
         90000));
     installer.stop();
     sent.fault = nullptr;
+    EXPECT_NE(waitingAtTheSearch, GetParam().secondHalf) << "nothing of the chain waits through the search";
+    EXPECT_EQ(chainEndWrites, 1) << "its second half had reached the ECU";
 
     window->SelezioneScheda(Pages::Settings);
     QTest::mouseClick(static_cast<FrmMisc*>(window->form(ShellForm::FrmMisc))->CmdSearchCom, Qt::LeftButton);
@@ -291,10 +300,10 @@ TEST_P(AChainLeftByStop, LeavesATraceOpenThatGoesOfflineAndWritesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ObdPage, AChainLeftByStop,
-    ::testing::Values(ObdChain {"Search", CMD_READ_BLK2, REQ_OBD_INIT,
+    ObdPage, AChainCutByALostAnswer,
+    ::testing::Values(ObdChain {"Search", CMD_READ_BLK2, REQ_OBD_INIT, REQ_WRITE_OBD_SETUP,
                                 [](FrmObd& obd) { QTest::mouseClick(obd.CmdRunObd, Qt::LeftButton); }},
-                      ObdChain {"ManagementPick", CMD_WRITE_BLK14, REQ_WRITE_BLK14_THEN_BLK3,
+                      ObdChain {"ManagementPick", CMD_WRITE_BLK14, REQ_WRITE_BLK14_THEN_BLK3, REQ_WRITE_BLK3,
                                 [](FrmObd& obd) { QTest::keyClick(obd.CmbGestObd, Qt::Key_Down); }}),
     [](const ::testing::TestParamInfo<ObdChain>& info) { return std::string(info.param.name); });
 

@@ -144,6 +144,30 @@ protected:
 
     bool settled() { return StandIn::waitForFreeMailbox(*state); }
 
+    // The compensation page's gas-temperature table, opened from the full map.
+    QTableWidget* openCompensationTable()
+    {
+        window->SelezioneScheda(Pages::FullMap);
+        openCompensationPage(*state, 0);
+        return dynamic_cast<FrmCompensa&>(*state->forms.FrmCompensa).table(CompTable::GasTemperature);
+    }
+    // An editor's grid opened with the mailbox free; null unless it is shown
+    // and takes input.
+    QTableWidget* openGrid(const std::function<QTableWidget*()>& open)
+    {
+        if (!settled())
+            return nullptr;
+        QTableWidget* grid = open();
+        return settled() && grid->isVisible() && grid->isEnabled() ? grid : nullptr;
+    }
+    QTableWidget* openChangeoverDelays()
+    {
+        window->SelezioneScheda(Pages::StartMenu);
+        window->SelezioneScheda(Pages::Changeover);
+        changeover->CmdSwtchRitardo_Click();
+        return changeover->GrdTemp;
+    }
+
     static FrmEnterValue* shownValueDialog()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -979,6 +1003,33 @@ private:
     int showings_ = 0;
 };
 
+// Enter on the grid opens the value dialog; 5 is typed in it, the ECU falls
+// silent, and the installer confirms once the program has found it silent.
+class ValueConfirmedAsTheEcuGoesSilent {
+public:
+    ValueConfirmedAsTheEcuGoesSilent(const StandIn& standIn, ProgramState& state, QWidget& grid)
+        : watch_([this, &standIn, &state](FrmEnterValue& dialog) {
+              QTest::keyClicks(dialog.TxtValue(), QStringLiteral("5"));
+              ASSERT_TRUE(standIn.writeControl("silent_after_frames = 0\r\n"));
+              lostFound = StandIn::waitFor(
+                  [&] {
+                      return state.session.ConnectRequested == 1 && state.session.SessionState == SessionStates::Online;
+                  },
+                  20000);
+              QTest::keyClick(dialog.TxtValue(), Qt::Key_Return);
+          })
+    {
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_Return);
+    }
+    int showings() const { return watch_.showings(); }
+
+    bool lostFound = false;
+
+private:
+    ValueDialogWatch watch_;
+};
+
 // Enter on each editor's grid opens the value dialog; the installer types 5
 // and confirms with an Enter held a little longer, so that its repeats and its
 // release land on the grid once the dialog has gone and the edit is written:
@@ -997,12 +1048,7 @@ TEST_F(MapPagesOnStandIn, TheEnterThatConfirmsAValueOpensNoSecondDialogOnAnyEdit
     } editors[] = {
         {"full map", [&] { window->SelezioneScheda(Pages::FullMap); return matrix->GrdInj; }},
         {"simplified map", [&] { window->SelezioneScheda(Pages::SimplifiedMap); return simplified->GrdSmall; }},
-        {"compensation",
-         [&] {
-             window->SelezioneScheda(Pages::FullMap);
-             openCompensationPage(*state, 0);
-             return compensation->table(CompTable::GasTemperature);
-         }},
+        {"compensation", [&] { return openCompensationTable(); }},
         {"lambda emulation",
          [&] {
              window->SelezioneScheda(Pages::StartMenu);
@@ -1014,20 +1060,12 @@ TEST_F(MapPagesOnStandIn, TheEnterThatConfirmsAValueOpensNoSecondDialogOnAnyEdit
              }
              return lambda->GrdEmul;
          }},
-        {"changeover delays",
-         [&] {
-             window->SelezioneScheda(Pages::StartMenu);
-             window->SelezioneScheda(Pages::Changeover);
-             changeover->CmdSwtchRitardo_Click();
-             return changeover->GrdTemp;
-         }},
+        {"changeover delays", [&] { return openChangeoverDelays(); }},
     };
     for (const auto& e : editors) {
         SCOPED_TRACE(e.editor);
-        ASSERT_TRUE(settled());
-        QTableWidget* grid = e.open();
-        ASSERT_TRUE(settled());
-        ASSERT_TRUE(grid->isVisible() && grid->isEnabled());
+        QTableWidget* grid = openGrid(e.open);
+        ASSERT_NE(grid, nullptr);
         grid->setFocus();
         grid->setCurrentCell(1, 1);
         bool confirmed = false;
@@ -1091,20 +1129,8 @@ TEST_P(ValueConfirmedAsTheEcuFallsSilent, FailsWithTheWritesBoxAndLeavesNoDialog
     });
     installer.start();
 
-    bool lostFound = false;
-    ValueDialogWatch watch([&](FrmEnterValue& dialog) {
-        QTest::keyClicks(dialog.TxtValue(), QStringLiteral("5"));
-        ASSERT_TRUE(program.standIn.writeControl("silent_after_frames = 0\r\n"));
-        lostFound = StandIn::waitFor(
-            [&] {
-                return state->session.ConnectRequested == 1 && state->session.SessionState == SessionStates::Online;
-            },
-            20000);
-        QTest::keyClick(dialog.TxtValue(), Qt::Key_Return);
-    });
-    matrix->GrdInj->setFocus();
-    QTest::keyClick(matrix->GrdInj, Qt::Key_Return);
-    ASSERT_TRUE(lostFound);
+    const ValueConfirmedAsTheEcuGoesSilent watch(program.standIn, *state, *matrix->GrdInj);
+    ASSERT_TRUE(watch.lostFound);
     ASSERT_TRUE(StandIn::waitFor([&] { return answering; }, 30000));
     ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
     installer.stop();
@@ -1125,6 +1151,59 @@ TEST_P(ValueConfirmedAsTheEcuFallsSilent, FailsWithTheWritesBoxAndLeavesNoDialog
 
 INSTANTIATE_TEST_SUITE_P(BothEditions, ValueConfirmedAsTheEcuFallsSilent, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Second" : "First"; });
+
+// The same on the compensation and changeover grids: the value confirmed as
+// the ECU falls silent fails with the write's box, closed with Enter, and
+// the ECU found again, read back, keeps its table.
+TEST_F(MapPagesOnStandIn, ATableValueConfirmedAsTheEcuFallsSilentFailsWithTheWritesBox)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    logInAtTheFullLevel();
+    const struct {
+        const char* editor;
+        int block;
+        std::function<QTableWidget*()> open;
+    } editors[] = {
+        {"compensation", EcuBlockIndex::GasTempCompensation, [&] { return openCompensationTable(); }},
+        {"changeover delays", EcuBlockIndex::ChangeoverDelays, [&] { return openChangeoverDelays(); }},
+    };
+    const QString failed = state->language.LanguageDictionary.currentText(RequestFailedEntry);
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.editor);
+        QTableWidget* grid = openGrid(e.open);
+        ASSERT_NE(grid, nullptr);
+        const QList<qint32> before = ecuBlockValues(*state, e.block);
+        ASSERT_EQ(state->link.EcuBlocks[e.block].Values, before);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->model()->index(1, 1)).center());
+        const qsizetype boxes = prompts.shown.size();
+        const RealBoxClosedByKey realBoxes(prompts, Qt::Key_Return, [grid] {
+            QTimer::singleShot(0, grid, [grid] { QTest::keyRelease(grid, Qt::Key_Return); });
+        });
+        bool answering = false;
+        QTimer installer;
+        installer.setInterval(10);
+        QObject::connect(&installer, &QTimer::timeout, [&] {
+            if (!answering && state->session.SessionState == SessionStates::Connecting)
+                answering = program.standIn.writeControl("silent_after_frames = -1\r\n");
+        });
+        installer.start();
+        const ValueConfirmedAsTheEcuGoesSilent watch(program.standIn, *state, *grid);
+        ASSERT_TRUE(watch.lostFound);
+        ASSERT_TRUE(StandIn::waitFor([&] { return answering; }, 30000));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+        installer.stop();
+        ASSERT_TRUE(settled());
+
+        EXPECT_EQ(watch.showings(), 1);
+        EXPECT_EQ(prompts.shown.size(), boxes + 1);
+        if (prompts.shown.size() > boxes)
+            EXPECT_EQ(prompts.shown.last().text, failed);
+        EXPECT_EQ(ecuBlockValues(*state, e.block), before) << "read back: the ECU keeps its table";
+        EXPECT_EQ(state->link.EcuBlocks[e.block].Values, before) << "the page's image is the ECU's";
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     AxesWrite, FailedAxesWrite,
