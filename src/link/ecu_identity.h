@@ -16,7 +16,20 @@ struct EcuIdentity {
     bool operator==(const EcuIdentity&) const = default;
 };
 
+// Which ECU the program is connected to and which generation of that ECU's
+// values it holds. No ECU while a search runs, offline and before the first
+// connection; each completed download sets the ECU it read and a generation
+// no earlier values had.
+struct ConnectedEcu {
+    EcuIdentity ecu;
+    quint32 generation = 0;
+
+    bool operator==(const ConnectedEcu&) const = default;
+};
+
 EcuIdentity ecuIdentityOf(const QList<EcuBlock>& blocks);
 
 // False for an identity never taken or taken before the ECU was read.
 bool isEcuOf(const EcuIdentity& identity, const QList<EcuBlock>& blocks);
+// False while no ECU is connected.
+bool isEcuOf(const EcuIdentity& identity, const ConnectedEcu& connected);

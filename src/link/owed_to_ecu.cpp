@@ -17,10 +17,10 @@ bool touches(const QList<ParamPatch>& patches, qint32 index)
 
 } // namespace
 
-const QList<ParamPatch>* owedBlock15RestoreOf(const RequestData& requests, const QList<EcuBlock>& blocks)
+const QList<ParamPatch>* owedBlock15RestoreOf(const RequestData& requests, const ConnectedEcu& connected)
 {
     for (const OwedBlock15Restore& owed : requests.Block15RestoresOwed)
-        if (isEcuOf(owed.ecu, blocks))
+        if (isEcuOf(owed.ecu, connected))
             return &owed.patches;
     return nullptr;
 }
@@ -37,10 +37,10 @@ void oweBlock15Restore(RequestData& requests, const EcuIdentity& ecu, const QLis
             owed->patches.append(p);
 }
 
-void settleBlock15Restore(RequestData& requests, const QList<EcuBlock>& blocks, const QList<ParamPatch>& written)
+void settleBlock15Restore(RequestData& requests, const ConnectedEcu& connected, const QList<ParamPatch>& written)
 {
     requests.Block15RestoresOwed.removeIf(
-        [&](const OwedBlock15Restore& owed) { return isEcuOf(owed.ecu, blocks) && owed.patches == written; });
+        [&](const OwedBlock15Restore& owed) { return isEcuOf(owed.ecu, connected) && owed.patches == written; });
 }
 
 void oweInstallerLogRecord(RequestData& requests, const EcuIdentity& ecu)
@@ -49,9 +49,9 @@ void oweInstallerLogRecord(RequestData& requests, const EcuIdentity& ecu)
         requests.InstallerLogRecordsOwed.append(ecu);
 }
 
-bool takeInstallerLogRecord(RequestData& requests, const QList<EcuBlock>& blocks)
+bool takeInstallerLogRecord(RequestData& requests, const ConnectedEcu& connected)
 {
-    return requests.InstallerLogRecordsOwed.removeAll(ecuIdentityOf(blocks)) > 0;
+    return requests.InstallerLogRecordsOwed.removeAll(connected.ecu) > 0;
 }
 
 void followRewrittenEcu(RequestData& requests, const EcuIdentity& before, const EcuIdentity& after)

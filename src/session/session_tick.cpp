@@ -57,25 +57,10 @@ void refreshBlock3Edit(CoreContext& state)
         state.session.Block3Edit = *gas;
 }
 
-// A map edit posted for an ECU that stopped answering before its write ran
-// never reached it: the write fails with its box, as one the loss cut does,
-// rather than wait unseen through the search and then find the downloaded
-// map with nothing to send.
-void failMapWriteTheLostEcuNeverGot(CoreContext& state)
-{
-    const bool ecuLost = state.session.SessionState == SessionStates::Online && state.link.server.LinkStatus != 1;
-    if (!ecuLost || state.link.PendingRequest != REQ_WRITE_FUEL_MAP)
-        return;
-    state.link.PendingRequest = 0;
-    state.requests.WaitingChainEnd = 0;
-    showRequestFailure(state, RequestFailedEntry);
-}
-
 void connect(CoreContext& state)
 {
     SessionData& session = state.session;
     session.ConnectRequested = 0;
-    failMapWriteTheLostEcuNeverGot(state);
     state.forms.MDIFrm->SetCaption(sessionCaption(state, false));
     session.SessionState = SessionStates::Connecting;
     ConnectEcu(state);
@@ -99,6 +84,8 @@ void goOffline(CoreContext& state)
     SessionData& session = state.session;
     session.LinkLost = 0;
     session.SessionState = SessionStates::Offline;
+    // Offline requests write the images, which belong to no connected ECU.
+    state.link.Connected.ecu = {};
     // The link server may be gone after a time-out; the answer is not needed.
     if (session.ExitRequested != 1)
         SendLinkCommand(state, LINK_SET_MODE, QByteArray(1, char(2)), state.link.PipeTimeout);
@@ -184,7 +171,7 @@ bool postOwedBlock15Restore(CoreContext& state)
     RequestData& requests = state.requests;
     if (!requests.Block15RestoreDue)
         return false;
-    const QList<ParamPatch>* owed = owedBlock15RestoreOf(requests, state.link.EcuBlocks);
+    const QList<ParamPatch>* owed = owedBlock15RestoreOf(requests, state.link.Connected);
     if (!owed) {
         requests.Block15RestoreDue = false;
         return false;
@@ -332,8 +319,8 @@ void Timer1_Timer(CoreContext& state)
     // Asked first: a connection would stop at once on a close, or search
     // and download over the images the chain's second half was staged in.
     const bool chainEnds = chainEndWaits(state);
-    // An edit being asked for goes in first too: at the search's start a map
-    // write for a lost ECU fails with its box.
+    // An edit being asked for goes in first too: at the search's start an
+    // edit made for the lost ECU fails with its box.
     const bool valueAsked = state.startup.values.EnterValueAsked;
     if (session.ConnectRequested == 1 && !updating && !chainEnds && !valueAsked)
         connect(state);

@@ -13,6 +13,7 @@
 #include "session/session_tick.h"
 #include "startup/dev_lister.h"
 #include "base/hex.h"
+#include "session/request_executor.h"
 #include "support/recording_prompts.h"
 #include "support/scratch_folder.h"
 #include "support/stand_in.h"
@@ -325,6 +326,7 @@ TEST_F(SessionWithStandIn, ATableWritePostedBeforeTheDownloadIsNotRunAgainstTheE
             oldTableEdited = postDelayEdit(1, 10);
     };
     state->session.ConnectRequested = 1;
+    prompts.shown.clear();
     Timer1_Timer(*state);
     banner.onMessage = nullptr;
     ASSERT_EQ(state->session.SessionState, SessionStates::Online);
@@ -333,7 +335,8 @@ TEST_F(SessionWithStandIn, ATableWritePostedBeforeTheDownloadIsNotRunAgainstTheE
         Timer1_Timer(*state);
 
     EXPECT_EQ(state->link.PendingRequest, 0);
-    EXPECT_EQ(mainWindow.beeps, 1);
+    ASSERT_EQ(prompts.shown.size(), 1) << "the edit's failure box";
+    EXPECT_EQ(prompts.shown.first().text, state->language.LanguageDictionary.currentText(RequestFailedEntry));
     EXPECT_EQ(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable) << "the page shows the ECU's";
     ASSERT_NO_FATAL_FAILURE(reconnect());
     ASSERT_EQ(state->session.SessionState, SessionStates::Online);
