@@ -81,6 +81,12 @@ public:
     SimBlockStore& blocks() { return blocks_; }
     const SimBlockStore& blocks() const { return blocks_; }
     const QByteArray& fuelMap() const { return fuelMap_; }
+    // A map of its own for this ECU; a map of another size is ignored.
+    void setFuelMap(const QByteArray& map)
+    {
+        if (map.size() == fuelMap_.size())
+            fuelMap_ = map;
+    }
     const QByteArray& mapDescriptor() const { return descriptor_; }
     const QByteArray& rpmVector() const { return rpmVector_; }
     const QByteArray& injVector() const { return injVector_; }

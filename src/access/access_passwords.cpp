@@ -191,6 +191,12 @@ PasswordFileTrust accessPasswordsTrust(const QString& path)
     return PasswordFileTrust::Trusted;
 }
 
+bool accessPasswordsUnreadable(const QString& path)
+{
+    QFile file(path);
+    return file.exists() && !OpenRegularFileForReading(file);
+}
+
 AccessPasswordStore loadAccessPasswords(const QString& path)
 {
     QFile file(path);
@@ -202,5 +208,8 @@ AccessPasswordStore loadAccessPasswords(const QString& path)
 
 bool saveAccessPasswords(const QString& path, const AccessPasswordStore& store, QString* error)
 {
-    return SaveFileBytes(path, store.toFileText(), error, SaveMode::AtomicOwnerOnly);
+    // Root's file is read by the program of whichever user runs it; only
+    // root can change it, as the login's trust asks.
+    return SaveFileBytes(path, store.toFileText(), error,
+                         geteuid() == 0 ? SaveMode::AtomicOwnerWrites : SaveMode::AtomicOwnerOnly);
 }

@@ -9,7 +9,7 @@
 
 // The three login passwords of an installation. They are never stored or
 // compiled in as text: the installation keeps one salted PBKDF2-SHA256 hash
-// of each upper-cased password in a file only its owner can read.
+// of each upper-cased password in a file only its owner can change.
 enum class AccessPassword : int {
     FullAccessPassword,
     ExtendedAccessPassword,
@@ -73,7 +73,10 @@ QString accessPasswordsPath(const QString& rootFolder);
 enum class PasswordFileTrust { Trusted, FileOpenToOthers, FileOwnedByAnother, FolderOpenToOthers };
 // The folder is judged whether or not the file exists yet.
 PasswordFileTrust accessPasswordsTrust(const QString& path);
+// True when the file is there but this user cannot read it.
+bool accessPasswordsUnreadable(const QString& path);
 // An empty store when the file is missing, cannot be read or is not trusted.
 AccessPasswordStore loadAccessPasswords(const QString& path);
-// Written through a temporary file, readable and writable by its owner only.
+// Written through a temporary file, writable by its owner only; readable by
+// its owner only, or, written by root, by every user.
 bool saveAccessPasswords(const QString& path, const AccessPasswordStore& store, QString* error = nullptr);

@@ -3,6 +3,7 @@
 #include "program/program_state.h"
 #include "program/start_routine.h"
 #include "ui/controls/design_fonts.h"
+#include "ui/controls/keystroke_rule.h"
 #include "ui/message_box_prompts.h"
 #include "ui/shell/mdi_frm.h"
 #include "ui/startup/frm_lingua.h"
@@ -22,6 +23,7 @@ bool systemMessageFont(QString& name, quint8& charset)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const KeystrokeRule keystrokes(app);
     useDesignFontSubstitutes();
     const Edition& edition = builtEdition();
     RealClock clock;

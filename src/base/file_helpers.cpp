@@ -48,6 +48,17 @@ bool rewriteInPlace(const QString& path, const QByteArray& bytes, QString* error
     return bytes.size() >= earlier.size() || file.resize(bytes.size()) || fail(nothing);
 }
 
+// Before any byte is in the file; the creator's umask plays no part.
+bool restrictPermissions(QSaveFile& file, SaveMode mode)
+{
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (mode == SaveMode::AtomicOwnerOnly)
+        return file.setPermissions(owner);
+    if (mode == SaveMode::AtomicOwnerWrites)
+        return file.setPermissions(owner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    return true;
+}
+
 } // namespace
 
 bool FileExists(const QString& path)
@@ -86,9 +97,7 @@ bool SaveFileBytes(const QString& path, const QByteArray& bytes, QString* error,
             *error = file.errorString();
         return false;
     }
-    const bool saved = (mode != SaveMode::AtomicOwnerOnly
-                        // Restricted before any byte is in it.
-                        || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    const bool saved = restrictPermissions(file, mode)
         && file.write(bytes) == bytes.size()
         // The commit renames the file over the target even when its last
         // flush failed, so a full disk would leave a cut file in its place.

@@ -34,6 +34,7 @@ bool IsRegularFile(const QString& path);
 enum class SaveMode {
     Atomic,          // a temporary file beside the target takes its place once it holds every byte
     AtomicOwnerOnly, // the same, the file readable and writable by its owner alone
+    AtomicOwnerWrites, // the same, the file writable by its owner alone and readable by everyone
     // The same, or, when its folder takes no new file, the existing file
     // written over where it stands: for a short file whose readers skip
     // trailing blanks.

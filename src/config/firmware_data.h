@@ -30,4 +30,7 @@ struct FirmwareData {
     // The image or region file the last load refused; empty when it loaded
     // or the lines came from the built-in image.
     QString RefusedImagePath;
+    // What the page said at the end of the last update, until an image is
+    // read sound again: a file damaged since does not hide it.
+    QString LastUpdateOutcome;
 };

@@ -73,6 +73,11 @@ void markSavedConfigurationPending(const QString& tempPath, bool pending)
         marker.remove();
 }
 
+QString outcomeFirst(const QString& outcome, const QString& damaged)
+{
+    return outcome.isEmpty() ? damaged : outcome.trimmed() + CrLf + CrLf + damaged;
+}
+
 } // namespace
 
 bool IsUnusableImageId(const QByteArray& id)
@@ -98,8 +103,9 @@ FirmwarePageView CompareFirmwareForPage(const FirmwareComparisonInput& in, const
     const bool offline = in.sessionState == SessionStates::Offline;
     if (noImage || in.ecuId.isEmpty()) {
         view.message = noImage && !in.refusedImagePath.isEmpty()
-                           ? text(FirmwareText::DamagedImageFile)
-                                 .replace(QStringLiteral("{0}"), QFileInfo(in.refusedImagePath).fileName())
+                           ? outcomeFirst(in.lastUpdateOutcome,
+                                          text(FirmwareText::DamagedImageFile)
+                                              .replace(QStringLiteral("{0}"), QFileInfo(in.refusedImagePath).fileName()))
                            : QStringLiteral("---");
         view.updateEnabled = false;
         return view;
@@ -159,7 +165,10 @@ void ShowFirmwareComparison(CoreContext& state, const QByteArray& ecuId, const Q
                                         state.session.SecondGenHw5Firmware,
                                         state.shell.AccessLevel,
                                         state.session.SessionState,
-                                        state.firmware.RefusedImagePath};
+                                        state.firmware.RefusedImagePath,
+                                        state.firmware.LastUpdateOutcome};
+    if (!IsUnusableImageId(imageId))
+        state.firmware.LastUpdateOutcome.clear();
     const FirmwarePageView view = CompareFirmwareForPage(input, [&](int n) { return pageText(state, n); });
     page.SetVersionTexts(view.ecuVersion, view.imageVersion);
     if (view.message)
@@ -625,7 +634,8 @@ private:
     }
     void showOutcome(UpdateOutcome outcome)
     {
-        page_.SetLblMsg(FirmwareOutcomeMessage(outcome, whereabouts(), [&](int n) { return text(n); }));
+        state_.firmware.LastUpdateOutcome = FirmwareOutcomeMessage(outcome, whereabouts(), [&](int n) { return text(n); });
+        page_.SetLblMsg(state_.firmware.LastUpdateOutcome);
         if (outcome == UpdateOutcome::Success) {
             setBarsEnabled(state_, true);
             state_.forms.FrmCommutatore->SetEnabled(true);

@@ -79,6 +79,8 @@ struct FirmwareComparisonInput {
     qint32 sessionState = 0;
     // The file the image load refused, if any.
     QString refusedImagePath;
+    // The last update's outcome, said before a damaged file is named.
+    QString lastUpdateOutcome;
 };
 
 // The page's comparison. No usable image identity (36 "0" or all 0xFF) or no

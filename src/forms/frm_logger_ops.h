@@ -9,4 +9,7 @@ public:
     virtual void CaricaLingua() {} // texts and font, also after a language change
     // Reads the trace named by LoggerFileToOpen and shows it.
     virtual void ApriFileLogger() {}
+    // The recording's file took no more bytes: the recording has stopped,
+    // its file holding the samples written whole.
+    virtual void RecordingCut() {}
 };

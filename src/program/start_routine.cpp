@@ -2,6 +2,7 @@
 
 #include "config/firmware_image.h"
 #include "pages/diagnosis/pc_code.h"
+#include "link/link_channel.h"
 #include "link/link_client.h"
 #include "link/message_dictionary.h"
 #include "config/coefficient_sets.h"
@@ -167,7 +168,10 @@ bool Main(ProgramState& state, const StartEnvironment& environment)
     LoadCoefficientSets(paths.LanguageFolder, config.CoefficientSets);
     PrepareDataFolder(state.startup.paths, environment.documentsFolder);
     state.firmware.ReferenceFirmwareId = LoadFirmwareImage(state, state.session.HardwareGeneration);
-    StartLinkServer(state, paths.ProgramFolder);
+    if (environment.linkChannel)
+        state.link.server.channel = environment.linkChannel();
+    else
+        StartLinkServer(state, paths.ProgramFolder);
     if (!loadLanguage(state, environment))
         return false;
     if (state.language.LanguageDictionary.IdLingua() == -1)

@@ -5,8 +5,11 @@
 #include <QLocale>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
+class LinkChannel;
 struct ProgramState;
 
 // What the start routine takes from the system it runs on.
@@ -16,6 +19,8 @@ struct StartEnvironment {
     std::optional<QString> documentsFolder; // none: the data folder is the root's
     SystemMessageFont systemFont;          // used when "font.con" is missing
     QLocale locale = QLocale::system();
+    // The link to the ECU; none: the link server process beside the program.
+    std::function<std::unique_ptr<LinkChannel>()> linkChannel;
 };
 
 // The environment of the running program.

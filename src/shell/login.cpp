@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 LoginOutcome matchEntry(const AccessPasswordStore& passwords, const QString& entry)
@@ -20,14 +22,33 @@ LoginOutcome matchEntry(const AccessPasswordStore& passwords, const QString& ent
     return LoginOutcome::Standard;
 }
 
-// The box's text, in the current language, when the hash file is not trusted.
-QString untrustedPasswordFileText(const ClsLingue& dictionary, PasswordFileTrust trust, const QString& path)
+constexpr int UnreadablePasswordFileEntry = 13;
+
+// The entry of the box's text when the hash file is not trusted.
+int untrustedPasswordFileEntry(PasswordFileTrust trust)
+{
+    return trust == PasswordFileTrust::FileOwnedByAnother   ? 11
+           : trust == PasswordFileTrust::FolderOpenToOthers ? 12
+                                                            : 10;
+}
+
+// The box's text, in the current language, naming the hash file.
+QString passwordFileText(const ClsLingue& dictionary, int entry, const QString& path)
 {
     const int menu = dictionary.findEntry(QStringLiteral("[Start_VEP_FRM_MENU]"));
-    const int offset = trust == PasswordFileTrust::FileOwnedByAnother   ? 11
-                       : trust == PasswordFileTrust::FolderOpenToOthers ? 12
-                                                                        : 10;
-    return dictionary.currentText(menu + offset).replace(QStringLiteral("{0}"), path);
+    return dictionary.currentText(menu + entry).replace(QStringLiteral("{0}"), path);
+}
+
+// Why the hash file gives no password, when it is there and gives none.
+std::optional<int> refusedPasswordFileEntry(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    if (const PasswordFileTrust trust = accessPasswordsTrust(path); trust != PasswordFileTrust::Trusted)
+        return untrustedPasswordFileEntry(trust);
+    if (accessPasswordsUnreadable(path))
+        return UnreadablePasswordFileEntry;
+    return std::nullopt;
 }
 
 }
@@ -58,10 +79,9 @@ LoginOutcome ApplyLoginEntry(ShellData& shell, const AccessPasswordStore& passwo
 LoginOutcome LoginWithEntry(ProgramState& state, const QString& entry)
 {
     const QString path = accessPasswordsPath(state.startup.paths.RootFolder);
-    const PasswordFileTrust trust = accessPasswordsTrust(path);
-    if (trust != PasswordFileTrust::Trusted && QFileInfo::exists(path))
+    if (const std::optional<int> refused = refusedPasswordFileEntry(path))
         state.prompts.showMessage(state.edition.windowTitle,
-                                  untrustedPasswordFileText(state.language.LanguageDictionary, trust, path),
+                                  passwordFileText(state.language.LanguageDictionary, *refused, path),
                                   UserPrompts::Icon::Warning, UserPrompts::Buttons::Ok);
     const AccessPasswordStore passwords = loadAccessPasswords(path);
     const LoginOutcome outcome = ApplyLoginEntry(state.shell, passwords, entry);

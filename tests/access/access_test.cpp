@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 // Few iterations keep the tests quick; the rule is the same.
@@ -142,7 +144,14 @@ TEST(PasswordHashes, ConstantTimeCompareNeedsEqualLengthAndBytes)
     EXPECT_TRUE(constantTimeEquals(QByteArray(), QByteArray()));
 }
 
-TEST(PasswordFile, HoldsNoPasswordInTheClearAndOnlyItsOwnerMayReadIt)
+// Root's file is read by the program of every user; anyone else's only by
+// its owner.
+QFileDevice::Permissions othersMayRead()
+{
+    return geteuid() == 0 ? QFileDevice::ReadGroup | QFileDevice::ReadOther : QFileDevice::Permissions();
+}
+
+TEST(PasswordFile, HoldsNoPasswordInTheClearAndOnlyItsOwnerMayChangeIt)
 {
     QTemporaryDir root;
     ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
@@ -159,7 +168,7 @@ TEST(PasswordFile, HoldsNoPasswordInTheClearAndOnlyItsOwnerMayReadIt)
         EXPECT_FALSE(text.contains(word.toLatin1().toBase64()));
     }
     EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
-              QFileDevice::Permissions());
+              othersMayRead());
 
     const AccessPasswordStore loaded = loadAccessPasswords(path);
     ShellData shell;
@@ -176,9 +185,11 @@ TEST(PasswordFile, RewritingALooserFileTightensIt)
     loose.write("# old\n");
     loose.close();
     ASSERT_TRUE(loose.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
-                                     | QFileDevice::ReadGroup));
+                                     | QFileDevice::ReadGroup | QFileDevice::WriteOther | QFileDevice::WriteGroup));
     ASSERT_TRUE(saveAccessPasswords(path, testStore()));
-    EXPECT_FALSE(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    EXPECT_EQ(QFileInfo(path).permissions()
+                  & (QFileDevice::ReadOther | QFileDevice::ReadGroup | QFileDevice::WriteOther | QFileDevice::WriteGroup),
+              othersMayRead());
 }
 
 TEST(PasswordFile, AFileOthersMayChangeIsNotTrusted)

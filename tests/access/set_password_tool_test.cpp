@@ -1,5 +1,6 @@
 #include "access/access_passwords.h"
 
+#include "support/real_failures.h"
 #include "support/scratch_folder.h"
 
 #include <QDir>
@@ -22,9 +23,16 @@ struct ToolRun {
     QString errors;
 };
 
-ToolRun runTool(const QStringList& arguments, const QByteArray& input)
+constexpr uid_t Nobody = 65534;
+
+// The child's own start, before the tool runs: another user, a limit.
+using ChildStart = std::function<void()>;
+
+ToolRun runTool(const QStringList& arguments, const QByteArray& input, const ChildStart& childStart = {})
 {
     QProcess tool;
+    if (childStart)
+        tool.setChildProcessModifier(childStart);
     tool.start(QStringLiteral(TORVIN_SET_PASSWORD_TOOL), arguments);
     tool.write(input);
     tool.closeWriteChannel();
@@ -125,4 +133,80 @@ TEST_F(SetPasswordToolTest, AFileOrFolderOthersCouldHaveChangedIsRefusedAndLeftA
     }
     setMode(bin(), 0755);
     setOwner(bin(), geteuid());
+}
+
+// The README's way, followed as the user who owns the install or with sudo
+// on an install of root's: the password opens its level in the program of
+// the user who runs it.
+TEST_F(SetPasswordToolTest, APasswordSetByTheFoldersOwnerOpensItsLevelForTheUserOfTheProgram)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's run needs root to make";
+    setMode(root.path(), 0755);
+    const struct {
+        const char* name;
+        uid_t folderOwner;
+        ChildStart asWhom;
+    } cases[] {
+        {"set with sudo on root's install", 0, {}},
+        {"set by the user on his own install", Nobody, [] {
+             if (setgid(Nobody) != 0 || setuid(Nobody) != 0)
+                 _exit(99);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        setOwner(bin(), c.folderOwner);
+        const ToolRun run = runTool({QStringLiteral("--root"), root.path(), QStringLiteral("full")}, "wrenchy\n", c.asWhom);
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("password set"))) << run.errors.toStdString();
+        struct stat written {};
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &written), 0);
+        EXPECT_EQ(written.st_uid, c.folderOwner);
+        EXPECT_EQ(written.st_mode & 022, 0u) << "no one but its owner changes it";
+        const OrdinaryUser programUser;
+        EXPECT_EQ(accessPasswordsTrust(path()), PasswordFileTrust::Trusted);
+        EXPECT_FALSE(accessPasswordsUnreadable(path()));
+        EXPECT_TRUE(loadAccessPasswords(path()).matches(AccessPassword::FullAccessPassword, QStringLiteral("WRENCHY")));
+    }
+    setOwner(bin(), geteuid());
+}
+
+// Without sudo on root's install the tool says what stands in the way.
+TEST_F(SetPasswordToolTest, AUserWhoseFolderTakesNoFileIsToldToSetItAsItsOwnerAndNothingIsWritten)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's run needs root to make";
+    setMode(root.path(), 0755);
+    setOwner(bin(), 0);
+    const ToolRun run = runTool({QStringLiteral("--root"), root.path(), QStringLiteral("full")}, "wrenchy\n", [] {
+        if (setgid(Nobody) != 0 || setuid(Nobody) != 0)
+            _exit(99);
+    });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(bin() + QStringLiteral(" (mode 0755, owner uid 0) takes no file from you")))
+        << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("with sudo"))) << run.errors.toStdString();
+    EXPECT_FALSE(run.errors.contains(QStringLiteral("password set"))) << run.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(path()));
+    setOwner(bin(), geteuid());
+}
+
+// A file-size limit fails the write: the tool says so and the file stays.
+TEST_F(SetPasswordToolTest, AWriteCutByAFileSizeLimitIsSaidAndLeavesTheFileAsItWas)
+{
+    ASSERT_TRUE(saveAccessPasswords(path(), threeLevels()));
+    const QByteArray before = ScratchFolder::readBytes(path());
+    const ToolRun run = runTool({QStringLiteral("--root"), root.path(), QStringLiteral("hidden")}, "newword\n", [] {
+        const rlimit limit {64, 64};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(99);
+    });
+    EXPECT_EQ(run.exitCode, 1) << "ended by the limit's signal, or " << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(path())) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Nothing was written"))) << run.errors.toStdString();
+    EXPECT_FALSE(run.errors.contains(QStringLiteral("password set"))) << run.errors.toStdString();
+    EXPECT_EQ(ScratchFolder::readBytes(path()), before);
+    EXPECT_EQ(QDir(bin()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }

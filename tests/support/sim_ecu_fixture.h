@@ -33,11 +33,11 @@
 // The simulated ECU answering at once, on the test's clock.
 class ClockedSimPort final : public EcuPort {
 public:
-    ClockedSimPort(SimEcu& ecu, Clock& clock) : ecu_(ecu), clock_(clock) {}
+    ClockedSimPort(SimEcu& ecu, Clock& clock) : ecu_(&ecu), clock_(clock) {}
     std::optional<QByteArray> exchange(const QByteArray& frame, int) override
     {
         ++frames;
-        const SimAnswer answer = ecu_.handle(frame, static_cast<qint64>(clock_.microseconds() / 1000.0));
+        const SimAnswer answer = ecu_->handle(frame, static_cast<qint64>(clock_.microseconds() / 1000.0));
         if (!answer.answered)
             return std::nullopt;
         if (tamper)
@@ -48,8 +48,12 @@ public:
     // Changes or drops (nothing) the ECU's reply to a request frame.
     std::function<std::optional<QByteArray>(const QByteArray& request, const QByteArray& reply)> tamper;
 
+    // Another ECU behind the same link, as when the cable moves to another car.
+    void plugInto(SimEcu& ecu) { ecu_ = &ecu; }
+    SimEcu& ecu() const { return *ecu_; }
+
 private:
-    SimEcu& ecu_;
+    SimEcu* ecu_;
     Clock& clock_;
 };
 

@@ -1,7 +1,8 @@
 // Sets or clears one login password of an installation. The password is read
 // from standard input (without echo on a terminal), upper-cased and stored
-// only as a salted hash in <root>/bin/access.ini, readable by its owner only.
+// only as a salted hash in <root>/bin/access.ini, writable by its owner only.
 #include "access/access_passwords.h"
+#include "base/file_helpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,6 +90,18 @@ void refuseUntrusted(PasswordFileTrust trust, const QString& path)
     std::fprintf(stderr, "torvin_set_password: %s\n", qPrintable(text));
 }
 
+// The folder's owner writes the file: the user himself, or root with sudo.
+void refuseUnwritable(const QString& path, const QString& error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QString text = QStringLiteral("%1: %2. Nothing was written.").arg(path, error);
+    if (!QFileInfo(folder).isWritable())
+        text += QStringLiteral(" %1 (%2) takes no file from you: set the password as its owner (with sudo when it "
+                               "is root's).")
+                    .arg(folder, modeAndOwner(folder));
+    std::fprintf(stderr, "torvin_set_password: %s\n", qPrintable(text));
+}
+
 int usage()
 {
     std::fputs("usage: torvin_set_password [--root <install root>] [--clear] full|extended|hidden\n"
@@ -102,6 +115,7 @@ int usage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    TakeFileSizeLimitAsWriteError();
     QStringList args = app.arguments().mid(1);
     QString root = QFileInfo(QCoreApplication::applicationDirPath()).dir().absolutePath();
     bool clear = false;
@@ -142,7 +156,7 @@ int main(int argc, char** argv)
     }
     QString error;
     if (!saveAccessPasswords(path, store, &error)) {
-        std::fprintf(stderr, "torvin_set_password: %s: %s\n", qPrintable(path), qPrintable(error));
+        refuseUnwritable(path, error);
         return 1;
     }
     std::fprintf(stderr, "%s\n", clear ? "password cleared" : "password set");

@@ -30,10 +30,12 @@ bool startLoggerRecording(LoggerData& logger, LoggerPageData& page, const QStrin
 {
     const double start = clockMs(clock);
     auto file = std::make_unique<QFile>(tracePath);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered: a write the disk refuses fails at once, and no part of it
+    // waits in a buffer to be written after the samples cut off.
+    const QByteArray header = traceHeaderLines(qint64(start), now, lastLiveReply);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
+        || file->write(header) != header.size())
         return false;
-    file->write(traceHeaderLines(qint64(start), now, lastLiveReply));
-    file->flush();
     logger.LoggerFile = std::move(file);
     logger.LoggerRecordSpan.start = start;
     resetLoggerRings(logger);

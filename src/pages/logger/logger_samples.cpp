@@ -1,5 +1,6 @@
 #include "pages/logger/logger_samples.h"
 
+#include "pages/logger/logger_recording.h"
 #include "base/hex.h"
 #include "base/numbers.h"
 #include "forms/page_ids.h"
@@ -34,15 +35,21 @@ bool hasSlot(const QList<EcuBlock>& ring, qint32 k)
     return k >= 0 && k < ring.size();
 }
 
-void appendTraceLines(LoggerData& logger, const QByteArray& lines)
+// False when the file took the lines only in part (a full disk, a file-size
+// limit): the part it took is cut off, so the file ends with a whole sample.
+bool appendTraceLines(LoggerData& logger, const QByteArray& lines)
 {
     QIODevice* file = logger.LoggerFile.get();
     if (file == nullptr || !file->isOpen())
-        return;
-    file->write(lines);
+        return true;
+    auto* onDisk = qobject_cast<QFileDevice*>(file);
+    const qint64 before = onDisk ? onDisk->size() : 0;
     // A recording may run until the program ends: keep what was taken on disk.
-    if (auto* f = qobject_cast<QFileDevice*>(file))
-        f->flush();
+    if (file->write(lines) == lines.size() && (!onDisk || onDisk->flush()))
+        return true;
+    if (onDisk)
+        (void)onDisk->resize(before);
+    return false;
 }
 
 void advanceRingIndex(LoggerData& logger)
@@ -93,7 +100,11 @@ void recordLoggerSample(LoggerSampleKind kind, const EcuBlock* live, const EcuBl
     const EcuBlock* decoded = kind == LoggerSampleKind::LiveData ? live : obd;
     if (decoded != nullptr) {
         const qint64 start = static_cast<qint64>(std::llround(logger.LoggerRecordSpan.start));
-        appendTraceLines(logger, traceSampleLines(kind, now - start, decoded->LastReply));
+        if (!appendTraceLines(logger, traceSampleLines(kind, now - start, decoded->LastReply))) {
+            stopLoggerRecording(logger, clock);
+            forms.FrmLogger->RecordingCut();
+            return;
+        }
     }
     advanceRingIndex(logger);
     if (currentPage == Pages::Logger)

@@ -90,7 +90,6 @@ FrmAutoTuning::FrmAutoTuning(ProgramState& state, QWidget* parent)
     styleControls();
     slot_.hold(state_.forms.FrmAutoTuning, this);
     CaricaLingua();
-    keyPresses_ = new PageKeyPresses(*this);
 }
 
 namespace {
@@ -358,7 +357,7 @@ void FrmAutoTuning::Form_KeyUp(int keyCode)
 
 void FrmAutoTuning::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && !keyPresses_->foreignEsc(*event))
+    if (event->key() == Qt::Key_Escape)
         Form_KeyUp(EscapeKey);
     QWidget::keyReleaseEvent(event);
 }

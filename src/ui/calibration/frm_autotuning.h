@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/controls/page_key_presses.h"
 #include "pages/calibration/calibration_page.h"
 #include "forms/frm_autotuning_ops.h"
 #include "ui/controls/design_form.h"
@@ -113,5 +112,4 @@ private:
     QString gasTag_;
     LampState lamp_;
     QList<qint32> comboIds_;
-    PageKeyPresses* keyPresses_ = nullptr;
 };

@@ -76,7 +76,6 @@ FRM_VEPCommutazione::FRM_VEPCommutazione(ProgramState& state, QWidget* parent)
     finishControls();
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
-    keyPresses_ = new PageKeyPresses(*this);
     stepTimer_.setInterval(StepMs);
     connect(&stepTimer_, &QTimer::timeout, this, &FRM_VEPCommutazione::stepOnce);
     slot_.hold(state_.forms.FRM_VEPCommutazione, this);
@@ -683,8 +682,7 @@ void FRM_VEPCommutazione::endStepping()
 void FRM_VEPCommutazione::gridKeyRelease(const QKeyEvent& key)
 {
     endStepping();
-    const bool seen = gridPress_.take(key);
-    if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && seen)
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
         enterCellValue();
 }
 
@@ -996,8 +994,7 @@ bool FRM_VEPCommutazione::pageKey(const QKeyEvent& key)
         return true;
     }
     if (key.key() == Qt::Key_Escape) {
-        if (keyPresses_->take(key))
-            state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
         return true;
     }
     return false;
@@ -1013,7 +1010,6 @@ void FRM_VEPCommutazione::keyReleaseEvent(QKeyEvent* event)
 bool FRM_VEPCommutazione::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == GrdTemp) {
-        gridPress_.watch(*event);
         if (event->type() == QEvent::KeyPress && gridKeyPress(*static_cast<QKeyEvent*>(event)))
             return true;
         if (event->type() == QEvent::FocusOut)

@@ -6,8 +6,6 @@
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
-#include "ui/controls/page_key_presses.h"
-#include "ui/controls/seen_press.h"
 #include "ui/controls/settings_combos.h"
 
 #include <QTimer>
@@ -169,8 +167,6 @@ private:
     int markedRow_ = -1;
     int markedCol_ = -1;
     QTimer stepTimer_;
-    SeenPress gridPress_;
-    PageKeyPresses* keyPresses_ = nullptr;
     bool stepPlus_ = false;
     bool stepShift_ = false;
     qint32 stepValue_ = 0;

@@ -54,7 +54,6 @@ constexpr int GridHeight = 930;
 constexpr int MarkerSide = 165;
 constexpr int MonitorWidth = 7200;
 constexpr qint32 AccessLevelExtended = 4386;
-constexpr int StartMenuPage = Pages::StartMenu;
 const QString PageVersion = QStringLiteral(" 6.05.02 - 09/03/2023");
 
 const QString ComboItems1To32 = [] {
@@ -866,7 +865,7 @@ void FrmCompensa::gridKeyUp(CompTable t, const QKeyEvent& release)
     if (release.isAutoRepeat())
         return;
     hold_.release();
-    if (designKeyCode(release) == 13 && gridPress_.take(release) && checkAdaptivity())
+    if (designKeyCode(release) == 13 && checkAdaptivity())
         enterValue(t);
 }
 
@@ -911,12 +910,10 @@ bool FrmCompensa::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn: MarkEditCell(*t); break;
     case QEvent::FocusOut:
         hold_.interrupt();
-        gridPress_.forget();
         UnmarkEditCell(*t);
         break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        gridPress_.note(*key);
         if (gridKeyDown(*t, designKeyCode(*key), key->modifiers()))
             return true;
         break;
@@ -978,7 +975,9 @@ void FrmCompensa::closeBox()
 
 void FrmCompensa::escape()
 {
+    // Esc closes the pop-up only: the map page beneath it stays.
+    const qint32 opener = parito_;
     hide();
     load();
-    state_.forms.MDIFrm->SelezioneScheda(StartMenuPage);
+    state_.forms.MDIFrm->SelezioneScheda(opener);
 }

@@ -7,7 +7,6 @@
 #include "forms/frm_compensa_ops.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
-#include "ui/controls/seen_press.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <array>
@@ -64,7 +63,7 @@ public:
     void sliderReleased(QSlider* slider);
     // The close box: back to the opener.
     void closeBox();
-    // Esc: the page unloaded, the start menu.
+    // Esc: the page unloaded, back to the opener.
     void escape();
 
     // The grid editing of one table; keys in the design's key codes.
@@ -176,6 +175,5 @@ private:
     std::array<LvButton*, CompTableCount> boxes_ {};
     std::array<QWidget*, CompTableCount> markers_ {};
     CompensationKeyHold hold_;
-    SeenPress gridPress_;
     CompensationMarks marks_;
 };

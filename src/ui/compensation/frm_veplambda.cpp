@@ -587,8 +587,7 @@ void FRM_VEPLambda::gridKeyUp(QTableWidget* grid, const QKeyEvent& release)
     if (release.isAutoRepeat())
         return;
     hold_.release();
-    if (grid == GrdEmul && designKeyCode(release) == 13 && gridPress_.take(release)
-        && state_.link.PendingRequest == 0)
+    if (grid == GrdEmul && designKeyCode(release) == 13 && state_.link.PendingRequest == 0)
         enterValue();
 }
 
@@ -649,8 +648,7 @@ void FRM_VEPLambda::levelKeyUp(QLineEdit* box, const QKeyEvent& key)
         box->setText(normal);
         box->setCursorPosition(caret);
     }
-    // Only an Enter pressed here: not that of a box or a dialog let go here.
-    if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && levelPress_.take(key))
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
         confirmLevel(box);
 }
 
@@ -704,12 +702,10 @@ bool FRM_VEPLambda::eventFilter(QObject* watched, QEvent* event)
         case QEvent::FocusIn: markCurrentCell(grid); break;
         case QEvent::FocusOut:
             hold_.interrupt();
-            gridPress_.forget();
             unmarkGridCells(grid);
             break;
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            gridPress_.note(*key);
             if (gridKeyDown(grid, designKeyCode(*key), key->modifiers()))
                 return true;
             break;
@@ -727,7 +723,6 @@ bool FRM_VEPLambda::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     }
     if (const int k = levelIndex(watched); k >= 0) {
-        levelPress_.watch(*event);
         if (type == QEvent::FocusIn)
             LevelBoxSavedValue = listItemNumber(levels_[k]->text(), sep()).value_or(0.0);
         else if (type == QEvent::FocusOut && !UpdatingControls) {

@@ -6,7 +6,6 @@
 #include "pages/compensation/lambda_settings.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
-#include "ui/controls/seen_press.h"
 
 #include <array>
 #include <memory>
@@ -137,8 +136,6 @@ private:
     std::unique_ptr<GridAdapter> cells_;
     std::array<QLineEdit*, 4> levels_ {}; // front high, front low, rear high, rear low
     CompensationKeyHold hold_;
-    SeenPress gridPress_;
-    SeenPress levelPress_;
     LambdaMarks marks_ {};
     QString tableTag_ = QStringLiteral("0");
     bool repaintingCells_ = false;

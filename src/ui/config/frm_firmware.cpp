@@ -43,7 +43,6 @@ FrmFirmware::FrmFirmware(ProgramState& state, QWidget* parent) : DesignForm(Desi
     CmdCancel->setEnabled(false);
     CaricaLingua();
     SetLblMsg(text(FirmwareText::PressLeadIn) + QLatin1Char(' ') + CmdUpdate->caption());
-    keyPresses_ = new PageKeyPresses(*this);
 }
 
 namespace {
@@ -201,7 +200,7 @@ void FrmFirmware::Form_KeyUp(int keyCode)
 
 void FrmFirmware::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat() && !keyPresses_->foreignEsc(*event))
+    if (!event->isAutoRepeat())
         Form_KeyUp(event->key());
     QWidget::keyReleaseEvent(event);
 }

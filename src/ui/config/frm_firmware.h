@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/controls/page_key_presses.h"
 #include "forms/frm_firmware_ops.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
@@ -72,5 +71,4 @@ private:
     DesignCaptions captions_;
     int offsetLingua_ = 0;
     int barTwips_ = 45;
-    PageKeyPresses* keyPresses_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "ui/controls/design_keys.h"
 #include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/save_file_dialog.h"
 #include "ui/controls/text_fit.h"
 #include "ui/menu/shift_state.h"
 #include "ui/startup/form_helpers.h"
@@ -86,8 +87,7 @@ QString defaultChooser(FRM_VEPLoadSave::Dialog dialog, QWidget* parent, const QS
     if (dialog == FRM_VEPLoadSave::Dialog::OpenConfig)
         return QFileDialog::getOpenFileName(parent, QString(), folder, qtFilter(filter));
     // The page asks its own questions: no overwrite prompt here.
-    return QFileDialog::getSaveFileName(parent, QString(), folder, qtFilter(filter), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return AskFileToSave(parent, folder, qtFilter(filter), QString(), true);
 }
 
 // The name filter judges typed characters; the focus keys and Delete carry
@@ -119,7 +119,6 @@ FRM_VEPLoadSave::FRM_VEPLoadSave(ProgramState& state, QWidget* parent)
     slot_.hold(state_.forms.FRM_VEPLoadSave, this);
     watchKeys();
     Form_Load();
-    keyPresses_ = new PageKeyPresses(*this);
 }
 
 namespace {
@@ -607,6 +606,11 @@ void FRM_VEPLoadSave::openChosenFile()
     AggiornaStatoPulsanti(2);
 }
 
+void FRM_VEPLoadSave::setFileChooser(FileChooser chooser)
+{
+    chooseFile_ = chooser ? std::move(chooser) : FileChooser(defaultChooser);
+}
+
 void FRM_VEPLoadSave::CmdCerca_Click()
 {
     const bool save = ArchiveMode == 1;
@@ -723,7 +727,7 @@ bool FRM_VEPLoadSave::eventFilter(QObject* watched, QEvent* event)
         // Taken here, so a release the control leaves does not reach the
         // frame and the page a second and third time.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat() && !isModifierKey(key->key()) && !keyPresses_->foreignEsc(*key))
+        if (!key->isAutoRepeat() && !isModifierKey(key->key()))
             Form_KeyUp(key->key(), shiftStateOf(key->modifiers()));
         return true;
     }
@@ -747,7 +751,7 @@ bool FRM_VEPLoadSave::eventFilter(QObject* watched, QEvent* event)
 
 void FRM_VEPLoadSave::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat() && !isModifierKey(event->key()) && !keyPresses_->foreignEsc(*event))
+    if (!event->isAutoRepeat() && !isModifierKey(event->key()))
         Form_KeyUp(event->key(), shiftStateOf(event->modifiers()));
     QWidget::keyReleaseEvent(event);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/controls/page_key_presses.h"
 #include "forms/frm_veploadsave_ops.h"
 #include "config/load_save_page.h"
 #include "ui/controls/design_form.h"
@@ -33,11 +32,12 @@ public:
     void VisualizzaReset() override;
     void RiempiCmbSwtchReset() override;
 
-    // The file dialogs; tests put their own in. An empty answer is a cancel.
+    // The file dialogs; tests put their own in, none gives the system's back.
+    // An empty answer is a cancel.
     enum class Dialog { SaveConfig, OpenConfig, Export };
     using FileChooser =
         std::function<QString(Dialog dialog, QWidget* parent, const QString& folder, const QString& filter)>;
-    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    void setFileChooser(FileChooser chooser);
 
     // The handlers, public so the page can be driven without a pointer.
     void CmdSave_Click();
@@ -149,5 +149,4 @@ private:
     int saveOpenMarker_ = -1;
     int configMarker_ = -1;
     FileChooser chooseFile_;
-    PageKeyPresses* keyPresses_ = nullptr;
 };

@@ -4,8 +4,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-EscKeyPreview::EscKeyPreview(QWidget& page, std::function<void()> onEsc)
-    : QObject(&page), onEsc_(std::move(onEsc)), presses_(new PageKeyPresses(page))
+EscKeyPreview::EscKeyPreview(QWidget& page, std::function<void()> onEsc) : QObject(&page), onEsc_(std::move(onEsc))
 {
     page.installEventFilter(this);
     for (QWidget* child : page.findChildren<QWidget*>())
@@ -15,8 +14,7 @@ EscKeyPreview::EscKeyPreview(QWidget& page, std::function<void()> onEsc)
 bool EscKeyPreview::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        if (presses_->take(*static_cast<QKeyEvent*>(event)))
-            onEsc_();
+        onEsc_();
         return true;
     }
     return QObject::eventFilter(watched, event);

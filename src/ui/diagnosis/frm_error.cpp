@@ -60,7 +60,6 @@ FrmError::FrmError(ProgramState& state, QWidget* parent)
     CaricaLingua();
     RiempiCmbSwtch(state_.startup.config.ConfigLines);
     placeControls();
-    keyPresses_ = new PageKeyPresses(*this);
 }
 
 // Out of line, where the grid adapter is a complete type.
@@ -193,8 +192,7 @@ void FrmError::afterPlacing()
 void FrmError::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        if (!keyPresses_->foreignEsc(*event))
-            state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
         return;
     }
     QWidget::keyReleaseEvent(event);

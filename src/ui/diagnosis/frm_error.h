@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/controls/page_key_presses.h"
 #include "pages/diagnosis/error_page.h"
 #include "forms/frm_error_ops.h"
 #include "ui/controls/design_form.h"
@@ -84,5 +83,4 @@ private:
     bool SuppressServiceClicks = false;
     QPixmap pctOn_, pctOff_, pctBackOn_, pctBackOff_;
     std::function<void()> openViewer_;
-    PageKeyPresses* keyPresses_ = nullptr;
 };

@@ -48,7 +48,6 @@ FRM_VEPDiagnosi::FRM_VEPDiagnosi(ProgramState& state, QWidget* parent)
     CaricaLingua();
     PredisponiDiagnosi();
     placeControls();
-    keyPresses_ = new PageKeyPresses(*this);
 }
 
 namespace {
@@ -159,8 +158,7 @@ void FRM_VEPDiagnosi::VScrollamelo_Change(int value)
 void FRM_VEPDiagnosi::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        if (!keyPresses_->foreignEsc(*event))
-            state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
         return;
     }
     QWidget::keyReleaseEvent(event);

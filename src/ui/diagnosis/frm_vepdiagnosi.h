@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/controls/page_key_presses.h"
 #include "pages/diagnosis/diagnosis_page.h"
 #include "forms/frm_vepdiagnosi_ops.h"
 #include "ui/controls/design_form.h"
@@ -80,5 +79,4 @@ private:
     FormSlot<FRM_VEPDiagnosiOps> slot_;
     DiagnosisPage page_;
     DesignLayout rowsLayout_ {TwipsSize {7335, 10095}};
-    PageKeyPresses* keyPresses_ = nullptr;
 };

@@ -14,11 +14,13 @@
 #include "ui/startup/form_helpers.h"
 #include "forms/mdi_frm_ops.h"
 #include "ui/controls/plain_text.h"
+#include "ui/controls/save_file_dialog.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,6 +55,9 @@ constexpr int MissingCompanionEntry = 14;
 constexpr int NoTraceEntry = 19;
 constexpr int NotSavedEntry = 20;
 constexpr int ExportNotSavedEntry = 23;
+constexpr int ReplaceCompanionEntry = 24;
+constexpr int DiscardRecordingEntry = 25;
+constexpr int RecordingCutEntry = 26;
 // Short words for the narrow buttons; their tips keep the long ones.
 constexpr int OpenCaptionEntry = 21;
 constexpr int SaveCaptionEntry = 22;
@@ -68,15 +73,10 @@ QString systemFileChooser(QWidget* parent, FrmLogger::FileDialog kind, const QSt
     if (kind == FrmLogger::FileDialog::Open)
         return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
     if (kind == FrmLogger::FileDialog::SaveExport)
-        return QFileDialog::getSaveFileName(parent, QString(), folder, filter);
+        return AskFileToSave(parent, folder, filter);
     // The dialog adds the extension itself, so that its replace question is
     // asked for the name that is written, and the open dialog's filter finds it.
-    QFileDialog dialog(parent, QString(), folder, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(TraceExtension);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return AskFileToSave(parent, folder, filter, TraceExtension);
 }
 
 struct HourglassPointer {
@@ -132,7 +132,6 @@ FrmLogger::FrmLogger(ProgramState& state, QWidget* parent)
     connect(&requestRetry_, &QTimer::timeout, this, &FrmLogger::retryHeldRequest);
     loadPage();
     slot_.hold(state_.forms.FrmLogger, this);
-    keyPresses_ = new PageKeyPresses(*this);
 }
 
 FrmLogger::~FrmLogger() = default;
@@ -619,9 +618,21 @@ void FrmLogger::stopRecording()
     if (state_.logger.LoggerState != LoggerRecording)
         return;
     stopLoggerRecording(state_.logger, state_.clock);
+    offerStoppedRecording();
+}
+
+void FrmLogger::offerStoppedRecording()
+{
     CmdSaveLogOsc->setEnabled(true);
     CmdOpen->setEnabled(true);
     CmdEsporta->setEnabled(false);
+}
+
+void FrmLogger::RecordingCut()
+{
+    OptRun[StopOption]->setValue(true);
+    offerStoppedRecording();
+    showPageError(RecordingCutEntry, state_.startup.paths.LoggerTracePath);
 }
 
 // --- Window navigation ------------------------------------------------------
@@ -720,8 +731,6 @@ void FrmLogger::keyReleaseEvent(QKeyEvent* event)
         DesignForm::keyReleaseEvent(event);
         return;
     }
-    if (keyPresses_->foreignEsc(*event))
-        return;
     if (LstVar->isVisible())
         LstVar->hide();
     state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
@@ -788,7 +797,7 @@ void FrmLogger::CmdSaveLogOsc_Click()
     if (state_.logger.LoggerState != LoggerStopped)
         return;
     const QString chosen = chooseFile_(this, FileDialog::SaveTrace, state_.startup.paths.DataFolder, SaveFilter);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || !mayReplaceCompanion(chosen))
         return;
     LblBarra->show();
     ShpBarra->show();
@@ -809,8 +818,20 @@ void FrmLogger::CmdSaveLogOsc_Click()
     state_.logger.LoggerState = LoggerIdle;
 }
 
+// The dialog asked about the trace itself; an earlier trace's companion of
+// that name, without its trace, is asked about here.
+bool FrmLogger::mayReplaceCompanion(const QString& trace)
+{
+    const QString companion = companionPathOf(trace, state_.edition.savedConfigExtension);
+    return QFileInfo::exists(trace) || !QFileInfo::exists(companion)
+        || askPage(ReplaceCompanionEntry, companion) == UserPrompts::Answer::Yes;
+}
+
 void FrmLogger::CmdOpen_Click()
 {
+    // A stopped recording is not saved yet: opening a trace replaces it.
+    if (state_.logger.LoggerState == LoggerStopped && askPage(DiscardRecordingEntry) != UserPrompts::Answer::Yes)
+        return;
     const QString chosen = chooseFile_(this, FileDialog::Open, state_.startup.paths.DataFolder, OpenFilter);
     const HourglassPointer hourglass;
     if (chosen.isEmpty() || !FileExists(chosen))
@@ -828,6 +849,13 @@ void FrmLogger::showPageError(int entry, const QString& path)
     const QString text = state_.language.LanguageDictionary.currentText(textBase() + entry);
     state_.prompts.showMessage(state_.edition.windowTitle, QString(text).replace(QStringLiteral("{0}"), path),
                                UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
+}
+
+UserPrompts::Answer FrmLogger::askPage(int entry, const QString& path)
+{
+    const QString text = state_.language.LanguageDictionary.currentText(textBase() + entry);
+    return state_.prompts.showMessage(state_.edition.windowTitle, QString(text).replace(QStringLiteral("{0}"), path),
+                                      UserPrompts::Icon::Question, UserPrompts::Buttons::YesNo);
 }
 
 void FrmLogger::afterRequest(TraceRequest placed)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/controls/page_key_presses.h"
 #include "forms/frm_logger_ops.h"
 #include "pages/logger/logger_view.h"
 #include "pages/logger/trace_commands.h"
+#include "base/user_prompts.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
 
@@ -31,6 +31,7 @@ public:
     void DrawLineeRunMode() override;
     void CaricaLingua() override;
     void ApriFileLogger() override;
+    void RecordingCut() override;
 
     // The file dialogs: the chosen path, or "" when cancelled. Tests script
     // it; an empty chooser puts the system's dialogs back.
@@ -123,9 +124,13 @@ private:
     QLabel* timeLabel(int index);
     void startRecording();
     void stopRecording();
+    void offerStoppedRecording();
     // The page's text at the entry in an error box, a file's path in place
     // of its "{0}".
     void showPageError(int entry, const QString& path = QString());
+    // The same as a Yes/No question.
+    UserPrompts::Answer askPage(int entry, const QString& path = QString());
+    bool mayReplaceCompanion(const QString& trace);
     void afterWindowMove();
     void channelChanged();
     void paintChannelLabel(int channel, bool selected);
@@ -154,5 +159,4 @@ private:
     FileChooser chooseFile_;
     TraceFileRequests requests_;
     QTimer requestRetry_;
-    PageKeyPresses* keyPresses_ = nullptr;
 };

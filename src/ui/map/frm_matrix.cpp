@@ -69,7 +69,6 @@ FrmMatrix::FrmMatrix(ProgramState& state, QWidget* parent)
     loadTexts();
     AbilitaTasti();
     slot_.hold(state_.forms.FrmMatrix, this);
-    keyPresses_ = new PageKeyPresses(*this);
 }
 
 // Out of line, where the entry window is a complete type.
@@ -321,7 +320,7 @@ void FrmMatrix::pasteClipboard()
 
 bool FrmMatrix::eventFilter(QObject* watched, QEvent* event)
 {
-    if (const QKeyEvent* key = gridKeyRelease(watched, GrdInj, event, gridPress_);
+    if (const QKeyEvent* key = gridKeyRelease(watched, GrdInj, event);
         key && handleGridKey(*key, *grid_, [this] { pasteClipboard(); }, [this] { enterValue(); }))
         return true;
     return DesignForm::eventFilter(watched, event);
@@ -329,6 +328,6 @@ bool FrmMatrix::eventFilter(QObject* watched, QEvent* event)
 
 void FrmMatrix::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!escapeToStartMenu(state_, *event, *keyPresses_))
+    if (!escapeToStartMenu(state_, *event))
         DesignForm::keyReleaseEvent(event);
 }

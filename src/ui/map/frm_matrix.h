@@ -5,8 +5,6 @@
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
-#include "ui/controls/page_key_presses.h"
-#include "ui/controls/seen_press.h"
 
 #include <memory>
 
@@ -90,6 +88,4 @@ private:
     bool placingGrid_ = false;
     // The key that started a write gets the focus back when it is done.
     LvButton* pressedKey_ = nullptr;
-    SeenPress gridPress_;
-    PageKeyPresses* keyPresses_ = nullptr;
 };

@@ -96,7 +96,6 @@ FrmRetta::FrmRetta(ProgramState& state, QWidget* parent)
     timer1_.start();
     if (window() != this)
         window()->installEventFilter(this);
-    keyPresses_ = new PageKeyPresses(*this);
 }
 
 // ---- building ----
@@ -562,10 +561,9 @@ void FrmRetta::keyReleaseEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_X && event->modifiers() == Qt::ControlModifier)
         FrmMod->toggleDots();
-    else if (event->key() == Qt::Key_Escape) {
-        if (keyPresses_->take(*event))
-            state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
-    } else
+    else if (event->key() == Qt::Key_Escape)
+        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
+    else
         QWidget::keyReleaseEvent(event);
 }
 

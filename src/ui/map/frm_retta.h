@@ -5,7 +5,6 @@
 #include "pages/map/line_plot_geometry.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
-#include "ui/controls/page_key_presses.h"
 
 #include <QFrame>
 #include <QTimer>
@@ -128,5 +127,4 @@ private:
     QString switchQuestion_;
     QString deadTimeTag_;
     QString minOpenTag_;
-    PageKeyPresses* keyPresses_ = nullptr;
 };

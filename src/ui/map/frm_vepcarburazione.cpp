@@ -88,7 +88,6 @@ FRM_VEPCarburazione::FRM_VEPCarburazione(ProgramState& state, QWidget* parent)
     PescaTolleranze(state_.startup.config.ConfigLines, live_);
     slot_.hold(state_.forms.FRM_VEPCarburazione, this);
     paintSelection();
-    keyPresses_ = new PageKeyPresses(*this);
 }
 
 // The value dialog is complete only here.
@@ -629,7 +628,7 @@ void FRM_VEPCarburazione::switchToLine()
 
 bool FRM_VEPCarburazione::eventFilter(QObject* watched, QEvent* event)
 {
-    if (const QKeyEvent* key = gridKeyRelease(watched, GrdSmall, event, gridPress_);
+    if (const QKeyEvent* key = gridKeyRelease(watched, GrdSmall, event);
         key && handleGridKey(*key, grid_, [this] { pasteClipboard(); }, [this] { enterValue(); }))
         return true;
     if (watched == txtValEasy && event->type() == QEvent::FocusIn)
@@ -639,6 +638,6 @@ bool FRM_VEPCarburazione::eventFilter(QObject* watched, QEvent* event)
 
 void FRM_VEPCarburazione::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!escapeToStartMenu(state_, *event, *keyPresses_))
+    if (!escapeToStartMenu(state_, *event))
         QWidget::keyReleaseEvent(event);
 }

@@ -5,8 +5,6 @@
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
-#include "ui/controls/page_key_presses.h"
-#include "ui/controls/seen_press.h"
 
 
 class LvButton;
@@ -124,6 +122,4 @@ private:
     bool layingOut_ = false;
     bool painting_ = false;
     LvButton* pressedKey_ = nullptr;
-    SeenPress gridPress_;
-    PageKeyPresses* keyPresses_ = nullptr;
 };

@@ -6,8 +6,6 @@
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/grid_selection.h"
 #include "ui/controls/lv_button.h"
-#include "ui/controls/page_key_presses.h"
-#include "ui/controls/seen_press.h"
 #include "ui/startup/frm_enter_value.h"
 #include "forms/frm_compensa_ops.h"
 #include "forms/mdi_frm_ops.h"
@@ -64,15 +62,12 @@ bool handleGridKey(const QKeyEvent& key, const GridAdapter& grid, const std::fun
     return false;
 }
 
-const QKeyEvent* gridKeyRelease(const QObject* watched, const QObject* grid, const QEvent* event, SeenPress& seen)
+const QKeyEvent* gridKeyRelease(const QObject* watched, const QObject* grid, const QEvent* event)
 {
-    if (watched != grid)
-        return nullptr;
-    seen.watch(*event);
-    if (event->type() != QEvent::KeyRelease)
+    if (watched != grid || event->type() != QEvent::KeyRelease)
         return nullptr;
     const auto* key = static_cast<const QKeyEvent*>(event);
-    return seen.take(*key) ? key : nullptr;
+    return key->isAutoRepeat() ? nullptr : key;
 }
 
 void openCompensationPage(ProgramState& state, qint32 view)
@@ -82,11 +77,10 @@ void openCompensationPage(ProgramState& state, qint32 view)
     state.forms.MDIFrm->SelezioneScheda(Pages::Compensation);
 }
 
-bool escapeToStartMenu(ProgramState& state, const QKeyEvent& key, PageKeyPresses& presses)
+bool escapeToStartMenu(ProgramState& state, const QKeyEvent& key)
 {
     if (key.key() != Qt::Key_Escape)
         return false;
-    if (presses.take(key))
-        state.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
+    state.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
     return true;
 }

@@ -6,12 +6,10 @@
 
 class GridAdapter;
 class LvButton;
-class PageKeyPresses;
 class QEvent;
 class QKeyEvent;
 class QObject;
 class QWidget;
-class SeenPress;
 struct ProgramState;
 
 // What the two map pages share around their grid: the clipboard and value
@@ -39,14 +37,12 @@ void copyGridSelection(const GridAdapter& grid);
 bool handleGridKey(const QKeyEvent& key, const GridAdapter& grid, const std::function<void()>& paste,
                    const std::function<void()>& enter);
 
-// The key released on the grid whose press the grid saw (`seen` watches the
-// grid's events), or null for any other event: the Enter that confirmed the
-// value dialog or closed a message box opens nothing where it is let go.
-const QKeyEvent* gridKeyRelease(const QObject* watched, const QObject* grid, const QEvent* event, SeenPress& seen);
+// The key released on the grid (a held key's last release only), or null
+// for any other event.
+const QKeyEvent* gridKeyRelease(const QObject* watched, const QObject* grid, const QEvent* event);
 
 // Opens the compensation tables on the given view, coming back to this page.
 void openCompensationPage(ProgramState& state, qint32 view);
 
-// An Esc pressed on the page goes back to the start menu; true for every Esc,
-// that of a message box included, which does nothing here.
-bool escapeToStartMenu(ProgramState& state, const QKeyEvent& key, PageKeyPresses& presses);
+// Esc goes back to the start menu; true for Esc.
+bool escapeToStartMenu(ProgramState& state, const QKeyEvent& key);

@@ -10,6 +10,7 @@
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/controls/plain_text.h"
+#include "ui/controls/save_file_dialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -363,13 +364,7 @@ QString FrmMappetta::chooseFileToOpen(const QString& folder, const QString& filt
 QString FrmMappetta::chooseFileToSave(const QString& folder, const QString& filter, const QString& extension)
 {
     timer1_.stop();
-    QFileDialog dialog(this, QString(), folder, ViewerFileActions::dialogNameFilter(filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(extension);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    const QString chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                               ? dialog.selectedFiles().constFirst()
-                               : QString();
+    const QString chosen = AskFileToSave(this, folder, ViewerFileActions::dialogNameFilter(filter), extension);
     if (loaded_)
         timer1_.start();
     return chosen;

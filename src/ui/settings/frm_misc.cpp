@@ -73,7 +73,6 @@ FrmMisc::FrmMisc(ProgramState& state, QWidget* parent)
     buildDesign(*this, portLayout_, portTable(), {FrmCom, false});
     finishControls();
     Form_Load();
-    keyPresses_ = new PageKeyPresses(*this);
 }
 
 namespace {
@@ -459,7 +458,7 @@ bool FrmMisc::eventFilter(QObject* watched, QEvent* event)
 
 void FrmMisc::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat() && !isModifierKey(event->key()) && !keyPresses_->foreignEsc(*event))
+    if (!event->isAutoRepeat() && !isModifierKey(event->key()))
         Form_KeyUp(event->key(), shiftStateOf(event->modifiers()));
     QWidget::keyReleaseEvent(event);
 }

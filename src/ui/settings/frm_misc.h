@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/controls/page_key_presses.h"
 #include "pages/settings/port_options.h"
 #include "forms/frm_misc_ops.h"
 #include "ui/controls/design_form.h"
@@ -101,5 +100,4 @@ private:
     FileChooser chooseReplayFile_;
     DocumentViewer viewer_;
     std::function<bool(const QString&)> openDocument_;
-    PageKeyPresses* keyPresses_ = nullptr;
 };

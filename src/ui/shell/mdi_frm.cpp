@@ -9,7 +9,6 @@
 #include "shell/page_table.h"
 #include "program/program_state.h"
 #include "ui/controls/center_form.h"
-#include "ui/controls/popup_esc_guard.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/twips_geometry.h"
 #include "ui/controls/windows_color.h"
@@ -77,7 +76,6 @@ MDIFrm::MDIFrm(ProgramState& state) : state_(state), closeServices_(systemCloseS
     background.setColor(QPalette::Window, fromWindowsColor(ClientBackColor));
     client_->setPalette(background);
     setCentralWidget(client_);
-    new PopupEscGuard(this);
 
     timer1_.setInterval(50);
     timer2_.setInterval(100);

@@ -155,25 +155,15 @@ EnterValueOption FrmEnterValue::selectedOption() const
     return EnterValueOption::Add;
 }
 
-void FrmEnterValue::notePress(const QKeyEvent& key)
-{
-    if (key.key() == Qt::Key_Escape || isEnterKey(key.key()))
-        seenPress_.note(key);
-}
-
 bool FrmEnterValue::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == txtValue_) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (isEnterKey(key->key())) {
-            // Acted on here, at the press; a held Enter's repeats confirm
-            // nothing, not even the "0" a refusal left.
-            seenPress_.forget();
-            if (!key->isAutoRepeat())
-                confirm();
+            // Acted on here, at the press.
+            confirm();
             return true;
         }
-        notePress(*key);
         if (key->key() == Qt::Key_Escape)
             return true; // handled on the release
         const QString text = key->text();
@@ -186,37 +176,24 @@ bool FrmEnterValue::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     const bool onOption = optTipoOper_.contains(qobject_cast<QRadioButton*>(watched));
-    if (event->type() == QEvent::KeyPress && onOption)
-        notePress(*static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->isAutoRepeat())
-            return QDialog::eventFilter(watched, event);
-        const bool acts = key->key() == Qt::Key_Escape || (onOption && isEnterKey(key->key()));
-        if (!acts)
-            return QDialog::eventFilter(watched, event);
-        if (!seenPress_.take(*key))
-            return true;
-        if (key->key() == Qt::Key_Escape)
+        if (key->key() == Qt::Key_Escape) {
             cancel();
-        else
+            return true;
+        }
+        if (onOption && isEnterKey(key->key())) {
             confirm();
-        return true;
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void FrmEnterValue::keyPressEvent(QKeyEvent* event)
-{
-    notePress(*event);
-    QDialog::keyPressEvent(event);
-}
-
 void FrmEnterValue::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
-        if (seenPress_.take(*event))
-            cancel();
+    if (event->key() == Qt::Key_Escape) {
+        cancel();
         return;
     }
     QDialog::keyReleaseEvent(event);

@@ -2,7 +2,6 @@
 
 #include "startup/enter_value.h"
 #include "ui/controls/design_table.h"
-#include "ui/controls/seen_press.h"
 
 #include <QDialog>
 #include <QList>
@@ -41,7 +40,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void reject() override {}
 
@@ -51,7 +49,6 @@ private:
     void confirm();
     void cancel();
     void fitWidthToTitle();
-    void notePress(const QKeyEvent& key);
     EnterValueOption selectedOption() const;
 
     ProgramState& state_;
@@ -59,9 +56,6 @@ private:
     EnterValueLimits limits_;
     bool loaded_ = false;
     QString rememberedText_ = QStringLiteral("0");
-    // Enter and Esc act on their release, and only when the dialog saw their
-    // press: the Enter that closes a message box confirms nothing here.
-    SeenPress seenPress_;
     DesignLayout layout_;
     QLineEdit* txtValue_ = nullptr;
     QList<QRadioButton*> optTipoOper_;

@@ -1,6 +1,7 @@
 // Page 17 in the real main window on the stand-in link server: the edits go
 // through the request executor to the simulated ECU and come back.
 #include "editions/edition.h"
+#include "support/key_stroke.h"
 #include "support/test_pictures.h"
 #include "link/block_codec.h"
 #include "link/ecu_tables_data.h"
@@ -165,10 +166,9 @@ TEST_F(ChangeoverOnStandIn, PageSeventeenShowsItsGatesAndKeys)
     EXPECT_FALSE(page->combo(C::DelayOpenEv)->isHidden());
 
     const auto all = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
-    QKeyEvent x(QEvent::KeyRelease, Qt::Key_X, all);
-    QApplication::sendEvent(page->combo(C::SwtchRpm), &x);
+    keyStroke(*page->combo(C::SwtchRpm), Qt::Key_X, all);
     EXPECT_TRUE(page->Frame1->isVisible());
-    QApplication::sendEvent(page->combo(C::SwtchRpm), &x);
+    keyStroke(*page->combo(C::SwtchRpm), Qt::Key_X, all);
     EXPECT_FALSE(page->Frame1->isVisible());
 
     page->CmdSwtchRitardo_Click();
@@ -443,10 +443,9 @@ TEST_F(ChangeoverModesOnStandIn, ServicesHeatingAndABoxReachTheSimulatedEcu)
     ASSERT_TRUE(StandIn::waitFor([&] { return bool(value(2, 2) & 0x80) != monofuel; }, 10000));
 
     const auto all = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
-    QKeyEvent x(QEvent::KeyRelease, Qt::Key_X, all);
-    QApplication::sendEvent(page, &x);
+    keyStroke(*page, Qt::Key_X, all);
     if (!page->Frame1->isVisible())
-        QApplication::sendEvent(page, &x); // the toggle is shared with other pages
+        keyStroke(*page, Qt::Key_X, all); // the toggle is shared with other pages
     ASSERT_TRUE(page->Frame1->isVisible());
     page->AggiornaSelezioni();
     QImage shot(window->size(), QImage::Format_ARGB32);

@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "support/key_stroke.h"
 #include "support/test_paths.h"
 #include "config/config_sections.h"
 #include "link/message_dictionary.h"
@@ -294,12 +295,12 @@ TEST_F(ChangeoverPageTest, EnterAppliesThePercentToTheCell)
 TEST_F(ChangeoverPageTest, HiddenPanelKeysAndEscape)
 {
     const auto all = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
-    key(*page, QEvent::KeyRelease, Qt::Key_X, all);
+    keyStroke(*page, Qt::Key_X, all);
     EXPECT_FALSE(page->Frame1->isHidden());
-    key(*page->combo(C::SwtchRpm), QEvent::KeyRelease, Qt::Key_X, all);
+    keyStroke(*page->combo(C::SwtchRpm), Qt::Key_X, all);
     EXPECT_TRUE(page->Frame1->isHidden());
-    key(*page, QEvent::KeyRelease, Qt::Key_X, all);
-    key(*page, QEvent::KeyRelease, Qt::Key_A, all);
+    keyStroke(*page, Qt::Key_X, all);
+    keyStroke(*page, Qt::Key_A, all);
     EXPECT_TRUE(page->Frame1->isHidden());
     key(*page->combo(C::SwtchRpm), QEvent::KeyPress, Qt::Key_Escape);
     key(*page->combo(C::SwtchRpm), QEvent::KeyRelease, Qt::Key_Escape);

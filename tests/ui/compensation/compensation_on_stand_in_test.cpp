@@ -122,7 +122,9 @@ TEST_F(CompensationOnStandIn, OpenedFromAMapPageInEachViewAndLeftByCloseBoxAndEs
     QApplication::sendEvent(page->table(T::GasTemperature), &escDown);
     QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page->table(T::GasTemperature), &esc);
-    EXPECT_EQ(state->shell.CurrentPage, 16);
+    // One Esc closes the pop-up only: the map page beneath it stays.
+    EXPECT_EQ(state->shell.CurrentPage, 12);
+    EXPECT_TRUE(window->form(ShellForm::FrmMatrix)->isVisible());
     EXPECT_FALSE(page->isVisible());
     EXPECT_TRUE(otherPagesEnabled());
     // A page chosen by code while page 8 shows enables the others too.

@@ -360,7 +360,7 @@ TEST_F(CompensationPage, LiveMarkersAndTheMonitorBarFollowBlock1)
     EXPECT_EQ(page->SHP_Interno->fill(), QColor(255, 0, 0));
 }
 
-TEST_F(CompensationPage, CloseBoxReturnsToTheOpenerAndEscUnloadsToTheStartMenu)
+TEST_F(CompensationPage, CloseBoxReturnsToTheOpenerAndEscUnloadsBackToTheOpener)
 {
     page->SetParito(12);
     page->closeBox();
@@ -375,7 +375,7 @@ TEST_F(CompensationPage, CloseBoxReturnsToTheOpenerAndEscUnloadsToTheStartMenu)
     QApplication::sendEvent(page->table(T::GasTemperature), &escDown);
     QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page->table(T::GasTemperature), &esc);
-    EXPECT_EQ(window.pages.last(), 16);
+    EXPECT_EQ(window.pages.last(), 12);
     EXPECT_TRUE(page->isHidden());
     EXPECT_EQ(window.enables.last(), true);
     EXPECT_EQ(page->grid(T::GasTemperature).TextMatrix(0, 1), "0"); // back to the fresh load

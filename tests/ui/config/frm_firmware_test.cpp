@@ -138,11 +138,37 @@ TEST_F(FirmwarePageOnStandIn, ACutImageFileIsNamedAsDamagedAndOffersNoUpdate)
     EXPECT_TRUE(info.contains(QStringLiteral("File firmware: ---"))) << info.toStdString();
     EXPECT_FALSE(info.contains(QStringLiteral("30.30"))) << info.toStdString();
     EXPECT_TRUE(state->firmware.FirmwareImage.isEmpty());
+}
 
+// The image file cut on disk after the page read it: the update runs from the
+// image checked before, and back on the page the installer reads how it
+// ended, then that the file is damaged now.
+TEST_F(FirmwarePageOnStandIn, AnImageFileCutDuringTheUpdateIsNamedAfterTheUpdatesOutcome)
+{
+    start();
+    turnKeyOff();
+    const QString imagePath =
+        firmwareSourcesFor(state->session.HardwareGeneration, state->startup.paths, state->edition).imagePath;
+    ASSERT_TRUE(QFileInfo(imagePath).isFile()) << imagePath.toStdString();
+    const QByteArray checked = state->firmware.ReferenceFirmwareId;
     QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
-    StandIn::waitFor([] { return false; }, 300);
-    EXPECT_EQ(state->session.SessionState, SessionStates::Online);
-    EXPECT_EQ(state->session.FirmwareUpdatePhase, 0);
+    ASSERT_TRUE(StandIn::waitFor([&] { return page->CmdOk->isEnabled(); }, 10000));
+    {
+        QFile image(imagePath);
+        ASSERT_TRUE(image.open(QIODevice::ReadWrite));
+        const QList<QByteArray> lines = image.readAll().split('\n');
+        ASSERT_TRUE(image.resize(0));
+        image.write(lines.mid(0, lines.size() / 2).join('\n') + '\n');
+    }
+    QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+    ASSERT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::Success));
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    EXPECT_EQ(state->link.EcuBlocks[0].LastReply, checked) << "the ECU has the image checked before";
+    window->SelezioneScheda(FirmwarePage);
+    const QString damaged = QStringLiteral("The firmware file %1 is damaged: no update is offered until it is "
+                                           "replaced.").arg(QFileInfo(imagePath).fileName());
+    EXPECT_EQ(page->LblMsg().toStdString(), (text(FirmwareText::Success) + "\r\n\r\n" + damaged).toStdString());
+    EXPECT_FALSE(page->CmdUpdate->isEnabled());
 }
 
 TEST_F(FirmwarePageOnStandIn, TheUpdateFlashesRestartsAndRestoresTheConfiguration)

@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 #include "config/config_load.h"
+#include "support/key_stroke.h"
 #include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "editions/edition.h"
@@ -28,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
@@ -43,6 +45,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -459,7 +462,7 @@ TEST_F(LoadSavePage, TheResetListOffersTheProductsPresetsAndPreselectsTheEcus)
 TEST_F(LoadSavePage, TheHiddenExportWritesEveryBlock)
 {
     EXPECT_FALSE(page->CmdExport->isVisible());
-    QTest::keyRelease(page.get(), Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    keyStroke(*page, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(page->CmdExport->isVisible());
     chosen = dir.filePath(QStringLiteral("dump.txt"));
     page->CmdExport->click();
@@ -469,13 +472,13 @@ TEST_F(LoadSavePage, TheHiddenExportWritesEveryBlock)
     EXPECT_EQ(ReadConfigFileLines(chosen)->size(), expected);
     EXPECT_EQ(dialogs.last().filter, QStringLiteral("Text Files  (*.txt)|*.txt|All Files  (*.*)|*.*"));
     // The same keys again, on any control, hide it.
-    QTest::keyRelease(page->LstFile, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    keyStroke(*page->LstFile, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(page->CmdExport->isVisible());
     for (QWidget* control : {static_cast<QWidget*>(page->LstFile), static_cast<QWidget*>(page->CmbAlim),
                              static_cast<QWidget*>(page->CmdOk)}) {
-        QTest::keyRelease(control, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        keyStroke(*control, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         EXPECT_TRUE(page->CmdExport->isVisible());
-        QTest::keyRelease(control, Qt::Key_Y, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        keyStroke(*control, Qt::Key_Y, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         EXPECT_FALSE(page->CmdExport->isVisible());
     }
     QTest::keyClick(page->TxtModello, Qt::Key_Escape);
@@ -502,6 +505,40 @@ TEST_F(LoadSavePage, TheSearchDialogsSaveAndOpenWhereTheUserChose)
     page->CmdCerca_Click();
     EXPECT_EQ(state.link.PendingRequest, 18);
     EXPECT_EQ(state.session.ConfigFileToLoad, chosen);
+}
+
+// The page's saving dialogs are Qt's own, whatever the desktop offers.
+TEST_F(LoadSavePage, TheSavingDialogsAreQtsOwn)
+{
+    page->setFileChooser({});
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } dialogs[] {
+        {"the search's save", [&] {
+             page->CmdSave_Click();
+             page->CmdCerca_Click();
+         }},
+        {"the export", [&] { page->CmdExport_Click(); }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        bool seen = false;
+        bool qtsOwn = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            qtsOwn = dialog->testOption(QFileDialog::DontUseNativeDialog);
+            dialog->reject();
+        });
+        poll.start(10);
+        d.open();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(qtsOwn);
+    }
 }
 
 TEST_F(LoadSavePage, PictureOfTheSaveModeOnline)

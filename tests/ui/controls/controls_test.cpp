@@ -3,8 +3,11 @@
 #include "ui/controls/design_keys.h"
 #include "ui/controls/grid_selection.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -166,4 +169,33 @@ TEST(DesignKeys, PlusAndMinusAreThePhysicalKeysOnAnyLayout)
         const QKeyEvent press(QEvent::KeyPress, c.qtKey, c.mods, c.scanCode, c.virtualKey, 0);
         EXPECT_EQ(designKeyCode(press, c.native), c.code) << c.what;
     }
+}
+
+// A held Space presses a button once, and types a space for each repeat in a
+// text box.
+TEST(HeldSpace, PressesAButtonOnceAndTypesEveryRepeatInATextBox)
+{
+    const auto hold = [](QWidget& target) {
+        target.setFocus();
+        QKeyEvent first(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(&target, &first);
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+            QApplication::sendEvent(&target, &release);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+            QApplication::sendEvent(&target, &press);
+        }
+        QKeyEvent last(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(&target, &last);
+    };
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Go"), &window);
+    auto* text = new QLineEdit(&window);
+    window.show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    hold(*button);
+    hold(*text);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(text->text(), QStringLiteral("    "));
 }

@@ -1,4 +1,5 @@
 #include "pages/dashboard/home_live.h"
+#include "support/key_stroke.h"
 #include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "editions/edition.h"
@@ -45,11 +46,7 @@ QImage render(QWidget& widget, const QString& name)
     return image;
 }
 
-void keyUp(QWidget& w, Qt::Key key, Qt::KeyboardModifiers modifiers)
-{
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(&w, &release);
-}
+void keyUp(QWidget& w, Qt::Key key, Qt::KeyboardModifiers modifiers) { keyStroke(w, key, modifiers); }
 
 void mouse(QWidget& w, QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at)
 {

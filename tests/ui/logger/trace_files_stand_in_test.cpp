@@ -1,4 +1,5 @@
 #include "logger_page_fixture.h"
+#include "support/key_stroke.h"
 #include "support/ecu_read_back.h"
 #include "support/one_lost_answer.h"
 #include "support/real_failures.h"
@@ -30,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -47,8 +49,7 @@ namespace {
 
 void pressExpertKeys(QWidget* home)
 {
-    QKeyEvent up(QEvent::KeyRelease, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    QApplication::sendEvent(home, &up);
+    keyStroke(*home, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
 }
 
 void picture(QWidget& widget, const char* name)
@@ -71,12 +72,24 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(LoggerPageInTheWindow::SetUp());
         ASSERT_TRUE(program.standIn.writeControl("rpm = 2000\r\nload = 300\r\n"));
+        chooseListedNames();
+        trace = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("x.vfl"));
+        companion = trace + QStringLiteral(".cmx");
+    }
+
+    // The file dialogs give the names in `chosen`, in turn.
+    void chooseListedNames()
+    {
         page->setFileChooser([this](QWidget*, FrmLogger::FileDialog kind, const QString& folder, const QString& filter) {
             chooserCalls.append({kind, folder, filter});
             return chosen.isEmpty() ? QString() : chosen.takeFirst();
         });
-        trace = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("x.vfl"));
-        companion = trace + QStringLiteral(".cmx");
+    }
+
+    QString pageText(int entry) const
+    {
+        const ClsLingue& d = state->language.LanguageDictionary;
+        return d.currentText(d.findEntry(QStringLiteral("[Frm_Logger]"), 0) + entry);
     }
 
     int recordedLiveSamples()
@@ -103,6 +116,17 @@ protected:
         page->CmdOpen->click();
         ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 4 && state->session.LoggerOpenRequest == 0; },
                             10000));
+    }
+
+    // A recording saved with its companion, then opened: the export is offered.
+    void recordSaveAndOpen()
+    {
+        ASSERT_NO_FATAL_FAILURE(record());
+        chosen = {trace};
+        page->CmdSaveLogOsc->click();
+        ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
+        ASSERT_NO_FATAL_FAILURE(openTrace());
+        ASSERT_TRUE(page->CmdEsporta->isEnabled());
     }
 
     QString missingCompanionText() const
@@ -279,12 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the earlier export of that name stays whole.
 TEST_F(TraceFilesOnStandIn, AnExportThatCannotBeWrittenSaysSoAndKeepsTheEarlierFile)
 {
-    ASSERT_NO_FATAL_FAILURE(record());
-    chosen = {trace};
-    page->CmdSaveLogOsc->click();
-    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
-    ASSERT_NO_FATAL_FAILURE(openTrace());
-    ASSERT_TRUE(page->CmdEsporta->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(recordSaveAndOpen());
     const QString data = state->startup.paths.DataFolder;
     const QString exported = QDir(data).filePath(QStringLiteral("x.txt"));
     const QByteArray earlier("Tempo # an earlier export\r\n");
@@ -372,6 +391,12 @@ private:
 
 bool isFileDialog(QWidget* top) { return qobject_cast<QFileDialog*>(top) != nullptr; }
 bool isMessageBox(QWidget* top) { return qobject_cast<QMessageBox*>(top) != nullptr; }
+// Qt's own widget dialog, whatever dialog the desktop would give.
+bool isQtsOwnFileDialog(QWidget* top)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(top);
+    return dialog && dialog->testOption(QFileDialog::DontUseNativeDialog);
+}
 
 // Types a name into the save dialog's name box over what it holds, then Enter.
 void typeName(QWidget* dialog, const QString& name)
@@ -402,13 +427,17 @@ TEST_F(TraceFilesOnStandIn, TheSaveDialogAsksBeforeItReplacesTheTraceOfTheNameTy
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << path.toStdString();
     }
     ASSERT_NO_FATAL_FAILURE(record());
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     page->setFileChooser({});
 
     QString question;
     QByteArray traceWhenAsked;
+    bool qtsOwnDialog = false;
     DialogScript script({
-        {isFileDialog, [](QWidget* dialog) { typeName(dialog, QStringLiteral("trace1")); }},
+        {isFileDialog,
+         [&](QWidget* dialog) {
+             qtsOwnDialog = isQtsOwnFileDialog(dialog);
+             typeName(dialog, QStringLiteral("trace1"));
+         }},
         {isMessageBox,
          [&](QWidget* box) {
              question = static_cast<QMessageBox*>(box)->text();
@@ -420,6 +449,7 @@ TEST_F(TraceFilesOnStandIn, TheSaveDialogAsksBeforeItReplacesTheTraceOfTheNameTy
     QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
 
     EXPECT_TRUE(script.done()) << "the replace question was not asked";
+    EXPECT_TRUE(qtsOwnDialog) << "a desktop's dialog would not ask about the name with its suffix";
     EXPECT_TRUE(question.contains(QStringLiteral("trace1.vfl"))) << question.toStdString();
     EXPECT_EQ(traceWhenAsked, earlierTrace);
     const QString named = data.filePath(QStringLiteral("trace2.vfl"));
@@ -430,6 +460,156 @@ TEST_F(TraceFilesOnStandIn, TheSaveDialogAsksBeforeItReplacesTheTraceOfTheNameTy
     EXPECT_EQ(fileBytes(earlier), earlierTrace);
     EXPECT_EQ(fileBytes(earlierCompanion), earlierConfiguration);
     EXPECT_EQ(state->session.LoggerFileToOpen, named);
+}
+
+// The export's dialog is Qt's own too; left, it writes nothing.
+TEST_F(TraceFilesOnStandIn, TheExportDialogIsQtsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(recordSaveAndOpen());
+    page->setFileChooser({});
+    bool qtsOwnDialog = false;
+    DialogScript script({
+        {isFileDialog,
+         [&](QWidget* dialog) {
+             qtsOwnDialog = isQtsOwnFileDialog(dialog);
+             static_cast<QFileDialog*>(dialog)->reject();
+         }},
+    });
+    const QStringList files = QDir(state->startup.paths.DataFolder).entryList(QDir::Files);
+    QTest::mouseClick(page->CmdEsporta, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(qtsOwnDialog);
+    EXPECT_EQ(QDir(state->startup.paths.DataFolder).entryList(QDir::Files), files);
+}
+
+// An earlier trace's companion of the chosen name, without its trace: the
+// page asks before this trace's configuration replaces it.
+TEST_F(TraceFilesOnStandIn, AnEarlierCompanionWithoutItsTraceIsReplacedOnlyWhenTheInstallerSaysSo)
+{
+    const QByteArray earlier("an earlier configuration\r\n");
+    {
+        QFile file(companion);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+    }
+    ASSERT_NO_FATAL_FAILURE(record());
+    const QString question = QString(pageText(24)).replace(QStringLiteral("{0}"), companion);
+
+    prompts.answers = {UserPrompts::Answer::No};
+    const qsizetype boxes = prompts.shown.size();
+    chosen = {trace};
+    QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(prompts.shown.last().text, question);
+    EXPECT_EQ(prompts.shown.last().buttons, UserPrompts::Buttons::YesNo);
+    EXPECT_FALSE(FileExists(trace));
+    EXPECT_EQ(state->logger.LoggerState, LoggerStopped) << "the recording is still to save";
+    EXPECT_TRUE(page->CmdSaveLogOsc->isEnabled());
+    EXPECT_EQ(state->link.PendingRequest, 0);
+    EXPECT_EQ(fileBytes(companion), earlier);
+
+    prompts.answers = {UserPrompts::Answer::Yes};
+    chosen = {trace};
+    QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+    ASSERT_EQ(prompts.shown.size(), boxes + 2);
+    EXPECT_EQ(prompts.shown.last().text, question);
+    EXPECT_EQ(fileBytes(trace), fileBytes(state->startup.paths.LoggerTracePath));
+    EXPECT_EQ(state->logger.LoggerState, LoggerIdle);
+    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && fileBytes(companion) != earlier; }, 20000));
+    EXPECT_GT(fileBytes(companion).size(), 100) << "the ECU's configuration";
+}
+
+// A recording whose save failed is kept to save again: Open asks before a
+// trace takes its place, and No keeps it.
+TEST_F(TraceFilesOnStandIn, OpenAsksBeforeATraceTakesThePlaceOfARecordingNotSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(record());
+    const QString other = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("other.vfl"));
+    ASSERT_TRUE(CopyLoggerFile(state->startup.paths.LoggerTracePath, other, nullptr));
+    const qsizetype boxes = prompts.shown.size();
+    {
+        const Immutable data(state->startup.paths.DataFolder);
+        chosen = {trace};
+        QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+    }
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    ASSERT_EQ(prompts.shown.last().text, QString(pageText(20)).replace(QStringLiteral("{0}"), trace));
+    ASSERT_EQ(state->logger.LoggerState, LoggerStopped);
+    const qsizetype samples = page->data().trace.TraceSamples.size();
+    const QString question = pageText(25);
+
+    prompts.answers = {UserPrompts::Answer::No};
+    const qsizetype dialogs = chooserCalls.size();
+    chosen = {other};
+    QTest::mouseClick(page->CmdOpen, Qt::LeftButton);
+    ASSERT_EQ(prompts.shown.size(), boxes + 2);
+    EXPECT_EQ(prompts.shown.last().text, question);
+    EXPECT_EQ(prompts.shown.last().buttons, UserPrompts::Buttons::YesNo);
+    EXPECT_EQ(chooserCalls.size(), dialogs) << "no dialog after No";
+    EXPECT_EQ(state->logger.LoggerState, LoggerStopped);
+    EXPECT_TRUE(page->CmdSaveLogOsc->isEnabled());
+    EXPECT_EQ(state->session.LoggerOpenRequest, 0);
+    EXPECT_EQ(page->data().trace.TraceSamples.size(), samples);
+
+    // The other trace has no companion: its open says so after the question.
+    const auto questionsAsked = [&] {
+        return std::count_if(prompts.shown.cbegin(), prompts.shown.cend(),
+                             [&](const RecordingPrompts::Shown& box) { return box.text == question; });
+    };
+    prompts.answers = {UserPrompts::Answer::Yes};
+    QTest::mouseClick(page->CmdOpen, Qt::LeftButton);
+    ASSERT_GT(prompts.shown.size(), boxes + 2);
+    EXPECT_EQ(prompts.shown[boxes + 2].text, question);
+    EXPECT_EQ(questionsAsked(), 2);
+    ASSERT_EQ(chooserCalls.size(), dialogs + 1);
+    EXPECT_EQ(chooserCalls.last().kind, FrmLogger::FileDialog::Open);
+    ASSERT_TRUE(waitFor([&] { return state->session.SessionState == 4 && state->session.LoggerOpenRequest == 0; },
+                        10000));
+    EXPECT_EQ(state->logger.LoggerState, LoggerIdle);
+
+    // Nothing unsaved: Open asks nothing.
+    chosen = {other};
+    QTest::mouseClick(page->CmdOpen, Qt::LeftButton);
+    EXPECT_EQ(questionsAsked(), 2);
+    EXPECT_EQ(chooserCalls.size(), dialogs + 2);
+}
+
+// A disk that takes no more (here a file-size limit) cuts the recording: it
+// stops, the page names its file, and the samples written whole stay to save.
+TEST_F(TraceFilesOnStandIn, ARecordingTheDiskCutsStopsSaysSoAndKeepsWhatWasWritten)
+{
+    ASSERT_TRUE(engineShows(2000, 300));
+    window->SelezioneScheda(1);
+    page->OptRun[0]->click();
+    ASSERT_EQ(state->logger.LoggerState, LoggerRecording);
+    ASSERT_TRUE(waitFor([&] { return recordedLiveSamples() >= 10; }, 30000));
+    const QString path = state->startup.paths.LoggerTracePath;
+    const qint64 before = QFileInfo(path).size();
+    const qsizetype boxes = prompts.shown.size();
+    {
+        const FileSizeLimit fullDisk(rlim_t(before + 500));
+        EXPECT_TRUE(waitFor([&] { return state->logger.LoggerState != LoggerRecording; }, 30000))
+            << "the recording went on with nothing written";
+    }
+    ASSERT_EQ(state->logger.LoggerState, LoggerStopped);
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(prompts.shown.last().text, QString(pageText(26)).replace(QStringLiteral("{0}"), path));
+    EXPECT_TRUE(page->OptRun[1]->value());
+    EXPECT_TRUE(page->CmdSaveLogOsc->isEnabled());
+    const QByteArray kept = fileBytes(path);
+    EXPECT_GE(kept.size(), before);
+    EXPECT_LE(kept.size(), before + 500);
+    EXPECT_TRUE(kept.endsWith("\r\n"));
+    EXPECT_EQ((kept.count("\r\n") - 4) % 3, 0) << "whole samples of three lines after the header";
+    const int samples = recordedLiveSamples();
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(recordedLiveSamples(), samples) << "nothing recorded after the stop";
+
+    chosen = {trace};
+    QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+    EXPECT_EQ(fileBytes(trace), kept);
+    EXPECT_EQ(state->logger.LoggerState, LoggerIdle);
+    EXPECT_GE(page->data().trace.TraceSamples.size(), 9 * 10);
+    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
 }
 
 TEST_F(TraceFilesOnStandIn, TheStopOptionClickedAgainLeavesTheSavedTraceOnScreen)

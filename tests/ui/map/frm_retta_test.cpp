@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "support/key_stroke.h"
 #include "support/test_pictures.h"
 #include "support/test_paths.h"
 #include "lang/cls_lingue.h"
@@ -337,8 +338,7 @@ TEST_F(LinePage, AResizeScalesTheFramesAndLaysThePlotOutAgain)
 
 TEST_F(LinePage, KeysToggleTheDotsAndLeaveForTheStartMenu)
 {
-    QKeyEvent ctrlX(QEvent::KeyRelease, Qt::Key_X, Qt::ControlModifier);
-    QApplication::sendEvent(page.get(), &ctrlX);
+    keyStroke(*page, Qt::Key_X, Qt::ControlModifier);
     EXPECT_TRUE(page->FrmMod->dotsVisible());
     QKeyEvent escDown(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(page.get(), &escDown);

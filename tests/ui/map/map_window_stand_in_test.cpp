@@ -4,6 +4,7 @@
 #include "access/access_passwords.h"
 #include "editions/edition.h"
 #include "link/ecu_block.h"
+#include "pages/dashboard/block_params.h"
 #include "link/map_data.h"
 #include "link/request_gate.h"
 #include "link/correction_line.h"
@@ -34,6 +35,9 @@
 #include "ui/menu/frm_veplanguage.h"
 #include "ui/menu/frm_vepmenu.h"
 #include "ui/startup/frm_enter_value.h"
+#include "ui/strategy/frm_injsetpopup.h"
+#include "ui/strategy/frm_seqinj.h"
+#include "ui/message_box_prompts.h"
 #include "forms/frm_expert_ops.h"
 #include "forms/param_top_bar_ops.h"
 #include "ui/map/map_page_keys.h"
@@ -42,6 +46,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -324,6 +331,7 @@ TEST_F(MapPagesOnStandIn, TheEscThatClosedAMessageBoxLeavesNoPage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(settled());
+        const qint32 opener = compensation->Parito();
         window->SelezioneScheda(c.page);
         ASSERT_EQ(state->shell.CurrentPage, c.page);
         ASSERT_TRUE(c.form->isVisible());
@@ -342,9 +350,178 @@ TEST_F(MapPagesOnStandIn, TheEscThatClosedAMessageBoxLeavesNoPage)
         QTest::keyRelease(control, Qt::Key_Escape);
         EXPECT_EQ(state->shell.CurrentPage, c.page) << "the box's Esc left the page";
         QTest::keyClick(control, Qt::Key_Escape);
-        EXPECT_EQ(state->shell.CurrentPage, Pages::StartMenu);
+        // The compensation pop-up goes back to the page that opened it.
+        EXPECT_EQ(state->shell.CurrentPage, c.page == Pages::Compensation ? opener : Pages::StartMenu);
     }
 }
+
+// Counts the key releases that reach a control.
+class ReleasesSeen final : public QObject {
+public:
+    explicit ReleasesSeen(QWidget& control) { control.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// What comes up over the place and takes the key's press.
+enum class TakesThePress { MessageBox, FileDialog };
+
+// The program's real box, or Qt's own file dialog, that takes the press of
+// `key`; one the key does not close is answered with the mouse.
+void showAndCloseWithAKeyPress(TakesThePress what, Qt::Key key, const QString& text, const QString& title)
+{
+    QTimer::singleShot(0, [key] {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (!shown)
+            return;
+        QTest::keyPress(shown->focusWidget() ? shown->focusWidget() : shown, key);
+        if (auto* box = qobject_cast<QMessageBox*>(shown); box && box->isVisible())
+            box->button(QMessageBox::Ok)->click();
+    });
+    if (what == TakesThePress::FileDialog) {
+        QFileDialog dialog(nullptr, text);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.exec();
+    } else {
+        MessageBoxPrompts().showMessage(title, text, UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
+    }
+}
+
+class UnseenReleases : public MapPagesOnStandIn, public ::testing::WithParamInterface<bool> {};
+
+// A box, a dialog or a file dialog takes a key's press; its release lands on
+// the control that holds the focus once it has gone (the bar the installer
+// came through, the switch panel he clicked, a pop-up, the login). The
+// release acts nowhere: no page left, no login, no cell cleared.
+TEST_P(UnseenReleases, TheReleaseOfAKeyAnotherWindowTookActsNowhere)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto shown = [](QWidget* w) { return w && w->isVisible() ? w : nullptr; };
+    const auto bar = [&]() -> QWidget* {
+        QWidget* params = shown(window->form(ShellForm::ParamTopBar));
+        return params ? params : window->form(ShellForm::FRM_VEPMenuTop2);
+    };
+    auto* popUp = static_cast<FrmInjSetPopUp*>(window->form(ShellForm::FrmInjSetPopUp));
+    auto* sequence = static_cast<FrmSeqInj*>(window->form(ShellForm::FrmSeqInj));
+    auto* menu = dynamic_cast<FRM_VEPMenu*>(window->form(ShellForm::FRM_VEPMenu));
+    ASSERT_TRUE(popUp && sequence && menu);
+    const auto onPage = [&](qint32 page) { return [this, page] { return state->shell.CurrentPage == page; }; };
+    // The place, opened; `keystroke` runs there with the control the release lands on.
+    using Place = std::function<void(const std::function<void(QWidget&)>& keystroke)>;
+    const auto page = [&](qint32 id, std::function<QWidget*()> control) -> Place {
+        return [this, id, control](const std::function<void(QWidget&)>& keystroke) {
+            window->SelezioneScheda(id);
+            ASSERT_EQ(state->shell.CurrentPage, id);
+            keystroke(*control());
+        };
+    };
+    QString cellBefore;
+    FrmChangeAxis* axes = nullptr;
+    const Place axesDialog = [&](const std::function<void(QWidget&)>& keystroke) {
+        window->SelezioneScheda(Pages::FullMap);
+        bool ran = false;
+        QTimer whenShown;
+        whenShown.setInterval(10);
+        QObject::connect(&whenShown, &QTimer::timeout, [&] {
+            axes = qobject_cast<FrmChangeAxis*>(QApplication::activeModalWidget());
+            if (ran || !axes || !axes->isVisible())
+                return;
+            ran = true;
+            axes->MSFGAssi->setCurrentCell(0, 1);
+            cellBefore = axes->MSFGAssi->currentItem() ? axes->MSFGAssi->currentItem()->text() : QString();
+            keystroke(*axes->MSFGAssi);
+            const QString after = axes->MSFGAssi->currentItem() ? axes->MSFGAssi->currentItem()->text() : QString();
+            EXPECT_EQ(after, cellBefore) << "the Delete released on the axes grid cleared its cell";
+            axes->cancel();
+        });
+        whenShown.start();
+        click(matrix->CmdChgAxis);
+        EXPECT_TRUE(ran);
+    };
+    const Place login = [&](const std::function<void(QWidget&)>& keystroke) {
+        window->SelezioneScheda(Pages::StartMenu);
+        menu->Image1_MouseUp(7);
+        ASSERT_TRUE(menu->loginDialog() && menu->loginDialog()->isVisible());
+        menu->loginDialog()->Text1->setText(QStringLiteral("12"));
+        keystroke(*menu->loginDialog()->Text1);
+        EXPECT_TRUE(menu->loginDialog()->isVisible()) << "the Enter released on the login took the partial entry";
+        EXPECT_EQ(menu->loginDialog()->Text1->text(), QStringLiteral("12"));
+        menu->loginDialog()->close();
+    };
+    struct Row {
+        const char* name;
+        Place place;
+        Qt::Key key;
+        TakesThePress what;
+        QString text;
+        std::function<bool()> stays;
+    };
+    const auto always = [] { return true; };
+    const Row rows[] {
+        {"the logger's Save As", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::FileDialog,
+         QStringLiteral("Save As"), onPage(Pages::Logger)},
+        {"the logger's Open", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::FileDialog,
+         QStringLiteral("Open"), onPage(Pages::Logger)},
+        {"the logger's export failure", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::MessageBox,
+         QStringLiteral("The export could not be written"), onPage(Pages::Logger)},
+        {"the logger's recording failure", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::MessageBox,
+         QStringLiteral("The recording could not be written"), onPage(Pages::Logger)},
+        {"a configuration not saved", page(Pages::LoadSave, bar), Qt::Key_Escape, TakesThePress::MessageBox,
+         QStringLiteral("The configuration could not be saved in …"), onPage(Pages::LoadSave)},
+        {"the correction line's ignition key", page(Pages::CorrectionLine, bar), Qt::Key_Escape,
+         TakesThePress::MessageBox, QStringLiteral("Turn the ignition key off first"), onPage(Pages::CorrectionLine)},
+        {"the switch panel on the full map",
+         page(Pages::FullMap, [&] { return window->form(ShellForm::FrmCommutatore); }), Qt::Key_Escape,
+         TakesThePress::MessageBox, QStringLiteral("Communication with the ECU failed"), onPage(Pages::FullMap)},
+        {"the home page", page(Pages::Home, [&] { return window->form(ShellForm::FRM_VEPMain); }), Qt::Key_Escape,
+         TakesThePress::MessageBox, QStringLiteral("Communication with the ECU failed"), onPage(Pages::Home)},
+        {"the start menu", page(Pages::StartMenu, [&] { return window->form(ShellForm::FRM_VEPMenu); }),
+         Qt::Key_Escape, TakesThePress::MessageBox, QStringLiteral("Communication with the ECU failed"), always},
+        {"the language bar", page(Pages::StartMenu, [&] { return window->form(ShellForm::FRM_VEPLanguage); }),
+         Qt::Key_Escape, TakesThePress::MessageBox, QStringLiteral("Communication with the ECU failed"), always},
+        {"the menu bar", page(Pages::Settings, [&] { return window->form(ShellForm::FRM_VEPMenuTop2); }),
+         Qt::Key_Escape, TakesThePress::MessageBox, QStringLiteral("Communication with the ECU failed"),
+         onPage(Pages::Settings)},
+        {"the injector pop-up", page(Pages::InjectorPopUp, [&] { return popUp->rows[0].HScrTime_P; }),
+         Qt::Key_Escape, TakesThePress::MessageBox, QStringLiteral("Communication with the ECU failed"),
+         [&] { return state->shell.CurrentPage == Pages::InjectorPopUp && popUp->isVisible(); }},
+        {"the injection-sequence window", page(Pages::SequencePopUp, [&] { return sequence->CmdAcquire; }),
+         Qt::Key_Escape, TakesThePress::MessageBox, QStringLiteral("Communication with the ECU failed"),
+         [&] { return state->shell.CurrentPage == Pages::SequencePopUp && sequence->isVisible(); }},
+        {"the axes dialog", axesDialog, Qt::Key_Delete, TakesThePress::MessageBox,
+         QStringLiteral("Communication with the ECU failed"), always},
+        {"the login", login, Qt::Key_Return, TakesThePress::MessageBox,
+         QStringLiteral("Communication with the ECU failed"), [&] { return state->shell.AccessLevel == AccessLevelStandard; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(settled());
+        row.place([&](QWidget& control) {
+            QApplication::setActiveWindow(control.window());
+            control.setFocus();
+            showAndCloseWithAKeyPress(row.what, row.key, row.text, state->edition.windowTitle);
+            QWidget* stillUp = QApplication::activeModalWidget();
+            ASSERT_FALSE(qobject_cast<QMessageBox*>(stillUp) || qobject_cast<QFileDialog*>(stillUp));
+            ASSERT_TRUE(control.isVisible());
+            const ReleasesSeen seen(control);
+            QTest::keyRelease(&control, row.key);
+            EXPECT_EQ(seen.count, 0) << "the release reached " << control.objectName().toStdString();
+            EXPECT_TRUE(row.stays());
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEditions, UnseenReleases, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Second" : "First"; });
 
 TEST_F(MapPagesOnStandIn, AClickOnTheSwitchPanelGivesTheKeysToTheSimplifiedMap)
 {
@@ -365,6 +542,44 @@ TEST_F(MapPagesOnStandIn, AClickOnTheSwitchPanelGivesTheKeysToTheSimplifiedMap)
         // The easy face's value box hands the focus on to its edit key.
         EXPECT_EQ(QApplication::focusWidget(), easy ? static_cast<QWidget*>(page->CmdAbilModifica) : page->GrdSmall);
     }
+}
+
+// The installer clicks the switch panel to change fuel; the ECU refuses and
+// the program's real box says so. The installer closes it with Esc: the box
+// takes the press, the release lands on the panel, which kept the focus.
+TEST_F(MapPagesOnStandIn, TheEscThatClosesTheBoxOfARefusedFuelChangeLeavesThePageShown)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto* panel = dynamic_cast<FrmCommutatore*>(window->form(ShellForm::FrmCommutatore));
+    ASSERT_NE(panel, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The key on, so a click changes fuel.
+    ASSERT_NO_FATAL_FAILURE(control("key = 1\r\nrefused_commands = 10\r\n"));
+    ASSERT_TRUE(StandIn::waitFor(
+        [&] { return blockParam(state->link.EcuBlocks, EcuBlockIndex::LiveData, 37).value_or(0) & 0x01; }, 20000));
+    const RealBoxClosedByKey realBoxes(prompts, Qt::Key_Escape);
+    for (const qint32 page : {Pages::FullMap, Pages::Home}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(settled());
+        window->SelezioneScheda(page);
+        ASSERT_EQ(state->shell.CurrentPage, page);
+        const qsizetype boxes = prompts.shown.size();
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->pictureRect().center());
+        ASSERT_TRUE(StandIn::waitFor([&] { return prompts.shown.size() > boxes; }, 20000));
+        EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(RequestFailedEntry));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        // The window the closed box gave the activation back to.
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_EQ(QApplication::focusWidget(), panel);
+        QTest::keyRelease(panel, Qt::Key_Escape);
+        EXPECT_EQ(state->shell.CurrentPage, page) << "the box's Esc left the page";
+    }
+    ASSERT_NO_FATAL_FAILURE(control("refused_commands = \r\n"));
+    // Esc pressed on the panel still goes to the start menu.
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_EQ(state->shell.CurrentPage, Pages::StartMenu);
 }
 
 TEST_F(MapPagesOnStandIn, OneValueDialogServesBothMapPagesWithItsTextOptionAndCaptions)

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QSet>
 #include <QTest>
 
@@ -59,6 +60,7 @@ const QList<QStringList> MenuDictionary {
     {"{0} open to others", "{0} offen für andere"},
     {"{0} of another user", "{0} eines anderen Benutzers"},
     {"folder of {0} open to others", "Ordner von {0} offen für andere"},
+    {"{0} unreadable", "{0} unlesbar"},
 };
 
 void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -201,6 +203,17 @@ void setMode(const QString& path, mode_t mode)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
 }
 
+// The full level's password set as the README says, by this process's user.
+void setFullPasswordWithTheTool(const QString& root, const QString& password)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(TORVIN_SET_PASSWORD_TOOL), {QStringLiteral("--root"), root, QStringLiteral("full")});
+    tool.write(password.toUtf8() + '\n');
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+}
+
 }
 
 // Whoever could change the file or put another in its place would set the
@@ -229,7 +242,14 @@ TEST_F(MenuFormsTest, OnlyAPasswordFileNoOneElseCouldHavePlacedOpensALevel)
         {"another user's file, tried as an ordinary user", [&] { setOwner(path, AnotherUser); setMode(path, 0644); },
          true, "{0} of another user"},
         {"the ordinary user's own file", [&] { setOwner(path, Nobody); }, true, QString()},
-        {"root's file, read by an ordinary user", [&] { setMode(path, 0644); }, true, QString()},
+        {"root's file, read by an ordinary user",
+         [&] {
+             QFile::remove(path);
+             setFullPasswordWithTheTool(root.path(), "wrenchy");
+         },
+         true, QString()},
+        {"root's file only root may read, tried as an ordinary user", [&] { setMode(path, 0600); }, true,
+         "{0} unreadable"},
     };
     setMode(root.path(), 0755);
     for (const Case& c : cases) {

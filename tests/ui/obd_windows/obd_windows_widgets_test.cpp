@@ -81,6 +81,8 @@ public:
     bool answered() const { return answered_; }
     QStringList listed;
     QString nameFilter;
+    // Qt's own widget dialog, whatever dialog the desktop would give.
+    bool qtsOwn = false;
 
 private:
     void answerWhenOpen()
@@ -93,6 +95,7 @@ private:
         (void)QTest::qWaitFor([&] { return listedNames(*dialog) == expected_; });
         listed = listedNames(*dialog);
         nameFilter = dialog->selectedNameFilter();
+        qtsOwn = dialog->testOption(QFileDialog::DontUseNativeDialog);
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!name) {
             dialog->reject();
@@ -137,6 +140,7 @@ TEST_F(ObdWindowsWidgets, TheViewersFileDialogsListTheTablesAndConfigurationFile
     QTest::mouseClick(viewer.CmdMappaSave(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return saveAnswer.answered() && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(saveAnswer.listed, bothKinds) << saveAnswer.nameFilter.toStdString();
+    EXPECT_TRUE(saveAnswer.qtsOwn) << "only Qt's own dialog asks about the name with the suffix it adds";
     EXPECT_EQ(state.link.PendingRequest, REQ_SAVE_CONFIG_FILE);
     EXPECT_EQ(state.requests.ConfigFileToSave, folder.filePath(QStringLiteral("new.") + ext));
 }

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "program/program_state.h"
 #include "program/start_routine.h"
+#include "support/key_stroke.h"
 #include "support/recording_prompts.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/lv_button.h"
@@ -127,8 +128,7 @@ TEST_F(SettingsOnStandIn, AtFullAccessTheReplayGoesOfflineWithTheTraceLoaded)
     menu->Image1_MouseUp(7);
     ASSERT_TRUE(menu->loginDialog());
     menu->loginDialog()->Text1->setText(QStringLiteral("wrenchy"));
-    QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(menu->loginDialog()->Text1, &enter);
+    keyStroke(*menu->loginDialog()->Text1, Qt::Key_Return);
     ASSERT_EQ(state->shell.AccessLevel, AccessLevelFull);
 
     window->SelezioneScheda(10);

@@ -1,6 +1,7 @@
 // Every built form in each language of the sample dictionary and in both
 // editions: no label's or button's text may be wider (or, wrapped, taller)
 // than its box, nor cut. A picture of each form is kept in the test's folder.
+#include "config/firmware_image.h"
 #include "config/firmware_update.h"
 #include "shell/page_table.h"
 #include "support/form_walk.h"
@@ -143,6 +144,18 @@ TEST_P(FormsTextFit, FirmwarePageAfterEveryOutcome)
             FirmwareOutcomeMessage(end.outcome, end.where, [&](int n) { return FirmwarePageText(*state, n); });
         state->forms.FrmFirmware->SetLblMsg(message);
         expectAllFit(*window, QStringLiteral("firmware_outcome_%1_%2").arg(int(end.outcome)).arg(end.where));
+        // The image file damaged since: the outcome stays above its name.
+        FirmwareComparisonInput damagedSince;
+        damagedSince.ecuId = state->firmware.ReferenceFirmwareId;
+        damagedSince.imageId = FirmwareLoadFailure();
+        damagedSince.sessionState = SessionStates::Online;
+        damagedSince.refusedImagePath = QStringLiteral("VepZentra_48P.frh");
+        damagedSince.lastUpdateOutcome = message;
+        const FirmwarePageView view =
+            CompareFirmwareForPage(damagedSince, [&](int n) { return FirmwarePageText(*state, n); });
+        ASSERT_TRUE(view.message);
+        state->forms.FrmFirmware->SetLblMsg(*view.message);
+        expectAllFit(*window, QStringLiteral("firmware_outcome_%1_%2_damaged").arg(int(end.outcome)).arg(end.where));
     }
     state->forms.FrmFirmware->SetLblMsg(
         FirmwarePageText(*state, T::DamagedImageFile).replace(QStringLiteral("{0}"), QStringLiteral("VepZentra_48P.frh")));

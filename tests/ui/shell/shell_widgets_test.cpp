@@ -163,7 +163,7 @@ TEST_F(ShellWidgets, BarsRescaleFromTheirDesignWithFontsRoundedHalfToEven)
 TEST_F(ShellWidgets, EscapeOnABarSelectsTheStartMenu)
 {
     FRM_VEPMenuTop2 bar(state, &client);
-    QTest::keyRelease(&bar, Qt::Key_Escape);
+    QTest::keyClick(&bar, Qt::Key_Escape);
     EXPECT_EQ(pages.pages, QList<int> {16});
 }
 

@@ -400,6 +400,41 @@ TEST_P(RefusalBoxTest, IsWideEnoughForItsTitle)
 INSTANTIATE_TEST_SUITE_P(BothEditions, RefusalBoxTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Second" : "First"; });
 
+// The installer presses Enter on an option; before its release a box comes
+// up (a write failed meanwhile) and takes the release. The Enter that closes
+// the box is let go on the option: it confirms nothing.
+TEST_F(EnterValueTest, TheEnterThatClosesABoxShownBetweenAnOptionsPressAndReleaseConfirmsNothing)
+{
+    type(QStringLiteral("5"));
+    QRadioButton* percent = dialog->OptTipoOper(1);
+    QTest::mouseClick(percent, Qt::LeftButton, {}, onTheButton(*percent));
+    ASSERT_TRUE(percent->isChecked());
+    const qint32 modeBefore = state.startup.values.EnterValueMode;
+    QTest::keyPress(percent, Qt::Key_Return);
+    ASSERT_FALSE(dialog->CloseMe);
+    bool boxClosedByTheEnter = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QWidget& key = keyTargetOf(*box);
+        QTest::keyRelease(&key, Qt::Key_Return);
+        QTest::keyPress(&key, Qt::Key_Return);
+        boxClosedByTheEnter = !box->isVisible();
+    });
+    MessageBoxPrompts().showMessage(state.edition.windowTitle, QStringLiteral("Communication with the ECU failed"),
+                                    UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
+    ASSERT_TRUE(boxClosedByTheEnter);
+    QTest::keyRelease(percent, Qt::Key_Return);
+    EXPECT_FALSE(dialog->CloseMe) << "the Enter that closed the box confirmed the dialog";
+    EXPECT_EQ(state.startup.values.EnterValueMode, modeBefore);
+
+    // A whole Enter on the option confirms.
+    QTest::keyClick(percent, Qt::Key_Return);
+    EXPECT_TRUE(dialog->CloseMe);
+    EXPECT_EQ(state.startup.values.EnterValueMode, 2);
+    EXPECT_FLOAT_EQ(state.startup.values.EnterValueAmount, 5.0f);
+}
+
 TEST_F(EnterValueTest, PastedTextThatIsNoNumberIsRefused)
 {
     QLineEdit* box = dialog->TxtValue();

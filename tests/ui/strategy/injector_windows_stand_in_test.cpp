@@ -2,6 +2,7 @@
 // 15) in the real main window on the stand-in link server: the edits go
 // through the request executor to the simulated ECU and come back.
 #include "editions/edition.h"
+#include "support/key_stroke.h"
 #include "support/test_pictures.h"
 #include "link/ecu_block.h"
 #include "link/ecu_procedures.h"
@@ -54,11 +55,7 @@ protected:
         (void)shown;
         EXPECT_TRUE(savePicture(shot, "strategy", QLatin1String(name)));
     }
-    void escape(QWidget* target)
-    {
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(target, &release);
-    }
+    void escape(QWidget* target) { keyStroke(*target, Qt::Key_Escape); }
     QList<qint32> channelMap() const { return state->link.EcuBlocks[ExtendedSettings].Values.mid(6, 4); }
 
     FrmInjSetPopUp* popUp = nullptr;

@@ -7,6 +7,7 @@
 #include "session/request_codes.h"
 #include "base/clock.h"
 #include "program/program_state.h"
+#include "support/key_stroke.h"
 #include "support/test_program.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/twips_geometry.h"
@@ -51,11 +52,7 @@ protected:
         QApplication::processEvents();
     }
     double bodyTwips() const { return pixelRectToTwips(popUp->body()->geometry()).height; }
-    void keyUp(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
-    {
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-        QApplication::sendEvent(target, &release);
-    }
+    void keyUp(QWidget* target, int key, Qt::KeyboardModifiers modifiers) { keyStroke(*target, key, modifiers); }
 
     RecordingWindow window;
     std::unique_ptr<FrmInjSetPopUp> popUp;
