@@ -24,7 +24,7 @@ enum class PageRefresh : int {
     MapAxesLoaded,               // offline, from a configuration file
     AdaptivityQuestion,          // the adaptivity question is about to open
     BeforeConfigurationSave,     // the open page's edits are about to be saved
-    RequestDropped,              // a request made from other values reached no ECU
+    EditNotWritten,              // a write failed, or a request made from other values reached no ECU
     ConnectionEnded,             // a connection attempt ended, whatever its outcome
     DisplayTick,
 };

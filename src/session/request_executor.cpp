@@ -57,6 +57,8 @@ struct Run {
     // Set by the branches that leave their own code in the mailbox.
     bool mailboxSet = false;
     bool marked = false;
+    // An operation of the run failed: what it wrote may not have landed.
+    bool failed = false;
 
     Forms& forms() { return state.forms; }
     void refreshOpenPage(PageRefresh what) { RefreshOpenPage(state, what); }
@@ -64,6 +66,7 @@ struct Run {
     // After a link time-out its box has said it all.
     void check(bool ok, int entry = RequestFailedEntry)
     {
+        failed = failed || !ok;
         if (!ok && state.session.LinkTimedOut == 0)
             showRequestFailure(state, entry);
     }
@@ -165,7 +168,11 @@ void saveConfigFile(Run& run)
 void writeFuelMapRequest(Run& run, int force)
 {
     run.markLog();
-    run.check(writeFuelMap(run.state, force));
+    const bool written = writeFuelMap(run.state, force);
+    run.check(written);
+    // The pages show what the ECU holds as far as it was read.
+    if (!written)
+        run.state.map.FuelMap = run.state.map.LastEcuMap;
     refreshFuelMapPages(run);
 }
 
@@ -828,7 +835,7 @@ void settleDroppedRequest(CoreContext& state, qint32 code, const ConnectedEcu& m
         Run run {state, code};
         refreshFuelMapPages(run);
     }
-    RefreshOpenPage(state, PageRefresh::RequestDropped);
+    RefreshOpenPage(state, PageRefresh::EditNotWritten);
 }
 
 } // namespace
@@ -885,6 +892,9 @@ void ExecuteRequest(CoreContext& state)
         return;
     }
     run.noteMarkedEcu();
+    // A write that did not land: the open page shows the values held again.
+    if (run.failed)
+        RefreshOpenPage(state, PageRefresh::EditNotWritten);
     // A request cut by a link time-out ends there: nothing follows it.
     if (state.session.LinkTimedOut != 0) {
         state.link.PendingRequest = 0;

@@ -187,17 +187,17 @@ constexpr PageRefreshRow Rows[] = {
     {Refresh::ValuesDownloaded, Pages::Strategy, strategySelections},
     {Refresh::ValuesDownloaded, Pages::AdaptiveMap, adaptiveMapSelections},
 
-    // The edit a dropped request carried is undone on the page.
-    {Refresh::RequestDropped, Pages::Lambda, lambdaSelections},
-    {Refresh::RequestDropped, Pages::Compensation, compensationTables},
-    {Refresh::RequestDropped, Pages::Changeover, changeoverSelections},
-    {Refresh::RequestDropped, Pages::Sensors, sensorSelections},
-    {Refresh::RequestDropped, Pages::Strategy, strategySelections},
-    {Refresh::RequestDropped, Pages::InjectorPopUp, injectorPopUpSelections},
-    {Refresh::RequestDropped, Pages::SequencePopUp, [](CoreContext& s) { s.forms.FrmSeqInj->AggiornaSelezioni(true); }},
-    {Refresh::RequestDropped, Pages::Obd, obdSelections},
-    {Refresh::RequestDropped, Pages::Errors, errorPageSettings},
-    {Refresh::RequestDropped, Pages::AdaptiveMap, adaptiveMapSelections},
+    // The edit a write did not take is undone on the page.
+    {Refresh::EditNotWritten, Pages::Lambda, lambdaSelections},
+    {Refresh::EditNotWritten, Pages::Compensation, compensationTables},
+    {Refresh::EditNotWritten, Pages::Changeover, changeoverSelections},
+    {Refresh::EditNotWritten, Pages::Sensors, sensorSelections},
+    {Refresh::EditNotWritten, Pages::Strategy, strategySelections},
+    {Refresh::EditNotWritten, Pages::InjectorPopUp, injectorPopUpSelections},
+    {Refresh::EditNotWritten, Pages::SequencePopUp, [](CoreContext& s) { s.forms.FrmSeqInj->AggiornaSelezioni(true); }},
+    {Refresh::EditNotWritten, Pages::Obd, obdSelections},
+    {Refresh::EditNotWritten, Pages::Errors, errorPageSettings},
+    {Refresh::EditNotWritten, Pages::AdaptiveMap, adaptiveMapSelections},
 
     {Refresh::MapAxesLoaded, Pages::FullMap,
      [](CoreContext& s) { s.forms.FrmMatrix->CaricaAssiInMatrice(s.map.RpmAxis, s.map.InjTimeAxis); }},
