@@ -610,6 +610,44 @@ TEST_F(DiagnosisOnStandIn, TheExitOfATestLeftOpenOverAnotherEcuWritesNothingInto
     EXPECT_EQ(heldByTheEcu(distinctSettings()), firstEcuOwn) << "the first ECU, read back, has its values again";
 }
 
+// The installer presses Exit on a test left open while the program searches
+// for the ECU that fell silent, and the search finds another ECU: it gets no
+// block-15 write, and the restore stays owed to the first one.
+TEST_F(DiagnosisOnStandIn, AnExitPressedDuringTheSearchWritesNothingIntoTheEcuFound)
+{
+    window->SelezioneScheda(22);
+    ASSERT_NO_FATAL_FAILURE(writeToTheEcu(distinctSettings()));
+    const QByteArray firstEcu = identification();
+    clickRow(5);
+    ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+    ASSERT_TRUE(settled());
+    const QList<ParamPatch> setUp = heldByTheEcu(distinctSettings());
+    ASSERT_NE(setUp, distinctSettings());
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+
+    bool pressed = false;
+    QTimer installer;
+    installer.setInterval(20);
+    QObject::connect(&installer, &QTimer::timeout, [&] {
+        if (pressed || state->session.SessionState != SessionStates::Connecting || !wizard->CMD_Ex->isEnabled())
+            return;
+        pressed = true;
+        QTest::mouseClick(wizard->CMD_Ex, Qt::LeftButton);
+        // The cable goes into another ECU.
+        program.standIn.writeControl("identity = S8\r\nsilent_after_frames = -1\r\n");
+    });
+    installer.start();
+    control("silent_after_frames = 0\r\n");
+    ASSERT_TRUE(until([&] { return pressed; }, 60000));
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    installer.stop();
+    ASSERT_TRUE(settled());
+    ASSERT_NE(identification(), firstEcu);
+    EXPECT_EQ(sent.framesWithCommand(CMD_WRITE_BLK15), 0);
+    EXPECT_EQ(heldByTheEcu(distinctSettings()), setUp) << "the ECU found, read back, keeps what it held";
+    EXPECT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
+}
+
 // A restore owed to one ECU stays owed while another ECU's test leaves a
 // restore owed to that one too: each ECU gets its own when it is connected.
 TEST_F(DiagnosisOnStandIn, RestoresOwedToTwoEcusEachReachTheirOwnEcu)

@@ -8,14 +8,18 @@
 
 #include "sim_blocks.h"
 
+#include "access/access_levels.h"
 #include "forms/page_ids.h"
+#include "forms/param_top_bar_ops.h"
 #include "shell/port_search.h"
 #include "link/ecu_identity.h"
+#include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/startup/frm_enter_value.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -44,11 +48,15 @@ QList<qint32> heldIn(const SimEcu& ecu, int block)
     return values;
 }
 
-// Answers the value dialog each time it comes up: `typed` replaces its value
-// and Enter confirms it.
+// Answers the value dialog each time it comes up: `typed` replaces its value,
+// `meanwhile` runs, and Enter confirms it.
 class ValueDialogAnswer final : public QObject {
 public:
-    explicit ValueDialogAnswer(QString typed) : typed_(std::move(typed)) { qApp->installEventFilter(this); }
+    explicit ValueDialogAnswer(QString typed, std::function<void()> meanwhile = {})
+        : typed_(std::move(typed)), meanwhile_(std::move(meanwhile))
+    {
+        qApp->installEventFilter(this);
+    }
     int shown = 0;
 
 protected:
@@ -60,6 +68,8 @@ protected:
             QTimer::singleShot(0, dialog, [this, dialog] {
                 dialog->TxtValue()->selectAll();
                 QTest::keyClicks(dialog->TxtValue(), typed_);
+                if (meanwhile_)
+                    meanwhile_();
                 QTest::keyClick(dialog->TxtValue(), Qt::Key_Return);
             });
         }
@@ -68,6 +78,7 @@ protected:
 
 private:
     QString typed_;
+    std::function<void()> meanwhile_;
 };
 
 class RequestsOfTheLostEcu : public ::testing::Test {
@@ -156,37 +167,35 @@ private:
 // Up on the full map, or Enter and +1 in the value dialog, in the download's
 // last second after a reconnection that found another ECU: the page shows
 // that ECU's map by then, and only the edited cell changes in it.
-TEST_F(RequestsOfTheLostEcu, AnEditInTheDownloadsLastSecondChangesTheEcuFoundInTheEditedCellAlone)
+class AnEditInTheDownloadsLastSecond : public RequestsOfTheLostEcu, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnEditInTheDownloadsLastSecond, ChangesTheEcuFoundInTheEditedCellAlone)
 {
-    struct Case {
-        const char* name;
-        bool byDialog;
-    };
-    for (const Case c : {Case {"Up", false}, Case {"Enter and +1", true}}) {
-        SCOPED_TRACE(c.name);
-        const Ecu lost = program.behindLink();
-        const Ecu found = lost == Ecu::A ? Ecu::B : Ecu::A;
-        ASSERT_NO_FATAL_FAILURE(openTheFullMap());
-        const QByteArray heldByLost = ecu(lost).fuelMap();
-        const QByteArray heldByFound = ecu(found).fuelMap();
-        clickCell(5, 6);
-        ValueDialogAnswer plusOne(QStringLiteral("1"));
-        bool edited = false;
-        duringTheBannerOf(found, [&] {
-            edited = true;
-            if (c.byDialog)
-                enterOnTheGrid();
-            else
-                stepUp();
-        });
-        ASSERT_TRUE(reconnectedTo(found));
-        ASSERT_TRUE(settled());
-        ASSERT_TRUE(edited);
-        EXPECT_LE(changedCells(heldByFound, ecu(found).fuelMap()), 1) << "the lost ECU's map went into the ECU found";
-        EXPECT_EQ(ecu(lost).fuelMap(), heldByLost);
-        EXPECT_EQ(state().map.FuelMap, ecu(found).fuelMap());
-    }
+    const bool byDialog = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openTheFullMap());
+    const QByteArray heldByA = ecu(Ecu::A).fuelMap();
+    const QByteArray heldByB = ecu(Ecu::B).fuelMap();
+    clickCell(5, 6);
+    ValueDialogAnswer plusOne(QStringLiteral("1"));
+    bool edited = false;
+    duringTheBannerOf(Ecu::B, [&] {
+        edited = true;
+        if (byDialog)
+            enterOnTheGrid();
+        else
+            stepUp();
+    });
+    ASSERT_TRUE(reconnectedTo(Ecu::B));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(plusOne.shown, byDialog ? 1 : 0);
+    EXPECT_LE(changedCells(heldByB, ecu(Ecu::B).fuelMap()), 1) << "the lost ECU's map went into the ECU found";
+    EXPECT_EQ(ecu(Ecu::A).fuelMap(), heldByA);
+    EXPECT_EQ(state().map.FuelMap, ecu(Ecu::B).fuelMap());
 }
+
+INSTANTIATE_TEST_SUITE_P(UpOrTheValueDialog, AnEditInTheDownloadsLastSecond, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "EnterAndPlusOne" : "Up"; });
 
 // Three cells stepped offline, then a connection to the same ECU and Up in
 // the download's last second: the offline steps were made on the images, not
@@ -284,6 +293,54 @@ TEST_F(RequestsOfTheLostEcu, APageChangeDuringTheSearchGivesTheLostEcusLogRecord
     ASSERT_TRUE(settled());
     EXPECT_EQ(heldIn(ecu(Ecu::B), simblk::InstallerLog), logOfB);
     EXPECT_TRUE(state().requests.InstallerLogRecordsOwed.contains(ecuA));
+}
+
+// A value confirmed on A's lambda emulation table as A falls silent, once
+// the program has found it silent: the search finds B, whose table keeps its
+// values, and the edit fails with the write's box.
+TEST_F(RequestsOfTheLostEcu, ALambdaTableValueConfirmedAsTheEcuFallsSilentReachesNoOtherEcu)
+{
+    auto* lambda = dynamic_cast<FRM_VEPLambda*>(state().forms.FRM_VEPLambda);
+    ASSERT_NE(lambda, nullptr);
+    program.window->SelezioneScheda(Pages::StartMenu);
+    state().shell.AccessLevel = AccessLevelFull;
+    state().forms.ParamTopBar->BUT_Menu_Click(4);
+    ASSERT_TRUE(settled());
+    // An ordinary probe, emulated on input 1: the table opens.
+    const int type = lambda->CmbSondaSel->currentIndex() == 2 ? 3 : 2;
+    lambda->CmbSondaSel->setCurrentIndex(type);
+    lambda->CmbSondaSel_Click(type);
+    ASSERT_TRUE(settled());
+    lambda->CmbAbilEmula_Click(1);
+    ASSERT_TRUE(settled());
+    lambda->CmbSonda1_Click(1);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(lambda->GrdEmul->isVisible() && lambda->GrdEmul->isEnabled());
+    const QList<qint32> tableOfA = heldIn(ecu(Ecu::A), simblk::Emulation);
+    const QList<qint32> tableOfB = heldIn(ecu(Ecu::B), simblk::Emulation);
+    ASSERT_NE(tableOfA, tableOfB);
+
+    bool foundSilent = false;
+    ValueDialogAnswer plusOne(QStringLiteral("1"), [&] {
+        program.silentFor(1'000'000);
+        foundSilent = program.tickUntil([&] { return state().session.ConnectRequested == 1; });
+    });
+    lambda->GrdEmul->setFocus();
+    lambda->GrdEmul->setCurrentCell(1, 1);
+    prompts.shown.clear();
+    QTest::keyClick(lambda->GrdEmul, Qt::Key_Return);
+    ASSERT_EQ(plusOne.shown, 1);
+    ASSERT_TRUE(foundSilent);
+    program.swapTo(Ecu::B);
+    program.port().tamper = nullptr;
+    ASSERT_TRUE(program.tickUntil([&] { return program.behindLink() == Ecu::B && online(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(heldIn(ecu(Ecu::B), simblk::Emulation), tableOfB) << "the lost ECU's table went into the ECU found";
+    EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::Emulation), tableOfA);
+    QStringList boxes;
+    for (const RecordingPrompts::Shown& s : prompts.shown)
+        boxes.append(s.text);
+    EXPECT_TRUE(boxes.contains(failureBox()));
 }
 
 } // namespace
