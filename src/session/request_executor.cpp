@@ -168,11 +168,7 @@ void saveConfigFile(Run& run)
 void writeFuelMapRequest(Run& run, int force)
 {
     run.markLog();
-    const bool written = writeFuelMap(run.state, force);
-    run.check(written);
-    // The pages show what the ECU holds as far as it was read.
-    if (!written)
-        run.state.map.FuelMap = run.state.map.LastEcuMap;
+    run.check(writeFuelMap(run.state, force));
     refreshFuelMapPages(run);
 }
 

@@ -626,19 +626,24 @@ TEST_F(DiagnosisOnStandIn, AnExitPressedDuringTheSearchWritesNothingIntoTheEcuFo
     RecordingLinkChannel& sent = recordLinkRequests(*state);
 
     bool pressed = false;
+    bool answering = false;
     QTimer installer;
     installer.setInterval(20);
     QObject::connect(&installer, &QTimer::timeout, [&] {
-        if (pressed || state->session.SessionState != SessionStates::Connecting || !wizard->CMD_Ex->isEnabled())
+        if (answering || state->session.SessionState != SessionStates::Connecting)
             return;
-        pressed = true;
-        QTest::mouseClick(wizard->CMD_Ex, Qt::LeftButton);
-        // The cable goes into another ECU.
-        program.standIn.writeControl("identity = S8\r\nsilent_after_frames = -1\r\n");
+        if (!pressed && wizard->CMD_Ex->isEnabled()) {
+            pressed = true;
+            QTest::mouseClick(wizard->CMD_Ex, Qt::LeftButton);
+            return;
+        }
+        // Once the wizard has taken the Exit, the cable goes into another ECU.
+        if (pressed && !wizard->isVisible())
+            answering = program.standIn.writeControl("identity = S8\r\nsilent_after_frames = -1\r\n");
     });
     installer.start();
     control("silent_after_frames = 0\r\n");
-    ASSERT_TRUE(until([&] { return pressed; }, 60000));
+    ASSERT_TRUE(until([&] { return answering; }, 60000));
     ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
     installer.stop();
     ASSERT_TRUE(settled());
