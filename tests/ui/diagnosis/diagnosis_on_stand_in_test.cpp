@@ -37,6 +37,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -627,6 +628,7 @@ TEST_F(DiagnosisOnStandIn, AnExitPressedDuringTheSearchWritesNothingIntoTheEcuFo
 
     bool pressed = false;
     bool answering = false;
+    QElapsedTimer sincePress;
     QTimer installer;
     installer.setInterval(20);
     QObject::connect(&installer, &QTimer::timeout, [&] {
@@ -634,11 +636,13 @@ TEST_F(DiagnosisOnStandIn, AnExitPressedDuringTheSearchWritesNothingIntoTheEcuFo
             return;
         if (!pressed && wizard->CMD_Ex->isEnabled()) {
             pressed = true;
+            sincePress.start();
             QTest::mouseClick(wizard->CMD_Ex, Qt::LeftButton);
             return;
         }
-        // Once the wizard has taken the Exit, the cable goes into another ECU.
-        if (pressed && !wizard->isVisible())
+        // Once the wizard has taken the Exit, the cable goes into another ECU
+        // (in any case after a while, so that the search ends).
+        if (pressed && (!wizard->isVisible() || sincePress.elapsed() > 5000))
             answering = program.standIn.writeControl("identity = S8\r\nsilent_after_frames = -1\r\n");
     });
     installer.start();

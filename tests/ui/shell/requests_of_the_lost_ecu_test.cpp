@@ -13,6 +13,9 @@
 #include "forms/param_top_bar_ops.h"
 #include "shell/port_search.h"
 #include "link/ecu_identity.h"
+#include "link/ecu_frame.h"
+#include "pages/changeover/changeover_page.h"
+#include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_matrix.h"
@@ -341,6 +344,31 @@ TEST_F(RequestsOfTheLostEcu, ALambdaTableValueConfirmedAsTheEcuFallsSilentReache
     for (const RecordingPrompts::Shown& s : prompts.shown)
         boxes.append(s.text);
     EXPECT_TRUE(boxes.contains(failureBox()));
+}
+
+// A changeover rpm the ECU refuses: the write's box, and the page shows the
+// rpm the ECU holds again at once.
+TEST_F(RequestsOfTheLostEcu, ARefusedChangeoverRpmShowsTheEcusRpmAgainAtOnce)
+{
+    auto* page = dynamic_cast<FRM_VEPCommutazione*>(state().forms.FRM_VEPCommutazione);
+    ASSERT_NE(page, nullptr);
+    state().shell.AccessLevel = AccessLevelAdvanced;
+    program.window->SelezioneScheda(Pages::StartMenu);
+    program.window->SelezioneScheda(Pages::Changeover);
+    ASSERT_TRUE(settled());
+    QComboBox* rpm = page->combo(ChangeoverCombo::SwtchRpm);
+    const QString shown = rpm->currentText();
+    const int other = rpm->findText(shown == QStringLiteral("2500") ? QStringLiteral("2000") : QStringLiteral("2500"));
+    ASSERT_GE(other, 0);
+    const QList<qint32> heldByA = heldIn(ecu(Ecu::A), simblk::GasParam);
+    ecu(Ecu::A).faults().refusedCommands.insert(CMD_WRITE_BLK3);
+    prompts.shown.clear();
+    page->comboChosen(ChangeoverCombo::SwtchRpm, other);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(rpm->currentText(), shown);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.first().text, failureBox());
+    EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::GasParam), heldByA);
 }
 
 } // namespace
