@@ -20,10 +20,11 @@ enum class PageRefresh : int {
     ObdBlocksWritten,            // blocks 3, 2 and the descriptor from the OBD page
     CompensationWritten,
     MapDescriptorWritten,
-    MapAxesDownloaded,
+    ValuesDownloaded,            // a download has read the ECU: every grid shows its values
     MapAxesLoaded,               // offline, from a configuration file
     AdaptivityQuestion,          // the adaptivity question is about to open
     BeforeConfigurationSave,     // the open page's edits are about to be saved
+    EditNotWritten,              // a write failed, or a request made from other values reached no ECU
     ConnectionEnded,             // a connection attempt ended, whatever its outcome
     DisplayTick,
 };

@@ -32,3 +32,8 @@ bool isEcuOf(const EcuIdentity& identity, const QList<EcuBlock>& blocks)
 {
     return isComplete(identity) && identity == ecuIdentityOf(blocks);
 }
+
+bool isEcuOf(const EcuIdentity& identity, const ConnectedEcu& connected)
+{
+    return isComplete(identity) && identity == connected.ecu;
+}

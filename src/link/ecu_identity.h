@@ -16,6 +16,17 @@ struct EcuIdentity {
     bool operator==(const EcuIdentity&) const = default;
 };
 
+// Which ECU the program is connected to and which generation of that ECU's
+// values it holds. No ECU while a search runs, offline and before the first
+// connection; each completed download sets the ECU it read and a generation
+// no earlier values had.
+struct ConnectedEcu {
+    EcuIdentity ecu;
+    quint32 generation = 0;
+
+    bool operator==(const ConnectedEcu&) const = default;
+};
+
 EcuIdentity ecuIdentityOf(const QList<EcuBlock>& blocks);
 
 // The identity with the serial of the production data given.
@@ -23,3 +34,5 @@ EcuIdentity withSerialOf(EcuIdentity identity, const EcuBlock& productionData);
 
 // False for an identity never taken or taken before the ECU was read.
 bool isEcuOf(const EcuIdentity& identity, const QList<EcuBlock>& blocks);
+// False while no ECU is connected.
+bool isEcuOf(const EcuIdentity& identity, const ConnectedEcu& connected);

@@ -122,7 +122,7 @@ bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
     RequestData& requests = state.requests;
     const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     // A flag an earlier switch of ours raised here and could not lower is ours.
-    const bool flagIsOurs = fuelChangeFlagOwedBy(requests, blocks);
+    const bool flagIsOurs = fuelChangeFlagOwedBy(requests, state.link.Connected);
     const qint32 flagBefore = flagIsOurs ? 0 : value(b2, ChangeFlags) & ChangeInProgress;
     if (flagBefore == 0) {
         setValue(b2, ChangeFlags, value(b2, ChangeFlags) | ChangeInProgress);
@@ -142,7 +142,7 @@ bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
     // The flag was already raised before: someone else owns the change.
     if (flagNow == flagBefore) {
         if (flagNow == 0)
-            settleFuelChangeFlag(requests, blocks);
+            settleFuelChangeFlag(requests, state.link.Connected);
         return true;
     }
     for (int poll = 0; poll < TogglePolls; ++poll) {
@@ -156,7 +156,7 @@ bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
     setValue(b2, ChangeFlags, value(b2, ChangeFlags) ^ ChangeInProgress);
     if (!writeCopy(state, CMD_WRITE_BLK2, b2))
         return false;
-    settleFuelChangeFlag(requests, blocks);
+    settleFuelChangeFlag(requests, state.link.Connected);
     return true;
 }
 

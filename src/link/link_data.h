@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ecu_block.h"
+#include "link/ecu_identity.h"
 #include "link/link_server_state.h"
 
 #include <QByteArray>
@@ -14,6 +15,11 @@ struct LinkData {
     QList<EcuBlock> EcuBlocks;
     // The one-slot request mailbox: 0 = nothing pending.
     qint32 PendingRequest = 0;
+    // The ECU and the generation of its values the pending request was made
+    // from, taken when it was posted; the executor runs it only while they
+    // are still the connected ones.
+    ConnectedEcu PendingRequestFrom;
+    ConnectedEcu Connected;
 
     // Link settings of the message dictionary, 0 until it is read.
     qint32 PipeTimeout = 0;     // microseconds, window of every link transaction

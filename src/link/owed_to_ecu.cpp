@@ -21,9 +21,14 @@ void owe(QList<EcuIdentity>& ecus, const EcuIdentity& ecu)
         ecus.append(ecu);
 }
 
-bool owedTo(const QList<EcuIdentity>& ecus, const QList<EcuBlock>& blocks)
+bool owedTo(const QList<EcuIdentity>& ecus, const ConnectedEcu& connected)
 {
-    return std::any_of(ecus.begin(), ecus.end(), [&](const EcuIdentity& ecu) { return isEcuOf(ecu, blocks); });
+    return std::any_of(ecus.begin(), ecus.end(), [&](const EcuIdentity& ecu) { return isEcuOf(ecu, connected); });
+}
+
+bool take(QList<EcuIdentity>& ecus, const ConnectedEcu& connected)
+{
+    return ecus.removeIf([&](const EcuIdentity& ecu) { return isEcuOf(ecu, connected); }) > 0;
 }
 
 void follow(QList<EcuIdentity>& ecus, const EcuIdentity& before, const EcuIdentity& after)
@@ -44,10 +49,10 @@ void followRestore(RequestData& requests, const EcuIdentity& before, const EcuId
 
 } // namespace
 
-const QList<ParamPatch>* owedBlock15RestoreOf(const RequestData& requests, const QList<EcuBlock>& blocks)
+const QList<ParamPatch>* owedBlock15RestoreOf(const RequestData& requests, const ConnectedEcu& connected)
 {
     for (const OwedBlock15Restore& owed : requests.Block15RestoresOwed)
-        if (isEcuOf(owed.ecu, blocks))
+        if (isEcuOf(owed.ecu, connected))
             return &owed.patches;
     return nullptr;
 }
@@ -64,10 +69,10 @@ void oweBlock15Restore(RequestData& requests, const EcuIdentity& ecu, const QLis
             owed->patches.append(p);
 }
 
-void settleBlock15Restore(RequestData& requests, const QList<EcuBlock>& blocks, const QList<ParamPatch>& written)
+void settleBlock15Restore(RequestData& requests, const ConnectedEcu& connected, const QList<ParamPatch>& written)
 {
     requests.Block15RestoresOwed.removeIf(
-        [&](const OwedBlock15Restore& owed) { return isEcuOf(owed.ecu, blocks) && owed.patches == written; });
+        [&](const OwedBlock15Restore& owed) { return isEcuOf(owed.ecu, connected) && owed.patches == written; });
 }
 
 void oweInstallerLogRecord(RequestData& requests, const EcuIdentity& ecu)
@@ -75,9 +80,9 @@ void oweInstallerLogRecord(RequestData& requests, const EcuIdentity& ecu)
     owe(requests.InstallerLogRecordsOwed, ecu);
 }
 
-bool takeInstallerLogRecord(RequestData& requests, const QList<EcuBlock>& blocks)
+bool takeInstallerLogRecord(RequestData& requests, const ConnectedEcu& connected)
 {
-    return requests.InstallerLogRecordsOwed.removeAll(ecuIdentityOf(blocks)) > 0;
+    return take(requests.InstallerLogRecordsOwed, connected);
 }
 
 void oweCalibrationRecord(RequestData& requests, const EcuIdentity& ecu)
@@ -85,14 +90,14 @@ void oweCalibrationRecord(RequestData& requests, const EcuIdentity& ecu)
     owe(requests.CalibrationPendingRecord, ecu);
 }
 
-bool calibrationRecordOwed(const RequestData& requests, const QList<EcuBlock>& blocks)
+bool calibrationRecordOwed(const RequestData& requests, const ConnectedEcu& connected)
 {
-    return requests.CalibrationPendingRecord.contains(ecuIdentityOf(blocks));
+    return owedTo(requests.CalibrationPendingRecord, connected);
 }
 
-bool takeCalibrationRecord(RequestData& requests, const QList<EcuBlock>& blocks)
+bool takeCalibrationRecord(RequestData& requests, const ConnectedEcu& connected)
 {
-    return requests.CalibrationPendingRecord.removeAll(ecuIdentityOf(blocks)) > 0;
+    return take(requests.CalibrationPendingRecord, connected);
 }
 
 void oweFuelChangeFlag(RequestData& requests, const EcuIdentity& ecu)
@@ -100,14 +105,14 @@ void oweFuelChangeFlag(RequestData& requests, const EcuIdentity& ecu)
     owe(requests.FuelChangeFlagsLeftIn, ecu);
 }
 
-bool fuelChangeFlagOwedBy(const RequestData& requests, const QList<EcuBlock>& blocks)
+bool fuelChangeFlagOwedBy(const RequestData& requests, const ConnectedEcu& connected)
 {
-    return owedTo(requests.FuelChangeFlagsLeftIn, blocks);
+    return owedTo(requests.FuelChangeFlagsLeftIn, connected);
 }
 
-void settleFuelChangeFlag(RequestData& requests, const QList<EcuBlock>& blocks)
+void settleFuelChangeFlag(RequestData& requests, const ConnectedEcu& connected)
 {
-    requests.FuelChangeFlagsLeftIn.removeAll(ecuIdentityOf(blocks));
+    take(requests.FuelChangeFlagsLeftIn, connected);
 }
 
 void followRewrittenEcu(RequestData& requests, const EcuIdentity& before, const EcuIdentity& after)

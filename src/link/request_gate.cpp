@@ -5,6 +5,7 @@ bool PostRequest(LinkData& link, FrmUpdateOps& busyBanner, qint32 requestCode, b
     if (link.PendingRequest != 0)
         return false;
     link.PendingRequest = requestCode;
+    link.PendingRequestFrom = link.Connected;
     if (showBusy)
         busyBanner.StartTimer1();
     return true;
@@ -18,4 +19,13 @@ bool stageAndPost(LinkData& link, FrmUpdateOps& busyBanner, qint32 requestCode, 
     if (stage)
         stage();
     return PostRequest(link, busyBanner, requestCode, showBusy);
+}
+
+bool stageAndPost(LinkData& link, FrmUpdateOps& busyBanner, qint32 requestCode, bool showBusy,
+                  const std::function<void()>& stage, const ConnectedEcu& madeFrom)
+{
+    if (!stageAndPost(link, busyBanner, requestCode, showBusy, stage))
+        return false;
+    link.PendingRequestFrom = madeFrom;
+    return true;
 }

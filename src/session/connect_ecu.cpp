@@ -5,6 +5,7 @@
 #include "link/link_client.h"
 #include "forms/page_refresh.h"
 #include "session/full_download.h"
+#include "session/request_executor.h"
 #include "session/session_download_step.h"
 #include "startup/dev_lister.h"
 #include "base/file_helpers.h"
@@ -143,6 +144,7 @@ void prepareWindows(CoreContext& state)
 // Every outcome ends here.
 void commonEnding(CoreContext& state)
 {
+    state.session.SearchingForEcu = false;
     state.firmware.ReferenceFirmwareId = LoadFirmwareImage(state, state.session.HardwareGeneration);
     state.forms.FRM_VEPPortSearch->Hide();
     state.forms.FRM_VEPPortSearch->SetTmrEnabled(false);
@@ -354,6 +356,11 @@ void ConnectEcu(CoreContext& state)
 {
     if (state.session.ExitRequested == 1)
         return;
+    // A search starts with no ECU: what was made from the lost one's values
+    // reaches no ECU, and the edit's failure box says so now.
+    state.link.Connected.ecu = {};
+    state.session.SearchingForEcu = true;
+    DropRequestMadeFromOtherValues(state);
     prepareWindows(state);
     PortSearch search;
     prepareSearch(state, search);

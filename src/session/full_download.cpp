@@ -9,9 +9,9 @@
 #include "link/fuel_map.h"
 #include "forms/page_refresh.h"
 #include "link/correction_line.h"
+#include "link/ecu_identity.h"
 #include "session/request_codes.h"
 #include "session/session_download_step.h"
-#include "session/unsent_edit.h"
 #include "config/config_lines.h"
 #include "base/hex.h"
 #include "config/core_context.h"
@@ -318,7 +318,6 @@ void takeMapAndAxes(CoreContext& state, const DownloadAttempt& attempt)
     for (int i = 0; i < InjTimeAxisVectorLength && i < attempt.injTimeVector.size(); ++i)
         map.InjTimeAxisVector[i] = attempt.injTimeVector[i];
     ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, -1);
-    RefreshOpenPage(state, PageRefresh::MapAxesDownloaded);
 }
 
 void completeBanner(CoreContext& state)
@@ -333,13 +332,14 @@ void completeBanner(CoreContext& state)
     }
 }
 
-// A table posted while the program searched was built from the images the
-// download is about to replace: it would write their other values into this
-// ECU. The page shows the ECU's values after the download.
-void dropTablesBuiltFromOldImages(CoreContext& state)
+// The ECU read is the connected one, with values no earlier request was made
+// from; the open page shows them before the banner lets any edit in.
+void connectTheEcuRead(CoreContext& state)
 {
-    if (carriesWholeTables(state.link.PendingRequest))
-        failEditNoEcuGets(state);
+    ConnectedEcu& connected = state.link.Connected;
+    connected = {ecuIdentityOf(state.link.EcuBlocks), connected.generation + 1};
+    state.session.SearchingForEcu = false;
+    RefreshOpenPage(state, PageRefresh::ValuesDownloaded);
 }
 
 void finalSettings(CoreContext& state)
@@ -370,12 +370,12 @@ DownloadOutcome RunFullDownload(CoreContext& state)
         logDownloadRetry(state, attempt.failedStep());
         return DownloadOutcome::Failed;
     }
-    dropTablesBuiltFromOldImages(state);
     decodeEverything(state, attempt.replies);
     if (!state.session.NewHw3Firmware)
         applyOldFirmwareDefaults(state);
     takeMapAndAxes(state, attempt);
     takeAdaptiveTables(state, attempt);
+    connectTheEcuRead(state);
     completeBanner(state);
     finalSettings(state);
     return DownloadOutcome::Complete;

@@ -38,6 +38,7 @@
 #include "forms/forms.h"
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -56,6 +57,8 @@ struct Run {
     // Set by the branches that leave their own code in the mailbox.
     bool mailboxSet = false;
     bool marked = false;
+    // An operation of the run failed: what it wrote may not have landed.
+    bool failed = false;
 
     Forms& forms() { return state.forms; }
     void refreshOpenPage(PageRefresh what) { RefreshOpenPage(state, what); }
@@ -63,6 +66,7 @@ struct Run {
     // After a link time-out its box has said it all.
     void check(bool ok, int entry = RequestFailedEntry)
     {
+        failed = failed || !ok;
         if (!ok && state.session.LinkTimedOut == 0)
             showRequestFailure(state, entry);
     }
@@ -76,7 +80,7 @@ struct Run {
     void noteMarkedEcu()
     {
         if (marked)
-            oweInstallerLogRecord(state.requests, ecuIdentityOf(state.link.EcuBlocks));
+            oweInstallerLogRecord(state.requests, state.link.Connected.ecu);
     }
     void leave(qint32 next)
     {
@@ -439,7 +443,7 @@ void appendInstallerLog(Run& run)
     CoreContext& state = run.state;
     if (!installerLogSupported(run))
         return;
-    const bool calibration = takeCalibrationRecord(state.requests, state.link.EcuBlocks);
+    const bool calibration = takeCalibrationRecord(state.requests, state.link.Connected);
     const std::int32_t type = calibration ? InstallerLogTypeCalibration : InstallerLogTypeSettings;
     if (!AppendInstallerLogRecord(state, type))
         return;
@@ -480,7 +484,7 @@ void writeBlock15(Run& run)
     ++requests.Block15EcuWrites;
     const bool ok = WriteBlock15(run.state);
     if (ok)
-        settleBlock15Restore(requests, run.state.link.EcuBlocks, written);
+        settleBlock15Restore(requests, run.state.link.Connected, written);
     run.check(ok);
     run.refreshOpenPage(PageRefresh::Block15Written);
 }
@@ -499,10 +503,11 @@ void writeProductionData(Run& run)
     run.markLog();
     CoreContext& state = run.state;
     RequestData& requests = state.requests;
-    const EcuIdentity before = ecuIdentityOf(state.link.EcuBlocks);
+    const EcuIdentity before = state.link.Connected.ecu;
     const bool ok = SendFrameAndStore(state, requests.ProductionDataFrame);
     // Block 5 read back carries the ECU's serial as it now stands.
     const EcuIdentity after = ecuIdentityOf(state.link.EcuBlocks);
+    state.link.Connected.ecu = after;
     if (ok || after != before)
         followRewrittenEcu(requests, before, after);
     else
@@ -766,7 +771,99 @@ void dispatch(Run& run)
     }
 }
 
+// Requests that change nothing in the ECU: given up without a word.
+bool readsOnly(qint32 code)
+{
+    switch (code) {
+    case REQ_READ_BLK3:
+    case REQ_READ_ERRORS:
+    case REQ_READ_BLK10:
+    case REQ_READ_OBD_TABLES:
+    case REQ_READ_ADAPT_PETROL:
+    case REQ_READ_ADAPT_GAS:
+    case REQ_READ_ADAPT_RESULT:
+    case REQ_READ_ADAPT_HISTO:
+    case REQ_READ_BLK18:
+    case REQ_READ_OBD_INFO_ERRORS:
+    case REQ_SCAN_FREEZE_FRAME:
+    case REQ_SCAN_STORED_DTCS:
+    case REQ_SCAN_VEHICLE_INFO:
+    case REQ_SCAN_PENDING_DTCS:
+    case REQ_NONE_104:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isScanToolRequest(qint32 code)
+{
+    return code == REQ_SCAN_FREEZE_FRAME || code == REQ_SCAN_STORED_DTCS || code == REQ_SCAN_VEHICLE_INFO
+           || code == REQ_SCAN_CLEAR_DTCS || code == REQ_SCAN_PENDING_DTCS;
+}
+
+bool carriesMap(qint32 code)
+{
+    return code == REQ_WRITE_FUEL_MAP || code == REQ_WRITE_FUEL_MAP_BLK15 || code == REQ_WRITE_MAP_AXES
+           || code == REQ_WRITE_CORRECTION_LINE || code == REQ_SWITCH_TO_CORRECTION_LINE;
+}
+
+// The map edit a dropped request carried leaves the images the request was
+// made from, while they are still there; a download has replaced them whole.
+void undoMapEdit(CoreContext& state, qint32 code, bool imagesKept)
+{
+    MapData& map = state.map;
+    if (code == REQ_WRITE_MAP_AXES) {
+        if (imagesKept)
+            settleAxesEditOrigin(map, false);
+        map.AxesBeforeEdit.reset();
+        state.forms.FrmMatrix->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
+        state.forms.FRM_VEPCarburazione->CaricaAssiInMatrice(map.RpmAxis, map.InjTimeAxis);
+    }
+    if (imagesKept && (code == REQ_WRITE_FUEL_MAP || code == REQ_WRITE_FUEL_MAP_BLK15 || code == REQ_WRITE_MAP_AXES))
+        map.FuelMap = map.LastEcuMap;
+}
+
+// What a dropped request owed its ECU stays owed to it; the page shows the
+// values last read again.
+void settleDroppedRequest(CoreContext& state, qint32 code, const ConnectedEcu& madeFrom)
+{
+    const bool imagesKept = madeFrom.generation == state.link.Connected.generation;
+    if (code == REQ_APPEND_INSTALLER_LOG) {
+        if (isEcuOf(madeFrom.ecu, madeFrom)) {
+            oweInstallerLogRecord(state.requests, madeFrom.ecu);
+            state.startup.values.EcuWrittenSincePageChange = true;
+        }
+        return;
+    }
+    if (!readsOnly(code) && state.session.LinkTimedOut == 0)
+        showRequestFailure(state, RequestFailedEntry);
+    if (isScanToolRequest(code))
+        state.forms.FrmTester->SetEnabled(true);
+    undoMapEdit(state, code, imagesKept);
+    if (carriesMap(code)) {
+        Run run {state, code};
+        refreshFuelMapPages(run);
+    }
+    RefreshOpenPage(state, PageRefresh::EditNotWritten);
+}
+
 } // namespace
+
+bool PendingRequestHolds(const LinkData& link)
+{
+    return link.PendingRequestFrom == link.Connected;
+}
+
+bool DropRequestMadeFromOtherValues(CoreContext& state)
+{
+    if (state.link.PendingRequest == 0 || PendingRequestHolds(state.link))
+        return false;
+    const qint32 code = std::exchange(state.link.PendingRequest, 0);
+    state.requests.WaitingChainEnd = 0;
+    settleDroppedRequest(state, code, state.link.PendingRequestFrom);
+    return true;
+}
 
 void showRequestFailure(CoreContext& state, int entry)
 {
@@ -792,6 +889,8 @@ qint32 descriptorMapPage(const CoreContext& state)
 
 void ExecuteRequest(CoreContext& state)
 {
+    if (DropRequestMadeFromOtherValues(state))
+        return;
     state.requests.WaitingChainEnd = 0;
     Run run {state, state.link.PendingRequest};
     try {
@@ -803,6 +902,9 @@ void ExecuteRequest(CoreContext& state)
         return;
     }
     run.noteMarkedEcu();
+    // A write that did not land: the open page shows the values held again.
+    if (run.failed)
+        RefreshOpenPage(state, PageRefresh::EditNotWritten);
     // A request cut by a link time-out ends there: nothing follows it.
     if (state.session.LinkTimedOut != 0) {
         state.link.PendingRequest = 0;

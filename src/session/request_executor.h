@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 struct CoreContext;
+struct LinkData;
 
 // Dictionary entries of the executor's failure boxes.
 inline constexpr int RequestFailedEntry = 29;
@@ -20,7 +21,22 @@ inline constexpr int LoadCutHintEntry = 65;
 // entry 29 and is dropped.
 // A link time-out ends the request as failed: no further command, no failure
 // box beside the time-out's own, no follow-up.
+// A request made from other values than the connected ECU's reaches no ECU
+// (DropRequestMadeFromOtherValues).
 void ExecuteRequest(CoreContext& state);
+
+// Whether the pending request was made from the ECU that is connected, in
+// the generation of its values the program holds: the one check by which a
+// request runs. Every request carries them from its post (request_gate.h);
+// the chain's second half carries its first half's.
+bool PendingRequestHolds(const LinkData& link);
+
+// Ends a pending request that no longer holds, reaching no ECU: an edit's
+// failure box (not for reads, nor for the installer-log record, which stays
+// owed to the ECU it was made for), the images a map edit changed put back
+// while they are still the ones it was made from, and the open page shows
+// the values held again. True when it ended one.
+bool DropRequestMadeFromOtherValues(CoreContext& state);
 
 // The failure box of a request: the dictionary entry in the current language.
 void showRequestFailure(CoreContext& state, int entry);

@@ -13,7 +13,6 @@
 #include "session/offline_config_load.h"
 #include "session/request_codes.h"
 #include "session/request_executor.h"
-#include "session/unsent_edit.h"
 #include "config/core_context.h"
 #include "link/session_hooks.h"
 #include "forms/frm_misc_ops.h"
@@ -58,29 +57,16 @@ void refreshBlock3Edit(CoreContext& state)
         state.session.Block3Edit = *gas;
 }
 
-// A map or table edit posted for an ECU that stopped answering before its
-// write ran never reached it: the write fails with its box, as one the loss
-// cut does, rather than wait unseen through the search and then find the
-// downloaded values with nothing to send, or be dropped by the download.
-void failEditTheLostEcuNeverGot(CoreContext& state)
-{
-    const bool ecuLost = state.session.SessionState == SessionStates::Online && state.link.server.LinkStatus != 1;
-    const qint32 request = state.link.PendingRequest;
-    if (ecuLost && (request == REQ_WRITE_FUEL_MAP || carriesWholeTables(request)))
-        failEditNoEcuGets(state);
-}
-
 // The ECU the download has just read.
 EcuIdentity identifiedEcu(const CoreContext& state)
 {
-    return ecuIdentityOf(state.link.EcuBlocks);
+    return state.link.Connected.ecu;
 }
 
 void connect(CoreContext& state)
 {
     SessionData& session = state.session;
     session.ConnectRequested = 0;
-    failEditTheLostEcuNeverGot(state);
     state.forms.MDIFrm->SetCaption(sessionCaption(state, false));
     session.SessionState = SessionStates::Connecting;
     ConnectEcu(state);
@@ -106,6 +92,8 @@ void goOffline(CoreContext& state)
     SessionData& session = state.session;
     session.LinkLost = 0;
     session.SessionState = SessionStates::Offline;
+    // Offline requests write the images, which belong to no connected ECU.
+    state.link.Connected.ecu = {};
     // The link server may be gone after a time-out; the answer is not needed.
     if (session.ExitRequested != 1)
         SendLinkCommand(state, LINK_SET_MODE, QByteArray(1, char(2)), state.link.PipeTimeout);
@@ -193,7 +181,7 @@ bool postOwedBlock15Restore(CoreContext& state)
     RequestData& requests = state.requests;
     if (!requests.Block15RestoreDue)
         return false;
-    const QList<ParamPatch>* owed = owedBlock15RestoreOf(requests, state.link.EcuBlocks);
+    const QList<ParamPatch>* owed = owedBlock15RestoreOf(requests, state.link.Connected);
     if (!owed) {
         requests.Block15RestoreDue = false;
         return false;
@@ -341,8 +329,8 @@ void Timer1_Timer(CoreContext& state)
     // Asked first: a connection would stop at once on a close, or search
     // and download over the images the chain's second half was staged in.
     const bool chainEnds = chainEndWaits(state);
-    // An edit being asked for goes in first too: at the search's start a map
-    // write for a lost ECU fails with its box.
+    // An edit being asked for goes in first too: at the search's start an
+    // edit made for the lost ECU fails with its box.
     const bool valueAsked = state.startup.values.EnterValueAsked;
     if (session.ConnectRequested == 1 && !updating && !chainEnds && !valueAsked)
         connect(state);

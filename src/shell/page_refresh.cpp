@@ -75,6 +75,19 @@ void bothMapFormsAxes(CoreContext& s)
     s.forms.FRM_VEPCarburazione->CaricaAssiInMatrice(s.map.RpmAxis, s.map.InjTimeAxis);
 }
 
+// Cells and axes: a page takes no edit from cells it has not redrawn since
+// the download.
+void bothMapFormsValues(CoreContext& s)
+{
+    bothMapFormsAxes(s);
+    const QByteArray& map = s.map.FuelMap;
+    s.forms.FrmMatrix->CaricaMatriceInGriglia(map, 1);
+    s.forms.FRM_VEPCarburazione->CaricaMatriceInGriglia(map, 1);
+    s.forms.FRM_VEPCarburazione->CaricaMatriceInTextEasy(map.isEmpty() ? 0 : static_cast<quint8>(map[0]), 1);
+}
+
+void compensationTables(CoreContext& s) { s.forms.FrmCompensa->AggiornaTabelledaVettori(); }
+
 void reenterMapPage(CoreContext& s) { s.forms.ParamTopBar->BUT_Menu_Click(ParamMapButton); }
 
 void refreshDiagnosis(CoreContext& s)
@@ -164,7 +177,27 @@ constexpr PageRefreshRow Rows[] = {
     {Refresh::MapDescriptorWritten, Pages::Changeover, changeoverSelections},
     {Refresh::MapDescriptorWritten, Pages::Strategy, strategySelections},
 
-    {Refresh::MapAxesDownloaded, Pages::FullMap, bothMapFormsAxes},
+    {Refresh::ValuesDownloaded, Pages::FullMap, bothMapFormsValues},
+    {Refresh::ValuesDownloaded, Pages::SimplifiedMap, bothMapFormsValues},
+    {Refresh::ValuesDownloaded, Pages::CorrectionLine, bothMapFormsValues},
+    {Refresh::ValuesDownloaded, Pages::Lambda, lambdaSelections},
+    {Refresh::ValuesDownloaded, Pages::Compensation, compensationTables},
+    {Refresh::ValuesDownloaded, Pages::Changeover, changeoverSelections},
+    {Refresh::ValuesDownloaded, Pages::Sensors, sensorSelections},
+    {Refresh::ValuesDownloaded, Pages::Strategy, strategySelections},
+    {Refresh::ValuesDownloaded, Pages::AdaptiveMap, adaptiveMapSelections},
+
+    // The edit a write did not take is undone on the page.
+    {Refresh::EditNotWritten, Pages::Lambda, lambdaSelections},
+    {Refresh::EditNotWritten, Pages::Compensation, compensationTables},
+    {Refresh::EditNotWritten, Pages::Changeover, changeoverSelections},
+    {Refresh::EditNotWritten, Pages::Sensors, sensorSelections},
+    {Refresh::EditNotWritten, Pages::Strategy, strategySelections},
+    {Refresh::EditNotWritten, Pages::InjectorPopUp, injectorPopUpSelections},
+    {Refresh::EditNotWritten, Pages::SequencePopUp, [](CoreContext& s) { s.forms.FrmSeqInj->AggiornaSelezioni(true); }},
+    {Refresh::EditNotWritten, Pages::Obd, obdSelections},
+    {Refresh::EditNotWritten, Pages::Errors, errorPageSettings},
+    {Refresh::EditNotWritten, Pages::AdaptiveMap, adaptiveMapSelections},
 
     {Refresh::MapAxesLoaded, Pages::FullMap,
      [](CoreContext& s) { s.forms.FrmMatrix->CaricaAssiInMatrice(s.map.RpmAxis, s.map.InjTimeAxis); }},

@@ -67,7 +67,7 @@ bool postInstallerLogAtPageChange(ProgramState& state)
     if (!due || state.link.PendingRequest != 0)
         return false;
     // A record waits for the ECU the settings were written to.
-    if (!takeInstallerLogRecord(state.requests, state.link.EcuBlocks))
+    if (!takeInstallerLogRecord(state.requests, state.link.Connected))
         return false;
     due = !state.requests.InstallerLogRecordsOwed.isEmpty();
     // An ECU without an installer log would only answer the write with a

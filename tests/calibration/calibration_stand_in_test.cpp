@@ -83,6 +83,8 @@ protected:
         ASSERT_EQ(SendLinkCommand(*state, LINK_OPEN_PORT, linkOpenPortText(0), window), LINK_RESULT_OK);
         for (int b = 0; b < state->link.EcuBlocks.size(); ++b)
             readCalibrationBlock(*state, b);
+        // The blocks read stand for a connection's download.
+        state->link.Connected.ecu = ecuIdentityOf(state->link.EcuBlocks);
         state->session.SessionState = SessionStates::Calibration;
 
         const QString tune = dir.filePath(QStringLiteral("Tune/"));

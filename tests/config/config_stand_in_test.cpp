@@ -14,6 +14,7 @@
 #include "base/hex.h"
 #include "program/program_state.h"
 #include "support/session_on_stand_in.h"
+#include "support/posted_request.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,7 +40,7 @@ protected:
     // Runs one request through the session tick.
     void run(qint32 request)
     {
-        state->link.PendingRequest = request;
+        postAsAPage(state->link, request);
         Timer1_Timer(*state);
         ASSERT_EQ(state->link.PendingRequest, 0);
     }

@@ -477,6 +477,7 @@ TEST_F(WizardTest, TheRestoreIsOwedToTheEcuOnlyWhenTheSetUpWasWrittenToIt)
     state.link.EcuBlocks[EcuBlockIndex::Identification].LastReply = "this ECU";
     const EcuIdentity ecu = ecuIdentityOf(state.link.EcuBlocks);
     ASSERT_TRUE(isEcuOf(ecu, state.link.EcuBlocks));
+    state.link.Connected.ecu = ecu;
     for (int i = 0; i < 8; ++i)
         setValue(EcuBlockIndex::ExtendedSettings, 15 + i, 20 + i);
     setValue(EcuBlockIndex::ExtendedSettings, 32, 5);

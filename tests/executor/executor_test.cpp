@@ -11,6 +11,7 @@
 #include "session/session_tick.h"
 #include "base/hex.h"
 #include "forms/forms.h"
+#include "support/posted_request.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class Executor : public ExecutorFixture {
 protected:
     void run(qint32 code)
     {
-        state->link.PendingRequest = code;
+        postAsAPage(state->link, code);
         ExecuteRequest(*state);
     }
     bool logMarked() const { return state->startup.values.EcuWrittenSincePageChange; }
@@ -445,6 +446,7 @@ TEST_F(Executor, Request54SettlesAnOwedRestoreOnlyByWritingItToTheEcu)
 {
     state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply = ecu->identity();
     const EcuIdentity thisEcu = ecuIdentityOf(state->link.EcuBlocks);
+    state->link.Connected.ecu = thisEcu;
     EcuIdentity otherEcu = thisEcu;
     otherEcu.serial[0] += 1;
     const QList<ParamPatch> owed {{3, 15, 0}, {4, 16, 0}};

@@ -13,6 +13,7 @@
 #include "program/program_state.h"
 #include "support/ecu_read_back.h"
 #include "support/session_on_stand_in.h"
+#include "support/posted_request.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,7 +101,7 @@ TEST_F(RefusedWrites, ARefusedFrameFailsItsRequestWithItsBoxAndTheEcuKeepsWhatIt
         c.edit(*state);
         const qsizetype mark = standIn.requests().requests.size();
 
-        state->link.PendingRequest = c.request;
+        postAsAPage(state->link, c.request);
         Timer1_Timer(*state);
 
         EXPECT_EQ(standIn.requests().framesWithCommand(quint8(c.refused.toInt(nullptr, 16)), mark), 1);

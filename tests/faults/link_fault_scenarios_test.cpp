@@ -3,6 +3,7 @@
 #include "link/ecu_frame.h"
 #include "session/block_writers.h"
 #include "session/request_codes.h"
+#include "support/posted_request.h"
 
 #include <QDirIterator>
 
@@ -134,7 +135,7 @@ TEST_P(OneTimeOut, ShowsErrorSevenOnceAndSendsNothingAfterIt)
     start(faultAfter("silence", silentFrom));
     if (point.postedRequest != 0) {
         connectOnline();
-        state->link.PendingRequest = point.postedRequest;
+        postAsAPage(state->link, point.postedRequest);
     }
     Timer1_Timer(*state);
     expectTimeOutClosesTheProgram();

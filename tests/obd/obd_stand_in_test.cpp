@@ -9,6 +9,7 @@
 #include "session/session_tick.h"
 #include "support/stand_in.h"
 #include "forms/forms.h"
+#include "support/posted_request.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,7 @@ protected:
     // Runs the pending request and the one it leaves.
     void runRequestAndFollowUp(qint32 code)
     {
-        state->link.PendingRequest = code;
+        postAsAPage(state->link, code);
         Timer1_Timer(*state);
         followUp = state->link.PendingRequest;
         Timer1_Timer(*state);

@@ -320,13 +320,13 @@ TEST_F(SessionWithStandIn, ATableWritePostedBeforeTheDownloadIsNotRunAgainstTheE
     ASSERT_NE(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable);
 
     QList<qint32> oldTableEdited;
-    const qsizetype boxes = prompts.shown.size();
     banner.messages.clear();
     banner.onMessage = [&](int n) {
         if (n == 1)
             oldTableEdited = postDelayEdit(1, 10);
     };
     state->session.ConnectRequested = 1;
+    prompts.shown.clear();
     Timer1_Timer(*state);
     banner.onMessage = nullptr;
     ASSERT_EQ(state->session.SessionState, SessionStates::Online);
@@ -335,8 +335,8 @@ TEST_F(SessionWithStandIn, ATableWritePostedBeforeTheDownloadIsNotRunAgainstTheE
         Timer1_Timer(*state);
 
     EXPECT_EQ(state->link.PendingRequest, 0);
-    ASSERT_EQ(prompts.shown.size(), boxes + 1);
-    EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(RequestFailedEntry));
+    ASSERT_EQ(prompts.shown.size(), 1) << "the edit's failure box";
+    EXPECT_EQ(prompts.shown.first().text, state->language.LanguageDictionary.currentText(RequestFailedEntry));
     EXPECT_EQ(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable) << "the page shows the ECU's";
     ASSERT_NO_FATAL_FAILURE(reconnect());
     ASSERT_EQ(state->session.SessionState, SessionStates::Online);

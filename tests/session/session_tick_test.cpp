@@ -6,6 +6,7 @@
 #include "session/request_codes.h"
 #include "session/session_tick.h"
 #include "forms/forms.h"
+#include "support/posted_request.h"
 
 namespace {
 
@@ -424,11 +425,12 @@ TEST_F(SessionTick, AnOwedBlockFifteenRestoreIsPostedAgainAfterTheNextDownload)
         SCOPED_TRACE(c.name);
         hooks.executed.clear();
         state->session.SessionState = SessionStates::Offline;
+        state->link.Connected.ecu = {}; // as going offline leaves it
         const QList<OwedBlock15Restore> owed {{c.owedToThisEcu ? ecu : otherEcu, restore}};
         state->requests.Block15RestoresOwed = owed;
         state->requests.Block15RestoreDue = false;
         state->requests.Block15Patches = emptyPatchList();
-        state->link.PendingRequest = c.mailbox;
+        postAsAPage(state->link, c.mailbox);
         if (!c.online)
             banner.onMessage = [&](int) { state->session.LinkLost = 1; };
         state->session.ConnectRequested = 1;

@@ -206,7 +206,8 @@ TEST_F(PageSwitch, InstallerLogIsWrittenAtThePageChangeAfterAnEcuWriteWhenNothin
 {
     bool& due = state.startup.values.EcuWrittenSincePageChange;
     due = true;
-    state.requests.InstallerLogRecordsOwed = {ecuIdentityOf(state.link.EcuBlocks)};
+    state.link.Connected.ecu = ecuIdentityOf(state.link.EcuBlocks);
+    state.requests.InstallerLogRecordsOwed = {state.link.Connected.ecu};
     state.link.PendingRequest = 7;
     SelezioneScheda(state, window, 17);
     EXPECT_EQ(state.link.PendingRequest, 7);
@@ -230,6 +231,7 @@ TEST_F(PageSwitch, InstallerLogIsNotWrittenToAnEcuWithoutOne)
 {
     state.link.EcuBlocks[EcuBlockIndex::Identification].LastReply = "ECU A";
     const EcuIdentity ecuA = ecuIdentityOf(state.link.EcuBlocks);
+    state.link.Connected.ecu = ecuA;
     EcuIdentity ecuB = ecuA;
     ecuB.identification = "ECU B";
     struct Case {

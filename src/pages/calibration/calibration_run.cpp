@@ -215,7 +215,7 @@ void endRun(CoreContext& state, bool writeBackFailed)
         state.session.AutoCalInterrupted = -1.0;
     }
     state.session.SessionState = SessionStates::Online;
-    if (state.session.InstallerLogSupported && calibrationRecordOwed(state.requests, state.link.EcuBlocks)
+    if (state.session.InstallerLogSupported && calibrationRecordOwed(state.requests, state.link.Connected)
         && state.link.PendingRequest == 0)
         PostRequest(state.link, *state.forms.FrmUpdate, REQ_APPEND_INSTALLER_LOG, false);
 }
@@ -326,7 +326,7 @@ void rotateCalibrationLogs(const std::array<QString, 5>& paths)
 
 bool writeBackCalibrationBackup(CoreContext& state)
 {
-    takeCalibrationRecord(state.requests, state.link.EcuBlocks);
+    takeCalibrationRecord(state.requests, state.link.Connected);
     WaitMicroseconds(WriteBackSettleUs, state.clock);
     return writeBackSavedConfiguration(state);
 }

@@ -159,10 +159,10 @@ bool engineSpeedTooLow(const CoreContext& state, qint32 rpmMinimi)
 
 void noteBackupEcu(const CoreContext& state, CalibrationBackupData& backup)
 {
-    backup.Ecu = ecuIdentityOf(state.link.EcuBlocks);
+    backup.Ecu = state.link.Connected.ecu;
 }
 
 bool isBackupEcu(const CoreContext& state, const CalibrationBackupData& backup)
 {
-    return isEcuOf(backup.Ecu, state.link.EcuBlocks);
+    return isEcuOf(backup.Ecu, state.link.Connected);
 }

@@ -181,6 +181,12 @@ void Wizard::writeBlock15(const QList<ParamPatch>& patches)
                  [&] { state_.requests.Block15Patches = patches; });
 }
 
+void Wizard::writeBlock15(const QList<ParamPatch>& patches, const ConnectedEcu& madeFrom)
+{
+    stageAndPost(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_BLK15, false,
+                 [&] { state_.requests.Block15Patches = patches; }, madeFrom);
+}
+
 bool Wizard::postProcedure(qint32 request) { return PostRequest(state_.link, *state_.forms.FrmUpdate, request, false); }
 
 bool Wizard::procedureByteNotZero(int character) const
@@ -394,7 +400,8 @@ void Wizard::writeTestSetup(const QList<ParamPatch>& setup)
 {
     writesBeforeSetup_ = state_.requests.Block15EcuWrites;
     replacementsBeforeSetup_ = state_.session.ExtendedSettingsReplaced;
-    state_.requests.GuidedTestSetupEcu = ecuIdentityOf(state_.link.EcuBlocks);
+    state_.requests.GuidedTestSetupEcu = state_.link.Connected.ecu;
+    setupGeneration_ = state_.link.Connected.generation;
     setupServed_ = false;
     writeBlock15(setup);
     postedSetup_ = setup;
@@ -442,15 +449,16 @@ void Wizard::writeRestore(const QList<ParamPatch>& restore)
         return;
     }
     oweBlock15Restore(requests, requests.GuidedTestSetupEcu, restore);
-    // Another ECU found since the set-up gets nothing: the restore waits
-    // for the set-up's own.
-    if (!isEcuOf(requests.GuidedTestSetupEcu, state_.link.EcuBlocks)) {
-        postedRestore_.clear();
-        return;
-    }
+    // Owed to its ECU, whatever generation of its values is held: made for
+    // the connected ECU when that is the one, else from the set-up's values,
+    // which reach no other ECU (offline they go into the image alone).
+    const ConnectedEcu& connected = state_.link.Connected;
+    const ConnectedEcu madeFrom = isEcuOf(requests.GuidedTestSetupEcu, connected)
+                                      ? connected
+                                      : ConnectedEcu {requests.GuidedTestSetupEcu, setupGeneration_};
     requests.Block15RestoreDue = false;
-    postedRestore_ = *owedBlock15RestoreOf(requests, state_.link.EcuBlocks);
-    writeBlock15(postedRestore_);
+    postedRestore_ = *owedBlock15RestoreOf(requests, madeFrom);
+    writeBlock15(postedRestore_, madeFrom);
 }
 
 bool Wizard::waitsInMailbox(const QList<ParamPatch>& patches) const

@@ -83,6 +83,7 @@ private:
     void abortedClose(int test, int textEntry);
     void finishedClose(int test);
     void writeBlock15(const QList<ParamPatch>& patches);
+    void writeBlock15(const QList<ParamPatch>& patches, const ConnectedEcu& madeFrom);
     bool postProcedure(qint32 request);
     bool procedureByteNotZero(int character) const;
     QString procedureError() const;
@@ -110,6 +111,8 @@ private:
     WizardHost& host_;
     WizardView view_;
     bool setupHeld_ = false;
+    // The generation of the ECU's values the set-up was made from.
+    quint32 setupGeneration_ = 0;
     QList<ParamPatch> postedSetup_;
     QList<ParamPatch> postedRestore_;
     quint32 writesBeforeSetup_ = 0;

@@ -112,7 +112,12 @@ void swapWithUndo(MapData& map)
 
 bool editGateOpen(CoreContext& state)
 {
-    return state.link.PendingRequest == 0 && CheckAdaptivityBeforeEdit(state) == 0;
+    return valueEntryMayOpen(state) && CheckAdaptivityBeforeEdit(state) == 0;
+}
+
+bool valueEntryMayOpen(const CoreContext& state)
+{
+    return state.link.PendingRequest == 0 && !state.session.SearchingForEcu;
 }
 
 EditOutcome commitGrid(CoreContext& state, const FlexGrid& grid)

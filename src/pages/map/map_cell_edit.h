@@ -53,9 +53,12 @@ enum class EditOutcome {
     Dropped,   // the edit gate closed (request pending, adaptivity warning)
 };
 
-// The gate of the step keys and undo: no request pending and no adaptivity
-// warning raised.
+// The gate of the step keys and undo: no request pending, no search for an
+// ECU running and no adaptivity warning raised.
 bool editGateOpen(CoreContext& state);
+// Whether the grid's value dialog may open: no request pending and no search
+// running (the caller beeps otherwise).
+bool valueEntryMayOpen(const CoreContext& state);
 // Transfers the grid into the map and posts request 11, only when the
 // mailbox is free.
 EditOutcome commitGrid(CoreContext& state, const FlexGrid& grid);

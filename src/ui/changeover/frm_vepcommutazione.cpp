@@ -691,6 +691,10 @@ void FRM_VEPCommutazione::enterCellValue()
     const int row = grid_.Row(), col = grid_.Col();
     if (col < 1)
         return;
+    if (state_.session.SearchingForEcu) {
+        QApplication::beep();
+        return;
+    }
     if (!AskEnteredValue(state_, *window(), ChangeoverDelayGridLimits))
         return;
     const StartValues& answer = state_.startup.values;

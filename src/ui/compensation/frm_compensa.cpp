@@ -871,6 +871,10 @@ void FrmCompensa::gridKeyUp(CompTable t, const QKeyEvent& release)
 
 void FrmCompensa::enterValue(CompTable t)
 {
+    if (state_.session.SearchingForEcu) {
+        QApplication::beep();
+        return;
+    }
     const int row = grid(t).Row();
     const int column = grid(t).Col();
     if (!AskEnteredValue(state_, *window(), CompensationGridLimits))

@@ -604,6 +604,10 @@ void FRM_VEPLambda::writeWaitingEdits()
 
 void FRM_VEPLambda::enterValue()
 {
+    if (state_.session.SearchingForEcu) {
+        QApplication::beep();
+        return;
+    }
     UpdatingControls = true;
     const bool confirmed = AskEnteredValue(state_, *window(), LambdaEmulationGridLimits);
     UpdatingControls = false;

@@ -291,7 +291,7 @@ void FrmMatrix::undo()
 
 void FrmMatrix::enterValue()
 {
-    if (state_.link.PendingRequest != 0) {
+    if (!valueEntryMayOpen(state_)) {
         QApplication::beep();
         return;
     }

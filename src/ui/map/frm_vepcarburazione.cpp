@@ -550,6 +550,10 @@ void FRM_VEPCarburazione::undo()
 
 void FRM_VEPCarburazione::enterValue()
 {
+    if (state_.session.SearchingForEcu) {
+        QApplication::beep();
+        return;
+    }
     if (CheckAdaptivityBeforeEdit(state_) != 0)
         return;
     AggiornaUndo(state_.map, false);

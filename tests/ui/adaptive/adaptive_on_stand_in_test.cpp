@@ -16,6 +16,7 @@
 #include "ui/adaptive/frm_vepmap.h"
 #include "ui/controls/lv_button.h"
 #include "ui/shell/frm_vepmenutopex.h"
+#include "support/posted_request.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -215,7 +216,7 @@ TEST_F(AdaptiveOnStandIn, TheEcuLearnsInTheWorkingCellAndTheSampleIsAnnounced)
     // The switch on gas and the ECU's map learning on, as the installer would.
     ASSERT_TRUE(settled());
     state->requests.Block2Patches = {{3, 0, 0}, {1, 2, 0x20}};
-    state->link.PendingRequest = 27;
+    postAsAPage(state->link, 27);
     ASSERT_TRUE(settled());
     ASSERT_TRUE(StandIn::waitFor([&] { return value(2, 1) == 3; }, 30000)) << "the engine never ran on gas";
     page->cmbvisselect->setCurrentIndex(MapView::GasSamples);

@@ -38,6 +38,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QScopeGuard>
 #include <QTimer>
@@ -632,6 +633,52 @@ TEST_F(DiagnosisOnStandIn, TheExitOfATestLeftOpenOverAnotherEcuWritesNothingInto
     ASSERT_TRUE(until([&] { return state->requests.Block15RestoresOwed.isEmpty(); }));
     ASSERT_TRUE(settled());
     EXPECT_EQ(heldByTheEcu(distinctSettings()), firstEcuOwn) << "the first ECU, read back, has its values again";
+}
+
+// The installer presses Exit on a test left open while the program searches
+// for the ECU that fell silent, and the search finds another ECU: it gets no
+// block-15 write, and the restore stays owed to the first one.
+TEST_F(DiagnosisOnStandIn, AnExitPressedDuringTheSearchWritesNothingIntoTheEcuFound)
+{
+    window->SelezioneScheda(22);
+    ASSERT_NO_FATAL_FAILURE(writeToTheEcu(distinctSettings()));
+    const QByteArray firstEcu = identification();
+    clickRow(5);
+    ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
+    ASSERT_TRUE(settled());
+    const QList<ParamPatch> setUp = heldByTheEcu(distinctSettings());
+    ASSERT_NE(setUp, distinctSettings());
+    RecordingLinkChannel& sent = recordLinkRequests(*state);
+
+    bool pressed = false;
+    bool answering = false;
+    QElapsedTimer sincePress;
+    QTimer installer;
+    installer.setInterval(20);
+    QObject::connect(&installer, &QTimer::timeout, [&] {
+        if (answering || state->session.SessionState != SessionStates::Connecting)
+            return;
+        if (!pressed && wizard->CMD_Ex->isEnabled()) {
+            pressed = true;
+            sincePress.start();
+            QTest::mouseClick(wizard->CMD_Ex, Qt::LeftButton);
+            return;
+        }
+        // Once the wizard has taken the Exit, the cable goes into another ECU
+        // (in any case after a while, so that the search ends).
+        if (pressed && (!wizard->isVisible() || sincePress.elapsed() > 5000))
+            answering = program.standIn.writeControl("identity = S8\r\nsilent_after_frames = -1\r\n");
+    });
+    installer.start();
+    control("silent_after_frames = 0\r\n");
+    ASSERT_TRUE(until([&] { return answering; }, 60000));
+    ASSERT_TRUE(until([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    installer.stop();
+    ASSERT_TRUE(settled());
+    ASSERT_NE(identification(), firstEcu);
+    EXPECT_EQ(sent.framesWithCommand(CMD_WRITE_BLK15), 0);
+    EXPECT_EQ(heldByTheEcu(distinctSettings()), setUp) << "the ECU found, read back, keeps what it held";
+    EXPECT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
 }
 
 // A restore owed to one ECU stays owed while another ECU's test leaves a

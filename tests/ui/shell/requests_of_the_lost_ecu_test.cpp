@@ -1,0 +1,374 @@
+// The real main window on two simulated ECUs of one firmware, A and B, each
+// with its own serial and values. What the installer does while the program
+// loses A and finds B (or A again) reaches the ECU found only as far as it
+// was made from that ECU's values: the ECU found keeps what it held, at most
+// the edited cell changed, and what the program owes A stays owed to A.
+
+#include "support/sim_ecu_window.h"
+
+#include "sim_blocks.h"
+
+#include "access/access_levels.h"
+#include "forms/page_ids.h"
+#include "forms/param_top_bar_ops.h"
+#include "shell/port_search.h"
+#include "link/ecu_identity.h"
+#include "link/ecu_frame.h"
+#include "pages/changeover/changeover_page.h"
+#include "ui/changeover/frm_vepcommutazione.h"
+#include "ui/compensation/frm_veplambda.h"
+#include "ui/controls/lv_button.h"
+#include "ui/map/frm_matrix.h"
+#include "ui/startup/frm_enter_value.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using Ecu = SimEcuWindow::Ecu;
+
+int changedCells(const QByteArray& before, const QByteArray& after)
+{
+    int changed = 0;
+    for (qsizetype i = 0; i < before.size() && i < after.size(); ++i)
+        changed += before[i] != after[i] ? 1 : 0;
+    return changed + static_cast<int>(std::abs(before.size() - after.size()));
+}
+
+QList<qint32> heldIn(const SimEcu& ecu, int block)
+{
+    QList<qint32> values;
+    for (int f = 0; f < ecu.blocks().fieldCount(block); ++f)
+        values.append(ecu.blocks().value(block, f));
+    return values;
+}
+
+// Answers the value dialog each time it comes up: `typed` replaces its value,
+// `meanwhile` runs, and Enter confirms it.
+class ValueDialogAnswer final : public QObject {
+public:
+    explicit ValueDialogAnswer(QString typed, std::function<void()> meanwhile = {})
+        : typed_(std::move(typed)), meanwhile_(std::move(meanwhile))
+    {
+        qApp->installEventFilter(this);
+    }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<FrmEnterValue*>(watched);
+        if (dialog && event->type() == QEvent::Show) {
+            ++shown;
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                dialog->TxtValue()->selectAll();
+                QTest::keyClicks(dialog->TxtValue(), typed_);
+                if (meanwhile_)
+                    meanwhile_();
+                QTest::keyClick(dialog->TxtValue(), Qt::Key_Return);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString typed_;
+    std::function<void()> meanwhile_;
+};
+
+class RequestsOfTheLostEcu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(program.start(makeFirstEdition(), prompts));
+        ASSERT_TRUE(program.tickUntilOnline());
+        ASSERT_NE(ecu(Ecu::A).fuelMap(), ecu(Ecu::B).fuelMap());
+    }
+
+    ProgramState& state() { return program.state(); }
+    SimEcu& ecu(Ecu which) { return program.ecu(which); }
+    FrmMatrix& matrix() { return *dynamic_cast<FrmMatrix*>(state().forms.FrmMatrix); }
+    bool online() { return state().session.SessionState == SessionStates::Online; }
+    bool settled()
+    {
+        return program.tickUntil([&] { return online() && state().link.PendingRequest == 0; });
+    }
+
+    void openTheFullMap()
+    {
+        program.window->SelezioneScheda(Pages::FullMap);
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(matrix().GrdInj->isVisible());
+    }
+    void clickCell(int row, int column)
+    {
+        QTableWidget* grid = matrix().GrdInj;
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+    void stepUp() { QTest::mouseClick(matrix().CmdUp, Qt::LeftButton); }
+    void enterOnTheGrid()
+    {
+        matrix().GrdInj->setFocus();
+        QTest::keyClick(matrix().GrdInj, Qt::Key_Return);
+    }
+
+    // The ECU behind the link falls silent; the search then finds `found`.
+    bool reconnectedTo(Ecu found)
+    {
+        program.silentFor(20, found);
+        return program.tickUntil([&] { return program.behindLink() == found && online(); });
+    }
+
+    // Runs `act` once during the download's last second, after the download
+    // has read `found`'s map and while the completion banner pumps events.
+    void duringTheBannerOf(Ecu found, std::function<void()> act)
+    {
+        banner_.setInterval(0);
+        QObject::connect(&banner_, &QTimer::timeout, [this, found, act] {
+            if (state().session.SessionState != SessionStates::Connecting
+                || state().map.FuelMap != ecu(found).fuelMap())
+                return;
+            banner_.stop();
+            act();
+        });
+        banner_.start();
+    }
+
+    // Runs `act` once while the search for an ECU runs.
+    void duringTheSearch(std::function<void()> act)
+    {
+        search_.setInterval(0);
+        QObject::connect(&search_, &QTimer::timeout, [this, act] {
+            if (state().session.SessionState != SessionStates::Connecting)
+                return;
+            search_.stop();
+            act();
+        });
+        search_.start();
+    }
+
+    QString failureBox() { return state().language.LanguageDictionary.currentText(29); }
+
+    FakeClock clock;
+    RecordingPrompts prompts;
+    SimEcuWindow program {clock};
+
+private:
+    QTimer banner_;
+    QTimer search_;
+};
+
+// Up on the full map, or Enter and +1 in the value dialog, in the download's
+// last second after a reconnection that found another ECU: the page shows
+// that ECU's map by then, and only the edited cell changes in it.
+class AnEditInTheDownloadsLastSecond : public RequestsOfTheLostEcu, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnEditInTheDownloadsLastSecond, ChangesTheEcuFoundInTheEditedCellAlone)
+{
+    const bool byDialog = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openTheFullMap());
+    const QByteArray heldByA = ecu(Ecu::A).fuelMap();
+    const QByteArray heldByB = ecu(Ecu::B).fuelMap();
+    clickCell(5, 6);
+    ValueDialogAnswer plusOne(QStringLiteral("1"));
+    bool edited = false;
+    duringTheBannerOf(Ecu::B, [&] {
+        edited = true;
+        if (byDialog)
+            enterOnTheGrid();
+        else
+            stepUp();
+    });
+    ASSERT_TRUE(reconnectedTo(Ecu::B));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(plusOne.shown, byDialog ? 1 : 0);
+    EXPECT_LE(changedCells(heldByB, ecu(Ecu::B).fuelMap()), 1) << "the lost ECU's map went into the ECU found";
+    EXPECT_EQ(ecu(Ecu::A).fuelMap(), heldByA);
+    EXPECT_EQ(state().map.FuelMap, ecu(Ecu::B).fuelMap());
+}
+
+INSTANTIATE_TEST_SUITE_P(UpOrTheValueDialog, AnEditInTheDownloadsLastSecond, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "EnterAndPlusOne" : "Up"; });
+
+// Three cells stepped offline, then a connection to the same ECU and Up in
+// the download's last second: the offline steps were made on the images, not
+// on the ECU, and do not go in with the step.
+TEST_F(RequestsOfTheLostEcu, StepsMadeOfflineDoNotGoIntoTheEcuWithAStepInTheDownloadsLastSecond)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheFullMap());
+    program.silentFor(1'000'000);
+    duringTheSearch([&] { stopPortSearch(state()); });
+    ASSERT_TRUE(program.tickUntil([&] { return state().session.SessionState == SessionStates::Offline; }));
+    for (int row : {3, 8, 12}) {
+        clickCell(row, 4);
+        stepUp();
+        ASSERT_TRUE(program.tickUntil([&] { return state().link.PendingRequest == 0; }));
+    }
+    const QByteArray heldByA = ecu(Ecu::A).fuelMap();
+    ASSERT_EQ(changedCells(heldByA, state().map.FuelMap), 3) << "the steps went into the images";
+
+    program.port().tamper = nullptr;
+    clickCell(15, 10);
+    bool stepped = false;
+    duringTheBannerOf(Ecu::A, [&] {
+        stepped = true;
+        stepUp();
+    });
+    state().session.ConnectRequested = 1;
+    ASSERT_TRUE(program.tickUntilOnline());
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(stepped);
+    EXPECT_LE(changedCells(heldByA, ecu(Ecu::A).fuelMap()), 1);
+}
+
+// Enter on the map while the program searches again for the ECU it lost:
+// no value dialog opens, and nothing reaches the ECU found.
+TEST_F(RequestsOfTheLostEcu, EnterDuringTheSearchOpensNoDialogAndNothingReachesTheEcuFound)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheFullMap());
+    const QByteArray heldByB = ecu(Ecu::B).fuelMap();
+    clickCell(5, 6);
+    ValueDialogAnswer plusOne(QStringLiteral("1"));
+    bool pressed = false;
+    duringTheSearch([&] {
+        pressed = true;
+        enterOnTheGrid();
+    });
+    ASSERT_TRUE(reconnectedTo(Ecu::B));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(plusOne.shown, 0) << "the value dialog opened during the search";
+    EXPECT_EQ(ecu(Ecu::B).fuelMap(), heldByB);
+}
+
+// A one-cell edit made as the ECU falls silent, once the program has found
+// it silent: the write never reaches it and fails with its box, and the page
+// shows at once the value last read from the ECU, through the search.
+TEST_F(RequestsOfTheLostEcu, AOneCellEditLostWithTheLinkShowsTheOldValueAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheFullMap());
+    const QByteArray heldByA = ecu(Ecu::A).fuelMap();
+    clickCell(5, 6);
+    const QString shown = matrix().GrdInj->item(5, 6)->text();
+    program.silentFor(1'000'000);
+    ASSERT_TRUE(program.tickUntil([&] { return state().session.ConnectRequested == 1; }));
+    stepUp();
+    QString shownInTheSearch;
+    QStringList boxesBeforeTheSearchEnds;
+    duringTheSearch([&] {
+        shownInTheSearch = matrix().GrdInj->item(5, 6)->text();
+        for (const RecordingPrompts::Shown& s : prompts.shown)
+            boxesBeforeTheSearchEnds.append(s.text);
+        program.port().tamper = nullptr;
+    });
+    ASSERT_TRUE(program.tickUntil([&] { return program.port().tamper == nullptr && online(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(shownInTheSearch, shown);
+    EXPECT_TRUE(boxesBeforeTheSearchEnds.contains(failureBox()));
+    EXPECT_EQ(ecu(Ecu::A).fuelMap(), heldByA);
+    EXPECT_EQ(matrix().GrdInj->item(5, 6)->text(), shown);
+}
+
+// A map step written into A owes A its installer-log record. A falls silent
+// and the installer changes page during the search, which finds B: B's log
+// gets nothing, and the record is still owed to A.
+TEST_F(RequestsOfTheLostEcu, APageChangeDuringTheSearchGivesTheLostEcusLogRecordToNoOtherEcu)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheFullMap());
+    const EcuIdentity ecuA = ecuIdentityOf(state().link.EcuBlocks);
+    clickCell(5, 6);
+    stepUp();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(state().requests.InstallerLogRecordsOwed.contains(ecuA));
+    const QList<qint32> logOfB = heldIn(ecu(Ecu::B), simblk::InstallerLog);
+    duringTheSearch([&] { program.window->SelezioneScheda(Pages::StartMenu); });
+    ASSERT_TRUE(reconnectedTo(Ecu::B));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(heldIn(ecu(Ecu::B), simblk::InstallerLog), logOfB);
+    EXPECT_TRUE(state().requests.InstallerLogRecordsOwed.contains(ecuA));
+}
+
+// A value confirmed on A's lambda emulation table as A falls silent, once
+// the program has found it silent: the search finds B, whose table keeps its
+// values, and the edit fails with the write's box.
+TEST_F(RequestsOfTheLostEcu, ALambdaTableValueConfirmedAsTheEcuFallsSilentReachesNoOtherEcu)
+{
+    auto* lambda = dynamic_cast<FRM_VEPLambda*>(state().forms.FRM_VEPLambda);
+    ASSERT_NE(lambda, nullptr);
+    program.window->SelezioneScheda(Pages::StartMenu);
+    state().shell.AccessLevel = AccessLevelFull;
+    state().forms.ParamTopBar->BUT_Menu_Click(4);
+    ASSERT_TRUE(settled());
+    // An ordinary probe, emulated on input 1: the table opens.
+    const int type = lambda->CmbSondaSel->currentIndex() == 2 ? 3 : 2;
+    lambda->CmbSondaSel->setCurrentIndex(type);
+    lambda->CmbSondaSel_Click(type);
+    ASSERT_TRUE(settled());
+    lambda->CmbAbilEmula_Click(1);
+    ASSERT_TRUE(settled());
+    lambda->CmbSonda1_Click(1);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(lambda->GrdEmul->isVisible() && lambda->GrdEmul->isEnabled());
+    const QList<qint32> tableOfA = heldIn(ecu(Ecu::A), simblk::Emulation);
+    const QList<qint32> tableOfB = heldIn(ecu(Ecu::B), simblk::Emulation);
+    ASSERT_NE(tableOfA, tableOfB);
+
+    bool foundSilent = false;
+    ValueDialogAnswer plusOne(QStringLiteral("1"), [&] {
+        program.silentFor(1'000'000);
+        foundSilent = program.tickUntil([&] { return state().session.ConnectRequested == 1; });
+    });
+    lambda->GrdEmul->setFocus();
+    lambda->GrdEmul->setCurrentCell(1, 1);
+    prompts.shown.clear();
+    QTest::keyClick(lambda->GrdEmul, Qt::Key_Return);
+    ASSERT_EQ(plusOne.shown, 1);
+    ASSERT_TRUE(foundSilent);
+    program.swapTo(Ecu::B);
+    program.port().tamper = nullptr;
+    ASSERT_TRUE(program.tickUntil([&] { return program.behindLink() == Ecu::B && online(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(heldIn(ecu(Ecu::B), simblk::Emulation), tableOfB) << "the lost ECU's table went into the ECU found";
+    EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::Emulation), tableOfA);
+    QStringList boxes;
+    for (const RecordingPrompts::Shown& s : prompts.shown)
+        boxes.append(s.text);
+    EXPECT_TRUE(boxes.contains(failureBox()));
+}
+
+// A changeover rpm the ECU refuses: the write's box, and the page shows the
+// rpm the ECU holds again at once.
+TEST_F(RequestsOfTheLostEcu, ARefusedChangeoverRpmShowsTheEcusRpmAgainAtOnce)
+{
+    auto* page = dynamic_cast<FRM_VEPCommutazione*>(state().forms.FRM_VEPCommutazione);
+    ASSERT_NE(page, nullptr);
+    state().shell.AccessLevel = AccessLevelAdvanced;
+    program.window->SelezioneScheda(Pages::StartMenu);
+    program.window->SelezioneScheda(Pages::Changeover);
+    ASSERT_TRUE(settled());
+    QComboBox* rpm = page->combo(ChangeoverCombo::SwtchRpm);
+    const QString shown = rpm->currentText();
+    const int other = rpm->findText(shown == QStringLiteral("2500") ? QStringLiteral("2000") : QStringLiteral("2500"));
+    ASSERT_GE(other, 0);
+    const QList<qint32> heldByA = heldIn(ecu(Ecu::A), simblk::GasParam);
+    ecu(Ecu::A).faults().refusedCommands.insert(CMD_WRITE_BLK3);
+    prompts.shown.clear();
+    page->comboChosen(ChangeoverCombo::SwtchRpm, other);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(rpm->currentText(), shown);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.first().text, failureBox());
+    EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::GasParam), heldByA);
+}
+
+} // namespace
