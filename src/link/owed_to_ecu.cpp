@@ -21,14 +21,15 @@ void owe(QList<EcuIdentity>& ecus, const EcuIdentity& ecu)
         ecus.append(ecu);
 }
 
+// Nothing is owed to no ECU.
 bool owedTo(const QList<EcuIdentity>& ecus, const ConnectedEcu& connected)
 {
-    return std::any_of(ecus.begin(), ecus.end(), [&](const EcuIdentity& ecu) { return isEcuOf(ecu, connected); });
+    return connected.ecu != EcuIdentity {} && ecus.contains(connected.ecu);
 }
 
 bool take(QList<EcuIdentity>& ecus, const ConnectedEcu& connected)
 {
-    return ecus.removeIf([&](const EcuIdentity& ecu) { return isEcuOf(ecu, connected); }) > 0;
+    return owedTo(ecus, connected) && ecus.removeAll(connected.ecu) > 0;
 }
 
 void follow(QList<EcuIdentity>& ecus, const EcuIdentity& before, const EcuIdentity& after)

@@ -63,7 +63,7 @@ TEST_F(PreparationPhase, InjectorTypeAndZeroTrimsAreWritten)
     EXPECT_EQ(b.intValue(GasParameters, 50), 0x03);
     EXPECT_EQ(state->calibration.CalibrationBackup.Block3.Values[20], 5);
     EXPECT_TRUE(state->calibration.CalibrationBackup.complete());
-    EXPECT_TRUE(calibrationRecordOwed(state->requests, state->link.EcuBlocks));
+    EXPECT_TRUE(calibrationRecordOwed(state->requests, state->link.Connected));
 }
 
 TEST_F(PreparationPhase, AdaptiveFunctionsAreSwitchedOffAndMarked)

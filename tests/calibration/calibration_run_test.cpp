@@ -167,7 +167,7 @@ TEST_F(CalibrationRun, ToTheInjectorPhaseAndBackWhenTheIdlePhaseCancels)
     EXPECT_GT(state->calibration.HighRpmPetrolTime, state->calibration.IdlePetrolTime);
     WaitMicroseconds(1'000'000, clock);
     EXPECT_EQ(ecuImage(), before);
-    EXPECT_FALSE(calibrationRecordOwed(state->requests, state->link.EcuBlocks));
+    EXPECT_FALSE(calibrationRecordOwed(state->requests, state->link.Connected));
     EXPECT_EQ(state->link.PendingRequest, 0); // written back: nothing to record
     EXPECT_EQ(state->session.AutoCalInterrupted, 0.0);
     EXPECT_EQ(state->map.FuelMap, before.map);
@@ -184,7 +184,7 @@ TEST_F(CalibrationRun, AFailedIdleSamplingIsWrittenBackAndNotRecorded)
     runCalibration();
     // The backup was complete: it went back, so nothing is recorded.
     EXPECT_TRUE(page.messages.contains(QStringLiteral("E115\r\n\r\nE117 < E138 >")));
-    EXPECT_FALSE(calibrationRecordOwed(state->requests, state->link.EcuBlocks));
+    EXPECT_FALSE(calibrationRecordOwed(state->requests, state->link.Connected));
     EXPECT_EQ(state->link.PendingRequest, 0);
 }
 
@@ -216,7 +216,7 @@ TEST_F(CalibrationRun, ALinkLostInTheInjectorPhaseLeavesTheWriteBackToTheNextCon
     EXPECT_EQ(state->session.AutoCalInterrupted, -1.0);
     EXPECT_EQ(state->session.ConnectRequested, 1);
     EXPECT_EQ(ecu->blocks().intValue(Settings, 0), 3); // still on gas: nothing went back
-    EXPECT_TRUE(calibrationRecordOwed(state->requests, state->link.EcuBlocks));
+    EXPECT_TRUE(calibrationRecordOwed(state->requests, state->link.Connected));
 
     // The ECU answers again: the reconnection writes the backup back.
     ecu->faults().silentAfterFrames = -1;
@@ -294,7 +294,7 @@ TEST_F(CalibrationReadBack, ASuccessfulRunRefreshesTheMapPagesAndOpensTheMapPage
     EXPECT_EQ(unpacks, 0);
     EXPECT_EQ(topBar.clicks, QList<int>({2}));
     EXPECT_EQ(toggles(), 0);
-    EXPECT_TRUE(calibrationRecordOwed(state->requests, state->link.EcuBlocks));
+    EXPECT_TRUE(calibrationRecordOwed(state->requests, state->link.Connected));
     EXPECT_EQ(state->link.PendingRequest, REQ_APPEND_INSTALLER_LOG);
     EXPECT_EQ(ecu->blocks().intValue(Settings, 0), 3); // the calibration stays
 }

@@ -290,9 +290,10 @@ TEST_F(Executor, ScanToolRequestsRunTheirServiceAndEnableTheWindow)
 TEST_F(Executor, Request63RecordsACalibrationOnceAndWritesBlock17)
 {
     state->installerLog.PcCode = QStringLiteral("ABC12345");
+    state->link.Connected.ecu = ecuIdentityOf(state->link.EcuBlocks);
     oweCalibrationRecord(state->requests, ecuIdentityOf(state->link.EcuBlocks));
     run(REQ_APPEND_INSTALLER_LOG);
-    EXPECT_FALSE(calibrationRecordOwed(state->requests, state->link.EcuBlocks));
+    EXPECT_FALSE(calibrationRecordOwed(state->requests, state->link.Connected));
     EXPECT_EQ(framesWith(CMD_WRITE_BLK17), 1);
     EXPECT_EQ(simValue(simblk::InstallerLog, 13), InstallerLogTypeCalibration);
     EXPECT_EQ(state->installerLog.InstallerLog[0].Type, InstallerLogTypeCalibration);
@@ -301,7 +302,7 @@ TEST_F(Executor, Request63RecordsACalibrationOnceAndWritesBlock17)
     oweCalibrationRecord(state->requests, ecuIdentityOf(state->link.EcuBlocks));
     silence(CMD_WRITE_BLK17);
     run(REQ_APPEND_INSTALLER_LOG);
-    EXPECT_FALSE(calibrationRecordOwed(state->requests, state->link.EcuBlocks));
+    EXPECT_FALSE(calibrationRecordOwed(state->requests, state->link.Connected));
     EXPECT_EQ(shownTexts(), QStringList {QStringLiteral("E9")});
 }
 
@@ -514,6 +515,7 @@ protected:
         readEveryBlock();
         state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply = attachedEcu->identity();
         ConvertInstallerLog(*state, true);
+        state->link.Connected = {ecuIdentityOf(state->link.EcuBlocks), state->link.Connected.generation + 1};
     }
     // The switch, its ECU falling silent right after the first block-2
     // write, which raised the change flag.
@@ -574,7 +576,7 @@ TEST_F(TwoEcus, TheCalibrationRecordOwedToOneEcuIsNotTakenByTheOtherOnesRecord)
     connectTheAttachedEcu();
     EXPECT_EQ(state->installerLog.InstallerLog[0].Type, InstallerLogTypeSettings) << "read back";
     swapEcus();
-    EXPECT_TRUE(calibrationRecordOwed(state->requests, state->link.EcuBlocks));
+    EXPECT_TRUE(calibrationRecordOwed(state->requests, state->link.Connected));
     run(REQ_APPEND_INSTALLER_LOG);
     ASSERT_EQ(recordsWritten(), 1);
     connectTheAttachedEcu();
@@ -595,6 +597,7 @@ TEST_F(Executor, Request19JoinsWhatIsOwedUnderTheOldAndTheNewIdentity)
     constexpr int Week = 2;
     state->link.EcuBlocks[EcuBlockIndex::Identification].LastReply = ecu->identity();
     const EcuIdentity before = ecuIdentityOf(state->link.EcuBlocks);
+    state->link.Connected.ecu = before;
     const EcuBlock& production = state->link.EcuBlocks[EcuBlockIndex::ProductionData];
     const qint32 week = production.Values[Week] % 50 + 1;
     const std::optional<QByteArray> frame = buildProductionDataFrame(production, Week, week);
