@@ -57,6 +57,8 @@
 #include <QTimer>
 #include <QDebug>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,23 +114,24 @@ public:
     // Every how many ticks at most the sequence must go idle after a step.
     static constexpr int IdleTicks = 300;
     // More link requests than this in one tick: it does not end.
-    static constexpr int MostFramesInATick = 20000;
+    static constexpr int MostFramesInATick = 3000;
+    // ... or more than this many seconds of the test clock.
+    static constexpr double MostSecondsInATick = 300.0;
 
     SimOutcome run(const QList<SimStep>& steps)
     {
         *this = SessionSim(edition_);
+        steps_ = steps;
         clock_ = std::make_unique<FakeClock>();
         timersHeld_ = std::make_unique<RealTimersHeld>();
         prompts_ = std::make_unique<RecordingPrompts>();
         world_ = std::make_unique<SimEcuWindow>(*clock_);
-        if (!world_->start(edition_, *prompts_) || !world_->tickUntilOnline()) {
+        if (!world_->start(edition_, *prompts_)) {
             outcome_.failedCheck = SimCheck::NoHang;
-            outcome_.what = QStringLiteral("the program did not start or found no ECU");
+            outcome_.what = QStringLiteral("the program did not start");
             return finish();
         }
         state_ = &world_->state();
-        for (int i = 0; i < SimEcuCount; ++i)
-            records_[i].take(ecu(i), ecuOwnBlocks(), ecuOwnFields());
         world_->port().tamper = [this](const QByteArray& request, const QByteArray& reply) {
             return tampered(request, reply);
         };
@@ -138,8 +141,15 @@ public:
         if (cableInAir_)
             cableInAir_->faults().silentAfterFrames = 0;
         behind_ = 0;
+        // The first connection, as the program starts.
         if (!settle(-1))
             return finish();
+        if (state_->session.SessionState != SessionStates::Online) {
+            fail(SimCheck::NoHang, -1, QStringLiteral("the program found no ECU at its start"));
+            return finish();
+        }
+        for (int i = 0; i < SimEcuCount; ++i)
+            records_[i].take(ecu(i), ecuOwnBlocks(), ecuOwnFields());
         startInterval();
         for (int i = 0; i < steps.size(); ++i) {
             note(describeSimStep(steps[i]));
@@ -244,13 +254,23 @@ private:
         }
         const int frame = frames_++;
         postFrameActionAt(frame);
-        // A tick that never ends (a search for an ECU that never answers):
-        // the faults give way so that it can, and the run fails.
-        if (++framesInTick_ > MostFramesInATick && !hung_) {
+        // A tick that never ends: the faults give way so that it can; if it
+        // still does not, nothing can end it but the process.
+        const bool tooLong = clock_->microseconds() - tickStartUs_ > MostSecondsInATick * 1e6;
+        if ((++framesInTick_ > MostFramesInATick || tooLong) && !hung_) {
             hung_ = true;
             armed_.clear();
             if (std::exchange(unplugged_, false))
                 world_->swapTo(static_cast<SimEcuWindow::Ecu>(behind_));
+        }
+        if (framesInTick_ > 2 * MostFramesInATick
+            || clock_->microseconds() - tickStartUs_ > 2 * MostSecondsInATick * 1e6) {
+            fail(SimCheck::NoHang, int(steps_.size()) - 1,
+                 QStringLiteral("a tick sent %1 requests in %2 s of its clock and does not end")
+                     .arg(framesInTick_)
+                     .arg((clock_->microseconds() - tickStartUs_) / 1e6));
+            std::fprintf(stderr, "%s\n", qPrintable(outcome_.describe(steps_)));
+            std::abort();
         }
         if (request.command != LINK_SEND_FRAME)
             return RecordingLinkChannel::Fault::None;
@@ -398,6 +418,7 @@ private:
     void tick()
     {
         framesInTick_ = 0;
+        tickStartUs_ = clock_->microseconds();
         world_->tick();
         if (auto* banner = dynamic_cast<FrmUpdate*>(state_->forms.FrmUpdate); banner && banner->isBlinking())
             banner->Timer1_Timer();
@@ -415,8 +436,9 @@ private:
     }
 
     // Whose values the page shows as the installer acts: offline the
-    // images'; online and settled, the ECU behind the link (on the full map,
-    // the one whose recorded map the grid shows); in a search or a download
+    // images'; on the full map, the ECU behind the link if its grid shows
+    // that ECU's recorded map, else nobody's; on the other pages, online and
+    // settled, the ECU behind the link, and in a search or a download
     // nobody's.
     static constexpr int Images = -1;
     static constexpr int Nobody = -2;
@@ -425,15 +447,14 @@ private:
         const SessionData& session = state_->session;
         if (session.SessionState == SessionStates::Offline)
             return Images;
+        // The full map shows the ECU behind the link once its grid holds that
+        // ECU's map, in the download's last moments too.
+        FrmMatrix* page = matrix();
+        if (page && state_->shell.CurrentPage == Pages::FullMap && !unplugged_)
+            return gridShows(page->GrdInj, records_[behind()]) ? behind() : Nobody;
         if (session.SessionState != SessionStates::Online || session.ConnectRequested != 0)
             return Nobody;
-        FrmMatrix* page = matrix();
-        if (!page || state_->shell.CurrentPage != Pages::FullMap)
-            return behind();
-        for (int i = 0; i < SimEcuCount; ++i)
-            if (gridShows(page->GrdInj, records_[i]))
-                return i;
-        return Nobody;
+        return behind();
     }
 
     static bool gridShows(QTableWidget* grid, const SimEcuRecord& record)
@@ -513,14 +534,23 @@ private:
         return grid->model()->index(row, column).data().toString();
     }
 
-    void mapCellStep(const SimStep& s)
+    // The full map page opened for a step on its cell a, b: null when it is not shown.
+    FrmMatrix* fullMapFor(const SimStep& s, int& row, int& column)
     {
         openPage(Pages::FullMap);
         FrmMatrix* page = matrix();
-        if (!page || !page->GrdInj->isVisible())
+        row = s.a % FuelMapRows;
+        column = s.b % FuelMapColumns;
+        return page && page->GrdInj->isVisible() ? page : nullptr;
+    }
+
+    void mapCellStep(const SimStep& s)
+    {
+        int row = 0;
+        int column = 0;
+        FrmMatrix* page = fullMapFor(s, row, column);
+        if (!page)
             return;
-        const int row = s.a % FuelMapRows;
-        const int column = s.b % FuelMapColumns;
         clickCell(page->GrdInj, row + 1, column + 1);
         const QString before = cellText(page->GrdInj, row + 1, column + 1);
         LvButton* key = s.c == 0 ? page->CmdUp : page->CmdDw;
@@ -602,12 +632,11 @@ private:
 
     void mapCellValue(const SimStep& s)
     {
-        openPage(Pages::FullMap);
-        FrmMatrix* page = matrix();
-        if (!page || !page->GrdInj->isVisible())
+        int row = 0;
+        int column = 0;
+        FrmMatrix* page = fullMapFor(s, row, column);
+        if (!page)
             return;
-        const int row = s.a % FuelMapRows;
-        const int column = s.b % FuelMapColumns;
         const QString before = cellText(page->GrdInj, row + 1, column + 1);
         const int owner = pageOwner();
         const int byte = fuelMapIndex(row, column);
@@ -813,9 +842,11 @@ private:
         QTest::mouseClick(page->LstFile->viewport(), Qt::LeftButton, {},
                           page->LstFile->visualItemRect(page->LstFile->item(0)).center());
         const int owner = pageOwner();
-        if (!offlineOnly && owner >= 0)
+        if (!offlineOnly && owner >= 0) {
             for (int region : allRegions())
                 records_[owner].open(region);
+            records_[owner].owe(17);
+        }
         QTest::mouseClick(page->CmdOk, Qt::LeftButton);
     }
 
@@ -871,7 +902,9 @@ private:
             tick();
         if (hung_)
             return fail(SimCheck::NoHang, step,
-                        QStringLiteral("a tick sent %1 requests and did not end").arg(MostFramesInATick));
+                        QStringLiteral("a tick ran past %1 requests or %2 s and its faults had to give way")
+                            .arg(MostFramesInATick)
+                            .arg(MostSecondsInATick));
         if (!idle())
             return fail(SimCheck::NoHang, step,
                         QStringLiteral("not idle after %1 ticks (state %2, request %3)")
@@ -1008,6 +1041,7 @@ private:
     };
 
     Edition edition_;
+    QList<SimStep> steps_;
     std::unique_ptr<FakeClock> clock_;
     std::unique_ptr<RealTimersHeld> timersHeld_;
     std::unique_ptr<RecordingPrompts> prompts_;
@@ -1023,6 +1057,7 @@ private:
     int cuts_ = 0;
     bool unplugged_ = false;
     int framesInTick_ = 0;
+    double tickStartUs_ = 0.0;
     bool hung_ = false;
     int behind_ = 0;
     std::unique_ptr<SimEcu> cableInAir_;

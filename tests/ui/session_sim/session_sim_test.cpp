@@ -67,3 +67,36 @@ TEST(SessionSim, EverySeedHoldsEveryCheckAfterEveryStep)
     std::printf("session simulation: %d sequences, %d steps in %.1f s, %.1f steps per second\n", count, steps,
                 seconds, steps / seconds);
 }
+
+namespace {
+
+struct Regression {
+    const char* name;
+    QList<SimStep> steps;
+};
+
+// Sequences the simulation once failed with, shrunk.
+const Regression regressions[] {
+    // A log record owed to ECU A, posted by the page change as the cable
+    // moves to ECU B, ran on B after the search.
+    {"ALogRecordPostedForOneEcuReachesNoOtherFoundBySearch",
+     {{SimStepKind::SimplifiedStep, 1, 0, 1, 0}, {SimStepKind::Swap, 1, 0, 0, 0}, {SimStepKind::Search, 0, 0, 0, 0}}},
+    // A value typed on the map while the program searched: the page took it,
+    // no ECU got it, and nothing said so.
+    {"AValueTypedDuringASearchIsNotTakenSilently",
+     {{SimStepKind::Swap, 2, 0, 0, 0}, {SimStepKind::MapCellValue, 1, 7, 8, 1}}},
+    // A setting picked while the program searched went into the ECU found.
+    {"ASettingPickedDuringASearchReachesNoEcuLater",
+     {{SimStepKind::LostAnswer, 5, 0, 0, 0}, {SimStepKind::SettingWrite, 2, 0, 0, 60}}},
+};
+
+void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
+
+class SessionSimRegression : public ::testing::TestWithParam<Regression> {};
+
+} // namespace
+
+TEST_P(SessionSimRegression, HoldsEveryCheck) { expectHeld(GetParam().steps); }
+
+INSTANTIATE_TEST_SUITE_P(Shrunk, SessionSimRegression, ::testing::ValuesIn(regressions),
+                         [](const ::testing::TestParamInfo<Regression>& info) { return std::string(info.param.name); });
