@@ -10,7 +10,9 @@
 #include "ui/controls/design_fonts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +20,25 @@ namespace {
 
 // Few enough that a run of the short fuzz budget still sees many inputs.
 constexpr int MostSteps = 30;
+
+// The run's figures, printed as the fuzzer ends.
+struct Figures {
+    QElapsedTimer clock;
+    long sequences = 0;
+    long steps = 0;
+    Figures() { clock.start(); }
+    ~Figures()
+    {
+        const double seconds = std::max<qint64>(clock.elapsed(), 1) / 1000.0;
+        std::fprintf(stderr, "session simulation: %ld sequences, %ld steps in %.0f s, %.1f steps per second\n",
+                     sequences, steps, seconds, steps / seconds);
+    }
+};
+Figures& figures()
+{
+    static Figures kept;
+    return kept;
+}
 
 } // namespace
 
@@ -38,6 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // One run before the inputs: what the fonts and styles keep for the
     // process's life is not taken for an input's leak.
     SessionSim().run({{SimStepKind::Ticks, 1}});
+    figures();
     return 0;
 }
 
@@ -48,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (steps.isEmpty())
         return 0;
     const SimOutcome outcome = SessionSim().run(steps);
+    ++figures().sequences;
+    figures().steps += outcome.stepsRun;
     if (!outcome.failed())
         return 0;
     const QList<SimStep> shrunk = shrinkFailingSteps<SimStep>(

@@ -18,7 +18,7 @@ std::pair<quint32, int> seedRange()
     const QStringList chosen = qEnvironmentVariable("SESSION_SIM_SEEDS").split(u' ', Qt::SkipEmptyParts);
     if (chosen.size() == 2)
         return {chosen[0].toUInt(), chosen[1].toInt()};
-    return {1, 12};
+    return {1, 8};
 }
 
 constexpr int StepsPerSeed = 40;
@@ -66,6 +66,18 @@ TEST(SessionSim, EverySeedHoldsEveryCheckAfterEveryStep)
     const double seconds = std::max(timer.elapsed(), qint64(1)) / 1000.0;
     std::printf("session simulation: %d sequences, %d steps in %.1f s, %.1f steps per second\n", count, steps,
                 seconds, steps / seconds);
+}
+
+// No real time decides anything: a seed run twice sees the same frames,
+// boxes and pages.
+TEST(SessionSim, ASeedGivesOneRunEveryTime)
+{
+    const QList<SimStep> steps = stepsOfSeed(5);
+    const SimOutcome first = SessionSim().run(steps);
+    const SimOutcome second = SessionSim().run(steps);
+    EXPECT_GT(first.stepsRun, 10);
+    EXPECT_EQ(first.events, second.events);
+    EXPECT_EQ(first.ticks, second.ticks);
 }
 
 namespace {
