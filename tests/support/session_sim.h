@@ -1,0 +1,1075 @@
+#pragma once
+
+// The installer's whole session, simulated: the real main window on the
+// in-process simulated ECUs (sim_ecu_window.h), driven by a list of steps
+// (session_sim_steps.h) with keys and clicks on its real widgets, the
+// session tick run here, and after every step the checks of what each ECU,
+// the boxes, the pages and the marks must be.
+//
+//   SessionSim sim;
+//   const SimOutcome outcome = sim.run(chooseSimSteps(seedBytes(7, 400)));
+//   if (outcome.failed()) ... outcome.describe()
+//
+// Needs torvin_ui, linkserver_core and Qt Test.
+
+#include "support/ecu_read_back.h"
+#include "support/held_key.h"
+#include "support/real_box_closed_by_key.h"
+#include "support/real_failures.h"
+#include "support/session_sim_record.h"
+#include "support/session_sim_steps.h"
+#include "support/sim_ecu_window.h"
+
+#include "editions/edition.h"
+#include "forms/page_ids.h"
+#include "link/ecu_frame.h"
+#include "link/ecu_identity.h"
+#include "link/fuel_map.h"
+#include "link/session_data.h"
+#include "pages/compensation/compensation_tables.h"
+#include "program/program_state.h"
+#include "sim_frames.h"
+// The link server's header, not this folder's stand_in.h.
+#include <stand_in.h>
+#include "ui/changeover/frm_vepcommutazione.h"
+#include "ui/compensation/frm_compensa.h"
+#include "ui/compensation/frm_veplambda.h"
+#include "ui/config/frm_veploadsave.h"
+#include "ui/controls/lv_button.h"
+#include "ui/dashboard/frm_commutatore.h"
+#include "ui/diagnosis/frm_vepdiagnosi.h"
+#include "ui/diagnosis/frm_wizard.h"
+#include "ui/map/frm_matrix.h"
+#include "ui/map/frm_retta.h"
+#include "ui/map/frm_vepcarburazione.h"
+#include "ui/settings/frm_misc.h"
+#include "ui/shell/frm_vepportsearch.h"
+#include "ui/startup/frm_enter_value.h"
+#include "ui/startup/frm_update.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QDebug>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The five checks, by number.
+namespace SimCheck {
+inline constexpr int EcuHoldsItsRecord = 1;
+inline constexpr int FailedWriteIsSaid = 2;
+inline constexpr int PageShowsTheEcu = 3;
+inline constexpr int NoMarkLeftUp = 4;
+inline constexpr int NoHang = 5;
+}
+
+struct SimOutcome {
+    int failedCheck = 0;   // 0: every step held every check
+    int failedStep = -1;   // the step after which it failed
+    QString what;
+    QStringList events;    // what the run saw, step by step
+    int stepsRun = 0;
+    int ticks = 0;
+
+    bool failed() const { return failedCheck != 0; }
+    QString describe(const QList<SimStep>& steps) const
+    {
+        QString text = QStringLiteral("check %1 failed after step %2: %3\nsteps: %4\nrun:\n  %5")
+                           .arg(failedCheck)
+                           .arg(failedStep + 1)
+                           .arg(what, describeSimSteps(steps.mid(0, failedStep + 1)), events.join(u"\n  "));
+        return text;
+    }
+};
+
+// The program's own timers hold still: their events never come, so that
+// real time never decides what a run does; the simulation runs the one it
+// needs (the busy banner's) with its ticks.
+class RealTimersHeld final : public QObject {
+public:
+    RealTimersHeld() { QApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::Timer && qobject_cast<QTimer*>(watched) != nullptr;
+    }
+};
+
+class SessionSim {
+public:
+    explicit SessionSim(const Edition& edition = makeFirstEdition()) : edition_(edition) {}
+    SessionSim(SessionSim&&) = default;
+    SessionSim& operator=(SessionSim&&) = default;
+
+    // Every how many ticks at most the sequence must go idle after a step.
+    static constexpr int IdleTicks = 300;
+    // More link requests than this in one tick: it does not end.
+    static constexpr int MostFramesInATick = 3000;
+    // ... or more than this many seconds of the test clock.
+    static constexpr double MostSecondsInATick = 300.0;
+
+    SimOutcome run(const QList<SimStep>& steps)
+    {
+        *this = SessionSim(edition_);
+        steps_ = steps;
+        clock_ = std::make_unique<FakeClock>();
+        timersHeld_ = std::make_unique<RealTimersHeld>();
+        prompts_ = std::make_unique<RecordingPrompts>();
+        world_ = std::make_unique<SimEcuWindow>(*clock_);
+        if (!world_->start(edition_, *prompts_)) {
+            outcome_.failedCheck = SimCheck::NoHang;
+            outcome_.what = QStringLiteral("the program did not start");
+            return finish();
+        }
+        state_ = &world_->state();
+        world_->port().tamper = [this](const QByteArray& request, const QByteArray& reply) {
+            return tampered(request, reply);
+        };
+        link_ = &recordLinkRequests(*state_);
+        link_->fault = [this](const LinkRequest& request) { return sent(request); };
+        cableInAir_ = makeSimulatedEcu(world_->standIn.dictionary(), world_->standIn.preset(), {}, nullptr);
+        if (cableInAir_)
+            cableInAir_->faults().silentAfterFrames = 0;
+        behind_ = 0;
+        // The first connection, as the program starts.
+        if (!settle(-1))
+            return finish();
+        if (state_->session.SessionState != SessionStates::Online) {
+            fail(SimCheck::NoHang, -1, QStringLiteral("the program found no ECU at its start"));
+            return finish();
+        }
+        for (int i = 0; i < SimEcuCount; ++i)
+            records_[i].take(ecu(i), ecuOwnBlocks(), ecuOwnFields());
+        startInterval();
+        for (int i = 0; i < steps.size(); ++i) {
+            note(describeSimStep(steps[i]));
+            perform(steps[i]);
+            outcome_.stepsRun = i + 1;
+            // A fault waits for the frames it is armed for: the next action's.
+            const bool last = i + 1 == steps.size();
+            if (isSimFault(steps[i].kind) && !last)
+                continue;
+            if (!settle(i))
+                return finish();
+            if (ended()) {
+                // A link time-out ends the program: what the ECUs hold is all there is to check.
+                note(QStringLiteral("the program ended"));
+                checkRecords(i);
+                return finish();
+            }
+            if (!checkAll(i, steps[i]))
+                return finish();
+            startInterval();
+        }
+        return finish();
+    }
+
+private:
+    // Blocks the ECU changes itself: live values, faults, what it learns.
+    static QSet<int> ecuOwnBlocks() { return {1, 4, 10, 12, 18, 20, 21}; }
+    // And the fields of the other blocks it changes: block 2's fuel in use,
+    // status and counters, block 3's injector states, block 15's procedure
+    // result, block 19's slots shared with block 12.
+    static QMap<int, QList<int>> ecuOwnFields()
+    {
+        return {{2, {1, 2, 3, 4, 7, 9, 10, 11}}, {3, {9, 10, 11, 12, 13, 14, 15, 16}}, {15, {77}},
+                {19, {0, 1, 2, 3, 4, 5, 6, 7}}};
+    }
+
+    SimOutcome finish()
+    {
+        heldBox_.reset();
+        // The close is no part of the run: the program's own timers may run it.
+        timersHeld_.reset();
+        if (world_ && world_->window && !ended()) {
+            world_->window->close();
+            world_->tickUntil([&] { return ended(); }, 400);
+            // A guided test that does not let go holds the close: the window goes without it.
+            if (!ended())
+                world_->window.reset();
+        }
+        world_.reset();
+        state_ = nullptr;
+        link_ = nullptr;
+        return outcome_;
+    }
+
+    SimEcu& ecu(int i) { return world_->ecu(static_cast<SimEcuWindow::Ecu>(i)); }
+    // The ECU at the end of the cable (once it is plugged in).
+    int behind() const { return behind_; }
+    RecordingPrompts& prompts() { return *prompts_; }
+
+    void noteNewBoxes()
+    {
+        for (; notedBoxes_ < prompts().shown.size(); ++notedBoxes_)
+            note(QStringLiteral("  box: ") + prompts().shown[notedBoxes_].text.simplified());
+    }
+
+    void note(const QString& text)
+    {
+        outcome_.events << text;
+        if (qEnvironmentVariableIsSet("SESSION_SIM_TRACE"))
+            qInfo().noquote() << "sim:" << text << "(tick" << outcome_.ticks << ")";
+    }
+
+    bool fail(int check, int step, const QString& what)
+    {
+        outcome_.failedCheck = check;
+        outcome_.failedStep = step;
+        outcome_.what = what;
+        return false;
+    }
+
+    // ---- the link's faults, armed for frames to come
+
+    struct Armed {
+        SimStepKind kind;
+        int atFrame;
+        int extra;
+    };
+
+    // Every request the program sends its link: the frames are counted here,
+    // answered or not.
+    RecordingLinkChannel::Fault sent(const LinkRequest& request)
+    {
+        if (std::exchange(linkTimeOut_, false)) {
+            ++cuts_;
+            return RecordingLinkChannel::Fault::Unanswered;
+        }
+        // The cable is in the other ECU by the time the program searches.
+        if (unplugged_ && state_->session.SessionState == SessionStates::Connecting) {
+            unplugged_ = false;
+            world_->swapTo(static_cast<SimEcuWindow::Ecu>(behind_));
+            note(QStringLiteral("  the cable is in ECU %1 (frame %2)").arg(simEcuName(behind_)).arg(frames_));
+        }
+        const int frame = frames_++;
+        postFrameActionAt(frame);
+        // A tick that never ends: the faults give way so that it can; if it
+        // still does not, nothing can end it but the process.
+        const bool tooLong = clock_->microseconds() - tickStartUs_ > MostSecondsInATick * 1e6;
+        if ((++framesInTick_ > MostFramesInATick || tooLong) && !hung_) {
+            hung_ = true;
+            armed_.clear();
+            if (std::exchange(unplugged_, false))
+                world_->swapTo(static_cast<SimEcuWindow::Ecu>(behind_));
+        }
+        if (framesInTick_ > 2 * MostFramesInATick
+            || clock_->microseconds() - tickStartUs_ > 2 * MostSecondsInATick * 1e6) {
+            fail(SimCheck::NoHang, int(steps_.size()) - 1,
+                 QStringLiteral("a tick sent %1 requests in %2 s of its clock and does not end")
+                     .arg(framesInTick_)
+                     .arg((clock_->microseconds() - tickStartUs_) / 1e6));
+            std::fprintf(stderr, "%s\n", qPrintable(outcome_.describe(steps_)));
+            std::abort();
+        }
+        if (request.command != LINK_SEND_FRAME)
+            return RecordingLinkChannel::Fault::None;
+        if (unplugged_)
+            ++cuts_;
+        else if (request.text.size() > 3 && isWriteCommand(static_cast<quint8>(request.text[3])))
+            note(QStringLiteral("  ECU %1 gets write 0x%2 (frame %3)")
+                     .arg(simEcuName(behind()))
+                     .arg(static_cast<quint8>(request.text[3]), 2, 16, QChar(u'0'))
+                     .arg(frame));
+        return RecordingLinkChannel::Fault::None;
+    }
+
+    std::optional<QByteArray> tampered(const QByteArray& request, const QByteArray& reply)
+    {
+        const int frame = frames_ - 1;
+        for (qsizetype i = 0; i < armed_.size(); ++i) {
+            const Armed a = armed_[i];
+            if (frame < a.atFrame)
+                continue;
+            switch (a.kind) {
+            case SimStepKind::LostAnswer:
+                armed_.removeAt(i);
+                ++cuts_;
+                return std::nullopt;
+            case SimStepKind::Refusal:
+                armed_.removeAt(i);
+                ++cuts_;
+                return request.size() > 3 ? simRefusal(static_cast<quint8>(request[3])) : QByteArray();
+            case SimStepKind::CutAnswer:
+                armed_.removeAt(i);
+                ++cuts_;
+                return reply.left(std::min<qsizetype>(a.extra + 1, reply.size() - 1));
+            case SimStepKind::Silence:
+                if (frame >= a.atFrame + a.extra) {
+                    armed_.removeAt(i);
+                    continue;
+                }
+                ++cuts_;
+                return std::nullopt;
+            default: break;
+            }
+        }
+        return reply;
+    }
+
+    static bool isWriteCommand(quint8 command)
+    {
+        static const QSet<quint8> writes {CMD_WRITE_BLK2, CMD_WRITE_BLK3, CMD_WRITE_MAP, CMD_WRITE_BLK5,
+                                          CMD_WRITE_MAP_DESC, CMD_WRITE_COM_RID, CMD_WRITE_COM_GAS,
+                                          CMD_WRITE_COM_PRESS, CMD_WRITE_RIT_COM, CMD_WRITE_EMULA,
+                                          CMD_WRITE_RPM_AXIS, CMD_WRITE_TINJ_AXIS, CMD_WRITE_BLK17,
+                                          CMD_WRITE_COM_SMAG, CMD_WRITE_BLK14, CMD_WRITE_BLK15,
+                                          CMD_WRITE_COM_MULTIAIR, CMD_WRITE_BLK19, CMD_WRITE_BLK20};
+        return writes.contains(command);
+    }
+
+    // ---- the steps
+
+    void perform(const SimStep& s)
+    {
+        if (isSimFault(s.kind)) {
+            fault(s);
+            return;
+        }
+        if (s.kind == SimStepKind::Ticks) {
+            for (int i = 0; i < s.a; ++i)
+                tick();
+            return;
+        }
+        const auto action = [this, s] { act(s); };
+        if (s.atFrame > 0) {
+            // Into the events the next tick pumps after a frame (a search's, a
+            // download's), or else right after it.
+            atFrame(frames_ + s.atFrame, action);
+            for (int i = 0; i < IdleTicks && frameAction_; ++i)
+                tick();
+            QApplication::processEvents();
+            flushFrameAction();
+        } else {
+            action();
+        }
+        noteNewBoxes();
+        heldBox_.reset();
+        heldRepeats_ = 0;
+    }
+
+    // Posts the action as the ECU's reply to the frame `frame` arrives: it
+    // comes at the program's next pump of events (in a search, a download,
+    // its closing banner).
+    void atFrame(int frame, std::function<void()> action)
+    {
+        frameAction_ = std::move(action);
+        frameActionAt_ = frame;
+    }
+    void postFrameActionAt(int frame)
+    {
+        if (!frameAction_ || frame < frameActionAt_)
+            return;
+        QTimer::singleShot(0, QApplication::instance(), [this, action = std::exchange(frameAction_, {})] {
+            note(QStringLiteral("  (at frame %1, in state %2)").arg(frames_).arg(state_->session.SessionState));
+            action();
+        });
+    }
+    // The tick ended before the frame came: the action comes now.
+    void flushFrameAction()
+    {
+        if (frameAction_) {
+            note(QStringLiteral("  (after the tick, at frame %1)").arg(frames_));
+            std::exchange(frameAction_, {})();
+        }
+    }
+
+    // What the checks count runs from one idle to the next.
+    void startInterval()
+    {
+        boxesAtStep_ = prompts().shown.size();
+        cuts_ = 0;
+        cellChoices_.clear();
+    }
+
+    void fault(const SimStep& s)
+    {
+        switch (s.kind) {
+        case SimStepKind::LostAnswer:
+        case SimStepKind::Refusal:
+        case SimStepKind::CutAnswer:
+        case SimStepKind::Silence: armed_.append({s.kind, frames_ + s.a, s.b}); break;
+        case SimStepKind::Swap:
+            if (s.a != behind() && cableInAir_) {
+                // The cable is moved: nothing gets the frames until the program searches.
+                world_->port().plugInto(*cableInAir_);
+                behind_ = s.a;
+                unplugged_ = true;
+            }
+            break;
+        case SimStepKind::LinkTimeout: linkTimeOut_ = true; break;
+        case SimStepKind::FileUnwritable: fileFault_ = s.a; break;
+        case SimStepKind::BoxInKey: boxInKey_ = true; break;
+        case SimStepKind::HeldKey: heldRepeats_ = s.a; break;
+        default: break;
+        }
+    }
+
+    void tick()
+    {
+        framesInTick_ = 0;
+        tickStartUs_ = clock_->microseconds();
+        world_->tick();
+        if (auto* banner = dynamic_cast<FrmUpdate*>(state_->forms.FrmUpdate); banner && banner->isBlinking())
+            banner->Timer1_Timer();
+        ++outcome_.ticks;
+        noteNewBoxes();
+    }
+
+    MDIFrm& window() { return *world_->window; }
+    template <typename Form> Form* formOf(ShellForm form) { return dynamic_cast<Form*>(window().form(form)); }
+
+    void openPage(qint32 page)
+    {
+        if (state_->shell.CurrentPage != page)
+            window().SelezioneScheda(page);
+    }
+
+    // Whose values the page shows as the installer acts: offline the
+    // images'; on the full map, the ECU behind the link if its grid shows
+    // that ECU's recorded map, else nobody's; on the other pages, online and
+    // settled, the ECU behind the link, and in a search or a download
+    // nobody's.
+    static constexpr int Images = -1;
+    static constexpr int Nobody = -2;
+    int pageOwner()
+    {
+        const SessionData& session = state_->session;
+        if (session.SessionState == SessionStates::Offline)
+            return Images;
+        // The full map shows the ECU behind the link once its grid holds that
+        // ECU's map, in the download's last moments too.
+        FrmMatrix* page = matrix();
+        if (page && state_->shell.CurrentPage == Pages::FullMap && !unplugged_)
+            return gridShows(page->GrdInj, records_[behind()]) ? behind() : Nobody;
+        if (session.SessionState != SessionStates::Online || session.ConnectRequested != 0)
+            return Nobody;
+        return behind();
+    }
+
+    static bool gridShows(QTableWidget* grid, const SimEcuRecord& record)
+    {
+        for (int r = 0; r < FuelMapRows; ++r)
+            for (int c = 0; c < FuelMapColumns; ++c) {
+                const int byte = fuelMapIndex(r, c);
+                if (record.isOpenByte(SimRegion::Map, byte))
+                    continue;
+                if (cellText(grid, r + 1, c + 1) != QString::number(record.expectedByte(SimRegion::Map, byte)))
+                    return false;
+            }
+        return true;
+    }
+
+    // An installer's choice over a region of the ECU whose values the page shows.
+    void choose(int owner, int region, int byteIndex = -1)
+    {
+        if (owner < 0)
+            return;
+        if (byteIndex >= 0)
+            records_[owner].openByte(region, byteIndex);
+        else
+            records_[owner].open(region);
+        // What is written is recorded in that ECU's installer log.
+        records_[owner].owe(17);
+    }
+
+    // The cell the page took: at idle, the ECU it was for must hold a new
+    // value or a box must have said why not.
+    void pageTookCell(int owner, int byte)
+    {
+        const int ecuIndex = owner >= 0 ? owner : behind();
+        if (owner == Images)
+            return;
+        cellChoices_.append({owner, ecuIndex, byte, static_cast<quint8>(ecu(ecuIndex).fuelMap()[byte])});
+    }
+
+    void act(const SimStep& s)
+    {
+        if (boxInKey_) {
+            heldBox_ = std::make_unique<RealBoxClosedByKey>(prompts(), Qt::Key_Return);
+            boxInKey_ = false;
+        }
+        switch (s.kind) {
+        case SimStepKind::MapCellStep: mapCellStep(s); break;
+        case SimStepKind::MapCellValue: mapCellValue(s); break;
+        case SimStepKind::SimplifiedStep: simplifiedStep(s); break;
+        case SimStepKind::LineStep: lineStep(s); break;
+        case SimStepKind::CompensationEdit: compensationEdit(s); break;
+        case SimStepKind::LambdaEdit: lambdaEdit(s); break;
+        case SimStepKind::ChangeoverEdit: changeoverEdit(s); break;
+        case SimStepKind::SettingWrite: settingWrite(s); break;
+        case SimStepKind::FuelSwitch: fuelSwitch(); break;
+        case SimStepKind::GuidedTest: guidedTest(s); break;
+        case SimStepKind::PageChange: pageChange(s); break;
+        case SimStepKind::ConfigSave: configSave(); break;
+        case SimStepKind::ConfigLoad:
+        case SimStepKind::ConfigLoadOffline: configLoad(s.kind == SimStepKind::ConfigLoadOffline); break;
+        case SimStepKind::Stop: stop(); break;
+        case SimStepKind::Search: search(); break;
+        default: break;
+        }
+    }
+
+    FrmMatrix* matrix() { return dynamic_cast<FrmMatrix*>(state_->forms.FrmMatrix); }
+
+    static void clickCell(QTableWidget* grid, int row, int column)
+    {
+        const QModelIndex cell = grid->model()->index(row, column);
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+    }
+
+    static QString cellText(QTableWidget* grid, int row, int column)
+    {
+        return grid->model()->index(row, column).data().toString();
+    }
+
+    // The full map page opened for a step on its cell a, b: null when it is not shown.
+    FrmMatrix* fullMapFor(const SimStep& s, int& row, int& column)
+    {
+        openPage(Pages::FullMap);
+        FrmMatrix* page = matrix();
+        row = s.a % FuelMapRows;
+        column = s.b % FuelMapColumns;
+        return page && page->GrdInj->isVisible() ? page : nullptr;
+    }
+
+    void mapCellStep(const SimStep& s)
+    {
+        int row = 0;
+        int column = 0;
+        FrmMatrix* page = fullMapFor(s, row, column);
+        if (!page)
+            return;
+        clickCell(page->GrdInj, row + 1, column + 1);
+        const QString before = cellText(page->GrdInj, row + 1, column + 1);
+        LvButton* key = s.c == 0 ? page->CmdUp : page->CmdDw;
+        if (!key->isVisible() || !key->isEnabled())
+            return;
+        const int owner = pageOwner();
+        const int byte = fuelMapIndex(row, column);
+        choose(owner, SimRegion::Map, byte);
+        // The one cell may reach the ECU behind the link even as it changes.
+        records_[behind()].openByte(SimRegion::Map, byte);
+        QTest::mouseClick(key, Qt::LeftButton);
+        noteCell(owner, before, cellText(page->GrdInj, row + 1, column + 1));
+        if (cellText(page->GrdInj, row + 1, column + 1) != before)
+            pageTookCell(owner, byte);
+    }
+
+    void noteCell(int owner, const QString& before, const QString& after)
+    {
+        const QString whose = owner >= 0 ? QStringLiteral("ECU %1's").arg(simEcuName(owner))
+                              : owner == Images ? QStringLiteral("the images'")
+                                                : QStringLiteral("nobody's");
+        note(QStringLiteral("  the page's cell (%1) %2 -> %3").arg(whose, before, after));
+    }
+
+    // Enter on the grid's cell, the value typed in the dialog and Enter,
+    // held as the step says; true when the dialog came up.
+    bool enterValue(QTableWidget* grid, int row, int column, const QString& value)
+    {
+        if (!grid->isVisible() || !grid->isEnabled())
+            return false;
+        grid->setFocus();
+        grid->setCurrentCell(row, column);
+        int showings = 0;
+        ValueTyper typer(value, showings);
+        QTest::keyClick(grid, Qt::Key_Return);
+        note(showings > 0 ? QStringLiteral("  the value dialog came up") : QStringLiteral("  no value dialog"));
+        if (heldRepeats_ > 0) {
+            repeatEnter(*grid, heldRepeats_);
+            QTest::keyRelease(grid, Qt::Key_Return);
+        }
+        return showings > 0;
+    }
+
+    // Each time the value dialog comes up: the first time the value is typed
+    // and confirmed, any later time it is left with Esc.
+    class ValueTyper final : public QObject {
+    public:
+        ValueTyper(QString value, int& showings) : value_(std::move(value)), showings_(showings)
+        {
+            QApplication::instance()->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* dialog = qobject_cast<FrmEnterValue*>(watched);
+            if (dialog && event->type() == QEvent::Show) {
+                const bool first = ++showings_ == 1;
+                const QString value = value_;
+                QTimer::singleShot(0, dialog, [dialog, first, value] {
+                    if (first) {
+                        QTest::keyClicks(dialog->TxtValue(), value);
+                        QTest::keyClick(dialog->TxtValue(), Qt::Key_Return);
+                        // A value the dialog refuses (its box says why): he gives up.
+                        if (!dialog->CloseMe)
+                            QTest::keyClick(dialog->TxtValue(), Qt::Key_Escape);
+                    } else {
+                        QTest::keyClick(dialog->TxtValue(), Qt::Key_Escape);
+                    }
+                });
+            }
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        QString value_;
+        int& showings_;
+    };
+
+    void mapCellValue(const SimStep& s)
+    {
+        int row = 0;
+        int column = 0;
+        FrmMatrix* page = fullMapFor(s, row, column);
+        if (!page)
+            return;
+        const QString before = cellText(page->GrdInj, row + 1, column + 1);
+        const int owner = pageOwner();
+        const int byte = fuelMapIndex(row, column);
+        choose(owner, SimRegion::Map, byte);
+        records_[behind()].openByte(SimRegion::Map, byte);
+        if (!enterValue(page->GrdInj, row + 1, column + 1, QString::number(s.c)))
+            return;
+        noteCell(owner, before, cellText(page->GrdInj, row + 1, column + 1));
+        if (cellText(page->GrdInj, row + 1, column + 1) != before)
+            pageTookCell(owner, byte);
+    }
+
+    void simplifiedStep(const SimStep& s)
+    {
+        openPage(Pages::SimplifiedMap);
+        auto* page = dynamic_cast<FRM_VEPCarburazione*>(state_->forms.FRM_VEPCarburazione);
+        if (!page || !page->GrdSmall->isVisible())
+            return;
+        clickCell(page->GrdSmall, 1 + s.a % std::max(1, page->GrdSmall->rowCount() - 1),
+                  1 + s.a % std::max(1, page->GrdSmall->columnCount() - 1));
+        LvButton* key = s.c == 0 ? page->CmdUp : page->CmdDw;
+        if (!key->isVisible() || !key->isEnabled())
+            return;
+        choose(pageOwner(), SimRegion::Map);
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+
+    // A point of the correction line moved up or down (the ECU must be in
+    // line mode for the page to take it).
+    void lineStep(const SimStep& s)
+    {
+        openPage(Pages::CorrectionLine);
+        auto* page = dynamic_cast<FrmRetta*>(state_->forms.FrmRetta);
+        if (!page || !page->isVisible() || !page->pointTable->isVisible())
+            return;
+        clickCell(page->pointTable, 1 + s.a % std::max(1, page->pointTable->rowCount() - 1), 1);
+        LvButton* key = s.c == 0 ? page->CmdUp : page->CmdDown;
+        if (!key->isVisible() || !key->isEnabled())
+            return;
+        choose(pageOwner(), SimRegion::Map);
+        note(QStringLiteral("  line point moved"));
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+
+    void compensationEdit(const SimStep& s)
+    {
+        openPage(Pages::FullMap);
+        FrmMatrix* map = matrix();
+        if (!map || !map->CmdTableComp->isVisible() || !map->CmdTableComp->isEnabled())
+            return;
+        QTest::mouseClick(map->CmdTableComp, Qt::LeftButton);
+        auto* page = dynamic_cast<FrmCompensa*>(state_->forms.FrmCompensa);
+        const CompTable which[] {CompTable::GasTemperature, CompTable::ReducerTemperature, CompTable::Pressure};
+        const int blocks[] {8, 7, 9};
+        if (!page)
+            return;
+        QTableWidget* grid = page->table(which[s.a % 3]);
+        if (!grid || !grid->isVisible())
+            return;
+        choose(pageOwner(), blocks[s.a % 3]);
+        enterValue(grid, 1, 1 + s.b % std::max(1, grid->columnCount() - 1), QString::number(5 + 5 * s.b));
+    }
+
+    void lambdaEdit(const SimStep& s)
+    {
+        openPage(Pages::Lambda);
+        auto* page = dynamic_cast<FRM_VEPLambda*>(state_->forms.FRM_VEPLambda);
+        if (!page || !page->GrdEmul->isVisible())
+            return;
+        const int owner = pageOwner();
+        choose(owner, 11);
+        if (!page->GrdEmul->isEnabled() && page->CmbAbilEmula->isEnabled()) {
+            // The emulation switched on first, a write of its own.
+            page->CmbAbilEmula->setFocus();
+            QTest::keyClick(page->CmbAbilEmula, Qt::Key_Down);
+            note(QStringLiteral("  emulation switched on; the cell waits for the next time"));
+            return;
+        }
+        if (!page->GrdEmul->isEnabled())
+            return;
+        enterValue(page->GrdEmul, 1 + s.a % std::max(1, page->GrdEmul->rowCount() - 1),
+                   1 + s.b % std::max(1, page->GrdEmul->columnCount() - 1), QString::number(s.c));
+    }
+
+    void changeoverEdit(const SimStep& s)
+    {
+        openPage(Pages::Changeover);
+        auto* page = dynamic_cast<FRM_VEPCommutazione*>(state_->forms.FRM_VEPCommutazione);
+        if (!page || !page->CmdSwtchRitardo->isVisible() || !page->CmdSwtchRitardo->isEnabled())
+            return;
+        QTest::mouseClick(page->CmdSwtchRitardo, Qt::LeftButton);
+        if (!page->GrdTemp->isVisible())
+            return;
+        const int owner = pageOwner();
+        choose(owner, 6);
+        choose(owner, 3);
+        enterValue(page->GrdTemp, 1, 1 + s.a % std::max(1, page->GrdTemp->columnCount() - 1),
+                   QString::number(5 + s.a));
+    }
+
+    void settingWrite(const SimStep& s)
+    {
+        openPage(Pages::Changeover);
+        auto* page = dynamic_cast<FRM_VEPCommutazione*>(state_->forms.FRM_VEPCommutazione);
+        if (!page)
+            return;
+        QComboBox* combo = page->combo(s.a % 2 == 0 ? ChangeoverCombo::SwtchRpm : ChangeoverCombo::SwtchTemp);
+        if (!combo || !combo->isVisible() || !combo->isEnabled())
+            return;
+        const int owner = pageOwner();
+        choose(owner, 3);
+        choose(owner, 9);
+        choose(owner, 6);
+        combo->setFocus();
+        const QString before = combo->currentText();
+        QTest::keyClick(combo, s.a < 2 ? Qt::Key_Up : Qt::Key_Down);
+        note(QStringLiteral("  the setting %1 -> %2").arg(before, combo->currentText()));
+    }
+
+    void fuelSwitch()
+    {
+        auto* panel = formOf<FrmCommutatore>(ShellForm::FrmCommutatore);
+        if (!panel || !panel->isVisible())
+            return;
+        const int owner = pageOwner();
+        choose(owner, 2);
+        choose(owner, 3);
+        if (owner >= 0)
+            records_[owner].owe(2); // the change flag it may be owed
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->pictureRect().center());
+    }
+
+    // Test 6 (its set-up goes into block 15) started from the diagnosis page,
+    // or the open test left with Exit.
+    void guidedTest(const SimStep& s)
+    {
+        auto* wizard = dynamic_cast<FrmWizard*>(state_->forms.FrmWizard);
+        if (s.a == 1) {
+            if (wizard && wizard->isVisible() && wizard->CMD_Ex->isVisible() && wizard->CMD_Ex->isEnabled()) {
+                note(QStringLiteral("  Exit"));
+                QTest::mouseClick(wizard->CMD_Ex, Qt::LeftButton);
+            }
+            return;
+        }
+        if (wizard && wizard->isVisible())
+            return;
+        openPage(Pages::Diagnosis);
+        auto* page = formOf<FRM_VEPDiagnosi>(ShellForm::FRM_VEPDiagnosi);
+        LvButton* start = page ? page->cmd_diagexec[5] : nullptr;
+        if (!start || !start->isVisible() || !start->isEnabled())
+            return;
+        const int owner = pageOwner();
+        choose(owner, 15);
+        if (owner >= 0)
+            records_[owner].owe(15); // the restore it may be owed
+        note(QStringLiteral("  test 6 started"));
+        QTest::mouseClick(start, Qt::LeftButton);
+    }
+
+    void pageChange(const SimStep& s)
+    {
+        const qint32 pages[] {Pages::FullMap, Pages::SimplifiedMap, Pages::Lambda, Pages::Changeover,
+                              Pages::Settings, Pages::StartMenu, Pages::LoadSave, Pages::Sensors};
+        openPage(pages[s.a % 8]);
+    }
+
+    FRM_VEPLoadSave* loadSave() { return formOf<FRM_VEPLoadSave>(ShellForm::FRM_VEPLoadSave); }
+
+    void configSave()
+    {
+        openPage(Pages::LoadSave);
+        FRM_VEPLoadSave* page = loadSave();
+        if (!page || !page->CmdSave->isVisible())
+            return;
+        QTest::mouseClick(page->CmdSave, Qt::LeftButton);
+        QWidget* maker = page->CmbCostruttori->lineEdit() ? static_cast<QWidget*>(page->CmbCostruttori->lineEdit())
+                                                           : page->CmbCostruttori;
+        maker->setFocus();
+        QTest::keyClicks(maker, QStringLiteral("SIM"));
+        page->TxtModello->setFocus();
+        QTest::keyClicks(page->TxtModello, QStringLiteral("Run%1").arg(++saves_));
+        std::unique_ptr<FileSizeLimit> full;
+        if (fileFault_ == 0)
+            full = std::make_unique<FileSizeLimit>(0);
+        fileFault_ = -1;
+        QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+        // A save online runs in the next tick: the limit holds over it.
+        if (full)
+            tick();
+    }
+
+    void configLoad(bool offlineOnly)
+    {
+        if (offlineOnly && state_->session.SessionState != SessionStates::Offline)
+            return;
+        openPage(Pages::LoadSave);
+        FRM_VEPLoadSave* page = loadSave();
+        if (!page || !page->CmdApriTutto->isVisible())
+            return;
+        QTest::mouseClick(page->CmdApriTutto, Qt::LeftButton);
+        if (page->LstFile->count() == 0)
+            return;
+        QTest::mouseClick(page->LstFile->viewport(), Qt::LeftButton, {},
+                          page->LstFile->visualItemRect(page->LstFile->item(0)).center());
+        const int owner = pageOwner();
+        if (!offlineOnly && owner >= 0) {
+            for (int region : allRegions())
+                records_[owner].open(region);
+            records_[owner].owe(17);
+        }
+        QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+    }
+
+    static QList<int> allRegions()
+    {
+        QList<int> regions {SimRegion::Map, SimRegion::Descriptor, SimRegion::RpmAxis, SimRegion::InjectionAxis};
+        for (int b = 0; b < kSimBlockCount; ++b)
+            regions << b;
+        return regions;
+    }
+
+    void stop()
+    {
+        auto* search = formOf<FRM_VEPPortSearch>(ShellForm::FRM_VEPPortSearch);
+        if (search && search->isVisible() && search->BUT_STOP()->isVisible())
+            QTest::mouseClick(search->BUT_STOP(), Qt::LeftButton);
+    }
+
+    void search()
+    {
+        openPage(Pages::Settings);
+        auto* page = formOf<FrmMisc>(ShellForm::FrmMisc);
+        if (page && page->CmdSearchCom->isVisible() && page->CmdSearchCom->isEnabled())
+            QTest::mouseClick(page->CmdSearchCom, Qt::LeftButton);
+    }
+
+    // ---- idle and the checks
+
+    bool bannerUp() const
+    {
+        auto* banner = dynamic_cast<QWidget*>(state_->forms.FrmUpdate);
+        return banner && banner->isVisible();
+    }
+
+    bool ended() const { return !world_->window || !world_->window->isVisible(); }
+
+    bool idle() const
+    {
+        if (ended())
+            return true;
+        const SessionData& s = state_->session;
+        return (s.SessionState == SessionStates::Online || s.SessionState == SessionStates::Offline)
+               && s.ConnectRequested == 0 && state_->link.PendingRequest == 0 && s.Timer1Busy == 0 && !unplugged_;
+    }
+
+    bool settle(int step)
+    {
+        for (int i = 0; i < IdleTicks && !idle(); ++i)
+            tick();
+        // One tick more: what the idle tick itself posts.
+        tick();
+        for (int i = 0; i < IdleTicks && !idle(); ++i)
+            tick();
+        if (hung_)
+            return fail(SimCheck::NoHang, step,
+                        QStringLiteral("a tick ran past %1 requests or %2 s and its faults had to give way")
+                            .arg(MostFramesInATick)
+                            .arg(MostSecondsInATick));
+        if (!idle())
+            return fail(SimCheck::NoHang, step,
+                        QStringLiteral("not idle after %1 ticks (state %2, request %3)")
+                            .arg(2 * IdleTicks)
+                            .arg(state_->session.SessionState)
+                            .arg(state_->link.PendingRequest));
+        if (ended())
+            return true;
+        // The banner hides itself a quarter of a second after the last request.
+        for (int i = 0; i < 10 && bannerUp(); ++i)
+            tick();
+        const bool online = state_->session.SessionState == SessionStates::Online;
+        const int was = shownEcu_;
+        shownEcu_ = online ? behind() : -1;
+        if (online)
+            identities_[shownEcu_] = ecuIdentityOf(state_->link.EcuBlocks);
+        if (was != shownEcu_)
+            note(shownEcu_ >= 0 ? QStringLiteral("ECU %1 online").arg(simEcuName(shownEcu_))
+                                : QStringLiteral("offline"));
+        return true;
+    }
+
+    bool checkAll(int step, const SimStep& s)
+    {
+        return checkRecords(step) && checkBoxes(step, s) && checkPage(step) && checkMarks(step);
+    }
+
+    // 1: every byte of every ECU is its record's, or chosen or owed.
+    bool checkRecords(int step)
+    {
+        QStringList found;
+        for (int i = 0; i < SimEcuCount; ++i)
+            found << records_[i].differences(ecu(i), simEcuName(i));
+        if (!found.isEmpty())
+            return fail(SimCheck::EcuHoldsItsRecord, step, found.join(QStringLiteral("; ")));
+        return true;
+    }
+
+    // 2: a cell the page took and the ECU did not is said with a box; no more
+    // boxes than the requests the faults cut and the choices not taken; no
+    // box or dialog left up.
+    bool checkBoxes(int step, const SimStep& s)
+    {
+        const qsizetype boxes = prompts().shown.size() - boxesAtStep_;
+        int notTaken = 0;
+        QString lost;
+        for (const CellChoice& c : cellChoices_) {
+            const int now = static_cast<quint8>(ecu(c.ecu).fuelMap()[c.byte]);
+            if (now != c.before)
+                continue;
+            ++notTaken;
+            lost = c.owner >= 0 ? QStringLiteral("ECU %1 did not take the cell the page took for it").arg(simEcuName(c.ecu))
+                                : QStringLiteral("the page took a cell while it showed no ECU's values (in a search or "
+                                                 "a download), and it reached no ECU");
+        }
+        for (int i = 0; i < SimEcuCount; ++i)
+            records_[i].settle(ecu(i));
+        if (notTaken > 0 && boxes < 1)
+            return fail(SimCheck::FailedWriteIsSaid, step, lost + QStringLiteral(", and no box said so"));
+        const bool fileFault = s.kind == SimStepKind::ConfigSave || s.kind == SimStepKind::ConfigLoad;
+        if (!fileFault && boxes > cuts_ + notTaken + (isSimFault(s.kind) ? 0 : 1))
+            return fail(SimCheck::FailedWriteIsSaid, step,
+                        QStringLiteral("%1 boxes for %2 requests cut (%3)")
+                            .arg(boxes)
+                            .arg(cuts_)
+                            .arg(prompts().shown.isEmpty() ? QString() : prompts().shown.last().text));
+        if (QWidget* up = QApplication::activeModalWidget())
+            return fail(SimCheck::FailedWriteIsSaid, step,
+                        QStringLiteral("a dialog left up at idle: %1").arg(up->metaObject()->className()));
+        return true;
+    }
+
+    // 3: online and idle, the full map page, when shown, shows the map the ECU holds.
+    bool checkPage(int step)
+    {
+        if (shownEcu_ < 0)
+            return true;
+        FrmMatrix* page = matrix();
+        if (!page || state_->shell.CurrentPage != Pages::FullMap || !page->GrdInj->isVisible())
+            return true;
+        const QByteArray& map = ecu(shownEcu_).fuelMap();
+        int wrong = 0;
+        QString first;
+        for (int r = 0; r < FuelMapRows; ++r)
+            for (int c = 0; c < FuelMapColumns; ++c) {
+                const QString shown = cellText(page->GrdInj, r + 1, c + 1);
+                const QString held = QString::number(static_cast<quint8>(map[fuelMapIndex(r, c)]));
+                if (shown != held && wrong++ == 0)
+                    first = QStringLiteral("cell %1,%2 shows %3, the ECU holds %4").arg(r).arg(c).arg(shown, held);
+            }
+        if (wrong > 0)
+            return fail(SimCheck::PageShowsTheEcu, step,
+                        QStringLiteral("the full map shows %1 cells ECU %2 does not hold (first %3)")
+                            .arg(wrong)
+                            .arg(simEcuName(shownEcu_))
+                            .arg(first));
+        return true;
+    }
+
+    // 4: idle, no mark left up, and what is owed is owed to an ECU there is.
+    bool checkMarks(int step)
+    {
+        if (state_->requests.WaitingChainEnd != 0)
+            return fail(SimCheck::NoMarkLeftUp, step,
+                        QStringLiteral("a waiting chain end left up: %1").arg(state_->requests.WaitingChainEnd));
+        if (state_->startup.values.EnterValueAsked)
+            return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("a value left asked"));
+        if (bannerUp())
+            return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("the busy banner left up"));
+        const auto known = [this](const EcuIdentity& id) {
+            if (id.identification.isEmpty())
+                return true;
+            for (int i = 0; i < SimEcuCount; ++i)
+                if (identities_[i] == id)
+                    return true;
+            return false;
+        };
+        for (const EcuIdentity& id : state_->requests.InstallerLogRecordsOwed)
+            if (!known(id))
+                return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("a log record owed to no ECU there is"));
+        for (const OwedBlock15Restore& owed : state_->requests.Block15RestoresOwed)
+            if (!known(owed.ecu))
+                return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("a restore owed to no ECU there is"));
+        if (!known(state_->requests.FuelChangeFlagLeftIn))
+            return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("a change flag owed to no ECU there is"));
+        return true;
+    }
+
+    struct CellChoice {
+        int owner; // whose values the page showed
+        int ecu;   // the ECU it was for
+        int byte;
+        int before;
+    };
+
+    Edition edition_;
+    QList<SimStep> steps_;
+    std::unique_ptr<FakeClock> clock_;
+    std::unique_ptr<RealTimersHeld> timersHeld_;
+    std::unique_ptr<RecordingPrompts> prompts_;
+    std::unique_ptr<SimEcuWindow> world_;
+    RecordingLinkChannel* link_ = nullptr;
+    bool linkTimeOut_ = false;
+    std::array<std::optional<EcuIdentity>, SimEcuCount> identities_;
+    ProgramState* state_ = nullptr;
+    SimOutcome outcome_;
+    std::array<SimEcuRecord, SimEcuCount> records_;
+    QList<Armed> armed_;
+    int frames_ = 0;
+    int cuts_ = 0;
+    bool unplugged_ = false;
+    int framesInTick_ = 0;
+    double tickStartUs_ = 0.0;
+    bool hung_ = false;
+    int behind_ = 0;
+    std::unique_ptr<SimEcu> cableInAir_;
+    int shownEcu_ = -1;
+    int fileFault_ = -1;
+    bool boxInKey_ = false;
+    int heldRepeats_ = 0;
+    int saves_ = 0;
+    qsizetype boxesAtStep_ = 0;
+    qsizetype notedBoxes_ = 0;
+    QList<CellChoice> cellChoices_;
+    std::unique_ptr<RealBoxClosedByKey> heldBox_;
+    std::function<void()> frameAction_;
+    int frameActionAt_ = 0;
+};

@@ -1,0 +1,160 @@
+#pragma once
+
+// The simulation's own record of what one simulated ECU must hold: what it
+// held at the start, plus what the installer chose while it was the one
+// connected and shown, plus what the program owes it. It is kept from the
+// simulation's steps and the ECU's bytes, never from the program's
+// variables. Needs linkserver_core.
+
+#include "sim_ecu.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// The parts of an ECU the record keeps: its writable blocks by number, and
+// the map and its two axes.
+namespace SimRegion {
+inline constexpr int Map = 100;
+inline constexpr int Descriptor = 101;
+inline constexpr int RpmAxis = 102;
+inline constexpr int InjectionAxis = 103;
+}
+
+class SimEcuRecord {
+public:
+    // What the ECU holds now becomes the record. `ownBlocks` are those the
+    // ECU changes itself (live values, what it learns): outside the record.
+    // `ownFields` are those fields of the other blocks the ECU changes itself.
+    void take(const SimEcu& ecu, const QSet<int>& ownBlocks, const QMap<int, QList<int>>& ownFields = {})
+    {
+        expected_.clear();
+        for (int region : regionsOf(ecu, ownBlocks))
+            expected_.insert(region, bytesOf(ecu, region));
+        open_.clear();
+        openCells_.clear();
+        ownBytes_.clear();
+        for (auto it = ownFields.cbegin(); it != ownFields.cend(); ++it) {
+            if (!ecu.blocks().hasBlock(it.key()))
+                continue;
+            const QList<SimField>& fields = ecu.blocks().layout(it.key()).fields;
+            for (int f : it.value())
+                if (f >= 0 && f < fields.size())
+                    for (int k = 0; k < fields[f].size(); ++k)
+                        ownBytes_[it.key()].insert(fields[f].position - 6 + k);
+        }
+    }
+
+    // An installer's choice may change the whole region until the sequence is
+    // next idle.
+    void open(int region) { open_.insert(region); }
+    // ... or only one byte of it.
+    void openByte(int region, int index) { openCells_[region].insert(index); }
+    // What the program owes the ECU may reach it at any later time.
+    void owe(int region) { owed_.insert(region); }
+    bool isOwed(int region) const { return owed_.contains(region); }
+
+    // The bytes of the ECU that differ from the record and from what was
+    // chosen or owed: empty when it holds what it must.
+    QStringList differences(const SimEcu& ecu, const QString& name) const
+    {
+        QStringList found;
+        for (auto it = expected_.cbegin(); it != expected_.cend(); ++it) {
+            const int region = it.key();
+            if (open_.contains(region) || owed_.contains(region))
+                continue;
+            const QByteArray now = bytesOf(ecu, region);
+            const QByteArray& was = it.value();
+            const QSet<int> free = openCells_.value(region) + ownBytes_.value(region);
+            int count = 0;
+            QString first;
+            for (qsizetype i = 0; i < std::max(now.size(), was.size()); ++i) {
+                const int a = i < was.size() ? static_cast<quint8>(was[i]) : -1;
+                const int b = i < now.size() ? static_cast<quint8>(now[i]) : -1;
+                if (a == b || free.contains(static_cast<int>(i)))
+                    continue;
+                if (count++ == 0)
+                    first = QStringLiteral("byte %1: %2 -> %3").arg(i).arg(a).arg(b);
+            }
+            if (count > 0)
+                found << QStringLiteral("ECU %1 %2: %3 bytes not chosen for it (first %4)")
+                             .arg(name, regionName(region))
+                             .arg(count)
+                             .arg(first);
+        }
+        return found;
+    }
+
+    // Idle: what the choices made of the open regions is now what the ECU must
+    // hold; the owed regions stay open.
+    void settle(const SimEcu& ecu)
+    {
+        for (int region : open_)
+            if (expected_.contains(region))
+                expected_[region] = bytesOf(ecu, region);
+        for (auto it = openCells_.cbegin(); it != openCells_.cend(); ++it) {
+            if (!expected_.contains(it.key()))
+                continue;
+            const QByteArray now = bytesOf(ecu, it.key());
+            QByteArray& was = expected_[it.key()];
+            for (int i : it.value())
+                if (i < was.size() && i < now.size())
+                    was[i] = now[i];
+        }
+        open_.clear();
+        openCells_.clear();
+    }
+
+    bool isOpenByte(int region, int index) const
+    {
+        return open_.contains(region) || openCells_.value(region).contains(index);
+    }
+
+    // The byte as the record has it; -1 outside it.
+    int expectedByte(int region, int index) const
+    {
+        const QByteArray bytes = expected_.value(region);
+        return index >= 0 && index < bytes.size() ? static_cast<quint8>(bytes[index]) : -1;
+    }
+
+    static QByteArray bytesOf(const SimEcu& ecu, int region)
+    {
+        switch (region) {
+        case SimRegion::Map: return ecu.fuelMap();
+        case SimRegion::Descriptor: return ecu.mapDescriptor();
+        case SimRegion::RpmAxis: return ecu.rpmVector();
+        case SimRegion::InjectionAxis: return ecu.injVector();
+        default: return ecu.blocks().hasBlock(region) ? ecu.blocks().data(region) : QByteArray();
+        }
+    }
+
+    static QString regionName(int region)
+    {
+        switch (region) {
+        case SimRegion::Map: return QStringLiteral("map");
+        case SimRegion::Descriptor: return QStringLiteral("map descriptor");
+        case SimRegion::RpmAxis: return QStringLiteral("rpm axis");
+        case SimRegion::InjectionAxis: return QStringLiteral("injection-time axis");
+        default: return QStringLiteral("block %1").arg(region);
+        }
+    }
+
+private:
+    static QList<int> regionsOf(const SimEcu& ecu, const QSet<int>& ownBlocks)
+    {
+        QList<int> regions {SimRegion::Map, SimRegion::Descriptor, SimRegion::RpmAxis, SimRegion::InjectionAxis};
+        for (const SimBlockLayout& layout : ecu.blocks().layouts())
+            if (layout.writeCommand >= 0 && !ownBlocks.contains(layout.index))
+                regions << layout.index;
+        return regions;
+    }
+
+    QMap<int, QByteArray> expected_;
+    QSet<int> open_;
+    QMap<int, QSet<int>> openCells_;
+    QSet<int> owed_;
+    QMap<int, QSet<int>> ownBytes_;
+};

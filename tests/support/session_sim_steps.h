@@ -1,0 +1,279 @@
+#pragma once
+
+// The steps of a simulated installer's session: what he does on the real
+// pages and what the link does to him meanwhile, chosen from bytes (a
+// seed's or the fuzzer's), and printed as readable steps.
+//
+//   const QList<SimStep> steps = chooseSimSteps(seedBytes(7, 600));
+//   qInfo().noquote() << describeSimSteps(steps);
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+
+enum class SimStepKind : quint8 {
+    // The installer's actions.
+    MapCellStep,      // a row, b column, c 0 Up / 1 Down
+    MapCellValue,     // a row, b column, c the value typed on the cell's own
+    SimplifiedStep,   // a the control, c 0 Up / 1 Down
+    LineStep,         // a the point, c 0 Up / 1 Down
+    CompensationEdit, // a the table, b the cell, c 0 Up / 1 Down
+    LambdaEdit,       // a row, b column, c the value typed
+    ChangeoverEdit,   // a the cell, c 0 Up / 1 Down
+    SettingWrite,     // a which setting
+    FuelSwitch,
+    GuidedTest,       // a 0 test 6 started, 1 the open test left with Exit
+    PageChange,       // a the page
+    ConfigSave,
+    ConfigLoad,
+    ConfigLoadOffline,
+    Stop,
+    Search,
+    Ticks,            // a how many session ticks pass
+    // The link's and the machine's faults.
+    LostAnswer,       // a after this many more frames
+    Refusal,          // a after this many more frames
+    CutAnswer,        // a after this many more frames, b bytes kept
+    Silence,          // a after this many more frames, b frames unanswered
+    Swap,             // a the ECU then behind the link
+    LinkTimeout,
+    FileUnwritable,   // a 0 a full disk, 1 a folder that takes no file
+    BoxInKey,         // the next key's press brings a box, its release lands after it
+    HeldKey,          // the next key is held for a auto-repeats
+    Count
+};
+
+// a, b, c mean what the kind says; `atFrame`: 0, the action comes between two
+// session ticks; n, at the program's first pump of events after the n-th ECU
+// frame of the next tick (in a search, a download, its closing banner).
+struct SimStep {
+    SimStepKind kind = SimStepKind::Ticks;
+    int a = 0;
+    int b = 0;
+    int c = 0;
+    int atFrame = 0;
+    bool operator==(const SimStep&) const = default;
+};
+
+inline constexpr int SimEcuCount = 3; // A and B of one firmware, C of another
+
+inline QString simEcuName(int index) { return QString(QChar(u'A' + std::clamp(index, 0, 25))); }
+
+inline bool isSimFault(SimStepKind kind) { return kind >= SimStepKind::LostAnswer && kind < SimStepKind::Count; }
+
+inline QString describeSimStep(const SimStep& s)
+{
+    const QString dir = s.c == 0 ? QStringLiteral("Up") : QStringLiteral("Down");
+    QString text;
+    switch (s.kind) {
+    case SimStepKind::MapCellStep: text = QStringLiteral("map cell %1,%2 %3").arg(s.a).arg(s.b).arg(dir); break;
+    case SimStepKind::MapCellValue:
+        text = QStringLiteral("map cell %1,%2 Enter, %3 typed, Enter").arg(s.a).arg(s.b).arg(s.c);
+        break;
+    case SimStepKind::SimplifiedStep: text = QStringLiteral("simplified map control %1 %2").arg(s.a).arg(dir); break;
+    case SimStepKind::LineStep: text = QStringLiteral("correction line point %1 %2").arg(s.a).arg(dir); break;
+    case SimStepKind::CompensationEdit:
+        text = QStringLiteral("compensation table %1 cell %2 %3").arg(s.a).arg(s.b).arg(dir);
+        break;
+    case SimStepKind::LambdaEdit:
+        text = QStringLiteral("lambda cell %1,%2 Enter, %3 typed, Enter").arg(s.a).arg(s.b).arg(s.c);
+        break;
+    case SimStepKind::ChangeoverEdit: text = QStringLiteral("changeover cell %1 %2").arg(s.a).arg(dir); break;
+    case SimStepKind::SettingWrite: text = QStringLiteral("setting %1 written").arg(s.a); break;
+    case SimStepKind::FuelSwitch: text = QStringLiteral("fuel switch"); break;
+    case SimStepKind::GuidedTest:
+        text = s.a == 0 ? QStringLiteral("guided test 6 started") : QStringLiteral("guided test left with Exit");
+        break;
+    case SimStepKind::PageChange: text = QStringLiteral("page %1").arg(s.a); break;
+    case SimStepKind::ConfigSave: text = QStringLiteral("configuration saved"); break;
+    case SimStepKind::ConfigLoad: text = QStringLiteral("configuration loaded"); break;
+    case SimStepKind::ConfigLoadOffline: text = QStringLiteral("configuration loaded offline"); break;
+    case SimStepKind::Stop: text = QStringLiteral("STOP"); break;
+    case SimStepKind::Search: text = QStringLiteral("Search"); break;
+    case SimStepKind::Ticks: text = QStringLiteral("%1 ticks").arg(s.a); break;
+    case SimStepKind::LostAnswer: text = QStringLiteral("answer lost after %1 frames").arg(s.a); break;
+    case SimStepKind::Refusal: text = QStringLiteral("refusal after %1 frames").arg(s.a); break;
+    case SimStepKind::CutAnswer:
+        text = QStringLiteral("answer cut to %2 bytes after %1 frames").arg(s.a).arg(s.b);
+        break;
+    case SimStepKind::Silence:
+        text = QStringLiteral("ECU silent after %1 frames for %2 frames").arg(s.a).arg(s.b);
+        break;
+    case SimStepKind::Swap: text = QStringLiteral("cable moved to ECU %1").arg(simEcuName(s.a)); break;
+    case SimStepKind::LinkTimeout: text = QStringLiteral("link timed out"); break;
+    case SimStepKind::FileUnwritable:
+        text = s.a == 0 ? QStringLiteral("disk full") : QStringLiteral("folder takes no file");
+        break;
+    case SimStepKind::BoxInKey: text = QStringLiteral("next key: a box between its press and release"); break;
+    case SimStepKind::HeldKey: text = QStringLiteral("next key held for %1 repeats").arg(s.a); break;
+    case SimStepKind::Count: text = QStringLiteral("?"); break;
+    }
+    return s.atFrame > 0 ? text + QStringLiteral(" (after frame %1 of the next tick)").arg(s.atFrame) : text;
+}
+
+inline QString describeSimSteps(const QList<SimStep>& steps)
+{
+    QStringList parts;
+    for (const SimStep& s : steps)
+        parts << describeSimStep(s);
+    return parts.join(QStringLiteral("; "));
+}
+
+// The steps as the source of a regression test's list.
+inline QString simStepsAsCode(const QList<SimStep>& steps)
+{
+    static const char* const names[] = {
+        "MapCellStep", "MapCellValue", "SimplifiedStep", "LineStep", "CompensationEdit", "LambdaEdit",
+        "ChangeoverEdit", "SettingWrite", "FuelSwitch", "GuidedTest", "PageChange", "ConfigSave", "ConfigLoad",
+        "ConfigLoadOffline", "Stop", "Search", "Ticks", "LostAnswer", "Refusal", "CutAnswer", "Silence", "Swap",
+        "LinkTimeout", "FileUnwritable", "BoxInKey", "HeldKey"};
+    static_assert(std::size(names) == static_cast<size_t>(SimStepKind::Count));
+    QStringList lines;
+    for (const SimStep& s : steps)
+        lines << QStringLiteral("    {SimStepKind::%1, %2, %3, %4, %5},")
+                     .arg(QLatin1String(names[static_cast<int>(s.kind)]))
+                     .arg(s.a)
+                     .arg(s.b)
+                     .arg(s.c)
+                     .arg(s.atFrame);
+    return lines.join(u'\n');
+}
+
+// The input's bytes, one at a time; zeros once they are used up.
+class SimByteSource {
+public:
+    explicit SimByteSource(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    bool empty() const { return at_ >= bytes_.size(); }
+    int next() { return empty() ? 0 : static_cast<quint8>(bytes_[at_++]); }
+    // 0 .. n-1
+    int below(int n) { return n <= 1 ? 0 : next() % n; }
+
+private:
+    QByteArray bytes_;
+    qsizetype at_ = 0;
+};
+
+// Bytes a seed stands for, the same on every machine.
+inline QByteArray seedBytes(quint32 seed, int count)
+{
+    std::mt19937 generator(seed);
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+// How a run weighs the kinds of step: the first bytes choose which faults
+// it uses at all and how often, so that runs of rare faults and runs of
+// many both occur.
+struct SimMix {
+    std::array<int, static_cast<int>(SimStepKind::Count)> weight {};
+    int total() const
+    {
+        int sum = 0;
+        for (int w : weight)
+            sum += w;
+        return sum;
+    }
+};
+
+inline SimMix chooseSimMix(SimByteSource& in)
+{
+    SimMix mix;
+    const auto set = [&](SimStepKind kind, int w) { mix.weight[static_cast<int>(kind)] = w; };
+    // The installer's actions always.
+    set(SimStepKind::MapCellStep, 6);
+    set(SimStepKind::MapCellValue, 4);
+    set(SimStepKind::SimplifiedStep, 2);
+    set(SimStepKind::LineStep, 2);
+    set(SimStepKind::CompensationEdit, 2);
+    set(SimStepKind::LambdaEdit, 3);
+    set(SimStepKind::ChangeoverEdit, 2);
+    set(SimStepKind::SettingWrite, 3);
+    set(SimStepKind::FuelSwitch, 2);
+    set(SimStepKind::GuidedTest, 2);
+    set(SimStepKind::PageChange, 4);
+    set(SimStepKind::ConfigSave, 1);
+    set(SimStepKind::ConfigLoad, 1);
+    set(SimStepKind::ConfigLoadOffline, 1);
+    set(SimStepKind::Stop, 1);
+    set(SimStepKind::Search, 2);
+    set(SimStepKind::Ticks, 5);
+    // Each fault: off, rare or frequent.
+    const int rates[] = {0, 1, 4};
+    for (int k = static_cast<int>(SimStepKind::LostAnswer); k < static_cast<int>(SimStepKind::Count); ++k)
+        mix.weight[k] = rates[in.below(3)];
+    // A link time-out ends the program, and with it the run: seldom.
+    set(SimStepKind::LinkTimeout, in.below(4) == 0 ? 1 : 0);
+    return mix;
+}
+
+inline SimStep chooseSimStep(SimByteSource& in, const SimMix& mix)
+{
+    int pick = in.below(mix.total());
+    int k = 0;
+    while (pick >= mix.weight[k]) {
+        pick -= mix.weight[k];
+        ++k;
+    }
+    SimStep s;
+    s.kind = static_cast<SimStepKind>(k);
+    switch (s.kind) {
+    case SimStepKind::MapCellStep:
+    case SimStepKind::MapCellValue:
+        s.a = in.below(8);
+        s.b = in.below(8);
+        s.c = s.kind == SimStepKind::MapCellStep ? in.below(2) : 1 + in.below(24);
+        break;
+    case SimStepKind::SimplifiedStep:
+    case SimStepKind::LineStep:
+        s.a = in.below(4);
+        s.c = in.below(2);
+        break;
+    case SimStepKind::CompensationEdit:
+        s.a = in.below(3);
+        s.b = in.below(6);
+        s.c = in.below(2);
+        break;
+    case SimStepKind::LambdaEdit:
+        s.a = in.below(4);
+        s.b = in.below(4);
+        s.c = 1 + in.below(24);
+        break;
+    case SimStepKind::ChangeoverEdit: s.a = in.below(4); s.c = in.below(2); break;
+    case SimStepKind::SettingWrite: s.a = in.below(4); break;
+    case SimStepKind::GuidedTest: s.a = in.below(2); break;
+    case SimStepKind::PageChange: s.a = in.below(8); break;
+    case SimStepKind::Ticks: s.a = 1 + in.below(6); break;
+    case SimStepKind::LostAnswer:
+    case SimStepKind::Refusal: s.a = in.below(6); break;
+    case SimStepKind::CutAnswer: s.a = in.below(6); s.b = in.below(6); break;
+    case SimStepKind::Silence: s.a = in.below(6); s.b = 1 + in.below(40); break;
+    case SimStepKind::Swap: s.a = in.below(SimEcuCount); break;
+    case SimStepKind::FileUnwritable: s.a = in.below(2); break;
+    case SimStepKind::HeldKey: s.a = 1 + in.below(4); break;
+    default: break;
+    }
+    // An action now and then while a tick runs (a search, a download, its banner).
+    static constexpr int frameChoices[] = {1, 2, 3, 5, 8, 12, 20, 30, 40, 50, 60, 80};
+    if (!isSimFault(s.kind) && s.kind != SimStepKind::Ticks)
+        s.atFrame = in.below(4) == 0 ? frameChoices[in.below(int(std::size(frameChoices)))] : 0;
+    return s;
+}
+
+// The whole sequence the bytes stand for, at most `most` steps.
+inline QList<SimStep> chooseSimSteps(const QByteArray& bytes, int most = 60)
+{
+    SimByteSource in(bytes);
+    const SimMix mix = chooseSimMix(in);
+    QList<SimStep> steps;
+    while (!in.empty() && steps.size() < most)
+        steps.append(chooseSimStep(in, mix));
+    return steps;
+}

@@ -1,0 +1,114 @@
+// The installer's whole session simulated: seeds choose his actions and the
+// link's faults, and after every step each ECU must hold its own record, a
+// write that did not land must be said, the page must show the ECU, and no
+// mark may be left up. A failing seed prints its steps, shrunk.
+#include "support/session_sim.h"
+#include "support/session_sim_shrink.h"
+
+#include <QElapsedTimer>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The seeds the suite runs; SESSION_SIM_SEEDS="first count" runs others.
+std::pair<quint32, int> seedRange()
+{
+    const QStringList chosen = qEnvironmentVariable("SESSION_SIM_SEEDS").split(u' ', Qt::SkipEmptyParts);
+    if (chosen.size() == 2)
+        return {chosen[0].toUInt(), chosen[1].toInt()};
+    return {1, 8};
+}
+
+constexpr int StepsPerSeed = 40;
+
+QList<SimStep> stepsOfSeed(quint32 seed) { return chooseSimSteps(seedBytes(seed, 4 * StepsPerSeed), StepsPerSeed); }
+
+// The failure, its steps shrunk to the fewest that still fail the same check.
+std::string failureReport(const QList<SimStep>& steps, const SimOutcome& outcome)
+{
+    if (qEnvironmentVariableIsSet("SESSION_SIM_NO_SHRINK"))
+        return outcome.describe(steps).toStdString();
+    const QList<SimStep> failing = steps.mid(0, outcome.failedStep + 1);
+    const QList<SimStep> shrunk = shrinkFailingSteps<SimStep>(failing, [&](const QList<SimStep>& candidate) {
+        return SessionSim().run(candidate).failedCheck == outcome.failedCheck;
+    });
+    const SimOutcome again = SessionSim().run(shrunk);
+    return (outcome.describe(steps) + QStringLiteral("\nshrunk to %1 steps:\n").arg(shrunk.size())
+            + again.describe(shrunk) + QStringLiteral("\nas a list:\n") + simStepsAsCode(shrunk))
+        .toStdString();
+}
+
+void expectHeld(const QList<SimStep>& steps)
+{
+    const SimOutcome outcome = SessionSim().run(steps);
+    if (outcome.failed())
+        ADD_FAILURE() << failureReport(steps, outcome);
+}
+
+} // namespace
+
+TEST(SessionSim, EverySeedHoldsEveryCheckAfterEveryStep)
+{
+    const auto [first, count] = seedRange();
+    QElapsedTimer timer;
+    timer.start();
+    int steps = 0;
+    for (quint32 seed = first; seed < first + quint32(count); ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const QList<SimStep> chosen = stepsOfSeed(seed);
+        const SimOutcome outcome = SessionSim().run(chosen);
+        steps += outcome.stepsRun;
+        if (outcome.failed())
+            ADD_FAILURE() << "seed " << seed << ":\n" << failureReport(chosen, outcome);
+    }
+    const double seconds = std::max(timer.elapsed(), qint64(1)) / 1000.0;
+    std::printf("session simulation: %d sequences, %d steps in %.1f s, %.1f steps per second\n", count, steps,
+                seconds, steps / seconds);
+}
+
+// No real time decides anything: a seed run twice sees the same frames,
+// boxes and pages.
+TEST(SessionSim, ASeedGivesOneRunEveryTime)
+{
+    const QList<SimStep> steps = stepsOfSeed(5);
+    const SimOutcome first = SessionSim().run(steps);
+    const SimOutcome second = SessionSim().run(steps);
+    EXPECT_GT(first.stepsRun, 10);
+    EXPECT_EQ(first.events, second.events);
+    EXPECT_EQ(first.ticks, second.ticks);
+}
+
+namespace {
+
+struct Regression {
+    const char* name;
+    QList<SimStep> steps;
+};
+
+// Sequences the simulation once failed with, shrunk.
+const Regression regressions[] {
+    // A log record owed to ECU A, posted by the page change as the cable
+    // moves to ECU B, ran on B after the search.
+    {"ALogRecordPostedForOneEcuReachesNoOtherFoundBySearch",
+     {{SimStepKind::SimplifiedStep, 1, 0, 1, 0}, {SimStepKind::Swap, 1, 0, 0, 0}, {SimStepKind::Search, 0, 0, 0, 0}}},
+    // A value typed on the map while the program searched: the page took it,
+    // no ECU got it, and nothing said so.
+    {"AValueTypedDuringASearchIsNotTakenSilently",
+     {{SimStepKind::Swap, 2, 0, 0, 0}, {SimStepKind::MapCellValue, 1, 7, 8, 1}}},
+    // A setting picked while the program searched went into the ECU found.
+    {"ASettingPickedDuringASearchReachesNoEcuLater",
+     {{SimStepKind::LostAnswer, 5, 0, 0, 0}, {SimStepKind::SettingWrite, 2, 0, 0, 60}}},
+};
+
+void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
+
+class SessionSimRegression : public ::testing::TestWithParam<Regression> {};
+
+} // namespace
+
+TEST_P(SessionSimRegression, HoldsEveryCheck) { expectHeld(GetParam().steps); }
+
+INSTANTIATE_TEST_SUITE_P(Shrunk, SessionSimRegression, ::testing::ValuesIn(regressions),
+                         [](const ::testing::TestParamInfo<Regression>& info) { return std::string(info.param.name); });
