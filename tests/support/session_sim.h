@@ -1028,8 +1028,12 @@ private:
         for (const OwedBlock15Restore& owed : state_->requests.Block15RestoresOwed)
             if (!known(owed.ecu))
                 return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("a restore owed to no ECU there is"));
-        if (!known(state_->requests.FuelChangeFlagLeftIn))
-            return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("a change flag owed to no ECU there is"));
+        for (const EcuIdentity& id : state_->requests.FuelChangeFlagsLeftIn)
+            if (!known(id))
+                return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("a change flag owed to no ECU there is"));
+        for (const EcuIdentity& id : state_->requests.CalibrationPendingRecord)
+            if (!known(id))
+                return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("a calibration record owed to no ECU there is"));
         return true;
     }
 
