@@ -189,7 +189,9 @@ private:
     SimOutcome finish()
     {
         heldBox_.reset();
-        // The close is no part of the run: the program's own timers may run it.
+        // The close is no part of the run: the program's own timers may run
+        // it, so real time decides what it sends, and the run notes none of it.
+        closing_ = true;
         timersHeld_.reset();
         if (world_ && world_->window && !ended()) {
             world_->window->close();
@@ -217,6 +219,8 @@ private:
 
     void note(const QString& text)
     {
+        if (closing_)
+            return;
         outcome_.events << text;
         if (qEnvironmentVariableIsSet("SESSION_SIM_TRACE"))
             qInfo().noquote() << "sim:" << text << "(tick" << outcome_.ticks << ")";
@@ -1048,6 +1052,7 @@ private:
     QList<SimStep> steps_;
     std::unique_ptr<FakeClock> clock_;
     std::unique_ptr<RealTimersHeld> timersHeld_;
+    bool closing_ = false;
     std::unique_ptr<RecordingPrompts> prompts_;
     std::unique_ptr<SimEcuWindow> world_;
     RecordingLinkChannel* link_ = nullptr;
