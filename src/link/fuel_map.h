@@ -36,6 +36,14 @@ int ReadFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor);
 bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, const QByteArray& referenceDescriptor,
                   int force);
 
+// The same, telling how a write that failed left the ECU: NotTaken when no
+// frame of it went out or the ECU refused the first one (it holds what it
+// held), MayHoldPart when it may hold some of it. Either way the chunks that
+// went out stay unknown.
+enum class FuelMapWrite { Written, NotTaken, MayHoldPart };
+FuelMapWrite WriteFuelMapTelling(LinkContext& state, QByteArray& map, QByteArray& descriptor,
+                                 const QByteArray& referenceDescriptor, int force);
+
 // Copies all 552 cells.
 void CopyFuelMap(const QByteArray& source, QByteArray& target);
 

@@ -104,10 +104,19 @@ bool writeDescriptor(CoreContext& state)
     return WriteMapDescriptor(state, state.map.MapDescriptor, state.map.MapDescriptor);
 }
 
-bool writeFuelMap(CoreContext& state, int force)
+FuelMapWrite writeFuelMap(CoreContext& state, int force)
 {
     MapData& map = state.map;
-    return WriteFuelMap(state, map.FuelMap, map.MapDescriptor, map.MapDescriptorUndo, force);
+    return WriteFuelMapTelling(state, map.FuelMap, map.MapDescriptor, map.MapDescriptorUndo, force);
+}
+
+// After a map write the ECU did not take, the pages show what it holds: read
+// again while it answers, else the map last read from it.
+void showTheEcusMap(CoreContext& state)
+{
+    MapData& map = state.map;
+    if (ReadFuelMap(state, map.FuelMap, map.MapDescriptor) != LINK_RESULT_OK)
+        map.FuelMap = map.LastEcuMap;
 }
 
 void refreshFuelMapPages(Run& run)
@@ -168,7 +177,11 @@ void saveConfigFile(Run& run)
 void writeFuelMapRequest(Run& run, int force)
 {
     run.markLog();
-    run.check(writeFuelMap(run.state, force));
+    const FuelMapWrite written = writeFuelMap(run.state, force);
+    run.check(written == FuelMapWrite::Written);
+    // One that may hold part of the edit gets the page's map again with the next write.
+    if (written == FuelMapWrite::NotTaken)
+        showTheEcusMap(run.state);
     refreshFuelMapPages(run);
 }
 
@@ -314,7 +327,7 @@ void writeCorrectionLine(Run& run)
     run.markLog();
     BuildCorrectionLineTable(state);
     PackCorrectionLineIntoMap(map.FuelMap, map.CorrectionLineTable);
-    run.check(writeFuelMap(state, -1));
+    run.check(writeFuelMap(state, -1) == FuelMapWrite::Written);
     run.check(WriteBlock15(state));
     UnpackCorrectionLineFromMap(map.FuelMap, map.CorrectionLineTable);
     if (state.shell.MappettaOpen == 1)

@@ -100,6 +100,13 @@ const Regression regressions[] {
     // A setting picked while the program searched went into the ECU found.
     {"ASettingPickedDuringASearchReachesNoEcuLater",
      {{SimStepKind::LostAnswer, 5, 0, 0, 0}, {SimStepKind::SettingWrite, 2, 0, 0, 60}}},
+    // A simplified-map edit the ECU refused stayed in the map, and the next
+    // cell step wrote it into the ECU.
+    {"ARefusedMapEditGoesInWithNoLaterWrite",
+     {{SimStepKind::Refusal, 0, 0, 0, 0},
+      {SimStepKind::SimplifiedStep, 2, 0, 1, 0},
+      {SimStepKind::SettingWrite, 3, 0, 0, 0},
+      {SimStepKind::MapCellStep, 6, 1, 0, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }

@@ -17,6 +17,7 @@
 #include "pages/changeover/changeover_page.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/compensation/frm_veplambda.h"
+#include "ui/map/frm_vepcarburazione.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/startup/frm_enter_value.h"
@@ -369,6 +370,37 @@ TEST_F(RequestsOfTheLostEcu, ARefusedChangeoverRpmShowsTheEcusRpmAgainAtOnce)
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown.first().text, failureBox());
     EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::GasParam), heldByA);
+}
+
+// A simplified-map step the ECU refuses: the write's box, the pages show the
+// ECU's map again at once, and the next cell step on the full map writes that
+// cell alone.
+TEST_F(RequestsOfTheLostEcu, ARefusedSimplifiedMapStepGoesInWithNoLaterCellStep)
+{
+    auto* simplified = dynamic_cast<FRM_VEPCarburazione*>(state().forms.FRM_VEPCarburazione);
+    ASSERT_NE(simplified, nullptr);
+    program.window->SelezioneScheda(Pages::SimplifiedMap);
+    ASSERT_TRUE(settled());
+    QTableWidget* small = simplified->GrdSmall;
+    ASSERT_TRUE(small->isVisible());
+    const QByteArray heldByA = ecu(Ecu::A).fuelMap();
+    const QRect cell = small->visualRect(small->model()->index(3, 3));
+    QTest::mouseClick(small->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    ecu(Ecu::A).faults().refusedCommands.insert(CMD_WRITE_MAP);
+    prompts.shown.clear();
+    QTest::mouseClick(simplified->CmdDw, Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    ecu(Ecu::A).faults().refusedCommands.clear();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.first().text, failureBox());
+    ASSERT_EQ(ecu(Ecu::A).fuelMap(), heldByA);
+    EXPECT_EQ(state().map.FuelMap, heldByA) << "the pages kept the refused step";
+
+    ASSERT_NO_FATAL_FAILURE(openTheFullMap());
+    clickCell(5, 6);
+    stepUp();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(changedCells(heldByA, ecu(Ecu::A).fuelMap()), 1) << "the refused step went in with the cell";
 }
 
 } // namespace
