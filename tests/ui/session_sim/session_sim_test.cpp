@@ -107,6 +107,10 @@ const Regression regressions[] {
       {SimStepKind::SimplifiedStep, 2, 0, 1, 0},
       {SimStepKind::SettingWrite, 3, 0, 0, 0},
       {SimStepKind::MapCellStep, 6, 1, 0, 0}}},
+    // A guided test started while the program searched: its block-15 set-up
+    // went into the ECU found.
+    {"AGuidedTestStartedDuringASearchSetsUpNoEcuFound",
+     {{SimStepKind::LostAnswer, 1, 0, 0, 0}, {SimStepKind::GuidedTest, 0, 0, 0, 3}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
