@@ -215,12 +215,12 @@ FuelMapWrite WriteFuelMapTelling(LinkContext& state, QByteArray& map, QByteArray
     std::array<bool, FuelMapChunkCount> chunkSent {};
     bool descriptorSent = false;
 
-    // Until a frame of the write is taken or goes unanswered, the ECU holds what it held.
+    // Until a frame of the write is taken or goes unanswered, the ECU answered only with refusals.
     bool ecuMayHoldPart = false;
 
     LinkModeSwitch mode(state);
     if (mode.enter() != LINK_RESULT_OK)
-        return FuelMapWrite::NotTaken;
+        return FuelMapWrite::NotSent;
 
     for (int k = 0; k < FuelMapChunkCount; ++k) {
         const FuelMapChunk& chunk = FuelMapChunks[k];
@@ -233,7 +233,7 @@ FuelMapWrite WriteFuelMapTelling(LinkContext& state, QByteArray& map, QByteArray
         unknown[k] = true;
         const EcuFrameWrite sent = writeEcuFrameTelling(state, CMD_WRITE_MAP, data);
         if (sent == EcuFrameWrite::Refused && !ecuMayHoldPart)
-            return FuelMapWrite::NotTaken;
+            return FuelMapWrite::Refused;
         if (sent != EcuFrameWrite::Taken)
             return FuelMapWrite::MayHoldPart;
         ecuMayHoldPart = true;
@@ -242,7 +242,7 @@ FuelMapWrite WriteFuelMapTelling(LinkContext& state, QByteArray& map, QByteArray
         descriptorSent = true;
         const EcuFrameWrite sent = writeEcuFrameTelling(state, CMD_WRITE_MAP_DESC, descriptorBytes);
         if (sent == EcuFrameWrite::Refused && !ecuMayHoldPart)
-            return FuelMapWrite::NotTaken;
+            return FuelMapWrite::Refused;
         if (sent != EcuFrameWrite::Taken)
             return FuelMapWrite::MayHoldPart;
     }

@@ -110,13 +110,17 @@ FuelMapWrite writeFuelMap(CoreContext& state, int force)
     return WriteFuelMapTelling(state, map.FuelMap, map.MapDescriptor, map.MapDescriptorUndo, force);
 }
 
-// After a map write the ECU did not take, the pages show what it holds: read
-// again while it answers, else the map last read from it.
-void showTheEcusMap(CoreContext& state)
+// After a map write that did not land, the pages show what the ECU holds:
+// the map last read from it when nothing went out; after a refusal, the map
+// read again, or while it does not answer the page's map, which the ECU may
+// hold and gets again with the next write.
+void showTheEcusMap(CoreContext& state, FuelMapWrite written)
 {
     MapData& map = state.map;
-    if (ReadFuelMap(state, map.FuelMap, map.MapDescriptor) != LINK_RESULT_OK)
+    if (written == FuelMapWrite::NotSent)
         map.FuelMap = map.LastEcuMap;
+    else if (written == FuelMapWrite::Refused)
+        ReadFuelMap(state, map.FuelMap, map.MapDescriptor);
 }
 
 void refreshFuelMapPages(Run& run)
@@ -179,9 +183,7 @@ void writeFuelMapRequest(Run& run, int force)
     run.markLog();
     const FuelMapWrite written = writeFuelMap(run.state, force);
     run.check(written == FuelMapWrite::Written);
-    // One that may hold part of the edit gets the page's map again with the next write.
-    if (written == FuelMapWrite::NotTaken)
-        showTheEcusMap(run.state);
+    showTheEcusMap(run.state, written);
     refreshFuelMapPages(run);
 }
 

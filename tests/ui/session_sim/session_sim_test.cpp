@@ -111,6 +111,10 @@ const Regression regressions[] {
     // went into the ECU found.
     {"AGuidedTestStartedDuringASearchSetsUpNoEcuFound",
      {{SimStepKind::LostAnswer, 1, 0, 0, 0}, {SimStepKind::GuidedTest, 0, 0, 0, 3}}},
+    // A map step whose write the ECU answered with a refusal, the map read
+    // again cut: the page fell back to a map the ECU no longer held.
+    {"ARefusedMapStepWhoseReadBackIsCutLeavesThePageOnTheEcusMap",
+     {{SimStepKind::Refusal, 1, 0, 0, 0}, {SimStepKind::CutAnswer, 0, 4, 0, 0}, {SimStepKind::MapCellStep, 0, 5, 1, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
