@@ -16,7 +16,8 @@ public:
     // waits in the mailbox (beep): refused with true.
     virtual bool refuseInstallerClose() { return false; }
     // A start of a guided test or the idle learning while test 4 or 6 holds
-    // its block-15 set-up: refused (beep, wizard raised) with true.
+    // its block-15 set-up (beep, wizard raised), or during a search (beep):
+    // refused with true.
     virtual bool refuseStart() { return false; }
     // Sets Step and TitleDia, then shows (loads) the dialog.
     virtual void startWizard(qint16 step, const QString& title)

@@ -67,6 +67,15 @@ int writeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data)
     return writeEcuRequest(state, buildEcuRequest(command, data));
 }
 
+EcuFrameWrite writeEcuFrameTelling(LinkContext& state, quint8 command, const QByteArray& data)
+{
+    QByteArray reply;
+    if (exchangeRequest(state, buildEcuRequest(command, data), EcuMinReplyLength, state.link.PipeTimeout, reply)
+        != LINK_RESULT_OK)
+        return EcuFrameWrite::Unanswered;
+    return ecuRefusedFrame(reply) ? EcuFrameWrite::Refused : EcuFrameWrite::Taken;
+}
+
 LinkModeSwitch::LinkModeSwitch(LinkContext& state)
     : state_(state), savedMode_(state.link.server.LinkMode)
 {

@@ -31,6 +31,10 @@ bool ecuRefusedFrame(const QByteArray& reply);
 // A frame that changes what the ECU holds: good as exchangeEcuFrame says and
 // not refused; a refused frame gives LINK_RESULT_FAILED.
 int writeEcuFrame(LinkContext& state, quint8 command, const QByteArray& data);
+// The same, telling a frame the ECU answered with a refusal (it holds what it
+// held) from one that got no good answer (it may have taken it).
+enum class EcuFrameWrite { Taken, Refused, Unanswered };
+EcuFrameWrite writeEcuFrameTelling(LinkContext& state, quint8 command, const QByteArray& data);
 // The same for a request frame built beforehand, sent as it is, in the
 // PipeTimeout window or in one of its own.
 int writeEcuRequest(LinkContext& state, const QByteArray& frame);

@@ -201,6 +201,12 @@ int ReadFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor)
 bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, const QByteArray& referenceDescriptor,
                   int force)
 {
+    return WriteFuelMapTelling(state, map, descriptor, referenceDescriptor, force) == FuelMapWrite::Written;
+}
+
+FuelMapWrite WriteFuelMapTelling(LinkContext& state, QByteArray& map, QByteArray& descriptor,
+                                 const QByteArray& referenceDescriptor, int force)
+{
     const QByteArray mapBytes = fixedSize(map, FuelMapLength);
     const QByteArray ecuMap = fixedSize(state.map.LastEcuMap, FuelMapLength);
     const QByteArray descriptorBytes = fixedSize(descriptor, MapDescriptorLength);
@@ -209,9 +215,12 @@ bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, c
     std::array<bool, FuelMapChunkCount> chunkSent {};
     bool descriptorSent = false;
 
+    // Until a frame of the write is taken or goes unanswered, the ECU answered only with refusals.
+    bool ecuMayHoldPart = false;
+
     LinkModeSwitch mode(state);
     if (mode.enter() != LINK_RESULT_OK)
-        return false;
+        return FuelMapWrite::NotSent;
 
     for (int k = 0; k < FuelMapChunkCount; ++k) {
         const FuelMapChunk& chunk = FuelMapChunks[k];
@@ -222,13 +231,20 @@ bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, c
         chunkSent[k] = true;
         // Until it is read back the ECU may hold either version of the chunk.
         unknown[k] = true;
-        if (writeEcuFrame(state, CMD_WRITE_MAP, data) != LINK_RESULT_OK)
-            return false;
+        const EcuFrameWrite sent = writeEcuFrameTelling(state, CMD_WRITE_MAP, data);
+        if (sent == EcuFrameWrite::Refused && !ecuMayHoldPart)
+            return FuelMapWrite::Refused;
+        if (sent != EcuFrameWrite::Taken)
+            return FuelMapWrite::MayHoldPart;
+        ecuMayHoldPart = true;
     }
     if (descriptorBytes != referenceBytes || force != 0) {
         descriptorSent = true;
-        if (writeEcuFrame(state, CMD_WRITE_MAP_DESC, descriptorBytes) != LINK_RESULT_OK)
-            return false;
+        const EcuFrameWrite sent = writeEcuFrameTelling(state, CMD_WRITE_MAP_DESC, descriptorBytes);
+        if (sent == EcuFrameWrite::Refused && !ecuMayHoldPart)
+            return FuelMapWrite::Refused;
+        if (sent != EcuFrameWrite::Taken)
+            return FuelMapWrite::MayHoldPart;
     }
 
     QByteArray joined;
@@ -240,18 +256,18 @@ bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, c
         }
         QByteArray bytes;
         if (readMapChunk(state, chunk, bytes) != LINK_RESULT_OK)
-            return false;
+            return FuelMapWrite::MayHoldPart;
         joined.append(bytes);
     }
     QByteArray readDescriptorBytes = descriptorBytes;
     if (descriptorSent && readDescriptor(state, readDescriptorBytes) != LINK_RESULT_OK)
-        return false;
+        return FuelMapWrite::MayHoldPart;
 
     map = joined;
     descriptor = readDescriptorBytes;
     state.map.LastEcuMap = joined;
     unknown.fill(false);
-    return true;
+    return FuelMapWrite::Written;
 }
 
 void CopyFuelMap(const QByteArray& source, QByteArray& target) { target = fixedSize(source, FuelMapLength); }

@@ -36,6 +36,14 @@ int ReadFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor);
 bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, const QByteArray& referenceDescriptor,
                   int force);
 
+// The same, telling how a write that failed ended: NotSent when no frame of
+// it went out (the ECU holds what it held), Refused when the ECU refused its
+// first frame, MayHoldPart when a frame went unanswered or came after one the
+// ECU took. The chunks that went out stay unknown until read again.
+enum class FuelMapWrite { Written, NotSent, Refused, MayHoldPart };
+FuelMapWrite WriteFuelMapTelling(LinkContext& state, QByteArray& map, QByteArray& descriptor,
+                                 const QByteArray& referenceDescriptor, int force);
+
 // Copies all 552 cells.
 void CopyFuelMap(const QByteArray& source, QByteArray& target);
 

@@ -104,10 +104,23 @@ bool writeDescriptor(CoreContext& state)
     return WriteMapDescriptor(state, state.map.MapDescriptor, state.map.MapDescriptor);
 }
 
-bool writeFuelMap(CoreContext& state, int force)
+FuelMapWrite writeFuelMap(CoreContext& state, int force)
 {
     MapData& map = state.map;
-    return WriteFuelMap(state, map.FuelMap, map.MapDescriptor, map.MapDescriptorUndo, force);
+    return WriteFuelMapTelling(state, map.FuelMap, map.MapDescriptor, map.MapDescriptorUndo, force);
+}
+
+// After a map write that did not land, the pages show what the ECU holds:
+// the map last read from it when nothing went out; after a refusal, the map
+// read again, or while it does not answer the page's map, which the ECU may
+// hold and gets again with the next write.
+void showTheEcusMap(CoreContext& state, FuelMapWrite written)
+{
+    MapData& map = state.map;
+    if (written == FuelMapWrite::NotSent)
+        map.FuelMap = map.LastEcuMap;
+    else if (written == FuelMapWrite::Refused)
+        ReadFuelMap(state, map.FuelMap, map.MapDescriptor);
 }
 
 void refreshFuelMapPages(Run& run)
@@ -168,7 +181,9 @@ void saveConfigFile(Run& run)
 void writeFuelMapRequest(Run& run, int force)
 {
     run.markLog();
-    run.check(writeFuelMap(run.state, force));
+    const FuelMapWrite written = writeFuelMap(run.state, force);
+    run.check(written == FuelMapWrite::Written);
+    showTheEcusMap(run.state, written);
     refreshFuelMapPages(run);
 }
 
@@ -314,7 +329,7 @@ void writeCorrectionLine(Run& run)
     run.markLog();
     BuildCorrectionLineTable(state);
     PackCorrectionLineIntoMap(map.FuelMap, map.CorrectionLineTable);
-    run.check(writeFuelMap(state, -1));
+    run.check(writeFuelMap(state, -1) == FuelMapWrite::Written);
     run.check(WriteBlock15(state));
     UnpackCorrectionLineFromMap(map.FuelMap, map.CorrectionLineTable);
     if (state.shell.MappettaOpen == 1)

@@ -652,6 +652,10 @@ bool FRM_VEPCommutazione::gridKeyPress(const QKeyEvent& key)
     const bool minus = minusKey(native, key.key());
     if (key.key() == Qt::Key_Shift || stepTimer_.isActive() || (!plus && !minus))
         return false;
+    if (state_.session.SearchingForEcu) {
+        QApplication::beep();
+        return true;
+    }
     stepRow_ = grid_.Row();
     stepCol_ = grid_.Col();
     if (stepCol_ < 1)

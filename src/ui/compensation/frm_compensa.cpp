@@ -852,6 +852,10 @@ bool FrmCompensa::gridKeyDown(CompTable t, int virtualKey, Qt::KeyboardModifiers
     const int direction = compStepDirection(virtualKey);
     if (direction == 0)
         return false;
+    if (state_.session.SearchingForEcu) {
+        QApplication::beep();
+        return true;
+    }
     if (hold_.held() || hold_.running())
         return true;
     if (!checkAdaptivity())

@@ -562,6 +562,10 @@ bool FRM_VEPLambda::gridKeyDown(QTableWidget* grid, int virtualKey, Qt::Keyboard
     const int direction = compStepDirection(virtualKey);
     if (direction == 0)
         return false;
+    if (state_.session.SearchingForEcu) {
+        QApplication::beep();
+        return true;
+    }
     if (state_.link.PendingRequest != 0 || hold_.held() || hold_.running())
         return true;
     const bool shift = onlyShift(modifiers);

@@ -132,7 +132,15 @@ bool FrmWizard::refuseInstallerClose()
     return refuseWhileTheSetupIsHeld() || wizard_.closeRefusedOverOwedRestore();
 }
 
-bool FrmWizard::refuseStart() { return refuseWhileTheSetupIsHeld(); }
+bool FrmWizard::refuseStart()
+{
+    // A set-up posted with no ECU connected would go into the ECU found.
+    if (state_.session.SearchingForEcu) {
+        beep_();
+        return true;
+    }
+    return refuseWhileTheSetupIsHeld();
+}
 
 void FrmWizard::closeEvent(QCloseEvent* event)
 {

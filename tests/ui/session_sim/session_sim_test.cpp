@@ -100,6 +100,21 @@ const Regression regressions[] {
     // A setting picked while the program searched went into the ECU found.
     {"ASettingPickedDuringASearchReachesNoEcuLater",
      {{SimStepKind::LostAnswer, 5, 0, 0, 0}, {SimStepKind::SettingWrite, 2, 0, 0, 60}}},
+    // A simplified-map edit the ECU refused stayed in the map, and the next
+    // cell step wrote it into the ECU.
+    {"ARefusedMapEditGoesInWithNoLaterWrite",
+     {{SimStepKind::Refusal, 0, 0, 0, 0},
+      {SimStepKind::SimplifiedStep, 2, 0, 1, 0},
+      {SimStepKind::SettingWrite, 3, 0, 0, 0},
+      {SimStepKind::MapCellStep, 6, 1, 0, 0}}},
+    // A guided test started while the program searched: its block-15 set-up
+    // went into the ECU found.
+    {"AGuidedTestStartedDuringASearchSetsUpNoEcuFound",
+     {{SimStepKind::LostAnswer, 1, 0, 0, 0}, {SimStepKind::GuidedTest, 0, 0, 0, 3}}},
+    // A map step whose write the ECU answered with a refusal, the map read
+    // again cut: the page fell back to a map the ECU no longer held.
+    {"ARefusedMapStepWhoseReadBackIsCutLeavesThePageOnTheEcusMap",
+     {{SimStepKind::Refusal, 1, 0, 0, 0}, {SimStepKind::CutAnswer, 0, 4, 0, 0}, {SimStepKind::MapCellStep, 0, 5, 1, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }

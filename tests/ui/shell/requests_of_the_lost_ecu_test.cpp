@@ -16,7 +16,9 @@
 #include "link/ecu_frame.h"
 #include "pages/changeover/changeover_page.h"
 #include "ui/changeover/frm_vepcommutazione.h"
+#include "ui/compensation/frm_compensa.h"
 #include "ui/compensation/frm_veplambda.h"
+#include "ui/map/frm_vepcarburazione.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/startup/frm_enter_value.h"
@@ -157,6 +159,35 @@ protected:
     }
 
     QString failureBox() { return state().language.LanguageDictionary.currentText(29); }
+    bool saidTheFailure()
+    {
+        for (const RecordingPrompts::Shown& s : prompts.shown)
+            if (s.text == failureBox())
+                return true;
+        return false;
+    }
+
+    // The lambda page with its emulation table open: an ordinary probe,
+    // emulated on input 1.
+    FRM_VEPLambda* openTheLambdaTable()
+    {
+        auto* lambda = dynamic_cast<FRM_VEPLambda*>(state().forms.FRM_VEPLambda);
+        if (!lambda)
+            return nullptr;
+        program.window->SelezioneScheda(Pages::StartMenu);
+        state().shell.AccessLevel = AccessLevelFull;
+        state().forms.ParamTopBar->BUT_Menu_Click(4);
+        settled();
+        const int type = lambda->CmbSondaSel->currentIndex() == 2 ? 3 : 2;
+        lambda->CmbSondaSel->setCurrentIndex(type);
+        lambda->CmbSondaSel_Click(type);
+        settled();
+        lambda->CmbAbilEmula_Click(1);
+        settled();
+        lambda->CmbSonda1_Click(1);
+        settled();
+        return lambda->GrdEmul->isVisible() && lambda->GrdEmul->isEnabled() ? lambda : nullptr;
+    }
 
     FakeClock clock;
     RecordingPrompts prompts;
@@ -303,22 +334,8 @@ TEST_F(RequestsOfTheLostEcu, APageChangeDuringTheSearchGivesTheLostEcusLogRecord
 // values, and the edit fails with the write's box.
 TEST_F(RequestsOfTheLostEcu, ALambdaTableValueConfirmedAsTheEcuFallsSilentReachesNoOtherEcu)
 {
-    auto* lambda = dynamic_cast<FRM_VEPLambda*>(state().forms.FRM_VEPLambda);
+    FRM_VEPLambda* lambda = openTheLambdaTable();
     ASSERT_NE(lambda, nullptr);
-    program.window->SelezioneScheda(Pages::StartMenu);
-    state().shell.AccessLevel = AccessLevelFull;
-    state().forms.ParamTopBar->BUT_Menu_Click(4);
-    ASSERT_TRUE(settled());
-    // An ordinary probe, emulated on input 1: the table opens.
-    const int type = lambda->CmbSondaSel->currentIndex() == 2 ? 3 : 2;
-    lambda->CmbSondaSel->setCurrentIndex(type);
-    lambda->CmbSondaSel_Click(type);
-    ASSERT_TRUE(settled());
-    lambda->CmbAbilEmula_Click(1);
-    ASSERT_TRUE(settled());
-    lambda->CmbSonda1_Click(1);
-    ASSERT_TRUE(settled());
-    ASSERT_TRUE(lambda->GrdEmul->isVisible() && lambda->GrdEmul->isEnabled());
     const QList<qint32> tableOfA = heldIn(ecu(Ecu::A), simblk::Emulation);
     const QList<qint32> tableOfB = heldIn(ecu(Ecu::B), simblk::Emulation);
     ASSERT_NE(tableOfA, tableOfB);
@@ -370,5 +387,112 @@ TEST_F(RequestsOfTheLostEcu, ARefusedChangeoverRpmShowsTheEcusRpmAgainAtOnce)
     EXPECT_EQ(prompts.shown.first().text, failureBox());
     EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::GasParam), heldByA);
 }
+
+// A simplified-map step the ECU refuses: the write's box, the pages show the
+// ECU's map again at once, and the next cell step on the full map writes that
+// cell alone.
+TEST_F(RequestsOfTheLostEcu, ARefusedSimplifiedMapStepGoesInWithNoLaterCellStep)
+{
+    auto* simplified = dynamic_cast<FRM_VEPCarburazione*>(state().forms.FRM_VEPCarburazione);
+    ASSERT_NE(simplified, nullptr);
+    program.window->SelezioneScheda(Pages::SimplifiedMap);
+    ASSERT_TRUE(settled());
+    QTableWidget* small = simplified->GrdSmall;
+    ASSERT_TRUE(small->isVisible());
+    const QByteArray heldByA = ecu(Ecu::A).fuelMap();
+    const QRect cell = small->visualRect(small->model()->index(3, 3));
+    QTest::mouseClick(small->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    ecu(Ecu::A).faults().refusedCommands.insert(CMD_WRITE_MAP);
+    prompts.shown.clear();
+    QTest::mouseClick(simplified->CmdDw, Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    ecu(Ecu::A).faults().refusedCommands.clear();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.first().text, failureBox());
+    ASSERT_EQ(ecu(Ecu::A).fuelMap(), heldByA);
+    EXPECT_EQ(state().map.FuelMap, heldByA) << "the pages kept the refused step";
+
+    ASSERT_NO_FATAL_FAILURE(openTheFullMap());
+    clickCell(5, 6);
+    stepUp();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(changedCells(heldByA, ecu(Ecu::A).fuelMap()), 1) << "the refused step went in with the cell";
+}
+
+// The grids that step a table of the ECU, each opened as the installer does.
+struct SteppedGrid {
+    const char* name;
+    int block;
+    std::function<QTableWidget*(RequestsOfTheLostEcu&)> open;
+};
+
+void PrintTo(const SteppedGrid& grid, std::ostream* out) { *out << grid.name; }
+
+class AGridDuringTheSearch : public RequestsOfTheLostEcu, public ::testing::WithParamInterface<SteppedGrid> {
+public:
+    using RequestsOfTheLostEcu::openTheLambdaTable;
+    QTableWidget* openTheCompensationTable()
+    {
+        openTheFullMap();
+        QTest::mouseClick(matrix().CmdTableComp, Qt::LeftButton);
+        auto* page = dynamic_cast<FrmCompensa*>(state().forms.FrmCompensa);
+        return page ? page->table(CompTable::GasTemperature) : nullptr;
+    }
+    QTableWidget* openTheChangeoverDelays()
+    {
+        auto* page = dynamic_cast<FRM_VEPCommutazione*>(state().forms.FRM_VEPCommutazione);
+        if (!page)
+            return nullptr;
+        state().shell.AccessLevel = AccessLevelAdvanced;
+        program.window->SelezioneScheda(Pages::StartMenu);
+        program.window->SelezioneScheda(Pages::Changeover);
+        settled();
+        QTest::mouseClick(page->CmdSwtchRitardo, Qt::LeftButton);
+        return page->GrdTemp;
+    }
+};
+
+// + on a table's cell while the program searches again for the ECU it lost:
+// the grid takes no step, no write fails for it, and the ECU found keeps
+// its table.
+TEST_P(AGridDuringTheSearch, TakesNoStep)
+{
+    QTableWidget* grid = GetParam().open(*this);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->isVisible() && grid->isEnabled());
+    const QList<qint32> tableOfB = heldIn(ecu(Ecu::B), GetParam().block);
+    grid->setFocus();
+    grid->setCurrentCell(1, 1);
+    const QString shown = grid->model()->index(1, 1).data().toString();
+    QString shownInTheSearch;
+    prompts.shown.clear();
+    duringTheSearch([&] {
+        QTest::keyClick(grid, Qt::Key_Plus);
+        shownInTheSearch = grid->model()->index(1, 1).data().toString();
+    });
+    ASSERT_TRUE(reconnectedTo(Ecu::B));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(shownInTheSearch, shown) << "the grid took a step during the search";
+    EXPECT_FALSE(saidTheFailure());
+    EXPECT_EQ(heldIn(ecu(Ecu::B), GetParam().block), tableOfB);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, AGridDuringTheSearch,
+    ::testing::Values(
+        SteppedGrid {"LambdaEmulation", simblk::Emulation,
+                     [](RequestsOfTheLostEcu& t) -> QTableWidget* {
+                         FRM_VEPLambda* page = static_cast<AGridDuringTheSearch&>(t).openTheLambdaTable();
+                         return page ? page->GrdEmul : nullptr;
+                     }},
+        SteppedGrid {"GasTemperatureCompensation", simblk::CompGas,
+                     [](RequestsOfTheLostEcu& t) {
+                         return static_cast<AGridDuringTheSearch&>(t).openTheCompensationTable();
+                     }},
+        SteppedGrid {"ChangeoverDelays", simblk::ChangeoverDelay,
+                     [](RequestsOfTheLostEcu& t) {
+                         return static_cast<AGridDuringTheSearch&>(t).openTheChangeoverDelays();
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
