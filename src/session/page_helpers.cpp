@@ -1,5 +1,9 @@
 #include "session/page_helpers.h"
 
+#include "config/core_context.h"
+#include "forms/forms.h"
+#include "forms/frm_matrix_ops.h"
+#include "forms/frm_vepcarburazione_ops.h"
 #include "link/ecu_block.h"
 #include "link/link_context.h"
 
@@ -58,4 +62,12 @@ bool IsAdaptivityRunning(const LinkContext& state)
     if (!flags || !mapFlags)
         return true;
     return (*flags & 0x20) != 0 || (*mapFlags & 0x10) != 0;
+}
+
+void ShowFuelMapInGrids(CoreContext& state)
+{
+    const QByteArray& map = state.map.FuelMap;
+    state.forms.FrmMatrix->CaricaMatriceInGriglia(map, 1);
+    state.forms.FRM_VEPCarburazione->CaricaMatriceInGriglia(map, 1);
+    state.forms.FRM_VEPCarburazione->CaricaMatriceInTextEasy(map.isEmpty() ? 0 : static_cast<quint8>(map[0]), 1);
 }

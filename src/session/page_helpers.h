@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 class ClsLingue;
+struct CoreContext;
 struct LinkContext;
 
 // The wording of a special ECU command's result code (0xFA..0xFF) from the
@@ -16,3 +17,7 @@ bool IsAdaptiveSourceEnabled(const LinkContext& state);
 // Adaptive learning on (block 2 parameter 2 bit 0x20, or parameter 5 bit
 // 0x10). True when block 2 cannot be read.
 bool IsAdaptivityRunning(const LinkContext& state);
+
+// The map in memory on both map pages' grids (and the simplified page's
+// first-cell box).
+void ShowFuelMapInGrids(CoreContext& state);

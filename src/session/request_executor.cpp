@@ -1,4 +1,5 @@
 #include "session/request_executor.h"
+#include "session/page_helpers.h"
 
 #include "link/installer_log.h"
 #include "link/adaptive_tables.h"
@@ -123,16 +124,13 @@ void showTheEcusMap(CoreContext& state, FuelMapWrite written)
         ReadFuelMap(state, map.FuelMap, map.MapDescriptor);
 }
 
-void refreshFuelMapPages(Run& run)
+void refreshFuelMapPages(CoreContext& state)
 {
-    Forms& forms = run.forms();
-    const QByteArray& map = run.state.map.FuelMap;
-    forms.FrmMatrix->CaricaMatriceInGriglia(map, 1);
-    forms.FRM_VEPCarburazione->CaricaMatriceInGriglia(map, 1);
-    forms.FRM_VEPCarburazione->CaricaMatriceInTextEasy(map.isEmpty() ? 0 : static_cast<quint8>(map[0]), 1);
+    Forms& forms = state.forms;
+    ShowFuelMapInGrids(state);
     forms.FrmMatrix->AbilitaTasti();
     forms.FRM_VEPCarburazione->AbilitaTasti();
-    if (run.state.shell.MappettaOpen == 1)
+    if (state.shell.MappettaOpen == 1)
         forms.FrmMappetta->DisponiRegioniCarico();
 }
 
@@ -184,7 +182,7 @@ void writeFuelMapRequest(Run& run, int force)
     const FuelMapWrite written = writeFuelMap(run.state, force);
     run.check(written == FuelMapWrite::Written);
     showTheEcusMap(run.state, written);
-    refreshFuelMapPages(run);
+    refreshFuelMapPages(run.state);
 }
 
 void cylinderSetup(Run& run)
@@ -319,7 +317,7 @@ void writeMapAxes(Run& run)
     if (written)
         run.leave(REQ_WRITE_FUEL_MAP);
     else
-        refreshFuelMapPages(run);
+        refreshFuelMapPages(run.state);
 }
 
 void writeCorrectionLine(Run& run)
@@ -856,10 +854,8 @@ void settleDroppedRequest(CoreContext& state, qint32 code, const ConnectedEcu& m
     if (isScanToolRequest(code))
         state.forms.FrmTester->SetEnabled(true);
     undoMapEdit(state, code, imagesKept);
-    if (carriesMap(code)) {
-        Run run {state, code};
-        refreshFuelMapPages(run);
-    }
+    if (carriesMap(code))
+        refreshFuelMapPages(state);
     RefreshOpenPage(state, PageRefresh::EditNotWritten);
 }
 

@@ -57,12 +57,6 @@ void refreshBlock3Edit(CoreContext& state)
         state.session.Block3Edit = *gas;
 }
 
-// The ECU the download has just read.
-EcuIdentity identifiedEcu(const CoreContext& state)
-{
-    return state.link.Connected.ecu;
-}
-
 void connect(CoreContext& state)
 {
     SessionData& session = state.session;
@@ -75,7 +69,7 @@ void connect(CoreContext& state)
         CheckFirmwareVersion(state, state.firmware.ReferenceFirmwareId, id ? id->LastReply : QByteArray());
     }
     if (session.SessionState == SessionStates::Online)
-        settleAwaitedRewrites(state.requests, identifiedEcu(state));
+        settleAwaitedRewrites(state.requests, state.link.Connected.ecu);
     // The download has just read the ECU's own block 15 back.
     if (session.SessionState == SessionStates::Online && !state.requests.Block15RestoresOwed.isEmpty())
         state.requests.Block15RestoreDue = true;

@@ -1,6 +1,7 @@
 #include "shell/page_refresh.h"
 
 #include "base/rgb_color.h"
+#include "session/page_helpers.h"
 #include "session/session_download_step.h"
 #include "shell/page_table.h"
 #include "config/core_context.h"
@@ -80,10 +81,7 @@ void bothMapFormsAxes(CoreContext& s)
 void bothMapFormsValues(CoreContext& s)
 {
     bothMapFormsAxes(s);
-    const QByteArray& map = s.map.FuelMap;
-    s.forms.FrmMatrix->CaricaMatriceInGriglia(map, 1);
-    s.forms.FRM_VEPCarburazione->CaricaMatriceInGriglia(map, 1);
-    s.forms.FRM_VEPCarburazione->CaricaMatriceInTextEasy(map.isEmpty() ? 0 : static_cast<quint8>(map[0]), 1);
+    ShowFuelMapInGrids(s);
 }
 
 void compensationTables(CoreContext& s) { s.forms.FrmCompensa->AggiornaTabelledaVettori(); }
