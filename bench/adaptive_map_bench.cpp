@@ -15,6 +15,7 @@
 #include "program/program_state.h"
 #include "base/user_prompts.h"
 #include "ui/adaptive/frm_vepmap.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     Page shared;
     g_page = &shared;
     benchmark::Initialize(&argc, argv);

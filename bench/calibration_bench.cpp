@@ -16,6 +16,7 @@
 #include "program/program_state.h"
 #include "base/waits.h"
 #include "ui/calibration/frm_autotuning.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 
@@ -125,6 +126,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -9,6 +9,7 @@
 #include "config/presets.h"
 #include "program/program_state.h"
 #include "ui/changeover/frm_vepcommutazione.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     Page shared;
     page = &shared;
     benchmark::Initialize(&argc, argv);

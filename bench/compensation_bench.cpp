@@ -12,6 +12,7 @@
 #include "pages/compensation/compensation_tables.h"
 #include "session/session_download_step.h"
 #include "ui/compensation/frm_compensa.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 
@@ -129,6 +130,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     Page shared;
     g_page = &shared;
     benchmark::Initialize(&argc, argv);

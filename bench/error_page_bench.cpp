@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "program/program_state.h"
 #include "ui/diagnosis/frm_error.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     Page shared;
     page = &shared;
     benchmark::Initialize(&argc, argv);

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "program/program_state.h"
 #include "ui/compensation/frm_veplambda.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     Page shared;
     g_page = &shared;
     benchmark::Initialize(&argc, argv);

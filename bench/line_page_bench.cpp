@@ -10,6 +10,7 @@
 #include "program/program_state.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/line_plot_widget.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (redrawSeconds > 0.0)

@@ -28,6 +28,7 @@
 #include "ui/controls/lv_button.h"
 #include "ui/logger/frm_logger.h"
 #include "ui/logger/frm_replay.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -327,6 +328,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -7,6 +7,7 @@
 #include "map_page_bench.h"
 
 #include "ui/map/frm_matrix.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     benchmark::Initialize(&argc, argv);
     // The page lives inside the application, and goes before it.
     Page page(12);

@@ -5,6 +5,7 @@
 #include "program/program_state.h"
 #include "pages/obd/obd_page.h"
 #include "ui/obd/frm_obd.h"
+#include "ui/controls/input_rules.h"
 
 #include "ratio_reporter.h"
 
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     benchmark::Initialize(&argc, argv);
     Page page;
     benchmark::RegisterBenchmark("BM_ObdPageTick", BM_ObdPageTick, std::ref(page));

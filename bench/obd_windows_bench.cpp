@@ -12,6 +12,7 @@
 #include "base/user_prompts.h"
 #include "ui/obd/frm_mappetta.h"
 #include "ui/obd/frm_obd_mobile.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     benchmark::Initialize(&argc, argv);
     Windows windows;
     benchmark::RegisterBenchmark("BM_ObdWindowsDisplayTick", displayTick, std::ref(windows))

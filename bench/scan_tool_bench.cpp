@@ -11,6 +11,7 @@
 #include "pages/obd/obd_block_io.h"
 #include "pages/scantool/obd_services.h"
 #include "ui/scantool/frm_tester.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -125,6 +126,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     benchmark::Initialize(&argc, argv);
     LiveWindow window;
     benchmark::RegisterBenchmark("BM_ScanToolLiveValues", liveValues, std::ref(window))->Unit(benchmark::kMicrosecond);

@@ -7,6 +7,7 @@
 #include "shell/page_entry/page_preparation_steps.h"
 #include "shell/shell_window.h"
 #include "ui/changeover/frm_vepsensori.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     Page shared;
     page = &shared;
     benchmark::Initialize(&argc, argv);

@@ -8,6 +8,7 @@
 
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_vepcarburazione.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     benchmark::Initialize(&argc, argv);
     Page page(19, [](ProgramState& state) { state.link.EcuBlocks[16].Values.resize(32); });
     benchmark::RegisterBenchmark("BM_SimplifiedDisplayTick", displayTick, std::ref(page))

@@ -13,6 +13,7 @@
 #include "ui/shell/mdi_frm.h"
 #include "ui/startup/frm_lingua.h"
 #include "ui/startup/frm_prima.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +58,7 @@ int exitWhenShown(QApplication& app, QWidget& window)
 int bareWindow(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("bare"));
     window.showMaximized();
@@ -69,6 +71,7 @@ int bareWindow(int argc, char** argv)
 int programWindow(int argc, char** argv, const QString& bin)
 {
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     const Edition edition = makeFirstEdition();
     RealClock clock;
     SilentPrompts prompts;

@@ -7,6 +7,7 @@
 
 #include "ui/strategy/frm_injsetpopup.h"
 #include "ui/strategy/frm_vepgestione.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto inputRules = installInputRules(app);
     Page shared;
     page = &shared;
     benchmark::Initialize(&argc, argv);

@@ -8,6 +8,7 @@
 
 #include "base/file_helpers.h"
 #include "ui/controls/design_fonts.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,6 +56,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication* const app = new QApplication(*argc, *argv);
     (void)app;
+    static QObject* const inputRules = installInputRules(*app).release();
+    (void)inputRules;
     useDesignFontSubstitutes();
     // One run before the inputs: what the fonts and styles keep for the
     // process's life is not taken for an input's leak.

@@ -3,7 +3,7 @@
 #include "program/program_state.h"
 #include "program/start_routine.h"
 #include "ui/controls/design_fonts.h"
-#include "ui/controls/keystroke_rule.h"
+#include "ui/controls/input_rules.h"
 #include "ui/message_box_prompts.h"
 #include "ui/shell/mdi_frm.h"
 #include "ui/startup/frm_lingua.h"
@@ -23,7 +23,7 @@ bool systemMessageFont(QString& name, quint8& charset)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const KeystrokeRule keystrokes(app);
+    const auto inputRules = installInputRules(app);
     useDesignFontSubstitutes();
     const Edition& edition = builtEdition();
     RealClock clock;

@@ -1,7 +1,7 @@
 #include "base/file_helpers.h"
 #include "support/private_home.h"
 #include "ui/controls/design_fonts.h"
-#include "ui/controls/keystroke_rule.h"
+#include "ui/controls/input_rules.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const KeystrokeRule keystrokes(app);
+    const auto inputRules = installInputRules(app);
     useDesignFontSubstitutes();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
