@@ -179,14 +179,14 @@ ErrorTickResult ErrorPage::RichiediAggiornamentoErrori()
     LinkData& link = state_.link;
     const double now = state_.clock.microseconds();
     if (now > NextErrorReadTime && link.PendingRequest == 0) {
-        PostRequest(link, *state_.forms.FrmUpdate, REQ_READ_ERRORS, false);
+        PostRequest(link, *state_.forms.FrmUpdate, REQ_READ_ERRORS, false, link.Connected);
         NextErrorReadTime = now + ErrorReadPeriodUs;
     }
     if (!clearMark_) {
         if (gridMark_ && link.PendingRequest == 0) {
             const ParamPatch patch {PendingFlagValue, PendingFlagIndex, 0};
             stageAndPost(link, *state_.forms.FrmUpdate, REQ_WRITE_BLK15, true,
-                         [&] { state_.requests.Block15Patches = {patch}; });
+                         [&] { state_.requests.Block15Patches = {patch}; }, link.Connected);
             gridMark_ = false;
         }
         return result;
@@ -196,7 +196,7 @@ ErrorTickResult ErrorPage::RichiediAggiornamentoErrori()
     clearMark_ = false;
     const qint32 flags = tableValueOr(link.EcuBlocks, EcuBlockIndex::LiveData, KeyOnParameter);
     if (flags & KeyOnBit) {
-        PostRequest(link, *state_.forms.FrmUpdate, REQ_CLEAR_ERRORS, true);
+        PostRequest(link, *state_.forms.FrmUpdate, REQ_CLEAR_ERRORS, true, link.Connected);
         return result;
     }
     state_.prompts.showMessage(state_.edition.windowTitle,
