@@ -16,7 +16,8 @@
 //   program.ecu(SimEcuWindow::B).fuelMap();          // read back, straight from the ECU
 //
 // A and B share one firmware and differ in their serial (block 5), their map,
-// their emulation table (block 11) and their block-15 values; C has another
+// their emulation table (block 11), their block-15 values and their level
+// thresholds (block 3); C has another
 // firmware and serial of its own. Each starts from the edition's default LPG
 // preset, as the stand-in's ECU does.
 
@@ -169,6 +170,7 @@ private:
         }
         makeOwnEcu(*ecus_[B], 1, 7, 40);
         makeOwnEcu(*ecus_[C], 2, 13, 60);
+        moveLevelThresholds(*ecus_[B], 40);
         if (!ecus_[C]->setSampleIdentity(QStringLiteral("S8"))) {
             ADD_FAILURE() << "no second sample identity";
             return false;
@@ -190,6 +192,15 @@ private:
             blocks.setValue(simblk::Emulation, f, blocks.value(simblk::Emulation, f) + 1);
         for (int p = 15; p <= 22; ++p)
             blocks.setValue(simblk::ExtSettings, p, extendedFirst + p - 15);
+    }
+
+    // The level sensor's four thresholds (block 3, values 28 to 31), each
+    // `step` higher.
+    static void moveLevelThresholds(SimEcu& ecu, int step)
+    {
+        SimBlockStore& blocks = ecu.blocks();
+        for (int p = 28; p <= 31; ++p)
+            blocks.setValue(simblk::GasParam, p, blocks.value(simblk::GasParam, p) + step);
     }
 
     FakeClock& clock_;
