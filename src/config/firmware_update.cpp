@@ -626,6 +626,8 @@ private:
         page_.SetLblBackBar(QString());
         SendLinkCommand(state_, profile_ == 1 ? LINK_PROFILE_BLUETOOTH : LINK_PROFILE_CABLE, linkZeroByteText(),
                         state_.link.PipeTimeout);
+        // The notice said the update is under way; failed or not, it is over.
+        state_.prompts.closeNotice();
     }
 
     // Whether the temporary file holds the configuration meant for this ECU.
