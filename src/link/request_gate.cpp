@@ -29,3 +29,11 @@ bool stageAndPost(LinkData& link, FrmUpdateOps& busyBanner, qint32 requestCode, 
     link.PendingRequestFrom = madeFrom;
     return true;
 }
+
+bool withdrawRequest(LinkData& link, qint32 requestCode)
+{
+    if (link.PendingRequest != requestCode)
+        return false;
+    link.PendingRequest = 0;
+    return true;
+}

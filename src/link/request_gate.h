@@ -20,3 +20,7 @@ bool stageAndPost(LinkData& link, FrmUpdateOps& busyBanner, qint32 requestCode, 
 // ones: it carries the ECU and the generation it was made from.
 bool stageAndPost(LinkData& link, FrmUpdateOps& busyBanner, qint32 requestCode, bool showBusy,
                   const std::function<void()>& stage, const ConnectedEcu& madeFrom);
+
+// Takes back a request the caller posted that nothing has served yet: the
+// mailbox is free again. False (nothing changes) when it holds another code.
+bool withdrawRequest(LinkData& link, qint32 requestCode);
