@@ -9,6 +9,7 @@
 
 #include "forms/page_ids.h"
 #include "lang/cls_lingue.h"
+#include "session/request_executor.h"
 #include "ui/controls/lv_button.h"
 #include "ui/diagnosis/frm_error.h"
 #include "ui/diagnosis/frm_vepdiagnosi.h"
@@ -87,7 +88,14 @@ protected:
         search_.start();
     }
 
-    QString failureBox() { return state().language.LanguageDictionary.currentText(29); }
+    QString text(int entry) { return state().language.LanguageDictionary.currentText(entry); }
+    // The box of a write made for an ECU that is no longer connected, and
+    // never the link's failure on the healthy ECU found.
+    void saidTheWriteWasMadeForTheLostEcu()
+    {
+        EXPECT_TRUE(boxes().contains(text(MadeForAnotherEcuEntry))) << boxes().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(boxes().contains(text(RequestFailedEntry)));
+    }
     QStringList boxes() const
     {
         QStringList texts;
@@ -152,7 +160,7 @@ TEST_F(DiagnosisOfTheLostEcu, AnErrorFlagClickedDuringTheSearchLeavesTheEcuFound
     ASSERT_TRUE(clicked);
     EXPECT_EQ(heldIn(ecu(Ecu::B), simblk::ExtSettings), heldByB) << "the lost ECU's flag word went into the ECU found";
     EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::ExtSettings), heldByA);
-    EXPECT_TRUE(boxes().contains(failureBox()));
+    saidTheWriteWasMadeForTheLostEcu();
 }
 
 // The errors page's clear pressed while the program searches again for the
@@ -167,6 +175,7 @@ TEST_F(DiagnosisOfTheLostEcu, AClearPressedDuringTheSearchLeavesTheEcuFoundItsEr
     ASSERT_TRUE(reconnectedTo(Ecu::B));
     ASSERT_TRUE(program.tickUntil([&] { return !errors->model().clearMarked() && settled(); }));
     EXPECT_EQ(heldIn(ecu(Ecu::B), simblk::Errors), errorsOfB) << "the clear made on the lost ECU's page reached the ECU found";
+    saidTheWriteWasMadeForTheLostEcu();
 }
 
 } // namespace
