@@ -1,6 +1,7 @@
 #include "forms/forms.h"
 
 #include "forms/adaptive_correction_ops.h"
+#include "forms/ecu_views_ops.h"
 #include "forms/frm_abilautoadat_ops.h"
 #include "forms/frm_archiviodatiinstallatore_ops.h"
 #include "forms/frm_autotuning_ops.h"
@@ -92,6 +93,7 @@ struct Forms::Defaults {
     AdaptiveCorrectionOps AdaptiveCorrection;
     FRM_VEPLoadSaveOps FRM_VEPLoadSave;
     FrmSelezAlimOps FrmSelezAlim;
+    EcuViewsOps EcuViews;
 };
 
 Forms::Forms()
@@ -142,6 +144,7 @@ Forms::Forms()
     AdaptiveCorrection = &defaults_->AdaptiveCorrection;
     FRM_VEPLoadSave = &defaults_->FRM_VEPLoadSave;
     FrmSelezAlim = &defaults_->FrmSelezAlim;
+    EcuViews = &defaults_->EcuViews;
 }
 
 Forms::~Forms() = default;

@@ -3,6 +3,7 @@
 #include <memory>
 
 class AdaptiveCorrectionOps;
+class EcuViewsOps;
 class FRM_VEPCarburazioneOps;
 class FRM_VEPCommutazioneOps;
 class FRM_VEPConnectedOps;
@@ -107,6 +108,8 @@ public:
     AdaptiveCorrectionOps* AdaptiveCorrection;
     FRM_VEPLoadSaveOps* FRM_VEPLoadSave;
     FrmSelezAlimOps* FrmSelezAlim;
+    // Not a form: every open view of ECU values, walked when the connection changes.
+    EcuViewsOps* EcuViews;
 
 private:
     struct Defaults;

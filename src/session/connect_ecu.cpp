@@ -1,5 +1,7 @@
 #include "session/connect_ecu.h"
 
+#include "forms/ecu_views_ops.h"
+
 #include "config/firmware_image.h"
 #include "link/firmware_id.h"
 #include "link/link_client.h"
@@ -360,6 +362,7 @@ void ConnectEcu(CoreContext& state)
     // reaches no ECU, and the edit's failure box says so now.
     state.link.Connected.ecu = {};
     state.session.SearchingForEcu = true;
+    state.forms.EcuViews->connectionChanged();
     DropRequestMadeFromOtherValues(state);
     prepareWindows(state);
     PortSearch search;

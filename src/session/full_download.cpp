@@ -1,5 +1,7 @@
 #include "session/full_download.h"
 
+#include "forms/ecu_views_ops.h"
+
 #include "config/config_file.h"
 #include "config/config_sections.h"
 #include "link/installer_log.h"
@@ -339,6 +341,7 @@ void connectTheEcuRead(CoreContext& state)
     ConnectedEcu& connected = state.link.Connected;
     connected = {ecuIdentityOf(state.link.EcuBlocks), connected.generation + 1};
     state.session.SearchingForEcu = false;
+    state.forms.EcuViews->connectionChanged();
     RefreshOpenPage(state, PageRefresh::ValuesDownloaded);
 }
 

@@ -1,5 +1,7 @@
 #include "session/session_tick.h"
 
+#include "forms/ecu_views_ops.h"
+
 #include "config/config_load.h"
 #include "link/owed_to_ecu.h"
 #include "link/firmware_feature.h"
@@ -88,6 +90,7 @@ void goOffline(CoreContext& state)
     session.SessionState = SessionStates::Offline;
     // Offline requests write the images, which belong to no connected ECU.
     state.link.Connected.ecu = {};
+    state.forms.EcuViews->connectionChanged();
     // The link server may be gone after a time-out; the answer is not needed.
     if (session.ExitRequested != 1)
         SendLinkCommand(state, LINK_SET_MODE, QByteArray(1, char(2)), state.link.PipeTimeout);
@@ -100,7 +103,7 @@ void goOffline(CoreContext& state)
         // for the defaults.
         const QString preset = state.startup.config.DefaultLpgPresetPath;
         if (stageAndPost(state.link, *state.forms.FrmUpdate, RequestLoadConfiguration, true,
-                         [&] { session.ConfigFileToLoad = preset; }))
+                         [&] { session.ConfigFileToLoad = preset; }, state.link.Connected))
             session.CaptionSuffix.clear();
     }
     refreshBlock3Edit(state);
@@ -181,7 +184,7 @@ bool postOwedBlock15Restore(CoreContext& state)
         return false;
     }
     const QList<ParamPatch> restore = *owed;
-    if (!stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, false, [&] { requests.Block15Patches = restore; }))
+    if (!stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, false, [&] { requests.Block15Patches = restore; }, state.link.Connected))
         return false;
     requests.Block15RestoreDue = false;
     return true;

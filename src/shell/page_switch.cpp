@@ -74,7 +74,7 @@ bool postInstallerLogAtPageChange(ProgramState& state)
     // failure box.
     if (!state.session.InstallerLogSupported)
         return false;
-    return PostRequest(state.link, *state.forms.FrmUpdate, RequestAppendInstallerLog, false);
+    return PostRequest(state.link, *state.forms.FrmUpdate, RequestAppendInstallerLog, false, state.link.Connected);
 }
 
 void SelezioneScheda(ProgramState& state, ShellWindow& window, qint32 id)

@@ -749,7 +749,7 @@ TEST_P(FailedStoreRun, GivesBackTheEcuAndTheProgramHoldsWhatTheEcuHolds)
     for (int block : {ProductionData, MultiAirCompensation})
         EXPECT_EQ(state->link.EcuBlocks[block].Values, ecuValues(block)) << block;
 
-    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, false));
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, false, state->link.Connected));
     Timer1_Timer(*state);
     ASSERT_EQ(state->link.PendingRequest, 0);
     EXPECT_EQ(ecuImage(), before);

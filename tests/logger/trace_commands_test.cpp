@@ -154,7 +154,7 @@ TEST_F(TraceRequests, AnOpenWaitsForAPendingRequestWhichSurvives)
 {
     folder.writeBytes(QStringLiteral("x.vfl.cmx"), "[Config]");
     state.session.ConfigFileToLoad = QStringLiteral("other.cmx");
-    ASSERT_TRUE(PostRequest(state.link, *state.forms.FrmUpdate, 17, false));
+    ASSERT_TRUE(PostRequest(state.link, *state.forms.FrmUpdate, 17, false, state.link.Connected));
     EXPECT_EQ(requests.open(state, trace), TraceRequest::Held);
     EXPECT_TRUE(requests.holding());
     EXPECT_EQ(state.link.PendingRequest, 17);
@@ -174,7 +174,7 @@ TEST_F(TraceRequests, AnOpenWaitsForAPendingRequestWhichSurvives)
 TEST_F(TraceRequests, ASaveWaitsForAPendingRequestAndKeepsItsPath)
 {
     state.requests.ConfigFileToSave = QStringLiteral("theirs.cmx");
-    ASSERT_TRUE(PostRequest(state.link, *state.forms.FrmUpdate, REQ_SAVE_CONFIG_FILE, false));
+    ASSERT_TRUE(PostRequest(state.link, *state.forms.FrmUpdate, REQ_SAVE_CONFIG_FILE, false, state.link.Connected));
     EXPECT_EQ(requests.saveCompanion(state, trace), TraceRequest::Held);
     EXPECT_EQ(state.requests.ConfigFileToSave, "theirs.cmx");
 
@@ -195,7 +195,7 @@ TEST_F(TraceRequests, AHeldCompanionSaveIsWrittenBeforeAnOpenThatFollows)
         state.session.LinkLost = 0;
         state.session.LoggerOpenRequest = 0;
         state.requests.ConfigFileToSave.clear();
-        ASSERT_TRUE(PostRequest(state.link, *state.forms.FrmUpdate, 17, false));
+        ASSERT_TRUE(PostRequest(state.link, *state.forms.FrmUpdate, 17, false, state.link.Connected));
         ASSERT_EQ(requests.saveCompanion(state, trace), TraceRequest::Held);
         EXPECT_EQ(requests.open(state, other), TraceRequest::Held);
         EXPECT_EQ(state.session.LinkLost, 0);
@@ -225,7 +225,7 @@ TEST_F(TraceRequests, OfflineNoCompanionIsSavedAlsoWhenTheLinkWentMeanwhile)
     EXPECT_EQ(state.link.PendingRequest, 0);
 
     state.session.SessionState = SessionStates::Online;
-    ASSERT_TRUE(PostRequest(state.link, *state.forms.FrmUpdate, 17, false));
+    ASSERT_TRUE(PostRequest(state.link, *state.forms.FrmUpdate, 17, false, state.link.Connected));
     ASSERT_EQ(requests.saveCompanion(state, trace), TraceRequest::Held);
     state.link.PendingRequest = 0;
     state.session.SessionState = SessionStates::Offline;

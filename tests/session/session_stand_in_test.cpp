@@ -302,7 +302,7 @@ TEST_F(SessionWithStandIn, ATableWritePostedBeforeTheDownloadIsNotRunAgainstTheE
         EcuBlock edited = state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays];
         edited.Values[value] += change;
         state->requests.ChangeoverDelayFrame = changeoverDelayFrame(edited);
-        EXPECT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 14, true));
+        EXPECT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 14, true, state->link.Connected));
         return edited.Values;
     };
     // The ECU's table now differs from the preset's.
@@ -315,7 +315,7 @@ TEST_F(SessionWithStandIn, ATableWritePostedBeforeTheDownloadIsNotRunAgainstTheE
     Timer1_Timer(*state);
     ASSERT_EQ(state->session.SessionState, SessionStates::Offline);
     state->session.ConfigFileToLoad = preset;
-    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 18, true));
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 18, true, state->link.Connected));
     Timer1_Timer(*state);
     ASSERT_NE(state->link.EcuBlocks[EcuBlockIndex::ChangeoverDelays].Values, ecuTable);
 

@@ -69,7 +69,7 @@ std::optional<QList<ParamPatch>> oneField(const CoreContext& state, int block, i
     return QList<ParamPatch> {ParamPatch {qint32(*value), index, 0}};
 }
 
-void post(CoreContext& state, qint32 code, bool busy) { PostRequest(state.link, *state.forms.FrmUpdate, code, busy); }
+void post(CoreContext& state, qint32 code, bool busy) { PostRequest(state.link, *state.forms.FrmUpdate, code, busy, state.link.Connected); }
 
 // Rows 5, 6, 8 and 9: one descriptor byte, clamped; posted even when the
 // clamp kept it.

@@ -122,7 +122,7 @@ CalibrationStart CmdCalStartClick(CoreContext& state)
     if (blockValue(state, Settings, 1) == 0 && blockValue(state, Settings, 0) == 3) {
         // The start goes on whether the request was taken or not.
         stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, true,
-                     [&state] { state.requests.Block15Patches = {ParamPatch {16, 5, 16}}; });
+                     [&state] { state.requests.Block15Patches = {ParamPatch {16, 5, 16}}; }, state.link.Connected);
         WaitMicroseconds(PatchSettleUs, state.clock);
     }
     startRun(state);

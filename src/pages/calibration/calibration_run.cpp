@@ -217,7 +217,7 @@ void endRun(CoreContext& state, bool writeBackFailed)
     state.session.SessionState = SessionStates::Online;
     if (state.session.InstallerLogSupported && calibrationRecordOwed(state.requests, state.link.Connected)
         && state.link.PendingRequest == 0)
-        PostRequest(state.link, *state.forms.FrmUpdate, REQ_APPEND_INSTALLER_LOG, false);
+        PostRequest(state.link, *state.forms.FrmUpdate, REQ_APPEND_INSTALLER_LOG, false, state.link.Connected);
 }
 
 bool hasMultiAirBackup(const CalibrationBackupData& backup) { return !backup.Block16.RequestFrame.isEmpty(); }

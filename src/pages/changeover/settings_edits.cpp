@@ -52,7 +52,7 @@ bool SettingsEdits::post(qint32 request, const QList<BlockPatches>& writes, cons
             stage(write);
         if (stageMore)
             stageMore();
-    });
+    }, link_.Connected);
 }
 
 void SettingsEdits::stage(const BlockPatches& write)

@@ -39,7 +39,7 @@ bool writeThreshold(CoreContext& state, CompThreshold list, const QString& item,
                                                                                 : state.requests.Block3Patches;
     const qint32 value = encodeThreshold(list, compCellNumber(item, sep));
     return stageAndPost(state.link, *state.forms.FrmUpdate, field.request, true,
-                        [&] { patches = {ParamPatch {value, field.index, 0}}; });
+                        [&] { patches = {ParamPatch {value, field.index, 0}}; }, state.link.Connected);
 }
 
 } // namespace

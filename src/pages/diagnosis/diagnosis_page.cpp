@@ -99,7 +99,7 @@ void DiagnosisPage::serveWizardDone()
         return;
     v.WizardDoneFlag = false;
     if (value(state_, EcuBlockIndex::LiveData, 37) & 0x10)
-        PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_CLEAR_ERRORS, true);
+        PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_CLEAR_ERRORS, true, state_.link.Connected);
 }
 
 void DiagnosisPage::clickInjector(int row, const ConnectedEcu& madeFrom)
@@ -139,7 +139,7 @@ void DiagnosisPage::RichiediAggiornamentoBlocco3()
         return;
     const double now = state_.clock.microseconds();
     if (now > NextBlock3ReadTime) {
-        PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_READ_BLK3, false);
+        PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_READ_BLK3, false, state_.link.Connected);
         NextBlock3ReadTime = now + Block3ReadPeriodUs;
     }
 }

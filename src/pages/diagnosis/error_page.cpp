@@ -180,7 +180,7 @@ ErrorTickResult ErrorPage::RichiediAggiornamentoErrori()
     LinkData& link = state_.link;
     const double now = state_.clock.microseconds();
     if (now > NextErrorReadTime && link.PendingRequest == 0) {
-        PostRequest(link, *state_.forms.FrmUpdate, REQ_READ_ERRORS, false);
+        PostRequest(link, *state_.forms.FrmUpdate, REQ_READ_ERRORS, false, link.Connected);
         NextErrorReadTime = now + ErrorReadPeriodUs;
     }
     if (!clearMark_) {
@@ -197,7 +197,7 @@ ErrorTickResult ErrorPage::RichiediAggiornamentoErrori()
     clearMark_ = false;
     const qint32 flags = tableValueOr(link.EcuBlocks, EcuBlockIndex::LiveData, KeyOnParameter);
     if (flags & KeyOnBit) {
-        stageAndPost(link, *state_.forms.FrmUpdate, REQ_CLEAR_ERRORS, true, {}, clearFrom_);
+        PostRequest(link, *state_.forms.FrmUpdate, REQ_CLEAR_ERRORS, true, clearFrom_);
         return result;
     }
     state_.prompts.showMessage(state_.edition.windowTitle,

@@ -73,5 +73,5 @@ bool eraseInstallerLogSlot(CoreContext& state, int slot)
     if (state.link.PendingRequest != 0 || !state.session.InstallerLogSupported)
         return false;
     state.installerLog.InstallerLogEraseIndex = slot;
-    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_ERASE_INSTALLER_LOG, true);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_ERASE_INSTALLER_LOG, true, state.link.Connected);
 }

@@ -178,7 +178,7 @@ void Wizard::finishedClose(int test)
 void Wizard::writeBlock15(const QList<ParamPatch>& patches)
 {
     stageAndPost(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_BLK15, false,
-                 [&] { state_.requests.Block15Patches = patches; });
+                 [&] { state_.requests.Block15Patches = patches; }, state_.link.Connected);
 }
 
 void Wizard::writeBlock15(const QList<ParamPatch>& patches, const ConnectedEcu& madeFrom)
@@ -187,7 +187,7 @@ void Wizard::writeBlock15(const QList<ParamPatch>& patches, const ConnectedEcu& 
                  [&] { state_.requests.Block15Patches = patches; }, madeFrom);
 }
 
-bool Wizard::postProcedure(qint32 request) { return PostRequest(state_.link, *state_.forms.FrmUpdate, request, false); }
+bool Wizard::postProcedure(qint32 request) { return PostRequest(state_.link, *state_.forms.FrmUpdate, request, false, state_.link.Connected); }
 
 bool Wizard::procedureByteNotZero(int character) const
 {
@@ -826,7 +826,7 @@ void Wizard::idleLearning()
         edit[5] = char(YesClicked ? TableRow : 0);
         YesClicked = NoClicked = false;
         stageAndPost(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_MAP_DESC, true,
-                     [&] { state_.map.MapDescriptorEdit = edit; });
+                     [&] { state_.map.MapDescriptorEdit = edit; }, state_.link.Connected);
         return close();
     }
     default:

@@ -100,7 +100,7 @@ TraceRequest TraceFileRequests::placeOpen(CoreContext& state)
     const bool withCompanion = FileExists(companion);
     if (withCompanion
         && !stageAndPost(state.link, *state.forms.FrmUpdate, REQ_LOAD_CONFIG_FILE, false,
-                         [&] { state.session.ConfigFileToLoad = companion; }))
+                         [&] { state.session.ConfigFileToLoad = companion; }, state.link.Connected))
         return TraceRequest::Held;
     if (state.session.SessionState != SessionStates::Offline)
         state.session.LinkLost = 1;
@@ -119,7 +119,7 @@ TraceRequest TraceFileRequests::placeSave(CoreContext& state)
         return TraceRequest::NotNeeded;
     }
     if (!stageAndPost(state.link, *state.forms.FrmUpdate, REQ_SAVE_CONFIG_FILE, true,
-                      [&] { state.requests.ConfigFileToSave = companion; }))
+                      [&] { state.requests.ConfigFileToSave = companion; }, state.link.Connected))
         return TraceRequest::Held;
     heldSave_.clear();
     return TraceRequest::Placed;

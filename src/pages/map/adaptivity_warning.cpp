@@ -27,7 +27,7 @@ bool postClearing(CoreContext& state)
     RequestData& requests = state.requests;
     return stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteBlock2, true, [&requests] {
         requests.Block2Patches = {{0, AdaptationFlags, ObdAdaptation}, {0, AdaptationFlags, MapAdaptation}};
-    });
+    }, state.link.Connected);
 }
 
 bool postRestoring(CoreContext& state)
@@ -35,7 +35,7 @@ bool postRestoring(CoreContext& state)
     RequestData& requests = state.requests;
     return stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteBlock2, true, [&requests] {
         requests.Block2Patches = {{1, AdaptationFlags, requests.ActiveAdaptivityKind}};
-    });
+    }, state.link.Connected);
 }
 
 } // namespace

@@ -269,7 +269,7 @@ AxesOkOutcome AcceptAxes(CoreContext& state, const FlexGrid& grid, bool topCheck
     CreaFileDebug(map.InjTimeAxis, map.RpmAxis, map.FuelMap, QStringLiteral("dopo.txt"),
                   state.startup.paths.ProgramFolder);
     ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, 1);
-    PostRequest(state.link, *state.forms.FrmUpdate, 23, true);
+    PostRequest(state.link, *state.forms.FrmUpdate, 23, true, state.link.Connected);
     return AxesOkOutcome::Posted;
 }
 

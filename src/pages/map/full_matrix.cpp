@@ -243,7 +243,7 @@ std::optional<bool> serveSimulatedMapBox(CoreContext& state, bool& clickMarked, 
         quint8 flags = static_cast<quint8>(map.MapDescriptorEdit[MapDescriptorFlagsByte]);
         flags = boxChecked ? (flags | MapFlagSimplifiedMap) : (flags & ~MapFlagSimplifiedMap);
         map.MapDescriptorEdit[MapDescriptorFlagsByte] = char(flags);
-    });
+    }, state.link.Connected);
     if (taken)
         clickMarked = false;
     return std::nullopt;

@@ -109,7 +109,7 @@ bool lineWriteTick(LineWriteSchedule& schedule, CoreContext& state, double nowUs
     if (state.link.PendingRequest != 0)
         return false;
     schedule.deadline = 0;
-    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true, state.link.Connected);
 }
 
 QString lineResetPresetPath(const Edition& edition, const QString& presetPath)
@@ -145,5 +145,5 @@ bool switchCorrectionLineToMap(CoreContext& state)
             map.MapDescriptorEdit[MapDescriptorFlagsByte] = static_cast<char>(flags);
         }
         state.requests.Block15Patches = {ParamPatch {0, LineOffsetParameter, 0}};
-    });
+    }, state.link.Connected);
 }

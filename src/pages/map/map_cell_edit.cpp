@@ -124,7 +124,7 @@ EditOutcome commitGrid(CoreContext& state, const FlexGrid& grid)
 {
     const bool taken = stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteFuelMap, true, [&] {
         CaricaGrigliaInMatrice(grid, state.map.FuelMap, MatrixFactor);
-    });
+    }, state.link.Connected);
     return taken ? EditOutcome::Posted : EditOutcome::Busy;
 }
 
@@ -141,7 +141,7 @@ EditOutcome undoEdit(CoreContext& state, FlexGrid& grid)
         return EditOutcome::Busy;
     state.map.FuelMapUndoValid = 1;
     swapWithUndo(state.map);
-    PostRequest(state.link, *state.forms.FrmUpdate, RequestWriteFuelMap, true);
+    PostRequest(state.link, *state.forms.FrmUpdate, RequestWriteFuelMap, true, state.link.Connected);
     CaricaMatriceInGriglia(grid, state.map.FuelMap, MatrixFactor);
     return EditOutcome::Posted;
 }

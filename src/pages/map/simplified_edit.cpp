@@ -38,7 +38,7 @@ EditOutcome commitSmallGrid(CoreContext& state, const FlexGrid& grid)
     const QString title = state.edition.windowTitle + state.edition.versionText;
     const bool taken = stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteMap, true, [&] {
         CaricaGrigliaInMatrice(texts, state.map.FuelMap, 1, state.prompts, title);
-    });
+    }, state.link.Connected);
     return taken ? EditOutcome::Posted : EditOutcome::Busy;
 }
 
@@ -68,7 +68,7 @@ EditOutcome smallUndo(CoreContext& state, FlexGrid& grid)
     map.FuelMap.resize(FuelMapLength, '\0');
     map.FuelMapUndo.resize(FuelMapLength, '\0');
     std::swap(map.FuelMap, map.FuelMapUndo);
-    PostRequest(state.link, *state.forms.FrmUpdate, RequestWriteMap, true);
+    PostRequest(state.link, *state.forms.FrmUpdate, RequestWriteMap, true, state.link.Connected);
     loadSmallGrid(grid, map.FuelMap);
     return EditOutcome::Posted;
 }

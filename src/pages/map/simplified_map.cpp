@@ -327,7 +327,7 @@ std::optional<CorrectionButton> GestioneRichieste(CoreContext& state, Correction
     }
     CompattaMulti(state);
     state.requests.CompensationSelector = CompensationEntry::MultiAir;
-    PostRequest(state.link, *state.forms.FrmUpdate, 15, true);
+    PostRequest(state.link, *state.forms.FrmUpdate, 15, true, state.link.Connected);
     return button;
 }
 
@@ -350,5 +350,5 @@ bool resetMapFromPreset(CoreContext& state)
     const QString path = plainPresetPath(currentPresetPath(state));
     if (!FileExists(path))
         return false;
-    return stageAndPost(state.link, *state.forms.FrmUpdate, 17, true, [&] { state.session.ConfigFileToLoad = path; });
+    return stageAndPost(state.link, *state.forms.FrmUpdate, 17, true, [&] { state.session.ConfigFileToLoad = path; }, state.link.Connected);
 }

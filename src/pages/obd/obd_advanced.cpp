@@ -84,7 +84,7 @@ public:
 
     void post(qint32 code, bool busy = true)
     {
-        PostRequest(s_.link, *s_.forms.FrmUpdate, code, busy);
+        PostRequest(s_.link, *s_.forms.FrmUpdate, code, busy, s_.link.Connected);
         out_.posted = code;
     }
     // A descriptor byte written into the working copy taken from the image.

@@ -88,7 +88,7 @@ private:
     }
     void post(qint32 code)
     {
-        PostRequest(s_.link, *s_.forms.FrmUpdate, code, true);
+        PostRequest(s_.link, *s_.forms.FrmUpdate, code, true, s_.link.Connected);
         out_.posted = code;
     }
     void release(M box, bool enable) { out_.release = ObdAdvancedService::BoxRelease {box, enable}; }

@@ -205,7 +205,7 @@ void WriteObdEnableSetting(CoreContext& state, const ObdBasicControls& c)
         hours = ok && std::isfinite(v) ? qint32(std::clamp(v, 0.0, 65535.0)) : 65535;
     }
     r.Block14Patches = {ParamPatch {hours, 3, 0}, ParamPatch {65535, 4, 0}};
-    PostRequest(state.link, *state.forms.FrmUpdate, 36, true);
+    PostRequest(state.link, *state.forms.FrmUpdate, 36, true, state.link.Connected);
 }
 
 std::optional<ObdMark> ServeObdMarks(CoreContext& state, const ObdBasicControls& shown)
@@ -224,15 +224,15 @@ std::optional<ObdMark> ServeObdMarks(CoreContext& state, const ObdBasicControls&
         }
         switch (mark) {
         case ObdMark::ChkSpegnispia:
-        case ObdMark::ChkBankB2: PostRequest(state.link, *state.forms.FrmUpdate, 21, true); break;
+        case ObdMark::ChkBankB2: PostRequest(state.link, *state.forms.FrmUpdate, 21, true, state.link.Connected); break;
         case ObdMark::CmbTipoObd:
-            PostRequest(state.link, *state.forms.FrmUpdate, 21, true);
+            PostRequest(state.link, *state.forms.FrmUpdate, 21, true, state.link.Connected);
             marks.genericType = false;
             break;
-        case ObdMark::CmdRunObd: PostRequest(state.link, *state.forms.FrmUpdate, 20, false); break;
+        case ObdMark::CmdRunObd: PostRequest(state.link, *state.forms.FrmUpdate, 20, false, state.link.Connected); break;
         case ObdMark::CmdStopObd:
         case ObdMark::CmbAbilObd: WriteObdEnableSetting(state, controls); break;
-        case ObdMark::CmbGestObd: PostRequest(state.link, *state.forms.FrmUpdate, 86, true); break;
+        case ObdMark::CmbGestObd: PostRequest(state.link, *state.forms.FrmUpdate, 86, true, state.link.Connected); break;
         }
         marks[mark] = false;
         return mark;

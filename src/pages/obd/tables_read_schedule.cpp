@@ -14,7 +14,7 @@ bool postTablesReadWhenDue(CoreContext& state, double& nextReadTimeUs)
 {
     if (!(GetMicrosecondClock(state.clock) > nextReadTimeUs) || state.link.PendingRequest != 0)
         return false;
-    if (!PostRequest(state.link, *state.forms.FrmUpdate, REQ_READ_OBD_TABLES, false))
+    if (!PostRequest(state.link, *state.forms.FrmUpdate, REQ_READ_OBD_TABLES, false, state.link.Connected))
         return false;
     nextReadTimeUs = GetMicrosecondClock(state.clock) + TablesReadPeriodUs;
     return true;

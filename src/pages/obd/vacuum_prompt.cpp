@@ -26,7 +26,7 @@ QString liveThresholdText(int kind, int operatingRow, int operatingColumn, const
 
 bool serveStop(CoreContext& state, bool& stopMark)
 {
-    if (!stopMark || !PostRequest(state.link, *state.forms.FrmUpdate, REQ_RESET_OBD_PETROL, true))
+    if (!stopMark || !PostRequest(state.link, *state.forms.FrmUpdate, REQ_RESET_OBD_PETROL, true, state.link.Connected))
         return false;
     stopMark = false;
     return true;

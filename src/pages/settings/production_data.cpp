@@ -107,7 +107,7 @@ ProductionSend SendProductionValue(LinkData& link, FrmUpdateOps& busyBanner, QBy
     if (!frame)
         return ProductionSend::Invalid;
     const bool taken = stageAndPost(link, busyBanner, REQ_WRITE_PRODUCTION_DATA, true,
-                                    [&] { ProductionDataFrame = *frame; });
+                                    [&] { ProductionDataFrame = *frame; }, link.Connected);
     return taken ? ProductionSend::Sent : ProductionSend::Busy;
 }
 

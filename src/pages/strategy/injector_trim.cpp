@@ -112,7 +112,7 @@ TrimEditResult EditInjectorTrim(CoreContext& state, int row, TrimStep step)
         return TrimEditResult::OutOfRange;
     state.requests.Block3Patches =
         trimPatches(*next, row, injectorLinkMask(state.map.MapDescriptor), injectorRowCount(state));
-    PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK3, true);
+    PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK3, true, state.link.Connected);
     return TrimEditResult::Posted;
 }
 
@@ -121,7 +121,7 @@ bool EditInjectorLink(CoreContext& state, int row, bool checked)
     if (row < 0 || row >= InjectorRows || state.link.PendingRequest != 0)
         return false;
     setInjectorLink(state.map.MapDescriptor, row, checked);
-    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BANK_MASK, true);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BANK_MASK, true, state.link.Connected);
 }
 
 std::array<RgbColor, InjectorRows> injectorNumberColours(int cylinders, qint32 productionValue6)

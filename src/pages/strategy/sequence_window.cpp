@@ -163,7 +163,7 @@ bool SetSequenceChannel(CoreContext& state, int channel, int item, const QString
                                + sequenceText(state, SequenceEntry::DuplicateSecond));
     // The box lets the timers run: a request taken meanwhile keeps its patches.
     return stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, true,
-                        [&] { state.requests.Block15Patches = {{item, 6 + channel, 0}}; });
+                        [&] { state.requests.Block15Patches = {{item, 6 + channel, 0}}; }, state.link.Connected);
 }
 
 bool ResetSequence(CoreContext& state)
@@ -175,7 +175,7 @@ bool ResetSequence(CoreContext& state)
         return false;
     }
     state.requests.Block15Patches = identitySequencePatches();
-    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, true);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, true, state.link.Connected);
 }
 
 bool AcquireSequence(CoreContext& state)
@@ -200,5 +200,5 @@ bool AcquireSequence(CoreContext& state)
     const QString notice = acquisitionNoticeLines(state, *state.forms.FRM_VEPCommutazione);
     if (!notice.isEmpty())
         showMessage(state, sequenceText(state, SequenceEntry::AcquisitionNotice) + LineBreak + LineBreak + notice);
-    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_ACQUIRE_SEQUENCE, true);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_ACQUIRE_SEQUENCE, true, state.link.Connected);
 }

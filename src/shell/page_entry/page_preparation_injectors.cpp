@@ -12,7 +12,7 @@ void PrepareInjectorPopUp(ProgramState& state, ShellWindow& window)
 {
     state.forms.FrmInjSetPopUp->AggiornaSelezioni(true);
     if (state.session.SessionState != SessionStates::Offline)
-        PostRequest(state.link, *state.forms.FrmUpdate, REQ_READ_BLK3, false);
+        PostRequest(state.link, *state.forms.FrmUpdate, REQ_READ_BLK3, false, state.link.Connected);
     window.centerOverWindow(ShellForm::FrmInjSetPopUp);
     window.showForm(ShellForm::FrmInjSetPopUp);
     window.bringToFront(ShellForm::FrmInjSetPopUp);

@@ -626,7 +626,7 @@ void FRM_VEPCommutazione::writeDelayTable()
         return;
     }
     state_.requests.ChangeoverDelayFrame = changeoverDelayFrame(*block);
-    PostRequest(state_.link, *state_.forms.FrmUpdate, 14, true);
+    PostRequest(state_.link, *state_.forms.FrmUpdate, 14, true, state_.link.Connected);
 }
 
 void FRM_VEPCommutazione::markCell(int row, int col, bool on)
@@ -967,7 +967,7 @@ void FRM_VEPCommutazione::chooseSystemConfiguration(int index)
     stageAndPost(state_.link, *state_.forms.FrmUpdate, LoadConfigurationRequest, true, [&] {
         state_.session.ConfigFileToLoad = path;
         state_.session.CaptionSuffix.clear();
-    });
+    }, state_.link.Connected);
 }
 
 QString FRM_VEPCommutazione::lblNumCilindriCaption() const { return lblNumCilindri->text(); }

@@ -704,7 +704,7 @@ void FrmCompensa::RichiediAggiornamentoBlocco3()
 void FrmCompensa::postBlock3Patch(int index, qint32 value)
 {
     stageAndPost(state_.link, *state_.forms.FrmUpdate, 7, true,
-                 [&] { state_.requests.Block3Patches = {ParamPatch {value, index, 0}}; });
+                 [&] { state_.requests.Block3Patches = {ParamPatch {value, index, 0}}; }, state_.link.Connected);
 }
 
 void FrmCompensa::sliderReleased(QSlider* slider)
@@ -751,7 +751,7 @@ void FrmCompensa::CmdRipristinaTutto_Click()
     if (state_.session.ConfigFileToLoad.isEmpty())
         return;
     // The title keeps its file name when the load was not taken.
-    if (PostRequest(state_.link, *state_.forms.FrmUpdate, 53, true))
+    if (PostRequest(state_.link, *state_.forms.FrmUpdate, 53, true, state_.link.Connected))
         state_.session.CaptionSuffix.clear();
 }
 

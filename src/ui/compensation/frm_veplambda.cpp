@@ -468,7 +468,7 @@ void FRM_VEPLambda::carry(const LambdaPick& pick)
                     state_.requests.Block11Patches = *pick.block11;
                 if (pick.tableTag)
                     tableTag_ = *pick.tableTag;
-            }))
+            }, state_.link.Connected))
             return;
         break;
     }

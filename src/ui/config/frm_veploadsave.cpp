@@ -536,7 +536,7 @@ bool FRM_VEPLoadSave::postSave(const QString& path, const QString& note, const Q
         state_.requests.ConfigFileToSave = path;
         state_.configFiles.ConfigSaveNote = note;
         state_.session.CaptionOnSave = {path, suffix};
-    });
+    }, state_.link.Connected);
     if (offline) {
         state_.configFiles.ConfigSaveNote = note;
         if (SaveMemoryToConfigurationFile(state_, path))
@@ -557,7 +557,7 @@ bool FRM_VEPLoadSave::postLoad(const QString& path, const QString& suffix, bool 
     const bool posted = stageAndPost(state_.link, *state_.forms.FrmUpdate, LoadRequest, true, [&] {
         state_.session.ConfigFileToLoad = path;
         state_.session.CaptionOnLoad = keepSuffix ? SessionData::FileCaption {} : SessionData::FileCaption {path, suffix};
-    });
+    }, state_.link.Connected);
     if (!posted)
         showBusyNotice();
     return posted;

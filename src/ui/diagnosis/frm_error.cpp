@@ -372,7 +372,7 @@ void FrmError::applyPageGates(qint32 accessLevel, bool installerLogSupported)
 void FrmError::postBlock2(const ParamPatch& patch)
 {
     stageAndPost(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_BLK2, true,
-                 [&] { state_.requests.Block2Patches = {patch}; });
+                 [&] { state_.requests.Block2Patches = {patch}; }, state_.link.Connected);
 }
 
 void FrmError::serviceChosen(QComboBox* list, int index)

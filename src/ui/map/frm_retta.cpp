@@ -488,7 +488,7 @@ void FrmRetta::CmdReset_Click()
     AggiornaStatoPuntoMod();
     DeselezionaPuntiMod();
     DrawAlphaReferenceLine();
-    PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true);
+    PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true, state_.link.Connected);
 }
 
 void FrmRetta::CmdSwitch2Mappa_Click()

@@ -465,7 +465,7 @@ void FrmTester::GestioneRichieste()
         return;
     if (next->mark == ScanMark::ClearThroughBlock2)
         state_.requests.Block2Patches = {ParamPatch {0x40, 2, 0x40}};
-    const bool accepted = PostRequest(state_.link, *state_.forms.FrmUpdate, next->request, next->busyBanner);
+    const bool accepted = PostRequest(state_.link, *state_.forms.FrmUpdate, next->request, next->busyBanner, state_.link.Connected);
     if (accepted) {
         ClearScanMark(marks_, next->mark);
         if (next->mark == ScanMark::Grid)

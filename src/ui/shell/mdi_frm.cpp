@@ -1,4 +1,5 @@
 #include "ui/shell/mdi_frm.h"
+#include "ui/shell/ecu_view_walk.h"
 
 #include "session/session_tick.h"
 #include "shell/page_entry/page_preparation.h"
@@ -108,6 +109,10 @@ void MDIFrm::Load()
 
     createChildForms();
     loadChildForms();
+    ecuViews_ = std::make_unique<EcuViewWalk>();
+    EcuViewsOps* const previousViews = state_.forms.EcuViews;
+    state_.forms.EcuViews = ecuViews_.get();
+    registryUndo_.append([this, previousViews] { state_.forms.EcuViews = previousViews; });
     pagePreparation_ = std::make_unique<PagePreparation>(state_);
     PagePreparationOps* const previousPreparation = state_.forms.PagePreparation;
     state_.forms.PagePreparation = pagePreparation_.get();

@@ -14,6 +14,7 @@
 #include <memory>
 
 class Frm_OBD_Mobile;
+class EcuViewsOps;
 class PagePreparationOps;
 struct ProgramState;
 
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<PagePreparationOps> pagePreparation_;
     // The OBD mini-window has no owner window, so this window keeps it.
     std::unique_ptr<Frm_OBD_Mobile> obdMobile_;
+    std::unique_ptr<EcuViewsOps> ecuViews_;
     std::unique_ptr<FrmSelezAlimOps> fuelSupplyChooser_;
     // Undoes the forms' registrations when the window goes.
     QList<std::function<void()>> registryUndo_;

@@ -100,7 +100,7 @@ TEST_F(CalibrationOnStandIn, PetrolWithTheSwitchAtGasAsksForTheBlock15BitFirst)
 {
     ASSERT_NO_FATAL_FAILURE(start("fuel_never_follows = 1\r\n"));
     ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
-    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 12, false)); // the switch to gas
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 12, false, state->link.Connected)); // the switch to gas
     ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && blockValue(*state, Settings, 0) == 3; },
                         20000));
     ASSERT_EQ(blockValue(*state, Settings, 1), 0);

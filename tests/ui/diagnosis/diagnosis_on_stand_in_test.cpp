@@ -135,7 +135,7 @@ protected:
     {
         ASSERT_TRUE(settled());
         ASSERT_TRUE(stageAndPost(state->link, *state->forms.FrmUpdate, REQ_WRITE_BLK15, false,
-                                 [&] { state->requests.Block15Patches = patches; }));
+                                 [&] { state->requests.Block15Patches = patches; }, state->link.Connected));
         ASSERT_TRUE(settled());
     }
     // What the download of a new connection read from the ECU.
@@ -348,7 +348,7 @@ TEST_F(DiagnosisOnStandIn, TheViewerShowsThePcCodeOfTheLogAsWritten)
     const QString code = QStringLiteral("<b>X</b>");
     state->installerLog.PcCode = code;
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_APPEND_INSTALLER_LOG, false));
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_APPEND_INSTALLER_LOG, false, state->link.Connected));
     ASSERT_TRUE(settled());
     window->SelezioneScheda(11);
     click(errors->cmd_history);

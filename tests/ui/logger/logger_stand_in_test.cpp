@@ -39,7 +39,7 @@ protected:
         // Block-12 replies come only with the OBD management on.
         ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
         state->requests.Block2Patches = {ParamPatch {1, 2, 0x04}};
-        ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 27, false));
+        ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 27, false, state->link.Connected));
         ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
     }
 

@@ -698,7 +698,7 @@ TEST_F(TraceFilesOnStandIn, ASaveWhileAnotherRequestIsPendingWritesTheCompanionA
     state->session.Timer1Busy = 1;
     const QString theirs = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("theirs.cmx"));
     state->requests.ConfigFileToSave = theirs;
-    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_SAVE_CONFIG_FILE, false));
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_SAVE_CONFIG_FILE, false, state->link.Connected));
     chosen = {trace};
     page->CmdSaveLogOsc->click();
     EXPECT_TRUE(page->holdingRequest());

@@ -242,7 +242,7 @@ protected:
     void postBlockPatches(qint32 request, QList<ParamPatch>& list, const QList<ParamPatch>& patches)
     {
         ASSERT_TRUE(settled());
-        ASSERT_TRUE(stageAndPost(state->link, *state->forms.FrmUpdate, request, false, [&] { list = patches; }));
+        ASSERT_TRUE(stageAndPost(state->link, *state->forms.FrmUpdate, request, false, [&] { list = patches; }, state->link.Connected));
         ASSERT_TRUE(settled());
     }
 
@@ -696,7 +696,7 @@ TEST_F(MapPagesOnStandIn, AfterAConfigurationLoadUndoHasNothingToWriteBack)
     // The preset loaded into the ECU, and the connection that follows it.
     forgetTheFreezeFrame();
     ASSERT_TRUE(stageAndPost(state->link, *state->forms.FrmUpdate, REQ_LOAD_CONFIG_FILE, true,
-                             [&] { state->session.ConfigFileToLoad = program.standIn.preset(); }));
+                             [&] { state->session.ConfigFileToLoad = program.standIn.preset(); }, state->link.Connected));
     ASSERT_NO_FATAL_FAILURE(waitForTheNextConnection());
     ASSERT_EQ(state->shell.CurrentPage, 12);
     const QByteArray fromTheFile = state->map.FuelMap;
@@ -745,7 +745,7 @@ TEST_F(MapPagesOnStandIn, AfterAReconnectionTheLinePageShowsTheLineTheEcuHolds)
     const qint32 offset = value(EcuBlockIndex::ExtendedSettings, LineOffsetParameter);
     ASSERT_TRUE(settled());
     ASSERT_TRUE(stageAndPost(state->link, *state->forms.FrmUpdate, REQ_WRITE_FUEL_MAP, false,
-                             [&] { state->map.FuelMap[2 * at] = char(quint8(state->map.FuelMap[2 * at]) + 20); }));
+                             [&] { state->map.FuelMap[2 * at] = char(quint8(state->map.FuelMap[2 * at]) + 20); }, state->link.Connected));
     ASSERT_NO_FATAL_FAILURE(
         postBlockPatches(REQ_WRITE_BLK15, state->requests.Block15Patches, {{offset + 256, LineOffsetParameter, 0}}));
     ASSERT_NO_FATAL_FAILURE(reconnect());
@@ -939,7 +939,7 @@ TEST_F(MapPagesOnStandIn, AfterALoadTheEcuCutWithARefusalTheNextCellEditLeavesIt
     ASSERT_NO_FATAL_FAILURE(control("refused_commands = 15\r\n"));
     const qsizetype boxes = prompts.shown.size();
     ASSERT_TRUE(stageAndPost(state->link, *state->forms.FrmUpdate, REQ_LOAD_CONFIG_FILE, true,
-                             [&] { state->session.ConfigFileToLoad = program.standIn.preset(); }));
+                             [&] { state->session.ConfigFileToLoad = program.standIn.preset(); }, state->link.Connected));
     ASSERT_TRUE(settled());
     ASSERT_TRUE(StandIn::waitFor(
         [&] {

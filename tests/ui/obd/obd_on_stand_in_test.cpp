@@ -320,7 +320,7 @@ TEST_F(ObdOnStandIn, OnGasWithSelectiveEraseTheLampListsTheCarsStoredCodes)
     ASSERT_TRUE(settled());
     EXPECT_EQ(clickAndServe([&] { page->CmbAbilObd_Click(1); }), 36);
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 12, false)); // the switch to gas
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 12, false, state->link.Connected)); // the switch to gas
     ASSERT_TRUE(StandIn::waitFor([&] { return value(2, 1) == 3; }, 60000));
     if (!(value(20, 0) & 0x01)) {
         page->CHK_AbilitaCancellazioneSelettiva->setChecked(true);

@@ -38,10 +38,10 @@ protected:
         ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
         // Through the executor, as the OBD page's own writes go.
         state->requests.Block12Patches = {ParamPatch {protocol, 1, 0}};
-        ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_WRITE_BLK12, false));
+        ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_WRITE_BLK12, false, state->link.Connected));
         ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
         state->requests.Block2Patches = {ParamPatch {0x04, 2, 0x04}};
-        ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_WRITE_BLK2, false));
+        ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_WRITE_BLK2, false, state->link.Connected));
         ASSERT_TRUE(StandIn::waitForFreeMailbox(*state, 20000));
         ASSERT_EQ(blockValueOr(state->link.EcuBlocks[EcuBlockIndex::ObdData], 1), protocol);
         if (language != 0)
@@ -232,7 +232,7 @@ TEST_F(ScanToolWithStandIn, OfflineTheSelectionChangesTheLocalImagesAndAServiceL
     // A freeze-frame request posted before the change to offline is dropped
     // by the executor, and the window must not stay disabled.
     tester->SetEnabled(false);
-    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_SCAN_FREEZE_FRAME, false));
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_SCAN_FREEZE_FRAME, false, state->link.Connected));
     ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0 && tester->isEnabled(); }, 20000));
     tester->close();
     EXPECT_FALSE(tester->isVisible());

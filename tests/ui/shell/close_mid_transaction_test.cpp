@@ -110,7 +110,7 @@ TEST_F(CloseClickMidTransaction, AnObdTablesReadCutByACloseClickKeepsTheTablesIt
     });
 
     // As the OBD windows' cyclic read posts it.
-    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_READ_OBD_TABLES, false));
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, REQ_READ_OBD_TABLES, false, state->link.Connected));
     ASSERT_TRUE(close.programEnded());
 
     expectAnUncutEnd(sent, close, savedMode);

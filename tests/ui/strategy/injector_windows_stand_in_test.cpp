@@ -116,7 +116,7 @@ TEST_F(InjectorWindowsOnStandIn, OnGasTheLiveGasTimeFollowsTheTrim)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 12, false)); // the switch to gas
+    ASSERT_TRUE(PostRequest(state->link, *state->forms.FrmUpdate, 12, false, state->link.Connected)); // the switch to gas
     ASSERT_TRUE(StandIn::waitFor([&] { return state->link.PendingRequest == 0 && value(Settings, 0) == 3; }, 20000));
     window->SelezioneScheda(3);
     ASSERT_TRUE(settled());

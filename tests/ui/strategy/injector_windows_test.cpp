@@ -199,7 +199,7 @@ TEST_F(InjectorWindows, AHandSettingLeavesARequestTakenDuringItsBoxAlone)
     const QList<ParamPatch> restore {{5, 40, 0}};
     prompts.whileShown = [&] {
         state.requests.Block15Patches = restore;
-        PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, false);
+        PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, false, state.link.Connected);
     };
 
     QTest::keyClick(second, Qt::Key_Up); // "1", as channel 1 shows
