@@ -329,9 +329,8 @@ void RefuseOtherFamilyFile(CoreContext& state, const QString& path)
 
 namespace {
 
-LoadOutcome loadCheckedFile(CoreContext& state, const QString& path, bool installerLog)
+LoadOutcome loadCheckedFile(CoreContext& state, const QString& path, bool installerLog, qint32 request)
 {
-    const qint32 request = state.link.PendingRequest;
     // A damaged file is told as such before any other check.
     if (DamagedConfigurationFile(path)) {
         RefuseConfigurationFile(state, UnusableConfigurationText(state));
@@ -364,11 +363,16 @@ LoadOutcome loadCheckedFile(CoreContext& state, const QString& path, bool instal
 
 } // namespace
 
-LoadOutcome LoadConfigurationFile(CoreContext& state, const QString& pathToLoad, bool installerLog)
+LoadOutcome LoadConfigurationFileAs(CoreContext& state, const QString& pathToLoad, bool installerLog, qint32 request)
 {
     // The caller's text may change while the load's waits run other events.
     const QString path = pathToLoad;
-    const LoadOutcome outcome = loadCheckedFile(state, path, installerLog);
+    const LoadOutcome outcome = loadCheckedFile(state, path, installerLog, request);
     SettleLoadedFileCaption(state, path, outcome == LoadOutcome::Loaded);
     return outcome;
+}
+
+LoadOutcome LoadConfigurationFile(CoreContext& state, const QString& path, bool installerLog)
+{
+    return LoadConfigurationFileAs(state, path, installerLog, state.link.PendingRequest);
 }

@@ -69,6 +69,9 @@ void RefuseOtherFamilyFile(CoreContext& state, const QString& path);
 // petrol, nothing is stored; Cut when some of the file was written). The link
 // mode and the normal reply time-out are given back on every way out.
 LoadOutcome LoadConfigurationFile(CoreContext& state, const QString& path, bool installerLog);
+// The same for the load `request` names, with none pending: the firmware
+// update's restore, which serves no request of the mailbox.
+LoadOutcome LoadConfigurationFileAs(CoreContext& state, const QString& path, bool installerLog, qint32 request);
 inline bool LoadConfigurationFileToEcu(CoreContext& state, const QString& path, bool installerLog)
 {
     const LoadOutcome outcome = LoadConfigurationFile(state, path, installerLog);

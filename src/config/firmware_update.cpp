@@ -580,19 +580,15 @@ private:
         bool ok = true;
         if (useDefaultPreset_) {
             const QString path = loadSavedInstead_ ? tempPath() : state_.startup.config.DefaultLpgPresetPath;
-            if (!path.isEmpty() && QFile::exists(path)) {
-                state_.link.PendingRequest = LoadWholeRequest;
-                ok = LoadConfigurationFile(state_, path, true) == LoadOutcome::Loaded;
-            }
+            if (!path.isEmpty() && QFile::exists(path))
+                ok = LoadConfigurationFileAs(state_, path, true, LoadWholeRequest) == LoadOutcome::Loaded;
         } else {
-            state_.link.PendingRequest = LoadWholeRequest;
-            ok = LoadConfigurationFile(state_, tempPath(), true) == LoadOutcome::Loaded;
+            ok = LoadConfigurationFileAs(state_, tempPath(), true, LoadWholeRequest) == LoadOutcome::Loaded;
             wait(50'000);
             QString line;
             if (ReadLineAfterKey(tempPath(), ConfigKey::Blk2, line))
                 ok = restartServiceCount(line) && ok;
         }
-        state_.link.PendingRequest = 0;
         if (ok && holdsSavedConfiguration())
             markSavedConfigurationPending(tempPath(), false);
         return ok;
@@ -626,6 +622,8 @@ private:
         page_.SetLblBackBar(QString());
         SendLinkCommand(state_, profile_ == 1 ? LINK_PROFILE_BLUETOOTH : LINK_PROFILE_CABLE, linkZeroByteText(),
                         state_.link.PipeTimeout);
+        // The notice said the update is under way; failed or not, it is over.
+        state_.prompts.closeNotice();
     }
 
     // Whether the temporary file holds the configuration meant for this ECU.

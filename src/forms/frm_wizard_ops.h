@@ -19,6 +19,9 @@ public:
     // its block-15 set-up (beep, wizard raised), or during a search (beep):
     // refused with true.
     virtual bool refuseStart() { return false; }
+    // A test the ECU runs at once (an injector row) during a search (beep):
+    // refused with true, since no ECU its values came from is connected.
+    virtual bool refuseWhileSearching() { return false; }
     // Sets Step and TitleDia, then shows (loads) the dialog.
     virtual void startWizard(qint16 step, const QString& title)
     {

@@ -120,14 +120,13 @@ bool toggleSteps(LinkContext& state, EcuBlock& b2, EcuBlock& b3)
         return false;
     const qint32 target = toggleTarget(b2, b3);
     RequestData& requests = state.requests;
-    const QList<EcuBlock>& blocks = state.link.EcuBlocks;
     // A flag an earlier switch of ours raised here and could not lower is ours.
     const bool flagIsOurs = fuelChangeFlagOwedBy(requests, state.link.Connected);
     const qint32 flagBefore = flagIsOurs ? 0 : value(b2, ChangeFlags) & ChangeInProgress;
     if (flagBefore == 0) {
         setValue(b2, ChangeFlags, value(b2, ChangeFlags) | ChangeInProgress);
         // The ECU may take the write whatever becomes of its answer.
-        oweFuelChangeFlag(requests, ecuIdentityOf(blocks));
+        oweFuelChangeFlag(requests, state.link.Connected.ecu);
         if (!writeCopy(state, CMD_WRITE_BLK2, b2))
             return false;
     }

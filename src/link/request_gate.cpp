@@ -21,3 +21,11 @@ bool stageAndPost(LinkData& link, FrmUpdateOps& busyBanner, qint32 requestCode, 
         stage();
     return PostRequest(link, busyBanner, requestCode, showBusy, madeFrom);
 }
+
+bool withdrawRequest(LinkData& link, qint32 requestCode)
+{
+    if (link.PendingRequest != requestCode)
+        return false;
+    link.PendingRequest = 0;
+    return true;
+}

@@ -18,3 +18,7 @@ bool PostRequest(LinkData& link, FrmUpdateOps& busyBanner, qint32 requestCode, b
 // changed under a running request. Returns whether the request was taken.
 bool stageAndPost(LinkData& link, FrmUpdateOps& busyBanner, qint32 requestCode, bool showBusy,
                   const std::function<void()>& stage, const ConnectedEcu& madeFrom);
+
+// Takes back a request the caller posted that nothing has served yet: the
+// mailbox is free again. False (nothing changes) when it holds another code.
+bool withdrawRequest(LinkData& link, qint32 requestCode);

@@ -837,6 +837,15 @@ void undoMapEdit(CoreContext& state, qint32 code, bool imagesKept)
         map.FuelMap = map.LastEcuMap;
 }
 
+// A guided test's restore, which stays owed to its ECU when dropped.
+bool restoreOwedToItsEcu(const RequestData& requests, qint32 code, const ConnectedEcu& madeFrom)
+{
+    if (code != REQ_WRITE_BLK15)
+        return false;
+    const QList<ParamPatch>* owed = owedBlock15RestoreOf(requests, madeFrom);
+    return owed && *owed == requests.Block15Patches;
+}
+
 // What a dropped request owed its ECU stays owed to it; the page shows the
 // values last read again.
 void settleDroppedRequest(CoreContext& state, qint32 code, const ConnectedEcu& madeFrom)
@@ -850,7 +859,8 @@ void settleDroppedRequest(CoreContext& state, qint32 code, const ConnectedEcu& m
         return;
     }
     if (!readsOnly(code) && state.session.LinkTimedOut == 0)
-        showRequestFailure(state, RequestFailedEntry);
+        showRequestFailure(state, restoreOwedToItsEcu(state.requests, code, madeFrom) ? RestoreWaitsForItsEcuEntry
+                                                                                       : MadeForAnotherEcuEntry);
     if (isScanToolRequest(code))
         state.forms.FrmTester->SetEnabled(true);
     undoMapEdit(state, code, imagesKept);

@@ -7,6 +7,10 @@ struct LinkData;
 
 // Dictionary entries of the executor's failure boxes.
 inline constexpr int RequestFailedEntry = 29;
+// The box of a write that reached no ECU because the one it was made for is
+// no longer connected; a guided test's restore owed to its ECU waits for it.
+inline constexpr int RestoreWaitsForItsEcuEntry = 59;
+inline constexpr int MadeForAnotherEcuEntry = 60;
 inline constexpr int SelectiveErrorsFailedEntry = 41;
 inline constexpr int InstallerLogFailedEntry = 9;
 // Below the failure of a load cut after some of the file was written.

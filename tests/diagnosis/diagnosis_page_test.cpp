@@ -58,8 +58,8 @@ TEST_F(DiagnosisPageTest, TwoInjectorClicksPostOneRequestForTheLast)
     setValue(EcuBlockIndex::GasParameters, 16 - 3, 0); // injector 3 on petrol
     setValue(EcuBlockIndex::GasParameters, 16 - 1, 3); // injector 1 on gas
     state.link.PendingRequest = 7;
-    page.clickInjector(9);
-    page.clickInjector(7);
+    page.clickInjector(9, state.link.Connected);
+    page.clickInjector(7, state.link.Connected);
     std::array<bool, 8> usable = page.refreshInjectors();
     EXPECT_EQ(usable, (std::array<bool, 8> {true, true, true, true, false, false, false, false}));
     EXPECT_EQ(state.link.PendingRequest, 7);
@@ -71,7 +71,7 @@ TEST_F(DiagnosisPageTest, TwoInjectorClicksPostOneRequestForTheLast)
     EXPECT_EQ(state.requests.CylinderSetupMode, CylinderSetupModes::OneInjector);
     EXPECT_EQ(page.PendingInjectorRow, -1);
     state.link.PendingRequest = 0;
-    page.clickInjector(9);
+    page.clickInjector(9, state.link.Connected);
     page.refreshInjectors();
     EXPECT_EQ(state.requests.CylinderSetupKind, 3);
     EXPECT_EQ(state.requests.CylinderSetupIndex, 3);

@@ -156,8 +156,8 @@ TEST_F(ErrorPageTest, FlagClicksPostOneBlockFifteenPatchFromThePresentValue)
     tick();
     serve(); // the first read
     setValue(EcuBlockIndex::ExtendedSettings, errorFlagParameter(2), 0x41);
-    page.clickGrid(2, ErrorColumn::SecondFlag);
-    page.clickGrid(2, ErrorColumn::FirstFlag);
+    page.clickGrid(2, ErrorColumn::SecondFlag, state.link.Connected);
+    page.clickGrid(2, ErrorColumn::FirstFlag, state.link.Connected);
     EXPECT_EQ(page.PendingFlagValue, 0x40);
     tick();
     EXPECT_EQ(state.link.PendingRequest, REQ_WRITE_BLK15);
@@ -165,12 +165,12 @@ TEST_F(ErrorPageTest, FlagClicksPostOneBlockFifteenPatchFromThePresentValue)
     EXPECT_FALSE(page.gridMarked());
     serve();
     // A click elsewhere cancels; a row that block 15 lacks posts nothing.
-    page.clickGrid(2, ErrorColumn::FirstFlag);
-    page.clickGrid(2, ErrorColumn::Name);
+    page.clickGrid(2, ErrorColumn::FirstFlag, state.link.Connected);
+    page.clickGrid(2, ErrorColumn::Name, state.link.Connected);
     tick();
     EXPECT_EQ(state.link.PendingRequest, 0);
     state.link.EcuBlocks[EcuBlockIndex::ExtendedSettings].Values.resize(20);
-    page.clickGrid(8, ErrorColumn::FirstFlag);
+    page.clickGrid(8, ErrorColumn::FirstFlag, state.link.Connected);
     EXPECT_FALSE(page.gridMarked());
 }
 
@@ -178,8 +178,8 @@ TEST_F(ErrorPageTest, ClearNeedsTheKeyOnAndHoldsAFlagChangeBackUntilServed)
 {
     tick();
     // Pending request: the clear mark waits, a flag click behind it too.
-    page.clickClear();
-    page.clickGrid(1, ErrorColumn::FirstFlag);
+    page.clickClear(state.link.Connected);
+    page.clickGrid(1, ErrorColumn::FirstFlag, state.link.Connected);
     tick();
     EXPECT_EQ(state.link.PendingRequest, REQ_READ_ERRORS);
     serve();
@@ -192,7 +192,7 @@ TEST_F(ErrorPageTest, ClearNeedsTheKeyOnAndHoldsAFlagChangeBackUntilServed)
     EXPECT_EQ(state.link.PendingRequest, REQ_WRITE_BLK15);
     serve();
     setValue(EcuBlockIndex::LiveData, 37, 0x10);
-    page.clickClear();
+    page.clickClear(state.link.Connected);
     tick();
     EXPECT_EQ(state.link.PendingRequest, 0);
     ASSERT_EQ(prompts.shown.size(), 1);

@@ -71,9 +71,9 @@ TEST_F(ViewerFileActionsTest, OneMarkPerFreeTickOpenBeforeResetBeforeSave)
 {
     dialogs.openAnswer = tunFile;
     dialogs.saveAnswer = dir.filePath(QStringLiteral("saved.cmx"));
-    actions.markSave();
-    actions.markReset();
-    actions.markOpen();
+    actions.markSave(state.link.Connected);
+    actions.markReset(state.link.Connected);
+    actions.markOpen(state.link.Connected);
     tick();
     EXPECT_EQ(state.link.PendingRequest, REQ_SEND_RESULT_TABLE);
     EXPECT_EQ(state.session.ConfigFileToLoad, tunFile);
@@ -109,9 +109,9 @@ TEST_F(ViewerFileActionsTest, BothDialogsListTablesAndTheEditionsConfigurationFi
         program.state.requests.Services = &services;
         ScriptedDialogs scripted;
         ViewerFileActions ownActions;
-        ownActions.markOpen();
+        ownActions.markOpen(program.state.link.Connected);
         ownActions.tick(program.state, scripted);
-        ownActions.markSave();
+        ownActions.markSave(program.state.link.Connected);
         ownActions.tick(program.state, scripted);
         ASSERT_EQ(scripted.filters.size(), 2);
         for (const QString& filter : scripted.filters)
@@ -124,13 +124,13 @@ TEST_F(ViewerFileActionsTest, ACancelledDialogOrAMissingFilePostsNothing)
     for (const QString& answer : {QString(), dir.filePath(QStringLiteral("missing.tun"))}) {
         state.session.ConfigFileToLoad = QStringLiteral("earlier");
         dialogs.openAnswer = answer;
-        actions.markOpen();
+        actions.markOpen(state.link.Connected);
         tick();
         EXPECT_EQ(state.link.PendingRequest, 0) << answer.toStdString();
         EXPECT_EQ(state.session.ConfigFileToLoad, QString()) << answer.toStdString();
     }
     dialogs.saveAnswer.clear();
-    actions.markSave();
+    actions.markSave(state.link.Connected);
     tick();
     EXPECT_EQ(state.link.PendingRequest, 0);
     EXPECT_TRUE(prompts.shown.isEmpty());
@@ -140,7 +140,7 @@ TEST_F(ViewerFileActionsTest, OfflineTheSaveWritesFromMemoryAtOnceAndStillPostsI
 {
     state.session.SessionState = SessionStates::Offline;
     dialogs.saveAnswer = dir.filePath(QStringLiteral("offline.cmx"));
-    actions.markSave();
+    actions.markSave(state.link.Connected);
     tick();
     EXPECT_EQ(services.saved, QStringList {dialogs.saveAnswer});
     EXPECT_EQ(state.link.PendingRequest, REQ_SAVE_CONFIG_FILE);
@@ -152,7 +152,7 @@ TEST_F(ViewerFileActionsTest, ARequestPostedWhileTheDialogWasOpenSurvivesAndTheA
     dialogs.openAnswer = tunFile;
     // The session emptied the 104 and a page posted its own load meanwhile.
     dialogs.whileOpen = [this] { state.link.PendingRequest = REQ_LOAD_CONFIG_FILE; };
-    actions.markOpen();
+    actions.markOpen(state.link.Connected);
     tick();
     EXPECT_EQ(state.link.PendingRequest, REQ_LOAD_CONFIG_FILE);
     EXPECT_EQ(state.session.ConfigFileToLoad, QStringLiteral("page file"));
@@ -173,7 +173,7 @@ TEST_F(ViewerFileActionsTest, ASaveChosenWhileAnotherRequestCameInWaitsForTheEmp
     state.session.SessionState = SessionStates::Offline;
     dialogs.saveAnswer = dir.filePath(QStringLiteral("later.cmx"));
     dialogs.whileOpen = [this] { state.link.PendingRequest = REQ_READ_OBD_TABLES; };
-    actions.markSave();
+    actions.markSave(state.link.Connected);
     tick();
     EXPECT_EQ(state.link.PendingRequest, REQ_READ_OBD_TABLES);
     EXPECT_TRUE(services.saved.isEmpty());
@@ -185,10 +185,34 @@ TEST_F(ViewerFileActionsTest, ASaveChosenWhileAnotherRequestCameInWaitsForTheEmp
     EXPECT_EQ(services.saved, QStringList {dialogs.saveAnswer});
 }
 
+// Each mark posts as made from the values it was made from, not as the
+// request before it was: one made from the connected ECU's values runs, one
+// made from an earlier connection's is dropped by the executor.
+TEST_F(ViewerFileActionsTest, EachMarkPostsAsMadeFromTheValuesItWasMadeFrom)
+{
+    const ConnectedEcu connected {{QByteArrayLiteral("B"), {2}}, 7};
+    const ConnectedEcu earlier {{QByteArrayLiteral("A"), {1}}, 6};
+    dialogs.openAnswer = tunFile;
+    dialogs.saveAnswer = dir.filePath(QStringLiteral("saved.cmx"));
+    const std::function<void(ViewerFileActions&, const ConnectedEcu&)> marks[] {
+        &ViewerFileActions::markOpen, &ViewerFileActions::markReset, &ViewerFileActions::markSave};
+    for (const auto& mark : marks) {
+        for (const ConnectedEcu& madeFrom : {connected, earlier}) {
+            state.link.Connected = connected;
+            state.link.PendingRequestFrom = madeFrom == connected ? earlier : connected;
+            mark(actions, madeFrom);
+            tick();
+            ASSERT_NE(state.link.PendingRequest, 0);
+            EXPECT_EQ(state.link.PendingRequestFrom, madeFrom) << state.link.PendingRequest;
+            state.link.PendingRequest = 0;
+        }
+    }
+}
+
 TEST_F(ViewerFileActionsTest, AClearedViewerForgetsItsMarksAndWaitingAction)
 {
-    actions.markOpen();
-    actions.markReset();
+    actions.markOpen(state.link.Connected);
+    actions.markReset(state.link.Connected);
     actions.clear();
     tick();
     EXPECT_EQ(state.link.PendingRequest, 0);

@@ -148,7 +148,7 @@ bool prepareEcu(CoreContext& state)
     using namespace EcuBlockIndex;
     prepareBlock3(state);
     // From the first write on there is a calibration to record.
-    oweCalibrationRecord(state.requests, ecuIdentityOf(state.link.EcuBlocks));
+    oweCalibrationRecord(state.requests, state.link.Connected.ecu);
     if (!answeredWrite(state, GasParameters, CMD_WRITE_BLK3) || !readCalibrationBlock(state, GasParameters))
         return false;
     state.link.RpmFactor = ComputeRpmFactor(blockValue(state, GasParameters, 1), blockValue(state, GasParameters, 0));

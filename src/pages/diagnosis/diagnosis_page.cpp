@@ -102,11 +102,12 @@ void DiagnosisPage::serveWizardDone()
         PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_CLEAR_ERRORS, true, state_.link.Connected);
 }
 
-void DiagnosisPage::clickInjector(int row)
+void DiagnosisPage::clickInjector(int row, const ConnectedEcu& madeFrom)
 {
     if (row < FirstInjectorRow || row >= DiagnosisRows)
         return;
     PendingInjectorRow = row;
+    pendingFrom_ = madeFrom;
     const qint32 enable = value(state_, EcuBlockIndex::GasParameters, 16 - (row - FirstInjectorRow));
     pendingKind_ = enable == 0 ? 3 : 0;
 }
@@ -126,7 +127,7 @@ std::array<bool, 8> DiagnosisPage::refreshInjectors()
             r.CylinderSetupKind = kind;
             r.CylinderSetupIndex = quint8(k);
             r.CylinderSetupMode = CylinderSetupModes::OneInjector;
-        }, state_.link.Connected);
+        }, pendingFrom_);
         PendingInjectorRow = -1;
     }
     return usable;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/diagnosis/diagnosis_data.h"
+#include "link/ecu_identity.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,8 +57,9 @@ public:
 
     // The clear-errors request once a wizard of test 4..6 has finished.
     void serveWizardDone();
-    // A click on an injector row: its set-up is staged, posted by the next refresh.
-    void clickInjector(int row);
+    // A click on an injector row, made from the values of `madeFrom`: its
+    // set-up is posted by the next refresh, made from those values.
+    void clickInjector(int row, const ConnectedEcu& madeFrom);
     // Which injector rows are usable now (cylinder count), and the pending test posted.
     std::array<bool, 8> refreshInjectors();
     void RichiediAggiornamentoBlocco3();
@@ -70,4 +72,5 @@ private:
     CoreContext& state_;
     double NextBlock3ReadTime = 0;
     qint16 pendingKind_ = 0;
+    ConnectedEcu pendingFrom_;
 };

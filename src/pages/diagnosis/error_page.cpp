@@ -154,7 +154,7 @@ std::optional<qint32> ErrorPage::flags(int row) const
     return block->Values[errorFlagParameter(row)];
 }
 
-void ErrorPage::clickGrid(int row, int column)
+void ErrorPage::clickGrid(int row, int column, const ConnectedEcu& madeFrom)
 {
     const std::optional<qint32> present = row >= 1 && row <= rows_.size() ? flags(row) : std::nullopt;
     const std::optional<qint32> next = present ? flaggedValue(column, *present) : std::nullopt;
@@ -165,6 +165,7 @@ void ErrorPage::clickGrid(int row, int column)
         return;
     }
     gridMark_ = true;
+    gridFrom_ = madeFrom;
     PendingFlagIndex = errorFlagParameter(row);
     PendingFlagValue = *next;
 }
@@ -186,7 +187,7 @@ ErrorTickResult ErrorPage::RichiediAggiornamentoErrori()
         if (gridMark_ && link.PendingRequest == 0) {
             const ParamPatch patch {PendingFlagValue, PendingFlagIndex, 0};
             stageAndPost(link, *state_.forms.FrmUpdate, REQ_WRITE_BLK15, true,
-                         [&] { state_.requests.Block15Patches = {patch}; }, link.Connected);
+                         [&] { state_.requests.Block15Patches = {patch}; }, gridFrom_);
             gridMark_ = false;
         }
         return result;
@@ -196,7 +197,7 @@ ErrorTickResult ErrorPage::RichiediAggiornamentoErrori()
     clearMark_ = false;
     const qint32 flags = tableValueOr(link.EcuBlocks, EcuBlockIndex::LiveData, KeyOnParameter);
     if (flags & KeyOnBit) {
-        PostRequest(link, *state_.forms.FrmUpdate, REQ_CLEAR_ERRORS, true, link.Connected);
+        PostRequest(link, *state_.forms.FrmUpdate, REQ_CLEAR_ERRORS, true, clearFrom_);
         return result;
     }
     state_.prompts.showMessage(state_.edition.windowTitle,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ecu_block.h"
+#include "link/ecu_identity.h"
 #include "link/param_patch.h"
 
 #include <QList>
@@ -85,9 +86,15 @@ public:
     // The flag word of a row from block 15, nothing when the block lacks it.
     std::optional<qint32> flags(int row) const;
 
-    void clickGrid(int row, int column);
+    // The clicks the periodic routine posts, each made from the values of
+    // `madeFrom` and posted as made from them.
+    void clickGrid(int row, int column, const ConnectedEcu& madeFrom);
     void clickHistory() { historyMark_ = true; }
-    void clickClear() { clearMark_ = true; }
+    void clickClear(const ConnectedEcu& madeFrom)
+    {
+        clearMark_ = true;
+        clearFrom_ = madeFrom;
+    }
     bool gridMarked() const { return gridMark_; }
     bool clearMarked() const { return clearMark_; }
     qint32 PendingFlagValue = 0;
@@ -103,4 +110,6 @@ private:
     bool historyMark_ = false;
     bool clearMark_ = false;
     bool gridMark_ = false;
+    ConnectedEcu gridFrom_;
+    ConnectedEcu clearFrom_;
 };

@@ -5,9 +5,12 @@
 #include "base/file_helpers.h"
 #include "config/core_context.h"
 #include "link/request_services.h"
+#include "link/request_gate.h"
 #include "forms/frm_update_ops.h"
 #include "forms/mdi_frm_ops.h"
 #include "forms/forms.h"
+
+#include <utility>
 
 namespace {
 
@@ -31,7 +34,9 @@ void showSaveCaption(CoreContext& state)
 
 void ViewerFileActions::clear()
 {
-    open_ = reset_ = save_ = false;
+    open_.reset();
+    reset_.reset();
+    save_.reset();
     heldCode_ = 0;
     heldPath_.clear();
 }
@@ -46,15 +51,19 @@ QString ViewerFileActions::dialogNameFilter(const QString& filter)
     return filter.section(QLatin1Char('|'), 0, 0).replace(QLatin1Char(';'), QLatin1Char(' '));
 }
 
-void ViewerFileActions::store(CoreContext& state, int code, const QString& path)
+void ViewerFileActions::store(CoreContext& state, int code, const QString& path, const ConnectedEcu& madeFrom)
 {
-    if (code == REQ_SEND_RESULT_TABLE)
-        state.session.ConfigFileToLoad = path;
-    else if (code == REQ_SAVE_CONFIG_FILE)
-        state.requests.ConfigFileToSave = path;
-    state.link.PendingRequest = code;
-    state.forms.FrmUpdate->StartTimer1();
-    if (code != REQ_SAVE_CONFIG_FILE)
+    withdrawRequest(state.link, REQ_NONE_104);
+    const bool posted = stageAndPost(
+        state.link, *state.forms.FrmUpdate, code, true,
+        [&] {
+            if (code == REQ_SEND_RESULT_TABLE)
+                state.session.ConfigFileToLoad = path;
+            else if (code == REQ_SAVE_CONFIG_FILE)
+                state.requests.ConfigFileToSave = path;
+        },
+        madeFrom);
+    if (!posted || code != REQ_SAVE_CONFIG_FILE)
         return;
     showSaveCaption(state);
     // Offline nothing reads the ECU: the file is written now from memory, and
@@ -63,16 +72,17 @@ void ViewerFileActions::store(CoreContext& state, int code, const QString& path)
         state.requests.Services->SaveMemoryToConfigurationFile(state, path);
 }
 
-bool ViewerFileActions::storeWhenFree(CoreContext& state, int code, const QString& path)
+bool ViewerFileActions::storeWhenFree(CoreContext& state, int code, const QString& path, const ConnectedEcu& madeFrom)
 {
     if (!mailboxIsOurs(state)) {
         heldCode_ = code;
         heldPath_ = path;
+        heldFrom_ = madeFrom;
         return false;
     }
     heldCode_ = 0;
     heldPath_.clear();
-    store(state, code, path);
+    store(state, code, path, madeFrom);
     return true;
 }
 
@@ -82,30 +92,27 @@ void ViewerFileActions::tick(CoreContext& state, ViewerFileDialogs& dialogs)
         return;
     if (heldCode_ != 0) {
         const QString path = heldPath_;
-        storeWhenFree(state, heldCode_, path);
+        storeWhenFree(state, heldCode_, path, heldFrom_);
         return;
     }
-    state.link.PendingRequest = REQ_NONE_104;
+    // Holds the mailbox while a dialog is open; it comes from no view.
+    stageAndPost(state.link, *state.forms.FrmUpdate, REQ_NONE_104, false, {}, state.link.Connected);
     const QString folder = state.startup.paths.DataFolder;
     const QString filter = fileFilter(state.edition.savedConfigExtension);
-    if (open_) {
-        open_ = false;
+    if (const std::optional<ConnectedEcu> madeFrom = std::exchange(open_, std::nullopt)) {
         const QString chosen = dialogs.chooseFileToOpen(folder, filter);
         if (!chosen.isEmpty() && FileExists(chosen))
-            storeWhenFree(state, REQ_SEND_RESULT_TABLE, chosen);
+            storeWhenFree(state, REQ_SEND_RESULT_TABLE, chosen, *madeFrom);
         else if (mailboxIsOurs(state))
             state.session.ConfigFileToLoad.clear();
-    } else if (reset_) {
-        reset_ = false;
-        store(state, REQ_RESET_OBD_TABLES, QString());
-    } else if (save_) {
-        save_ = false;
+    } else if (const std::optional<ConnectedEcu> madeFrom = std::exchange(reset_, std::nullopt)) {
+        store(state, REQ_RESET_OBD_TABLES, QString(), *madeFrom);
+    } else if (const std::optional<ConnectedEcu> madeFrom = std::exchange(save_, std::nullopt)) {
         const QString chosen = dialogs.chooseFileToSave(folder, filter, state.edition.savedConfigExtension);
         if (!chosen.isEmpty())
-            storeWhenFree(state, REQ_SAVE_CONFIG_FILE, chosen);
+            storeWhenFree(state, REQ_SAVE_CONFIG_FILE, chosen, *madeFrom);
         else if (mailboxIsOurs(state))
             state.requests.ConfigFileToSave.clear();
     }
-    if (state.link.PendingRequest == REQ_NONE_104)
-        state.link.PendingRequest = 0;
+    withdrawRequest(state.link, REQ_NONE_104);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "link/ecu_identity.h"
+
 #include <QString>
+
+#include <optional>
 
 struct CoreContext;
 
@@ -20,11 +24,13 @@ public:
 // stored only while the mailbox holds that 104 or is empty again; when a
 // request of someone else came in while a dialog was open, the action and its
 // file wait, and a later tick with the mailbox empty stores them.
+// Each mark keeps the values it was made from; its request is posted as made
+// from them.
 class ViewerFileActions {
 public:
-    void markOpen() { open_ = true; }
-    void markReset() { reset_ = true; }
-    void markSave() { save_ = true; }
+    void markOpen(const ConnectedEcu& madeFrom) { open_ = madeFrom; }
+    void markReset(const ConnectedEcu& madeFrom) { reset_ = madeFrom; }
+    void markSave(const ConnectedEcu& madeFrom) { save_ = madeFrom; }
     // A fresh load: no marks and nothing waiting.
     void clear();
 
@@ -39,12 +45,13 @@ public:
     bool waiting() const { return heldCode_ != 0; }
 
 private:
-    bool storeWhenFree(CoreContext& state, int code, const QString& path);
-    void store(CoreContext& state, int code, const QString& path);
+    bool storeWhenFree(CoreContext& state, int code, const QString& path, const ConnectedEcu& madeFrom);
+    void store(CoreContext& state, int code, const QString& path, const ConnectedEcu& madeFrom);
 
-    bool open_ = false;
-    bool reset_ = false;
-    bool save_ = false;
+    std::optional<ConnectedEcu> open_;
+    std::optional<ConnectedEcu> reset_;
+    std::optional<ConnectedEcu> save_;
     int heldCode_ = 0;
     QString heldPath_;
+    ConnectedEcu heldFrom_;
 };

@@ -114,7 +114,7 @@ QList<Row> FrmError::designTable()
         control<QTableWidget>(slot(&F::GrdErr, "GrdErr"), {540, 540, 10920, 3615}).flagged(DesignFlags::LaidOutOnly),
         rowFont(button(slot(&F::CmdErrInjCanc, "CmdErrInjCanc"), {420, 4140, 2235, 510}, LvButton::Mode::Command, 0,
                        9.75))
-            .onClick([](F& form) { form.page_.clickClear(); }),
+            .onClick([](F& form) { form.page_.clickClear(form.state_.link.Connected); }),
         button(slot(&F::cmd_history, "cmd_history"), {10500, 4380, 795, 795}, LvButton::Mode::Command, 36)
             .onClick([](F& form) { form.page_.clickHistory(); }),
 
@@ -285,7 +285,7 @@ void FrmError::AggiornaAbilitazioni()
 
 void FrmError::GrdErr_Click(int row, int column)
 {
-    page_.clickGrid(row, column);
+    page_.clickGrid(row, column, state_.link.Connected);
 }
 
 void FrmError::RichiediAggiornamentoErrori()

@@ -281,7 +281,9 @@ void FRM_VEPDiagnosi::cmd_diagexec_Click(int row)
     if (row < 0 || row >= DiagnosisRows)
         return;
     if (row >= GuidedTests) {
-        page_.clickInjector(row);
+        if (state_.forms.FrmWizard->refuseWhileSearching())
+            return;
+        page_.clickInjector(row, state_.link.Connected);
         cmd_diagexec[size_t(row)]->setEnabled(false);
         return;
     }

@@ -132,14 +132,18 @@ bool FrmWizard::refuseInstallerClose()
     return refuseWhileTheSetupIsHeld() || wizard_.closeRefusedOverOwedRestore();
 }
 
+bool FrmWizard::refuseWhileSearching()
+{
+    if (!state_.session.SearchingForEcu)
+        return false;
+    beep_();
+    return true;
+}
+
 bool FrmWizard::refuseStart()
 {
     // A set-up posted with no ECU connected would go into the ECU found.
-    if (state_.session.SearchingForEcu) {
-        beep_();
-        return true;
-    }
-    return refuseWhileTheSetupIsHeld();
+    return refuseWhileSearching() || refuseWhileTheSetupIsHeld();
 }
 
 void FrmWizard::closeEvent(QCloseEvent* event)

@@ -25,6 +25,7 @@ public:
     void startWizard(qint16 step, const QString& title) override;
     bool refuseInstallerClose() override;
     bool refuseStart() override;
+    bool refuseWhileSearching() override;
 
     Wizard& model() { return wizard_; }
     // The refusal sound; tests record it.

@@ -112,8 +112,9 @@ QList<Row> FrmMappetta::designTable()
     for (int i = 0; i < 3; ++i)
         rows << control<QFrame>(named(&F::regions_, i, regionNames[i]), twipsOf(bars[std::size_t(i)].place));
     const char* const buttonNames[] {"CmdMappaOpen", "CmdMappaSave", "CmdMappaReset", "CmdClipMatrix"};
-    const std::function<void(F&)> clicks[] {[](F& f) { f.actions_.markOpen(); }, [](F& f) { f.actions_.markSave(); },
-                                            [](F& f) { f.actions_.markReset(); }, &F::CmdClipMatrix_Click};
+    const std::function<void(F&)> clicks[] {[](F& f) { f.actions_.markOpen(f.state_.link.Connected); },
+                                            [](F& f) { f.actions_.markSave(f.state_.link.Connected); },
+                                            [](F& f) { f.actions_.markReset(f.state_.link.Connected); }, &F::CmdClipMatrix_Click};
     for (int i = 0; i < 4; ++i)
         rows << control<QPushButton>(named(&F::buttons_, i, buttonNames[i]), twipsOf(at.buttons[std::size_t(i)]))
                     .onClick(clicks[i]);

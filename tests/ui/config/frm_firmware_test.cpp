@@ -275,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, LostRestartOnStandIn,
 // The connection box's picture and the settings page's port choice and
 // search start no connection while the update waits for OK or flashes. Each
 // says so in the real notice, which goes when the update has ended.
-class ConnectionTriedDuringTheUpdate : public FirmwarePageOnStandIn, public ::testing::WithParamInterface<bool> {
+// The update's notice in the real box.
+class UpdateNoticeOnStandIn : public FirmwarePageOnStandIn {
 protected:
     void TearDown() override
     {
@@ -289,6 +290,13 @@ protected:
                 return box->text() == text(FirmwareText::UpdateUnderWay);
         return false;
     }
+
+    bool noticeShown = false;
+    MessageBoxPrompts realNotices;
+};
+
+class ConnectionTriedDuringTheUpdate : public UpdateNoticeOnStandIn, public ::testing::WithParamInterface<bool> {
+protected:
     QByteArray portMemory() const
     {
         QFile file(state->startup.paths.PortComPath);
@@ -322,8 +330,6 @@ protected:
     bool settingsShown = false;
     bool portClicked = false;
     quint8 connectRequested = 0;
-    bool noticeShown = false;
-    MessageBoxPrompts realNotices;
 };
 
 TEST_P(ConnectionTriedDuringTheUpdate, StartsNoConnectionAndTheUpdateSucceeds)
@@ -373,6 +379,49 @@ TEST_P(ConnectionTriedDuringTheUpdate, StartsNoConnectionAndTheUpdateSucceeds)
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ConnectionTriedDuringTheUpdate, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WhileFlashing" : "WhileWaitingForOk"; });
+
+// A close tried while the update flashes says in the real notice that the
+// update is under way; an update that then fails takes the notice away with
+// its end, and the page says how it ended.
+struct FailedUpdate {
+    const char* name;
+    QByteArray settings;
+    UpdateOutcome outcome;
+};
+
+void PrintTo(const FailedUpdate& update, std::ostream* out) { *out << update.name; }
+
+class AFailedUpdate : public UpdateNoticeOnStandIn,
+                      public ::testing::WithParamInterface<FailedUpdate> {};
+
+TEST_P(AFailedUpdate, TakesTheUpdateNoticeAwayAtItsEnd)
+{
+    start(GetParam().settings);
+    turnKeyOff();
+    prompts.noticesTo = &realNotices;
+    QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
+    ASSERT_TRUE(StandIn::waitFor([&] { return page->CmdOk->isEnabled(); }, 10000));
+    QTimer::singleShot(400, window, [&] {
+        window->close();
+        noticeShown = updateNoticeShown();
+    });
+    QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+    ASSERT_TRUE(noticeShown);
+    EXPECT_EQ(state->firmware.LastUpdateOutcome,
+              FirmwareOutcomeMessage(GetParam().outcome, FirmwareText::EcuMaybeInBootLoader,
+                                     [&](int n) { return text(n); }));
+    EXPECT_FALSE(updateNoticeShown()) << "the update has ended";
+    page->CmdCancel_Click();
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState != SessionStates::FirmwareUpdate; }, 20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, AFailedUpdate,
+    ::testing::Values(FailedUpdate {"RestoreFailure", "[ecu]\nidentity = S5old\n[ecu_faults]\nrestart_into_boot = 1\n",
+                                    UpdateOutcome::RestoreFailure},
+                      FailedUpdate {"FlashFailure", "[ecu]\nidentity = S5old\n[ecu_faults]\nerase_silent = 1\n",
+                                    UpdateOutcome::FlashFailure}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FirmwarePageOnStandIn, ASilentEraseLeavesTheEcuInItsBootLoaderAndOffersTheUpdateAgain)
 {

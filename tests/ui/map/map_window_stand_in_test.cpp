@@ -918,7 +918,7 @@ TEST_F(MapPagesOnStandIn, ACellWriteTheLostEcuNeverGotSaysSo)
     ASSERT_TRUE(settled());
 
     ASSERT_EQ(prompts.shown.size(), boxes + 1);
-    EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(29));
+    EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(MadeForAnotherEcuEntry));
     EXPECT_EQ(changedCells(before, state->map.FuelMap), "");
     EXPECT_EQ(changedCells(before, ecuFuelMap(*state)), "");
 }
@@ -1167,7 +1167,7 @@ TEST_F(MapPagesOnStandIn, ATableValueConfirmedAsTheEcuFallsSilentFailsWithTheWri
         {"compensation", EcuBlockIndex::GasTempCompensation, [&] { return openCompensationTable(); }},
         {"changeover delays", EcuBlockIndex::ChangeoverDelays, [&] { return openChangeoverDelays(); }},
     };
-    const QString failed = state->language.LanguageDictionary.currentText(RequestFailedEntry);
+    const QString failed = state->language.LanguageDictionary.currentText(MadeForAnotherEcuEntry);
     for (const auto& e : editors) {
         SCOPED_TRACE(e.editor);
         QTableWidget* grid = openGrid(e.open);

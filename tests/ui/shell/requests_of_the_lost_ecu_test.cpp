@@ -15,6 +15,7 @@
 #include "link/ecu_identity.h"
 #include "link/ecu_frame.h"
 #include "pages/changeover/changeover_page.h"
+#include "session/request_executor.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/compensation/frm_compensa.h"
 #include "ui/compensation/frm_veplambda.h"
@@ -159,6 +160,8 @@ protected:
     }
 
     QString failureBox() { return state().language.LanguageDictionary.currentText(29); }
+    // The box of a write made for an ECU that is no longer connected.
+    QString madeForTheLostEcuBox() { return state().language.LanguageDictionary.currentText(MadeForAnotherEcuEntry); }
     bool saidTheFailure()
     {
         for (const RecordingPrompts::Shown& s : prompts.shown)
@@ -305,7 +308,7 @@ TEST_F(RequestsOfTheLostEcu, AOneCellEditLostWithTheLinkShowsTheOldValueAtOnce)
     ASSERT_TRUE(program.tickUntil([&] { return program.port().tamper == nullptr && online(); }));
     ASSERT_TRUE(settled());
     EXPECT_EQ(shownInTheSearch, shown);
-    EXPECT_TRUE(boxesBeforeTheSearchEnds.contains(failureBox()));
+    EXPECT_TRUE(boxesBeforeTheSearchEnds.contains(madeForTheLostEcuBox()));
     EXPECT_EQ(ecu(Ecu::A).fuelMap(), heldByA);
     EXPECT_EQ(matrix().GrdInj->item(5, 6)->text(), shown);
 }
@@ -360,7 +363,7 @@ TEST_F(RequestsOfTheLostEcu, ALambdaTableValueConfirmedAsTheEcuFallsSilentReache
     QStringList boxes;
     for (const RecordingPrompts::Shown& s : prompts.shown)
         boxes.append(s.text);
-    EXPECT_TRUE(boxes.contains(failureBox()));
+    EXPECT_TRUE(boxes.contains(madeForTheLostEcuBox()));
 }
 
 // A changeover rpm the ECU refuses: the write's box, and the page shows the
