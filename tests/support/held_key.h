@@ -20,6 +20,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <vector>
 
 inline void repeatEnter(QWidget& target, int repeats)
@@ -108,6 +109,8 @@ public:
             queue(QEvent::KeyPress, key, marked, time);
         }
     }
+    // `check` runs in its turn among the keys.
+    void then(std::function<void()> check) { checks_.emplace(queued_, std::move(check)); }
     void hold(const KeyboardKey& key, int repeats, RepeatMarks marks = RepeatMarks::Unmarked)
     {
         press(key);
@@ -143,12 +146,18 @@ private:
                Next next = Next::AfterAnInterval)
     {
         events_.push_back({type, key, autoRepeat, time, next});
+        ++queued_;
     }
 
     ulong nextTime() { return time_ += RepeatInterval; }
 
     void deliverNext(bool& done)
     {
+        for (auto c = checks_.find(sentCount_); c != checks_.end(); c = checks_.find(sentCount_)) {
+            const std::function<void()> check = std::move(c->second);
+            checks_.erase(c);
+            check();
+        }
         if (events_.empty()) {
             done = true;
             return;
@@ -159,6 +168,7 @@ private:
             batch.push_back(events_.front());
             events_.pop_front();
         }
+        sentCount_ += batch.size();
         // The next one is scheduled first: the delivery may run a dialog's loop.
         const int interval = batch.back().next == Next::NextTurn ? 0 : RepeatInterval;
         QTimer::singleShot(interval, [this, &done] { deliverNext(done); });
@@ -207,6 +217,9 @@ private:
     }
 
     std::deque<Sent> events_;
+    std::map<std::size_t, std::function<void()>> checks_; // by the count of events sent before
+    std::size_t queued_ = 0;
+    std::size_t sentCount_ = 0;
     ulong time_ = 1000;
     int delivering_ = 0;
     bool shift_ = false;

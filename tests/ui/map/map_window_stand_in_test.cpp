@@ -1386,3 +1386,57 @@ TEST_P(HeldKeysOnThePlatform, EnterInTheValueDialogAndSpaceOnTheStepKeysWriteOne
 
 INSTANTIATE_TEST_SUITE_P(BothEditions, HeldKeysOnThePlatform, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Second" : "First"; });
+
+// The step keys on the compensation and changeover grids, held with Shift;
+// Shift goes up first, so the repeats and the release that follow carry the
+// key's own symbol ('=' for '+', '-' for '_'). Once every key is up the cell
+// stops where it was let go, and the ECU holds what the page shows.
+TEST_P(HeldKeysOnThePlatform, AStepKeyLetGoAfterShiftStopsTheCellWhereItWasLetGo)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    logInAtTheFullLevel();
+    struct Row {
+        const char* name;
+        std::function<QTableWidget*()> open;
+        int block;
+        KeyboardKey key;
+    };
+    const Row rows[] = {
+        {"gas-temperature compensation, '='", [&] { return openCompensationTable(); },
+         EcuBlockIndex::GasTempCompensation, UsKeys::Equal},
+        {"gas-temperature compensation, '-'", [&] { return openCompensationTable(); },
+         EcuBlockIndex::GasTempCompensation, UsKeys::Minus},
+        {"changeover delays, '='", [&] { return openChangeoverDelays(); }, EcuBlockIndex::ChangeoverDelays,
+         UsKeys::Equal},
+        {"changeover delays, '-'", [&] { return openChangeoverDelays(); }, EcuBlockIndex::ChangeoverDelays,
+         UsKeys::Minus},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTableWidget* grid = openGrid(row.open);
+        ASSERT_NE(grid, nullptr);
+        grid->setCurrentCell(1, 1);
+        grid->setFocus();
+        const auto cell = [grid] { return grid->item(1, 1) ? grid->item(1, 1)->text().toStdString() : std::string(); };
+        const std::string before = cell();
+        std::string letGo;
+        PlatformKeys keys;
+        keys.press(UsKeys::Shift);
+        keys.press(row.key);
+        keys.repeat(row.key, 3, RepeatMarks::Marked);
+        keys.release(UsKeys::Shift);
+        keys.repeat(row.key, 3, RepeatMarks::Marked);
+        keys.release(row.key);
+        keys.then([&] { letGo = cell(); });
+        ASSERT_TRUE(keys.run());
+        EXPECT_NE(letGo, before) << "the hold stepped nothing";
+        // Longer than a few of the hold's steps.
+        StandIn::waitFor([] { return false; }, 600);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(cell(), letGo) << "the cell went on stepping with every key up";
+        EXPECT_EQ(ecuBlockValues(*state, row.block), state->link.EcuBlocks[row.block].Values);
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
