@@ -4,6 +4,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,11 +18,22 @@ bool confirmsCancelsOrPresses(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Space;
 }
 
-// A held Space in a text box types spaces: there it presses nothing.
+// A held Space in a text box types spaces: there it presses nothing. An
+// editable drop-down takes the keys of its own text box.
 bool typesText(const QWidget& widget)
 {
+    const auto* dropDown = qobject_cast<const QComboBox*>(&widget);
     return qobject_cast<const QLineEdit*>(&widget) || qobject_cast<const QAbstractSpinBox*>(&widget)
-           || qobject_cast<const QTextEdit*>(&widget) || qobject_cast<const QPlainTextEdit*>(&widget);
+           || qobject_cast<const QTextEdit*>(&widget) || qobject_cast<const QPlainTextEdit*>(&widget)
+           || (dropDown && dropDown->isEditable());
+}
+
+// The key's place on the keyboard where the platform tells it, else its code:
+// with Shift the '=' key gives '+', and Shift may go up before the key.
+qint64 physicalKey(const QKeyEvent& key)
+{
+    constexpr qint64 scanCodes = qint64(1) << 32;
+    return key.nativeScanCode() != 0 ? scanCodes | key.nativeScanCode() : key.key();
 }
 
 bool repeatActsOnce(const QKeyEvent& key, const QWidget& receiver)
@@ -65,11 +77,13 @@ bool KeystrokeRule::eventFilter(QObject* watched, QEvent* event)
     auto& key = *static_cast<QKeyEvent*>(event);
     if (!widget || isModifierKey(key.key()))
         return QObject::eventFilter(watched, event);
-    if (key.isAutoRepeat()) {
+    if (repeats(key)) {
         if (repeatActsOnce(key, *widget))
             return eat(key);
         if (event->type() == QEvent::KeyRelease && !repeatReaches(key, *widget))
             return eat(key);
+        if (event->type() == QEvent::KeyPress)
+            notePassedRepeat(key);
         return QObject::eventFilter(watched, event);
     }
     switch (event->type()) {
@@ -80,11 +94,22 @@ bool KeystrokeRule::eventFilter(QObject* watched, QEvent* event)
         notePress(key, *widget);
         break;
     default:
+        lastRelease_ = {physicalKey(key), key.timestamp()};
         if (!releaseReaches(key, *widget))
             return eat(key);
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool KeystrokeRule::repeats(const QKeyEvent& key) const
+{
+    if (key.isAutoRepeat())
+        return true;
+    // A release and a press of the same key at the same moment: the key is
+    // held, and its repeat came before the window system could mark it.
+    return key.type() != QEvent::KeyRelease && key.timestamp() != 0 && key.timestamp() == lastRelease_.timestamp
+           && physicalKey(key) == lastRelease_.key;
 }
 
 void KeystrokeRule::noteShortcutCheck(const QKeyEvent& key)
@@ -96,12 +121,12 @@ void KeystrokeRule::noteShortcutCheck(const QKeyEvent& key)
         press.receiver = popup;
         press.byPopup = true;
     }
-    presses_[key.key()] = press;
+    presses_[physicalKey(key)] = press;
 }
 
 void KeystrokeRule::notePress(const QKeyEvent& key, QWidget& receiver)
 {
-    Press& press = presses_[key.key()];
+    Press& press = presses_[physicalKey(key)];
     const bool passedUp = press.pressSent && press.event == &key && isOrHolds(receiver, press.receiver);
     const bool takenByPopup = press.byPopup && !press.pressSent;
     press.pressSent = true;
@@ -113,9 +138,16 @@ void KeystrokeRule::notePress(const QKeyEvent& key, QWidget& receiver)
     press.release = nullptr;
 }
 
+void KeystrokeRule::notePassedRepeat(const QKeyEvent& key)
+{
+    // A repeat the control took is a press of its own: its release ends it.
+    if (const auto found = presses_.find(physicalKey(key)); found != presses_.end())
+        found->second.release = nullptr;
+}
+
 bool KeystrokeRule::releaseReaches(const QKeyEvent& key, const QWidget& receiver)
 {
-    const auto found = presses_.find(key.key());
+    const auto found = presses_.find(physicalKey(key));
     if (found == presses_.end())
         return false;
     Press& press = found->second;
@@ -132,6 +164,6 @@ bool KeystrokeRule::releaseReaches(const QKeyEvent& key, const QWidget& receiver
 
 bool KeystrokeRule::repeatReaches(const QKeyEvent& key, const QWidget& receiver) const
 {
-    const auto found = presses_.find(key.key());
+    const auto found = presses_.find(physicalKey(key));
     return found != presses_.end() && isOrHolds(receiver, found->second.receiver);
 }

@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 #include "config/config_load.h"
+#include "support/held_key.h"
 #include "support/key_stroke.h"
 #include "support/test_pictures.h"
 #include "support/test_paths.h"
@@ -415,6 +416,27 @@ TEST_F(LoadSavePage, TabAndBacktabMoveThroughTheNameFields)
     EXPECT_EQ(state.link.PendingRequest, 8);
     EXPECT_EQ(state.requests.ConfigFileToSave, dir.filePath(QStringLiteral("ACME_Road_4_7.cmx")));
     EXPECT_EQ(state.configFiles.ConfigSaveNote, QStringLiteral("reducer B"));
+}
+
+// A held Space types a space for each repeat in the maker's drop-down, whose
+// text box takes its keys through the drop-down, as in the model's box.
+TEST_F(LoadSavePage, AHeldSpaceTypesItsRepeatsInTheMakerAndModelBoxesAlike)
+{
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QTest::mouseClick(page->CmdSave, Qt::LeftButton);
+    const auto typed = [](QWidget& box) {
+        box.setFocus();
+        PlatformKeys keys;
+        keys.type(QStringLiteral("LAND"));
+        keys.hold(UsKeys::Space, 3);
+        keys.type(QStringLiteral("ROVER"));
+        EXPECT_TRUE(keys.run());
+    };
+    typed(*page->CmbCostruttori);
+    typed(*page->TxtModello);
+    EXPECT_EQ(page->TxtModello->text().toStdString(), "LAND    ROVER");
+    EXPECT_EQ(page->CmbCostruttori->currentText().toStdString(), page->TxtModello->text().toStdString());
 }
 
 TEST_F(LoadSavePage, DeletingAsksWithTheNameAndShowsTheFirstFileLeft)

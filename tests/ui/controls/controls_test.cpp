@@ -3,7 +3,11 @@
 #include "ui/controls/design_keys.h"
 #include "ui/controls/grid_selection.h"
 
+#include "support/held_key.h"
+
 #include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -172,30 +176,34 @@ TEST(DesignKeys, PlusAndMinusAreThePhysicalKeysOnAnyLayout)
 }
 
 // A held Space presses a button once, and types a space for each repeat in a
-// text box.
+// text box. Its repeats come as X11 sends them, a release and a press of one
+// moment, marked as repeated or not: unmarked, each would be a click of its own.
 TEST(HeldSpace, PressesAButtonOnceAndTypesEveryRepeatInATextBox)
 {
-    const auto hold = [](QWidget& target) {
-        target.setFocus();
-        QKeyEvent first(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QApplication::sendEvent(&target, &first);
-        for (int i = 0; i < 3; ++i) {
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
-            QApplication::sendEvent(&target, &release);
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
-            QApplication::sendEvent(&target, &press);
-        }
-        QKeyEvent last(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QApplication::sendEvent(&target, &last);
-    };
     QWidget window;
     auto* button = new QPushButton(QStringLiteral("Go"), &window);
     auto* text = new QLineEdit(&window);
+    new QVBoxLayout(&window);
+    window.layout()->addWidget(button);
+    window.layout()->addWidget(text);
     window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     int clicks = 0;
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
-    hold(*button);
-    hold(*text);
-    EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(text->text(), QStringLiteral("    "));
+    for (const RepeatMarks marks : {RepeatMarks::Unmarked, RepeatMarks::Marked}) {
+        SCOPED_TRACE(marks == RepeatMarks::Marked ? "marked" : "unmarked");
+        clicks = 0;
+        text->clear();
+        const auto hold = [marks](QWidget& target) {
+            target.setFocus();
+            PlatformKeys keys;
+            keys.hold(UsKeys::Space, 3, marks);
+            EXPECT_TRUE(keys.run());
+        };
+        hold(*button);
+        hold(*text);
+        EXPECT_EQ(clicks, 1);
+        EXPECT_EQ(text->text().toStdString(), "    ");
+    }
 }

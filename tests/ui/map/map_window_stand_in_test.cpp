@@ -1295,3 +1295,148 @@ INSTANTIATE_TEST_SUITE_P(Clicks, AxesWriteLeftMidway,
                          });
 
 } // namespace
+
+namespace {
+
+// The fuel map's largest change from `before` to `after`.
+int largestChange(const QByteArray& before, const QByteArray& after)
+{
+    int largest = 0;
+    for (qsizetype i = 0; i < std::min(before.size(), after.size()); ++i)
+        largest = std::max(largest, std::abs(quint8(after[i]) - quint8(before[i])));
+    return largest;
+}
+
+} // namespace
+
+// Keys held down as X11 repeats them, each event handed to the window with
+// the focus when it comes, there to the control with the focus: a release and
+// a press of one moment for each repeat, not always marked as repeated. What
+// the key does, it does once, wherever its repeats land: the ECU holds one
+// edit, as after a short keystroke (on the simplified map an edit's spread
+// over the full map's cells rounds differently from one edit to the next; its
+// largest change does not).
+class HeldKeysOnThePlatform : public MapPagesOnStandIn, public ::testing::WithParamInterface<bool> {
+protected:
+    // The map's largest change in the ECU from `act(keys)` run through the platform.
+    int ecuChangeOf(const std::function<void(PlatformKeys&)>& act)
+    {
+        EXPECT_TRUE(settled());
+        const QByteArray before = ecuFuelMap(*state);
+        PlatformKeys keys;
+        act(keys);
+        EXPECT_TRUE(keys.run());
+        EXPECT_TRUE(settled());
+        EXPECT_EQ(shownValueDialog(), nullptr) << "the value dialog stayed up";
+        return largestChange(before, ecuFuelMap(*state));
+    }
+};
+
+TEST_P(HeldKeysOnThePlatform, EnterInTheValueDialogAndSpaceOnTheStepKeysWriteOneEdit)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* simplified = dynamic_cast<FRM_VEPCarburazione*>(state->forms.FRM_VEPCarburazione);
+    ASSERT_NE(simplified, nullptr);
+    const auto confirmTwo = [](const KeyboardKey& enter, int repeats) {
+        return [enter, repeats](PlatformKeys& keys) {
+            keys.stroke(UsKeys::Return); // opens the value dialog at its release
+            for (int i = 0; i < 4; ++i)
+                keys.stroke(UsKeys::Backspace);
+            keys.stroke(UsKeys::Digit2);
+            keys.hold(enter, repeats);
+        };
+    };
+    const auto step = [](int repeats) {
+        return [repeats](PlatformKeys& keys) { keys.hold(UsKeys::Space, repeats); };
+    };
+    struct Row {
+        const char* name;
+        qint32 page;
+        std::function<QWidget*()> control;
+        std::function<std::function<void(PlatformKeys&)>(int repeats)> act;
+    };
+    const Row rows[] = {
+        {"Enter in the full map's value dialog", Pages::FullMap, [&] { return matrix->GrdInj; },
+         [&](int repeats) { return confirmTwo(UsKeys::Return, repeats); }},
+        {"Enter in the simplified map's value dialog", Pages::SimplifiedMap, [&] { return simplified->GrdSmall; },
+         [&](int repeats) { return confirmTwo(UsKeys::Return, repeats); }},
+        {"Space on the full map's step key", Pages::FullMap, [&] { return matrix->CmdUp; }, step},
+        {"Space on the simplified map's step key", Pages::SimplifiedMap, [&] { return simplified->CmdUp; }, step},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->SelezioneScheda(row.page);
+        ASSERT_TRUE(settled());
+        const auto run = [&](int repeats) {
+            if (row.page == Pages::FullMap)
+                matrix->GrdInj->setCurrentCell(3, 3);
+            else
+                simplified->GrdSmall->setCurrentCell(1, 1);
+            row.control()->setFocus();
+            return ecuChangeOf(row.act(repeats));
+        };
+        const int once = run(0);
+        ASSERT_GT(once, 0) << "a short keystroke wrote nothing";
+        EXPECT_EQ(run(12), once);
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEditions, HeldKeysOnThePlatform, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Second" : "First"; });
+
+// The step keys on the compensation and changeover grids, held with Shift;
+// Shift goes up first, so the repeats and the release that follow carry the
+// key's own symbol ('=' for '+', '-' for '_'). Once every key is up the cell
+// stops where it was let go, and the ECU holds what the page shows.
+TEST_P(HeldKeysOnThePlatform, AStepKeyLetGoAfterShiftStopsTheCellWhereItWasLetGo)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    logInAtTheFullLevel();
+    struct Row {
+        const char* name;
+        std::function<QTableWidget*()> open;
+        int block;
+        KeyboardKey key;
+    };
+    const Row rows[] = {
+        {"gas-temperature compensation, '='", [&] { return openCompensationTable(); },
+         EcuBlockIndex::GasTempCompensation, UsKeys::Equal},
+        {"gas-temperature compensation, '-'", [&] { return openCompensationTable(); },
+         EcuBlockIndex::GasTempCompensation, UsKeys::Minus},
+        {"changeover delays, '='", [&] { return openChangeoverDelays(); }, EcuBlockIndex::ChangeoverDelays,
+         UsKeys::Equal},
+        {"changeover delays, '-'", [&] { return openChangeoverDelays(); }, EcuBlockIndex::ChangeoverDelays,
+         UsKeys::Minus},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTableWidget* grid = openGrid(row.open);
+        ASSERT_NE(grid, nullptr);
+        grid->setCurrentCell(1, 1);
+        grid->setFocus();
+        const auto cell = [grid] { return grid->item(1, 1) ? grid->item(1, 1)->text().toStdString() : std::string(); };
+        const std::string before = cell();
+        std::string letGo;
+        PlatformKeys keys;
+        keys.press(UsKeys::Shift);
+        keys.press(row.key);
+        keys.repeat(row.key, 3, RepeatMarks::Marked);
+        keys.release(UsKeys::Shift);
+        keys.repeat(row.key, 3, RepeatMarks::Marked);
+        keys.release(row.key);
+        keys.then([&] { letGo = cell(); });
+        ASSERT_TRUE(keys.run());
+        EXPECT_NE(letGo, before) << "the hold stepped nothing";
+        // Longer than a few of the hold's steps.
+        StandIn::waitFor([] { return false; }, 600);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(cell(), letGo) << "the cell went on stepping with every key up";
+        EXPECT_EQ(ecuBlockValues(*state, row.block), state->link.EcuBlocks[row.block].Values);
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
