@@ -621,6 +621,42 @@ TEST_F(TraceFilesOnStandIn, ARecordingTheDiskCutsStopsSaysSoAndKeepsWhatWasWritt
     ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
 }
 
+// A new recording whose header the disk refuses starts nothing and keeps the
+// stopped one whole: it stays offered, and Save writes all of it.
+TEST_F(TraceFilesOnStandIn, ANewRecordingTheDiskRefusesKeepsTheStoppedOneToSave)
+{
+    ASSERT_NO_FATAL_FAILURE(record());
+    const QString path = state->startup.paths.LoggerTracePath;
+    const QByteArray recorded = fileBytes(path);
+    ASSERT_GT(recorded.size(), 1000);
+    const QDir bin = QFileInfo(path).dir();
+    const QStringList binFiles = bin.entryList(QDir::Files);
+    const qsizetype boxes = prompts.shown.size();
+    {
+        const FileSizeLimit fullDisk(16);
+        QTest::mouseClick(page->OptRun[0], Qt::LeftButton);
+    }
+    EXPECT_EQ(bin.entryList(QDir::Files), binFiles) << "nothing left behind";
+    ASSERT_EQ(prompts.shown.size(), boxes + 1) << "the start says it failed";
+    EXPECT_EQ(state->logger.LoggerState, LoggerStopped);
+    EXPECT_TRUE(page->OptRun[1]->value());
+    EXPECT_TRUE(page->CmdSaveLogOsc->isEnabled());
+    EXPECT_EQ(fileBytes(path), recorded);
+
+    chosen = {trace};
+    QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+    EXPECT_EQ(fileBytes(trace), recorded);
+    EXPECT_EQ(state->logger.LoggerState, LoggerIdle);
+    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
+
+    // The next start replaces the saved recording with a new one.
+    QTest::mouseClick(page->OptRun[0], Qt::LeftButton);
+    ASSERT_EQ(state->logger.LoggerState, LoggerRecording);
+    ASSERT_TRUE(waitFor([&] { return recordedLiveSamples() >= 2; }, 30000));
+    EXPECT_FALSE(fileBytes(path).startsWith(recorded.left(40)));
+    QTest::mouseClick(page->OptRun[1], Qt::LeftButton);
+}
+
 TEST_F(TraceFilesOnStandIn, TheStopOptionClickedAgainLeavesTheSavedTraceOnScreen)
 {
     ASSERT_NO_FATAL_FAILURE(record());
