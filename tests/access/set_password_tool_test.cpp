@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,12 +30,36 @@ constexpr uid_t Nobody = 65534;
 // The child's own start, before the tool runs: another user, a limit.
 using ChildStart = std::function<void()>;
 
+// The tool where every user may reach and run it: the build tree may lie in
+// a folder only its owner may enter.
+class ReachableTool {
+public:
+    ReachableTool()
+    {
+        folder_.setAutoRemove(true);
+        const QString copy = path();
+        EXPECT_TRUE(folder_.isValid());
+        EXPECT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TORVIN_SET_PASSWORD_TOOL), copy)) << copy.toStdString();
+        EXPECT_EQ(::chmod(QFile::encodeName(copy).constData(), 0755), 0);
+    }
+    QString path() const { return folder_.filePath(QStringLiteral("torvin_set_password")); }
+
+private:
+    // In /tmp, not $TMPDIR, which may lie in the same closed folder.
+    QTemporaryDir folder_ {QStringLiteral("/tmp/torvin-tool-XXXXXX")};
+};
+
 ToolRun runTool(const QStringList& arguments, const QByteArray& input, const ChildStart& childStart = {})
 {
+    // Run as another user, the tool must be where that user can reach it.
+    std::optional<ReachableTool> reachable;
+    if (childStart)
+        reachable.emplace();
     QProcess tool;
     if (childStart)
         tool.setChildProcessModifier(childStart);
-    tool.start(QStringLiteral(TORVIN_SET_PASSWORD_TOOL), arguments);
+    tool.start(reachable ? reachable->path() : QStringLiteral(TORVIN_SET_PASSWORD_TOOL), arguments);
     tool.write(input);
     tool.closeWriteChannel();
     ToolRun run;

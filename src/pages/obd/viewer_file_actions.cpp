@@ -1,5 +1,6 @@
 #include "pages/obd/viewer_file_actions.h"
 
+#include "lang/file_filter_names.h"
 #include "session/request_codes.h"
 #include "link/session_data.h"
 #include "base/file_helpers.h"
@@ -87,7 +88,8 @@ void ViewerFileActions::tick(CoreContext& state, ViewerFileDialogs& dialogs)
     }
     state.link.PendingRequest = REQ_NONE_104;
     const QString folder = state.startup.paths.DataFolder;
-    const QString filter = fileFilter(state.edition.savedConfigExtension);
+    const QString filter =
+        FileFilterInCurrentLanguage(state.language.LanguageDictionary, fileFilter(state.edition.savedConfigExtension));
     if (open_) {
         open_ = false;
         const QString chosen = dialogs.chooseFileToOpen(folder, filter);
