@@ -219,6 +219,43 @@ TEST_F(SetPasswordToolTest, AUserWhoseFolderTakesNoFileIsToldToSetItAsItsOwnerAn
     setOwner(bin(), geteuid());
 }
 
+// Root's file only root may read cannot give its other levels to the new
+// file: the tool says it cannot read it and the one way that works there.
+TEST_F(SetPasswordToolTest, AFileTheUserCannotReadIsNamedWithTheWayToSetItAgain)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's run needs root to make";
+    setMode(root.path(), 0755);
+    const struct {
+        const char* name;
+        uid_t folderOwner;
+        QString way;
+    } cases[] {
+        {"in root's folder", 0, "Set the password with sudo"},
+        {"in the user's own folder", Nobody, "set the password as its owner"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setOwner(bin(), 0);
+        QFile::remove(path());
+        ASSERT_TRUE(saveAccessPasswords(path(), threeLevels()));
+        setMode(path(), 0600);
+        setOwner(bin(), c.folderOwner);
+        const QByteArray before = ScratchFolder::readBytes(path());
+        const ToolRun run = runTool({QStringLiteral("--root"), root.path(), QStringLiteral("full")}, "wrenchy\n", [] {
+            if (setgid(Nobody) != 0 || setuid(Nobody) != 0)
+                _exit(99);
+        });
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.errors.contains(path() + QStringLiteral(" (mode 0600, owner uid 0) cannot be read by you")))
+            << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(c.way)) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("Nothing was written"))) << run.errors.toStdString();
+        EXPECT_EQ(ScratchFolder::readBytes(path()), before);
+    }
+    setOwner(bin(), geteuid());
+}
+
 // A file-size limit fails the write: the tool says so and the file stays.
 TEST_F(SetPasswordToolTest, AWriteCutByAFileSizeLimitIsSaidAndLeavesTheFileAsItWas)
 {
