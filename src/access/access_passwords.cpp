@@ -11,6 +11,8 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,14 +47,26 @@ std::optional<QByteArray> fromBase64(const QString& text)
     return decoded.decoded;
 }
 
-bool openToOthers(const QFileInfo& info)
+bool ownedByUserOrRoot(uid_t owner) { return owner == 0 || owner == geteuid(); }
+
+bool openToOthers(mode_t mode) { return (mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// Only its owner, root or this user, can change the folder's entries. Above
+// the file's own folder a sticky folder others may write (as /tmp) counts
+// too: in it no one else can rename or remove what is root's or the user's.
+bool folderTrusted(const struct stat& info, bool fileFolder)
 {
-    return info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    const bool sticky = (info.st_mode & S_ISVTX) != 0;
+    return S_ISDIR(info.st_mode) && ownedByUserOrRoot(info.st_uid)
+        && (!openToOthers(info.st_mode) || (!fileFolder && sticky));
 }
 
-bool ownedByUserOrRoot(const QFileInfo& info)
+bool statOf(const QString& path, struct stat& info) { return ::stat(QFile::encodeName(path).constData(), &info) == 0; }
+
+// Root's file or the user's, a regular file only its owner may change.
+bool fileTrusted(const struct stat& info)
 {
-    return info.ownerId() == 0 || info.ownerId() == geteuid();
+    return S_ISREG(info.st_mode) && ownedByUserOrRoot(info.st_uid) && !openToOthers(info.st_mode);
 }
 
 }
@@ -176,19 +190,41 @@ QString accessPasswordsPath(const QString& rootFolder)
     return QDir(rootFolder).filePath(QStringLiteral("bin/access.ini"));
 }
 
+QString accessPasswordsUntrustedFolder(const QString& path)
+{
+    // The folders the open passes through, links resolved.
+    const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QString();
+    bool fileFolder = true;
+    for (QDir at(folder);; fileFolder = false) {
+        struct stat info {};
+        if (!statOf(at.path(), info) || !folderTrusted(info, fileFolder))
+            return at.path();
+        if (at.isRoot())
+            return QString();
+        at.setPath(QFileInfo(at.path()).path());
+    }
+}
+
 PasswordFileTrust accessPasswordsTrust(const QString& path)
 {
-    const QFileInfo file(path);
-    const QFileInfo folder(file.absolutePath());
-    if (folder.exists() && (!ownedByUserOrRoot(folder) || openToOthers(folder)))
+    if (!accessPasswordsUntrustedFolder(path).isEmpty())
         return PasswordFileTrust::FolderOpenToOthers;
-    if (!file.exists())
+    struct stat file {};
+    if (!statOf(path, file))
         return PasswordFileTrust::Trusted;
-    if (!ownedByUserOrRoot(file))
+    if (!ownedByUserOrRoot(file.st_uid))
         return PasswordFileTrust::FileOwnedByAnother;
-    if (openToOthers(file))
+    if (openToOthers(file.st_mode))
         return PasswordFileTrust::FileOpenToOthers;
     return PasswordFileTrust::Trusted;
+}
+
+bool accessPasswordsFolderTakesFiles(const QString& path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK | X_OK, AT_EACCESS)
+        == 0;
 }
 
 bool accessPasswordsUnreadable(const QString& path)
@@ -199,8 +235,20 @@ bool accessPasswordsUnreadable(const QString& path)
 
 AccessPasswordStore loadAccessPasswords(const QString& path)
 {
-    QFile file(path);
-    if (accessPasswordsTrust(path) != PasswordFileTrust::Trusted || !OpenRegularFileForReading(file))
+    if (accessPasswordsTrust(path) != PasswordFileTrust::Trusted)
+        return {};
+    // What was opened is judged again: the path may name another file by
+    // now. Non-blocking, so that a FIFO put there does not hold the open.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return {};
+    QFile file;
+    struct stat opened {};
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return {};
+    }
+    if (::fstat(descriptor, &opened) != 0 || !fileTrusted(opened))
         return {};
     // The file holds three short lines; anything longer is not ours.
     return AccessPasswordStore::fromFileText(file.read(64 * 1024));

@@ -69,13 +69,22 @@ private:
 QString accessPasswordsPath(const QString& rootFolder);
 // Whoever can change the file, or put another in its place, sets the
 // passwords: the file must belong to the user who runs the program or to
-// root, and neither it nor its folder may be writable by others.
+// root, and neither it nor any folder from its own up to "/" may be
+// writable by others than its owner, root or that user (a sticky folder
+// such as /tmp is allowed above the file's own folder).
 enum class PasswordFileTrust { Trusted, FileOpenToOthers, FileOwnedByAnother, FolderOpenToOthers };
-// The folder is judged whether or not the file exists yet.
+// The folders are judged whether or not the file exists yet.
 PasswordFileTrust accessPasswordsTrust(const QString& path);
+// The first folder, from the file's own up, that others could change, or ""
+// when there is none.
+QString accessPasswordsUntrustedFolder(const QString& path);
+// True when this user may put a file in the file's folder, and so set the
+// passwords again without sudo.
+bool accessPasswordsFolderTakesFiles(const QString& path);
 // True when the file is there but this user cannot read it.
 bool accessPasswordsUnreadable(const QString& path);
-// An empty store when the file is missing, cannot be read or is not trusted.
+// An empty store when the file is missing, cannot be read or is not trusted;
+// the file opened is judged itself, not only the path before the open.
 AccessPasswordStore loadAccessPasswords(const QString& path);
 // Written through a temporary file, writable by its owner only; readable by
 // its owner only, or, written by root, by every user.

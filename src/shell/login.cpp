@@ -22,7 +22,10 @@ LoginOutcome matchEntry(const AccessPasswordStore& passwords, const QString& ent
     return LoginOutcome::Standard;
 }
 
-constexpr int UnreadablePasswordFileEntry = 13;
+// A file this user cannot read: set again as this user where the folder
+// takes his file, or with sudo where only root's does.
+constexpr int UnreadableSetAsThisUserEntry = 13;
+constexpr int UnreadableSetWithSudoEntry = 14;
 
 // The entry of the box's text when the hash file is not trusted.
 int untrustedPasswordFileEntry(PasswordFileTrust trust)
@@ -32,11 +35,14 @@ int untrustedPasswordFileEntry(PasswordFileTrust trust)
                                                             : 10;
 }
 
-// The box's text, in the current language, naming the hash file.
+// The box's text, in the current language, naming the hash file and the
+// folder others could change.
 QString passwordFileText(const ClsLingue& dictionary, int entry, const QString& path)
 {
     const int menu = dictionary.findEntry(QStringLiteral("[Start_VEP_FRM_MENU]"));
-    return dictionary.currentText(menu + entry).replace(QStringLiteral("{0}"), path);
+    return dictionary.currentText(menu + entry)
+        .replace(QStringLiteral("{0}"), path)
+        .replace(QStringLiteral("{1}"), accessPasswordsUntrustedFolder(path));
 }
 
 // Why the hash file gives no password, when it is there and gives none.
@@ -47,7 +53,7 @@ std::optional<int> refusedPasswordFileEntry(const QString& path)
     if (const PasswordFileTrust trust = accessPasswordsTrust(path); trust != PasswordFileTrust::Trusted)
         return untrustedPasswordFileEntry(trust);
     if (accessPasswordsUnreadable(path))
-        return UnreadablePasswordFileEntry;
+        return accessPasswordsFolderTakesFiles(path) ? UnreadableSetAsThisUserEntry : UnreadableSetWithSudoEntry;
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "forms/shell_data.h"
 #include "base/clock.h"
 #include "program/program_state.h"
+#include "support/real_failures.h"
 #include "support/recording_prompts.h"
 #include "forms/frm_vepcommutazione_ops.h"
 
@@ -13,9 +14,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr uid_t NobodyUser = 65534;
+constexpr uid_t AnotherUser = 1234;
 
 // Few iterations keep the tests quick; the rule is the same.
 constexpr int TestIterations = 64;
@@ -151,29 +158,108 @@ QFileDevice::Permissions othersMayRead()
     return geteuid() == 0 ? QFileDevice::ReadGroup | QFileDevice::ReadOther : QFileDevice::Permissions();
 }
 
+// Root's file is read by the program of every user (0644); an ordinary
+// user's only by him (0600). No one but the owner may change either.
 TEST(PasswordFile, HoldsNoPasswordInTheClearAndOnlyItsOwnerMayChangeIt)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
-    const QString path = accessPasswordsPath(root.path());
-    EXPECT_EQ(path, root.filePath("bin/access.ini"));
-    ASSERT_TRUE(saveAccessPasswords(path, testStore()));
+    const struct {
+        const char* name;
+        bool byRoot;
+        mode_t mode;
+    } cases[] {
+        {"written by root", true, 0644},
+        {"written by an ordinary user", false, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.byRoot && geteuid() != 0)
+            continue; // root's file needs root to write
+        QTemporaryDir root;
+        ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
+        const QString path = accessPasswordsPath(root.path());
+        EXPECT_EQ(path, root.filePath("bin/access.ini"));
+        if (!c.byRoot && geteuid() == 0) {
+            // The ordinary user's own install.
+            ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(root.filePath("bin")).constData(), NobodyUser, NobodyUser), 0);
+        }
+        {
+            std::optional<OrdinaryUser> ordinary;
+            if (!c.byRoot)
+                ordinary.emplace();
+            ASSERT_TRUE(saveAccessPasswords(path, testStore()));
+        }
+        struct stat written {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &written), 0);
+        EXPECT_EQ(written.st_mode & 07777, c.mode) << std::oct << (written.st_mode & 07777);
 
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
-    for (const QString& word : {FullWord, ExtendedWord, HiddenWord}) {
-        EXPECT_FALSE(text.contains(word.toLatin1()));
-        EXPECT_FALSE(text.contains(word.toLower().toLatin1()));
-        EXPECT_FALSE(text.contains(word.toLatin1().toBase64()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        for (const QString& word : {FullWord, ExtendedWord, HiddenWord}) {
+            EXPECT_FALSE(text.contains(word.toLatin1()));
+            EXPECT_FALSE(text.contains(word.toLower().toLatin1()));
+            EXPECT_FALSE(text.contains(word.toLatin1().toBase64()));
+        }
+        std::optional<OrdinaryUser> ordinary;
+        if (!c.byRoot)
+            ordinary.emplace();
+        const AccessPasswordStore loaded = loadAccessPasswords(path);
+        ShellData shell;
+        ApplyLoginEntry(shell, loaded, ExtendedWord.toLower());
+        EXPECT_EQ(shell.AccessLevel, AccessLevelAdvanced);
     }
-    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
-              othersMayRead());
+}
 
-    const AccessPasswordStore loaded = loadAccessPasswords(path);
-    ShellData shell;
-    ApplyLoginEntry(shell, loaded, ExtendedWord.toLower());
-    EXPECT_EQ(shell.AccessLevel, AccessLevelAdvanced);
+// Whoever may change any folder on the way to the file could put another
+// file there: every folder from the file's own up to "/" is judged, with a
+// sticky folder (as /tmp) allowed above the file's own.
+TEST(PasswordFile, EveryFolderFromTheFilesOwnUpToTheRootIsJudged)
+{
+    QTemporaryDir scratch;
+    const QString install = QDir(scratch.path()).filePath("install");
+    const QString bin = QDir(install).filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString path = accessPasswordsPath(install);
+    const auto setMode = [](const QString& folder, mode_t mode) {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0) << folder.toStdString();
+    };
+    const struct {
+        const char* name;
+        QString folder;
+        mode_t mode;
+        uid_t owner; // uid_t(-1): left as it is
+        bool trusted;
+    } cases[] {
+        {"every folder the owner's alone", install, 0755, uid_t(-1), true},
+        {"a folder above bin anyone may write", install, 0777, uid_t(-1), false},
+        {"a folder above bin its group may write", install, 0775, uid_t(-1), false},
+        {"a folder two above bin anyone may write", scratch.path(), 0777, uid_t(-1), false},
+        {"a sticky folder above bin anyone may write", install, 01777, uid_t(-1), true},
+        {"bin itself sticky, anyone may write it", bin, 01777, uid_t(-1), false},
+        {"a folder above bin of another user", install, 0755, AnotherUser, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != uid_t(-1) && geteuid() != 0)
+            continue;
+        for (const QString& folder : {scratch.path(), install, bin}) {
+            setMode(folder, 0755);
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), geteuid(), gid_t(-1)), 0);
+        }
+        QFile::remove(path);
+        ASSERT_TRUE(saveAccessPasswords(path, testStore()));
+        setMode(c.folder, c.mode);
+        if (c.owner != uid_t(-1))
+            ASSERT_EQ(::chown(QFile::encodeName(c.folder).constData(), c.owner, gid_t(-1)), 0);
+        EXPECT_EQ(accessPasswordsTrust(path),
+                  c.trusted ? PasswordFileTrust::Trusted : PasswordFileTrust::FolderOpenToOthers);
+        EXPECT_EQ(accessPasswordsUntrustedFolder(path), c.trusted ? QString() : c.folder);
+        EXPECT_EQ(loadAccessPasswords(path).isEmpty(), !c.trusted);
+    }
+    for (const QString& folder : {scratch.path(), install, bin})
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), geteuid(), gid_t(-1)), 0);
+    setMode(scratch.path(), 0700);
 }
 
 TEST(PasswordFile, RewritingALooserFileTightensIt)

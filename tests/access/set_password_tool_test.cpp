@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,12 +30,36 @@ constexpr uid_t Nobody = 65534;
 // The child's own start, before the tool runs: another user, a limit.
 using ChildStart = std::function<void()>;
 
+// The tool where every user may reach and run it: the build tree may lie in
+// a folder only its owner may enter.
+class ReachableTool {
+public:
+    ReachableTool()
+    {
+        folder_.setAutoRemove(true);
+        const QString copy = path();
+        EXPECT_TRUE(folder_.isValid());
+        EXPECT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TORVIN_SET_PASSWORD_TOOL), copy)) << copy.toStdString();
+        EXPECT_EQ(::chmod(QFile::encodeName(copy).constData(), 0755), 0);
+    }
+    QString path() const { return folder_.filePath(QStringLiteral("torvin_set_password")); }
+
+private:
+    // In /tmp, not $TMPDIR, which may lie in the same closed folder.
+    QTemporaryDir folder_ {QStringLiteral("/tmp/torvin-tool-XXXXXX")};
+};
+
 ToolRun runTool(const QStringList& arguments, const QByteArray& input, const ChildStart& childStart = {})
 {
+    // Run as another user, the tool must be where that user can reach it.
+    std::optional<ReachableTool> reachable;
+    if (childStart)
+        reachable.emplace();
     QProcess tool;
     if (childStart)
         tool.setChildProcessModifier(childStart);
-    tool.start(QStringLiteral(TORVIN_SET_PASSWORD_TOOL), arguments);
+    tool.start(reachable ? reachable->path() : QStringLiteral(TORVIN_SET_PASSWORD_TOOL), arguments);
     tool.write(input);
     tool.closeWriteChannel();
     ToolRun run;
@@ -190,6 +216,43 @@ TEST_F(SetPasswordToolTest, AUserWhoseFolderTakesNoFileIsToldToSetItAsItsOwnerAn
     EXPECT_TRUE(run.errors.contains(QStringLiteral("with sudo"))) << run.errors.toStdString();
     EXPECT_FALSE(run.errors.contains(QStringLiteral("password set"))) << run.errors.toStdString();
     EXPECT_FALSE(QFile::exists(path()));
+    setOwner(bin(), geteuid());
+}
+
+// Root's file only root may read cannot give its other levels to the new
+// file: the tool says it cannot read it and the one way that works there.
+TEST_F(SetPasswordToolTest, AFileTheUserCannotReadIsNamedWithTheWayToSetItAgain)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's run needs root to make";
+    setMode(root.path(), 0755);
+    const struct {
+        const char* name;
+        uid_t folderOwner;
+        QString way;
+    } cases[] {
+        {"in root's folder", 0, "Set the password with sudo"},
+        {"in the user's own folder", Nobody, "set the password as its owner"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setOwner(bin(), 0);
+        QFile::remove(path());
+        ASSERT_TRUE(saveAccessPasswords(path(), threeLevels()));
+        setMode(path(), 0600);
+        setOwner(bin(), c.folderOwner);
+        const QByteArray before = ScratchFolder::readBytes(path());
+        const ToolRun run = runTool({QStringLiteral("--root"), root.path(), QStringLiteral("full")}, "wrenchy\n", [] {
+            if (setgid(Nobody) != 0 || setuid(Nobody) != 0)
+                _exit(99);
+        });
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.errors.contains(path() + QStringLiteral(" (mode 0600, owner uid 0) cannot be read by you")))
+            << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(c.way)) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("Nothing was written"))) << run.errors.toStdString();
+        EXPECT_EQ(ScratchFolder::readBytes(path()), before);
+    }
     setOwner(bin(), geteuid());
 }
 

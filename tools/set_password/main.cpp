@@ -64,7 +64,7 @@ QString modeAndOwner(const QString& path)
 // file's other levels cannot be carried over: nothing is written.
 void refuseUntrusted(PasswordFileTrust trust, const QString& path)
 {
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString folder = accessPasswordsUntrustedFolder(path);
     QString text;
     switch (trust) {
     case PasswordFileTrust::FolderOpenToOthers:
@@ -100,6 +100,16 @@ void refuseUnwritable(const QString& path, const QString& error)
                                "is root's).")
                     .arg(folder, modeAndOwner(folder));
     std::fprintf(stderr, "torvin_set_password: %s\n", qPrintable(text));
+}
+
+void refuseUnreadable(const QString& path)
+{
+    const QString text = accessPasswordsFolderTakesFiles(path)
+        ? QStringLiteral("%1 (%2) cannot be read by you, so its other passwords cannot be kept. Nothing was "
+                         "written. Remove it and set every password again, or set the password as its owner.")
+        : QStringLiteral("%1 (%2) cannot be read by you, so its other passwords cannot be kept. Nothing was "
+                         "written. Set the password with sudo.");
+    std::fprintf(stderr, "torvin_set_password: %s\n", qPrintable(text.arg(path, modeAndOwner(path))));
 }
 
 int usage()
@@ -141,6 +151,11 @@ int main(int argc, char** argv)
     }
     if (const PasswordFileTrust trust = accessPasswordsTrust(path); trust != PasswordFileTrust::Trusted) {
         refuseUntrusted(trust, path);
+        return 1;
+    }
+    // Its other levels cannot be carried over unread.
+    if (accessPasswordsUnreadable(path)) {
+        refuseUnreadable(path);
         return 1;
     }
     AccessPasswordStore store = loadAccessPasswords(path);

@@ -7,11 +7,37 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
 namespace {
 
 double clockMs(Clock& clock)
 {
     return roundHalfEven(clock.microseconds() / 1000.0);
+}
+
+// The new recording, its header written, in the place of the earlier one.
+// The header goes to a file beside it first: a disk that refuses it leaves
+// the earlier recording whole, and it may not have been saved yet.
+std::unique_ptr<QFile> startedTraceFile(const QString& tracePath, const QByteArray& header)
+{
+    const QString newPath = tracePath + QStringLiteral(".new");
+    auto file = std::make_unique<QFile>(newPath);
+    // Unbuffered: a write the disk refuses fails at once, and no part of it
+    // waits in a buffer to be written after the samples cut off.
+    const bool written = file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
+        && file->write(header) == header.size();
+    // rename() replaces the earlier recording in one step; the open file
+    // goes on under the recording's name.
+    if (written && std::rename(QFile::encodeName(newPath).constData(), QFile::encodeName(tracePath).constData()) == 0)
+        return file;
+    const int cause = errno;
+    file->close();
+    QFile::remove(newPath);
+    errno = cause;
+    return nullptr;
 }
 
 } // namespace
@@ -29,12 +55,8 @@ bool startLoggerRecording(LoggerData& logger, LoggerPageData& page, const QStrin
                           const QByteArray& lastLiveReply)
 {
     const double start = clockMs(clock);
-    auto file = std::make_unique<QFile>(tracePath);
-    // Unbuffered: a write the disk refuses fails at once, and no part of it
-    // waits in a buffer to be written after the samples cut off.
-    const QByteArray header = traceHeaderLines(qint64(start), now, lastLiveReply);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
-        || file->write(header) != header.size())
+    auto file = startedTraceFile(tracePath, traceHeaderLines(qint64(start), now, lastLiveReply));
+    if (!file)
         return false;
     logger.LoggerFile = std::move(file);
     logger.LoggerRecordSpan.start = start;

@@ -14,8 +14,8 @@ QByteArray traceHeaderLines(qint64 startMs, const QDateTime& now, const QByteArr
 
 // Starts a recording into "Logger.tmp": the file replaced with the header,
 // rings, trace arrays and sweep emptied, TimeZoom 100, LoggerState 1. When
-// the file cannot be created or takes no header nothing else changes and
-// false is returned.
+// the new file cannot be created or takes no header nothing changes (the
+// earlier recording stays whole, errno tells why) and false is returned.
 bool startLoggerRecording(LoggerData& logger, LoggerPageData& page, const QString& tracePath, Clock& clock, const QDateTime& now,
                           const QByteArray& lastLiveReply);
 

@@ -9,6 +9,7 @@
 
 #include <QFileDevice>
 
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -35,21 +36,24 @@ bool hasSlot(const QList<EcuBlock>& ring, qint32 k)
     return k >= 0 && k < ring.size();
 }
 
-// False when the file took the lines only in part (a full disk, a file-size
-// limit): the part it took is cut off, so the file ends with a whole sample.
-bool appendTraceLines(LoggerData& logger, const QByteArray& lines)
+// 0, or the system's error (errno) when the file took the lines only in
+// part (a full disk, a file-size limit): the part it took is cut off, so the
+// file ends with a whole sample.
+int appendTraceLines(LoggerData& logger, const QByteArray& lines)
 {
     QIODevice* file = logger.LoggerFile.get();
     if (file == nullptr || !file->isOpen())
-        return true;
+        return 0;
     auto* onDisk = qobject_cast<QFileDevice*>(file);
     const qint64 before = onDisk ? onDisk->size() : 0;
+    errno = 0;
     // A recording may run until the program ends: keep what was taken on disk.
     if (file->write(lines) == lines.size() && (!onDisk || onDisk->flush()))
-        return true;
+        return 0;
+    const int cause = errno != 0 ? errno : EIO;
     if (onDisk)
         (void)onDisk->resize(before);
-    return false;
+    return cause;
 }
 
 void advanceRingIndex(LoggerData& logger)
@@ -100,9 +104,9 @@ void recordLoggerSample(LoggerSampleKind kind, const EcuBlock* live, const EcuBl
     const EcuBlock* decoded = kind == LoggerSampleKind::LiveData ? live : obd;
     if (decoded != nullptr) {
         const qint64 start = static_cast<qint64>(std::llround(logger.LoggerRecordSpan.start));
-        if (!appendTraceLines(logger, traceSampleLines(kind, now - start, decoded->LastReply))) {
+        if (const int cause = appendTraceLines(logger, traceSampleLines(kind, now - start, decoded->LastReply))) {
             stopLoggerRecording(logger, clock);
-            forms.FrmLogger->RecordingCut();
+            forms.FrmLogger->RecordingCut(cause);
             return;
         }
     }

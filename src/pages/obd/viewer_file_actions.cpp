@@ -1,5 +1,6 @@
 #include "pages/obd/viewer_file_actions.h"
 
+#include "lang/file_filter_names.h"
 #include "session/request_codes.h"
 #include "link/session_data.h"
 #include "base/file_helpers.h"
@@ -98,7 +99,8 @@ void ViewerFileActions::tick(CoreContext& state, ViewerFileDialogs& dialogs)
     // Holds the mailbox while a dialog is open; it comes from no view.
     stageAndPost(state.link, *state.forms.FrmUpdate, REQ_NONE_104, false, {}, state.link.Connected);
     const QString folder = state.startup.paths.DataFolder;
-    const QString filter = fileFilter(state.edition.savedConfigExtension);
+    const QString filter =
+        FileFilterInCurrentLanguage(state.language.LanguageDictionary, fileFilter(state.edition.savedConfigExtension));
     if (const std::optional<ConnectedEcu> madeFrom = std::exchange(open_, std::nullopt)) {
         const QString chosen = dialogs.chooseFileToOpen(folder, filter);
         if (!chosen.isEmpty() && FileExists(chosen))

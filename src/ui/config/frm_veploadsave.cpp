@@ -12,7 +12,8 @@
 #include "ui/controls/design_keys.h"
 #include "ui/controls/lazy_drop_down_combo.h"
 #include "ui/controls/lv_button.h"
-#include "ui/controls/save_file_dialog.h"
+#include "ui/controls/file_dialogs.h"
+#include "lang/file_filter_names.h"
 #include "ui/controls/text_fit.h"
 #include "ui/menu/shift_state.h"
 #include "ui/startup/form_helpers.h"
@@ -23,7 +24,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -85,9 +85,10 @@ QString qtFilter(const QString& pairs)
 QString defaultChooser(FRM_VEPLoadSave::Dialog dialog, QWidget* parent, const QString& folder, const QString& filter)
 {
     if (dialog == FRM_VEPLoadSave::Dialog::OpenConfig)
-        return QFileDialog::getOpenFileName(parent, QString(), folder, qtFilter(filter));
-    // The page asks its own questions: no overwrite prompt here.
-    return AskFileToSave(parent, folder, qtFilter(filter), QString(), true);
+        return AskFileToOpen(parent, folder, qtFilter(filter));
+    // The search's save and the export replace an earlier file without a
+    // question.
+    return AskFileToSave(parent, folder, qtFilter(filter), ReplaceQuestion::NotAsked);
 }
 
 // The name filter judges typed characters; the focus keys and Delete carry
@@ -616,7 +617,8 @@ void FRM_VEPLoadSave::CmdCerca_Click()
     const bool save = ArchiveMode == 1;
     const QString filter = ConfigFileDialogFilter(state_.edition.savedConfigExtension);
     const QString path =
-        chooseFile_(save ? Dialog::SaveConfig : Dialog::OpenConfig, this, state_.startup.paths.DataFolder, filter);
+        chooseFile_(save ? Dialog::SaveConfig : Dialog::OpenConfig, this, state_.startup.paths.DataFolder,
+                    FileFilterInCurrentLanguage(state_.language.LanguageDictionary, filter));
     if (path.isEmpty())
         return;
     const QString suffix = captionSuffixFor(QFileInfo(path).fileName());
@@ -705,7 +707,8 @@ void FRM_VEPLoadSave::CmdReset_Click()
 
 void FRM_VEPLoadSave::CmdExport_Click()
 {
-    const QString path = chooseFile_(Dialog::Export, this, QString(), ExportDialogFilter());
+    const QString path = chooseFile_(Dialog::Export, this, QString(),
+                                     FileFilterInCurrentLanguage(state_.language.LanguageDictionary, ExportDialogFilter()));
     if (path.isEmpty())
         return;
     // A failed export ends silently.

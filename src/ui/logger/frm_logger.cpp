@@ -14,12 +14,12 @@
 #include "ui/startup/form_helpers.h"
 #include "forms/mdi_frm_ops.h"
 #include "ui/controls/plain_text.h"
-#include "ui/controls/save_file_dialog.h"
+#include "ui/controls/file_dialogs.h"
+#include "lang/file_filter_names.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -28,6 +28,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+
+#include <cerrno>
 
 namespace {
 
@@ -58,6 +60,9 @@ constexpr int ExportNotSavedEntry = 23;
 constexpr int ReplaceCompanionEntry = 24;
 constexpr int DiscardRecordingEntry = 25;
 constexpr int RecordingCutEntry = 26;
+constexpr int DiskFullEntry = 27;
+constexpr int FileSizeLimitEntry = 28;
+constexpr int WriteRefusedEntry = 29;
 // Short words for the narrow buttons; their tips keep the long ones.
 constexpr int OpenCaptionEntry = 21;
 constexpr int SaveCaptionEntry = 22;
@@ -66,17 +71,14 @@ constexpr double SavedReadoutX = 60;
 const QString SaveFilter = QStringLiteral("View Files  (*.vfl)");
 const QString OpenFilter = QStringLiteral("View Files  (*.vfl);;Text Files  (*.txt)");
 const QString ExportFilter = QStringLiteral("Mod Files (*.txt)");
-const QString TraceExtension = QStringLiteral("vfl");
 
 QString systemFileChooser(QWidget* parent, FrmLogger::FileDialog kind, const QString& folder, const QString& filter)
 {
     if (kind == FrmLogger::FileDialog::Open)
-        return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
-    if (kind == FrmLogger::FileDialog::SaveExport)
-        return AskFileToSave(parent, folder, filter);
+        return AskFileToOpen(parent, folder, filter);
     // The dialog adds the extension itself, so that its replace question is
     // asked for the name that is written, and the open dialog's filter finds it.
-    return AskFileToSave(parent, folder, filter, TraceExtension);
+    return AskFileToSave(parent, folder, filter);
 }
 
 struct HourglassPointer {
@@ -130,6 +132,8 @@ FrmLogger::FrmLogger(ProgramState& state, QWidget* parent)
     finishControls();
     requestRetry_.setInterval(RequestRetryMs);
     connect(&requestRetry_, &QTimer::timeout, this, &FrmLogger::retryHeldRequest);
+    cutNotice_.setInterval(RequestRetryMs);
+    connect(&cutNotice_, &QTimer::timeout, this, &FrmLogger::tellRecordingCut);
     loadPage();
     slot_.hold(state_.forms.FrmLogger, this);
 }
@@ -628,11 +632,26 @@ void FrmLogger::offerStoppedRecording()
     CmdEsporta->setEnabled(false);
 }
 
-void FrmLogger::RecordingCut()
+void FrmLogger::RecordingCut(int systemError)
 {
     OptRun[StopOption]->setValue(true);
     offerStoppedRecording();
-    showPageError(RecordingCutEntry, state_.startup.paths.LoggerTracePath);
+    // The read that brought the sample (a download, a set-up chain, the
+    // calibration's sampling) goes on first: a box here would hold it.
+    cutError_ = systemError;
+    cutNotice_.start();
+}
+
+void FrmLogger::tellRecordingCut()
+{
+    if (state_.session.Timer1Busy != 0)
+        return;
+    cutNotice_.stop();
+    const int cause = cutError_ == ENOSPC || cutError_ == EDQUOT ? DiskFullEntry
+                      : cutError_ == EFBIG                      ? FileSizeLimitEntry
+                                                                : WriteRefusedEntry;
+    const QString why = state_.language.LanguageDictionary.currentText(textBase() + cause);
+    showPageError(RecordingCutEntry, why);
 }
 
 // --- Window navigation ------------------------------------------------------
@@ -785,6 +804,11 @@ void FrmLogger::showOpenedTrace(double readoutX)
     ScrlTime->show();
 }
 
+QString FrmLogger::filterShown(const QString& filter) const
+{
+    return FileFilterInCurrentLanguage(state_.language.LanguageDictionary, filter);
+}
+
 void FrmLogger::setFileChooser(FileChooser chooser)
 {
     chooseFile_ = chooser ? std::move(chooser) : FileChooser(systemFileChooser);
@@ -796,7 +820,7 @@ void FrmLogger::CmdSaveLogOsc_Click()
     // can be saved again.
     if (state_.logger.LoggerState != LoggerStopped)
         return;
-    const QString chosen = chooseFile_(this, FileDialog::SaveTrace, state_.startup.paths.DataFolder, SaveFilter);
+    const QString chosen = chooseFile_(this, FileDialog::SaveTrace, state_.startup.paths.DataFolder, filterShown(SaveFilter));
     if (chosen.isEmpty() || !mayReplaceCompanion(chosen))
         return;
     LblBarra->show();
@@ -832,7 +856,7 @@ void FrmLogger::CmdOpen_Click()
     // A stopped recording is not saved yet: opening a trace replaces it.
     if (state_.logger.LoggerState == LoggerStopped && askPage(DiscardRecordingEntry) != UserPrompts::Answer::Yes)
         return;
-    const QString chosen = chooseFile_(this, FileDialog::Open, state_.startup.paths.DataFolder, OpenFilter);
+    const QString chosen = chooseFile_(this, FileDialog::Open, state_.startup.paths.DataFolder, filterShown(OpenFilter));
     const HourglassPointer hourglass;
     if (chosen.isEmpty() || !FileExists(chosen))
         return;
@@ -885,7 +909,7 @@ void FrmLogger::ApriFileLogger()
 void FrmLogger::CmdEsporta_Click()
 {
     state_.clock.pumpEvents();
-    const QString chosen = chooseFile_(this, FileDialog::SaveExport, state_.startup.paths.DataFolder, ExportFilter);
+    const QString chosen = chooseFile_(this, FileDialog::SaveExport, state_.startup.paths.DataFolder, filterShown(ExportFilter));
     if (chosen.isEmpty())
         return;
     QBuffer text;

@@ -31,7 +31,7 @@ public:
     void DrawLineeRunMode() override;
     void CaricaLingua() override;
     void ApriFileLogger() override;
-    void RecordingCut() override;
+    void RecordingCut(int systemError) override;
 
     // The file dialogs: the chosen path, or "" when cancelled. Tests script
     // it; an empty chooser puts the system's dialogs back.
@@ -131,6 +131,9 @@ private:
     // The same as a Yes/No question.
     UserPrompts::Answer askPage(int entry, const QString& path = QString());
     bool mayReplaceCompanion(const QString& trace);
+    void tellRecordingCut();
+    // A dialog filter with its names in the language shown.
+    QString filterShown(const QString& filter) const;
     void afterWindowMove();
     void channelChanged();
     void paintChannelLabel(int channel, bool selected);
@@ -159,4 +162,7 @@ private:
     FileChooser chooseFile_;
     TraceFileRequests requests_;
     QTimer requestRetry_;
+    // The cut's box waits until no read of the session is under way.
+    QTimer cutNotice_;
+    int cutError_ = 0;
 };

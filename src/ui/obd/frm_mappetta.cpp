@@ -10,12 +10,11 @@
 #include "ui/controls/text_fit.h"
 #include "ui/startup/form_helpers.h"
 #include "ui/controls/plain_text.h"
-#include "ui/controls/save_file_dialog.h"
+#include "ui/controls/file_dialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -356,7 +355,7 @@ QString FrmMappetta::chooseFileToOpen(const QString& folder, const QString& filt
 {
     // The ticks go on while the dialog is open; this timer does not.
     timer1_.stop();
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), folder, ViewerFileActions::dialogNameFilter(filter));
+    const QString chosen = AskFileToOpen(this, folder, ViewerFileActions::dialogNameFilter(filter));
     if (loaded_)
         timer1_.start();
     return chosen;
@@ -365,7 +364,7 @@ QString FrmMappetta::chooseFileToOpen(const QString& folder, const QString& filt
 QString FrmMappetta::chooseFileToSave(const QString& folder, const QString& filter, const QString& extension)
 {
     timer1_.stop();
-    const QString chosen = AskFileToSave(this, folder, ViewerFileActions::dialogNameFilter(filter), extension);
+    const QString chosen = AskFileToSave(this, folder, ViewerFileActions::dialogNameFilter(filter), ReplaceQuestion::Asked, extension);
     if (loaded_)
         timer1_.start();
     return chosen;

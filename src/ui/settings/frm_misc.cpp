@@ -13,6 +13,8 @@
 #include "program/program_state.h"
 #include "program/start_routine.h"
 #include "ui/controls/design_keys.h"
+#include "ui/controls/file_dialogs.h"
+#include "lang/file_filter_names.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/text_fit.h"
 #include "ui/controls/windows_color.h"
@@ -28,7 +30,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -46,7 +47,7 @@ const QString ReplayFilter = QStringLiteral("View Files  (*.vfl);;Text Files  (*
 
 QString systemReplayChooser(QWidget* parent, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    return AskFileToOpen(parent, folder, filter);
 }
 
 // The hourglass while a language change reloads every form.
@@ -360,7 +361,8 @@ void FrmMisc::CmdRun_Click()
 
 void FrmMisc::CmdReplay_Click()
 {
-    const QString path = chooseReplayFile_(this, state_.startup.paths.DataFolder, ReplayFilter);
+    const QString path = chooseReplayFile_(this, state_.startup.paths.DataFolder,
+                                           FileFilterInCurrentLanguage(state_.language.LanguageDictionary, ReplayFilter));
     if (path.isEmpty())
         return;
     BusyPointer busy;

@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 #include "config/config_load.h"
+#include "support/dialog_script.h"
 #include "support/held_key.h"
 #include "support/key_stroke.h"
 #include "support/test_pictures.h"
@@ -561,6 +562,19 @@ TEST_F(LoadSavePage, TheSavingDialogsAreQtsOwn)
         EXPECT_TRUE(seen);
         EXPECT_TRUE(qtsOwn);
     }
+}
+
+// A name typed in the search's save dialog without a suffix is saved as a
+// configuration file, which the page's archive and its open dialog list.
+TEST_F(LoadSavePage, TheSearchsSaveAddsTheConfigurationSuffixToANameTypedWithout)
+{
+    page->setFileChooser({});
+    QTest::mouseClick(page->CmdSave, Qt::LeftButton);
+    DialogScript script({{isFileDialog, [](QWidget* dialog) { typeName(dialog, QStringLiteral("mycfg")); }}});
+    QTest::mouseClick(page->CmdCerca, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(state.requests.ConfigFileToSave, dir.filePath(QStringLiteral("mycfg.cmx")));
+    EXPECT_EQ(state.session.CaptionOnSave.suffix, QStringLiteral(" - [mycfg.cmx] "));
 }
 
 TEST_F(LoadSavePage, PictureOfTheSaveModeOnline)

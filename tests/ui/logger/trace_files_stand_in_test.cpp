@@ -1,4 +1,5 @@
 #include "logger_page_fixture.h"
+#include "support/dialog_script.h"
 #include "support/key_stroke.h"
 #include "support/ecu_read_back.h"
 #include "support/one_lost_answer.h"
@@ -356,71 +357,6 @@ TEST_F(TraceFilesOnStandIn, AnExportThatCannotBeWrittenSaysSoAndKeepsTheEarlierF
     EXPECT_EQ(fileBytes(exported).count('\n'), page->data().trace.TraceSamples.size() / 9 + 1);
 }
 
-// The modal dialogs a click opens, answered in turn as the installer would:
-// each step waits until its kind of dialog is on top, then acts on it. The
-// acts run outside the polling timer, so a dialog an act opens is seen.
-class DialogScript {
-public:
-    struct Step {
-        std::function<bool(QWidget* top)> isFor;
-        std::function<void(QWidget* top)> act;
-    };
-
-    explicit DialogScript(QList<Step> steps) : steps_(std::move(steps))
-    {
-        QObject::connect(&poll_, &QTimer::timeout, [this] { next(); });
-        poll_.start(10);
-        sinceStart_.start();
-    }
-
-    bool done() const { return steps_.isEmpty(); }
-
-private:
-    void next()
-    {
-        QWidget* top = QApplication::activeModalWidget();
-        if (!top)
-            return;
-        if (sinceStart_.elapsed() > HangGuardMs) {
-            // Never a result: the test fails on the steps left, it does not hang.
-            if (auto* dialog = qobject_cast<QDialog*>(top))
-                dialog->reject();
-            return;
-        }
-        if (steps_.isEmpty() || !steps_.first().isFor(top))
-            return;
-        QTimer::singleShot(0, top, [act = steps_.takeFirst().act, top] { act(top); });
-    }
-
-    static constexpr qint64 HangGuardMs = 60000;
-    QList<Step> steps_;
-    QTimer poll_;
-    QElapsedTimer sinceStart_;
-};
-
-bool isFileDialog(QWidget* top) { return qobject_cast<QFileDialog*>(top) != nullptr; }
-bool isMessageBox(QWidget* top) { return qobject_cast<QMessageBox*>(top) != nullptr; }
-// Qt's own widget dialog, whatever dialog the desktop would give.
-bool isQtsOwnFileDialog(QWidget* top)
-{
-    auto* dialog = qobject_cast<QFileDialog*>(top);
-    return dialog && dialog->testOption(QFileDialog::DontUseNativeDialog);
-}
-
-// Types a name into the save dialog's name box over what it holds, then Enter.
-void typeName(QWidget* dialog, const QString& name)
-{
-    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(edit, nullptr);
-    // Back from a question the dialog has the keyboard again.
-    dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, name);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 // In the system's save dialog a name typed without extension is the trace
 // with ".vfl": the dialog asks before it replaces an earlier trace of that
 // name, and No keeps the trace and its companion.
@@ -489,6 +425,61 @@ TEST_F(TraceFilesOnStandIn, TheExportDialogIsQtsOwn)
     EXPECT_TRUE(script.done());
     EXPECT_TRUE(qtsOwnDialog);
     EXPECT_EQ(QDir(state->startup.paths.DataFolder).entryList(QDir::Files), files);
+}
+
+// The export's dialog adds ".txt" to a name typed without it, so the file
+// written is one its list shows and its replace question is about it.
+TEST_F(TraceFilesOnStandIn, TheExportDialogAddsItsSuffixBeforeItAsksToReplace)
+{
+    ASSERT_NO_FATAL_FAILURE(recordSaveAndOpen());
+    page->setFileChooser({});
+    const QString exported = QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("x.txt"));
+    {
+        DialogScript script({{isFileDialog, [](QWidget* dialog) { typeName(dialog, QStringLiteral("x")); }}});
+        QTest::mouseClick(page->CmdEsporta, Qt::LeftButton);
+        EXPECT_TRUE(script.done());
+    }
+    const QByteArray first = fileBytes(exported);
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QDir(state->startup.paths.DataFolder).filePath(QStringLiteral("x"))));
+
+    QString question;
+    DialogScript script({
+        {isFileDialog, [](QWidget* dialog) { typeName(dialog, QStringLiteral("x")); }},
+        {isMessageBox,
+         [&](QWidget* box) {
+             question = static_cast<QMessageBox*>(box)->text();
+             QTest::mouseClick(static_cast<QMessageBox*>(box)->button(QMessageBox::Yes), Qt::LeftButton);
+         }},
+    });
+    QTest::mouseClick(page->CmdEsporta, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(question.contains(QStringLiteral("x.txt"))) << question.toStdString();
+    EXPECT_EQ(fileBytes(exported), first);
+}
+
+// The dialogs name their filters in the language shown.
+TEST_F(TraceFilesOnStandIn, InGermanTheFileDialogsNameTheirFiltersInGerman)
+{
+    ASSERT_NO_FATAL_FAILURE(record());
+    state->language.LanguageDictionary.setIdLingua(1);
+    const auto restoreLanguage = qScopeGuard([&] { state->language.LanguageDictionary.setIdLingua(0); });
+    page->setFileChooser({});
+    QList<QStringList> filters;
+    const auto seeFilters = [&](QWidget* dialog) {
+        filters.append(static_cast<QFileDialog*>(dialog)->nameFilters());
+        static_cast<QFileDialog*>(dialog)->reject();
+    };
+    DialogScript script({{isFileDialog, seeFilters}, {isFileDialog, seeFilters}});
+    QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+    QTest::mouseClick(page->CmdOpen, Qt::LeftButton);
+    EXPECT_TRUE(script.done());
+    // The dialog shows the design's two blanks before a pattern as one.
+    const QList<QStringList> german {
+        {QStringLiteral("Ansichtsdateien (*.vfl)")},
+        {QStringLiteral("Ansichtsdateien (*.vfl)"), QStringLiteral("Textdateien (*.txt)")},
+    };
+    EXPECT_EQ(filters, german);
 }
 
 // An earlier trace's companion of the chosen name, without its trace: the
@@ -600,8 +591,11 @@ TEST_F(TraceFilesOnStandIn, ARecordingTheDiskCutsStopsSaysSoAndKeepsWhatWasWritt
             << "the recording went on with nothing written";
     }
     ASSERT_EQ(state->logger.LoggerState, LoggerStopped);
+    ASSERT_TRUE(waitFor([&] { return prompts.shown.size() > boxes; }, 10000));
     ASSERT_EQ(prompts.shown.size(), boxes + 1);
-    EXPECT_EQ(prompts.shown.last().text, QString(pageText(26)).replace(QStringLiteral("{0}"), path));
+    // The cause, not the program's own temporary file.
+    EXPECT_EQ(prompts.shown.last().text, QString(pageText(26)).replace(QStringLiteral("{0}"), pageText(28)));
+    EXPECT_FALSE(prompts.shown.last().text.contains(QStringLiteral("Logger.tmp")));
     EXPECT_TRUE(page->OptRun[1]->value());
     EXPECT_TRUE(page->CmdSaveLogOsc->isEnabled());
     const QByteArray kept = fileBytes(path);
@@ -619,6 +613,79 @@ TEST_F(TraceFilesOnStandIn, ARecordingTheDiskCutsStopsSaysSoAndKeepsWhatWasWritt
     EXPECT_EQ(state->logger.LoggerState, LoggerIdle);
     EXPECT_GE(page->data().trace.TraceSamples.size(), 9 * 10);
     ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
+}
+
+// A new recording whose header the disk refuses starts nothing and keeps the
+// stopped one whole: it stays offered, and Save writes all of it.
+TEST_F(TraceFilesOnStandIn, ANewRecordingTheDiskRefusesKeepsTheStoppedOneToSave)
+{
+    ASSERT_NO_FATAL_FAILURE(record());
+    const QString path = state->startup.paths.LoggerTracePath;
+    const QByteArray recorded = fileBytes(path);
+    ASSERT_GT(recorded.size(), 1000);
+    const QDir bin = QFileInfo(path).dir();
+    const QStringList binFiles = bin.entryList(QDir::Files);
+    const qsizetype boxes = prompts.shown.size();
+    {
+        const FileSizeLimit fullDisk(16);
+        QTest::mouseClick(page->OptRun[0], Qt::LeftButton);
+    }
+    EXPECT_EQ(bin.entryList(QDir::Files), binFiles) << "nothing left behind";
+    ASSERT_EQ(prompts.shown.size(), boxes + 1) << "the start says it failed";
+    EXPECT_EQ(state->logger.LoggerState, LoggerStopped);
+    EXPECT_TRUE(page->OptRun[1]->value());
+    EXPECT_TRUE(page->CmdSaveLogOsc->isEnabled());
+    EXPECT_EQ(fileBytes(path), recorded);
+
+    chosen = {trace};
+    QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+    EXPECT_EQ(fileBytes(trace), recorded);
+    EXPECT_EQ(state->logger.LoggerState, LoggerIdle);
+    ASSERT_TRUE(waitFor([&] { return state->link.PendingRequest == 0 && FileExists(companion); }, 20000));
+
+    // The next start replaces the saved recording with a new one.
+    QTest::mouseClick(page->OptRun[0], Qt::LeftButton);
+    ASSERT_EQ(state->logger.LoggerState, LoggerRecording);
+    ASSERT_TRUE(waitFor([&] { return recordedLiveSamples() >= 2; }, 30000));
+    EXPECT_FALSE(fileBytes(path).startsWith(recorded.left(40)));
+    QTest::mouseClick(page->OptRun[1], Qt::LeftButton);
+}
+
+// A cut during a connection's download: the download reads on to its end,
+// and only then does the page say the recording stopped.
+TEST_F(TraceFilesOnStandIn, ARecordingCutDuringADownloadIsToldOnceTheDownloadHasEnded)
+{
+    ASSERT_TRUE(engineShows(2000, 300));
+    window->SelezioneScheda(1);
+    QTest::mouseClick(page->OptRun[0], Qt::LeftButton);
+    ASSERT_EQ(state->logger.LoggerState, LoggerRecording);
+    ASSERT_TRUE(waitFor([&] { return recordedLiveSamples() >= 10; }, 30000));
+    goOffline();
+    ASSERT_EQ(state->logger.LoggerState, LoggerRecording) << "offline the recording waits for samples";
+    const qsizetype boxes = prompts.shown.size();
+    struct AtTheBox {
+        bool seen = false;
+        quint8 sessionBusy = 1;
+        qint32 sessionState = 0;
+    } atTheBox;
+    prompts.whileShown = [&] {
+        if (atTheBox.seen)
+            return;
+        atTheBox = {true, state->session.Timer1Busy, state->session.SessionState};
+    };
+    {
+        // The download's first read of the live block is the first sample.
+        const FileSizeLimit fullDisk(rlim_t(QFileInfo(state->startup.paths.LoggerTracePath).size() + 10));
+        state->session.ConnectRequested = 1;
+        ASSERT_TRUE(waitFor([&] { return state->logger.LoggerState == LoggerStopped; }, 60000));
+        ASSERT_TRUE(waitFor([&] { return atTheBox.seen; }, 60000));
+    }
+    prompts.whileShown = {};
+    EXPECT_EQ(atTheBox.sessionBusy, 0) << "the box came inside a read of the session";
+    EXPECT_EQ(atTheBox.sessionState, SessionStates::Online) << "the download had not ended";
+    ASSERT_EQ(prompts.shown.size(), boxes + 1);
+    EXPECT_EQ(prompts.shown.last().text, QString(pageText(26)).replace(QStringLiteral("{0}"), pageText(28)));
+    EXPECT_TRUE(page->CmdSaveLogOsc->isEnabled());
 }
 
 TEST_F(TraceFilesOnStandIn, TheStopOptionClickedAgainLeavesTheSavedTraceOnScreen)

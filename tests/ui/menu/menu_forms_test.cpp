@@ -59,8 +59,9 @@ const QList<QStringList> MenuDictionary {
     {"Logger"},
     {"{0} open to others", "{0} offen für andere"},
     {"{0} of another user", "{0} eines anderen Benutzers"},
-    {"folder of {0} open to others", "Ordner von {0} offen für andere"},
-    {"{0} unreadable", "{0} unlesbar"},
+    {"{1} above {0} open to others", "{1} über {0} offen für andere"},
+    {"{0} unreadable: as this user", "{0} unlesbar: als dieser Benutzer"},
+    {"{0} unreadable: with sudo", "{0} unlesbar: mit sudo"},
 };
 
 void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -229,16 +230,20 @@ TEST_F(MenuFormsTest, OnlyAPasswordFileNoOneElseCouldHavePlacedOpensALevel)
         const char* name;
         std::function<void()> arrange;
         bool asOrdinaryUser;
-        // The box's text, {0} standing for the file; empty where none shows.
+        // The box's text, {0} standing for the file, {1} for the folder
+        // others could change; empty where none shows.
         QString box;
+        QString openFolder = QString();
     };
     const QList<Case> cases {
         {"a file its group may write", [&] { setMode(path, 0660); }, false, "{0} open to others"},
         {"a file anyone may write", [&] { setMode(path, 0602); }, false, "{0} open to others"},
         {"a file of another ordinary user", [&] { setOwner(path, AnotherUser); }, false, "{0} of another user"},
-        {"a folder anyone may write", [&] { setMode(bin, 0757); }, false, "folder of {0} open to others"},
+        {"a folder anyone may write", [&] { setMode(bin, 0757); }, false, "{1} above {0} open to others"},
         {"a folder of another ordinary user", [&] { setOwner(bin, AnotherUser); }, false,
-         "folder of {0} open to others"},
+         "{1} above {0} open to others"},
+        {"a folder above the install anyone may write", [&] { setMode(root.path(), 0777); }, false,
+         "{1} above {0} open to others", root.path()},
         {"another user's file, tried as an ordinary user", [&] { setOwner(path, AnotherUser); setMode(path, 0644); },
          true, "{0} of another user"},
         {"the ordinary user's own file", [&] { setOwner(path, Nobody); }, true, QString()},
@@ -248,12 +253,21 @@ TEST_F(MenuFormsTest, OnlyAPasswordFileNoOneElseCouldHavePlacedOpensALevel)
              setFullPasswordWithTheTool(root.path(), "wrenchy");
          },
          true, QString()},
-        {"root's file only root may read, tried as an ordinary user", [&] { setMode(path, 0600); }, true,
-         "{0} unreadable"},
+        // Only sudo can replace root's file in root's folder; in the user's own
+        // folder the user can.
+        {"root's file only root may read in root's folder, tried as an ordinary user", [&] { setMode(path, 0600); },
+         true, "{0} unreadable: with sudo"},
+        {"root's file only root may read in the user's folder, tried as him",
+         [&] {
+             setMode(path, 0600);
+             setOwner(bin, Nobody);
+         },
+         true, "{0} unreadable: as this user"},
     };
     setMode(root.path(), 0755);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        setMode(root.path(), 0755);
         setMode(bin, 0755);
         setOwner(bin, 0);
         QFile::remove(path);
@@ -285,9 +299,11 @@ TEST_F(MenuFormsTest, OnlyAPasswordFileNoOneElseCouldHavePlacedOpensALevel)
             EXPECT_EQ(state.shell.AccessLevel, AccessLevelStandard);
             EXPECT_EQ(state.shell.ShowHiddenConfigurations, 0);
             ASSERT_EQ(prompts.shown.size(), 1);
-            EXPECT_EQ(prompts.shown[0].text, QString(c.box).replace("{0}", path));
+            const QString folder = c.openFolder.isEmpty() ? bin : c.openFolder;
+            EXPECT_EQ(prompts.shown[0].text, QString(c.box).replace("{0}", path).replace("{1}", folder));
         }
     }
+    setMode(root.path(), 0755);
     setOwner(bin, 0);
 }
 

@@ -1,3 +1,4 @@
+#include "support/dialog_script.h"
 #include "support/test_pictures.h"
 #include "support/recording_link_channel.h"
 #include "support/test_paths.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,34 @@ TEST_F(ObdWindowsWithStandIn, TheViewerShowsTheEcusTableSendsAStoredOneAndResets
     v->setFileDialogs(nullptr);
     v->close();
     EXPECT_EQ(state->shell.MappettaOpen, 0);
+}
+
+// The viewer's file dialogs come up over the viewer, wherever it stands.
+TEST_F(ObdWindowsWithStandIn, TheViewersFileDialogsOpenOverIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startSeeded());
+    FrmMappetta* v = viewer();
+    ASSERT_NE(v, nullptr);
+    state->forms.FrmMappetta->Show();
+    v->move(220, 140);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v));
+    for (QPushButton* button : {v->CmdMappaSave(), v->CmdMappaOpen()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        QRect placed;
+        DialogScript script({
+            {isFileDialog,
+             [&](QWidget* dialog) {
+                 placed = dialog->frameGeometry();
+                 static_cast<QFileDialog*>(dialog)->reject();
+             }},
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(StandIn::waitFor([&] { return script.done() && !QApplication::activeModalWidget(); }, 20000));
+        EXPECT_LE((placed.center() - v->frameGeometry().center()).manhattanLength(), 4)
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height() << " over "
+            << v->frameGeometry().x() << "," << v->frameGeometry().y();
+    }
+    v->close();
 }
 
 TEST_F(ObdWindowsWithStandIn, TheSimplifiedMapPageOpensTheMiniWindowInBarsMode)
