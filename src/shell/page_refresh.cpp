@@ -70,20 +70,6 @@ void enableMapKeys(CoreContext& s)
     s.forms.FRM_VEPCarburazione->AbilitaTasti();
 }
 
-void bothMapFormsAxes(CoreContext& s)
-{
-    s.forms.FrmMatrix->CaricaAssiInMatrice(s.map.RpmAxis, s.map.InjTimeAxis);
-    s.forms.FRM_VEPCarburazione->CaricaAssiInMatrice(s.map.RpmAxis, s.map.InjTimeAxis);
-}
-
-// Cells and axes: a page takes no edit from cells it has not redrawn since
-// the download.
-void bothMapFormsValues(CoreContext& s)
-{
-    bothMapFormsAxes(s);
-    ShowFuelMapInGrids(s);
-}
-
 void compensationTables(CoreContext& s) { s.forms.FrmCompensa->AggiornaTabelledaVettori(); }
 
 void reenterMapPage(CoreContext& s) { s.forms.ParamTopBar->BUT_Menu_Click(ParamMapButton); }
@@ -175,11 +161,8 @@ constexpr PageRefreshRow Rows[] = {
     {Refresh::MapDescriptorWritten, Pages::Changeover, changeoverSelections},
     {Refresh::MapDescriptorWritten, Pages::Strategy, strategySelections},
 
-    {Refresh::ValuesDownloaded, Pages::FullMap, bothMapFormsValues},
-    {Refresh::ValuesDownloaded, Pages::SimplifiedMap, bothMapFormsValues},
-    {Refresh::ValuesDownloaded, Pages::CorrectionLine, bothMapFormsValues},
-    {Refresh::ValuesDownloaded, Pages::Lambda, lambdaSelections},
-    {Refresh::ValuesDownloaded, Pages::Compensation, compensationTables},
+    // The map pages, the line, the lambda page and the compensation tables
+    // are views the connection's walk redraws.
     {Refresh::ValuesDownloaded, Pages::Changeover, changeoverSelections},
     {Refresh::ValuesDownloaded, Pages::Sensors, sensorSelections},
     {Refresh::ValuesDownloaded, Pages::Strategy, strategySelections},

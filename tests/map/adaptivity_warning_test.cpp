@@ -99,7 +99,7 @@ TEST_F(AdaptivityWarning, NoLetsTheNextEditThroughUntilThePageChanges)
     EXPECT_FALSE(editGateOpen(state));
     EXPECT_EQ(state.link.PendingRequest, 0);
     EXPECT_TRUE(editGateOpen(state));
-    EXPECT_EQ(stepEdit(state, grid, 1), EditOutcome::Posted);
+    EXPECT_EQ(stepEdit(state, grid, 1, state.link.Connected), EditOutcome::Posted);
     EXPECT_EQ(dialog.shows, 1);
 
     state.shell.AdaptivityWarningDeclined = 0; // what every page change does

@@ -275,9 +275,12 @@ void FrmRetta::Ridisponi_TabMod()
     PlottaMatricePuntiMod(false);
     AggiornaStatoPuntoMod();
     DrawAlphaReferenceLine();
+    drawnFrom(state_.link.Connected);
     FRM_RetCtrl->setEnabled(true);
     DisponiZonaDiMinimaAperura();
 }
+
+void FrmRetta::showConnection() { Ridisponi_TabMod(); }
 
 void FrmRetta::PlottaMatricePuntiMod(bool animated)
 {
@@ -397,6 +400,7 @@ void FrmRetta::buttonPressed(LineButton button)
     }
     held_ = button;
     heldSelection_ = GetSelPunto();
+    schedule_.madeFrom = shownFrom();
     repeatDelay_ = LineFirstRepeatDelay;
     if (!applyLineStep(button, heldSelection_, state_.map.CorrectionLineModel))
         return;
@@ -488,7 +492,7 @@ void FrmRetta::CmdReset_Click()
     AggiornaStatoPuntoMod();
     DeselezionaPuntiMod();
     DrawAlphaReferenceLine();
-    PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true, state_.link.Connected);
+    PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true, shownFrom());
 }
 
 void FrmRetta::CmdSwitch2Mappa_Click()
@@ -504,7 +508,7 @@ void FrmRetta::CmdSwitch2Mappa_Click()
     if (state_.prompts.showMessage(title, switchQuestion_, UserPrompts::Icon::Question, UserPrompts::Buttons::YesNo)
         != UserPrompts::Answer::Yes)
         return;
-    switchCorrectionLineToMap(state_);
+    switchCorrectionLineToMap(state_, shownFrom());
 }
 
 void FrmRetta::openCompensation(qint32 view)

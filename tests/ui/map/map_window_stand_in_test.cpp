@@ -1154,7 +1154,8 @@ INSTANTIATE_TEST_SUITE_P(BothEditions, ValueConfirmedAsTheEcuFallsSilent, ::test
 
 // The same on the compensation and changeover grids: the value confirmed as
 // the ECU falls silent fails with the write's box, closed with Enter, and
-// the ECU found again, read back, keeps its table.
+// the ECU found again, read back, keeps its table. The grid shows the ECU's
+// value under the box and after it.
 TEST_F(MapPagesOnStandIn, ATableValueConfirmedAsTheEcuFallsSilentFailsWithTheWritesBox)
 {
     ASSERT_NO_FATAL_FAILURE(start());
@@ -1176,8 +1177,12 @@ TEST_F(MapPagesOnStandIn, ATableValueConfirmedAsTheEcuFallsSilentFailsWithTheWri
         ASSERT_EQ(state->link.EcuBlocks[e.block].Values, before);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                           grid->visualRect(grid->model()->index(1, 1)).center());
+        const auto shownInTheCell = [grid] { return grid->model()->index(1, 1).data().toString(); };
+        const QString shown = shownInTheCell();
+        QStringList shownAtTheBox;
         const qsizetype boxes = prompts.shown.size();
-        const RealBoxClosedByKey realBoxes(prompts, Qt::Key_Return, [grid] {
+        const RealBoxClosedByKey realBoxes(prompts, Qt::Key_Return, [&, grid] {
+            shownAtTheBox.append(shownInTheCell());
             QTimer::singleShot(0, grid, [grid] { QTest::keyRelease(grid, Qt::Key_Return); });
         });
         bool answering = false;
@@ -1201,6 +1206,8 @@ TEST_F(MapPagesOnStandIn, ATableValueConfirmedAsTheEcuFallsSilentFailsWithTheWri
             EXPECT_EQ(prompts.shown.last().text, failed);
         EXPECT_EQ(ecuBlockValues(*state, e.block), before) << "read back: the ECU keeps its table";
         EXPECT_EQ(state->link.EcuBlocks[e.block].Values, before) << "the page's image is the ECU's";
+        EXPECT_EQ(shownAtTheBox, QStringList {shown}) << "the box came over the unwritten value";
+        EXPECT_EQ(shownInTheCell(), shown) << "the grid shows the unwritten value";
         window->SelezioneScheda(Pages::StartMenu);
     }
 }
