@@ -180,16 +180,14 @@ constexpr PageRefreshRow Rows[] = {
     {Refresh::ValuesDownloaded, Pages::CorrectionLine, bothMapFormsValues},
     {Refresh::ValuesDownloaded, Pages::Lambda, lambdaSelections},
     {Refresh::ValuesDownloaded, Pages::Compensation, compensationTables},
-    {Refresh::ValuesDownloaded, Pages::Changeover, changeoverSelections},
-    {Refresh::ValuesDownloaded, Pages::Sensors, sensorSelections},
-    {Refresh::ValuesDownloaded, Pages::Strategy, strategySelections},
     {Refresh::ValuesDownloaded, Pages::AdaptiveMap, adaptiveMapSelections},
 
     // The edit a write did not take is undone on the page.
     {Refresh::EditNotWritten, Pages::Lambda, lambdaSelections},
     {Refresh::EditNotWritten, Pages::Compensation, compensationTables},
     {Refresh::EditNotWritten, Pages::Changeover, changeoverSelections},
-    {Refresh::EditNotWritten, Pages::Sensors, sensorSelections},
+    {Refresh::EditNotWritten, Pages::Sensors, sensorThresholdsAndSelections},
+    {Refresh::EditNotWritten, Pages::Settings, settingsPageIdentification},
     {Refresh::EditNotWritten, Pages::Strategy, strategySelections},
     {Refresh::EditNotWritten, Pages::InjectorPopUp, injectorPopUpSelections},
     {Refresh::EditNotWritten, Pages::SequencePopUp, [](CoreContext& s) { s.forms.FrmSeqInj->AggiornaSelezioni(true); }},
