@@ -180,7 +180,6 @@ constexpr PageRefreshRow Rows[] = {
     {Refresh::ValuesDownloaded, Pages::CorrectionLine, bothMapFormsValues},
     {Refresh::ValuesDownloaded, Pages::Lambda, lambdaSelections},
     {Refresh::ValuesDownloaded, Pages::Compensation, compensationTables},
-    {Refresh::ValuesDownloaded, Pages::AdaptiveMap, adaptiveMapSelections},
 
     // The edit a write did not take is undone on the page.
     {Refresh::EditNotWritten, Pages::Lambda, lambdaSelections},
