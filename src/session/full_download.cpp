@@ -9,7 +9,6 @@
 #include "link/firmware_feature.h"
 #include "link/firmware_id.h"
 #include "link/fuel_map.h"
-#include "forms/page_refresh.h"
 #include "link/correction_line.h"
 #include "link/ecu_identity.h"
 #include "session/request_codes.h"
@@ -342,7 +341,6 @@ void connectTheEcuRead(CoreContext& state)
     ConnectedEcu& connected = state.link.Connected;
     connected = {ecuIdentityOf(state.link.EcuBlocks), connected.generation + 1};
     state.forms.EcuViews->connectionChanged();
-    RefreshOpenPage(state, PageRefresh::ValuesDownloaded);
 }
 
 void finalSettings(CoreContext& state)

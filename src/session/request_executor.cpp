@@ -357,7 +357,12 @@ void writeServices(Run& run)
 void writeBlock2(Run& run)
 {
     run.markLog();
-    run.check(WriteBlock2(run.state));
+    RequestData& requests = run.state.requests;
+    const QList<ParamPatch> written = requests.Block2Patches;
+    const bool ok = WriteBlock2(run.state);
+    if (ok)
+        settleAdaptivityRestore(requests, run.state.link.Connected, written);
+    run.check(ok);
     run.refreshOpenPage(PageRefresh::SettingsWritten);
 }
 

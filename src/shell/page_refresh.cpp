@@ -161,18 +161,12 @@ constexpr PageRefreshRow Rows[] = {
     {Refresh::MapDescriptorWritten, Pages::Changeover, changeoverSelections},
     {Refresh::MapDescriptorWritten, Pages::Strategy, strategySelections},
 
-    // The map pages, the line, the lambda page and the compensation tables
-    // are views the connection's walk redraws.
-    {Refresh::ValuesDownloaded, Pages::Changeover, changeoverSelections},
-    {Refresh::ValuesDownloaded, Pages::Sensors, sensorSelections},
-    {Refresh::ValuesDownloaded, Pages::Strategy, strategySelections},
-    {Refresh::ValuesDownloaded, Pages::AdaptiveMap, adaptiveMapSelections},
-
     // The edit a write did not take is undone on the page.
     {Refresh::EditNotWritten, Pages::Lambda, lambdaSelections},
     {Refresh::EditNotWritten, Pages::Compensation, compensationTables},
     {Refresh::EditNotWritten, Pages::Changeover, changeoverSelections},
-    {Refresh::EditNotWritten, Pages::Sensors, sensorSelections},
+    {Refresh::EditNotWritten, Pages::Sensors, sensorThresholdsAndSelections},
+    {Refresh::EditNotWritten, Pages::Settings, settingsPageIdentification},
     {Refresh::EditNotWritten, Pages::Strategy, strategySelections},
     {Refresh::EditNotWritten, Pages::InjectorPopUp, injectorPopUpSelections},
     {Refresh::EditNotWritten, Pages::SequencePopUp, [](CoreContext& s) { s.forms.FrmSeqInj->AggiornaSelezioni(true); }},

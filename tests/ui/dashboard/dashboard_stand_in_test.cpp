@@ -168,7 +168,8 @@ TEST_F(DashboardWithStandIn, AChangeFlagLeftByASwitchTheLinkCutIsLoweredByTheNex
         if (productionDataWritten) {
             const qint32 week = state->link.EcuBlocks[EcuBlockIndex::ProductionData].Values[Week] % 50 + 1;
             ASSERT_EQ(SendProductionValue(state->link, *state->forms.FrmUpdate, state->requests.ProductionDataFrame,
-                                          Week, QString::number(week), state->startup.DecimalSeparator),
+                                          Week, QString::number(week), state->startup.DecimalSeparator,
+                                          state->link.Connected),
                       ProductionSend::Sent);
             ASSERT_TRUE(runUntil([&] { return state->link.PendingRequest == 0; }));
             ASSERT_EQ(ecuBlockValues(*state, EcuBlockIndex::ProductionData)[Week], week);
