@@ -5,8 +5,6 @@
 
 #include "support/sim_ecu_window.h"
 
-#include "sim_blocks.h"
-
 #include "access/access_levels.h"
 #include "forms/page_ids.h"
 #include "forms/param_top_bar_ops.h"
@@ -61,14 +59,6 @@ int changedCount(const QByteArray& before, const QByteArray& after)
 // The map index of the full map's grid cell.
 int mapIndexOf(int gridRow, int gridColumn) { return fuelMapIndex(gridRow - 1, gridColumn - 1); }
 int chunkOf(int mapIndex) { return mapIndex / FuelMapChunks[1].first; }
-
-QList<qint32> heldIn(const SimEcu& ecu, int block)
-{
-    QList<qint32> values;
-    for (int f = 0; f < ecu.blocks().fieldCount(block); ++f)
-        values.append(ecu.blocks().value(block, f));
-    return values;
-}
 
 // The map as the full map's grid shows it, cell by cell.
 QByteArray shownMap(const QTableWidget& grid)
