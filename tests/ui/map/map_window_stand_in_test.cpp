@@ -1503,3 +1503,25 @@ TEST_P(HeldKeysOnThePlatform, EnterHeldOnAnyGridOpensTheValueDialogAndConfirmsNo
         window->SelezioneScheda(Pages::StartMenu);
     }
 }
+
+// The compensation pop-up opened with a click on the line page's button: one
+// Esc, at whatever has the focus then, closes it and keeps the line page.
+TEST_P(HeldKeysOnThePlatform, OneEscClosesTheCompensationPopUpOpenedFromTheLinePage)
+{
+    ASSERT_NO_FATAL_FAILURE(start(lineModeImage(), {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->SelezioneScheda(Pages::CorrectionLine);
+    ASSERT_EQ(state->shell.CurrentPage, Pages::CorrectionLine);
+    ASSERT_TRUE(settled());
+    QWidget* popUp = window->form(ShellForm::FrmCompensa);
+    ASSERT_NE(popUp, nullptr);
+    QTest::mouseClick(line->CmdTableComp, Qt::LeftButton);
+    ASSERT_EQ(state->shell.CurrentPage, Pages::Compensation);
+    ASSERT_TRUE(popUp->isVisible());
+    PlatformKeys keys;
+    keys.stroke(UsKeys::Escape);
+    ASSERT_TRUE(keys.run());
+    EXPECT_FALSE(popUp->isVisible());
+    EXPECT_EQ(state->shell.CurrentPage, Pages::CorrectionLine);
+}
