@@ -1,6 +1,6 @@
 #include "config/config_file.h"
 #include "config/config_load.h"
-#include "support/held_key.h"
+#include "support/platform_keys.h"
 #include "support/key_stroke.h"
 #include "support/test_pictures.h"
 #include "support/test_paths.h"

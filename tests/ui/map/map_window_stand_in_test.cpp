@@ -16,6 +16,7 @@
 #include "forms/shell_data.h"
 #include "program/program_state.h"
 #include "support/held_key.h"
+#include "support/platform_keys.h"
 #include "support/real_box_closed_by_key.h"
 #include "support/scratch_folder.h"
 #include "support/ecu_read_back.h"
