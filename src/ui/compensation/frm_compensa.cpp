@@ -959,6 +959,9 @@ void FrmCompensa::showEvent(QShowEvent* event)
     setWindowTitle(title);
     caption->setText(QStringLiteral(" ") + title);
     state_.forms.MDIFrm->AbilitaDisabilitaForm(false);
+    // The keys go to the pop-up, whichever button opened it: its Esc at once.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        setFocus();
 }
 
 void FrmCompensa::hideEvent(QHideEvent* event)

@@ -16,6 +16,7 @@
 #include "forms/shell_data.h"
 #include "program/program_state.h"
 #include "support/held_key.h"
+#include "support/platform_keys.h"
 #include "support/real_box_closed_by_key.h"
 #include "support/scratch_folder.h"
 #include "support/ecu_read_back.h"
@@ -1446,4 +1447,89 @@ TEST_P(HeldKeysOnThePlatform, AStepKeyLetGoAfterShiftStopsTheCellWhereItWasLetGo
         EXPECT_EQ(ecuBlockValues(*state, row.block), state->link.EcuBlocks[row.block].Values);
         window->SelezioneScheda(Pages::StartMenu);
     }
+}
+
+// Enter held on each editor's grid: the value dialog comes up once and its
+// repeats confirm nothing in it; Esc then cancels it, the page stays and the
+// ECU keeps what it held.
+TEST_P(HeldKeysOnThePlatform, EnterHeldOnAnyGridOpensTheValueDialogAndConfirmsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    logInAtTheFullLevel();
+    auto* simplified = dynamic_cast<FRM_VEPCarburazione*>(state->forms.FRM_VEPCarburazione);
+    auto* lambda = dynamic_cast<FRM_VEPLambda*>(state->forms.FRM_VEPLambda);
+    ASSERT_TRUE(simplified && lambda);
+    const struct {
+        const char* editor;
+        std::function<QTableWidget*()> open;
+        int block;
+        bool bothEditions = true; // the second edition has no lambda emulation
+    } editors[] = {
+        {"full map", [&] { window->SelezioneScheda(Pages::FullMap); return matrix->GrdInj; }, -1},
+        {"simplified map", [&] { window->SelezioneScheda(Pages::SimplifiedMap); return simplified->GrdSmall; }, -1},
+        {"compensation", [&] { return openCompensationTable(); }, EcuBlockIndex::GasTempCompensation},
+        {"lambda emulation",
+         [&] {
+             window->SelezioneScheda(Pages::StartMenu);
+             state->forms.ParamTopBar->BUT_Menu_Click(4);
+             if (!lambda->GrdEmul->isEnabled()) {
+                 lambda->CmbAbilEmula->setFocus();
+                 QTest::keyClick(lambda->CmbAbilEmula, Qt::Key_Down);
+                 StandIn::waitForFreeMailbox(*state);
+             }
+             return lambda->GrdEmul;
+         },
+         EcuBlockIndex::LambdaEmulation, false},
+        {"changeover delays", [&] { return openChangeoverDelays(); }, EcuBlockIndex::ChangeoverDelays},
+    };
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.editor);
+        if (GetParam() && !e.bothEditions)
+            continue;
+        QTableWidget* grid = openGrid(e.open);
+        ASSERT_NE(grid, nullptr);
+        const qint32 page = state->shell.CurrentPage;
+        grid->setCurrentCell(1, 1);
+        grid->setFocus();
+        const QByteArray map = ecuFuelMap(*state);
+        const QList<qint32> block = e.block < 0 ? QList<qint32>() : ecuBlockValues(*state, e.block);
+        bool dialogUp = false;
+        PlatformKeys keys;
+        keys.hold(UsKeys::Return, 6);
+        keys.then([&] { dialogUp = shownValueDialog() != nullptr; });
+        keys.stroke(UsKeys::Escape);
+        ASSERT_TRUE(keys.run());
+        EXPECT_TRUE(dialogUp) << "the held Enter's dialog was gone before the Esc";
+        EXPECT_EQ(shownValueDialog(), nullptr);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(state->shell.CurrentPage, page);
+        EXPECT_EQ(ecuFuelMap(*state), map);
+        if (e.block >= 0)
+            EXPECT_EQ(ecuBlockValues(*state, e.block), block);
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
+// The compensation pop-up opened with a click on the line page's button: one
+// Esc, at whatever has the focus then, closes it and keeps the line page.
+TEST_P(HeldKeysOnThePlatform, OneEscClosesTheCompensationPopUpOpenedFromTheLinePage)
+{
+    ASSERT_NO_FATAL_FAILURE(start(lineModeImage(), {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->SelezioneScheda(Pages::CorrectionLine);
+    ASSERT_EQ(state->shell.CurrentPage, Pages::CorrectionLine);
+    ASSERT_TRUE(settled());
+    QWidget* popUp = window->form(ShellForm::FrmCompensa);
+    ASSERT_NE(popUp, nullptr);
+    QTest::mouseClick(line->CmdTableComp, Qt::LeftButton);
+    ASSERT_EQ(state->shell.CurrentPage, Pages::Compensation);
+    ASSERT_TRUE(popUp->isVisible());
+    PlatformKeys keys;
+    keys.stroke(UsKeys::Escape);
+    ASSERT_TRUE(keys.run());
+    EXPECT_FALSE(popUp->isVisible());
+    EXPECT_EQ(state->shell.CurrentPage, Pages::CorrectionLine);
 }
