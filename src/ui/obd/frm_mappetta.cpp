@@ -111,9 +111,9 @@ QList<Row> FrmMappetta::designTable()
     for (int i = 0; i < 3; ++i)
         rows << control<QFrame>(named(&F::regions_, i, regionNames[i]), twipsOf(bars[std::size_t(i)].place));
     const char* const buttonNames[] {"CmdMappaOpen", "CmdMappaSave", "CmdMappaReset", "CmdClipMatrix"};
-    const std::function<void(F&)> clicks[] {[](F& f) { f.actions_.markOpen(f.state_.link.Connected); },
-                                            [](F& f) { f.actions_.markSave(f.state_.link.Connected); },
-                                            [](F& f) { f.actions_.markReset(f.state_.link.Connected); }, &F::CmdClipMatrix_Click};
+    const std::function<void(F&)> clicks[] {[](F& f) { f.actions_.markOpen(f.shownFrom()); },
+                                            [](F& f) { f.actions_.markSave(f.shownFrom()); },
+                                            [](F& f) { f.actions_.markReset(f.shownFrom()); }, &F::CmdClipMatrix_Click};
     for (int i = 0; i < 4; ++i)
         rows << control<QPushButton>(named(&F::buttons_, i, buttonNames[i]), twipsOf(at.buttons[std::size_t(i)]))
                     .onClick(clicks[i]);
@@ -324,6 +324,17 @@ void FrmMappetta::AggiornaVariabiliMappettaSatellite()
         AggiornaGrigliaMappetta(lastShownTable_);
     }
     AggiornaParametriObdMappettaSatellite();
+    drawnFrom(state_.link.Connected);
+}
+
+void FrmMappetta::showConnection()
+{
+    writeHeadings();
+    DisponiRegioniCarico();
+    lastShownTable_ = state_.tables.ObdResultMap;
+    AggiornaGrigliaMappetta(lastShownTable_);
+    AggiornaParametriObdMappettaSatellite();
+    drawnFrom(state_.link.Connected);
 }
 
 void FrmMappetta::AggiornaParametriObdMappettaSatellite()

@@ -59,6 +59,9 @@ protected:
         panel->move(0, 480);
         window->show();
         home->AggiornaScalaSonda();
+        // The connection came before the forms: the panel draws the switch as
+        // the display tick does, before any click is made from it.
+        panel->VisualizzaStatoCommutatore();
     }
 
     // Session ticks with the display tick's refreshes until the condition
