@@ -6,8 +6,8 @@
 #include "base/user_prompts.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "base/program_timer.h"
 
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -158,5 +158,5 @@ private:
     QString obdTag_;
     FileChooser chooseFile_;
     TraceFileRequests requests_;
-    QTimer requestRetry_;
+    ProgramTimer requestRetry_;
 };

@@ -5,9 +5,9 @@
 #include "pages/map/line_plot_geometry.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "base/program_timer.h"
 
 #include <QFrame>
-#include <QTimer>
 
 #include <array>
 #include <map>
@@ -113,8 +113,8 @@ private:
     ProgramState& state_;
     FormSlot<FrmRettaOps> slot_;
     DesignCaptions captions_;
-    QTimer timer1_;
-    QTimer repeatTimer_;
+    ProgramTimer timer1_;
+    ProgramTimer repeatTimer_;
     LineWriteSchedule schedule_;
     std::optional<LineButton> held_;
     int heldSelection_ = -1;
