@@ -69,7 +69,7 @@ bool FakeClock::fireNextDueBy(double until)
 void FakeClock::fireDueTimers()
 {
     // Those started before the pass, in the order they are due; a timer
-    // started or due again inside it waits for the next pass.
+    // started inside it waits for the next pass; one that fired is due later.
     const unsigned long long passStart = nextOrder_;
     for (;;) {
         std::size_t first = due_.size();
@@ -100,13 +100,14 @@ void FakeClock::fire(std::size_t entry)
     } else {
         // Qt's rule: the next time is one interval on, or one interval from
         // now when the handlers fell behind. A zero interval waits one
-        // millisecond, so that time moves.
+        // millisecond, so that time moves. It keeps its place among those
+        // due with it: timers started one after the other are due in that
+        // order, as by the microseconds between their starts.
         const double interval = std::max(timer->interval(), 1) * 1000.0;
         Due& d = due_[entry];
         d.atUs += interval;
         if (d.atUs < now_)
             d.atUs = now_ + interval;
-        d.order = nextOrder_++;
     }
     firing_.push_back(timer);
     emit timer->timeout();
