@@ -68,7 +68,7 @@ FRM_VEPCommutazione::FRM_VEPCommutazione(ProgramState& state, QWidget* parent)
       beep_([] { QApplication::beep(); }),
       combos_(designLayout(), [this](ChangeoverCombo c, int index) { comboChosen(c, index); },
               QStringLiteral("Comic Sans MS")),
-      edits_(state.link, state.forms.FrmUpdate, state.requests, Refreshing), grid_(GrdTemp)
+      edits_(state.link, state.forms.FrmUpdate, state.requests, Refreshing), grid_(GrdTemp), stepTimer_(state.clock)
 {
     setFocusPolicy(Qt::StrongFocus);
     setBackground(bgr(0xDDDDDD));
@@ -77,7 +77,7 @@ FRM_VEPCommutazione::FRM_VEPCommutazione(ProgramState& state, QWidget* parent)
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
     stepTimer_.setInterval(StepMs);
-    connect(&stepTimer_, &QTimer::timeout, this, &FRM_VEPCommutazione::stepOnce);
+    connect(&stepTimer_, &ProgramTimer::timeout, this, &FRM_VEPCommutazione::stepOnce);
     slot_.hold(state_.forms.FRM_VEPCommutazione, this);
 
     // Load.

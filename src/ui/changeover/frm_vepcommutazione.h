@@ -8,8 +8,8 @@
 #include "ui/controls/design_table.h"
 #include "ui/controls/ecu_values_view.h"
 #include "ui/controls/settings_combos.h"
+#include "base/program_timer.h"
 
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -173,7 +173,7 @@ private:
     GridAdapter grid_;
     int markedRow_ = -1;
     int markedCol_ = -1;
-    QTimer stepTimer_;
+    ProgramTimer stepTimer_;
     bool stepPlus_ = false;
     bool stepShift_ = false;
     qint32 stepValue_ = 0;

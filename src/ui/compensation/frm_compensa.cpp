@@ -110,7 +110,7 @@ qint32 blockValue(const ProgramState& state, int block, int index)
 } // namespace
 
 FrmCompensa::FrmCompensa(ProgramState& state, QWidget* parent)
-    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state), hold_(state.clock)
 {
     setObjectName(QStringLiteral("FrmCompensa"));
     setFixedSize(size());

@@ -70,7 +70,7 @@ void setItems(QComboBox* box, const QStringList& items)
 } // namespace
 
 FRM_VEPLambda::FRM_VEPLambda(ProgramState& state, QWidget* parent)
-    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state), hold_(state.clock)
 {
     setObjectName(QStringLiteral("FRM_VEPLambda"));
     setBackground(QColor(224, 224, 224));

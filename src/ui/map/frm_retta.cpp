@@ -69,7 +69,8 @@ bool compensationTableOn(const ProgramState& state)
 } // namespace
 
 FrmRetta::FrmRetta(ProgramState& state, QWidget* parent)
-    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state), timer1_(state.clock),
+      repeatTimer_(state.clock)
 {
     setObjectName(QStringLiteral("FrmRetta"));
     setBackground(fromWindowsColor(PageBackColour));
@@ -78,9 +79,9 @@ FrmRetta::FrmRetta(ProgramState& state, QWidget* parent)
 
     repeatTimer_.setSingleShot(true);
     repeatTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&repeatTimer_, &QTimer::timeout, this, &FrmRetta::repeatTimeout);
+    connect(&repeatTimer_, &ProgramTimer::timeout, this, &FrmRetta::repeatTimeout);
     timer1_.setInterval(200);
-    connect(&timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(&timer1_, &ProgramTimer::timeout, this, [this] { Timer1_Timer(); });
     slot_.hold(state_.forms.FrmRetta, this);
 
     // Load.

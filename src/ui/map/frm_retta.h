@@ -5,10 +5,10 @@
 #include "pages/map/line_plot_geometry.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "base/program_timer.h"
 #include "ui/controls/ecu_values_view.h"
 
 #include <QFrame>
-#include <QTimer>
 
 #include <array>
 #include <map>
@@ -117,8 +117,8 @@ private:
     ProgramState& state_;
     FormSlot<FrmRettaOps> slot_;
     DesignCaptions captions_;
-    QTimer timer1_;
-    QTimer repeatTimer_;
+    ProgramTimer timer1_;
+    ProgramTimer repeatTimer_;
     LineWriteSchedule schedule_;
     std::optional<LineButton> held_;
     int heldSelection_ = -1;

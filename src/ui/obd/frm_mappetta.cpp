@@ -58,7 +58,8 @@ QTableWidgetItem* cell(QTableWidget& grid, int row, int column)
 } // namespace
 
 FrmMappetta::FrmMappetta(ProgramState& state, QWidget* mainWindow)
-    : DesignForm(DesignSize, mainWindow), state_(state), mainWindow_(mainWindow), tableLayout_(DesignSize)
+    : DesignForm(DesignSize, mainWindow), state_(state), mainWindow_(mainWindow), tableLayout_(DesignSize),
+      timer1_(state.clock)
 {
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
     setObjectName(QStringLiteral("FrmMappetta"));
@@ -66,7 +67,7 @@ FrmMappetta::FrmMappetta(ProgramState& state, QWidget* mainWindow)
     finishControls();
 
     timer1_.setInterval(250);
-    connect(&timer1_, &QTimer::timeout, this, &FrmMappetta::Timer1_Timer);
+    connect(&timer1_, &ProgramTimer::timeout, this, &FrmMappetta::Timer1_Timer);
     hide();
 }
 

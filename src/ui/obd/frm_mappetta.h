@@ -5,9 +5,9 @@
 #include "ui/controls/ecu_values_view.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "base/program_timer.h"
 
 #include <QByteArray>
-#include <QTimer>
 
 #include <array>
 
@@ -55,7 +55,7 @@ public:
     QLabel* LblStatusB2() const { return statusB2_; }
     QLabel* LblShortTerm() const { return shortTerm_; }
     QLabel* LblLongTerm() const { return longTerm_; }
-    QTimer& Timer1() { return timer1_; }
+    ProgramTimer& Timer1() { return timer1_; }
     double NextTablesReadTime() const { return nextTablesReadTime_; }
 
 protected:
@@ -88,7 +88,7 @@ private:
     QLabel* longTerm_ = nullptr;
     QLabel* statusB1_ = nullptr;
     QLabel* statusB2_ = nullptr;
-    QTimer timer1_;
+    ProgramTimer timer1_;
     ViewerFileActions actions_;
     ViewerFileDialogs* dialogs_ = this;
     bool loaded_ = false;
