@@ -1506,8 +1506,9 @@ TEST_P(HeldKeysOnThePlatform, EnterHeldOnAnyGridOpensTheValueDialogAndConfirmsNo
         ASSERT_TRUE(settled());
         EXPECT_EQ(state->shell.CurrentPage, page);
         EXPECT_EQ(ecuFuelMap(*state), map);
-        if (e.block >= 0)
+        if (e.block >= 0) {
             EXPECT_EQ(ecuBlockValues(*state, e.block), block);
+        }
         window->SelezioneScheda(Pages::StartMenu);
     }
 }
