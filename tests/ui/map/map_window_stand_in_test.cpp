@@ -1143,7 +1143,7 @@ TEST_P(ValueConfirmedAsTheEcuFallsSilent, FailsWithTheWritesBoxAndLeavesNoDialog
     EXPECT_EQ(shownValueDialog(), nullptr);
     EXPECT_EQ(prompts.shown.size(), boxes + 1);
     if (prompts.shown.size() > boxes)
-        EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(29));
+        EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(MadeForAnotherEcuEntry));
     EXPECT_FALSE(dialogUpAtTheBox);
     EXPECT_EQ(changedCells(before, state->map.FuelMap), "");
     EXPECT_EQ(changedCells(before, ecuFuelMap(*state)), "");
