@@ -79,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 fuzz::require(p.index >= 17 && p.index <= 24, "a patch outside the offsets");
         }
         state.link.PendingRequest = 0;
-        EditInjectorTrim(state, i, TrimStep::Plus);
+        EditInjectorTrim(state, i, TrimStep::Plus, state.link.Connected);
         state.link.PendingRequest = 0;
-        EditInjectorLink(state, i, (i & 1) != 0);
+        EditInjectorLink(state, i, (i & 1) != 0, state.link.Connected);
     }
     const TrimPopUpPlaces places = trimPopUpPlaces(9390, rows, rows);
     fuzz::require(places.height > 0, "a layout without height");
@@ -99,10 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const FRM_VEPCommutazioneOps changeoverPage;
     acquisitionNoticeLines(state, changeoverPage);
     state.link.PendingRequest = 0;
-    SetSequenceChannel(state, bytes.size() % 9, bytes.size() % 5, {});
+    SetSequenceChannel(state, bytes.size() % 9, bytes.size() % 5, {}, state.link.Connected);
     state.link.PendingRequest = 0;
-    ResetSequence(state);
+    ResetSequence(state, state.link.Connected);
     state.link.PendingRequest = 0;
-    AcquireSequence(state);
+    AcquireSequence(state, state.link.Connected);
     return 0;
 }

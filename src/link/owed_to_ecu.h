@@ -7,11 +7,11 @@
 #include <QList>
 
 // What the program owes an ECU (a block-15 restore, an installer-log record
-// and its calibration type, the lowering of the fuel switch's change flag)
-// is kept by that ECU's identity until that ECU gets it; another ECU
-// connected meanwhile neither gets it nor takes its place. What is owed is
-// asked of the connected ECU, never of the images, which a search leaves
-// with the lost ECU's values.
+// and its calibration type, the lowering of the fuel switch's change flag,
+// the adaptation the adaptivity question switched off) is kept by that ECU's
+// identity until that ECU gets it; another ECU connected meanwhile neither
+// gets it nor takes its place. What is owed is asked of the connected ECU,
+// never of the images, which a search leaves with the lost ECU's values.
 
 // The restore owed to the connected ECU; null when none is.
 const QList<ParamPatch>* owedBlock15RestoreOf(const RequestData& requests, const ConnectedEcu& connected);

@@ -591,7 +591,7 @@ namespace {
 // The production-data write gives the ECU the identity another entry is
 // owed under already: one entry remains, the one already there keeping its
 // values and taking those it lacked; the log record and the fuel flag follow
-// without a second entry.
+// without a second entry, and so do the adaptations owed.
 TEST_F(Executor, Request19JoinsWhatIsOwedUnderTheOldAndTheNewIdentity)
 {
     constexpr int Week = 2;
@@ -611,6 +611,8 @@ TEST_F(Executor, Request19JoinsWhatIsOwedUnderTheOldAndTheNewIdentity)
     oweInstallerLogRecord(r, after);
     oweFuelChangeFlag(r, before);
     oweFuelChangeFlag(r, after);
+    oweAdaptivityRestore(r, before, 0x04);
+    oweAdaptivityRestore(r, after, 0x20);
     r.ProductionDataFrame = *frame;
     run(REQ_WRITE_PRODUCTION_DATA);
     ASSERT_EQ(ecuIdentityOf(state->link.EcuBlocks), after) << "read back";
@@ -618,6 +620,8 @@ TEST_F(Executor, Request19JoinsWhatIsOwedUnderTheOldAndTheNewIdentity)
     EXPECT_EQ(r.Block15RestoresOwed, joined);
     EXPECT_EQ(r.InstallerLogRecordsOwed, QList<EcuIdentity> {after});
     EXPECT_EQ(r.FuelChangeFlagsLeftIn, QList<EcuIdentity> {after});
+    const QList<OwedAdaptivityRestore> adaptations {{after, 0x24}};
+    EXPECT_EQ(r.AdaptivityRestoresOwed, adaptations);
 }
 
 } // namespace
