@@ -37,6 +37,7 @@ public:
         open_.clear();
         openCells_.clear();
         ownBytes_.clear();
+        ownStates_.clear();
         for (auto it = ownFields.cbegin(); it != ownFields.cend(); ++it) {
             if (!ecu.blocks().hasBlock(it.key()))
                 continue;
@@ -48,6 +49,28 @@ public:
         }
     }
 
+    // Bytes of `fields` the ECU moves itself among `states` (an injector
+    // enabled, waiting, switched): any other value is not its own.
+    void ownStates(const SimEcu& ecu, int block, const QList<int>& fields, const QSet<int>& states)
+    {
+        for (int i : fieldBytes(ecu, block, fields))
+            ownStates_[block][i] = states;
+    }
+
+    // The bytes of the block's fields.
+    static QList<int> fieldBytes(const SimEcu& ecu, int block, const QList<int>& fields)
+    {
+        QList<int> bytes;
+        if (!ecu.blocks().hasBlock(block))
+            return bytes;
+        const QList<SimField>& all = ecu.blocks().layout(block).fields;
+        for (int f : fields)
+            if (f >= 0 && f < all.size())
+                for (int k = 0; k < all[f].size(); ++k)
+                    bytes << all[f].position - 6 + k;
+        return bytes;
+    }
+
     // An installer's choice may change the whole region until the sequence is
     // next idle.
     void open(int region) { open_.insert(region); }
@@ -55,6 +78,42 @@ public:
     void openByte(int region, int index) { openCells_[region].insert(index); }
     // What the program owes the ECU may reach it at any later time.
     void owe(int region) { owed_.insert(region); }
+    // ... or only some bytes of it (a mark the page serves later).
+    void oweBytes(int region, const QList<int>& bytes)
+    {
+        for (int i : bytes)
+            owedBytes_[region].insert(i);
+    }
+    // Idle: what was owed and has reached the ECU is settled, and what it
+    // holds there is what it must hold from now on; what has not reached it
+    // stays owed.
+    void settleOwed(const SimEcu& ecu)
+    {
+        for (auto it = owed_.begin(); it != owed_.end();) {
+            const int region = *it;
+            if (expected_.contains(region) && bytesOf(ecu, region) != expected_[region]) {
+                expected_[region] = bytesOf(ecu, region);
+                it = owed_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = owedBytes_.begin(); it != owedBytes_.end();) {
+            const QByteArray now = bytesOf(ecu, it.key());
+            QByteArray& was = expected_[it.key()];
+            bool landed = false;
+            for (int i : it.value())
+                landed = landed || (i < was.size() && i < now.size() && was[i] != now[i]);
+            if (!landed) {
+                ++it;
+                continue;
+            }
+            for (int i : it.value())
+                if (i < was.size() && i < now.size())
+                    was[i] = now[i];
+            it = owedBytes_.erase(it);
+        }
+    }
     bool isOwed(int region) const { return owed_.contains(region); }
 
     // The bytes of the ECU that differ from the record and from what was
@@ -68,13 +127,16 @@ public:
                 continue;
             const QByteArray now = bytesOf(ecu, region);
             const QByteArray& was = it.value();
-            const QSet<int> free = openCells_.value(region) + ownBytes_.value(region);
+            const QSet<int> free = openCells_.value(region) + ownBytes_.value(region) + owedBytes_.value(region);
             int count = 0;
             QString first;
             for (qsizetype i = 0; i < std::max(now.size(), was.size()); ++i) {
                 const int a = i < was.size() ? static_cast<quint8>(was[i]) : -1;
                 const int b = i < now.size() ? static_cast<quint8>(now[i]) : -1;
                 if (a == b || free.contains(static_cast<int>(i)))
+                    continue;
+                const QSet<int> states = ownStates_.value(region).value(static_cast<int>(i));
+                if (states.contains(a) && states.contains(b))
                     continue;
                 if (count++ == 0)
                     first = QStringLiteral("byte %1: %2 -> %3").arg(i).arg(a).arg(b);
@@ -156,5 +218,7 @@ private:
     QSet<int> open_;
     QMap<int, QSet<int>> openCells_;
     QSet<int> owed_;
+    QMap<int, QSet<int>> owedBytes_;
     QMap<int, QSet<int>> ownBytes_;
+    QMap<int, QMap<int, QSet<int>>> ownStates_;
 };

@@ -16,7 +16,8 @@
 //   program.ecu(SimEcuWindow::B).fuelMap();          // read back, straight from the ECU
 //
 // A and B share one firmware and differ in their serial (block 5), their map,
-// their emulation table (block 11) and their block-15 values; C has another
+// their emulation table (block 11), their block-15 values and their level
+// thresholds; C has another
 // firmware and serial of its own. Each starts from the edition's default LPG
 // preset, as the stand-in's ECU does.
 
@@ -167,8 +168,8 @@ private:
                 return false;
             }
         }
-        makeOwnEcu(*ecus_[B], 1, 7, 40);
-        makeOwnEcu(*ecus_[C], 2, 13, 60);
+        makeOwnEcu(*ecus_[B], 1, 7, 40, 40);
+        makeOwnEcu(*ecus_[C], 2, 13, 60, 0);
         if (!ecus_[C]->setSampleIdentity(QStringLiteral("S8"))) {
             ADD_FAILURE() << "no second sample identity";
             return false;
@@ -177,8 +178,9 @@ private:
     }
 
     // Another serial, every map cell moved by `mapStep`, every emulation
-    // cell one up and block 15's parameters 15..22 from `extendedFirst` on.
-    static void makeOwnEcu(SimEcu& ecu, int serialStep, int mapStep, int extendedFirst)
+    // cell one up, block 15's parameters 15..22 from `extendedFirst` on and
+    // the four level thresholds (block 3, 28..31) `thresholdStep` higher.
+    static void makeOwnEcu(SimEcu& ecu, int serialStep, int mapStep, int extendedFirst, int thresholdStep)
     {
         SimBlockStore& blocks = ecu.blocks();
         blocks.setValue(simblk::Production, 0, blocks.value(simblk::Production, 0) + serialStep);
@@ -190,6 +192,8 @@ private:
             blocks.setValue(simblk::Emulation, f, blocks.value(simblk::Emulation, f) + 1);
         for (int p = 15; p <= 22; ++p)
             blocks.setValue(simblk::ExtSettings, p, extendedFirst + p - 15);
+        for (int p = 28; p <= 31; ++p)
+            blocks.setValue(simblk::GasParam, p, blocks.value(simblk::GasParam, p) + thresholdStep);
     }
 
     FakeClock& clock_;

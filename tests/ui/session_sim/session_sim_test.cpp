@@ -68,6 +68,16 @@ TEST(SessionSim, EverySeedHoldsEveryCheckAfterEveryStep)
                 seconds, steps / seconds);
 }
 
+// The steps of SESSION_SIM_STEPS ("MapCellStep 4 5 0 0; Ticks 3 0 0 0"),
+// run and, when they fail, shrunk.
+TEST(SessionSim, TheStepsGivenHoldEveryCheck)
+{
+    const QList<SimStep> steps = parseSimSteps(qEnvironmentVariable("SESSION_SIM_STEPS"));
+    if (steps.isEmpty())
+        GTEST_SKIP() << "no SESSION_SIM_STEPS";
+    expectHeld(steps);
+}
+
 // No real time decides anything: a seed run twice sees the same frames,
 // boxes and pages.
 TEST(SessionSim, ASeedGivesOneRunEveryTime)
@@ -111,10 +121,14 @@ const Regression regressions[] {
     // went into the ECU found.
     {"AGuidedTestStartedDuringASearchSetsUpNoEcuFound",
      {{SimStepKind::LostAnswer, 1, 0, 0, 0}, {SimStepKind::GuidedTest, 0, 0, 0, 3}}},
-    // A map step whose write the ECU answered with a refusal, the map read
-    // again cut: the page fell back to a map the ECU no longer held.
+    // A map step the ECU refused, keeping its map, and the map read again
+    // cut: after the box the page shows the ECU's map, and the refused step
+    // does not go in with the next one.
     {"ARefusedMapStepWhoseReadBackIsCutLeavesThePageOnTheEcusMap",
-     {{SimStepKind::Refusal, 1, 0, 0, 0}, {SimStepKind::CutAnswer, 0, 4, 0, 0}, {SimStepKind::MapCellStep, 0, 5, 1, 0}}},
+     {{SimStepKind::Refusal, 0, 0, 0, 0},
+      {SimStepKind::CutAnswer, 1, 4, 0, 0},
+      {SimStepKind::MapCellStep, 0, 5, 1, 0},
+      {SimStepKind::MapCellStep, 9, 19, 0, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
