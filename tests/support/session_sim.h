@@ -468,6 +468,7 @@ private:
         boxesAtStep_ = prompts().shown.size();
         cuts_ = 0;
         cellChoices_.clear();
+        writeChoices_.clear();
     }
 
     void fault(const SimStep& s)
@@ -602,6 +603,14 @@ private:
         // What is written is recorded in that ECU's installer log.
         records_[owner].owe(17);
     }
+    // ... over any one field of a block (a setting, a table's cell).
+    void chooseOneField(int owner, int block, int fields = 1)
+    {
+        if (owner < 0)
+            return;
+        records_[owner].openOneField(block, fields);
+        records_[owner].owe(17);
+    }
     // ... over some fields of one block.
     void chooseFields(int owner, int block, const QList<int>& fields)
     {
@@ -618,6 +627,44 @@ private:
             return;
         records_[owner].oweBytes(block, SimEcuRecord::fieldBytes(ecu(owner), block, fields));
         records_[owner].owe(17);
+    }
+
+    // A value the page took for an ECU's block (a setting, a threshold, a
+    // table's cell): at idle the ECU holds something new there, or a box said
+    // why not; with no fault since the choice, it holds it and no box shows.
+    struct WriteChoice {
+        int ecu = -1;
+        QList<int> regions;
+        QList<QByteArray> before;
+        bool faultFree = false;
+        QString what;
+    };
+    WriteChoice writeChoice(int owner, const QList<int>& regions)
+    {
+        WriteChoice choice;
+        if (owner < 0)
+            return choice;
+        choice.ecu = owner;
+        choice.regions = regions;
+        for (int region : regions)
+            choice.before << SimEcuRecord::bytesOf(ecu(owner), region);
+        choice.faultFree = armed_.isEmpty() && !unplugged_ && !linkTimeOut_ && owner == behind()
+                           && fileFault_ < 0 && !boxInKey_ && heldRepeats_ == 0;
+        return choice;
+    }
+    void pageTookWrite(WriteChoice choice, const QString& what)
+    {
+        if (choice.ecu < 0)
+            return;
+        choice.what = what;
+        writeChoices_ << choice;
+    }
+    bool reached(const WriteChoice& c)
+    {
+        for (qsizetype i = 0; i < c.regions.size(); ++i)
+            if (SimEcuRecord::bytesOf(ecu(c.ecu), c.regions[i]) != c.before[i])
+                return true;
+        return false;
     }
 
     // The cell the page took: at idle, the ECU it was for must hold a new
@@ -847,8 +894,13 @@ private:
         QTableWidget* grid = page->table(which[s.a % 3]);
         if (!grid || !grid->isVisible())
             return;
-        choose(pageOwner(), blocks[s.a % 3]);
-        enterValue(grid, 1, 1 + s.b % std::max(1, grid->columnCount() - 1), QString::number(5 + 5 * s.b));
+        const int owner = pageOwner();
+        chooseOneField(owner, blocks[s.a % 3]);
+        const int column = 1 + s.b % std::max(1, grid->columnCount() - 1);
+        const WriteChoice choice = writeChoice(owner, {blocks[s.a % 3]});
+        const QString before = cellText(grid, 1, column);
+        if (enterValue(grid, 1, column, QString::number(5 + 5 * s.b)) && cellText(grid, 1, column) != before)
+            pageTookWrite(choice, QStringLiteral("the compensation cell"));
     }
 
     void lambdaEdit(const SimStep& s)
@@ -858,7 +910,7 @@ private:
         if (!page || !page->GrdEmul->isVisible())
             return;
         const int owner = pageOwner();
-        choose(owner, 11);
+        chooseOneField(owner, 11);
         if (!page->GrdEmul->isEnabled() && page->CmbAbilEmula->isEnabled()) {
             // The emulation switched on first, a write of its own.
             page->CmbAbilEmula->setFocus();
@@ -868,8 +920,12 @@ private:
         }
         if (!page->GrdEmul->isEnabled())
             return;
-        enterValue(page->GrdEmul, 1 + s.a % std::max(1, page->GrdEmul->rowCount() - 1),
-                   1 + s.b % std::max(1, page->GrdEmul->columnCount() - 1), QString::number(s.c));
+        const int row = 1 + s.a % std::max(1, page->GrdEmul->rowCount() - 1);
+        const int column = 1 + s.b % std::max(1, page->GrdEmul->columnCount() - 1);
+        const WriteChoice choice = writeChoice(owner, {11});
+        const QString before = cellText(page->GrdEmul, row, column);
+        if (enterValue(page->GrdEmul, row, column, QString::number(s.c)) && cellText(page->GrdEmul, row, column) != before)
+            pageTookWrite(choice, QStringLiteral("the lambda cell"));
     }
 
     void changeoverEdit(const SimStep& s)
@@ -882,10 +938,13 @@ private:
         if (!page->GrdTemp->isVisible())
             return;
         const int owner = pageOwner();
-        choose(owner, 6);
-        choose(owner, 3);
-        enterValue(page->GrdTemp, 1, 1 + s.a % std::max(1, page->GrdTemp->columnCount() - 1),
-                   QString::number(5 + s.a));
+        chooseOneField(owner, 6);
+        chooseOneField(owner, 3);
+        const int column = 1 + s.a % std::max(1, page->GrdTemp->columnCount() - 1);
+        const WriteChoice choice = writeChoice(owner, {6});
+        const QString before = cellText(page->GrdTemp, 1, column);
+        if (enterValue(page->GrdTemp, 1, column, QString::number(5 + s.a)) && cellText(page->GrdTemp, 1, column) != before)
+            pageTookWrite(choice, QStringLiteral("the changeover cell"));
     }
 
     void settingWrite(const SimStep& s)
@@ -898,13 +957,17 @@ private:
         if (!combo || !combo->isVisible() || !combo->isEnabled())
             return;
         const int owner = pageOwner();
-        choose(owner, 3);
-        choose(owner, 9);
-        choose(owner, 6);
+        // One setting writes up to two parameters (the rpm's two periods).
+        chooseOneField(owner, 3, 2);
+        chooseOneField(owner, 9);
+        chooseOneField(owner, 6);
         combo->setFocus();
         const QString before = combo->currentText();
+        const WriteChoice choice = writeChoice(owner, {3, 9, 6});
         QTest::keyClick(combo, s.a < 2 ? Qt::Key_Up : Qt::Key_Down);
         note(QStringLiteral("  the setting %1 -> %2").arg(before, combo->currentText()));
+        if (combo->currentText() != before)
+            pageTookWrite(choice, QStringLiteral("the setting"));
     }
 
     void fuelSwitch()
@@ -913,8 +976,8 @@ private:
         if (!panel || !panel->isVisible())
             return;
         const int owner = pageOwner();
-        choose(owner, 2);
-        choose(owner, 3);
+        chooseOneField(owner, 2);
+        chooseOneField(owner, 3);
         if (owner >= 0)
             records_[owner].owe(2); // the change flag it may be owed
         QTest::mouseClick(panel, Qt::LeftButton, {}, panel->pictureRect().center());
@@ -997,8 +1060,11 @@ private:
         const int owner = barsOwner(*page);
         chooseFields(owner, 3, {28, 29, 30, 31});
         const int before = bar->value();
+        const WriteChoice choice = writeChoice(owner, {3});
         bar->setFocus();
         QTest::keyClick(bar, s.c == 0 ? Qt::Key_Right : Qt::Key_Left);
+        if (bar->value() != before)
+            pageTookWrite(choice, QStringLiteral("the level threshold"));
         note(QStringLiteral("  bar %1 -> %2 (%3)").arg(before).arg(bar->value()).arg(owner >= 0 ? simEcuName(owner) : QStringLiteral("nobody's")));
     }
 
@@ -1136,13 +1202,19 @@ private:
 
     bool checkAll(int step, const SimStep& s)
     {
-        return checkRecords(step) && checkBoxes(step, s) && (skipped(SimCheck::PageShowsTheEcu) || checkPage(step))
-               && checkMarks(step);
+        return checkRecords(step) && (skipped(SimCheck::FailedWriteIsSaid) ? settleChoices() : checkBoxes(step, s))
+               && (skipped(SimCheck::PageShowsTheEcu) || checkPage(step)) && checkMarks(step);
     }
 
-    // SESSION_SIM_SKIP_CHECK=3 leaves out the page check, to see what a
-    // fault it catches first goes on to do.
+    // SESSION_SIM_SKIP_CHECK=3 leaves out the page check (2 the boxes'), to
+    // see what a fault it catches first goes on to do.
     static bool skipped(int check) { return qEnvironmentVariableIntValue("SESSION_SIM_SKIP_CHECK") == check; }
+    bool settleChoices()
+    {
+        for (int i = 0; i < SimEcuCount; ++i)
+            records_[i].settle(ecu(i));
+        return true;
+    }
 
     // 1: every byte of every ECU is its record's, or chosen or owed.
     bool checkRecords(int step)
@@ -1171,6 +1243,27 @@ private:
             lost = c.owner >= 0 ? QStringLiteral("ECU %1 did not take the cell the page took for it").arg(simEcuName(c.ecu))
                                 : QStringLiteral("the page took a cell while it showed no ECU's values (in a search or "
                                                  "a download), and it reached no ECU");
+        }
+        const bool faultLess = cuts_ == 0 && !isSimFault(s.kind);
+        for (const WriteChoice& c : writeChoices_) {
+            if (reached(c)) {
+                if (c.faultFree && faultLess && boxes > 0)
+                    return fail(SimCheck::FailedWriteIsSaid, step,
+                                QStringLiteral("%1 reached ECU %2 with no fault, and a box said it failed: %3")
+                                    .arg(c.what, simEcuName(c.ecu), prompts().shown.last().text));
+                continue;
+            }
+            ++notTaken;
+            if (c.faultFree && faultLess)
+                return fail(SimCheck::FailedWriteIsSaid, step,
+                            QStringLiteral("%1 the page took for ECU %2 never reached it, with no fault on the link%3")
+                                .arg(c.what, simEcuName(c.ecu),
+                                     boxes > 0 ? QStringLiteral(" (a box: %1)").arg(prompts().shown.last().text)
+                                               : QString()));
+            if (boxes < 1)
+                return fail(SimCheck::FailedWriteIsSaid, step,
+                            QStringLiteral("%1 the page took for ECU %2 did not reach it, and no box said so")
+                                .arg(c.what, simEcuName(c.ecu)));
         }
         for (int i = 0; i < SimEcuCount; ++i)
             records_[i].settle(ecu(i));
@@ -1304,6 +1397,7 @@ private:
     qsizetype boxesAtStep_ = 0;
     qsizetype notedBoxes_ = 0;
     QList<CellChoice> cellChoices_;
+    QList<WriteChoice> writeChoices_;
     std::unique_ptr<RealBoxClosedByKey> heldBox_;
     std::function<void()> frameAction_;
     int frameActionAt_ = 0;

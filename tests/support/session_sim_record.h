@@ -32,10 +32,19 @@ public:
     void take(const SimEcu& ecu, const QSet<int>& ownBlocks, const QMap<int, QList<int>>& ownFields = {})
     {
         expected_.clear();
-        for (int region : regionsOf(ecu, ownBlocks))
+        fieldOfByte_.clear();
+        for (int region : regionsOf(ecu, ownBlocks)) {
             expected_.insert(region, bytesOf(ecu, region));
+            if (!ecu.blocks().hasBlock(region))
+                continue;
+            const QList<SimField>& fields = ecu.blocks().layout(region).fields;
+            for (qsizetype f = 0; f < fields.size(); ++f)
+                for (int k = 0; k < fields[f].size(); ++k)
+                    fieldOfByte_[region].insert(fields[f].position - 6 + k, static_cast<int>(f));
+        }
         open_.clear();
         openCells_.clear();
+        openFields_.clear();
         ownBytes_.clear();
         ownStates_.clear();
         for (auto it = ownFields.cbegin(); it != ownFields.cend(); ++it) {
@@ -76,6 +85,9 @@ public:
     void open(int region) { open_.insert(region); }
     // ... or only one byte of it.
     void openByte(int region, int index) { openCells_[region].insert(index); }
+    // ... or any one of its fields (a table's cell), or as many as one
+    // setting writes: a write made from other values than the ECU's changes more.
+    void openOneField(int region, int fields = 1) { openFields_[region] += fields; }
     // What the program owes the ECU may reach it at any later time.
     void owe(int region) { owed_.insert(region); }
     // ... or only some bytes of it (a mark the page serves later).
@@ -130,6 +142,7 @@ public:
             const QSet<int> free = openCells_.value(region) + ownBytes_.value(region) + owedBytes_.value(region);
             int count = 0;
             QString first;
+            QSet<int> fieldsChanged;
             for (qsizetype i = 0; i < std::max(now.size(), was.size()); ++i) {
                 const int a = i < was.size() ? static_cast<quint8>(was[i]) : -1;
                 const int b = i < now.size() ? static_cast<quint8>(now[i]) : -1;
@@ -140,8 +153,17 @@ public:
                     continue;
                 if (count++ == 0)
                     first = QStringLiteral("byte %1: %2 -> %3").arg(i).arg(a).arg(b);
+                fieldsChanged.insert(fieldOfByte_.value(region).value(static_cast<int>(i), -1 - static_cast<int>(i)));
             }
-            if (count > 0)
+            if (count > 0 && fieldsChanged.size() <= openFields_.value(region))
+                continue;
+            if (count > 0 && openFields_.value(region) > 0)
+                found << QStringLiteral("ECU %1 %2: %3 fields changed where %4 were chosen (first %5)")
+                             .arg(name, regionName(region))
+                             .arg(fieldsChanged.size())
+                             .arg(openFields_.value(region))
+                             .arg(first);
+            else if (count > 0)
                 found << QStringLiteral("ECU %1 %2: %3 bytes not chosen for it (first %4)")
                              .arg(name, regionName(region))
                              .arg(count)
@@ -154,7 +176,7 @@ public:
     // hold; the owed regions stay open.
     void settle(const SimEcu& ecu)
     {
-        for (int region : open_)
+        for (int region : open_ + QSet<int>(openFields_.keyBegin(), openFields_.keyEnd()))
             if (expected_.contains(region))
                 expected_[region] = bytesOf(ecu, region);
         for (auto it = openCells_.cbegin(); it != openCells_.cend(); ++it) {
@@ -168,6 +190,7 @@ public:
         }
         open_.clear();
         openCells_.clear();
+        openFields_.clear();
     }
 
     bool isOpenByte(int region, int index) const
@@ -217,6 +240,8 @@ private:
     QMap<int, QByteArray> expected_;
     QSet<int> open_;
     QMap<int, QSet<int>> openCells_;
+    QMap<int, int> openFields_;
+    QMap<int, QMap<int, int>> fieldOfByte_;
     QSet<int> owed_;
     QMap<int, QSet<int>> owedBytes_;
     QMap<int, QSet<int>> ownBytes_;
