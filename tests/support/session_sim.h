@@ -430,8 +430,10 @@ private:
         QTimer::singleShot(0, QApplication::instance(), [this] {
             displayTickPosted_ = false;
             lastDisplayUs_ = clock_->microseconds();
-            if (world_ && world_->window && state_->session.SessionState == SessionStates::Connecting)
+            if (world_ && world_->window && state_->session.SessionState == SessionStates::Connecting) {
+                note(QStringLiteral("  (display tick in the search, frame %1)").arg(frames_));
                 Timer2_Timer(*state_);
+            }
         });
     }
     // ---- end of the stop-gap
