@@ -129,6 +129,43 @@ const Regression regressions[] {
       {SimStepKind::CutAnswer, 1, 4, 0, 0},
       {SimStepKind::MapCellStep, 0, 5, 1, 0},
       {SimStepKind::MapCellStep, 9, 19, 0, 0}}},
+    // An edit on the full map beneath the compensation tables, after the
+    // cable moved to ECU B and the program found it: the grid still showed
+    // A's map, and the edit wrote it into B.
+    {"AnEditBeneathTheCompensationTablesAfterAReconnectionWritesNoOtherEcusMap",
+     {{SimStepKind::CompensationEdit, 0, 1, 0, 0},
+      {SimStepKind::Swap, 1, 0, 0, 0},
+      {SimStepKind::Ticks, 6, 0, 0, 0},
+      {SimStepKind::MapCellValue, 2, 3, 50, 0}}},
+    // An injector clicked on the diagnosis page while the program searched:
+    // its switch went into the ECU found.
+    {"AnInjectorClickedDuringASearchSwitchesNoInjectorOfTheEcuFound",
+     {{SimStepKind::Swap, 1, 0, 0, 0}, {SimStepKind::InjectorClick, 0, 0, 0, 8}}},
+    // The level bars kept ECU A's thresholds after the program found B, and a
+    // bar step wrote a threshold made from A's into B.
+    {"TheLevelBarsShowTheEcuFoundAndAStepWritesFromItsThresholds",
+     {{SimStepKind::SensorsBar, 1, 0, 0, 0},
+      {SimStepKind::Swap, 1, 0, 0, 0},
+      {SimStepKind::Ticks, 6, 0, 0, 0},
+      {SimStepKind::SensorsBar, 1, 0, 0, 0}}},
+    // A map step the ECU refused, and its read-back refused too: the page kept
+    // the step, and the next step in another chunk wrote it in.
+    {"AMapStepRefusedWithItsReadBackLeavesThePageOnTheEcusMap",
+     {{SimStepKind::Refusal, 0, 0, 0, 0},
+      {SimStepKind::Refusal, 1, 0, 0, 0},
+      {SimStepKind::MapCellStep, 4, 5, 0, 0},
+      {SimStepKind::MapCellStep, 9, 19, 0, 0}}},
+    // An error flag clicked while the program searched: ECU A's flag word,
+    // the flag toggled, went into the ECU found.
+    {"AnErrorFlagClickedDuringASearchWritesNoFlagWordIntoTheEcuFound",
+     {{SimStepKind::Swap, 1, 0, 0, 0}, {SimStepKind::ErrorFlag, 0, 0, 0, 8}}},
+    // A setting picked as the page's entry sent the installer-log record the
+    // map step owed: the page showed the new value, the ECU never got it, no box.
+    {"ASettingPickedWhileTheLogRecordGoesOutReachesTheEcuOrIsSaid",
+     {{SimStepKind::MapCellStep, 0, 0, 1, 0}, {SimStepKind::SettingWrite, 2, 0, 0, 0}}},
+    // The same for a level bar's step.
+    {"ALevelBarSteppedWhileTheLogRecordGoesOutReachesTheEcuOrIsSaid",
+     {{SimStepKind::MapCellStep, 0, 0, 1, 0}, {SimStepKind::SensorsBar, 1, 0, 0, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
