@@ -18,6 +18,7 @@
 #include "support/real_failures.h"
 #include "support/session_sim_record.h"
 #include "support/session_sim_steps.h"
+#include "support/shown_values.h"
 #include "support/sim_ecu_window.h"
 
 #include "editions/edition.h"
@@ -54,6 +55,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -347,6 +349,7 @@ private:
     std::optional<QByteArray> tampered(const QByteArray& request, const QByteArray& reply)
     {
         checkWriteAsItLands(request);
+        noteWriteCarriedOut(request);
         const int frame = frames_ - 1;
         for (qsizetype i = 0; i < armed_.size(); ++i) {
             const Armed a = armed_[i];
@@ -372,6 +375,36 @@ private:
             }
         }
         return reply;
+    }
+
+    // The frame of the last write each ECU carried out, and of the last
+    // installer-log record among them.
+    void noteWriteCarriedOut(const QByteArray& request)
+    {
+        if (closing_ || request.size() <= 3 || !isWriteCommand(static_cast<quint8>(request[3])))
+            return;
+        for (int i = 0; i < SimEcuCount; ++i)
+            if (&world_->port().ecu() == &ecu(i))
+                (static_cast<quint8>(request[3]) == CMD_WRITE_BLK17 ? lastLogFrame_ : lastWriteFrame_)[i] = frames_ - 1;
+    }
+
+    // A choice reached the ECU: a record of it goes into its installer log at
+    // a page change, unless one went in after the write already. It is owed
+    // with no fault when no fault is armed or on the way.
+    void oweLogRecord(int i, bool faultLess)
+    {
+        if (lastLogFrame_[i] > lastWriteFrame_[i])
+            return;
+        const bool clean = faultLess && armed_.isEmpty() && !unplugged_ && !linkTimeOut_;
+        if (!logOwed_[i] || clean)
+            logOwedEpoch_[i] = clean ? faultEpoch_ : -1;
+        logOwed_[i] = true;
+    }
+    void settleLogRecords()
+    {
+        for (int i = 0; i < SimEcuCount; ++i)
+            if (logOwed_[i] && lastLogFrame_[i] > lastWriteFrame_[i])
+                logOwed_[i] = false;
     }
 
     static bool isWriteCommand(quint8 command)
@@ -475,6 +508,7 @@ private:
 
     void fault(const SimStep& s)
     {
+        ++faultEpoch_;
         switch (s.kind) {
         case SimStepKind::LostAnswer:
         case SimStepKind::Refusal:
@@ -1205,7 +1239,8 @@ private:
     bool checkAll(int step, const SimStep& s)
     {
         return checkRecords(step) && (skipped(SimCheck::FailedWriteIsSaid) ? settleChoices() : checkBoxes(step, s))
-               && (skipped(SimCheck::PageShowsTheEcu) || checkPage(step)) && checkMarks(step);
+               && (skipped(SimCheck::PageShowsTheEcu) || checkPage(step)) && checkMarks(step)
+               && (skipped(SimCheck::PageShowsTheEcu) || checkFreshEntry(step, s));
     }
 
     // SESSION_SIM_SKIP_CHECK=3 leaves out the page check (2 the boxes'), to
@@ -1237,18 +1272,21 @@ private:
         const qsizetype boxes = prompts().shown.size() - boxesAtStep_;
         int notTaken = 0;
         QString lost;
+        const bool faultLess = cuts_ == 0 && !isSimFault(s.kind);
         for (const CellChoice& c : cellChoices_) {
             const int now = static_cast<quint8>(ecu(c.ecu).fuelMap()[c.byte]);
-            if (now != c.before)
+            if (now != c.before) {
+                oweLogRecord(c.ecu, faultLess);
                 continue;
+            }
             ++notTaken;
             lost = c.owner >= 0 ? QStringLiteral("ECU %1 did not take the cell the page took for it").arg(simEcuName(c.ecu))
                                 : QStringLiteral("the page took a cell while it showed no ECU's values (in a search or "
                                                  "a download), and it reached no ECU");
         }
-        const bool faultLess = cuts_ == 0 && !isSimFault(s.kind);
         for (const WriteChoice& c : writeChoices_) {
             if (reached(c)) {
+                oweLogRecord(c.ecu, c.faultFree && faultLess);
                 if (c.faultFree && faultLess && boxes > 0)
                     return fail(SimCheck::FailedWriteIsSaid, step,
                                 QStringLiteral("%1 reached ECU %2 with no fault, and a box said it failed: %3")
@@ -1269,6 +1307,7 @@ private:
         }
         for (int i = 0; i < SimEcuCount; ++i)
             records_[i].settle(ecu(i));
+        settleLogRecords();
         if (notTaken > 0 && boxes < 1)
             return fail(SimCheck::FailedWriteIsSaid, step, lost + QStringLiteral(", and no box said so"));
         const bool fileFault = s.kind == SimStepKind::ConfigSave || s.kind == SimStepKind::ConfigLoad;
@@ -1325,6 +1364,128 @@ private:
                         QStringLiteral("the level bars show %1, ECU %2 holds %3")
                             .arg(shown.join(u' '), simEcuName(shownEcu_), held.join(u' ')));
         }
+        return true;
+    }
+
+    // ---- 3 again: the open view against a fresh entry into it
+
+    // What is open: the page and the pop-ups or panels over it, each as the
+    // installer opens it again.
+    struct OpenView {
+        qint32 page = 0;
+        bool compensation = false;
+        bool delays = false;
+        bool level = false;
+    };
+    OpenView openView()
+    {
+        OpenView view;
+        view.page = state_->shell.CurrentPage;
+        view.compensation = compensationUp();
+        auto* changeover = formOf<FRM_VEPCommutazione>(ShellForm::FRM_VEPCommutazione);
+        view.delays = view.page == Pages::Changeover && changeover && changeover->GrdTemp->isVisible();
+        auto* sensors = formOf<FRM_VEPSensori>(ShellForm::FRM_VEPSensori);
+        view.level = view.page == Pages::Sensors && sensors && sensors->FrmLevel->isVisible();
+        return view;
+    }
+    void enterView(const OpenView& view)
+    {
+        window().SelezioneScheda(view.page);
+        if (FrmMatrix* map = matrix(); view.compensation && map && map->CmdTableComp->isVisible())
+            QTest::mouseClick(map->CmdTableComp, Qt::LeftButton);
+        auto* changeover = formOf<FRM_VEPCommutazione>(ShellForm::FRM_VEPCommutazione);
+        if (view.delays && changeover && changeover->CmdSwtchRitardo->isVisible())
+            QTest::mouseClick(changeover->CmdSwtchRitardo, Qt::LeftButton);
+        auto* sensors = formOf<FRM_VEPSensori>(ShellForm::FRM_VEPSensori);
+        if (sensors && view.page == Pages::Sensors && view.level != sensors->FrmLevel->isVisible()
+            && sensors->CMD_SENSORI[0]->isVisible())
+            QTest::mouseClick(sensors->CMD_SENSORI[0], Qt::LeftButton);
+    }
+
+    // What the main window's forms and the windows beside it show; the
+    // live-values strip follows the engine from moment to moment.
+    QStringList shownNow()
+    {
+        QApplication::processEvents();
+        // Form by form in the order of their names: a pop-up raised comes
+        // last among its siblings.
+        QMap<QString, QStringList> forms;
+        for (const QObject* child : window().clientArea()->children()) {
+            const auto* form = qobject_cast<const QWidget*>(child);
+            if (form && !form->isWindow() && form->isVisible())
+                forms[form->objectName()] << shownValues(*form);
+        }
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &window() && top->isVisible())
+                forms[top->objectName()] << shownValues(*top);
+        QStringList lines;
+        for (const QStringList& form : forms)
+            lines << form;
+        // What follows the engine from moment to moment: the live strip, the
+        // simplified map's bars and its live cell.
+        static const QRegularExpression live(
+            QStringLiteral("^(FRM_VEPDashBoard/|FRM_VEPCarburazione/(PROG_|TxtMat|LAB_PLUSMINUS))"));
+        lines.removeIf([](const QString& line) { return live.match(line).hasMatch(); });
+        return lines;
+    }
+
+    static QString firstDifference(const QStringList& left, const QStringList& entered)
+    {
+        for (qsizetype i = 0; i < std::max(left.size(), entered.size()); ++i) {
+            const QString l = i < left.size() ? left[i] : QStringLiteral("(none)");
+            const QString e = i < entered.size() ? entered[i] : QStringLiteral("(none)");
+            if (l != e)
+                return QStringLiteral("line %1: left open %2, entered afresh %3").arg(i).arg(l, e);
+        }
+        return {};
+    }
+
+    // Online and idle, now and then and after each reconnection: what is open
+    // shows what leaving it and entering it again shows. Leaving it is a page
+    // change at idle, so an installer-log record owed to the ECU since a
+    // choice with no fault reaches it there.
+    static constexpr int FreshEntryEvery = 5;
+    bool checkFreshEntry(int step, const SimStep& s)
+    {
+        if (shownEcu_ < 0 || wizardUp() || QApplication::activeModalWidget() || ended())
+            return true;
+        // A configuration being named for its save is the installer's, half typed.
+        if (FRM_VEPLoadSave* page = loadSave(); page && page->FrmConfigVeicolo->isVisible())
+            return true;
+        const bool reconnected = shownEcu_ != freshEntryEcu_;
+        if (!reconnected && step % FreshEntryEvery != FreshEntryEvery - 1 && s.kind != SimStepKind::PageChange)
+            return true;
+        freshEntryEcu_ = shownEcu_;
+        const int ecuShown = shownEcu_;
+        const OpenView view = openView();
+        const QStringList leftOpen = shownNow();
+        const bool logOwed = logOwed_[ecuShown] && logOwedEpoch_[ecuShown] == faultEpoch_;
+        note(QStringLiteral("  (the view left and entered again)"));
+        window().SelezioneScheda(view.page == Pages::StartMenu ? Pages::Settings : Pages::StartMenu);
+        if (!settle(step))
+            return false;
+        enterView(view);
+        if (!settle(step))
+            return false;
+        if (shownEcu_ != ecuShown)
+            return true; // a fault the re-entry met took the ECU away
+        const QStringList entered = shownNow();
+        if (leftOpen != entered)
+            return fail(SimCheck::PageShowsTheEcu, step,
+                        QStringLiteral("page %1%2 left open on ECU %3 shows other values than a fresh entry: %4")
+                            .arg(view.page)
+                            .arg(view.compensation ? QStringLiteral(" with the compensation tables")
+                                 : view.delays     ? QStringLiteral(" with the delay table")
+                                 : view.level      ? QStringLiteral(" with the level panel")
+                                                   : QString())
+                            .arg(simEcuName(ecuShown))
+                            .arg(firstDifference(leftOpen, entered)));
+        settleLogRecords();
+        if (logOwed && logOwed_[ecuShown] && logOwedEpoch_[ecuShown] == faultEpoch_)
+            return fail(SimCheck::FailedWriteIsSaid, step,
+                        QStringLiteral("ECU %1 was owed an installer-log record since a write with no fault, and "
+                                       "the page change at idle did not bring it")
+                            .arg(simEcuName(ecuShown)));
         return true;
     }
 
@@ -1407,4 +1568,10 @@ private:
     std::array<QList<qint32>, SimEcuCount> serials_;
     double lastDisplayUs_ = 0.0;
     bool displayTickPosted_ = false;
+    int freshEntryEcu_ = -1;
+    int faultEpoch_ = 0;
+    std::array<bool, SimEcuCount> logOwed_ {};
+    std::array<int, SimEcuCount> logOwedEpoch_ {};
+    std::array<int, SimEcuCount> lastWriteFrame_ {-1, -1, -1};
+    std::array<int, SimEcuCount> lastLogFrame_ {-1, -1, -1};
 };
