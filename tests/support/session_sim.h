@@ -1390,7 +1390,8 @@ private:
     }
     void enterView(const OpenView& view)
     {
-        window().SelezioneScheda(view.page);
+        // The tables come up over the full map, from its own key.
+        window().SelezioneScheda(view.compensation ? Pages::FullMap : view.page);
         if (FrmMatrix* map = matrix(); view.compensation && map && map->CmdTableComp->isVisible())
             QTest::mouseClick(map->CmdTableComp, Qt::LeftButton);
         auto* changeover = formOf<FRM_VEPCommutazione>(ShellForm::FRM_VEPCommutazione);
@@ -1421,10 +1422,11 @@ private:
         QStringList lines;
         for (const QStringList& form : forms)
             lines << form;
-        // What follows the engine from moment to moment: the live strip, the
-        // simplified map's bars and its live cell.
-        static const QRegularExpression live(
-            QStringLiteral("^(FRM_VEPDashBoard/|FRM_VEPCarburazione/(PROG_|TxtMat|LAB_PLUSMINUS))"));
+        // What follows the engine from moment to moment (the live strip, the
+        // simplified map's bars and its live cell) and the top menu's mark of
+        // the way the page was reached.
+        static const QRegularExpression live(QStringLiteral(
+            "^(FRM_VEPDashBoard/|FRM_VEPMenuTopEx/|FRM_VEPCarburazione/(PROG_|TxtMat|LAB_PLUSMINUS))"));
         lines.removeIf([](const QString& line) { return live.match(line).hasMatch(); });
         return lines;
     }
@@ -1448,6 +1450,11 @@ private:
     bool checkFreshEntry(int step, const SimStep& s)
     {
         if (shownEcu_ < 0 || wizardUp() || QApplication::activeModalWidget() || ended())
+            return true;
+        // The simplified map and the correction line are no entry of these
+        // ECUs, whose mode gives the full map: the run reaches them by id alone.
+        const qint32 page = state_->shell.CurrentPage;
+        if (page == Pages::SimplifiedMap || page == Pages::CorrectionLine)
             return true;
         // A configuration being named for its save is the installer's, half typed.
         if (FRM_VEPLoadSave* page = loadSave(); page && page->FrmConfigVeicolo->isVisible())
