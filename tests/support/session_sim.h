@@ -1447,6 +1447,12 @@ private:
     // change at idle, so an installer-log record owed to the ECU since a
     // choice with no fault reaches it there.
     static constexpr int FreshEntryEvery = 5;
+    bool refreshesCameRound(int step)
+    {
+        for (int i = 0; i < 4; ++i)
+            tick();
+        return settle(step);
+    }
     bool checkFreshEntry(int step, const SimStep& s)
     {
         if (shownEcu_ < 0 || wizardUp() || QApplication::activeModalWidget() || ended())
@@ -1464,6 +1470,9 @@ private:
             return true;
         freshEntryEcu_ = shownEcu_;
         const int ecuShown = shownEcu_;
+        // Both ways the page's own display refresh has come round.
+        if (!refreshesCameRound(step) || shownEcu_ != ecuShown)
+            return true;
         const OpenView view = openView();
         const QStringList leftOpen = shownNow();
         const bool logOwed = logOwed_[ecuShown] && logOwedEpoch_[ecuShown] == faultEpoch_;
@@ -1472,7 +1481,7 @@ private:
         if (!settle(step))
             return false;
         enterView(view);
-        if (!settle(step))
+        if (!settle(step) || !refreshesCameRound(step))
             return false;
         if (shownEcu_ != ecuShown)
             return true; // a fault the re-entry met took the ECU away

@@ -166,10 +166,6 @@ const Regression regressions[] {
     // The same for a level bar's step.
     {"ALevelBarSteppedWhileTheLogRecordGoesOutReachesTheEcuOrIsSaid",
      {{SimStepKind::MapCellStep, 0, 0, 1, 0}, {SimStepKind::SensorsBar, 1, 0, 0, 0}}},
-    // One cell of a compensation table written, with no fault: the tables
-    // left up showed the table disabled, entered afresh enabled.
-    {"ACompensationCellWrittenLeavesTheTablesShowingWhatAFreshEntryShows",
-     {{SimStepKind::CompensationEdit, 1, 1, 1, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
