@@ -51,6 +51,7 @@
 #include "ui/startup/frm_update.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -130,6 +131,8 @@ public:
         clock_ = std::make_unique<FakeClock>();
         timersHeld_ = std::make_unique<RealTimersHeld>();
         prompts_ = std::make_unique<RecordingPrompts>();
+        // What an earlier run copied is no part of this one.
+        QApplication::clipboard()->clear();
         world_ = std::make_unique<SimEcuWindow>(*clock_);
         if (!world_->start(edition_, *prompts_)) {
             outcome_.failedCheck = SimCheck::NoHang;
@@ -739,6 +742,7 @@ private:
         case SimStepKind::InjectorClick: injectorClick(s); break;
         case SimStepKind::ErrorFlag: errorFlag(s); break;
         case SimStepKind::SensorsBar: sensorsBar(s); break;
+        case SimStepKind::MapUndoPaste: mapUndoPaste(s); break;
         default: break;
         }
     }
@@ -795,6 +799,42 @@ private:
         QTest::mouseClick(key, Qt::LeftButton);
         noteCell(owner, before, cellText(page->GrdInj, row + 1, column + 1));
         if (cellText(page->GrdInj, row + 1, column + 1) != before)
+            pageTookCell(owner, byte);
+    }
+
+    // The map page's Undo key, or a cell copied with Ctrl+C and pasted with
+    // Ctrl+V into the cell to its right, as the installer does on the grid.
+    void mapUndoPaste(const SimStep& s)
+    {
+        int row = 0;
+        int column = 0;
+        FrmMatrix* page = fullMapFor(s, row, column);
+        if (!page)
+            return;
+        const int owner = gridOwner(page->GrdInj);
+        if (s.c == 0) {
+            if (!page->CmdUndo->isVisible() || !page->CmdUndo->isEnabled())
+                return;
+            // Undo puts back what the copy before the last edit held: any cell.
+            choose(owner, SimRegion::Map);
+            records_[behind()].open(SimRegion::Map);
+            QTest::mouseClick(page->CmdUndo, Qt::LeftButton);
+            note(QStringLiteral("  Undo"));
+            return;
+        }
+        const int target = std::min(column + 1, FuelMapColumns - 1);
+        clickCell(page->GrdInj, row + 1, column + 1);
+        page->GrdInj->setFocus();
+        QTest::keyClick(page->GrdInj, Qt::Key_C, Qt::ControlModifier);
+        note(QStringLiteral("  copied \"%1\"").arg(QApplication::clipboard()->text().simplified()));
+        clickCell(page->GrdInj, row + 1, target + 1);
+        const QString before = cellText(page->GrdInj, row + 1, target + 1);
+        const int byte = fuelMapIndex(row, target);
+        choose(owner, SimRegion::Map, byte);
+        records_[behind()].openByte(SimRegion::Map, byte);
+        QTest::keyClick(page->GrdInj, Qt::Key_V, Qt::ControlModifier);
+        noteCell(owner, before, cellText(page->GrdInj, row + 1, target + 1));
+        if (cellText(page->GrdInj, row + 1, target + 1) != before)
             pageTookCell(owner, byte);
     }
 

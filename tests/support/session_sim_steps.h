@@ -38,6 +38,7 @@ enum class SimStepKind : quint8 {
     InjectorClick,    // a the injector (diagnosis page)
     ErrorFlag,        // a the error row, b 0 the first flag / 1 the second
     SensorsBar,       // a the level bar, c 0 Up / 1 Down
+    MapUndoPaste,     // a row, b column, c 0 Undo / 1 the cell copied with Ctrl+C, pasted one to the right with Ctrl+V
     Ticks,            // a how many session ticks pass
     // The link's and the machine's faults.
     LostAnswer,       // a after this many more frames
@@ -104,6 +105,10 @@ inline QString describeSimStep(const SimStep& s)
         text = QStringLiteral("error row %1 flag %2 clicked").arg(s.a + 1).arg(s.b + 1);
         break;
     case SimStepKind::SensorsBar: text = QStringLiteral("level bar %1 %2").arg(s.a + 1).arg(dir); break;
+    case SimStepKind::MapUndoPaste:
+        text = s.c == 0 ? QStringLiteral("map Undo")
+                        : QStringLiteral("map cell %1,%2 copied, pasted to its right").arg(s.a).arg(s.b);
+        break;
     case SimStepKind::Ticks: text = QStringLiteral("%1 ticks").arg(s.a); break;
     case SimStepKind::LostAnswer: text = QStringLiteral("answer lost after %1 frames").arg(s.a); break;
     case SimStepKind::Refusal: text = QStringLiteral("refusal after %1 frames").arg(s.a); break;
@@ -138,7 +143,8 @@ inline const char* const* simStepKindNames()
     static const char* const names[] = {
         "MapCellStep", "MapCellValue", "SimplifiedStep", "LineStep", "CompensationEdit", "LambdaEdit",
         "ChangeoverEdit", "SettingWrite", "FuelSwitch", "GuidedTest", "PageChange", "ConfigSave", "ConfigLoad",
-        "ConfigLoadOffline", "Stop", "Search", "InjectorClick", "ErrorFlag", "SensorsBar", "Ticks", "LostAnswer",
+        "ConfigLoadOffline", "Stop", "Search", "InjectorClick", "ErrorFlag", "SensorsBar", "MapUndoPaste", "Ticks",
+        "LostAnswer",
         "Refusal", "CutAnswer", "Silence", "Swap", "LinkTimeout", "FileUnwritable", "BoxInKey", "HeldKey"};
     static_assert(std::size(names) == static_cast<size_t>(SimStepKind::Count));
     return names;
@@ -243,6 +249,7 @@ inline SimMix chooseSimMix(SimByteSource& in)
     set(SimStepKind::InjectorClick, 2);
     set(SimStepKind::ErrorFlag, 2);
     set(SimStepKind::SensorsBar, 2);
+    set(SimStepKind::MapUndoPaste, 2);
     set(SimStepKind::Ticks, 5);
     // Each fault: off, rare or frequent.
     const int rates[] = {0, 1, 4};
@@ -292,6 +299,11 @@ inline SimStep chooseSimStep(SimByteSource& in, const SimMix& mix)
     case SimStepKind::InjectorClick: s.a = in.below(4); break;
     case SimStepKind::ErrorFlag: s.a = in.below(4); s.b = in.below(2); break;
     case SimStepKind::SensorsBar: s.a = in.below(4); s.c = in.below(2); break;
+    case SimStepKind::MapUndoPaste:
+        s.a = in.below(8);
+        s.b = in.below(8);
+        s.c = in.below(2);
+        break;
     case SimStepKind::Ticks: s.a = 1 + in.below(6); break;
     case SimStepKind::LostAnswer:
     case SimStepKind::Refusal: s.a = in.below(6); break;

@@ -82,7 +82,7 @@ TEST(SessionSim, TheStepsGivenHoldEveryCheck)
 // boxes and pages.
 TEST(SessionSim, ASeedGivesOneRunEveryTime)
 {
-    const QList<SimStep> steps = stepsOfSeed(5);
+    const QList<SimStep> steps = stepsOfSeed(2);
     const SimOutcome first = SessionSim().run(steps);
     const SimOutcome second = SessionSim().run(steps);
     EXPECT_GT(first.stepsRun, 10);
@@ -166,6 +166,10 @@ const Regression regressions[] {
     // The same for a level bar's step.
     {"ALevelBarSteppedWhileTheLogRecordGoesOutReachesTheEcuOrIsSaid",
      {{SimStepKind::MapCellStep, 0, 0, 1, 0}, {SimStepKind::SensorsBar, 1, 0, 0, 0}}},
+    // A map cell copied with Ctrl+C and pasted with Ctrl+V into the cell to
+    // its right: the page kept the cell, and another cell of the ECU took a
+    // value the page never showed.
+    {"ACellCopiedAndPastedToItsRightWritesNoOtherCell", {{SimStepKind::MapUndoPaste, 5, 3, 1, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
