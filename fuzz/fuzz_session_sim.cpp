@@ -16,11 +16,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
+
+// libFuzzer's own change of bytes.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
 namespace {
 
-// Few enough that a run of the short fuzz budget still sees many inputs.
-constexpr int MostSteps = 30;
+// Long sessions: a sequence's faults and choices meet steps far apart. An
+// input runs for a while, so the target's time-out is longer than the
+// others' (fuzz_session_sim.options).
+constexpr int MostSteps = 400;
+// The bytes that choose the run's mix of steps, before the first step.
+constexpr qsizetype MixBytes = 10;
+// The most bytes one step reads.
+constexpr int MostStepBytes = 8;
 
 // The run's figures, printed as the fuzzer ends.
 struct Figures {
@@ -41,6 +51,90 @@ Figures& figures()
     return kept;
 }
 
+QByteArray bytesOf(const uint8_t* data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+// Where each step's bytes begin: step k begins at the first byte after
+// which the bytes stand for k + 1 steps.
+QList<qsizetype> stepStarts(const QByteArray& bytes)
+{
+    QList<qsizetype> starts;
+    for (qsizetype n = MixBytes + 1; n <= bytes.size() && starts.size() < MostSteps; ++n)
+        if (chooseSimSteps(bytes.left(n), MostSteps).size() > starts.size())
+            starts << n - 1;
+    return starts;
+}
+
+// A structure-aware change: a whole step removed, repeated, moved, added
+// or changed, so that inputs grow into long sessions whose other steps keep
+// their meaning; now and then a change of any byte, the mix's too.
+QByteArray mutatedSteps(QByteArray bytes, size_t maxSize, std::minstd_rand& random)
+{
+    const QList<qsizetype> starts = stepStarts(bytes);
+    const auto pick = [&](qsizetype n) { return static_cast<qsizetype>(random() % static_cast<unsigned>(n)); };
+    const qsizetype steps = starts.size();
+    const auto stepBytes = [&](qsizetype k) {
+        const qsizetype end = k + 1 < steps ? starts[k + 1] : bytes.size();
+        return bytes.mid(starts[k], end - starts[k]);
+    };
+    // A place between two steps, or the end.
+    const auto boundary = [&] {
+        const qsizetype k = pick(steps + 1);
+        return k == steps ? bytes.size() : starts[k];
+    };
+    switch (random() % 5) {
+    case 0:
+        if (steps > 1) {
+            const qsizetype k = pick(steps);
+            bytes.remove(starts[k], stepBytes(k).size());
+            break;
+        }
+        [[fallthrough]];
+    case 1:
+        if (steps > 0) {
+            const QByteArray step = stepBytes(pick(steps));
+            bytes.insert(boundary(), step);
+            break;
+        }
+        [[fallthrough]];
+    case 2: {
+        QByteArray step(1 + pick(MostStepBytes), Qt::Uninitialized);
+        for (char& b : step)
+            b = static_cast<char>(random() & 0xFF);
+        bytes.insert(boundary(), step);
+        break;
+    }
+    case 3:
+        if (steps > 1) {
+            const qsizetype k = pick(steps);
+            const QByteArray step = stepBytes(k);
+            bytes.remove(starts[k], step.size());
+            const QList<qsizetype> left = stepStarts(bytes);
+            bytes.insert(left.isEmpty() || pick(2) == 0 ? bytes.size() : left[pick(left.size())], step);
+            break;
+        }
+        [[fallthrough]];
+    default: {
+        if (steps == 0)
+            return {};
+        const qsizetype k = pick(steps);
+        QByteArray step = stepBytes(k);
+        const qsizetype at = starts[k];
+        const auto was = static_cast<size_t>(step.size());
+        bytes.remove(at, step.size());
+        step.resize(MostStepBytes);
+        step.resize(static_cast<qsizetype>(LLVMFuzzerMutate(reinterpret_cast<uint8_t*>(step.data()), was, MostStepBytes)));
+        bytes.insert(at, step);
+        break;
+    }
+    }
+    if (static_cast<size_t>(bytes.size()) > maxSize)
+        return {};
+    return bytes;
+}
+
 } // namespace
 
 // The system's font library keeps some lookups for good, allocated as new
@@ -54,6 +148,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     (void)home;
     TakeFileSizeLimitAsWriteError();
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own event loop, not GLib's: the same events in the same order,
+    // at a quarter less cost a pump.
+    qputenv("QT_NO_GLIB", "1");
     static QApplication* const app = new QApplication(*argc, *argv);
     (void)app;
     static QObject* const inputRules = installInputRules(*app).release();
@@ -66,10 +163,22 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    std::minstd_rand random(seed);
+    if (size > static_cast<size_t>(MixBytes) && random() % 8 != 0) {
+        const QByteArray changed = mutatedSteps(bytesOf(data, size), maxSize, random);
+        if (!changed.isEmpty()) {
+            std::copy(changed.cbegin(), changed.cend(), reinterpret_cast<char*>(data));
+            return static_cast<size_t>(changed.size());
+        }
+    }
+    return LLVMFuzzerMutate(data, size, maxSize);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QList<SimStep> steps =
-        chooseSimSteps(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), MostSteps);
+    const QList<SimStep> steps = chooseSimSteps(bytesOf(data, size), MostSteps);
     if (steps.isEmpty())
         return 0;
     const SimOutcome outcome = SessionSim().run(steps);

@@ -54,9 +54,12 @@ run_one() {
   for d in "fuzz/seeds/$t" "$out/seeds/$t" "fuzz/corpus_regressions/$t"; do
     [ -d "$d" ] && dirs="$dirs $d"
   done
+  # A target's own flags (fuzz/<target>.options, one a line) come last and win.
+  options=""
+  [ -f "fuzz/$t.options" ] && options="$(cat "fuzz/$t.options")"
   # shellcheck disable=SC2086
   if "$out/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$out/findings/$t-" $dirs >"$out/logs/$t.log" 2>&1 \
+       -artifact_prefix="$out/findings/$t-" $options $dirs >"$out/logs/$t.log" 2>&1 \
      && ! grep -Eq '==ERROR:|runtime error:|^SUMMARY: ' "$out/logs/$t.log"; then
     echo "ok" >"$out/logs/$t.result"
   else

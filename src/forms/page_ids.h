@@ -26,3 +26,9 @@ inline constexpr qint32 Strategy = 20;
 inline constexpr qint32 LoadSave = 21;
 inline constexpr qint32 Diagnosis = 22;
 }
+
+// The pop-ups that hold the other pages disabled while they are up.
+inline bool holdsOtherPagesDisabled(qint32 page)
+{
+    return page == Pages::Compensation || page == Pages::InjectorPopUp || page == Pages::SequencePopUp;
+}

@@ -20,7 +20,6 @@ enum class PageRefresh : int {
     ObdBlocksWritten,            // blocks 3, 2 and the descriptor from the OBD page
     CompensationWritten,
     MapDescriptorWritten,
-    ValuesDownloaded,            // a download has read the ECU: every grid shows its values
     MapAxesLoaded,               // offline, from a configuration file
     AdaptivityQuestion,          // the adaptivity question is about to open
     BeforeConfigurationSave,     // the open page's edits are about to be saved

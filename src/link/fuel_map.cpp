@@ -215,9 +215,6 @@ FuelMapWrite WriteFuelMapTelling(LinkContext& state, QByteArray& map, QByteArray
     std::array<bool, FuelMapChunkCount> chunkSent {};
     bool descriptorSent = false;
 
-    // Until a frame of the write is taken or goes unanswered, the ECU answered only with refusals.
-    bool ecuMayHoldPart = false;
-
     LinkModeSwitch mode(state);
     if (mode.enter() != LINK_RESULT_OK)
         return FuelMapWrite::NotSent;
@@ -232,16 +229,15 @@ FuelMapWrite WriteFuelMapTelling(LinkContext& state, QByteArray& map, QByteArray
         // Until it is read back the ECU may hold either version of the chunk.
         unknown[k] = true;
         const EcuFrameWrite sent = writeEcuFrameTelling(state, CMD_WRITE_MAP, data);
-        if (sent == EcuFrameWrite::Refused && !ecuMayHoldPart)
+        if (sent == EcuFrameWrite::Refused)
             return FuelMapWrite::Refused;
         if (sent != EcuFrameWrite::Taken)
             return FuelMapWrite::MayHoldPart;
-        ecuMayHoldPart = true;
     }
     if (descriptorBytes != referenceBytes || force != 0) {
         descriptorSent = true;
         const EcuFrameWrite sent = writeEcuFrameTelling(state, CMD_WRITE_MAP_DESC, descriptorBytes);
-        if (sent == EcuFrameWrite::Refused && !ecuMayHoldPart)
+        if (sent == EcuFrameWrite::Refused)
             return FuelMapWrite::Refused;
         if (sent != EcuFrameWrite::Taken)
             return FuelMapWrite::MayHoldPart;

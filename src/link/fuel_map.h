@@ -37,9 +37,10 @@ bool WriteFuelMap(LinkContext& state, QByteArray& map, QByteArray& descriptor, c
                   int force);
 
 // The same, telling how a write that failed ended: NotSent when no frame of
-// it went out (the ECU holds what it held), Refused when the ECU refused its
-// first frame, MayHoldPart when a frame went unanswered or came after one the
-// ECU took. The chunks that went out stay unknown until read again.
+// it went out (the ECU holds what it held), Refused when the ECU refused a
+// frame (it keeps what it held of that one, and may hold the chunks it took
+// before), MayHoldPart when a frame went unanswered or its read-back failed.
+// The chunks that went out stay unknown until read again.
 enum class FuelMapWrite { Written, NotSent, Refused, MayHoldPart };
 FuelMapWrite WriteFuelMapTelling(LinkContext& state, QByteArray& map, QByteArray& descriptor,
                                  const QByteArray& referenceDescriptor, int force);

@@ -48,7 +48,59 @@ void followRestore(RequestData& requests, const EcuIdentity& before, const EcuId
     oweBlock15Restore(requests, after, patches);
 }
 
+constexpr int AdaptationFlags = 2;
+
+void followAdaptivityRestore(RequestData& requests, const EcuIdentity& before, const EcuIdentity& after)
+{
+    for (OwedAdaptivityRestore& owed : requests.AdaptivityRestoresOwed)
+        if (owed.ecu == before)
+            owed.ecu = after;
+    // Joined with what the new identity was owed already.
+    QList<OwedAdaptivityRestore> joined;
+    for (const OwedAdaptivityRestore& owed : requests.AdaptivityRestoresOwed) {
+        const auto same = std::find_if(joined.begin(), joined.end(),
+                                       [&](const OwedAdaptivityRestore& o) { return o.ecu == owed.ecu; });
+        if (same == joined.end())
+            joined.append(owed);
+        else
+            same->kind |= owed.kind;
+    }
+    requests.AdaptivityRestoresOwed = joined;
+}
+
 } // namespace
+
+void oweAdaptivityRestore(RequestData& requests, const EcuIdentity& ecu, qint32 kind)
+{
+    if (ecu == EcuIdentity {} || kind == 0)
+        return;
+    for (OwedAdaptivityRestore& owed : requests.AdaptivityRestoresOwed)
+        if (owed.ecu == ecu) {
+            owed.kind |= kind;
+            return;
+        }
+    requests.AdaptivityRestoresOwed.append({ecu, kind});
+}
+
+qint32 owedAdaptivityRestoreOf(const RequestData& requests, const ConnectedEcu& connected)
+{
+    for (const OwedAdaptivityRestore& owed : requests.AdaptivityRestoresOwed)
+        if (isEcuOf(owed.ecu, connected))
+            return owed.kind;
+    return 0;
+}
+
+void settleAdaptivityRestore(RequestData& requests, const ConnectedEcu& connected, const QList<ParamPatch>& written)
+{
+    qint32 switchedOn = 0;
+    for (const ParamPatch& p : written)
+        if (p.index == AdaptationFlags && p.mask != 0 && p.value == 1)
+            switchedOn |= p.mask;
+    for (OwedAdaptivityRestore& owed : requests.AdaptivityRestoresOwed)
+        if (isEcuOf(owed.ecu, connected))
+            owed.kind &= ~switchedOn;
+    requests.AdaptivityRestoresOwed.removeIf([](const OwedAdaptivityRestore& o) { return o.kind == 0; });
+}
 
 const QList<ParamPatch>* owedBlock15RestoreOf(const RequestData& requests, const ConnectedEcu& connected)
 {
@@ -121,6 +173,7 @@ void followRewrittenEcu(RequestData& requests, const EcuIdentity& before, const 
     if (before == after)
         return;
     followRestore(requests, before, after);
+    followAdaptivityRestore(requests, before, after);
     if (requests.GuidedTestSetupEcu == before)
         requests.GuidedTestSetupEcu = after;
     follow(requests.InstallerLogRecordsOwed, before, after);

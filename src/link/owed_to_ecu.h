@@ -40,6 +40,14 @@ void oweFuelChangeFlag(RequestData& requests, const EcuIdentity& ecu);
 bool fuelChangeFlagOwedBy(const RequestData& requests, const ConnectedEcu& connected);
 void settleFuelChangeFlag(RequestData& requests, const ConnectedEcu& connected);
 
+// The adaptation the question's Yes switched off in the ECU.
+void oweAdaptivityRestore(RequestData& requests, const EcuIdentity& ecu, qint32 kind);
+// The adaptation bits owed to the connected ECU; 0 when none are.
+qint32 owedAdaptivityRestoreOf(const RequestData& requests, const ConnectedEcu& connected);
+// A good block-2 write of these records to the connected ECU: the bits it
+// switched on are no longer owed.
+void settleAdaptivityRestore(RequestData& requests, const ConnectedEcu& connected, const QList<ParamPatch>& written);
+
 // The program's own write gave the ECU a new identity: what is owed to it
 // under the old one follows it, joined with what the new one is owed already.
 void followRewrittenEcu(RequestData& requests, const EcuIdentity& before, const EcuIdentity& after);

@@ -34,6 +34,14 @@ struct OwedBlock15Restore {
     bool operator==(const OwedBlock15Restore&) const = default;
 };
 
+// The adaptation an ECU had on before the adaptivity question's Yes switched
+// it off (4 the OBD adaptation, 32 the MAP adaptation), until it is on again.
+struct OwedAdaptivityRestore {
+    EcuIdentity ecu;
+    qint32 kind = 0;
+    bool operator==(const OwedAdaptivityRestore&) const = default;
+};
+
 // A write of an ECU's identity whose answer was lost: the ECU may be the one
 // it was or the one it was being made.
 struct UnconfirmedEcuRewrite {
@@ -99,6 +107,14 @@ struct RequestData {
     // The adaptivity dialog's request 27 that the mailbox refused, posted
     // again by the display tick: AdaptivityPost::None, Clear or Restore.
     quint8 AdaptivityPostWaiting = 0;
+    // The connection the adaptivity question was asked of: its answer and
+    // the reminder's restore are made from it.
+    ConnectedEcu AdaptivityAskedOf;
+    // The adaptations switched off by the question, each owed to its ECU:
+    // the reminder's restore puts one on again, and once the reminder is gone
+    // the first idle tick with that ECU connected does.
+    QList<OwedAdaptivityRestore> AdaptivityRestoresOwed;
+    bool AdaptivityRestoreDue = false;
 
     // Block-15 writes run against the ECU, good or failed (a failed one may
     // still have changed it), so a page can tell whether its own write may

@@ -60,9 +60,10 @@ struct SessionData {
     // -1.0 when a calibration was cut short by a lost link.
     double AutoCalInterrupted = 0.0;
 
-    // Raised while a search for an ECU runs and has found none yet: the
-    // values held are the lost ECU's and belong to no connected one, so the
-    // grids take no edit.
+    // Raised while a connection runs, from its search's start until the end
+    // of its completion banner: the values held are the lost ECU's and belong
+    // to no connected one, or the views are being redrawn from the ECU read,
+    // so the grids take no edit.
     bool SearchingForEcu = false;
 
     // Re-entry guard of the session tick: its waits pump events, so the

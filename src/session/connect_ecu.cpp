@@ -5,7 +5,9 @@
 #include "config/firmware_image.h"
 #include "link/firmware_id.h"
 #include "link/link_client.h"
+#include "forms/page_ids.h"
 #include "forms/page_refresh.h"
+#include "forms/shell_data.h"
 #include "session/full_download.h"
 #include "session/request_executor.h"
 #include "session/session_download_step.h"
@@ -153,7 +155,9 @@ void commonEnding(CoreContext& state)
     showDashboardStrip(state, true);
     showSwitchPanel(state, true);
     RefreshOpenPage(state, PageRefresh::ConnectionEnded);
-    state.forms.MDIFrm->AbilitaDisabilitaForm(true);
+    // A pop-up still up holds the pages beneath it until it goes.
+    if (!holdsOtherPagesDisabled(state.shell.CurrentPage))
+        state.forms.MDIFrm->AbilitaDisabilitaForm(true);
     state.forms.MDIFrm->SetMousePointer(MousePointerDefault);
 }
 

@@ -9,7 +9,6 @@
 #include "link/firmware_feature.h"
 #include "link/firmware_id.h"
 #include "link/fuel_map.h"
-#include "forms/page_refresh.h"
 #include "link/correction_line.h"
 #include "link/ecu_identity.h"
 #include "session/request_codes.h"
@@ -335,14 +334,13 @@ void completeBanner(CoreContext& state)
 }
 
 // The ECU read is the connected one, with values no earlier request was made
-// from; the open page shows them before the banner lets any edit in.
+// from; every open view shows them before the connection's end lets any edit
+// in: the banner's second still belongs to the connection.
 void connectTheEcuRead(CoreContext& state)
 {
     ConnectedEcu& connected = state.link.Connected;
     connected = {ecuIdentityOf(state.link.EcuBlocks), connected.generation + 1};
-    state.session.SearchingForEcu = false;
     state.forms.EcuViews->connectionChanged();
-    RefreshOpenPage(state, PageRefresh::ValuesDownloaded);
 }
 
 void finalSettings(CoreContext& state)

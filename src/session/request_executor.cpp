@@ -112,16 +112,19 @@ FuelMapWrite writeFuelMap(CoreContext& state, int force)
 }
 
 // After a map write that did not land, the pages show what the ECU holds:
-// the map last read from it when nothing went out; after a refusal, the map
-// read again, or while it does not answer the page's map, which the ECU may
-// hold and gets again with the next write.
+// the map last read from it when nothing went out. After a refusal, the map
+// read again, or when the ECU refuses that too, the map last read: every
+// chunk the write sent stays unknown and goes again with the next write,
+// which so leaves the ECU with what the page shows whichever version of a
+// chunk it took. After a frame left unanswered or a read-back cut, the page's
+// map, which the ECU may hold and gets again with the next write.
 void showTheEcusMap(CoreContext& state, FuelMapWrite written)
 {
     MapData& map = state.map;
     if (written == FuelMapWrite::NotSent)
         map.FuelMap = map.LastEcuMap;
-    else if (written == FuelMapWrite::Refused)
-        ReadFuelMap(state, map.FuelMap, map.MapDescriptor);
+    else if (written == FuelMapWrite::Refused && ReadFuelMap(state, map.FuelMap, map.MapDescriptor) != LINK_RESULT_OK)
+        map.FuelMap = map.LastEcuMap;
 }
 
 void refreshFuelMapPages(CoreContext& state)
@@ -180,9 +183,10 @@ void writeFuelMapRequest(Run& run, int force)
 {
     run.markLog();
     const FuelMapWrite written = writeFuelMap(run.state, force);
-    run.check(written == FuelMapWrite::Written);
+    // The failure's box comes over the map the ECU holds.
     showTheEcusMap(run.state, written);
     refreshFuelMapPages(run.state);
+    run.check(written == FuelMapWrite::Written);
 }
 
 void cylinderSetup(Run& run)
@@ -353,7 +357,12 @@ void writeServices(Run& run)
 void writeBlock2(Run& run)
 {
     run.markLog();
-    run.check(WriteBlock2(run.state));
+    RequestData& requests = run.state.requests;
+    const QList<ParamPatch> written = requests.Block2Patches;
+    const bool ok = WriteBlock2(run.state);
+    if (ok)
+        settleAdaptivityRestore(requests, run.state.link.Connected, written);
+    run.check(ok);
     run.refreshOpenPage(PageRefresh::SettingsWritten);
 }
 
@@ -858,15 +867,16 @@ void settleDroppedRequest(CoreContext& state, qint32 code, const ConnectedEcu& m
         }
         return;
     }
-    if (!readsOnly(code) && state.session.LinkTimedOut == 0)
-        showRequestFailure(state, restoreOwedToItsEcu(state.requests, code, madeFrom) ? RestoreWaitsForItsEcuEntry
-                                                                                       : MadeForAnotherEcuEntry);
     if (isScanToolRequest(code))
         state.forms.FrmTester->SetEnabled(true);
     undoMapEdit(state, code, imagesKept);
     if (carriesMap(code))
         refreshFuelMapPages(state);
     RefreshOpenPage(state, PageRefresh::EditNotWritten);
+    // The box comes over the values last read.
+    if (!readsOnly(code) && state.session.LinkTimedOut == 0)
+        showRequestFailure(state, restoreOwedToItsEcu(state.requests, code, madeFrom) ? RestoreWaitsForItsEcuEntry
+                                                                                       : MadeForAnotherEcuEntry);
 }
 
 } // namespace

@@ -75,6 +75,8 @@ void connect(CoreContext& state)
     // The download has just read the ECU's own block 15 back.
     if (session.SessionState == SessionStates::Online && !state.requests.Block15RestoresOwed.isEmpty())
         state.requests.Block15RestoreDue = true;
+    if (session.SessionState == SessionStates::Online && !state.requests.AdaptivityRestoresOwed.isEmpty())
+        state.requests.AdaptivityRestoreDue = true;
     // A connection that failed keeps the mark for the next one.
     if (session.AutoCalInterrupted == -1.0 && session.SessionState == SessionStates::Online) {
         session.AutoCalInterrupted = 0.0;
@@ -190,6 +192,22 @@ bool postOwedBlock15Restore(CoreContext& state)
     return true;
 }
 
+// Once per connection: the adaptation the question switched off in this ECU,
+// whose reminder the connection closed, goes on again.
+bool postOwedAdaptivityRestore(CoreContext& state)
+{
+    RequestData& requests = state.requests;
+    if (!requests.AdaptivityRestoreDue)
+        return false;
+    requests.AdaptivityRestoreDue = false;
+    const qint32 kind = owedAdaptivityRestoreOf(requests, state.link.Connected);
+    if (kind == 0)
+        return false;
+    constexpr int AdaptationFlags = 2;
+    return stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK2, false,
+                        [&] { requests.Block2Patches = {{1, AdaptationFlags, kind}}; }, state.link.Connected);
+}
+
 // The second half of a chain the ECU has begun goes to that ECU before the
 // session leaves it or searches again; a link time-out has dropped it already.
 bool chainEndWaits(const CoreContext& state)
@@ -203,7 +221,7 @@ void dispatch(CoreContext& state)
 {
     switch (state.session.SessionState) {
     case SessionStates::Online:
-        if (state.link.PendingRequest != 0 || postOwedBlock15Restore(state))
+        if (state.link.PendingRequest != 0 || postOwedBlock15Restore(state) || postOwedAdaptivityRestore(state))
             runRequestOnline(state);
         else
             PollLiveBlocks(state);

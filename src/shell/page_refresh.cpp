@@ -70,20 +70,6 @@ void enableMapKeys(CoreContext& s)
     s.forms.FRM_VEPCarburazione->AbilitaTasti();
 }
 
-void bothMapFormsAxes(CoreContext& s)
-{
-    s.forms.FrmMatrix->CaricaAssiInMatrice(s.map.RpmAxis, s.map.InjTimeAxis);
-    s.forms.FRM_VEPCarburazione->CaricaAssiInMatrice(s.map.RpmAxis, s.map.InjTimeAxis);
-}
-
-// Cells and axes: a page takes no edit from cells it has not redrawn since
-// the download.
-void bothMapFormsValues(CoreContext& s)
-{
-    bothMapFormsAxes(s);
-    ShowFuelMapInGrids(s);
-}
-
 void compensationTables(CoreContext& s) { s.forms.FrmCompensa->AggiornaTabelledaVettori(); }
 
 void reenterMapPage(CoreContext& s) { s.forms.ParamTopBar->BUT_Menu_Click(ParamMapButton); }
@@ -175,21 +161,12 @@ constexpr PageRefreshRow Rows[] = {
     {Refresh::MapDescriptorWritten, Pages::Changeover, changeoverSelections},
     {Refresh::MapDescriptorWritten, Pages::Strategy, strategySelections},
 
-    {Refresh::ValuesDownloaded, Pages::FullMap, bothMapFormsValues},
-    {Refresh::ValuesDownloaded, Pages::SimplifiedMap, bothMapFormsValues},
-    {Refresh::ValuesDownloaded, Pages::CorrectionLine, bothMapFormsValues},
-    {Refresh::ValuesDownloaded, Pages::Lambda, lambdaSelections},
-    {Refresh::ValuesDownloaded, Pages::Compensation, compensationTables},
-    {Refresh::ValuesDownloaded, Pages::Changeover, changeoverSelections},
-    {Refresh::ValuesDownloaded, Pages::Sensors, sensorSelections},
-    {Refresh::ValuesDownloaded, Pages::Strategy, strategySelections},
-    {Refresh::ValuesDownloaded, Pages::AdaptiveMap, adaptiveMapSelections},
-
     // The edit a write did not take is undone on the page.
     {Refresh::EditNotWritten, Pages::Lambda, lambdaSelections},
     {Refresh::EditNotWritten, Pages::Compensation, compensationTables},
     {Refresh::EditNotWritten, Pages::Changeover, changeoverSelections},
-    {Refresh::EditNotWritten, Pages::Sensors, sensorSelections},
+    {Refresh::EditNotWritten, Pages::Sensors, sensorThresholdsAndSelections},
+    {Refresh::EditNotWritten, Pages::Settings, settingsPageIdentification},
     {Refresh::EditNotWritten, Pages::Strategy, strategySelections},
     {Refresh::EditNotWritten, Pages::InjectorPopUp, injectorPopUpSelections},
     {Refresh::EditNotWritten, Pages::SequencePopUp, [](CoreContext& s) { s.forms.FrmSeqInj->AggiornaSelezioni(true); }},

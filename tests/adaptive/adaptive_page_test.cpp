@@ -46,8 +46,8 @@ TEST_F(AdaptivePage, MarksAreServedOneATickInTheirOwnOrder)
 {
     controls.tolerance = "8";
     controls.maxValue = "50";
-    page.mark(MapMark::Tolerance);
-    page.mark(MapMark::MaxValue);
+    page.mark(MapMark::Tolerance, state.link.Connected);
+    page.mark(MapMark::MaxValue, state.link.Connected);
     EXPECT_EQ(serve()->request, 7);
     EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{50, 49, 0}}));
     EXPECT_FALSE(serve()) << "a pending request keeps the next mark waiting";
@@ -78,7 +78,7 @@ TEST_F(AdaptivePage, DescriptorButtonsStageTheClampedByteAndAlwaysPost)
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.mark));
         state.map.MapDescriptor[c.index] = char(c.before);
-        page.mark(c.mark);
+        page.mark(c.mark, state.link.Connected);
         EXPECT_EQ(serveAndRun(), 28);
         EXPECT_EQ(quint8(state.map.MapDescriptorEdit[c.index]), c.staged);
     }
@@ -88,19 +88,19 @@ TEST_F(AdaptivePage, ComboWritesAndTheirSelection)
 {
     locale = QLocale(QLocale::Italian);
     controls.openLoopDelay = "1,5";
-    page.mark(MapMark::OpenLoopDelay);
+    page.mark(MapMark::OpenLoopDelay, state.link.Connected);
     EXPECT_EQ(serveAndRun(), 49);
     EXPECT_EQ(state.requests.Block14Patches, (QList<ParamPatch> {{1500, 2, 0}}));
     EXPECT_EQ(AssegnaValoreAllaCombo({"0,5", "1", "1,5"}, 1000, 0, false, 1500, locale), 2);
 
     controls.hoursIndex = 0;
     controls.hours = "---";
-    page.mark(MapMark::AdaptiveHours);
+    page.mark(MapMark::AdaptiveHours, state.link.Connected);
     EXPECT_EQ(serveAndRun(), 49);
     EXPECT_EQ(state.requests.Block14Patches, (QList<ParamPatch> {{0xFFFF, 3, 0}, {0xFFFF, 4, 0}}));
     controls.hoursIndex = 2;
     controls.hours = "20";
-    page.mark(MapMark::AdaptiveHours);
+    page.mark(MapMark::AdaptiveHours, state.link.Connected);
     serveAndRun();
     EXPECT_EQ(state.requests.Block14Patches, (QList<ParamPatch> {{20, 3, 0}, {0xFFFF, 4, 0}}));
     EXPECT_EQ(AssegnaValoreAllaCombo({"---", "10", "20"}, 1, 0xFFFF, true, 0xFFFF, locale), 0);
@@ -125,7 +125,7 @@ TEST_F(AdaptivePage, AnItemThatIsNoNumberOrDoesNotFitPostsNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         controls.*c.item = c.text;
-        page.mark(c.mark);
+        page.mark(c.mark, state.link.Connected);
         const auto served = serve();
         ASSERT_TRUE(served);
         EXPECT_EQ(served->request, 0);
@@ -140,7 +140,7 @@ TEST_F(AdaptivePage, JumpersAreWrittenOnlyWhenAllFifteenFit)
     state.link.EcuBlocks[ObdSettings2].FieldTypes[44] = "UB";
     for (int i = 0; i < AdaptiveRows; ++i)
         controls.jumpers[i] = QString::number(i + 1);
-    page.mark(MapMark::WriteJumpers);
+    page.mark(MapMark::WriteJumpers, state.link.Connected);
     EXPECT_EQ(serveAndRun(), 49);
     ASSERT_EQ(state.requests.Block14Patches.size(), 15);
     EXPECT_EQ(state.requests.Block14Patches[14], (ParamPatch {15, 44, 0}));
@@ -148,7 +148,7 @@ TEST_F(AdaptivePage, JumpersAreWrittenOnlyWhenAllFifteenFit)
         SCOPED_TRACE(bad.toStdString());
         state.requests.Block14Patches = emptyPatchList();
         controls.jumpers[14] = bad;
-        page.mark(MapMark::WriteJumpers);
+        page.mark(MapMark::WriteJumpers, state.link.Connected);
         const auto served = serve();
         EXPECT_EQ(served->request, 0);
         EXPECT_TRUE(served->jumpersRefused);
@@ -161,7 +161,7 @@ TEST_F(AdaptivePage, JumpersAreWrittenOnlyWhenAllFifteenFit)
 TEST_F(AdaptivePage, SwitchingAdaptivityOffStagesFlagsAndPreset)
 {
     controls.adaptivityPressed = false;
-    page.mark(MapMark::ActivateAdaptivity);
+    page.mark(MapMark::ActivateAdaptivity, state.link.Connected);
     EXPECT_EQ(serve()->request, 1);
     EXPECT_EQ(state.requests.Block2Patches, (QList<ParamPatch> {{0, 2, 0x20}, {4, 5, 0x04}, {0, 5, 0x10}}));
     const AdaptivePreset& preset = state.startup.config.MapAdaptivePreset;
@@ -174,7 +174,7 @@ TEST_F(AdaptivePage, APresetThatDoesNotFitPostsNothing)
 {
     state.startup.config.MapAdaptivePreset[18] = 300;
     controls.adaptivityPressed = true;
-    page.mark(MapMark::ActivateAdaptivity);
+    page.mark(MapMark::ActivateAdaptivity, state.link.Connected);
     const auto served = serve();
     EXPECT_EQ(served->request, 0);
     EXPECT_TRUE(served->refreshControls);
@@ -191,7 +191,7 @@ TEST_F(AdaptivePage, AdaptiveModeTable)
     for (const auto& c : cases)
         EXPECT_EQ(AdaptiveModeFromFlags(c.p2, c.p5), c.mode) << c.p2 << " " << c.p5;
     controls.adaptiveMode = 3;
-    page.mark(MapMark::AdaptiveMode);
+    page.mark(MapMark::AdaptiveMode, state.link.Connected);
     EXPECT_EQ(serveAndRun(), 27);
     EXPECT_EQ(state.requests.Block2Patches, (QList<ParamPatch> {{1, 2, 0x20}, {1, 5, 0x04}, {1, 5, 0x10}}));
 }
@@ -199,7 +199,7 @@ TEST_F(AdaptivePage, AdaptiveModeTable)
 TEST_F(AdaptivePage, LockedSelectionIsPackedBeforeItIsWritten)
 {
     grid.setSelection(1, 1, 1, 8); // cells 0..7
-    page.mark(MapMark::LockCells);
+    page.mark(MapMark::LockCells, state.link.Connected);
     EXPECT_EQ(serveAndRun(), 71);
     ASSERT_EQ(state.tables.AdaptiveLockBits.size(), AdaptiveLockBitsLength);
     EXPECT_EQ(quint8(state.tables.AdaptiveLockBits[0]), 0xFF);
@@ -213,7 +213,7 @@ TEST_F(AdaptivePage, WritingTheResultMapClampsEachCell)
             grid.setTextMatrix(r, c, "0");
     grid.setTextMatrix(1, 1, "300");
     grid.setTextMatrix(1, 2, "-1");
-    page.mark(MapMark::WriteValues);
+    page.mark(MapMark::WriteValues, state.link.Connected);
     const auto served = serve();
     EXPECT_EQ(served->request, 72);
     EXPECT_TRUE(served->leaveEditMode);

@@ -15,6 +15,8 @@ struct SettingsEditsTest : ::testing::Test {
     RequestData requests;
     bool refreshing = false;
     SettingsEdits edits {link, forms.FrmUpdate, requests, refreshing};
+    // What the page showed: an earlier generation than the connected one.
+    const ConnectedEcu madeFrom {{QByteArrayLiteral("id"), {1, 2}}, 3};
 
     std::array<QList<ParamPatch>*, 5> lists()
     {
@@ -56,8 +58,9 @@ TEST_F(SettingsEditsTest, AWritePutsItsRecordsOnItsOwnBlockAndPostsThatBlocksReq
         for (QList<ParamPatch>* list : lists())
             *list = emptyPatchList();
         ASSERT_EQ(blockWriteRequest(c.block), c.request);
-        EXPECT_TRUE(edits.post(blockWriteRequest(c.block), {BlockPatches {c.block, patches}}));
+        EXPECT_TRUE(edits.post(blockWriteRequest(c.block), {BlockPatches {c.block, patches}}, madeFrom));
         EXPECT_EQ(link.PendingRequest, c.request);
+        EXPECT_EQ(link.PendingRequestFrom, madeFrom);
         for (int k = 0; k < 5; ++k)
             EXPECT_EQ(*lists()[k], k == c.list ? patches : emptyPatchList()) << k;
     }
@@ -68,7 +71,7 @@ TEST_F(SettingsEditsTest, AWriteTheMailboxRefusesStagesNothing)
 {
     link.PendingRequest = REQ_WRITE_BLK15;
     bool stagedMore = false;
-    EXPECT_FALSE(edits.post(REQ_WRITE_BLK3, {BlockPatches {EcuBlockIndex::GasParameters, {{5, 34, 0}}}},
+    EXPECT_FALSE(edits.post(REQ_WRITE_BLK3, {BlockPatches {EcuBlockIndex::GasParameters, {{5, 34, 0}}}}, madeFrom,
                             [&] { stagedMore = true; }));
     EXPECT_EQ(link.PendingRequest, REQ_WRITE_BLK15);
     EXPECT_EQ(requests.Block3Patches, emptyPatchList());

@@ -1,5 +1,6 @@
 #include "compensation_fixture.h"
 
+#include "base/clock.h"
 #include "pages/compensation/compensation_editing.h"
 #include "pages/compensation/compensation_key_hold.h"
 
@@ -114,7 +115,8 @@ protected:
         for (int i = 0; i < n; ++i)
             hold.slice();
     }
-    CompensationKeyHold hold;
+    RealClock clock;
+    CompensationKeyHold hold {clock};
     int steps = 0;
     int commits = 0;
     std::function<void()> step = [this] { ++steps; };

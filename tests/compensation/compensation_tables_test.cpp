@@ -157,7 +157,7 @@ TEST_F(CompensationState, EditsMadeWhileARequestRunsAreWrittenOneATickAfterIt)
     grid(T::ReducerTemperature).setTextMatrix(1, 1, "5");
     commitOrMarkCompensationTable(state, page, T::ReducerTemperature, marks);
     for (CompThreshold list : {CompThreshold::Rpm, CompThreshold::Vacuum, CompThreshold::BadBitMap})
-        writeOrMarkCompThreshold(state, list, items[int(list)], ".", marks); // the vacuum list has no item
+        writeOrMarkCompThreshold(state, list, items[int(list)], ".", marks, state.link.Connected); // the vacuum list has no item
     EXPECT_FALSE(serveCompensationMarks(state, page, items, marks));
     EXPECT_TRUE(frame(T::ReducerTemperature).isEmpty());
     EXPECT_EQ(state.link.PendingRequest, 16);

@@ -73,7 +73,7 @@ TEST(SwitchBlink, AClockThatReadsZeroNeverSteps)
 
 class SwitchClickTest : public DashboardTest {
 protected:
-    SwitchClickOutcome click(bool shift) { return switchPanelClick(state, shift); }
+    SwitchClickOutcome click(bool shift) { return switchPanelClick(state, shift, state.link.Connected); }
     QList<ParamPatch>& staged() { return state.requests.Block15Patches; }
 };
 

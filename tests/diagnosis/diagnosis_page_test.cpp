@@ -80,17 +80,17 @@ TEST_F(DiagnosisPageTest, TwoInjectorClicksPostOneRequestForTheLast)
 TEST_F(DiagnosisPageTest, BlockThreeIsReadEveryTwoSecondsOnlineOnly)
 {
     state.session.SessionState = SessionStates::Offline;
-    page.RichiediAggiornamentoBlocco3();
+    page.RichiediAggiornamentoBlocco3(state.link.Connected);
     EXPECT_EQ(state.link.PendingRequest, 0);
     state.session.SessionState = 2;
-    page.RichiediAggiornamentoBlocco3();
+    page.RichiediAggiornamentoBlocco3(state.link.Connected);
     EXPECT_EQ(state.link.PendingRequest, REQ_READ_BLK3);
     state.link.PendingRequest = 0;
     clock.advance(1'900'000);
-    page.RichiediAggiornamentoBlocco3();
+    page.RichiediAggiornamentoBlocco3(state.link.Connected);
     EXPECT_EQ(state.link.PendingRequest, 0);
     clock.advance(200'000);
-    page.RichiediAggiornamentoBlocco3();
+    page.RichiediAggiornamentoBlocco3(state.link.Connected);
     EXPECT_EQ(state.link.PendingRequest, REQ_READ_BLK3);
 }
 
@@ -100,16 +100,16 @@ TEST_F(DiagnosisPageTest, AFinishedWizardClearsTheErrorsOnceWhenBitFourIsSet)
     v.WizardDoneFlag = true;
     setValue(EcuBlockIndex::LiveData, 37, 0x11);
     state.link.PendingRequest = 5;
-    page.serveWizardDone();
+    page.serveWizardDone(state.link.Connected);
     EXPECT_TRUE(v.WizardDoneFlag); // waits for the mailbox
     state.link.PendingRequest = 0;
-    page.serveWizardDone();
+    page.serveWizardDone(state.link.Connected);
     EXPECT_FALSE(v.WizardDoneFlag);
     EXPECT_EQ(state.link.PendingRequest, REQ_CLEAR_ERRORS);
     state.link.PendingRequest = 0;
     v.WizardDoneFlag = true;
     setValue(EcuBlockIndex::LiveData, 37, 0x01);
-    page.serveWizardDone();
+    page.serveWizardDone(state.link.Connected);
     EXPECT_FALSE(v.WizardDoneFlag);
     EXPECT_EQ(state.link.PendingRequest, 0);
     EXPECT_EQ(page.startGuidedTest(3), 40);

@@ -73,7 +73,7 @@ protected:
         ASSERT_TRUE(page.rebuildRows());
     }
 
-    void tick() { result = page.RichiediAggiornamentoErrori(); }
+    void tick() { result = page.RichiediAggiornamentoErrori(state.link.Connected); }
     void serve() { state.link.PendingRequest = 0; }
 
     ErrorPage page {state};

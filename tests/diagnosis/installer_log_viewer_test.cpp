@@ -67,17 +67,17 @@ TEST_F(InstallerLogEraseTest, EraseClicksPostFortyEightUnlessBusyOrUnsupported)
     EXPECT_FALSE(installerLogEraseVisible(AccessLevelAdvanced));
     EXPECT_TRUE(installerLogEraseVisible(AccessLevelFull));
     state.link.PendingRequest = 5;
-    EXPECT_FALSE(eraseInstallerLogSlot(state, 2));
+    EXPECT_FALSE(eraseInstallerLogSlot(state, 2, state.link.Connected));
     EXPECT_EQ(state.installerLog.InstallerLogEraseIndex, -1);
     state.link.PendingRequest = 0;
     state.session.InstallerLogSupported = false;
-    EXPECT_FALSE(eraseInstallerLogSlot(state, 2));
+    EXPECT_FALSE(eraseInstallerLogSlot(state, 2, state.link.Connected));
     state.session.InstallerLogSupported = true;
-    EXPECT_TRUE(eraseInstallerLogSlot(state, 2));
+    EXPECT_TRUE(eraseInstallerLogSlot(state, 2, state.link.Connected));
     EXPECT_EQ(state.installerLog.InstallerLogEraseIndex, 2);
     EXPECT_EQ(state.link.PendingRequest, REQ_ERASE_INSTALLER_LOG);
     state.link.PendingRequest = 0;
-    EXPECT_TRUE(eraseInstallerLogSlot(state, -1));
+    EXPECT_TRUE(eraseInstallerLogSlot(state, -1, state.link.Connected));
     EXPECT_EQ(state.installerLog.InstallerLogEraseIndex, -1);
 }
 

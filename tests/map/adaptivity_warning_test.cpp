@@ -62,7 +62,7 @@ TEST_F(AdaptivityWarning, YesClearsBothBitsAndReplaceSetsTheOneThatWasOn)
         EXPECT_EQ(state.startup.values.AdaptivityDialogState, 2);
 
         state.link.PendingRequest = 0;
-        EXPECT_TRUE(RestoreAdaptivity(state));
+        EXPECT_TRUE(RestoreAdaptivity(state, state.link.Connected));
         EXPECT_EQ(state.requests.Block2Patches, (QList<ParamPatch> {{1, 2, c.restored}}));
         EXPECT_EQ(state.link.PendingRequest, 27);
         EXPECT_EQ(state.startup.values.AdaptivityDialogState, 1);
@@ -99,7 +99,7 @@ TEST_F(AdaptivityWarning, NoLetsTheNextEditThroughUntilThePageChanges)
     EXPECT_FALSE(editGateOpen(state));
     EXPECT_EQ(state.link.PendingRequest, 0);
     EXPECT_TRUE(editGateOpen(state));
-    EXPECT_EQ(stepEdit(state, grid, 1), EditOutcome::Posted);
+    EXPECT_EQ(stepEdit(state, grid, 1, state.link.Connected), EditOutcome::Posted);
     EXPECT_EQ(dialog.shows, 1);
 
     state.shell.AdaptivityWarningDeclined = 0; // what every page change does
@@ -156,7 +156,7 @@ TEST_F(AdaptivityWarning, ARefusedReplaceKeepsTheReminderUntilTheTickPostsIt)
     EXPECT_TRUE(editGateOpen(state));
 
     state.link.PendingRequest = 11;
-    EXPECT_FALSE(RestoreAdaptivity(state));
+    EXPECT_FALSE(RestoreAdaptivity(state, state.link.Connected));
     EXPECT_EQ(state.startup.values.AdaptivityDialogState, 2);
     tick();
     EXPECT_EQ(dialog.unloads, 0);

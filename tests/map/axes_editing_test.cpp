@@ -221,7 +221,7 @@ protected:
     }
     AxesOkOutcome ok(bool top = false)
     {
-        return AcceptAxes(state, axisGrid, top, oldRpm, oldInj, {"ms", "rpm", "Axis error"}, C);
+        return AcceptAxes(state, axisGrid, top, oldRpm, oldInj, {"ms", "rpm", "Axis error"}, state.link.Connected, C);
     }
     QTemporaryDir folder;
     GridModel axisGrid;

@@ -394,7 +394,7 @@ TEST_F(CorrectionLineState, TheSwitchToTheLinePreparesTheWriteAndPosts51)
     }
     b(EcuBlockIndex::ExtendedSettings, 73) = 320; // left over from an earlier line
     state.map.FuelMapUndoValid = 1;
-    ASSERT_TRUE(SwitchMapToCorrectionLine(state));
+    ASSERT_TRUE(SwitchMapToCorrectionLine(state, state.link.Connected));
     EXPECT_EQ(state.link.PendingRequest, REQ_SWITCH_TO_CORRECTION_LINE);
     EXPECT_EQ(static_cast<quint8>(state.map.MapDescriptorEdit[15]), 0x0C);
     EXPECT_EQ(static_cast<quint8>(state.map.MapDescriptorEdit[2]), 0x33);
@@ -412,7 +412,7 @@ TEST_F(CorrectionLineState, TheSwitchDoesNothingWhileARequestIsPending)
 {
     state.link.PendingRequest = 11;
     state.map.CorrectionLineModel.alpha = 77;
-    EXPECT_FALSE(SwitchMapToCorrectionLine(state));
+    EXPECT_FALSE(SwitchMapToCorrectionLine(state, state.link.Connected));
     EXPECT_EQ(state.map.CorrectionLineModel.alpha, 77);
     EXPECT_EQ(state.requests.Block15Patches, emptyPatchList());
     EXPECT_EQ(state.map.MapDescriptorEdit, QByteArray(16, '\0'));

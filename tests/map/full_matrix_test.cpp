@@ -167,17 +167,17 @@ TEST_F(MapState, SimBoxFollowsTheDescriptorAndAWaitingClickPostsOnce)
 {
     state.map.MapDescriptor[MapDescriptorFlagsByte] = char(0x08);
     bool marked = false;
-    EXPECT_EQ(serveSimulatedMapBox(state, marked, false), std::optional<bool>(true));
+    EXPECT_EQ(serveSimulatedMapBox(state, marked, false, state.link.Connected), std::optional<bool>(true));
 
     marked = true;
     state.link.PendingRequest = 11;
-    EXPECT_EQ(serveSimulatedMapBox(state, marked, false), std::nullopt);
+    EXPECT_EQ(serveSimulatedMapBox(state, marked, false, state.link.Connected), std::nullopt);
     EXPECT_TRUE(marked);
     EXPECT_EQ(state.link.PendingRequest, 11);
     EXPECT_EQ(state.map.MapDescriptorEdit[MapDescriptorFlagsByte], 0); // nothing staged yet
 
     state.link.PendingRequest = 0;
-    EXPECT_EQ(serveSimulatedMapBox(state, marked, false), std::nullopt);
+    EXPECT_EQ(serveSimulatedMapBox(state, marked, false, state.link.Connected), std::nullopt);
     EXPECT_FALSE(marked);
     EXPECT_EQ(state.link.PendingRequest, 58);
     EXPECT_EQ(static_cast<quint8>(state.map.MapDescriptorEdit[MapDescriptorFlagsByte]), 0x00);

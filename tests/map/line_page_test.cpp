@@ -142,13 +142,13 @@ TEST_F(LineWrite, TheSwitchToTheMapFoldsTheOffsetAndAsksForThe50Write)
     for (int r = 0; r < FuelMapRows; ++r)
         state.map.InjTimeAxis[r] = static_cast<char>(16 + r);
     state.map.CorrectionLineTable.fill(128.0f);
-    ASSERT_TRUE(switchCorrectionLineToMap(state));
+    ASSERT_TRUE(switchCorrectionLineToMap(state, state.link.Connected));
     EXPECT_EQ(state.link.PendingRequest, REQ_WRITE_FUEL_MAP_BLK15);
     EXPECT_EQ(static_cast<quint8>(state.map.MapDescriptorEdit[15]), 0x08);
     EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {{0, 73, 0}}));
     EXPECT_EQ(static_cast<quint8>(state.map.FuelMap[fuelMapIndex(0, 7)]), 144);
 
     const QByteArray map = state.map.FuelMap;
-    EXPECT_FALSE(switchCorrectionLineToMap(state)); // pending: nothing
+    EXPECT_FALSE(switchCorrectionLineToMap(state, state.link.Connected)); // pending: nothing
     EXPECT_EQ(state.map.FuelMap, map);
 }

@@ -44,7 +44,7 @@ TEST_F(MapState, StepUpOnAFreeSelectionPostsTheClampedMap)
     grid.setTextMatrix(1, 3, QStringLiteral("0"));
     select(1, 3, 1, 1);
     ASSERT_TRUE(editGateOpen(state));
-    EXPECT_EQ(stepEdit(state, grid, 1), EditOutcome::Posted);
+    EXPECT_EQ(stepEdit(state, grid, 1, state.link.Connected), EditOutcome::Posted);
     EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("11"));
     EXPECT_EQ(grid.TextMatrix(1, 2), QStringLiteral("256"));
     EXPECT_EQ(grid.TextMatrix(1, 3), QStringLiteral("1"));
@@ -63,14 +63,14 @@ TEST_F(MapState, EnteredValuesGoToTheCellsSelectedBeforeTheDialog)
     select(4, 4, 4, 4);
     const GridRange before = selectedRange(grid);
     select(9, 9, 9, 9); // the dialog's wait let the selection move
-    EXPECT_EQ(applyEnteredValue(state, grid, before, FreeCellAbsolute, 12.5f), EditOutcome::Posted);
+    EXPECT_EQ(applyEnteredValue(state, grid, before, FreeCellAbsolute, 12.5f, state.link.Connected), EditOutcome::Posted);
     EXPECT_EQ(grid.TextMatrix(4, 4), QStringLiteral("12.5"));
     EXPECT_EQ(mapCell(4, 4), 12);
     EXPECT_EQ(mapCell(9, 9), 16);
 
     state.link.PendingRequest = 0;
     grid.setTextMatrix(2, 2, QStringLiteral("10"));
-    EXPECT_EQ(applyEnteredValue(state, grid, {2, 2, 2, 2}, FreeCellAdd, -30), EditOutcome::Posted);
+    EXPECT_EQ(applyEnteredValue(state, grid, {2, 2, 2, 2}, FreeCellAdd, -30, state.link.Connected), EditOutcome::Posted);
     EXPECT_EQ(grid.TextMatrix(2, 2), QStringLiteral("-20"));
     EXPECT_EQ(mapCell(2, 2), 0);
 }
@@ -80,7 +80,7 @@ TEST_F(MapState, EnteredValueWhileARequestRunsKeepsTheMapAndReloadsTheGrid)
     state.link.PendingRequest = 27;
     const QByteArray map = state.map.FuelMap;
     grid.setTextMatrix(3, 3, QStringLiteral("99"));
-    EXPECT_EQ(applyEnteredValue(state, grid, {3, 3, 3, 3}, FreeCellAdd, 5), EditOutcome::Busy);
+    EXPECT_EQ(applyEnteredValue(state, grid, {3, 3, 3, 3}, FreeCellAdd, 5, state.link.Connected), EditOutcome::Busy);
     EXPECT_EQ(state.map.FuelMap, map);
     EXPECT_EQ(grid.TextMatrix(3, 3), QStringLiteral("4"));
     EXPECT_EQ(state.link.PendingRequest, 27);
@@ -90,19 +90,19 @@ TEST_F(MapState, UndoTwiceGivesTheEditedMapBackAndPostsEachTime)
 {
     state.map.MapDescriptor[2] = char(10);
     select(1, 1, 1, 1);
-    stepEdit(state, grid, 1);
+    stepEdit(state, grid, 1, state.link.Connected);
     const QByteArray edited = state.map.FuelMap;
     state.map.MapDescriptor[2] = char(12);
     state.link.PendingRequest = 0;
 
-    ASSERT_EQ(undoEdit(state, grid), EditOutcome::Posted);
+    ASSERT_EQ(undoEdit(state, grid, state.link.Connected), EditOutcome::Posted);
     EXPECT_EQ(state.link.PendingRequest, 11);
     EXPECT_EQ(mapCell(1, 1), 0);
     EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("0"));
     EXPECT_EQ(state.map.MapDescriptor[2], 10);
     state.link.PendingRequest = 0;
 
-    ASSERT_EQ(undoEdit(state, grid), EditOutcome::Posted);
+    ASSERT_EQ(undoEdit(state, grid, state.link.Connected), EditOutcome::Posted);
     EXPECT_EQ(state.link.PendingRequest, 11);
     EXPECT_EQ(state.map.FuelMap, edited);
     EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("1"));
@@ -135,7 +135,7 @@ TEST(PasteParse, SkipsWhatIsNoNumberOrOutsideAndStopsAtAnOverflow)
 TEST_F(MapState, PasteChangesOneCellAtTheCornerAndAnOverflowPostsNothing)
 {
     select(22, 24, 22, 24);
-    EXPECT_EQ(pasteIntoGrid(state, grid, QStringLiteral("5\t300\r\nabc\t-7")), EditOutcome::Posted);
+    EXPECT_EQ(pasteIntoGrid(state, grid, QStringLiteral("5\t300\r\nabc\t-7"), state.link.Connected), EditOutcome::Posted);
     EXPECT_EQ(mapCell(22, 24), 5);
     EXPECT_EQ(mapCell(23, 24), 45);
     EXPECT_EQ(state.link.PendingRequest, 11);
@@ -144,12 +144,12 @@ TEST_F(MapState, PasteChangesOneCellAtTheCornerAndAnOverflowPostsNothing)
     state.link.PendingRequest = 0;
     const QByteArray map = state.map.FuelMap;
     select(1, 1, 1, 1);
-    EXPECT_EQ(pasteIntoGrid(state, grid, QStringLiteral("1E20")), EditOutcome::Stopped);
+    EXPECT_EQ(pasteIntoGrid(state, grid, QStringLiteral("1E20"), state.link.Connected), EditOutcome::Stopped);
     EXPECT_EQ(state.link.PendingRequest, 0);
     EXPECT_EQ(state.map.FuelMap, map);
 
     state.link.PendingRequest = 27;
-    EXPECT_EQ(pasteIntoGrid(state, grid, QStringLiteral("9")), EditOutcome::Busy);
+    EXPECT_EQ(pasteIntoGrid(state, grid, QStringLiteral("9"), state.link.Connected), EditOutcome::Busy);
     EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("0"));
     EXPECT_EQ(state.map.FuelMap, map);
 }
@@ -158,7 +158,7 @@ TEST_F(MapState, CopyThenPasteWritesTheHeadingsAsCells)
 {
     // The copied text's headings are numbers too and land in the cells.
     select(1, 1, 1, 1);
-    EXPECT_EQ(pasteIntoGrid(state, grid, QStringLiteral("\t83\t\r\n1.3\t7\t")), EditOutcome::Posted);
+    EXPECT_EQ(pasteIntoGrid(state, grid, QStringLiteral("\t83\t\r\n1.3\t7\t"), state.link.Connected), EditOutcome::Posted);
     EXPECT_EQ(mapCell(1, 2), 83);
     EXPECT_EQ(mapCell(2, 1), 1);
     EXPECT_EQ(mapCell(2, 2), 7);

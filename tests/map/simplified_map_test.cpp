@@ -338,14 +338,14 @@ TEST_F(CorrectionService, OneMarkPerTickWhileTheMailboxIsFree)
 {
     marks[FullPowerDown] = true;
     marks[ReleaseUp] = true;
-    EXPECT_EQ(GestioneRichieste(state, marks), ReleaseUp);
+    EXPECT_EQ(GestioneRichieste(state, marks, state.link.Connected), ReleaseUp);
     EXPECT_EQ(state.link.PendingRequest, 15);
     EXPECT_EQ(state.requests.CompensationSelector, CompensationEntry::MultiAir);
     EXPECT_EQ(releaseCorrectionText(state), "1");
-    EXPECT_FALSE(GestioneRichieste(state, marks)); // request 15 still pending
+    EXPECT_FALSE(GestioneRichieste(state, marks, state.link.Connected)); // request 15 still pending
     EXPECT_TRUE(marks[FullPowerDown]);
     state.link.PendingRequest = 0;
-    EXPECT_EQ(GestioneRichieste(state, marks), FullPowerDown);
+    EXPECT_EQ(GestioneRichieste(state, marks, state.link.Connected), FullPowerDown);
     EXPECT_EQ(fullPowerCorrectionText(state), "-1");
     EXPECT_FALSE(marks[FullPowerDown]);
 }
@@ -354,7 +354,7 @@ TEST_F(CorrectionService, FrameOnlyWithTheNewFirmware)
 {
     marks[ReleaseUp] = true;
     state.session.NewHw3Firmware = true;
-    GestioneRichieste(state, marks);
+    GestioneRichieste(state, marks, state.link.Connected);
     const QByteArray frame = state.requests.CompensationFrames[CompensationEntry::MultiAir];
     ASSERT_GE(frame.size(), 4);
     EXPECT_EQ(quint8(frame[0]), 0x41);
@@ -366,7 +366,7 @@ TEST_F(CorrectionService, FrameOnlyWithTheNewFirmware)
     state.link.PendingRequest = 0;
     state.session.NewHw3Firmware = false;
     marks[ReleaseUp] = true;
-    GestioneRichieste(state, marks);
+    GestioneRichieste(state, marks, state.link.Connected);
     EXPECT_EQ(state.requests.CompensationFrames[CompensationEntry::MultiAir], frame);
 }
 
@@ -384,7 +384,7 @@ TEST_F(CorrectionService, OfflineRequest15DecodesTheFrameIntoBlock16)
         block.Values[i] = values[i];
     marks[ReleaseUp] = true;
     value(16, 1) = 4;
-    GestioneRichieste(state, marks);
+    GestioneRichieste(state, marks, state.link.Connected);
     const QList<qint32> changed = block.Values;
     block.Values.fill(0);
     ApplyOfflineRequest(state, 15);

@@ -343,7 +343,7 @@ TEST_F(ObdSettings, EnableEntryOneWritesBlocksThreeAndTwo)
     ecu(3, 51) = 7;
     ecu(3, 49) = 22;
     controls.abilEntry = 1;
-    MarkObdControl(state, ObdMark::CmbAbilObd, controls);
+    MarkObdControl(state, ObdMark::CmbAbilObd, controls, state.link.Connected);
     EXPECT_EQ(state.link.PendingRequest, 0);
     EXPECT_EQ(ServeObdMarks(state, controls), ObdMark::CmbAbilObd);
     EXPECT_EQ(state.link.PendingRequest, 36);
@@ -368,7 +368,7 @@ TEST_F(ObdSettings, EnableEntriesAndStopGiveTheirBits)
         controls.abilEntry = c.entry;
         controls.oreAdatIndex = 2;
         controls.oreAdatText = "20";
-        MarkObdControl(state, c.stop ? ObdMark::CmdStopObd : ObdMark::CmbAbilObd, controls);
+        MarkObdControl(state, c.stop ? ObdMark::CmdStopObd : ObdMark::CmbAbilObd, controls, state.link.Connected);
         ServeObdMarks(state, controls);
         EXPECT_EQ(state.requests.Block2Patches[0].value, c.b04) << c.entry;
         EXPECT_EQ(state.requests.Block2Patches[2].value, c.b08) << c.entry;
@@ -381,7 +381,7 @@ TEST_F(ObdSettings, ControlsStageTheirRecords)
 {
     ecu(3, 49) = 30;
     controls.gestEntry = 1;
-    MarkObdControl(state, ObdMark::CmbGestObd, controls);
+    MarkObdControl(state, ObdMark::CmbGestObd, controls, state.link.Connected);
     EXPECT_EQ(state.requests.Block14Patches, (QList<P> {{1, 0, 0}}));
     EXPECT_EQ(state.requests.Block3Patches, (QList<P> {{15, 49, 0}}));
     EXPECT_EQ(ServeObdMarks(state, controls), ObdMark::CmbGestObd);
@@ -389,21 +389,21 @@ TEST_F(ObdSettings, ControlsStageTheirRecords)
 
     state.link.PendingRequest = 0;
     controls.gestEntry = 2;
-    MarkObdControl(state, ObdMark::CmbGestObd, controls);
+    MarkObdControl(state, ObdMark::CmbGestObd, controls, state.link.Connected);
     EXPECT_EQ(state.requests.Block3Patches, (QList<P> {{30, 49, 0}}));
 
     controls.bankTicked = true;
-    MarkObdControl(state, ObdMark::ChkBankB2, controls); // PID 08 not supported
+    MarkObdControl(state, ObdMark::ChkBankB2, controls, state.link.Connected); // PID 08 not supported
     EXPECT_EQ(state.requests.Block12Patches, (QList<P> {{0, 21, 0}, {0, 22, 0}}));
     ecu(12, 84) = 0x01;
-    MarkObdControl(state, ObdMark::ChkBankB2, controls);
+    MarkObdControl(state, ObdMark::ChkBankB2, controls, state.link.Connected);
     EXPECT_EQ(state.requests.Block12Patches, (QList<P> {{8, 21, 0}, {9, 22, 0}}));
 
     controls.tipoIndex = 2;
-    MarkObdControl(state, ObdMark::CmbTipoObd, controls);
+    MarkObdControl(state, ObdMark::CmbTipoObd, controls, state.link.Connected);
     EXPECT_EQ(state.requests.Block12Patches, (QList<P> {{6, 1, 0}}));
     controls.spegniTicked = true;
-    MarkObdControl(state, ObdMark::ChkSpegnispia, controls);
+    MarkObdControl(state, ObdMark::ChkSpegnispia, controls, state.link.Connected);
     EXPECT_EQ(state.requests.Block12Patches, (QList<P> {{1, 25, 0}}));
 }
 
@@ -411,8 +411,8 @@ TEST_F(ObdSettings, MarksGoOutOneATickInTheDispatchersOrder)
 {
     controls.tipoIndex = 1;
     controls.gestEntry = 0;
-    MarkObdControl(state, ObdMark::CmbTipoObd, controls);
-    MarkObdControl(state, ObdMark::CmdRunObd, controls);
+    MarkObdControl(state, ObdMark::CmbTipoObd, controls, state.link.Connected);
+    MarkObdControl(state, ObdMark::CmdRunObd, controls, state.link.Connected);
     EXPECT_EQ(ServeObdMarks(state, controls), ObdMark::CmdRunObd);
     EXPECT_EQ(state.link.PendingRequest, 20);
     EXPECT_EQ(ServeObdMarks(state, controls), std::nullopt); // pending: nothing served
@@ -428,7 +428,7 @@ TEST_F(ObdSettings, AClickWhileARequestIsPendingLeavesItsRecordsToTheService)
     state.link.PendingRequest = 1;
     state.requests.Block12Patches = {P {5, 60, 0}}; // staged for the running request
     controls.tipoIndex = 2;
-    MarkObdControl(state, ObdMark::CmbTipoObd, controls);
+    MarkObdControl(state, ObdMark::CmbTipoObd, controls, state.link.Connected);
     EXPECT_EQ(state.requests.Block12Patches, (QList<P> {{5, 60, 0}}));
     state.link.PendingRequest = 0;
     controls.tipoIndex = 1; // the running request's refresh put the ECU's type back
@@ -460,7 +460,7 @@ TEST_F(ObdSettings, EachPickMadeWhileARequestIsPendingIsTheOneWritten)
         state.obd.ObdPage.marks = {};
         state.link.PendingRequest = 1;
         c.set(controls, true);
-        MarkObdControl(state, c.mark, controls);
+        MarkObdControl(state, c.mark, controls, state.link.Connected);
         c.set(controls, false);
         state.link.PendingRequest = 0;
         EXPECT_EQ(ServeObdMarks(state, controls), c.mark);
@@ -475,7 +475,7 @@ TEST_F(ObdSettings, TheGenericTypeIsStagedWhenServed)
     ecu(12, 1) = 4;
     EXPECT_TRUE(ObdGenericTypeWanted(state.link.EcuBlocks));
     state.link.PendingRequest = 1;
-    MarkGenericObdType(state.obd.ObdPage);
+    MarkGenericObdType(state.obd.ObdPage, state.link.Connected);
     EXPECT_EQ(state.requests.Block12Patches, emptyPatchList());
     state.link.PendingRequest = 0;
     controls.tipoIndex = -1;

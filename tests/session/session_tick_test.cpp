@@ -229,7 +229,12 @@ TEST_F(SessionTick, AWaitingChainEndRunsBeforeTheConnectionStepAndTheClose)
 
         Timer1_Timer(*state);
         EXPECT_EQ(hooks.executed, QList<qint32> {REQ_WRITE_BLK3});
-        EXPECT_EQ(channel->commands.size(), sent) << "no search began";
+        // A close makes the search return at once, so only the close's own
+        // step can show that it waited.
+        if (closing)
+            EXPECT_EQ(state->session.SessionState, SessionStates::Online) << "the close came first";
+        else
+            EXPECT_EQ(channel->commands.size(), sent) << "no search began";
         EXPECT_EQ(state->session.ConnectRequested, 1);
         EXPECT_EQ(mainWindow.unloads, unloads);
 

@@ -33,7 +33,8 @@ protected:
 
     ProductionSend send(int index, const QString& text)
     {
-        return SendProductionValue(state.link, *state.forms.FrmUpdate, frame, index, text, QStringLiteral("."));
+        return SendProductionValue(state.link, *state.forms.FrmUpdate, frame, index, text, QStringLiteral("."),
+                                   state.link.Connected);
     }
 
     RecordingBanner banner;

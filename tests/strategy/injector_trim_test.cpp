@@ -127,7 +127,7 @@ TEST_F(InjectorTrim, AnEditOfALinkedRowReachesEveryLinkedRow)
         gas(20) = -1;
         gas(22) = 0;
         link(0x12); // injectors 2 and 5
-        EXPECT_EQ(EditInjectorTrim(state, c.row, c.step), TrimEditResult::Posted);
+        EXPECT_EQ(EditInjectorTrim(state, c.row, c.step, state.link.Connected), TrimEditResult::Posted);
         EXPECT_EQ(state.requests.Block3Patches, c.patches);
         EXPECT_EQ(state.link.PendingRequest, 7);
     }
@@ -139,9 +139,9 @@ TEST_F(InjectorTrim, AStepPastTheTrimRangeOrWhileARequestIsPendingPostsNothing)
 {
     const QList<ParamPatch> untouched = state.requests.Block3Patches;
     gas(24) = 30;
-    EXPECT_EQ(EditInjectorTrim(state, 0, TrimStep::Plus), TrimEditResult::OutOfRange);
+    EXPECT_EQ(EditInjectorTrim(state, 0, TrimStep::Plus, state.link.Connected), TrimEditResult::OutOfRange);
     gas(24) = -30;
-    EXPECT_EQ(EditInjectorTrim(state, 0, TrimStep::Minus), TrimEditResult::OutOfRange);
+    EXPECT_EQ(EditInjectorTrim(state, 0, TrimStep::Minus, state.link.Connected), TrimEditResult::OutOfRange);
     EXPECT_EQ(state.link.PendingRequest, 0);
     EXPECT_EQ(state.requests.Block3Patches, untouched);
     // A stored value already outside the range can still be reset.
@@ -151,8 +151,8 @@ TEST_F(InjectorTrim, AStepPastTheTrimRangeOrWhileARequestIsPendingPostsNothing)
     EXPECT_EQ(steppedOffset(-29, TrimStep::Minus), -30);
 
     state.link.PendingRequest = 2;
-    EXPECT_EQ(EditInjectorTrim(state, 0, TrimStep::Reset), TrimEditResult::Ignored);
-    EXPECT_FALSE(EditInjectorLink(state, 0, true));
+    EXPECT_EQ(EditInjectorTrim(state, 0, TrimStep::Reset, state.link.Connected), TrimEditResult::Ignored);
+    EXPECT_FALSE(EditInjectorLink(state, 0, true, state.link.Connected));
     EXPECT_EQ(injectorLinkMask(state.map.MapDescriptor), 0);
     EXPECT_EQ(state.link.PendingRequest, 2);
 }
@@ -160,11 +160,11 @@ TEST_F(InjectorTrim, AStepPastTheTrimRangeOrWhileARequestIsPendingPostsNothing)
 TEST_F(InjectorTrim, ALinkClickChangesOneBitOfTheDescriptorAndPosts39)
 {
     link(0x81);
-    EXPECT_TRUE(EditInjectorLink(state, 2, true));
+    EXPECT_TRUE(EditInjectorLink(state, 2, true, state.link.Connected));
     EXPECT_EQ(injectorLinkMask(state.map.MapDescriptor), 0x85);
     EXPECT_EQ(state.link.PendingRequest, 39);
     state.link.PendingRequest = 0;
-    EXPECT_TRUE(EditInjectorLink(state, 0, false));
+    EXPECT_TRUE(EditInjectorLink(state, 0, false, state.link.Connected));
     EXPECT_EQ(injectorLinkMask(state.map.MapDescriptor), 0x84);
     // A short descriptor has no mask to change.
     QByteArray shortDescriptor(4, '\0');

@@ -185,9 +185,9 @@ TEST_F(SequenceWindow, TheEngineConditionsRefuseTheResetAndTheAcquisition)
         prompts.shown.clear();
         c.change();
         EXPECT_EQ(sequenceEngineReady(state), c.ready);
-        EXPECT_EQ(ResetSequence(state), c.ready);
+        EXPECT_EQ(ResetSequence(state, state.link.Connected), c.ready);
         state.link.PendingRequest = 0;
-        EXPECT_EQ(AcquireSequence(state), c.ready);
+        EXPECT_EQ(AcquireSequence(state, state.link.Connected), c.ready);
         if (!c.ready) {
             EXPECT_EQ(prompts.shown.size(), 2);
             EXPECT_EQ(lastMessage(), entry(4));
@@ -200,7 +200,7 @@ TEST_F(SequenceWindow, TheEngineConditionsRefuseTheResetAndTheAcquisition)
 TEST_F(SequenceWindow, TheResetPostsTheIdentityForEveryChannel)
 {
     gas(1) = 3;
-    ASSERT_TRUE(ResetSequence(state));
+    ASSERT_TRUE(ResetSequence(state, state.link.Connected));
     EXPECT_EQ(state.link.PendingRequest, 54);
     QList<ParamPatch> expected;
     for (int k = 0; k < 8; ++k)
@@ -208,16 +208,16 @@ TEST_F(SequenceWindow, TheResetPostsTheIdentityForEveryChannel)
     EXPECT_EQ(state.requests.Block15Patches, expected);
     // Nothing while a request is pending.
     state.requests.Block15Patches.clear();
-    EXPECT_FALSE(ResetSequence(state));
-    EXPECT_FALSE(AcquireSequence(state));
-    EXPECT_FALSE(SetSequenceChannel(state, 1, 2, {}));
+    EXPECT_FALSE(ResetSequence(state, state.link.Connected));
+    EXPECT_FALSE(AcquireSequence(state, state.link.Connected));
+    EXPECT_FALSE(SetSequenceChannel(state, 1, 2, {}, state.link.Connected));
     EXPECT_TRUE(state.requests.Block15Patches.isEmpty());
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
 TEST_F(SequenceWindow, AHandSettingWarnsOfADuplicateAndWritesAnyway)
 {
-    ASSERT_TRUE(SetSequenceChannel(state, 2, 1, {"1", "2", "2", "4"}));
+    ASSERT_TRUE(SetSequenceChannel(state, 2, 1, {"1", "2", "2", "4"}, state.link.Connected));
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(lastMessage(), entry(18) + "\r\n\r\n" + entry(19));
     EXPECT_EQ(state.requests.Block15Patches, (QList<ParamPatch> {{1, 8, 0}}));
@@ -259,7 +259,7 @@ TEST_F(SequenceWindow, TheAcquisitionChecksTheInjectorsTheStrategyThenNotes)
         state.link.PendingRequest = 0;
         prompts.shown.clear();
         c.change();
-        EXPECT_EQ(AcquireSequence(state), c.posted);
+        EXPECT_EQ(AcquireSequence(state, state.link.Connected), c.posted);
         EXPECT_EQ(state.link.PendingRequest, c.posted ? 56 : 0);
         EXPECT_EQ(prompts.shown.size(), c.message.isEmpty() ? 0 : 1);
         EXPECT_EQ(lastMessage(), c.message);

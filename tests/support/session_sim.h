@@ -26,6 +26,7 @@
 #include "link/ecu_frame.h"
 #include "link/ecu_identity.h"
 #include "link/fuel_map.h"
+#include "link/map_data.h"
 #include "link/session_data.h"
 #include "pages/compensation/compensation_tables.h"
 #include "program/program_state.h"
@@ -97,9 +98,9 @@ struct SimOutcome {
     }
 };
 
-// The program's own timers hold still: their events never come, so that
-// real time never decides what a run does; the simulation runs the one it
-// needs (the busy banner's) with its ticks.
+// Qt's own timers hold still: their events never come, so that real time
+// never decides what a run does. The program's timers run on the test clock
+// (sim_ecu_window.h).
 class RealTimersHeld final : public QObject {
 public:
     RealTimersHeld() { QApplication::instance()->installEventFilter(this); }
@@ -119,6 +120,8 @@ public:
 
     // Every how many ticks at most the sequence must go idle after a step.
     static constexpr int IdleTicks = 300;
+    // How many ticks on end idle is idle.
+    static constexpr int QuietTicks = 10;
     // More link requests than this in one tick: it does not end.
     static constexpr int MostFramesInATick = 3000;
     // ... or more than this many seconds of the test clock.
@@ -539,8 +542,6 @@ private:
         tickStartUs_ = clock_->microseconds();
         lastDisplayUs_ = tickStartUs_;
         world_->tick();
-        if (auto* banner = dynamic_cast<FrmUpdate*>(state_->forms.FrmUpdate); banner && banner->isBlinking())
-            banner->Timer1_Timer();
         ++outcome_.ticks;
         noteNewBoxes();
     }
@@ -939,6 +940,11 @@ private:
     // line mode for the page to take it).
     void lineStep(const SimStep& s)
     {
+        // The menu leads to the line page only while the map is in line mode.
+        const QByteArray& descriptor = state_->map.MapDescriptor;
+        if (descriptor.size() <= MapDescriptorFlagsByte
+            || (static_cast<quint8>(descriptor[MapDescriptorFlagsByte]) & MapFlagCorrectionLine) == 0)
+            return;
         openPage(Pages::CorrectionLine);
         auto* page = dynamic_cast<FrmRetta*>(state_->forms.FrmRetta);
         if (!page || !page->isVisible() || !page->pointTable->isVisible())
@@ -1237,10 +1243,13 @@ private:
     {
         for (int i = 0; i < IdleTicks && !idle(); ++i)
             tick();
-        // One tick more: what the idle tick itself posts.
-        tick();
-        for (int i = 0; i < IdleTicks && !idle(); ++i)
+        // Idle for a while on end: what the idle tick itself posts, and what
+        // the program's timers post a while after an action (the line
+        // page's write, 250 ms after the release, at its 200 ms timer).
+        for (int quiet = 0, i = 0; quiet < QuietTicks && i < IdleTicks; ++i) {
             tick();
+            quiet = idle() ? quiet + 1 : 0;
+        }
         if (hung_)
             return fail(SimCheck::NoHang, step,
                         QStringLiteral("a tick ran past %1 requests or %2 s and its faults had to give way")

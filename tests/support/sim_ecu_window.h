@@ -2,8 +2,10 @@
 
 // The real main window on in-process simulated ECUs, on the test clock: the
 // edition's whole staged install tree, the program's own start routine, no
-// link-server process and no real time. The window's own session and display
-// timers stay off; tick() runs them, so the test decides when time passes.
+// link-server process and no real time. Every timer of the program runs on
+// the test clock (the session and display ticks, the banner, the pages'):
+// tick() runs its time on by one session period, so the test decides when
+// time passes and the timers run as in the program, inside a search too.
 // Needs linkserver_core.
 //
 //   FakeClock clock;
@@ -32,17 +34,31 @@
 #include "ui/shell/mdi_frm.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 
+// Nothing here looks at pixels: the windows are never drawn, which offscreen
+// is most of what a tick costs. Their state, sizes and texts are as ever.
+class PaintingSkipped final : public QObject {
+public:
+    PaintingSkipped() { QCoreApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        return event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint;
+    }
+};
+
 class SimEcuWindow {
 public:
     enum Ecu { A = 0, B = 1, C = 2 };
     static constexpr int EcuCount = 3;
-    // The session timer's period; the display timer runs every second tick.
+    // The session timer's period; the display timer's is twice that.
     static constexpr double TickUs = 50'000.0;
 
     explicit SimEcuWindow(FakeClock& clock) : clock_(clock) {}
@@ -61,10 +77,10 @@ public:
             return false;
         if (beforeStart)
             beforeStart(*this);
+        clock_.takeTimers();
         standIn.state = std::make_unique<ProgramState>(standIn.edition(), clock_, prompts);
         standIn.state->session.SerialDevices = &devices_;
         window = CreateMainWindow(*standIn.state);
-        window->setTicksRunOnTimers(false);
         StartEnvironment environment;
         environment.programFolder = standIn.bin();
         environment.ownFileName = edition.programName;
@@ -82,16 +98,9 @@ public:
         return Main(*standIn.state, environment);
     }
 
-    // One period of the session timer: its tick, every second time the
-    // display tick, then the events that came due.
-    void tick()
-    {
-        clock_.advance(TickUs);
-        Timer1_Timer(state());
-        if (++ticks_ % 2 == 0 && window)
-            Timer2_Timer(state());
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
+    // One period of the session timer: the program's timers that come due
+    // in it fire in order, the events after each.
+    void tick() { clock_.runFor(TickUs); }
 
     bool tickUntil(const std::function<bool()>& done, int maxTicks = 2000)
     {
@@ -158,6 +167,7 @@ public:
     std::unique_ptr<MDIFrm> window;
 
 private:
+    PaintingSkipped paintingSkipped_;
     bool makeEcus()
     {
         for (auto& ecu : ecus_) {
@@ -207,5 +217,4 @@ private:
     NoSerialDevices devices_;
     std::array<std::unique_ptr<SimEcu>, EcuCount> ecus_;
     SimLinkChannel* channel_ = nullptr;
-    int ticks_ = 0;
 };

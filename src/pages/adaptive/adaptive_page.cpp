@@ -69,17 +69,20 @@ std::optional<QList<ParamPatch>> oneField(const CoreContext& state, int block, i
     return QList<ParamPatch> {ParamPatch {qint32(*value), index, 0}};
 }
 
-void post(CoreContext& state, qint32 code, bool busy) { PostRequest(state.link, *state.forms.FrmUpdate, code, busy, state.link.Connected); }
+void post(CoreContext& state, qint32 code, bool busy, const ConnectedEcu& madeFrom)
+{
+    PostRequest(state.link, *state.forms.FrmUpdate, code, busy, madeFrom);
+}
 
 // Rows 5, 6, 8 and 9: one descriptor byte, clamped; posted even when the
 // clamp kept it.
-void stageDescriptor(CoreContext& state, int index, qint64 value, qint64 low, qint64 high)
+void stageDescriptor(CoreContext& state, int index, qint64 value, qint64 low, qint64 high, const ConnectedEcu& madeFrom)
 {
     qint64 v = std::clamp(value, low, high);
     if (v < 0)
         v += 256;
     StageMapDescriptorByte(state.map, index, static_cast<int>(std::clamp<qint64>(v, 0, 255)));
-    post(state, 28, true);
+    post(state, 28, true, madeFrom);
 }
 
 std::optional<QList<ParamPatch>> jumperPatches(const CoreContext& state, const AdaptivePageControls& c,
@@ -282,6 +285,8 @@ std::optional<MapServed> ServeMapMark(CoreContext& state, AdaptiveMapPageData& p
     *first = false;
     MapServed served;
     served.mark = static_cast<MapMark>(first - page.marks.begin());
+    // Made from what the page showed when the installer marked it.
+    const ConnectedEcu madeFrom = page.madeFrom[first - page.marks.begin()];
     RequestData& r = state.requests;
     const auto postPatches = [&](QList<ParamPatch>& list, std::optional<QList<ParamPatch>> patches, qint32 code) {
         if (!patches) {
@@ -289,7 +294,7 @@ std::optional<MapServed> ServeMapMark(CoreContext& state, AdaptiveMapPageData& p
             return;
         }
         list = *patches;
-        post(state, code, true);
+        post(state, code, true, madeFrom);
         served.request = code;
     };
     const auto block2 = [&](QList<ParamPatch> patches) { postPatches(r.Block2Patches, patches, 27); };
@@ -307,7 +312,7 @@ std::optional<MapServed> ServeMapMark(CoreContext& state, AdaptiveMapPageData& p
             served.refreshControls = true;
             break;
         }
-        post(state, 1, true);
+        post(state, 1, true, madeFrom);
         served.request = 1;
         break;
     }
@@ -321,29 +326,29 @@ std::optional<MapServed> ServeMapMark(CoreContext& state, AdaptiveMapPageData& p
     case MapMark::ReleasePetrol: block2({ParamPatch {0, 5, 0x08}}); break;
     case MapMark::LockPetrol: block2({ParamPatch {1, 5, 0x08}}); break;
     case MapMark::StabilityUp:
-        stageDescriptor(state, StabilityByte, stability - 1, page.StabilityTimeMin, page.StabilityTimeMax);
+        stageDescriptor(state, StabilityByte, stability - 1, page.StabilityTimeMin, page.StabilityTimeMax, madeFrom);
         served.request = 28;
         break;
     case MapMark::StabilityDown:
-        stageDescriptor(state, StabilityByte, stability + 1, page.StabilityTimeMin, page.StabilityTimeMax);
+        stageDescriptor(state, StabilityByte, stability + 1, page.StabilityTimeMin, page.StabilityTimeMax, madeFrom);
         served.request = 28;
         break;
     case MapMark::ZeroResult:
         page.shown[MapView::ResultMap].clear();
-        post(state, 73, true);
+        post(state, 73, true, madeFrom);
         served.request = 73;
         break;
     case MapMark::TargetUp:
-        stageDescriptor(state, TargetByte, target + 1, page.TargetMin, page.TargetMax);
+        stageDescriptor(state, TargetByte, target + 1, page.TargetMin, page.TargetMax, madeFrom);
         served.request = 28;
         break;
     case MapMark::TargetDown:
-        stageDescriptor(state, TargetByte, target - 1, page.TargetMin, page.TargetMax);
+        stageDescriptor(state, TargetByte, target - 1, page.TargetMin, page.TargetMax, madeFrom);
         served.request = 28;
         break;
-    case MapMark::ResetPetrol: post(state, 68, true); served.request = 68; break;
-    case MapMark::ResetGas: post(state, 69, true); served.request = 69; break;
-    case MapMark::ResetHistogram: post(state, 70, true); served.request = 70; break;
+    case MapMark::ResetPetrol: post(state, 68, true, madeFrom); served.request = 68; break;
+    case MapMark::ResetGas: post(state, 69, true, madeFrom); served.request = 69; break;
+    case MapMark::ResetHistogram: post(state, 70, true, madeFrom); served.request = 70; break;
     case MapMark::Reload:
         page.shown[MapView::ResultMap].clear();
         page.ResultMapEdited = false;
@@ -369,7 +374,7 @@ std::optional<MapServed> ServeMapMark(CoreContext& state, AdaptiveMapPageData& p
         page.ResultMapEdited = false;
         page.shown[MapView::ResultMap].clear();
         state.tables.AdaptiveResultMap = CopiaMappaInStringa(grid);
-        post(state, 72, true);
+        post(state, 72, true, madeFrom);
         served.request = 72;
         served.leaveEditMode = true;
         break;
@@ -405,7 +410,7 @@ std::optional<MapServed> ServeMapMark(CoreContext& state, AdaptiveMapPageData& p
             break;
         }
         r.CompensationSelector = CompensationEntry::Pressure;
-        post(state, 15, true);
+        post(state, 15, true, madeFrom);
         served.request = 15;
         break;
     }
@@ -413,7 +418,7 @@ std::optional<MapServed> ServeMapMark(CoreContext& state, AdaptiveMapPageData& p
     case MapMark::FreeCells:
         SetSelectionLocks(grid, served.mark == MapMark::LockCells ? -1 : 0, page.CellLocks, page.SavedGridSelection);
         ConvertLockBits(state.tables.AdaptiveLockBits, page.CellLocks, 0);
-        post(state, 71, true);
+        post(state, 71, true, madeFrom);
         served.request = 71;
         break;
     case MapMark::WriteJumpers:
@@ -440,7 +445,7 @@ qint32 CyclicTableRead(CoreContext& state, AdaptiveMapPageData& page)
     const qint32 code = reads[std::clamp(page.CyclicReadStep, 0, 3)];
     page.CyclicReadStep = page.CyclicReadStep >= 3 ? 0 : page.CyclicReadStep + 1;
     page.NextCyclicRead = now + CyclicReadPeriod;
-    post(state, code, false);
+    post(state, code, false, state.link.Connected);
     return code;
 }
 

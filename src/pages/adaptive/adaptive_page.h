@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ecu_identity.h"
+
 #include "pages/adaptive/adaptive_map.h"
 
 #include <QByteArray>
@@ -61,6 +63,9 @@ inline constexpr int Histogram = 3;
 // The page's own fields; they live as long as the page.
 struct AdaptiveMapPageData {
     std::array<bool, MapMarkCount> marks {};
+    // What the page showed when each mark was made: its request is made
+    // from those values.
+    std::array<ConnectedEcu, MapMarkCount> madeFrom {};
     bool recolourMark = false;
     bool RefreshingControls = false;
     bool ResultMapEdited = false;
@@ -81,7 +86,11 @@ struct AdaptiveMapPageData {
     int SoundLastCount = -1;
     double NextSoundCheck = 0;
 
-    void mark(MapMark m) { marks[static_cast<int>(m)] = true; }
+    void mark(MapMark m, const ConnectedEcu& shown)
+    {
+        marks[static_cast<int>(m)] = true;
+        madeFrom[static_cast<int>(m)] = shown;
+    }
     bool marked(MapMark m) const { return marks[static_cast<int>(m)]; }
 };
 

@@ -45,14 +45,15 @@ void SettingsEdits::refresh(const std::function<void()>& show)
 
 bool SettingsEdits::blocked() const { return refreshing_ || link_.PendingRequest != 0; }
 
-bool SettingsEdits::post(qint32 request, const QList<BlockPatches>& writes, const std::function<void()>& stageMore)
+bool SettingsEdits::post(qint32 request, const QList<BlockPatches>& writes, const ConnectedEcu& madeFrom,
+                         const std::function<void()>& stageMore)
 {
     return stageAndPost(link_, *busyBanner_, request, true, [&] {
         for (const BlockPatches& write : writes)
             stage(write);
         if (stageMore)
             stageMore();
-    }, link_.Connected);
+    }, madeFrom);
 }
 
 void SettingsEdits::stage(const BlockPatches& write)

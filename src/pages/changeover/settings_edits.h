@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ecu_block.h"
+#include "link/ecu_identity.h"
 #include "link/param_patch.h"
 
 #include <QList>
@@ -47,9 +48,10 @@ public:
     bool blocked() const;
 
     // Stages the records on their blocks' lists, then what else the request
-    // carries, and posts the request with the busy banner; false when the
-    // mailbox refuses it.
-    bool post(qint32 request, const QList<BlockPatches>& writes, const std::function<void()>& stageMore = {});
+    // carries, and posts the request, made from the values of `madeFrom`,
+    // with the busy banner; false when the mailbox refuses it.
+    bool post(qint32 request, const QList<BlockPatches>& writes, const ConnectedEcu& madeFrom,
+              const std::function<void()>& stageMore = {});
 
 private:
     void stage(const BlockPatches& write);

@@ -1,9 +1,9 @@
 #include "pages/compensation/compensation_key_hold.h"
 
-CompensationKeyHold::CompensationKeyHold(QObject* parent) : QObject(parent)
+CompensationKeyHold::CompensationKeyHold(Clock& clock, QObject* parent) : QObject(parent), timer_(clock)
 {
     timer_.setInterval(SliceMs);
-    connect(&timer_, &QTimer::timeout, this, &CompensationKeyHold::slice);
+    connect(&timer_, &ProgramTimer::timeout, this, &CompensationKeyHold::slice);
 }
 
 bool CompensationKeyHold::press(std::function<void()> step, std::function<void()> commit)

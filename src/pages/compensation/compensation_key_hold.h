@@ -1,7 +1,8 @@
 #pragma once
 
+#include "base/program_timer.h"
+
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 
@@ -16,7 +17,7 @@ public:
     static constexpr int SliceMs = 10;
     static constexpr int SlicesPerStep = 16;
 
-    explicit CompensationKeyHold(QObject* parent = nullptr);
+    explicit CompensationKeyHold(Clock& clock, QObject* parent = nullptr);
 
     // Starts a hold; false (nothing runs) while one is running.
     bool press(std::function<void()> step, std::function<void()> commit);
@@ -34,7 +35,7 @@ public:
     void cancel();
 
 private:
-    QTimer timer_;
+    ProgramTimer timer_;
     std::function<void()> step_;
     std::function<void()> commit_;
     bool held_ = false;

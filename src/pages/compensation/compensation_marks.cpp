@@ -32,14 +32,15 @@ qint32 encodeThreshold(CompThreshold list, double item)
     return roundHalfEvenToInt(item);
 }
 
-bool writeThreshold(CoreContext& state, CompThreshold list, const QString& item, const QString& sep)
+bool writeThreshold(CoreContext& state, CompThreshold list, const QString& item, const QString& sep,
+                    const ConnectedEcu& shownFrom)
 {
     const ThresholdField& field = ThresholdFields[int(list)];
     QList<ParamPatch>& patches = field.block == EcuBlockIndex::ExtendedSettings ? state.requests.Block15Patches
                                                                                 : state.requests.Block3Patches;
     const qint32 value = encodeThreshold(list, compCellNumber(item, sep));
     return stageAndPost(state.link, *state.forms.FrmUpdate, field.request, true,
-                        [&] { patches = {ParamPatch {value, field.index, 0}}; }, state.link.Connected);
+                        [&] { patches = {ParamPatch {value, field.index, 0}}; }, shownFrom);
 }
 
 } // namespace
@@ -52,10 +53,10 @@ void commitOrMarkCompensationTable(CoreContext& state, const CompensationPageInp
 }
 
 void writeOrMarkCompThreshold(CoreContext& state, CompThreshold list, const std::optional<QString>& item,
-                              const QString& sep, CompensationMarks& marks)
+                              const QString& sep, CompensationMarks& marks, const ConnectedEcu& shownFrom)
 {
     if (item)
-        marks.thresholds[int(list)] = !writeThreshold(state, list, *item, sep);
+        marks.thresholds[int(list)] = !writeThreshold(state, list, *item, sep, shownFrom);
 }
 
 bool serveCompensationMarks(CoreContext& state, const CompensationPageInputs& page, const CompThresholdItems& items,
@@ -73,7 +74,7 @@ bool serveCompensationMarks(CoreContext& state, const CompensationPageInputs& pa
         if (!marks.thresholds[k])
             continue;
         marks.thresholds[k] = false;
-        if (items[k] && writeThreshold(state, CompThreshold(k), *items[k], page.decimalSeparator))
+        if (items[k] && writeThreshold(state, CompThreshold(k), *items[k], page.decimalSeparator, page.shownFrom))
             return true;
     }
     return false;

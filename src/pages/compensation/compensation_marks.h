@@ -32,9 +32,10 @@ void commitOrMarkCompensationTable(CoreContext& state, const CompensationPageInp
                                    CompensationMarks& marks);
 
 // The list's write at once while the mailbox is free, else its mark. No
-// item selected: nothing.
+// item selected: nothing. Made from what the page shows (`shownFrom`).
 void writeOrMarkCompThreshold(CoreContext& state, CompThreshold list, const std::optional<QString>& item,
-                              const QString& decimalSeparator, CompensationMarks& marks);
+                              const QString& decimalSeparator, CompensationMarks& marks,
+                              const ConnectedEcu& shownFrom);
 
 // The first marked edit, written once the mailbox is free: the tables in
 // their order, then the lists. True when one was posted.

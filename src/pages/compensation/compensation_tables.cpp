@@ -137,5 +137,5 @@ bool commitCompensationTable(CoreContext& state, const CompensationPageInputs& p
     return stageAndPost(state.link, *state.forms.FrmUpdate, 15, true, [&] {
         AggiornaVettoridaTabelle(state, page);
         state.requests.CompensationSelector = selector;
-    }, state.link.Connected);
+    }, page.shownFrom);
 }

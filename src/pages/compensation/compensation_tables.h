@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ecu_identity.h"
 #include "pages/map/flex_grid.h"
 
 #include <QList>
@@ -51,6 +52,8 @@ struct CompensationPageInputs {
     std::array<bool, CompTableCount> enabled {};
     QString smagAccText;
     QString decimalSeparator = QStringLiteral(".");
+    // The connection the grids were drawn from: what their writes are made from.
+    ConnectedEcu shownFrom;
 };
 
 // A block's vector from its grid: values as read keep what the grid does

@@ -40,7 +40,7 @@ bool postLambdaRecords(CoreContext& state, const LambdaTableView& view, QList<Pa
         if (const std::optional<qint32>& count = marks.levels[k])
             records << ParamPatch {*count, LambdaParam::FrontHigh + k, 0};
     const bool taken = stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_EMULATION, true,
-                                    [&] { state.requests.Block11Patches = std::move(records); }, state.link.Connected);
+                                    [&] { state.requests.Block11Patches = std::move(records); }, view.shownFrom);
     if (taken)
         marks = {};
     return taken;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ecu_identity.h"
 #include "link/param_patch.h"
 #include "pages/map/flex_grid.h"
 
@@ -22,6 +23,8 @@ struct LambdaTableView {
     const FlexGrid& pressure;
     bool offsets = false;
     QString decimalSeparator;
+    // The connection the grids were drawn from: what their writes are made from.
+    ConnectedEcu shownFrom {};
 };
 
 // Edits that came while another request ran. The mailbox takes one request

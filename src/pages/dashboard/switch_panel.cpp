@@ -63,7 +63,7 @@ std::array<RgbColor, SwitchLedCount> switchLedColours(std::optional<qint32> ledB
     return colours;
 }
 
-SwitchClickOutcome switchPanelClick(CoreContext& state, bool shiftHeld)
+SwitchClickOutcome switchPanelClick(CoreContext& state, bool shiftHeld, const ConnectedEcu& shownFrom)
 {
     SwitchClickOutcome outcome;
     if (state.link.PendingRequest != 0) {
@@ -72,12 +72,12 @@ SwitchClickOutcome switchPanelClick(CoreContext& state, bool shiftHeld)
     }
     if (shiftHeld) {
         const bool taken = stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteBlock15, true,
-                                        [&] { state.requests.Block15Patches = {switchShiftClickPatch()}; }, state.link.Connected);
+                                        [&] { state.requests.Block15Patches = {switchShiftClickPatch()}; }, shownFrom);
         outcome.postedRequest = taken ? RequestWriteBlock15 : 0;
     } else {
         outcome.pressedLook = true;
         const auto flags = blockParam(state.link.EcuBlocks, EcuBlockIndex::LiveData, 37);
-        if (hasBits(flags, KeyBit) && PostRequest(state.link, *state.forms.FrmUpdate, RequestToggleSwitch, true, state.link.Connected))
+        if (hasBits(flags, KeyBit) && PostRequest(state.link, *state.forms.FrmUpdate, RequestToggleSwitch, true, shownFrom))
             outcome.postedRequest = RequestToggleSwitch;
     }
     outcome.focusSimplifiedMap = state.shell.CurrentPage == Pages::SimplifiedMap;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ecu_identity.h"
+
 #include "base/rgb_color.h"
 #include "link/param_patch.h"
 
@@ -45,5 +47,6 @@ inline ParamPatch switchShiftClickPatch() { return {16, 5, 16}; }
 
 // A click on the switch picture (any button). A plain click asks for the
 // fuel change while the key is on; a Shift-click makes Block15Patches the
-// one patch and posts its write, staging only when the mailbox is free.
-SwitchClickOutcome switchPanelClick(CoreContext& state, bool shiftHeld);
+// one patch and posts its write, staging only when the mailbox is free. Both
+// are made from the switch state the panel shows, read with `shownFrom`.
+SwitchClickOutcome switchPanelClick(CoreContext& state, bool shiftHeld, const ConnectedEcu& shownFrom);

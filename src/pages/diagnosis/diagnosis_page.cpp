@@ -92,14 +92,14 @@ QString guidedTestTitle(const QString& columnTitle, int row, const QString& test
     return columnTitle + QStringLiteral(" #") + QString::number(row + 1) + QStringLiteral(": ") + testTitle;
 }
 
-void DiagnosisPage::serveWizardDone()
+void DiagnosisPage::serveWizardDone(const ConnectedEcu& madeFrom)
 {
     StartValues& v = state_.startup.values;
     if (v.WizardActive != 0 || !v.WizardDoneFlag || state_.link.PendingRequest != 0)
         return;
     v.WizardDoneFlag = false;
     if (value(state_, EcuBlockIndex::LiveData, 37) & 0x10)
-        PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_CLEAR_ERRORS, true, state_.link.Connected);
+        PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_CLEAR_ERRORS, true, madeFrom);
 }
 
 void DiagnosisPage::clickInjector(int row, const ConnectedEcu& madeFrom)
@@ -112,12 +112,18 @@ void DiagnosisPage::clickInjector(int row, const ConnectedEcu& madeFrom)
     pendingKind_ = enable == 0 ? 3 : 0;
 }
 
-std::array<bool, 8> DiagnosisPage::refreshInjectors()
+std::array<bool, 8> DiagnosisPage::usableInjectors() const
 {
     std::array<bool, 8> usable {};
     const qint32 cylinders = value(state_, EcuBlockIndex::GasParameters, 1);
     for (int k = 0; k < 8; ++k)
         usable[k] = k < cylinders;
+    return usable;
+}
+
+std::array<bool, 8> DiagnosisPage::refreshInjectors()
+{
+    const std::array<bool, 8> usable = usableInjectors();
     if (PendingInjectorRow >= 0 && state_.link.PendingRequest == 0) {
         const int k = PendingInjectorRow - FirstInjectorRow;
         // Staged only when the mailbox takes it, so a running request's inputs stay.
@@ -133,13 +139,13 @@ std::array<bool, 8> DiagnosisPage::refreshInjectors()
     return usable;
 }
 
-void DiagnosisPage::RichiediAggiornamentoBlocco3()
+void DiagnosisPage::RichiediAggiornamentoBlocco3(const ConnectedEcu& madeFrom)
 {
     if (state_.link.PendingRequest != 0 || state_.session.SessionState == SessionStates::Offline)
         return;
     const double now = state_.clock.microseconds();
     if (now > NextBlock3ReadTime) {
-        PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_READ_BLK3, false, state_.link.Connected);
+        PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_READ_BLK3, false, madeFrom);
         NextBlock3ReadTime = now + Block3ReadPeriodUs;
     }
 }

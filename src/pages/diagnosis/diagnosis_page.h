@@ -55,14 +55,17 @@ class DiagnosisPage {
 public:
     explicit DiagnosisPage(CoreContext& state) : state_(state) {}
 
-    // The clear-errors request once a wizard of test 4..6 has finished.
-    void serveWizardDone();
+    // The clear-errors request once a wizard of test 4..6 has finished; this
+    // and the block-3 read are made from the values of `madeFrom`.
+    void serveWizardDone(const ConnectedEcu& madeFrom);
     // A click on an injector row, made from the values of `madeFrom`: its
     // set-up is posted by the next refresh, made from those values.
     void clickInjector(int row, const ConnectedEcu& madeFrom);
     // Which injector rows are usable now (cylinder count), and the pending test posted.
     std::array<bool, 8> refreshInjectors();
-    void RichiediAggiornamentoBlocco3();
+    // The same without posting.
+    std::array<bool, 8> usableInjectors() const;
+    void RichiediAggiornamentoBlocco3(const ConnectedEcu& madeFrom);
     // A guided-test row: its state 3 and the wizard's start step.
     qint16 startGuidedTest(int row);
 

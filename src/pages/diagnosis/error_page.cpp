@@ -170,7 +170,7 @@ void ErrorPage::clickGrid(int row, int column, const ConnectedEcu& madeFrom)
     PendingFlagValue = *next;
 }
 
-ErrorTickResult ErrorPage::RichiediAggiornamentoErrori()
+ErrorTickResult ErrorPage::RichiediAggiornamentoErrori(const ConnectedEcu& readFrom)
 {
     ErrorTickResult result;
     if (historyMark_) {
@@ -180,7 +180,7 @@ ErrorTickResult ErrorPage::RichiediAggiornamentoErrori()
     LinkData& link = state_.link;
     const double now = state_.clock.microseconds();
     if (now > NextErrorReadTime && link.PendingRequest == 0) {
-        PostRequest(link, *state_.forms.FrmUpdate, REQ_READ_ERRORS, false, link.Connected);
+        PostRequest(link, *state_.forms.FrmUpdate, REQ_READ_ERRORS, false, readFrom);
         NextErrorReadTime = now + ErrorReadPeriodUs;
     }
     if (!clearMark_) {

@@ -82,6 +82,8 @@ public:
 
     // Fills the state columns from block 4; false when block 4 is unchanged.
     bool showErrorStates();
+    // The next showErrorStates fills the state columns whatever block 4 holds.
+    void forgetShownStates() { ErrorBlockStamp.clear(); }
     void clearStates();
     // The flag word of a row from block 15, nothing when the block lacks it.
     std::optional<qint32> flags(int row) const;
@@ -100,7 +102,9 @@ public:
     qint32 PendingFlagValue = 0;
     qint32 PendingFlagIndex = 0;
 
-    ErrorTickResult RichiediAggiornamentoErrori();
+    // The periodic read is made for the values of `readFrom`, the marks for
+    // the values each was made from.
+    ErrorTickResult RichiediAggiornamentoErrori(const ConnectedEcu& readFrom);
 
 private:
     CoreContext& state_;

@@ -68,10 +68,10 @@ std::array<InstallerLogRow, InstallerLogSlots> installerLogRows(const InstallerL
 
 bool installerLogEraseVisible(qint32 accessLevel) { return accessLevel == AccessLevelFull; }
 
-bool eraseInstallerLogSlot(CoreContext& state, int slot)
+bool eraseInstallerLogSlot(CoreContext& state, int slot, const ConnectedEcu& madeFrom)
 {
     if (state.link.PendingRequest != 0 || !state.session.InstallerLogSupported)
         return false;
     state.installerLog.InstallerLogEraseIndex = slot;
-    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_ERASE_INSTALLER_LOG, true, state.link.Connected);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_ERASE_INSTALLER_LOG, true, madeFrom);
 }

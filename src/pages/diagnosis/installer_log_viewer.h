@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ecu_identity.h"
 #include "link/installer_log_data.h"
 
 #include <QString>
@@ -32,5 +33,6 @@ std::array<InstallerLogRow, InstallerLogSlots> installerLogRows(const InstallerL
 // The erase buttons show only at the highest level.
 bool installerLogEraseVisible(qint32 accessLevel);
 // An erase click: slot 0..7, or -1 for all; posts request 48. False (nothing
-// changed) while a request is pending or the ECU keeps no log.
-bool eraseInstallerLogSlot(CoreContext& state, int slot);
+// changed) while a request is pending or the ECU keeps no log. Made from the
+// log the viewer shows, read with `madeFrom`.
+bool eraseInstallerLogSlot(CoreContext& state, int slot, const ConnectedEcu& madeFrom);

@@ -30,6 +30,10 @@ constexpr int FirstTestFlag = 15;
 constexpr int SensorKeyParameter = 47;
 // The question after the wizard's last text.
 constexpr int OwedRestoreQuestion = 83;
+constexpr int EndedWithTheConnectionEntry = 84;
+constexpr int SetupOwedToItsEcuEntry = 85;
+// The text of each guided test left before its result.
+constexpr std::array<int, 6> LeftBeforeTheResultEntries {24, 42, 51, 56, 65, 72};
 
 // The locale's decimal separator, no trailing zeros.
 QString numberText(double v)
@@ -485,6 +489,38 @@ bool Wizard::closeRefusedOverOwedRestore()
     return state_.prompts.showMessage(state_.edition.windowTitle, question, UserPrompts::Icon::Question,
                                       UserPrompts::Buttons::YesNo)
         == UserPrompts::Answer::No;
+}
+
+bool Wizard::endWithTheConnection()
+{
+    if (state_.startup.values.WizardActive == 0)
+        return false;
+    noteWhereTheSetupWent();
+    const int test = Step / 10;
+    const bool setupOwed = setupHeld_ && setupReachedEcu() && (test == 4 || test == 6);
+    if (setupOwed) {
+        QList<ParamPatch> restore;
+        if (test == 4) {
+            restore = {{SavedPressureSettings[0], SetupPressureFirst, 0}, {SavedPressureSettings[1], SetupPressureSecond, 0}};
+        } else {
+            for (int i = 0; i < 8; ++i)
+                restore.append({SavedTestFlags[size_t(i)], FirstTestFlag + i, 0});
+        }
+        oweBlock15Restore(state_.requests, state_.requests.GuidedTestSetupEcu, restore);
+    }
+    setupHeld_ = false;
+    postedSetup_.clear();
+    postedRestore_.clear();
+    PostPending = false;
+    if (test >= 1 && test <= 6)
+        abortedClose(test, LeftBeforeTheResultEntries[size_t(test - 1)]);
+    else
+        close();
+    QString said = entry(EndedWithTheConnectionEntry);
+    if (setupOwed)
+        said += CRLF + CRLF + entry(SetupOwedToItsEcuEntry);
+    state_.prompts.showNotice(state_.edition.windowTitle, said);
+    return true;
 }
 
 void Wizard::savePressureSettings()

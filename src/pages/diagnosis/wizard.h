@@ -51,6 +51,12 @@ public:
     // With a restore still owed to the ECU, asks whether to close all the
     // same; true when the installer answers No.
     bool closeRefusedOverOwedRestore();
+    // The running test can go on with no ECU it was made on (a search runs,
+    // or a download read another connection): it ends at once, left before
+    // its result. A set-up of test 4 or 6 that reached the
+    // ECU is owed back to that ECU, written at its next connection. The
+    // notice says so. False when no test was running.
+    bool endWithTheConnection();
 
     qint16 Step = 0;
     QString TitleDia;

@@ -1,6 +1,7 @@
 #include "pages/map/adaptivity_warning.h"
 
 #include "forms/page_refresh.h"
+#include "link/owed_to_ecu.h"
 #include "link/request_gate.h"
 #include "base/waits.h"
 #include "config/core_context.h"
@@ -27,15 +28,15 @@ bool postClearing(CoreContext& state)
     RequestData& requests = state.requests;
     return stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteBlock2, true, [&requests] {
         requests.Block2Patches = {{0, AdaptationFlags, ObdAdaptation}, {0, AdaptationFlags, MapAdaptation}};
-    }, state.link.Connected);
+    }, requests.AdaptivityAskedOf);
 }
 
-bool postRestoring(CoreContext& state)
+bool postRestoring(CoreContext& state, const ConnectedEcu& madeFrom)
 {
     RequestData& requests = state.requests;
     return stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteBlock2, true, [&requests] {
         requests.Block2Patches = {{1, AdaptationFlags, requests.ActiveAdaptivityKind}};
-    }, state.link.Connected);
+    }, madeFrom);
 }
 
 } // namespace
@@ -53,17 +54,19 @@ void AdaptivityAnswerNo(CoreContext& state)
 
 void postAdaptivityClearing(CoreContext& state)
 {
+    RequestData& requests = state.requests;
     if (postClearing(state)) {
-        state.requests.AdaptivityPostWaiting = AdaptivityPost::None;
+        requests.AdaptivityPostWaiting = AdaptivityPost::None;
+        oweAdaptivityRestore(requests, requests.AdaptivityAskedOf.ecu, requests.ActiveAdaptivityKind);
         state.forms.FrmAbilAutoAdat->ShowReminder();
     } else {
         state.requests.AdaptivityPostWaiting = AdaptivityPost::Clear;
     }
 }
 
-bool RestoreAdaptivity(CoreContext& state)
+bool RestoreAdaptivity(CoreContext& state, const ConnectedEcu& madeFrom)
 {
-    if (!postRestoring(state)) {
+    if (!postRestoring(state, madeFrom)) {
         state.requests.AdaptivityPostWaiting = AdaptivityPost::Restore;
         return false;
     }
@@ -78,12 +81,17 @@ void AdaptivityQuestionClosed(CoreContext& state)
     state.startup.values.AdaptivityDialogState = DialogDone;
 }
 
+void AdaptivityWarningLeft(CoreContext& state)
+{
+    AdaptivityQuestionClosed(state);
+}
+
 void ServeAdaptivityRequest(CoreContext& state)
 {
     switch (state.requests.AdaptivityPostWaiting) {
     case AdaptivityPost::Clear: postAdaptivityClearing(state); break;
     case AdaptivityPost::Restore:
-        if (RestoreAdaptivity(state))
+        if (RestoreAdaptivity(state, state.requests.AdaptivityAskedOf))
             state.forms.FrmAbilAutoAdat->Unload();
         break;
     default: break;
@@ -108,6 +116,9 @@ qint32 CheckAdaptivityBeforeEdit(CoreContext& state)
         return -1;
     RefreshOpenPage(state, PageRefresh::AdaptivityQuestion);
     requests.ActiveAdaptivityKind = (flags & ObdAdaptation) ? ObdAdaptation : MapAdaptation;
+    // The answer is for the ECU asked about: the wait pumps events, and a
+    // search may find another one meanwhile.
+    requests.AdaptivityAskedOf = state.link.Connected;
     quint8& answer = state.startup.values.AdaptivityDialogState;
     answer = DialogWaiting;
     state.forms.FrmAbilAutoAdat->Show();

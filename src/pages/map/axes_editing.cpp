@@ -249,7 +249,8 @@ void applyTopPoint(QByteArray& rpmAxis, bool topChecked)
 }
 
 AxesOkOutcome AcceptAxes(CoreContext& state, const FlexGrid& grid, bool topChecked, const QByteArray& oldRpmAxis,
-                         const QByteArray& oldInjTimeAxis, const AxesDialogTexts& texts, const QLocale& locale)
+                         const QByteArray& oldInjTimeAxis, const AxesDialogTexts& texts, const ConnectedEcu& shownFrom,
+                         const QLocale& locale)
 {
     if (state.link.PendingRequest != 0)
         return AxesOkOutcome::Busy;
@@ -269,7 +270,7 @@ AxesOkOutcome AcceptAxes(CoreContext& state, const FlexGrid& grid, bool topCheck
     CreaFileDebug(map.InjTimeAxis, map.RpmAxis, map.FuelMap, QStringLiteral("dopo.txt"),
                   state.startup.paths.ProgramFolder);
     ConvertAxisVectors(state, map.RpmAxisVector, map.InjTimeAxisVector, map.RpmAxis, map.InjTimeAxis, 1);
-    PostRequest(state.link, *state.forms.FrmUpdate, 23, true, state.link.Connected);
+    PostRequest(state.link, *state.forms.FrmUpdate, 23, true, shownFrom);
     return AxesOkOutcome::Posted;
 }
 

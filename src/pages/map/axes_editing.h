@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ecu_identity.h"
 #include "pages/map/flex_grid.h"
 
 #include <QByteArray>
@@ -104,8 +105,9 @@ struct AxesDialogTexts {
     QString rpmHeader;
     QString axisError; // text 12
 };
+// The write is made from the axes the dialog showed (`shownFrom`).
 AxesOkOutcome AcceptAxes(CoreContext& state, const FlexGrid& grid, bool topChecked, const QByteArray& oldRpmAxis,
-                         const QByteArray& oldInjTimeAxis, const AxesDialogTexts& texts,
+                         const QByteArray& oldInjTimeAxis, const AxesDialogTexts& texts, const ConnectedEcu& shownFrom,
                          const QLocale& locale = QLocale::system());
 // Cancel and closing: the axes the dialog opened with.
 void restoreAxes(CoreContext& state, const QByteArray& oldRpmAxis, const QByteArray& oldInjTimeAxis);

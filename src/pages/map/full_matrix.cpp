@@ -228,7 +228,8 @@ int matrixRowHeight(int gridHeight)
     return roundHalfEvenToInt((gridHeight - 345) / 24.0);
 }
 
-std::optional<bool> serveSimulatedMapBox(CoreContext& state, bool& clickMarked, bool boxChecked)
+std::optional<bool> serveSimulatedMapBox(CoreContext& state, bool& clickMarked, bool boxChecked,
+                                         const ConnectedEcu& markedFrom)
 {
     MapData& map = state.map;
     if (!clickMarked) {
@@ -243,7 +244,7 @@ std::optional<bool> serveSimulatedMapBox(CoreContext& state, bool& clickMarked, 
         quint8 flags = static_cast<quint8>(map.MapDescriptorEdit[MapDescriptorFlagsByte]);
         flags = boxChecked ? (flags | MapFlagSimplifiedMap) : (flags & ~MapFlagSimplifiedMap);
         map.MapDescriptorEdit[MapDescriptorFlagsByte] = char(flags);
-    }, state.link.Connected);
+    }, markedFrom);
     if (taken)
         clickMarked = false;
     return std::nullopt;

@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 
+struct ConnectedEcu;
 struct CoreContext;
 
 // The full map page's rules apart from its widgets: the grid of 25 x 24
@@ -101,5 +102,7 @@ int matrixRowHeight(int gridHeight);
 // The simplified-map box (ChkSIM) on a display tick. Without a pending click
 // the box follows the descriptor (the returned state); a pending click, once
 // the mailbox is free, writes the box into the descriptor's working copy and
-// posts request 58 (nothing returned, the mark cleared).
-std::optional<bool> serveSimulatedMapBox(CoreContext& state, bool& clickMarked, bool boxChecked);
+// posts request 58 (nothing returned, the mark cleared), made from what the
+// page showed at the click (`markedFrom`).
+std::optional<bool> serveSimulatedMapBox(CoreContext& state, bool& clickMarked, bool boxChecked,
+                                         const ConnectedEcu& markedFrom);

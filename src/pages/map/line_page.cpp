@@ -109,7 +109,7 @@ bool lineWriteTick(LineWriteSchedule& schedule, CoreContext& state, double nowUs
     if (state.link.PendingRequest != 0)
         return false;
     schedule.deadline = 0;
-    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true, state.link.Connected);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true, schedule.madeFrom);
 }
 
 QString lineResetPresetPath(const Edition& edition, const QString& presetPath)
@@ -132,7 +132,7 @@ QString currentPresetPath(const CoreContext& state)
                              state.startup.paths.PresetSuffix);
 }
 
-bool switchCorrectionLineToMap(CoreContext& state)
+bool switchCorrectionLineToMap(CoreContext& state, const ConnectedEcu& shownFrom)
 {
     return stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_FUEL_MAP_BLK15, true, [&state] {
         MapData& map = state.map;
@@ -145,5 +145,5 @@ bool switchCorrectionLineToMap(CoreContext& state)
             map.MapDescriptorEdit[MapDescriptorFlagsByte] = static_cast<char>(flags);
         }
         state.requests.Block15Patches = {ParamPatch {0, LineOffsetParameter, 0}};
-    }, state.link.Connected);
+    }, shownFrom);
 }

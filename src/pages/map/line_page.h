@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ecu_identity.h"
 #include "link/map_data.h"
 
 #include <QString>
@@ -42,6 +43,7 @@ bool applyLineStep(LineButton button, int selection, CorrectionLineModelData& mo
 inline constexpr double LineWriteDelayUs = 250000.0;
 struct LineWriteSchedule {
     double deadline = 0; // microseconds, 0 = none
+    ConnectedEcu madeFrom; // what the page showed at the steps
 };
 // True when request 24 was posted (the control frame then waits for the
 // engine's refresh).
@@ -57,5 +59,5 @@ QString currentPresetPath(const CoreContext& state);
 // Switch to the ordinary map, after the caller's checks and question: the
 // line with its offset folded into the map rows, the descriptor working copy
 // with 0x04 cleared and 0x08 set, the offset patch 0 and request 50. Nothing
-// while a request is pending (false).
-bool switchCorrectionLineToMap(CoreContext& state);
+// while a request is pending (false). Made from the line the page shows.
+bool switchCorrectionLineToMap(CoreContext& state, const ConnectedEcu& shownFrom);

@@ -7,7 +7,7 @@
 #include "forms/frm_retta_ops.h"
 #include "forms/forms.h"
 
-bool SwitchMapToCorrectionLine(CoreContext& state)
+bool SwitchMapToCorrectionLine(CoreContext& state, const ConnectedEcu& shownFrom)
 {
     if (state.link.PendingRequest != 0)
         return false;
@@ -34,5 +34,5 @@ bool SwitchMapToCorrectionLine(CoreContext& state)
             m.MapDescriptorEdit[MapDescriptorFlagsByte] =
                 static_cast<char>(static_cast<quint8>(m.MapDescriptorEdit[MapDescriptorFlagsByte]) | MapFlagCorrectionLine);
         state.requests.Block15Patches = {ParamPatch {0, LineOffsetParameter, 0}};
-    }, state.link.Connected);
+    }, shownFrom);
 }

@@ -120,34 +120,34 @@ bool valueEntryMayOpen(const CoreContext& state)
     return state.link.PendingRequest == 0 && !state.session.SearchingForEcu;
 }
 
-EditOutcome commitGrid(CoreContext& state, const FlexGrid& grid)
+EditOutcome commitGrid(CoreContext& state, const FlexGrid& grid, const ConnectedEcu& shownFrom)
 {
     const bool taken = stageAndPost(state.link, *state.forms.FrmUpdate, RequestWriteFuelMap, true, [&] {
         CaricaGrigliaInMatrice(grid, state.map.FuelMap, MatrixFactor);
-    }, state.link.Connected);
+    }, shownFrom);
     return taken ? EditOutcome::Posted : EditOutcome::Busy;
 }
 
-EditOutcome stepEdit(CoreContext& state, FlexGrid& grid, float delta)
+EditOutcome stepEdit(CoreContext& state, FlexGrid& grid, float delta, const ConnectedEcu& shownFrom)
 {
     AggiornaUndo(state.map);
     ModificaValoriGrigliaLibera(grid, selectedRange(grid), FreeCellAdd, delta, MatrixFactor);
-    return commitGrid(state, grid);
+    return commitGrid(state, grid, shownFrom);
 }
 
-EditOutcome undoEdit(CoreContext& state, FlexGrid& grid)
+EditOutcome undoEdit(CoreContext& state, FlexGrid& grid, const ConnectedEcu& shownFrom)
 {
     if (state.link.PendingRequest != 0)
         return EditOutcome::Busy;
     state.map.FuelMapUndoValid = 1;
     swapWithUndo(state.map);
-    PostRequest(state.link, *state.forms.FrmUpdate, RequestWriteFuelMap, true, state.link.Connected);
+    PostRequest(state.link, *state.forms.FrmUpdate, RequestWriteFuelMap, true, shownFrom);
     CaricaMatriceInGriglia(grid, state.map.FuelMap, MatrixFactor);
     return EditOutcome::Posted;
 }
 
 EditOutcome applyEnteredValue(CoreContext& state, FlexGrid& grid, const GridRange& range, qint32 mode,
-                              float amount)
+                              float amount, const ConnectedEcu& shownFrom)
 {
     // The dialog's wait let other requests in: a busy mailbox keeps the map.
     if (state.link.PendingRequest != 0) {
@@ -155,17 +155,17 @@ EditOutcome applyEnteredValue(CoreContext& state, FlexGrid& grid, const GridRang
         return EditOutcome::Busy;
     }
     ModificaValoriGrigliaLibera(grid, range, mode, amount, MatrixFactor);
-    return commitGrid(state, grid);
+    return commitGrid(state, grid, shownFrom);
 }
 
-EditOutcome pasteIntoGrid(CoreContext& state, FlexGrid& grid, const QString& text)
+EditOutcome pasteIntoGrid(CoreContext& state, FlexGrid& grid, const QString& text, const ConnectedEcu& shownFrom)
 {
-    if (state.link.PendingRequest != 0)
+    if (!valueEntryMayOpen(state))
         return EditOutcome::Busy;
     const PasteParse parse = ParsePasteText(text, grid.Row(), grid.Col(), grid.Rows(), grid.Cols());
     for (const PastedCell& cell : parse.cells)
         grid.setTextMatrix(cell.row, cell.col, QString::number(cell.value));
     if (parse.overflow)
         return EditOutcome::Stopped;
-    return commitGrid(state, grid);
+    return commitGrid(state, grid, shownFrom);
 }

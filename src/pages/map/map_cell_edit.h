@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QString>
 
+struct ConnectedEcu;
 struct MapData;
 struct CoreContext;
 
@@ -53,21 +54,23 @@ enum class EditOutcome {
     Dropped,   // the edit gate closed (request pending, adaptivity warning)
 };
 
-// The gate of the step keys and undo: no request pending, no search for an
-// ECU running and no adaptivity warning raised.
+// The gate of the step keys and undo: no request pending, no connection
+// running (its search or its last second) and no adaptivity warning raised.
 bool editGateOpen(CoreContext& state);
-// Whether the grid's value dialog may open: no request pending and no search
-// running (the caller beeps otherwise).
+// Whether the grid's value dialog may open, or a paste be taken: no request
+// pending and no connection running (the caller beeps otherwise).
 bool valueEntryMayOpen(const CoreContext& state);
+// The edits below post request 11 made from the map the grid shows
+// (`shownFrom`: the connection the grid was drawn from).
 // Transfers the grid into the map and posts request 11, only when the
 // mailbox is free.
-EditOutcome commitGrid(CoreContext& state, const FlexGrid& grid);
+EditOutcome commitGrid(CoreContext& state, const FlexGrid& grid, const ConnectedEcu& shownFrom);
 // Step edit on the selected rectangle after the gate: snapshot, +/- delta.
-EditOutcome stepEdit(CoreContext& state, FlexGrid& grid, float delta);
+EditOutcome stepEdit(CoreContext& state, FlexGrid& grid, float delta, const ConnectedEcu& shownFrom);
 // Undo after the gate: exchange with the snapshot, post 11, reload the grid.
-EditOutcome undoEdit(CoreContext& state, FlexGrid& grid);
+EditOutcome undoEdit(CoreContext& state, FlexGrid& grid, const ConnectedEcu& shownFrom);
 // The answer of the value entry on the cells selected before the dialog.
 EditOutcome applyEnteredValue(CoreContext& state, FlexGrid& grid, const GridRange& range, qint32 mode,
-                              float amount);
-// Ctrl+V at the current cell.
-EditOutcome pasteIntoGrid(CoreContext& state, FlexGrid& grid, const QString& text);
+                              float amount, const ConnectedEcu& shownFrom);
+// Ctrl+V at the current cell; Busy while the value entry may not open.
+EditOutcome pasteIntoGrid(CoreContext& state, FlexGrid& grid, const QString& text, const ConnectedEcu& shownFrom);

@@ -305,7 +305,8 @@ void CompattaMulti(CoreContext& state)
         BuildEcuFrame('A', 0x02, 0x77, EncodeBlockValues(copy));
 }
 
-std::optional<CorrectionButton> GestioneRichieste(CoreContext& state, CorrectionMarks& marks)
+std::optional<CorrectionButton> GestioneRichieste(CoreContext& state, CorrectionMarks& marks,
+                                                  const ConnectedEcu& markedFrom)
 {
     if (state.link.PendingRequest != 0)
         return std::nullopt;
@@ -327,7 +328,7 @@ std::optional<CorrectionButton> GestioneRichieste(CoreContext& state, Correction
     }
     CompattaMulti(state);
     state.requests.CompensationSelector = CompensationEntry::MultiAir;
-    PostRequest(state.link, *state.forms.FrmUpdate, 15, true, state.link.Connected);
+    PostRequest(state.link, *state.forms.FrmUpdate, 15, true, markedFrom);
     return button;
 }
 
@@ -345,10 +346,10 @@ QString fullPowerCorrectionText(const CoreContext& state)
     return QString::number(value(state, EcuBlockIndex::MultiAirCompensation, count - 3));
 }
 
-bool resetMapFromPreset(CoreContext& state)
+bool resetMapFromPreset(CoreContext& state, const ConnectedEcu& shownFrom)
 {
     const QString path = plainPresetPath(currentPresetPath(state));
     if (!FileExists(path))
         return false;
-    return stageAndPost(state.link, *state.forms.FrmUpdate, 17, true, [&] { state.session.ConfigFileToLoad = path; }, state.link.Connected);
+    return stageAndPost(state.link, *state.forms.FrmUpdate, 17, true, [&] { state.session.ConfigFileToLoad = path; }, shownFrom);
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <optional>
 
+struct ConnectedEcu;
 struct CoreContext;
 
 // The simplified map page's rules apart from its widgets: the face, the live
@@ -126,12 +127,14 @@ using CorrectionMarks = std::array<bool, CorrectionButtonCount>;
 // runs.
 void CompattaMulti(CoreContext& state);
 // One tick: the first marked button (when the mailbox is free) changes
-// block 16, builds the frame and posts request 15. Returns the button served.
-std::optional<CorrectionButton> GestioneRichieste(CoreContext& state, CorrectionMarks& marks);
+// block 16, builds the frame and posts request 15, made from what the page
+// showed at the marks (`markedFrom`). Returns the button served.
+std::optional<CorrectionButton> GestioneRichieste(CoreContext& state, CorrectionMarks& marks,
+                                                  const ConnectedEcu& markedFrom);
 // Position 1 and position upper bound - 2 of block 16 as texts.
 QString releaseCorrectionText(const CoreContext& state);
 QString fullPowerCorrectionText(const CoreContext& state);
 
 // The map reloaded from the plain preset of the current fuel: request 17
 // with the file staged, only when the file exists and the request is taken.
-bool resetMapFromPreset(CoreContext& state);
+bool resetMapFromPreset(CoreContext& state, const ConnectedEcu& shownFrom);

@@ -80,13 +80,18 @@ qint32* shownFor(ObdShownValues& s, M mark)
 
 class Server {
 public:
-    Server(CoreContext& state, const ObdAdvancedControls& c, ObdAdvancedService& out) : s_(state), c_(c), out_(out) {}
+    Server(CoreContext& state, const ObdAdvancedControls& c, ObdAdvancedService& out) : s_(state), c_(c), out_(out)
+    {
+        madeFrom = state.link.Connected;
+    }
 
     void post(qint32 code, bool busy = true)
     {
-        PostRequest(s_.link, *s_.forms.FrmUpdate, code, busy, s_.link.Connected);
+        PostRequest(s_.link, *s_.forms.FrmUpdate, code, busy, madeFrom);
         out_.posted = code;
     }
+    // The served mark's origin; the panel's timed reads are the connected ECU's.
+    ConnectedEcu madeFrom;
     // A descriptor byte written into the working copy taken from the image.
     bool descriptorByte(int byte, std::optional<qint64> v, qint64 low = 0, qint64 high = 255)
     {
@@ -197,6 +202,7 @@ ObdAdvancedService ServeObdAdvanced(CoreContext& state, ObdAdvancedState& panel,
         if (!panel[m])
             return false;
         panel[m] = false;
+        s.madeFrom = panel.madeFrom[int(m)];
         out.served = m;
         return true;
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ecu_identity.h"
+
 #include "base/rgb_color.h"
 #include "link/ecu_block.h"
 #include "pages/obd/obd_data.h"
@@ -29,6 +31,9 @@ inline constexpr int ObdAdvancedMarkCount = 23;
 // The panel's own fields, kept by the page.
 struct ObdAdvancedState {
     std::array<bool, ObdAdvancedMarkCount> marks {};
+    // What the page showed when each mark was made; its request is made
+    // from those values.
+    std::array<ConnectedEcu, ObdAdvancedMarkCount> madeFrom {};
     bool AdvancedRefreshing = false;
     double NextTablesReadTime = 0;
     double NextInfoErrorsReadTime = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ecu_identity.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,6 +54,10 @@ struct ObdPicks {
 // touched.
 struct ObdMarks {
     std::array<bool, ObdMarkCount> pending {};
+    // What the page showed when each mark was made: its request is made
+    // from those values, and the executor drops it when they are not the
+    // connected ECU's.
+    std::array<ConnectedEcu, ObdMarkCount> madeFrom {};
     std::array<bool, ObdMarkCount> stageWhenServed {};
     ObdPicks picks;
     // The generic OBD type is to be written, whatever the type box shows.

@@ -39,7 +39,7 @@ public:
     DtcSteps(CoreContext& state, ObdAdvancedState& panel, const ObdAdvancedControls& c, ObdAdvancedService& out,
              bool cancErrSel)
         : s_(state), panel_(panel), c_(c), out_(out), cancErrSel_(cancErrSel),
-          euro6_(state.tables.FirmwareFeatures[FirmwareFeatureEuro6])
+          euro6_(state.tables.FirmwareFeatures[FirmwareFeatureEuro6]), madeFrom_(state.link.Connected)
     {
     }
 
@@ -83,12 +83,13 @@ private:
         if (!panel_[m])
             return false;
         panel_[m] = false;
+        madeFrom_ = panel_.madeFrom[int(m)];
         out_.served = m;
         return true;
     }
     void post(qint32 code)
     {
-        PostRequest(s_.link, *s_.forms.FrmUpdate, code, true, s_.link.Connected);
+        PostRequest(s_.link, *s_.forms.FrmUpdate, code, true, madeFrom_);
         out_.posted = code;
     }
     void release(M box, bool enable) { out_.release = ObdAdvancedService::BoxRelease {box, enable}; }
@@ -208,6 +209,8 @@ private:
     ObdAdvancedService& out_;
     bool cancErrSel_;
     bool euro6_;
+    // The served mark's origin.
+    ConnectedEcu madeFrom_;
 };
 
 ObdErrorOptionBoxes fromState(int s, bool euro6)

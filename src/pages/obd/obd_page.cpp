@@ -173,12 +173,13 @@ bool ObdLampSwitchOffRefused(const QList<EcuBlock>& blocks)
     return !(value(blocks, 12, 84) & 0x80) && value(blocks, 12, 25) == 0;
 }
 
-void MarkObdControl(CoreContext& state, ObdMark mark, const ObdBasicControls& controls)
+void MarkObdControl(CoreContext& state, ObdMark mark, const ObdBasicControls& controls, const ConnectedEcu& madeFrom)
 {
     ObdMarks& marks = state.obd.ObdPage.marks;
     if (mark == ObdMark::CmbTipoObd)
         marks.genericType = false;
     marks[mark] = true;
+    marks.madeFrom[int(mark)] = madeFrom;
     keepPick(marks.picks, mark, controls);
     if (!stagedAtClick(mark))
         return;
@@ -188,7 +189,9 @@ void MarkObdControl(CoreContext& state, ObdMark mark, const ObdBasicControls& co
         stageRecords(state, mark, controls);
 }
 
-void WriteObdEnableSetting(CoreContext& state, const ObdBasicControls& c)
+void DropObdMarks(ObdPageData& page) { page.marks = {}; }
+
+void WriteObdEnableSetting(CoreContext& state, const ObdBasicControls& c, const ConnectedEcu& madeFrom)
 {
     const QList<EcuBlock>& b = state.link.EcuBlocks;
     const bool chosen = state.obd.ObdPage.marks[ObdMark::CmbAbilObd];
@@ -205,7 +208,7 @@ void WriteObdEnableSetting(CoreContext& state, const ObdBasicControls& c)
         hours = ok && std::isfinite(v) ? qint32(std::clamp(v, 0.0, 65535.0)) : 65535;
     }
     r.Block14Patches = {ParamPatch {hours, 3, 0}, ParamPatch {65535, 4, 0}};
-    PostRequest(state.link, *state.forms.FrmUpdate, 36, true, state.link.Connected);
+    PostRequest(state.link, *state.forms.FrmUpdate, 36, true, madeFrom);
 }
 
 std::optional<ObdMark> ServeObdMarks(CoreContext& state, const ObdBasicControls& shown)
@@ -222,17 +225,18 @@ std::optional<ObdMark> ServeObdMarks(CoreContext& state, const ObdBasicControls&
             stageRecords(state, mark, controls);
             marks.stageWhenServed[k] = false;
         }
+        const ConnectedEcu& madeFrom = marks.madeFrom[k];
         switch (mark) {
         case ObdMark::ChkSpegnispia:
-        case ObdMark::ChkBankB2: PostRequest(state.link, *state.forms.FrmUpdate, 21, true, state.link.Connected); break;
+        case ObdMark::ChkBankB2: PostRequest(state.link, *state.forms.FrmUpdate, 21, true, madeFrom); break;
         case ObdMark::CmbTipoObd:
-            PostRequest(state.link, *state.forms.FrmUpdate, 21, true, state.link.Connected);
+            PostRequest(state.link, *state.forms.FrmUpdate, 21, true, madeFrom);
             marks.genericType = false;
             break;
-        case ObdMark::CmdRunObd: PostRequest(state.link, *state.forms.FrmUpdate, 20, false, state.link.Connected); break;
+        case ObdMark::CmdRunObd: PostRequest(state.link, *state.forms.FrmUpdate, 20, false, madeFrom); break;
         case ObdMark::CmdStopObd:
-        case ObdMark::CmbAbilObd: WriteObdEnableSetting(state, controls); break;
-        case ObdMark::CmbGestObd: PostRequest(state.link, *state.forms.FrmUpdate, 86, true, state.link.Connected); break;
+        case ObdMark::CmbAbilObd: WriteObdEnableSetting(state, controls, madeFrom); break;
+        case ObdMark::CmbGestObd: PostRequest(state.link, *state.forms.FrmUpdate, 86, true, madeFrom); break;
         }
         marks[mark] = false;
         return mark;
@@ -275,9 +279,10 @@ bool ObdGenericTypeWanted(const QList<EcuBlock>& blocks)
     return (value(blocks, 2, 2) & 0x10) && value(blocks, 5, 6) == 8 && value(blocks, 12, 1) != GenericCode;
 }
 
-void MarkGenericObdType(ObdPageData& page)
+void MarkGenericObdType(ObdPageData& page, const ConnectedEcu& madeFrom)
 {
     page.marks[ObdMark::CmbTipoObd] = true;
+    page.marks.madeFrom[int(ObdMark::CmbTipoObd)] = madeFrom;
     page.marks.stageWhenServed[int(ObdMark::CmbTipoObd)] = true;
     page.marks.genericType = true;
 }

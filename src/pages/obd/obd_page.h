@@ -57,12 +57,15 @@ int ObdEnableRefusal(const QList<EcuBlock>& blocks, int entry);
 // The lamp switch-off is not offered and is off now.
 bool ObdLampSwitchOffRefused(const QList<EcuBlock>& blocks);
 
-// A click on a basic control: its mark, and with no request pending its
-// records at once; while one is pending the records wait for the service.
-void MarkObdControl(CoreContext& state, ObdMark mark, const ObdBasicControls& controls);
+// A click on a basic control: its mark, made from the values of `madeFrom`
+// (what the page showed), and with no request pending its records at once;
+// while one is pending the records wait for the service.
+void MarkObdControl(CoreContext& state, ObdMark mark, const ObdBasicControls& controls, const ConnectedEcu& madeFrom);
+// The page shows the ECU's values afresh: no mark made before stays.
+void DropObdMarks(ObdPageData& page);
 
 // Block 3, block 2 and block 14 records of the enable setting, then 36.
-void WriteObdEnableSetting(CoreContext& state, const ObdBasicControls& controls);
+void WriteObdEnableSetting(CoreContext& state, const ObdBasicControls& controls, const ConnectedEcu& madeFrom);
 
 // The first pending mark, served with its request when no request is
 // pending; nothing otherwise. A marked control counts with the pick its
@@ -85,4 +88,4 @@ ObdSelections PlanObdSelections(const QList<EcuBlock>& blocks, const QList<ObdTy
 // Lambda emulation on with block 5 parameter 6 = 8 wants the generic type.
 bool ObdGenericTypeWanted(const QList<EcuBlock>& blocks);
 // Marks the type for the generic code; the record is staged when served.
-void MarkGenericObdType(ObdPageData& page);
+void MarkGenericObdType(ObdPageData& page, const ConnectedEcu& madeFrom);

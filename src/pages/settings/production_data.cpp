@@ -97,7 +97,7 @@ std::optional<QByteArray> buildProductionDataFrame(const EcuBlock& productionBlo
 }
 
 ProductionSend SendProductionValue(LinkData& link, FrmUpdateOps& busyBanner, QByteArray& ProductionDataFrame, int index,
-                                   const QString& text, const QString& decimalSeparator)
+                                   const QString& text, const QString& decimalSeparator, const ConnectedEcu& madeFrom)
 {
     const std::optional<qint32> value = productionValueFromText(text, decimalSeparator);
     if (!value || link.EcuBlocks.size() <= EcuBlockIndex::ProductionData)
@@ -107,7 +107,7 @@ ProductionSend SendProductionValue(LinkData& link, FrmUpdateOps& busyBanner, QBy
     if (!frame)
         return ProductionSend::Invalid;
     const bool taken = stageAndPost(link, busyBanner, REQ_WRITE_PRODUCTION_DATA, true,
-                                    [&] { ProductionDataFrame = *frame; }, link.Connected);
+                                    [&] { ProductionDataFrame = *frame; }, madeFrom);
     return taken ? ProductionSend::Sent : ProductionSend::Busy;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ecu_block.h"
+#include "link/ecu_identity.h"
 #include "session/request_codes.h"
 
 #include <QByteArray>
@@ -39,8 +40,9 @@ enum class ProductionSend { Sent, Invalid, Busy };
 // Enter in production box `index`: checks the value, then stages the frame
 // and posts request 19 with the busy banner, both only while no request is
 // pending, so a refused edit never replaces the frame a pending request sends.
+// The frame is made from the images; `madeFrom` is what the box showed.
 ProductionSend SendProductionValue(LinkData& link, FrmUpdateOps& busyBanner, QByteArray& ProductionDataFrame, int index,
-                                   const QString& text, const QString& decimalSeparator);
+                                   const QString& text, const QString& decimalSeparator, const ConnectedEcu& madeFrom);
 
 // The edit rule of the production boxes; one state for all eight, as only
 // the focused box is edited.

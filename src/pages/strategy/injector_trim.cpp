@@ -101,7 +101,7 @@ QList<ParamPatch> trimPatches(qint32 newOffset, int row, quint8 mask, int cylind
     return patches;
 }
 
-TrimEditResult EditInjectorTrim(CoreContext& state, int row, TrimStep step)
+TrimEditResult EditInjectorTrim(CoreContext& state, int row, TrimStep step, ConnectedEcu madeFrom)
 {
     if (row < 0 || row >= InjectorRows || state.link.PendingRequest != 0)
         return TrimEditResult::Ignored;
@@ -112,16 +112,16 @@ TrimEditResult EditInjectorTrim(CoreContext& state, int row, TrimStep step)
         return TrimEditResult::OutOfRange;
     state.requests.Block3Patches =
         trimPatches(*next, row, injectorLinkMask(state.map.MapDescriptor), injectorRowCount(state));
-    PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK3, true, state.link.Connected);
+    PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK3, true, madeFrom);
     return TrimEditResult::Posted;
 }
 
-bool EditInjectorLink(CoreContext& state, int row, bool checked)
+bool EditInjectorLink(CoreContext& state, int row, bool checked, const ConnectedEcu& madeFrom)
 {
     if (row < 0 || row >= InjectorRows || state.link.PendingRequest != 0)
         return false;
     setInjectorLink(state.map.MapDescriptor, row, checked);
-    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BANK_MASK, true, state.link.Connected);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BANK_MASK, true, madeFrom);
 }
 
 std::array<RgbColor, InjectorRows> injectorNumberColours(int cylinders, qint32 productionValue6)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ecu_identity.h"
+
 // The injector trim pop-up's rules, headless: what each row shows, the
 // patch lists of an edit, the link mask, the bank marker, the layout and the
 // colours of the injector numbers.
@@ -59,11 +61,13 @@ QList<ParamPatch> trimPatches(qint32 newOffset, int row, quint8 mask, int cylind
 enum class TrimEditResult { Posted, Ignored, OutOfRange };
 // A step button of row `row`: nothing while a request is pending or when the
 // adaptivity check drops the edit; a step past the trim range posts nothing.
-// Otherwise Block3Patches is staged and request 7 posted.
-TrimEditResult EditInjectorTrim(CoreContext& state, int row, TrimStep step);
+// Otherwise Block3Patches is staged and request 7 posted, made from the
+// values of `madeFrom` (what the pop-up showed at the click: the check's
+// question pumps events).
+TrimEditResult EditInjectorTrim(CoreContext& state, int row, TrimStep step, ConnectedEcu madeFrom);
 // The link box of row `row`, now `checked`: sets the bit in the descriptor
 // and posts request 39; nothing while a request is pending.
-bool EditInjectorLink(CoreContext& state, int row, bool checked);
+bool EditInjectorLink(CoreContext& state, int row, bool checked, const ConnectedEcu& madeFrom);
 
 // The colours of the injector numbers 1..8.
 std::array<RgbColor, InjectorRows> injectorNumberColours(int cylinders, qint32 productionValue6);

@@ -154,7 +154,8 @@ double sequenceWindowWidth(qint32 accessLevel, double shapeLeft, double shapeWid
     return accessLevel < AccessLevelAdvanced ? shapeLeft + 30 : shapeLeft + shapeWidth + 180;
 }
 
-bool SetSequenceChannel(CoreContext& state, int channel, int item, const QStringList& visibleTexts)
+bool SetSequenceChannel(CoreContext& state, int channel, int item, const QStringList& visibleTexts,
+                        ConnectedEcu madeFrom)
 {
     if (state.link.PendingRequest != 0 || channel < 0 || channel >= SequenceChannels)
         return false;
@@ -163,10 +164,10 @@ bool SetSequenceChannel(CoreContext& state, int channel, int item, const QString
                                + sequenceText(state, SequenceEntry::DuplicateSecond));
     // The box lets the timers run: a request taken meanwhile keeps its patches.
     return stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, true,
-                        [&] { state.requests.Block15Patches = {{item, 6 + channel, 0}}; }, state.link.Connected);
+                        [&] { state.requests.Block15Patches = {{item, 6 + channel, 0}}; }, madeFrom);
 }
 
-bool ResetSequence(CoreContext& state)
+bool ResetSequence(CoreContext& state, ConnectedEcu madeFrom)
 {
     if (state.link.PendingRequest != 0)
         return false;
@@ -175,10 +176,10 @@ bool ResetSequence(CoreContext& state)
         return false;
     }
     state.requests.Block15Patches = identitySequencePatches();
-    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, true, state.link.Connected);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, true, madeFrom);
 }
 
-bool AcquireSequence(CoreContext& state)
+bool AcquireSequence(CoreContext& state, ConnectedEcu madeFrom)
 {
     if (state.link.PendingRequest != 0)
         return false;
@@ -200,5 +201,5 @@ bool AcquireSequence(CoreContext& state)
     const QString notice = acquisitionNoticeLines(state, *state.forms.FRM_VEPCommutazione);
     if (!notice.isEmpty())
         showMessage(state, sequenceText(state, SequenceEntry::AcquisitionNotice) + LineBreak + LineBreak + notice);
-    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_ACQUIRE_SEQUENCE, true, state.link.Connected);
+    return PostRequest(state.link, *state.forms.FrmUpdate, REQ_ACQUIRE_SEQUENCE, true, madeFrom);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ecu_identity.h"
+
 // The injection-sequence window's rules, headless: the channel combos and
 // texts, the duplicate warning, the reset records, the engine conditions,
 // the injector check, the strategy note and the acquisition notice.
@@ -84,9 +86,12 @@ QString acquisitionNoticeLines(const CoreContext& state, const FRM_VEPCommutazio
 // The window's width in twips: the left column only below access level 4386.
 double sequenceWindowWidth(qint32 accessLevel, double shapeLeft, double shapeWidth);
 
-// The click handlers' rules; each returns whether a request was posted.
+// The click handlers' rules; each returns whether a request was posted,
+// made from the values of `madeFrom`: what the window showed at the click
+// (their boxes pump events).
 // A hand setting of channel `channel` to item `item`; `visibleTexts` are the
 // texts of the visible combos, for the duplicate warning.
-bool SetSequenceChannel(CoreContext& state, int channel, int item, const QStringList& visibleTexts);
-bool ResetSequence(CoreContext& state);
-bool AcquireSequence(CoreContext& state);
+bool SetSequenceChannel(CoreContext& state, int channel, int item, const QStringList& visibleTexts,
+                        ConnectedEcu madeFrom);
+bool ResetSequence(CoreContext& state, ConnectedEcu madeFrom);
+bool AcquireSequence(CoreContext& state, ConnectedEcu madeFrom);

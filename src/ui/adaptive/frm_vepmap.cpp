@@ -219,11 +219,11 @@ QList<Row> FRM_VEPMap::designTable()
 {
     // Clicks and picks only mark their control; the refresh's own changes
     // never do.
-    const auto marking = [](MapMark mark) { return [mark](F& f) { f.page_.mark(mark); }; };
+    const auto marking = [](MapMark mark) { return [mark](F& f) { f.page_.mark(mark, f.shownFrom()); }; };
     const auto guarded = [](MapMark mark) {
         return [mark](F& f) {
             if (!f.page_.RefreshingControls)
-                f.page_.mark(mark);
+                f.page_.mark(mark, f.shownFrom());
         };
     };
     const auto picked = [guarded](MapMark mark) { return [mark = guarded(mark)](F& f, int) { mark(f); }; };
@@ -427,7 +427,7 @@ QList<Row> FRM_VEPMap::menuTable()
 {
     const auto closing = [](MapMark mark) {
         return [mark](F& f) {
-            f.page_.mark(mark);
+            f.page_.mark(mark, f.shownFrom());
             f.frmmenumobile->hide();
         };
     };
@@ -639,7 +639,7 @@ void FRM_VEPMap::adaptivityClicked()
     if (page_.RefreshingControls)
         return;
     if (!cmdattivaadattativita->value()) {
-        page_.mark(MapMark::ActivateAdaptivity);
+        page_.mark(MapMark::ActivateAdaptivity, shownFrom());
         return;
     }
     const auto refuse = [this](const QString& t) {
@@ -655,7 +655,7 @@ void FRM_VEPMap::adaptivityClicked()
                                    text(50), UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
         cmdattivaadattativita->setValue(false);
     } else
-        page_.mark(MapMark::ActivateAdaptivity);
+        page_.mark(MapMark::ActivateAdaptivity, shownFrom());
 }
 
 void FRM_VEPMap::soundClicked()
@@ -719,8 +719,18 @@ void FRM_VEPMap::AggiornaSelezioniCicliche()
     page_.RefreshingControls = false;
 }
 
+void FRM_VEPMap::showConnection()
+{
+    AggiornaSelezioniUnaTantum();
+    page_.shown = {};
+    if (RefreshMapGrid(state_, page_, grid_, cmbvisselect->currentIndex(), cmdcambiacolorazione->value(),
+                       cmdabilmodificazione->value()))
+        ColorazioneMappa();
+}
+
 void FRM_VEPMap::AggiornaSelezioniUnaTantum()
 {
+    drawnFrom(state_.link.Connected);
     page_.RefreshingControls = true;
     refreshFromBlocks();
     page_.RefreshingControls = false;

@@ -4,6 +4,7 @@
 #include "forms/frm_vepmap_ops.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/controls/grid_adapter.h"
 
 #include <array>
@@ -22,7 +23,7 @@ struct ProgramState;
 // grid with its lock marks and the working-cell cursor, the learning
 // settings and indicators around it, and the result-map tools. Clicks only
 // mark their control; the display tick's GestioneMAP serves one mark a tick.
-class FRM_VEPMap final : public DesignForm, public FRM_VEPMapOps {
+class FRM_VEPMap final : public DesignForm, public FRM_VEPMapOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -33,6 +34,9 @@ public:
 
     // FRM_VEPMapOps.
     void AggiornaSelezioniUnaTantum() override;
+    // EcuValuesView: the settings and the shown table; a mark made before
+    // keeps its origin, and its request is dropped with the write's box.
+    void showConnection() override;
     void GestioneMAP() override;
     void CaricaLingua() override;
 

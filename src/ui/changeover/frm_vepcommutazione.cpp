@@ -68,7 +68,7 @@ FRM_VEPCommutazione::FRM_VEPCommutazione(ProgramState& state, QWidget* parent)
       beep_([] { QApplication::beep(); }),
       combos_(designLayout(), [this](ChangeoverCombo c, int index) { comboChosen(c, index); },
               QStringLiteral("Comic Sans MS")),
-      edits_(state.link, state.forms.FrmUpdate, state.requests, Refreshing), grid_(GrdTemp)
+      edits_(state.link, state.forms.FrmUpdate, state.requests, Refreshing), grid_(GrdTemp), stepTimer_(state.clock)
 {
     setFocusPolicy(Qt::StrongFocus);
     setBackground(bgr(0xDDDDDD));
@@ -77,7 +77,7 @@ FRM_VEPCommutazione::FRM_VEPCommutazione(ProgramState& state, QWidget* parent)
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
     stepTimer_.setInterval(StepMs);
-    connect(&stepTimer_, &QTimer::timeout, this, &FRM_VEPCommutazione::stepOnce);
+    connect(&stepTimer_, &ProgramTimer::timeout, this, &FRM_VEPCommutazione::stepOnce);
     slot_.hold(state_.forms.FRM_VEPCommutazione, this);
 
     // Load.
@@ -441,6 +441,7 @@ void FRM_VEPCommutazione::AggiornaSelezioni()
 
 void FRM_VEPCommutazione::refreshSections()
 {
+    drawnFrom(state_.link.Connected);
     ChangeoverRefreshInput in;
     in.blocks = &state_.link.EcuBlocks;
     in.lists = &combos_.lists();
@@ -506,7 +507,7 @@ void FRM_VEPCommutazione::showNotice(int generalEntry)
                                UserPrompts::Icon::Information, UserPrompts::Buttons::Ok);
 }
 
-void FRM_VEPCommutazione::post(const ChangeoverEdit& edit)
+void FRM_VEPCommutazione::post(const ChangeoverEdit& edit, const ConnectedEcu& madeFrom)
 {
     if (edit.refusalEntry) {
         refuse(edit.refusalEntry);
@@ -530,7 +531,7 @@ void FRM_VEPCommutazione::post(const ChangeoverEdit& edit)
         return;
     }
     RequestData& r = state_.requests;
-    const bool posted = edits_.post(edit.request, edit.cylinderSetup ? QList<BlockPatches> {} : edit.writes(), [&] {
+    const bool posted = edits_.post(edit.request, edit.cylinderSetup ? QList<BlockPatches> {} : edit.writes(), madeFrom, [&] {
         if (edit.cylinderSetup) {
             state_.session.Block3Edit = *edit.cylinderSetup;
             r.CylinderSetupMode = CylinderSetupModes::CylinderCount;
@@ -615,7 +616,7 @@ DelayGridTexts FRM_VEPCommutazione::gridTexts() const
     return g;
 }
 
-void FRM_VEPCommutazione::writeDelayTable()
+void FRM_VEPCommutazione::writeDelayTable(const ConnectedEcu& madeFrom)
 {
     if (state_.link.EcuBlocks.size() <= EcuBlockIndex::ChangeoverDelays)
         return;
@@ -626,7 +627,7 @@ void FRM_VEPCommutazione::writeDelayTable()
         return;
     }
     state_.requests.ChangeoverDelayFrame = changeoverDelayFrame(*block);
-    PostRequest(state_.link, *state_.forms.FrmUpdate, 14, true, state_.link.Connected);
+    PostRequest(state_.link, *state_.forms.FrmUpdate, 14, true, madeFrom);
 }
 
 void FRM_VEPCommutazione::markCell(int row, int col, bool on)
@@ -699,6 +700,8 @@ void FRM_VEPCommutazione::enterCellValue()
         QApplication::beep();
         return;
     }
+    // The dialog pumps events: the value is made from the cell it was asked for.
+    const ConnectedEcu madeFrom = shownFrom();
     if (!AskEnteredValue(state_, *window(), ChangeoverDelayGridLimits))
         return;
     const StartValues& answer = state_.startup.values;
@@ -708,7 +711,7 @@ void FRM_VEPCommutazione::enterCellValue()
     if (!v)
         return;
     grid_.setTextMatrix(row, col, QString::number(*v));
-    writeDelayTable();
+    writeDelayTable(madeFrom);
 }
 
 void FRM_VEPCommutazione::ResizaGriglia()
@@ -873,6 +876,7 @@ void FRM_VEPCommutazione::refreshInjectorType()
 
 void FRM_VEPCommutazione::chooseInjectorType(int index)
 {
+    const ConnectedEcu madeFrom = shownFrom();
     if (injectorTypeChangeAsks(state_.link.EcuBlocks)) {
         const UserPrompts::Answer answer =
             state_.prompts.showMessage(window()->windowTitle(), state_.language.LanguageDictionary.currentText(25),
@@ -890,7 +894,7 @@ void FRM_VEPCommutazione::chooseInjectorType(int index)
     const QList<qint32>& ids = state_.startup.config.InjectorComboIds;
     if (index < 0 || index >= ids.size())
         return;
-    post(editTipoInj(state_.startup.config.InjectorTypes, ids[index]));
+    post(editTipoInj(state_.startup.config.InjectorTypes, ids[index]), madeFrom);
 }
 
 void FRM_VEPCommutazione::refreshEngineModes()
@@ -954,6 +958,7 @@ void FRM_VEPCommutazione::refreshSystemConfiguration()
 void FRM_VEPCommutazione::chooseSystemConfiguration(int index)
 {
     const QString name = combos_.item(C::ConfSistema, index);
+    const ConnectedEcu madeFrom = shownFrom();
     const UserPrompts::Answer answer =
         state_.prompts.showMessage(state_.edition.windowTitle, state_.language.LanguageDictionary.currentText(61),
                                    UserPrompts::Icon::None, UserPrompts::Buttons::OkCancel);
@@ -967,7 +972,7 @@ void FRM_VEPCommutazione::chooseSystemConfiguration(int index)
     stageAndPost(state_.link, *state_.forms.FrmUpdate, LoadConfigurationRequest, true, [&] {
         state_.session.ConfigFileToLoad = path;
         state_.session.CaptionSuffix.clear();
-    }, state_.link.Connected);
+    }, madeFrom);
 }
 
 QString FRM_VEPCommutazione::lblNumCilindriCaption() const { return lblNumCilindri->text(); }

@@ -6,9 +6,10 @@
 #include "ui/controls/grid_adapter.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/controls/settings_combos.h"
+#include "base/program_timer.h"
 
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -19,7 +20,7 @@ struct ProgramState;
 // The changeover page (page 17): when the ECU changes over to gas, how it
 // reads the engine, the injectors, the system configuration and the special
 // engine modes.
-class FRM_VEPCommutazione final : public DesignForm, public FRM_VEPCommutazioneOps {
+class FRM_VEPCommutazione final : public DesignForm, public FRM_VEPCommutazioneOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -30,6 +31,8 @@ public:
 
     // FRM_VEPCommutazioneOps.
     void AggiornaSelezioni() override;
+    // EcuValuesView: the lists and the delays grid.
+    void showConnection() override { AggiornaSelezioni(); }
     void MonitorRiscInj() override;
     void CaricaLingua() override;
     void RiempiCmbSwtch(const QStringList& FileArr) override;
@@ -142,11 +145,15 @@ private:
     std::optional<qint32> presetHybridTemperature() const;
     void showNotice(int generalEntry);
 
-    void post(const ChangeoverEdit& edit);
+    void post(const ChangeoverEdit& edit) { post(edit, shownFrom()); }
+    // For a pick confirmed in a box, which pumps events: made from what the
+    // page showed when the installer picked.
+    void post(const ChangeoverEdit& edit, const ConnectedEcu& madeFrom);
     void refuse(int generalEntry);
 
     DelayGridTexts gridTexts() const;
-    void writeDelayTable();
+    void writeDelayTable() { writeDelayTable(shownFrom()); }
+    void writeDelayTable(const ConnectedEcu& madeFrom);
     void markCell(int row, int col, bool on);
     bool gridKeyPress(const QKeyEvent& key);
     void gridKeyRelease(const QKeyEvent& key);
@@ -166,7 +173,7 @@ private:
     GridAdapter grid_;
     int markedRow_ = -1;
     int markedCol_ = -1;
-    QTimer stepTimer_;
+    ProgramTimer stepTimer_;
     bool stepPlus_ = false;
     bool stepShift_ = false;
     qint32 stepValue_ = 0;

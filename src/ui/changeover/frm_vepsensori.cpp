@@ -388,8 +388,15 @@ void FRM_VEPSensori::AggiornaSelezioni()
     edits_.refresh([this] { showSelections(); });
 }
 
+void FRM_VEPSensori::showConnection()
+{
+    CaricaSoglieLivello();
+    AggiornaSelezioni();
+}
+
 void FRM_VEPSensori::showSelections()
 {
+    drawnFrom(state_.link.Connected);
     SensorRefreshInput input;
     input.blocks = &state_.link.EcuBlocks;
     input.config = &state_.startup.config;
@@ -410,6 +417,7 @@ void FRM_VEPSensori::showSelections()
 void FRM_VEPSensori::CaricaSoglieLivello()
 {
     LoadingThresholds = true;
+    drawnFrom(state_.link.Connected);
     const std::optional<ThresholdLoad> load = loadThresholds(levelTypes(), block(GasParameters));
     if (!load)
         return; // stays set: the panel does nothing until a load finds the type
@@ -458,7 +466,7 @@ void FRM_VEPSensori::post(const SensorEdit& edit)
         AggiornaSelezioni();
         return;
     }
-    edits_.post(edit.request(), edit.writes());
+    edits_.post(edit.request(), edit.writes(), shownFrom());
 }
 
 void FRM_VEPSensori::showTurboRefusal()
@@ -538,7 +546,7 @@ void FRM_VEPSensori::HScrLevel_Change(int index)
 
 void FRM_VEPSensori::levelButtonPost(const QList<ParamPatch>& patches)
 {
-    edits_.post(REQ_WRITE_BLK3, {BlockPatches {GasParameters, patches}});
+    edits_.post(REQ_WRITE_BLK3, {BlockPatches {GasParameters, patches}}, shownFrom());
 }
 
 void FRM_VEPSensori::CmdMinimo_Click()

@@ -5,6 +5,7 @@
 #include "pages/changeover/sensor_page.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/controls/settings_combos.h"
 
 #include <array>
@@ -16,7 +17,7 @@ struct ProgramState;
 // types and turbo in the left column; behind three toggle buttons the level
 // panel (thresholds, calibration, live readings, slowing time), the
 // temperature panel and the pressure panel.
-class FRM_VEPSensori final : public DesignForm, public FRM_VEPSensoriOps {
+class FRM_VEPSensori final : public DesignForm, public FRM_VEPSensoriOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -36,6 +37,9 @@ public:
     void RiempiCmbSwtch(const QStringList& FileArr) override;
     void ApplicaLivelloAccesso(qint32 accessLevel) override;
     void ApplicaGenerazioneHw(qint32 hardwareGeneration, bool fastSoundShown) override;
+
+    // EcuValuesView: the lists and the level bars.
+    void showConnection() override;
 
     // The user's pick of an item, as the combo's activation raises it.
     void comboChosen(SensorCombo combo, int item);

@@ -110,7 +110,7 @@ qint32 blockValue(const ProgramState& state, int block, int index)
 } // namespace
 
 FrmCompensa::FrmCompensa(ProgramState& state, QWidget* parent)
-    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state), hold_(state.clock)
 {
     setObjectName(QStringLiteral("FrmCompensa"));
     setFixedSize(size());
@@ -412,6 +412,7 @@ CompensationPageInputs FrmCompensa::pageInputs() const
     }
     in.smagAccText = CmbSmagAcc->currentIndex() >= 0 ? CmbSmagAcc->currentText() : QString();
     in.decimalSeparator = decimalSeparator();
+    in.shownFrom = shownFrom();
     return in;
 }
 
@@ -610,12 +611,20 @@ void FrmCompensa::AggiornaTabelledaVettori()
         grid(t).setRedraw(true);
     // The page shows the ECU's values again: nothing is left to write.
     marks_ = {};
+    drawnFrom(state_.link.Connected);
     Refreshing = true;
     for (CompTable t : AllCompTables)
         boxes_[compIndex(t)]->setValue(in.enabled[compIndex(t)]);
     refreshSettings();
     Refreshing = wasRefreshing;
     QApplication::restoreOverrideCursor();
+}
+
+void FrmCompensa::showConnection()
+{
+    sliderMarked_ = false;
+    slider2Marked_ = false;
+    AggiornaTabelledaVettori();
 }
 
 void FrmCompensa::selectItem(QComboBox* combo, int index) { combo->setCurrentIndex(index); }
@@ -704,7 +713,7 @@ void FrmCompensa::RichiediAggiornamentoBlocco3()
 void FrmCompensa::postBlock3Patch(int index, qint32 value)
 {
     stageAndPost(state_.link, *state_.forms.FrmUpdate, 7, true,
-                 [&] { state_.requests.Block3Patches = {ParamPatch {value, index, 0}}; }, state_.link.Connected);
+                 [&] { state_.requests.Block3Patches = {ParamPatch {value, index, 0}}; }, shownFrom());
 }
 
 void FrmCompensa::sliderReleased(QSlider* slider)
@@ -751,7 +760,7 @@ void FrmCompensa::CmdRipristinaTutto_Click()
     if (state_.session.ConfigFileToLoad.isEmpty())
         return;
     // The title keeps its file name when the load was not taken.
-    if (PostRequest(state_.link, *state_.forms.FrmUpdate, 53, true, state_.link.Connected))
+    if (PostRequest(state_.link, *state_.forms.FrmUpdate, 53, true, shownFrom()))
         state_.session.CaptionSuffix.clear();
 }
 
@@ -781,7 +790,7 @@ void FrmCompensa::pickThreshold(CompThreshold list)
 {
     if (Refreshing)
         return;
-    writeOrMarkCompThreshold(state_, list, thresholdItems()[int(list)], decimalSeparator(), marks_);
+    writeOrMarkCompThreshold(state_, list, thresholdItems()[int(list)], decimalSeparator(), marks_, shownFrom());
 }
 
 CompThresholdItems FrmCompensa::thresholdItems() const
@@ -950,6 +959,9 @@ void FrmCompensa::showEvent(QShowEvent* event)
     setWindowTitle(title);
     caption->setText(QStringLiteral(" ") + title);
     state_.forms.MDIFrm->AbilitaDisabilitaForm(false);
+    // The keys go to the pop-up, whichever button opened it: its Esc at once.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        setFocus();
 }
 
 void FrmCompensa::hideEvent(QHideEvent* event)

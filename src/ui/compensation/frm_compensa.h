@@ -7,6 +7,7 @@
 #include "forms/frm_compensa_ops.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <array>
@@ -24,7 +25,7 @@ struct ProgramState;
 // Page 8: the five compensation tables as two-row grids with their enable
 // boxes and live markers, the acceleration table's sliders and monitor bar,
 // and the bad-bit filter panel. A map page opens it over itself.
-class FrmCompensa final : public DesignForm, public FrmCompensaOps {
+class FrmCompensa final : public DesignForm, public FrmCompensaOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12405;
@@ -45,6 +46,9 @@ public:
     void CaricaLingua() override;
     void RidisegnaCompensazioni() override;
     void RiempiComboSwitch(const QStringList& FileArr) override;
+    // The tables and settings of the new connection; what was marked on the
+    // old ones is dropped.
+    void showConnection() override;
 
     void AggiornaCheckBox(LvButton* box);
 

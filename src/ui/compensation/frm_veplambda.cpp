@@ -70,7 +70,7 @@ void setItems(QComboBox* box, const QStringList& items)
 } // namespace
 
 FRM_VEPLambda::FRM_VEPLambda(ProgramState& state, QWidget* parent)
-    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state), hold_(state.clock)
 {
     setObjectName(QStringLiteral("FRM_VEPLambda"));
     setBackground(QColor(224, 224, 224));
@@ -414,6 +414,7 @@ void FRM_VEPLambda::AggiornaSelezioni()
     CmbSonda2->setEnabled(r.listsEnabled);
     CmbFiltro->setEnabled(r.listsEnabled);
     CmbRitardo->setEnabled(r.delayEnabled);
+    drawnFrom(state_.link.Connected);
     LblTipoSonda->setFocus();
     UpdatingControls = false;
 }
@@ -468,7 +469,7 @@ void FRM_VEPLambda::carry(const LambdaPick& pick)
                     state_.requests.Block11Patches = *pick.block11;
                 if (pick.tableTag)
                     tableTag_ = *pick.tableTag;
-            }, state_.link.Connected))
+            }, shownFrom()))
             return;
         break;
     }
@@ -595,7 +596,10 @@ void FRM_VEPLambda::gridKeyUp(QTableWidget* grid, const QKeyEvent& release)
         enterValue();
 }
 
-LambdaTableView FRM_VEPLambda::tableView() const { return {*cells_, *rpm_, *pressure_, offsets(), sep()}; }
+LambdaTableView FRM_VEPLambda::tableView() const
+{
+    return {*cells_, *rpm_, *pressure_, offsets(), sep(), shownFrom()};
+}
 
 void FRM_VEPLambda::commit(LambdaGrid grid) { commitOrMarkLambdaGrid(state_, tableView(), grid, marks_); }
 

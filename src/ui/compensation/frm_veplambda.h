@@ -6,6 +6,7 @@
 #include "pages/compensation/lambda_settings.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 
 #include <array>
 #include <memory>
@@ -19,11 +20,15 @@ struct ProgramState;
 // Page 14: the lambda probe, its two inputs, the filter, the emulation
 // switch and delay, the four emulation levels and the 4 x 12 emulation
 // threshold table with the live cell.
-class FRM_VEPLambda final : public DesignForm, public FRM_VEPLambdaOps {
+class FRM_VEPLambda final : public DesignForm, public FRM_VEPLambdaOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
     static constexpr int DesignHeight = 7005;
+
+    // The lists, levels and table of the new connection; an edit still
+    // waiting is given up.
+    void showConnection() override { AggiornaSelezioni(); }
 
     FRM_VEPLambda(ProgramState& state, QWidget* parent = nullptr);
     ~FRM_VEPLambda() override;

@@ -68,6 +68,7 @@ void FrmCommutatore::VisualizzaStatoCommutatore()
         leds_ = colours;
         update();
     }
+    drawnFrom(state_.link.Connected);
 }
 
 void FrmCommutatore::paintEvent(QPaintEvent*)
@@ -108,7 +109,7 @@ void FrmCommutatore::mousePressEvent(QMouseEvent* event)
         return;
     }
     const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const SwitchClickOutcome outcome = switchPanelClick(state_, shift);
+    const SwitchClickOutcome outcome = switchPanelClick(state_, shift, shownFrom());
     if (outcome.pressedLook) {
         pressed_ = true;
         update();

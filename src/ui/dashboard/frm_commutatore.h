@@ -3,6 +3,7 @@
 #include "forms/frm_commutatore_ops.h"
 #include "pages/dashboard/switch_panel.h"
 #include "ui/controls/design_form.h"
+#include "ui/controls/ecu_values_view.h"
 
 #include <QImage>
 
@@ -11,7 +12,7 @@ struct ProgramState;
 // The changeover switch panel: a picture of the car's switch with its seven
 // LEDs lit, blinking or dark as block 1 reports them. A click asks for the
 // fuel change, a Shift-click sets one flag bit of block 15.
-class FrmCommutatore : public DesignForm, public FrmCommutatoreOps {
+class FrmCommutatore : public DesignForm, public FrmCommutatoreOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 1350;
@@ -20,6 +21,8 @@ public:
     FrmCommutatore(ProgramState& state, QWidget* parent = nullptr);
 
     void VisualizzaStatoCommutatore() override;
+    // EcuValuesView: the switch's lamps.
+    void showConnection() override { VisualizzaStatoCommutatore(); }
     void CaricaImgCommutatore(const QString& path) override;
     void Show() override { show(); }
     void Hide() override { hide(); }

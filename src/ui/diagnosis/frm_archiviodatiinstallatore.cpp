@@ -143,15 +143,16 @@ void FrmArchivioDatiInstallatore::AggiornaInfo()
         setFittedText(lab_time[j], rows[j].time);
         setFittedText(lab_tipo[j], rows[j].type);
     }
+    drawnFrom(state_.link.Connected);
 }
 
 void FrmArchivioDatiInstallatore::cmd_erase_Click(int row)
 {
     if (row >= 0 && row < InstallerLogSlots)
-        eraseInstallerLogSlot(state_, rowSlots_[row]);
+        eraseInstallerLogSlot(state_, rowSlots_[row], shownFrom());
 }
 
-void FrmArchivioDatiInstallatore::cmd_erase_all_Click() { eraseInstallerLogSlot(state_, -1); }
+void FrmArchivioDatiInstallatore::cmd_erase_all_Click() { eraseInstallerLogSlot(state_, -1, shownFrom()); }
 
 void FrmArchivioDatiInstallatore::closeEvent(QCloseEvent* event)
 {

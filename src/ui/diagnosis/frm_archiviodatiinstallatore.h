@@ -3,6 +3,7 @@
 #include "forms/frm_archiviodatiinstallatore_ops.h"
 #include "pages/diagnosis/installer_log_viewer.h"
 #include "ui/controls/design_form.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/controls/design_table.h"
 
 #include <QPointer>
@@ -14,7 +15,9 @@ struct ProgramState;
 // The installer-log viewer: the eight records newest first, with erase
 // buttons at the highest access level. It keeps the main window disabled
 // while it is open; every way it closes enables it again.
-class FrmArchivioDatiInstallatore final : public DesignForm, public FrmArchivioDatiInstallatoreOps {
+class FrmArchivioDatiInstallatore final : public DesignForm,
+                                          public FrmArchivioDatiInstallatoreOps,
+                                          public EcuValuesView {
     Q_OBJECT
 public:
     // Top-level, so the disabled main window does not disable it too.
@@ -22,6 +25,7 @@ public:
     ~FrmArchivioDatiInstallatore() override;
 
     void AggiornaInfo() override;
+    void showConnection() override { AggiornaInfo(); }
     void cmd_erase_Click(int row);
     void cmd_erase_all_Click();
 

@@ -114,7 +114,7 @@ QList<Row> FrmError::designTable()
         control<QTableWidget>(slot(&F::GrdErr, "GrdErr"), {540, 540, 10920, 3615}).flagged(DesignFlags::LaidOutOnly),
         rowFont(button(slot(&F::CmdErrInjCanc, "CmdErrInjCanc"), {420, 4140, 2235, 510}, LvButton::Mode::Command, 0,
                        9.75))
-            .onClick([](F& form) { form.page_.clickClear(form.state_.link.Connected); }),
+            .onClick([](F& form) { form.page_.clickClear(form.shownFrom()); }),
         button(slot(&F::cmd_history, "cmd_history"), {10500, 4380, 795, 795}, LvButton::Mode::Command, 36)
             .onClick([](F& form) { form.page_.clickHistory(); }),
 
@@ -244,6 +244,14 @@ void FrmError::fillRows()
     grid_->setRedraw(true);
 }
 
+void FrmError::showConnection()
+{
+    page_.forgetShownStates();
+    VisualizzaErrori();
+    AggiornaAbilitazioni();
+    AggiornaVisualizzazioni(true);
+}
+
 void FrmError::VisualizzaErrori()
 {
     if (!page_.showErrorStates())
@@ -281,16 +289,17 @@ void FrmError::AggiornaAbilitazioni()
                             shown ? (*flags & 0x02 ? pctBackOn_ : pctBackOff_) : QPixmap());
     }
     grid_->setRedraw(true);
+    drawnFrom(state_.link.Connected);
 }
 
 void FrmError::GrdErr_Click(int row, int column)
 {
-    page_.clickGrid(row, column, state_.link.Connected);
+    page_.clickGrid(row, column, shownFrom());
 }
 
 void FrmError::RichiediAggiornamentoErrori()
 {
-    if (page_.RichiediAggiornamentoErrori().openViewer)
+    if (page_.RichiediAggiornamentoErrori(shownFrom()).openViewer)
         openViewer_();
 }
 
@@ -372,7 +381,7 @@ void FrmError::applyPageGates(qint32 accessLevel, bool installerLogSupported)
 void FrmError::postBlock2(const ParamPatch& patch)
 {
     stageAndPost(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_BLK2, true,
-                 [&] { state_.requests.Block2Patches = {patch}; }, state_.link.Connected);
+                 [&] { state_.requests.Block2Patches = {patch}; }, shownFrom());
 }
 
 void FrmError::serviceChosen(QComboBox* list, int index)

@@ -3,6 +3,7 @@
 #include "pages/diagnosis/error_page.h"
 #include "forms/frm_error_ops.h"
 #include "ui/controls/design_form.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/controls/design_table.h"
 
 #include <QPixmap>
@@ -16,7 +17,7 @@ struct ProgramState;
 
 // The error page (page 11): the ECU's error list with the two flags of each
 // error, the clear-errors and installer-log buttons, and the service counters.
-class FrmError final : public DesignForm, public FrmErrorOps {
+class FrmError final : public DesignForm, public FrmErrorOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -33,6 +34,9 @@ public:
     void CaricaLingua() override;
     void RiempiCmbSwtch(const QStringList& FileArr) override;
     void applyPageGates(qint32 accessLevel, bool installerLogSupported) override;
+
+    // EcuValuesView: the error states, the flags and the service figures.
+    void showConnection() override;
 
     void ClearErrori();
     void GrdErr_Click(int row, int column);

@@ -240,18 +240,30 @@ void FRM_VEPDiagnosi::AggiornaStato()
     }
 }
 
-void FRM_VEPDiagnosi::AggiornaRealTime()
+void FRM_VEPDiagnosi::drawLiveConditions()
 {
     const std::array<int, 3> pictures = liveConditionPictures(readLiveConditions(state_));
     showReference(PicChiaveReal, PicRef[size_t(pictures[0])]);
     showReference(PicMotoreReal, PicRef[size_t(pictures[1])]);
     showReference(PicCarburanteReal, PicRef[size_t(pictures[2])]);
-    page_.serveWizardDone();
 }
 
-void FRM_VEPDiagnosi::AggiornaIniettorame()
+void FRM_VEPDiagnosi::AggiornaRealTime()
 {
-    const std::array<bool, 8> usable = page_.refreshInjectors();
+    drawLiveConditions();
+    page_.serveWizardDone(shownFrom());
+}
+
+void FRM_VEPDiagnosi::showConnection()
+{
+    drawLiveConditions();
+    drawInjectors(page_.usableInjectors());
+}
+
+void FRM_VEPDiagnosi::AggiornaIniettorame() { drawInjectors(page_.refreshInjectors()); }
+
+void FRM_VEPDiagnosi::drawInjectors(const std::array<bool, 8>& usable)
+{
     for (int k = 0; k < 8; ++k) {
         LvButton* b = cmd_diagexec[size_t(FirstInjectorRow + k)];
         if (b->isEnabled() != usable[size_t(k)])
@@ -260,9 +272,10 @@ void FRM_VEPDiagnosi::AggiornaIniettorame()
         if (const std::optional<int> picture = injectorPicture(v))
             showReference(PicEsito[size_t(FirstInjectorRow + k)], PicRef[size_t(*picture)]);
     }
+    drawnFrom(state_.link.Connected);
 }
 
-void FRM_VEPDiagnosi::RichiediAggiornamentoBlocco3() { page_.RichiediAggiornamentoBlocco3(); }
+void FRM_VEPDiagnosi::RichiediAggiornamentoBlocco3() { page_.RichiediAggiornamentoBlocco3(shownFrom()); }
 
 void FRM_VEPDiagnosi::setSuggestion(const QString& text) { setFittedText(lbl_diagsuggest, text); }
 
@@ -283,7 +296,7 @@ void FRM_VEPDiagnosi::cmd_diagexec_Click(int row)
     if (row >= GuidedTests) {
         if (state_.forms.FrmWizard->refuseWhileSearching())
             return;
-        page_.clickInjector(row, state_.link.Connected);
+        page_.clickInjector(row, shownFrom());
         cmd_diagexec[size_t(row)]->setEnabled(false);
         return;
     }

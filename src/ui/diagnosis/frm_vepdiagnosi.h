@@ -3,6 +3,7 @@
 #include "pages/diagnosis/diagnosis_page.h"
 #include "forms/frm_vepdiagnosi_ops.h"
 #include "ui/controls/design_form.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/controls/design_table.h"
 
 #include <QPixmap>
@@ -13,7 +14,7 @@ struct ProgramState;
 
 // The diagnosis page (pages 22 and 3): six guided tests that open the wizard,
 // eight per-injector tests the ECU runs itself, and the live conditions.
-class FRM_VEPDiagnosi final : public DesignForm, public FRM_VEPDiagnosiOps {
+class FRM_VEPDiagnosi final : public DesignForm, public FRM_VEPDiagnosiOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -30,6 +31,9 @@ public:
     void AggiornaStato() override;
     void setSuggestion(const QString& text) override;
     void applyFirmwareGate(bool newHw3Firmware) override;
+
+    // EcuValuesView: the live conditions and the injector rows.
+    void showConnection() override;
 
     void cmd_diagexec_Click(int row);
     void VScrollamelo_Change(int value);
@@ -74,6 +78,8 @@ private:
     static QList<DesignRow<FRM_VEPDiagnosi>> rowsTable();
     void finishControls();
     static void showReference(QLabel* target, const Reference& reference);
+    void drawLiveConditions();
+    void drawInjectors(const std::array<bool, 8>& usable);
 
     ProgramState& state_;
     FormSlot<FRM_VEPDiagnosiOps> slot_;

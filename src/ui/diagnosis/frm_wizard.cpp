@@ -57,7 +57,7 @@ QList<DesignRow<FrmWizard>> FrmWizard::designTable()
             .inFace(DesignFace)
             .showing(QStringLiteral("***")),
         answer(slot(&F::CMD_Ex, "CMD_Ex"), 120, QStringLiteral("Esci"))
-            .onClick([](F& f) { f.wizard_.ExitClicked = true; }),
+            .onClick([](F& f) { f.exitClicked(); }),
         answer(slot(&F::CMD_No, "CMD_No"), 2940, QStringLiteral("No"))
             .onClick([](F& f) { f.wizard_.NoClicked = true; }),
         answer(slot(&F::CMD_Si, "CMD_Si"), 5760, QStringLiteral("S\u00EC"))
@@ -70,6 +70,7 @@ void FrmWizard::startWizard(qint16 step, const QString& title)
 {
     wizard_.Step = step;
     wizard_.TitleDia = title;
+    drawnFrom(state_.link.Connected);
     // Also over a running test: tests 4 and 6 save the ECU's values and
     // write their set-up only from their load.
     wizard_.load();
@@ -85,6 +86,7 @@ void FrmWizard::startWizard(qint16 step, const QString& title)
 
 void FrmWizard::TMR_Wizard_Proc()
 {
+    drawnFrom(state_.link.Connected);
     wizard_.TMR_Wizard_Proc();
     if (isVisible())
         showView();
@@ -110,6 +112,24 @@ void FrmWizard::showView()
         CMD_Ex->setCaption(v.exitCaption);
     if (windowTitle() != v.windowCaption)
         setWindowTitle(v.windowCaption);
+}
+
+void FrmWizard::showConnection()
+{
+    // A search or going offline leaves the test up (its Exit gives the
+    // set-up back); a download ends one made on other values.
+    if (state_.link.Connected.ecu != EcuIdentity {} && shownFrom() != state_.link.Connected)
+        wizard_.endWithTheConnection();
+    drawnFrom(state_.link.Connected);
+}
+
+void FrmWizard::exitClicked()
+{
+    // The steps wait for the search to end; the installer learns at once.
+    if (state_.session.SearchingForEcu)
+        wizard_.endWithTheConnection();
+    else
+        wizard_.ExitClicked = true;
 }
 
 bool FrmWizard::refuseWhileTheSetupIsHeld()

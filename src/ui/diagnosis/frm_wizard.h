@@ -4,6 +4,7 @@
 #include "pages/diagnosis/wizard.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 
 #include <functional>
 
@@ -13,7 +14,7 @@ struct ProgramState;
 // The guided diagnosis wizard's dialog: modeless, above every window; it
 // refuses to close while AbletoExit is False. Its steps are the Wizard model;
 // the dialog shows the model's view after every tick.
-class FrmWizard final : public DesignForm, public FrmWizardOps, private WizardHost {
+class FrmWizard final : public DesignForm, public FrmWizardOps, public EcuValuesView, private WizardHost {
     Q_OBJECT
 public:
     // Top-level with the main window only as its transient parent.
@@ -26,6 +27,9 @@ public:
     bool refuseInstallerClose() override;
     bool refuseStart() override;
     bool refuseWhileSearching() override;
+
+    // EcuValuesView: a test made on one connection ends with it.
+    void showConnection() override;
 
     Wizard& model() { return wizard_; }
     // The refusal sound; tests record it.
@@ -46,6 +50,7 @@ private:
     void closeDialog() override { hide(); }
     void showView();
     bool refuseWhileTheSetupIsHeld();
+    void exitClicked();
 
     ProgramState& state_;
     FormSlot<FrmWizardOps> slot_;

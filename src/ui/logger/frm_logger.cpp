@@ -122,7 +122,7 @@ bool cutAtTheRight(const QLabel& mark, int plotWidth)
 
 FrmLogger::FrmLogger(ProgramState& state, QWidget* parent)
     : DesignForm(DesignSize, parent), state_(state), data_(state.loggerPage), fixedLayout_(DesignSize),
-      chooseFile_(systemFileChooser)
+      chooseFile_(systemFileChooser), requestRetry_(state.clock), cutNotice_(state.clock)
 {
     setObjectName(QStringLiteral("FrmLogger"));
     setBackground(fromWindowsColor(PageBackColour));
@@ -131,9 +131,9 @@ FrmLogger::FrmLogger(ProgramState& state, QWidget* parent)
     captions_.add(CmdSaveLogOsc, {"[Frm_Logger]", SaveCaptionEntry});
     finishControls();
     requestRetry_.setInterval(RequestRetryMs);
-    connect(&requestRetry_, &QTimer::timeout, this, &FrmLogger::retryHeldRequest);
+    connect(&requestRetry_, &ProgramTimer::timeout, this, &FrmLogger::retryHeldRequest);
     cutNotice_.setInterval(RequestRetryMs);
-    connect(&cutNotice_, &QTimer::timeout, this, &FrmLogger::tellRecordingCut);
+    connect(&cutNotice_, &ProgramTimer::timeout, this, &FrmLogger::tellRecordingCut);
     loadPage();
     slot_.hold(state_.forms.FrmLogger, this);
 }

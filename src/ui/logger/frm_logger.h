@@ -6,8 +6,8 @@
 #include "base/user_prompts.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "base/program_timer.h"
 
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -161,8 +161,8 @@ private:
     QString obdTag_;
     FileChooser chooseFile_;
     TraceFileRequests requests_;
-    QTimer requestRetry_;
+    ProgramTimer requestRetry_;
     // The cut's box waits until no read of the session is under way.
-    QTimer cutNotice_;
+    ProgramTimer cutNotice_;
     int cutError_ = 0;
 };

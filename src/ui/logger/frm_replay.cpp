@@ -18,8 +18,8 @@ constexpr int CaptionHeight = 300;
 } // namespace
 
 FrmReplay::FrmReplay(ProgramState& state, QWidget* mainWindow)
-    : DesignForm(TwipsSize {DesignWidth, DesignHeight - CaptionHeight}, mainWindow), state_(state),
-      mainWindow_(mainWindow), player_(state)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight - CaptionHeight}, mainWindow), Timer1(state.clock),
+      fastPass(state.clock), state_(state), mainWindow_(mainWindow), player_(state)
 {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("FrmReplay"));
@@ -30,8 +30,8 @@ FrmReplay::FrmReplay(ProgramState& state, QWidget* mainWindow)
     Timer1.setTimerType(Qt::PreciseTimer);
     fastPass.setSingleShot(true);
     fastPass.setInterval(0);
-    connect(&Timer1, &QTimer::timeout, this, &FrmReplay::Timer1_Timer);
-    connect(&fastPass, &QTimer::timeout, this, &FrmReplay::Timer1_Timer);
+    connect(&Timer1, &ProgramTimer::timeout, this, &FrmReplay::Timer1_Timer);
+    connect(&fastPass, &ProgramTimer::timeout, this, &FrmReplay::Timer1_Timer);
 }
 
 QList<DesignRow<FrmReplay>> FrmReplay::designTable()

@@ -4,9 +4,9 @@
 #include "forms/frm_replay_ops.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "base/program_timer.h"
 
 #include <QFile>
-#include <QTimer>
 
 class QSlider;
 struct ProgramState;
@@ -34,9 +34,9 @@ public:
     LvButton* CmdS = nullptr;
     LvButton* CmdSpeed = nullptr;
     QSlider* Slider1 = nullptr;
-    QTimer Timer1;
+    ProgramTimer Timer1;
     // The fast mode's next entry, one pass of the event loop later.
-    QTimer fastPass;
+    ProgramTimer fastPass;
 
     QString logPath() const;
     bool loaded() const { return loaded_; }

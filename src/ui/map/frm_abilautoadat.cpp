@@ -105,6 +105,7 @@ void FrmAbilAutoAdat::load()
 
 void FrmAbilAutoAdat::Show()
 {
+    drawnFrom(state_.link.Connected);
     load();
     if (mainWindow_)
         CenterFormOnForm(*this, *mainWindow_);
@@ -160,7 +161,7 @@ void FrmAbilAutoAdat::Lampeggio()
 
 void FrmAbilAutoAdat::replace()
 {
-    if (RestoreAdaptivity(state_))
+    if (RestoreAdaptivity(state_, shownFrom()))
         Unload();
 }
 
@@ -171,12 +172,19 @@ void FrmAbilAutoAdat::Unload()
     hide();
 }
 
+void FrmAbilAutoAdat::showConnection()
+{
+    AdaptivityWarningLeft(state_);
+    reminder_ = false;
+    hide();
+}
+
 void FrmAbilAutoAdat::closeEvent(QCloseEvent* event)
 {
     const bool answeredYes = state_.startup.values.AdaptivityDialogState == 2;
     if (answeredYes && reminder_) {
         // Closing the reminder switches the adaptivity on like Replace.
-        if (!RestoreAdaptivity(state_)) {
+        if (!RestoreAdaptivity(state_, shownFrom())) {
             event->ignore();
             return;
         }

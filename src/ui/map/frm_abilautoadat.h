@@ -2,6 +2,7 @@
 
 #include "forms/frm_abilautoadat_ops.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 
 #include <QDialog>
 
@@ -14,7 +15,7 @@ struct ProgramState;
 // learning off for the time being, No edits with it on) that after Yes
 // shrinks to a blinking reminder whose Replace switches it on again. Not
 // modal: the main window stays usable while it is open.
-class FrmAbilAutoAdat final : public QDialog, public FrmAbilAutoAdatOps {
+class FrmAbilAutoAdat final : public QDialog, public FrmAbilAutoAdatOps, public EcuValuesView {
     Q_OBJECT
 public:
     // stripCorner: the live-values strip's top-left corner on the screen,
@@ -26,6 +27,9 @@ public:
     void Lampeggio() override;
     void ShowReminder() override;
     void Unload() override;
+    // EcuValuesView: the question and the reminder belong to the connection
+    // they were asked of; they close, and the restore stays owed to its ECU.
+    void showConnection() override;
 
     QLabel* TxtMsg = nullptr;
     QPushButton* CmdSi = nullptr;

@@ -73,6 +73,7 @@ FrmChangeAxis::FrmChangeAxis(ProgramState& state, QWidget* parent)
         CaricaLingua();
     }
     InizializzaDati(*grid_, state_.map.RpmAxis, state_.map.InjTimeAxis);
+    drawnFrom(state_.link.Connected);
     ChkTopRpm8064->setChecked(byteAt(state_.map.RpmAxis, 23) == TopRpmPoint);
     CaricaComboAssi();
     presets_[0] = ReadInjTimePreset(state_.startup.config.ConfigLines, QStringLiteral("[TInjStandard]"));
@@ -305,7 +306,7 @@ bool FrmChangeAxis::accept_()
         return false;
     snapCurrentCell();
     const AxesOkOutcome outcome = AcceptAxes(state_, *grid_, ChkTopRpm8064->isChecked(), oldRpmAxis_,
-                                             oldInjTimeAxis_, {text(0), text(1), text(12)});
+                                             oldInjTimeAxis_, {text(0), text(1), text(12)}, shownFrom());
     if (outcome != AxesOkOutcome::Posted)
         return false;
     done_ = true;
@@ -368,6 +369,12 @@ void FrmChangeAxis::cancel()
 {
     if (!done_)
         restoreAxes(state_, oldRpmAxis_, oldInjTimeAxis_);
+    done_ = true;
+    QDialog::reject();
+}
+
+void FrmChangeAxis::showConnection()
+{
     done_ = true;
     QDialog::reject();
 }

@@ -2,6 +2,7 @@
 
 #include "pages/map/axes_editing.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/controls/grid_adapter.h"
 
 #include <QDialog>
@@ -22,7 +23,7 @@ struct ProgramState;
 // re-samples the map onto the new axes and posts request 23, whose failure
 // puts back the axes and the map; Cancel and closing put back the axes it
 // opened with.
-class FrmChangeAxis final : public QDialog {
+class FrmChangeAxis final : public QDialog, public EcuValuesView {
     Q_OBJECT
 public:
     explicit FrmChangeAxis(ProgramState& state, QWidget* parent = nullptr);
@@ -48,6 +49,9 @@ public:
     void CmdReducto_Click(int which);
     void chooseKey(bool rpm, int k, int index);
     void cancel();
+    // The axes it edits are the lost ECU's: it closes, and the images keep the
+    // new connection's axes.
+    void showConnection() override;
     QString text(int k) const;
 
 protected:

@@ -104,7 +104,7 @@ QList<Row> FrmMatrix::designTable()
             .flagged(DesignFlags::Hidden)
             .captionFrom(matrixTip(7))
             // No question: a pending request makes the switch do nothing.
-            .onClick([](F& form) { SwitchMapToCorrectionLine(form.state_); }),
+            .onClick([](F& form) { SwitchMapToCorrectionLine(form.state_, form.shownFrom()); }),
         key(slot(&F::CmdTableComp, "CmdTableComp"), 1)
             .captionFrom({"[Frm_Retta]", 15, false, true})
             .onClick([](F& form) { openCompensationPage(form.state_, 0); }),
@@ -116,7 +116,10 @@ QList<Row> FrmMatrix::designTable()
             .onClick([](F& form) { showAxesDialog(form.state_, form.window()); }),
         key(slot(&F::ChkSIM, "ChkSIM"), 6, LvButton::Mode::Check)
             .captionFrom(matrixTip(9))
-            .onClick([](F& form) { form.simClickMarked_ = true; }),
+            .onClick([](F& form) {
+                form.simClickMarked_ = true;
+                form.simClickFrom_ = form.shownFrom();
+            }),
         followingCells(control<CorrectionBarPicture>(slot(&F::PctCorr, "PctCorr"), {})),
         followingCells(label(slot(&F::Lblms, "Lblms"), {}, 0.0).showing(QStringLiteral("(ms)"))),
         followingCells(label(slot(&F::LblRpm, "LblRpm"), {}, 0.0).showing(QStringLiteral("(x10 rpm)"))),
@@ -145,6 +148,7 @@ void FrmMatrix::finishControls()
 void FrmMatrix::CaricaMatriceInGriglia(const QByteArray& map, qint32 factor)
 {
     ::CaricaMatriceInGriglia(*grid_, map, factor);
+    drawnFrom(state_.link.Connected);
 }
 
 void FrmMatrix::ColoraMatriceVuota(RgbColor, RgbColor)
@@ -166,10 +170,25 @@ void FrmMatrix::CaricaGrigliaInMatrice()
 
 void FrmMatrix::CambiaTipoGriglia(qint32)
 {
+    // Entered again while shown (the connection's end): the installer's
+    // selection stays.
+    const int row = grid_->Row();
+    const int column = grid_->Col();
+    const int rowSel = grid_->RowSel();
+    const int columnSel = grid_->ColSel();
+    const bool shown = isVisible() && TipoMat == FreeMatrix;
     ColoraMatriceVuota(Rgb::Black, Rgb::White);
     TipoMat = FreeMatrix;
-    ::CaricaMatriceInGriglia(*grid_, state_.map.FuelMap, 1);
+    CaricaMatriceInGriglia(state_.map.FuelMap, 1);
+    if (shown)
+        grid_->setSelection(row, column, rowSel, columnSel);
     AbilitaTasti();
+}
+
+void FrmMatrix::showConnection()
+{
+    CaricaAssiInMatrice(state_.map.RpmAxis, state_.map.InjTimeAxis);
+    CaricaMatriceInGriglia(state_.map.FuelMap, 1);
 }
 
 void FrmMatrix::setKeysEnabled(bool enabled) { setEditKeysEnabled({CmdUp, CmdDw, CmdUndo, GrdInj}, enabled); }
@@ -186,7 +205,7 @@ void FrmMatrix::AggiornaCursMappa()
     const qint32 liveColumn = tableValueOr(blocks, EcuBlockIndex::LiveData, 50);
     if (const std::optional<CursorMove> move = stepMatrixCursor(cursor_, liveRow, liveColumn))
         moveCursorPicture(*grid_, *move);
-    const std::optional<bool> follow = serveSimulatedMapBox(state_, simClickMarked_, ChkSIM->value());
+    const std::optional<bool> follow = serveSimulatedMapBox(state_, simClickMarked_, ChkSIM->value(), simClickFrom_);
     if (follow && ChkSIM->value() != *follow)
         ChkSIM->setValue(*follow);
 }
@@ -277,7 +296,7 @@ void FrmMatrix::stepEdit(LvButton* pressed, float delta)
         return;
     setKeysEnabled(false);
     pressedKey_ = pressed;
-    ::stepEdit(state_, *grid_, delta);
+    ::stepEdit(state_, *grid_, delta, shownFrom());
 }
 
 void FrmMatrix::undo()
@@ -286,7 +305,7 @@ void FrmMatrix::undo()
         return;
     setKeysEnabled(false);
     pressedKey_ = CmdUndo;
-    undoEdit(state_, *grid_);
+    undoEdit(state_, *grid_, shownFrom());
 }
 
 void FrmMatrix::enterValue()
@@ -303,7 +322,7 @@ void FrmMatrix::enterValue()
         QApplication::beep();
     } else {
         const StartValues& answer = state_.startup.values;
-        if (applyEnteredValue(state_, *grid_, selected, answer.EnterValueMode, answer.EnterValueAmount)
+        if (applyEnteredValue(state_, *grid_, selected, answer.EnterValueMode, answer.EnterValueAmount, shownFrom())
             == EditOutcome::Busy)
             QApplication::beep();
     }
@@ -313,7 +332,7 @@ void FrmMatrix::enterValue()
 
 void FrmMatrix::pasteClipboard()
 {
-    const EditOutcome outcome = pasteIntoGrid(state_, *grid_, QApplication::clipboard()->text());
+    const EditOutcome outcome = pasteIntoGrid(state_, *grid_, QApplication::clipboard()->text(), shownFrom());
     if (outcome == EditOutcome::Busy)
         QApplication::beep();
 }

@@ -3,6 +3,7 @@
 #include "forms/frm_matrix_ops.h"
 #include "pages/map/full_matrix.h"
 #include "ui/controls/design_form.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
 
@@ -16,8 +17,9 @@ struct ProgramState;
 
 // The full map page (page 12): the whole map in GrdInj with its axes, the
 // live operating point's cursor, the correction bar and the editing keys.
-// It never talks to the ECU: edits change the map and post request 11.
-class FrmMatrix final : public DesignForm, public FrmMatrixOps {
+// It never talks to the ECU: edits change the map and post request 11, made
+// from the map the grid shows.
+class FrmMatrix final : public DesignForm, public FrmMatrixOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 15000;
@@ -39,6 +41,8 @@ public:
     void SetCmdChgAxisVisible(bool visible) override;
     void SetChkSIMVisible(bool visible) override;
     void SetEditingEnabled(bool enabled) override;
+    // The cells and axes of the new connection, the selection kept.
+    void showConnection() override;
 
     QTableWidget* GrdInj = nullptr;
     LvButton* CmdSwictMap = nullptr;
@@ -85,6 +89,7 @@ private:
     MatrixCursor cursor_;
     CorrectionBarFilter bar_;
     bool simClickMarked_ = false;
+    ConnectedEcu simClickFrom_;
     bool placingGrid_ = false;
     // The key that started a write gets the focus back when it is done.
     LvButton* pressedKey_ = nullptr;

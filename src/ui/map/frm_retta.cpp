@@ -69,7 +69,8 @@ bool compensationTableOn(const ProgramState& state)
 } // namespace
 
 FrmRetta::FrmRetta(ProgramState& state, QWidget* parent)
-    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state)
+    : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state), timer1_(state.clock),
+      repeatTimer_(state.clock)
 {
     setObjectName(QStringLiteral("FrmRetta"));
     setBackground(fromWindowsColor(PageBackColour));
@@ -78,9 +79,9 @@ FrmRetta::FrmRetta(ProgramState& state, QWidget* parent)
 
     repeatTimer_.setSingleShot(true);
     repeatTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&repeatTimer_, &QTimer::timeout, this, &FrmRetta::repeatTimeout);
+    connect(&repeatTimer_, &ProgramTimer::timeout, this, &FrmRetta::repeatTimeout);
     timer1_.setInterval(200);
-    connect(&timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(&timer1_, &ProgramTimer::timeout, this, [this] { Timer1_Timer(); });
     slot_.hold(state_.forms.FrmRetta, this);
 
     // Load.
@@ -275,9 +276,12 @@ void FrmRetta::Ridisponi_TabMod()
     PlottaMatricePuntiMod(false);
     AggiornaStatoPuntoMod();
     DrawAlphaReferenceLine();
+    drawnFrom(state_.link.Connected);
     FRM_RetCtrl->setEnabled(true);
     DisponiZonaDiMinimaAperura();
 }
+
+void FrmRetta::showConnection() { Ridisponi_TabMod(); }
 
 void FrmRetta::PlottaMatricePuntiMod(bool animated)
 {
@@ -397,6 +401,7 @@ void FrmRetta::buttonPressed(LineButton button)
     }
     held_ = button;
     heldSelection_ = GetSelPunto();
+    schedule_.madeFrom = shownFrom();
     repeatDelay_ = LineFirstRepeatDelay;
     if (!applyLineStep(button, heldSelection_, state_.map.CorrectionLineModel))
         return;
@@ -488,7 +493,7 @@ void FrmRetta::CmdReset_Click()
     AggiornaStatoPuntoMod();
     DeselezionaPuntiMod();
     DrawAlphaReferenceLine();
-    PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true, state_.link.Connected);
+    PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true, shownFrom());
 }
 
 void FrmRetta::CmdSwitch2Mappa_Click()
@@ -504,7 +509,7 @@ void FrmRetta::CmdSwitch2Mappa_Click()
     if (state_.prompts.showMessage(title, switchQuestion_, UserPrompts::Icon::Question, UserPrompts::Buttons::YesNo)
         != UserPrompts::Answer::Yes)
         return;
-    switchCorrectionLineToMap(state_);
+    switchCorrectionLineToMap(state_, shownFrom());
 }
 
 void FrmRetta::openCompensation(qint32 view)

@@ -5,9 +5,10 @@
 #include "pages/map/line_plot_geometry.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "base/program_timer.h"
+#include "ui/controls/ecu_values_view.h"
 
 #include <QFrame>
-#include <QTimer>
 
 #include <array>
 #include <map>
@@ -23,7 +24,7 @@ struct ProgramState;
 // Page 2: the correction line as nine breakpoints with a live plot. The
 // eight repeat buttons change the model at once and redraw; a release
 // schedules the write, which Timer1 posts 250 ms later as request 24.
-class FrmRetta : public DesignForm, public FrmRettaOps {
+class FrmRetta : public DesignForm, public FrmRettaOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -38,6 +39,9 @@ public:
     void VisualizzaPuntoInjTimeMod() override;
     void CaricaLingua() override;
     void SetCmdSwitch2MappaVisible(bool visible) override;
+    // The line of the new connection; a write its steps still owe keeps the
+    // origin of the steps.
+    void showConnection() override;
 
     // -1 none, 0 all points, else the selected breakpoint.
     int GetSelPunto() const;
@@ -113,8 +117,8 @@ private:
     ProgramState& state_;
     FormSlot<FrmRettaOps> slot_;
     DesignCaptions captions_;
-    QTimer timer1_;
-    QTimer repeatTimer_;
+    ProgramTimer timer1_;
+    ProgramTimer repeatTimer_;
     LineWriteSchedule schedule_;
     std::optional<LineButton> held_;
     int heldSelection_ = -1;

@@ -181,7 +181,10 @@ QList<Row> FRM_VEPCarburazione::designTable()
                 .onClick(&F::openObdMobile)
          << pictureKey(slot(&F::ChkSpiana, "ChkSpiana"), Spiana, LvButton::Mode::Check)
                 .flagged(Hidden)
-                .onClick([](F& form) { form.spianaClickMarked_ = true; })
+                .onClick([](F& form) {
+                    form.spianaClickMarked_ = true;
+                    form.spianaClickFrom_ = form.shownFrom();
+                })
          << control<QPushButton>(slot(&F::TxtMat, "TxtMat"), {}).placedByForm()
          << bar(slot(&F::PROG_BEN, "PROG_BEN"), QColor(255, 0, 0))
          << bar(slot(&F::PROG_GAS, "PROG_GAS"), QColor(0, 255, 0))
@@ -270,6 +273,7 @@ void FRM_VEPCarburazione::CaricaMatriceInGriglia(const QByteArray& map, qint32 f
     for (int r = 0; r < SmallGridSize; ++r)
         for (int c = 0; c < SmallGridSize; ++c)
             grid_.setTextMatrix(r + 1, c + 1, texts[r][c]);
+    drawnFrom(state_.link.Connected);
 }
 
 void FRM_VEPCarburazione::CaricaMatriceInTextEasy(quint8 cell, qint32 factor)
@@ -309,7 +313,7 @@ void FRM_VEPCarburazione::AggiornaXY()
 
 void FRM_VEPCarburazione::GestioneRichieste()
 {
-    const std::optional<CorrectionButton> served = ::GestioneRichieste(state_, marks_);
+    const std::optional<CorrectionButton> served = ::GestioneRichieste(state_, marks_, marksFrom_);
     if (!served)
         return;
     const std::array<LvButton*, CorrectionButtonCount> buttons {CMD_Up_Rilascio, CMD_Down_Rilascio, CMD_Up_Potenza,
@@ -319,7 +323,8 @@ void FRM_VEPCarburazione::GestioneRichieste()
 
 void FRM_VEPCarburazione::AggiornaCursMappaSmall()
 {
-    const std::optional<bool> follow = serveSimulatedMapBox(state_, spianaClickMarked_, ChkSpiana->value());
+    const std::optional<bool> follow =
+        serveSimulatedMapBox(state_, spianaClickMarked_, ChkSpiana->value(), spianaClickFrom_);
     if (follow && ChkSpiana->value() != *follow)
         ChkSpiana->setValue(*follow);
 }
@@ -376,8 +381,20 @@ void FRM_VEPCarburazione::CambiaTipoGriglia(qint32)
     TipoMat = FreeMatrix;
     GrdSmall->setSelectionMode(QAbstractItemView::ContiguousSelection);
     loadSmallGrid(grid_, state_.map.FuelMap);
+    drawnFrom(state_.link.Connected);
     CaricaMatriceInTextEasy(byteAt(state_.map.FuelMap, 0), 1);
     AbilitaTasti();
+}
+
+void FRM_VEPCarburazione::showConnection()
+{
+    CaricaAssiInMatrice(state_.map.RpmAxis, state_.map.InjTimeAxis);
+    CaricaMatriceInGriglia(state_.map.FuelMap, 1);
+    CaricaMatriceInTextEasy(byteAt(state_.map.FuelMap, 0), 1);
+    CaricaRilascioePotenza();
+    marks_ = {};
+    for (LvButton* button : {CMD_Up_Rilascio, CMD_Down_Rilascio, CMD_Up_Potenza, CMD_Down_Potenza})
+        button->setEnabled(true);
 }
 
 void FRM_VEPCarburazione::SetEasyFace(bool easy)
@@ -523,7 +540,7 @@ void FRM_VEPCarburazione::stepEdit(LvButton* pressed, int sign)
         return;
     setKeysEnabled(false);
     pressedKey_ = pressed;
-    smallStepEdit(state_, grid_, sign * txtGain->text().toInt(), sign > 0);
+    smallStepEdit(state_, grid_, sign * txtGain->text().toInt(), sign > 0, shownFrom());
     CaricaMatriceInTextEasy(byteAt(state_.map.FuelMap, 0), 1);
 }
 
@@ -534,7 +551,7 @@ void FRM_VEPCarburazione::easyEdit(int sign)
         return;
     setKeysEnabled(false);
     pressedKey_ = sign > 0 ? CmdUp : CmdDw;
-    smallEasyEdit(state_, grid_, sign * txtGain->text().toInt());
+    smallEasyEdit(state_, grid_, sign * txtGain->text().toInt(), shownFrom());
     paintSelection();
 }
 
@@ -544,7 +561,7 @@ void FRM_VEPCarburazione::undo()
         return;
     setKeysEnabled(false);
     pressedKey_ = CmdUndo;
-    smallUndo(state_, grid_);
+    smallUndo(state_, grid_, shownFrom());
     CaricaMatriceInTextEasy(byteAt(state_.map.FuelMap, 0), 1);
 }
 
@@ -563,7 +580,7 @@ void FRM_VEPCarburazione::enterValue()
         QApplication::beep();
     } else {
         const StartValues& answer = state_.startup.values;
-        if (smallEnteredValue(state_, grid_, selected, answer.EnterValueMode, answer.EnterValueAmount)
+        if (smallEnteredValue(state_, grid_, selected, answer.EnterValueMode, answer.EnterValueAmount, shownFrom())
             == EditOutcome::Busy)
             QApplication::beep();
     }
@@ -574,7 +591,7 @@ void FRM_VEPCarburazione::enterValue()
 
 void FRM_VEPCarburazione::pasteClipboard()
 {
-    if (smallPaste(state_, grid_, QApplication::clipboard()->text()) == EditOutcome::Busy)
+    if (smallPaste(state_, grid_, QApplication::clipboard()->text(), shownFrom()) == EditOutcome::Busy)
         QApplication::beep();
 }
 
@@ -583,6 +600,7 @@ void FRM_VEPCarburazione::markCorrection(CorrectionButton button)
     const std::array<LvButton*, CorrectionButtonCount> buttons {CMD_Up_Rilascio, CMD_Down_Rilascio, CMD_Up_Potenza,
                                                                 CMD_Down_Potenza};
     marks_[button] = true;
+    marksFrom_ = shownFrom();
     buttons[button]->setEnabled(false);
 }
 
@@ -604,7 +622,7 @@ void FRM_VEPCarburazione::resetMap()
                                    UserPrompts::Buttons::YesNo)
         != UserPrompts::Answer::Yes)
         return;
-    resetMapFromPreset(state_);
+    resetMapFromPreset(state_, shownFrom());
 }
 
 void FRM_VEPCarburazione::switchToLine()
@@ -623,7 +641,7 @@ void FRM_VEPCarburazione::switchToLine()
     // The question let the ticks run: the mailbox may have been taken since.
     if (state_.link.PendingRequest != 0)
         return;
-    SwitchMapToCorrectionLine(state_);
+    SwitchMapToCorrectionLine(state_, shownFrom());
 }
 
 bool FRM_VEPCarburazione::eventFilter(QObject* watched, QEvent* event)

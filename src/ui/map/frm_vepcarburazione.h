@@ -3,6 +3,7 @@
 #include "forms/frm_vepcarburazione_ops.h"
 #include "pages/map/simplified_map.h"
 #include "ui/controls/design_form.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/controls/design_table.h"
 #include "ui/controls/grid_adapter.h"
 
@@ -21,7 +22,7 @@ struct ProgramState;
 // 13 x 13 grid, or the easy face with the whole-map keys and the release and
 // full-power corrections; the live point, the petrol and gas bars and the
 // warning beep. Edits rebuild the whole map and post request 11.
-class FRM_VEPCarburazione final : public DesignForm, public FRM_VEPCarburazioneOps {
+class FRM_VEPCarburazione final : public DesignForm, public FRM_VEPCarburazioneOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -45,6 +46,9 @@ public:
     void SetFullAccessKeysVisible(bool visible) override;
     void SetCmdOBDMobileEnabled(bool enabled) override;
     void TakeKeyboardFocus() override;
+    // The cells, axes and corrections of the new connection; the corrections
+    // marked on the old ones are dropped.
+    void showConnection() override;
 
     QTableWidget* GrdSmall = nullptr;
     QLabel* Lblrpm = nullptr;
@@ -118,7 +122,9 @@ private:
     DesignCaptions captions_;
     SimplifiedLive live_;
     CorrectionMarks marks_ {};
+    ConnectedEcu marksFrom_;
     bool spianaClickMarked_ = false;
+    ConnectedEcu spianaClickFrom_;
     bool layingOut_ = false;
     bool painting_ = false;
     LvButton* pressedKey_ = nullptr;

@@ -27,7 +27,7 @@ const QString DesignFace = QStringLiteral("Comic Sans MS");
 } // namespace
 
 FrmCalcoloVacuum::FrmCalcoloVacuum(ProgramState& state, QWidget* mainWindow)
-    : DesignForm(DesignSize, mainWindow), state_(state), mainWindow_(mainWindow)
+    : DesignForm(DesignSize, mainWindow), state_(state), mainWindow_(mainWindow), timer1_(state.clock)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("FrmCalcoloVacuum"));
@@ -37,7 +37,7 @@ FrmCalcoloVacuum::FrmCalcoloVacuum(ProgramState& state, QWidget* mainWindow)
     finishControls();
 
     timer1_.setInterval(500);
-    connect(&timer1_, &QTimer::timeout, this, &FrmCalcoloVacuum::Timer1_Timer);
+    connect(&timer1_, &ProgramTimer::timeout, this, &FrmCalcoloVacuum::Timer1_Timer);
     hide();
 }
 

@@ -3,9 +3,9 @@
 #include "forms/frm_calcolovacuum_ops.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "base/program_timer.h"
 
 #include <QColor>
-#include <QTimer>
 
 class QPushButton;
 struct ProgramState;
@@ -31,7 +31,7 @@ public:
     QLabel* LblPercVac() const { return percent_; }
     LvButton* CmdCancObdBenz() const { return stop_; }
     QPushButton* CmdEsc() const { return esc_; }
-    QTimer& Timer1() { return timer1_; }
+    ProgramTimer& Timer1() { return timer1_; }
     bool stopMarked() const { return stopMark_; }
     QColor messageColour() const { return messageColour_; }
 
@@ -52,7 +52,7 @@ private:
     QLabel* percent_ = nullptr;
     LvButton* stop_ = nullptr;
     QPushButton* esc_ = nullptr;
-    QTimer timer1_;
+    ProgramTimer timer1_;
     int kind_ = 0;
     bool stopMark_ = false;
     QColor messageColour_;

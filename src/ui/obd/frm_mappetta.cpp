@@ -58,7 +58,8 @@ QTableWidgetItem* cell(QTableWidget& grid, int row, int column)
 } // namespace
 
 FrmMappetta::FrmMappetta(ProgramState& state, QWidget* mainWindow)
-    : DesignForm(DesignSize, mainWindow), state_(state), mainWindow_(mainWindow), tableLayout_(DesignSize)
+    : DesignForm(DesignSize, mainWindow), state_(state), mainWindow_(mainWindow), tableLayout_(DesignSize),
+      timer1_(state.clock)
 {
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
     setObjectName(QStringLiteral("FrmMappetta"));
@@ -66,7 +67,7 @@ FrmMappetta::FrmMappetta(ProgramState& state, QWidget* mainWindow)
     finishControls();
 
     timer1_.setInterval(250);
-    connect(&timer1_, &QTimer::timeout, this, &FrmMappetta::Timer1_Timer);
+    connect(&timer1_, &ProgramTimer::timeout, this, &FrmMappetta::Timer1_Timer);
     hide();
 }
 
@@ -111,9 +112,9 @@ QList<Row> FrmMappetta::designTable()
     for (int i = 0; i < 3; ++i)
         rows << control<QFrame>(named(&F::regions_, i, regionNames[i]), twipsOf(bars[std::size_t(i)].place));
     const char* const buttonNames[] {"CmdMappaOpen", "CmdMappaSave", "CmdMappaReset", "CmdClipMatrix"};
-    const std::function<void(F&)> clicks[] {[](F& f) { f.actions_.markOpen(f.state_.link.Connected); },
-                                            [](F& f) { f.actions_.markSave(f.state_.link.Connected); },
-                                            [](F& f) { f.actions_.markReset(f.state_.link.Connected); }, &F::CmdClipMatrix_Click};
+    const std::function<void(F&)> clicks[] {[](F& f) { f.actions_.markOpen(f.shownFrom()); },
+                                            [](F& f) { f.actions_.markSave(f.shownFrom()); },
+                                            [](F& f) { f.actions_.markReset(f.shownFrom()); }, &F::CmdClipMatrix_Click};
     for (int i = 0; i < 4; ++i)
         rows << control<QPushButton>(named(&F::buttons_, i, buttonNames[i]), twipsOf(at.buttons[std::size_t(i)]))
                     .onClick(clicks[i]);
@@ -324,6 +325,17 @@ void FrmMappetta::AggiornaVariabiliMappettaSatellite()
         AggiornaGrigliaMappetta(lastShownTable_);
     }
     AggiornaParametriObdMappettaSatellite();
+    drawnFrom(state_.link.Connected);
+}
+
+void FrmMappetta::showConnection()
+{
+    writeHeadings();
+    DisponiRegioniCarico();
+    lastShownTable_ = state_.tables.ObdResultMap;
+    AggiornaGrigliaMappetta(lastShownTable_);
+    AggiornaParametriObdMappettaSatellite();
+    drawnFrom(state_.link.Connected);
 }
 
 void FrmMappetta::AggiornaParametriObdMappettaSatellite()

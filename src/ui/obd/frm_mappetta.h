@@ -2,11 +2,12 @@
 
 #include "forms/frm_mappetta_ops.h"
 #include "pages/obd/viewer_file_actions.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "base/program_timer.h"
 
 #include <QByteArray>
-#include <QTimer>
 
 #include <array>
 
@@ -21,7 +22,7 @@ struct ProgramState;
 // buttons (open a table file, save the configuration, reset the tables,
 // copy). Created once by the main window; closing hides it and the next
 // showing loads it afresh.
-class FrmMappetta final : public DesignForm, public FrmMappettaOps, private ViewerFileDialogs {
+class FrmMappetta final : public DesignForm, public FrmMappettaOps, public EcuValuesView, private ViewerFileDialogs {
     Q_OBJECT
 public:
     FrmMappetta(ProgramState& state, QWidget* mainWindow);
@@ -31,6 +32,8 @@ public:
     void DisponiRegioniCarico() override;
     void AggiornaGrigliaMappetta(const QByteArray& table);
     void AggiornaParametriObdMappettaSatellite() override;
+    // EcuValuesView: the headings, the load regions, the result grid and the live panel.
+    void showConnection() override;
     void CaricaLingua();
     void Unload();
 
@@ -52,7 +55,7 @@ public:
     QLabel* LblStatusB2() const { return statusB2_; }
     QLabel* LblShortTerm() const { return shortTerm_; }
     QLabel* LblLongTerm() const { return longTerm_; }
-    QTimer& Timer1() { return timer1_; }
+    ProgramTimer& Timer1() { return timer1_; }
     double NextTablesReadTime() const { return nextTablesReadTime_; }
 
 protected:
@@ -85,7 +88,7 @@ private:
     QLabel* longTerm_ = nullptr;
     QLabel* statusB1_ = nullptr;
     QLabel* statusB2_ = nullptr;
-    QTimer timer1_;
+    ProgramTimer timer1_;
     ViewerFileActions actions_;
     ViewerFileDialogs* dialogs_ = this;
     bool loaded_ = false;

@@ -557,9 +557,18 @@ void FrmObd::AzzeraRiferimenti() { ::AzzeraRiferimenti(state_.obd.ObdPage); }
 
 bool FrmObd::SelectionsRefreshing() const { return state_.obd.ObdPage.SelectionsRefreshing; }
 
+void FrmObd::showConnection()
+{
+    AzzeraRiferimenti();
+    applyAdvancedRefresh(
+        PlanObdAdvancedRefresh(state_, advanced_, state_.obd.ObdPage.AdvancedLists, CHK_LeggiCaricoMotore->isChecked()));
+    AggiornaSelezioniObd();
+}
+
 void FrmObd::AggiornaSelezioniObd()
 {
     ObdPageData& page = state_.obd.ObdPage;
+    drawnFrom(state_.link.Connected);
     // Nest-safe: the generic-type box lets an executor refresh run inside.
     const bool outer = page.SelectionsRefreshing;
     page.SelectionsRefreshing = true;
@@ -587,7 +596,7 @@ void FrmObd::EnforceGenericObdType()
         return;
     state_.prompts.showMessage(state_.edition.windowTitle, mapObdMessage(9), UserPrompts::Icon::Information,
                                UserPrompts::Buttons::Ok);
-    MarkGenericObdType(state_.obd.ObdPage);
+    MarkGenericObdType(state_.obd.ObdPage, shownFrom());
 }
 
 // ---- clicks ----
@@ -624,7 +633,7 @@ void FrmObd::CmbAbilObd_Click(int index)
         AggiornaSelezioniObd();
         return;
     }
-    MarkObdControl(state_, ObdMark::CmbAbilObd, controls());
+    MarkObdControl(state_, ObdMark::CmbAbilObd, controls(), shownFrom());
 }
 
 void FrmObd::CmbGestObd_Click(int index)
@@ -633,7 +642,7 @@ void FrmObd::CmbGestObd_Click(int index)
         return;
     if (CmbGestObd->currentIndex() != index)
         CmbGestObd->setCurrentIndex(index);
-    MarkObdControl(state_, ObdMark::CmbGestObd, controls());
+    MarkObdControl(state_, ObdMark::CmbGestObd, controls(), shownFrom());
 }
 
 void FrmObd::CmbTipoObd_Click(int index)
@@ -642,14 +651,14 @@ void FrmObd::CmbTipoObd_Click(int index)
         return;
     if (CmbTipoObd->currentIndex() != index)
         CmbTipoObd->setCurrentIndex(index);
-    MarkObdControl(state_, ObdMark::CmbTipoObd, controls());
+    MarkObdControl(state_, ObdMark::CmbTipoObd, controls(), shownFrom());
 }
 
 void FrmObd::ChkBankB2_Click()
 {
     if (SelectionsRefreshing())
         return;
-    MarkObdControl(state_, ObdMark::ChkBankB2, controls());
+    MarkObdControl(state_, ObdMark::ChkBankB2, controls(), shownFrom());
 }
 
 void FrmObd::ChkSpegnispia_Click()
@@ -660,7 +669,7 @@ void FrmObd::ChkSpegnispia_Click()
         AggiornaSelezioniObd();
         return;
     }
-    MarkObdControl(state_, ObdMark::ChkSpegnispia, controls());
+    MarkObdControl(state_, ObdMark::ChkSpegnispia, controls(), shownFrom());
 }
 
 void FrmObd::CmdRunObd_Click()
@@ -669,10 +678,10 @@ void FrmObd::CmdRunObd_Click()
         message(state_.edition.windowTitle, state_.obd.ObdPage.AdaptivityRunningText, false);
         return;
     }
-    MarkObdControl(state_, ObdMark::CmdRunObd, controls());
+    MarkObdControl(state_, ObdMark::CmdRunObd, controls(), shownFrom());
 }
 
-void FrmObd::CmdStopObd_Click() { MarkObdControl(state_, ObdMark::CmdStopObd, controls()); }
+void FrmObd::CmdStopObd_Click() { MarkObdControl(state_, ObdMark::CmdStopObd, controls(), shownFrom()); }
 void FrmObd::CmdMappetta_Click() { state_.forms.FrmMappetta->Show(); }
 void FrmObd::CmdScanTool_Click() { state_.forms.FrmTester->Show(); }
 
@@ -822,7 +831,13 @@ void FrmObd::advancedChosen(ObdAdvancedMark mark)
 {
     if (advanced_.AdvancedRefreshing)
         return;
+    markAdvanced(mark);
+}
+
+void FrmObd::markAdvanced(ObdAdvancedMark mark)
+{
     advanced_[mark] = true;
+    advanced_.madeFrom[int(mark)] = shownFrom();
 }
 
 ObdAdvancedControls FrmObd::advancedControls() const
@@ -942,7 +957,7 @@ void FrmObd::ErrorBox_Click(ObdAdvancedMark mark)
         if (m != mark || !box->isEnabled())
             continue;
         box->setEnabled(false);
-        advanced_[mark] = true;
+        markAdvanced(mark);
     }
 }
 
@@ -994,7 +1009,7 @@ void FrmObd::CmdWizSIOBDMin_Click()
 {
     if (SelectionsRefreshing())
         return;
-    advanced_[ObdAdvancedMark::CmdWizSIOBDMin] = true;
+    markAdvanced(ObdAdvancedMark::CmdWizSIOBDMin);
     CmdWizSIOBDMin->setEnabled(false);
 }
 
@@ -1005,7 +1020,7 @@ void FrmObd::CmdMil_Click()
                                    UserPrompts::Buttons::Ok);
         return;
     }
-    advanced_[ObdAdvancedMark::CmdMil] = true;
+    markAdvanced(ObdAdvancedMark::CmdMil);
 }
 
 void FrmObd::CmdInfoSogliaVac_Click() { state_.forms.FrmCalcoloVacuum->CaricaMessaggio(0, tuning(24), tuning(25)); }
@@ -1062,7 +1077,7 @@ void FrmObd::CmdCancIsto_Click()
         state_.prompts.showMessage(sessionCaption(state_, state_.session.SessionState == SessionStates::Offline),
                                    tuning(14), UserPrompts::Icon::Question, UserPrompts::Buttons::YesNo);
     if (answer == UserPrompts::Answer::Yes)
-        advanced_[ObdAdvancedMark::CmdCancIsto] = true;
+        markAdvanced(ObdAdvancedMark::CmdCancIsto);
 }
 
 void FrmObd::LblNumEcuObdDIDA_Click() { state_.obd.ObdPage.GestureDataLabelClicked = true; }

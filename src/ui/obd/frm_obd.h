@@ -6,6 +6,7 @@
 #include "pages/obd/obd_page.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 
 #include <array>
 #include <functional>
@@ -18,7 +19,7 @@ struct ProgramState;
 // the car's live OBD data with the average-correction gauge, and the learned
 // gas corrections as three bar charts. The advanced panel stands hidden
 // behind CMDAdvanced.
-class FrmObd final : public DesignForm, public FrmObdOps {
+class FrmObd final : public DesignForm, public FrmObdOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -28,6 +29,9 @@ public:
 
     // FrmObdOps.
     void AggiornaSelezioniObd() override;
+    // EcuValuesView: the settings and the advanced values; a mark made
+    // before keeps its origin, and its request is dropped with the write's box.
+    void showConnection() override;
     void AzzeraRiferimenti() override;
     void AggiornaParametriObd() override;
     void AggiornaVisualizzazione() override;
@@ -206,6 +210,8 @@ private:
     void EnforceGenericObdType();
     void message(const QString& title, const QString& text, bool critical);
     ObdAdvancedControls advancedControls() const;
+    // The mark with the origin of what the page shows.
+    void markAdvanced(ObdAdvancedMark mark);
     void applyAdvancedRefresh(const ObdAdvancedRefresh& r);
     void UpdateObdStatusIndicator();
     ObdBasicControls controls() const;

@@ -74,11 +74,20 @@ int FrmLotto::indexOf(QObject* box) const
     return -1;
 }
 
-void FrmLotto::showValues(const std::array<QString, ProductionValueCount>& values)
+void FrmLotto::showValues(const std::array<QString, ProductionValueCount>& values, const ConnectedEcu& drawnFrom)
 {
     filling_ = true;
-    for (int i = 0; i < ProductionValueCount; ++i)
-        Text1[std::size_t(i)]->setText(values[std::size_t(i)]);
+    shownFrom_ = drawnFrom;
+    for (int i = 0; i < ProductionValueCount; ++i) {
+        QLineEdit* box = Text1[std::size_t(i)];
+        box->setText(values[std::size_t(i)]);
+        // An unsent edit is gone with its mark.
+        if (box->palette().color(QPalette::Base) == fromWindowsColor(EditedBoxColour))
+            setBoxToWindowColour(i);
+    }
+    // The focused box now holds the ECU's value, the one to keep.
+    if (const auto* focused = qobject_cast<QLineEdit*>(focusWidget()))
+        editor_.gotFocus(focused->text());
     filling_ = false;
 }
 
@@ -110,7 +119,7 @@ void FrmLotto::Text1_KeyUp(int index, int keyCode)
     if (keyCode == Qt::Key_Return || keyCode == Qt::Key_Enter) {
         const ProductionSend result = SendProductionValue(state_.link, *state_.forms.FrmUpdate,
                                                           state_.requests.ProductionDataFrame, index, box->text(),
-                                                          state_.startup.DecimalSeparator);
+                                                          state_.startup.DecimalSeparator, shownFrom_);
         if (result == ProductionSend::Sent) {
             setBoxToWindowColour(index);
             editor_.sent();

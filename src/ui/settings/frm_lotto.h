@@ -2,6 +2,7 @@
 
 #include "pages/settings/ecu_information.h"
 #include "pages/settings/production_data.h"
+#include "link/ecu_identity.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
 
@@ -21,9 +22,10 @@ public:
 
     FrmLotto(ProgramState& state, QWidget* parent);
 
-    // The boxes show the values as the ECU-information routine read them;
-    // an unsent edit is overwritten. Filling colours no box.
-    void showValues(const std::array<QString, ProductionValueCount>& values);
+    // The boxes show the values as the ECU-information routine read them,
+    // those of `drawnFrom`; an unsent edit is overwritten and loses its
+    // mark. Filling colours no other box.
+    void showValues(const std::array<QString, ProductionValueCount>& values, const ConnectedEcu& drawnFrom);
 
     std::array<QLabel*, ProductionValueCount> Label1 {};
     std::array<QLineEdit*, ProductionValueCount> Text1 {};
@@ -43,6 +45,7 @@ private:
     int indexOf(QObject* box) const;
 
     ProgramState& state_;
+    ConnectedEcu shownFrom_;
     ProductionBoxEditor editor_;
     bool filling_ = false;
 };

@@ -416,14 +416,23 @@ void FrmMisc::EnableSearchAndManuals()
     BUT_PDF->setEnabled(true);
 }
 
+void FrmMisc::showConnection()
+{
+    const QList<EcuBlock>& blocks = state_.link.EcuBlocks;
+    const QByteArray ecuId =
+        blocks.size() > EcuBlockIndex::Identification ? blocks[EcuBlockIndex::Identification].LastReply : QByteArray();
+    VisualizzaDatiCentralina(ecuId, state_.firmware.ReferenceFirmwareId);
+}
+
 void FrmMisc::VisualizzaDatiCentralina(const QByteArray& ecuId, const QByteArray& imageId)
 {
     LoadingFlag = 255;
+    drawnFrom(state_.link.Connected);
     const EcuInformation info = buildEcuInformation(state_.link.EcuBlocks, state_.language.LanguageDictionary,
                                                     ecuId, imageId, state_.edition.versionText);
     state_.forms.FrmFirmware->SetFrmInfoCaption(info.title);
     state_.forms.FrmFirmware->SetLblInfoCaption(info.text);
-    Lotto->showValues(info.productionValues);
+    Lotto->showValues(info.productionValues, shownFrom());
     LoadingFlag = 0;
 }
 

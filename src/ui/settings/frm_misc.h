@@ -4,6 +4,7 @@
 #include "forms/frm_misc_ops.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/shell/document_viewer.h"
 
 #include <array>
@@ -18,7 +19,7 @@ struct ProgramState;
 // The settings page, page 10: the language of all texts, the serial port
 // (stored in "PortCom.ini"), the offline and replay buttons, the manuals,
 // and the ECU information with its hidden production-data panel.
-class FrmMisc final : public DesignForm, public FrmMiscOps {
+class FrmMisc final : public DesignForm, public FrmMiscOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int LanguageCount = 12;
@@ -34,6 +35,9 @@ public:
     void SettaPortaDiComunicazione(qint32 QualeCom) override;
     void SetCmdReplayVisible(bool visible) override;
     void EnableSearchAndManuals() override;
+
+    // EcuValuesView: the ECU information and the production data.
+    void showConnection() override;
 
     qint32 OffsetDizionario = 0;
 

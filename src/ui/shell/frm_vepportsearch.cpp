@@ -30,7 +30,8 @@ using DesignFlags::FixedFont;
 
 }
 
-FRM_VEPPortSearch::FRM_VEPPortSearch(ProgramState& state, QWidget* parent) : DesignForm(DesignSize, parent), state_(state)
+FRM_VEPPortSearch::FRM_VEPPortSearch(ProgramState& state, QWidget* parent)
+    : DesignForm(DesignSize, parent), state_(state), tmr_(state.clock)
 {
     setObjectName(QStringLiteral("FRM_VEPPortSearch"));
     setBackground(fromWindowsColor(ShellFormBackColor));
@@ -38,7 +39,7 @@ FRM_VEPPortSearch::FRM_VEPPortSearch(ProgramState& state, QWidget* parent) : Des
     finishControls();
 
     tmr_.setInterval(100);
-    connect(&tmr_, &QTimer::timeout, this, &FRM_VEPPortSearch::tmrTick);
+    connect(&tmr_, &ProgramTimer::timeout, this, &FRM_VEPPortSearch::tmrTick);
     CaricaLingua();
 }
 

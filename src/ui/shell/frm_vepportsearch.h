@@ -3,8 +3,8 @@
 #include "forms/frm_vepportsearch_ops.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "base/program_timer.h"
 
-#include <QTimer>
 
 class LvButton;
 class QLabel;
@@ -49,5 +49,5 @@ private:
     LvButton* stop_ = nullptr;
     QLabel* labMsg_ = nullptr;
     QProgressBar* prg_ = nullptr;
-    QTimer tmr_;
+    ProgramTimer tmr_;
 };

@@ -66,7 +66,8 @@ constexpr int BusyPointer = 11;
 
 }
 
-MDIFrm::MDIFrm(ProgramState& state) : state_(state), closeServices_(systemCloseServices(state))
+MDIFrm::MDIFrm(ProgramState& state)
+    : state_(state), timer1_(state.clock), timer2_(state.clock), closeServices_(systemCloseServices(state))
 {
     setObjectName(QStringLiteral("MDIFrm"));
     setWindowTitle(state.edition.windowTitle + state.edition.versionText);
@@ -80,8 +81,8 @@ MDIFrm::MDIFrm(ProgramState& state) : state_(state), closeServices_(systemCloseS
 
     timer1_.setInterval(50);
     timer2_.setInterval(100);
-    connect(&timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(state_); });
-    connect(&timer2_, &QTimer::timeout, this, [this] { Timer2_Timer(state_); });
+    connect(&timer1_, &ProgramTimer::timeout, this, [this] { Timer1_Timer(state_); });
+    connect(&timer2_, &ProgramTimer::timeout, this, [this] { Timer2_Timer(state_); });
 }
 
 MDIFrm::~MDIFrm()

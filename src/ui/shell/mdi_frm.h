@@ -4,10 +4,10 @@
 #include "forms/frm_selezalim_ops.h"
 #include "forms/mdi_frm_ops.h"
 #include "shell/shell_window.h"
+#include "base/program_timer.h"
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -80,8 +80,8 @@ private:
     ProgramState& state_;
     QWidget* client_ = nullptr;
     std::array<QWidget*, ShellFormCount> forms_ {};
-    QTimer timer1_;
-    QTimer timer2_;
+    ProgramTimer timer1_;
+    ProgramTimer timer2_;
     CloseServices closeServices_;
     std::unique_ptr<PagePreparationOps> pagePreparation_;
     // The OBD mini-window has no owner window, so this window keeps it.

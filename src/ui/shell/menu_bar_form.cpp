@@ -37,7 +37,7 @@ QList<Row> MenuBarForm::designTable(MenuBarKind kind)
 }
 
 MenuBarForm::MenuBarForm(ProgramState& state, MenuBarKind kind, QWidget* parent)
-    : DesignForm({MenuBarDesignWidth, MenuBarDesignHeight}, parent), state_(state), model_(kind)
+    : DesignForm({MenuBarDesignWidth, MenuBarDesignHeight}, parent), state_(state), model_(kind), tmr_(state.clock)
 {
     setBackground(fromWindowsColor(ShellFormBackColor));
     setFocusPolicy(Qt::ClickFocus);
@@ -47,7 +47,7 @@ MenuBarForm::MenuBarForm(ProgramState& state, MenuBarKind kind, QWidget* parent)
     showSelection();
 
     tmr_.setInterval(100);
-    connect(&tmr_, &QTimer::timeout, this, &MenuBarForm::blinkTick);
+    connect(&tmr_, &ProgramTimer::timeout, this, &MenuBarForm::blinkTick);
     tmr_.start();
 }
 

@@ -3,8 +3,8 @@
 #include "shell/menu_bar.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "base/program_timer.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -45,7 +45,7 @@ private:
 
     MenuBarModel model_;
     std::array<LvButton*, MenuButtonCount> buttons_ {};
-    QTimer tmr_;
+    ProgramTimer tmr_;
     // The first caption entry: the marker's index + 1 (PosLingua of the
     // parameters bars).
     int captionBase_ = 0;

@@ -15,7 +15,8 @@ constexpr TwipsSize DesignSize {3570, 705};
 
 } // namespace
 
-FrmUpdate::FrmUpdate(ProgramState& state, QWidget* mainWindow) : DesignForm(DesignSize, mainWindow), state_(state)
+FrmUpdate::FrmUpdate(ProgramState& state, QWidget* mainWindow)
+    : DesignForm(DesignSize, mainWindow), state_(state), timer1_(state.clock)
 {
     setObjectName(QStringLiteral("FrmUpdate"));
     setWindowFlag(Qt::FramelessWindowHint);
@@ -30,7 +31,7 @@ FrmUpdate::FrmUpdate(ProgramState& state, QWidget* mainWindow) : DesignForm(Desi
     hide();
 
     timer1_.setInterval(30);
-    connect(&timer1_, &QTimer::timeout, this, &FrmUpdate::Timer1_Timer);
+    connect(&timer1_, &ProgramTimer::timeout, this, &FrmUpdate::Timer1_Timer);
 }
 
 // The strip fills the banner.

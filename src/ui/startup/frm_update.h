@@ -4,8 +4,8 @@
 #include "forms/frm_update_ops.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "base/program_timer.h"
 
-#include <QTimer>
 
 class QLabel;
 struct ProgramState;
@@ -36,5 +36,5 @@ private:
     ProgramState& state_;
     BusyBannerTimer banner_;
     QLabel* label1_ = nullptr;
-    QTimer timer1_;
+    ProgramTimer timer1_;
 };

@@ -221,6 +221,7 @@ void FrmInjSetPopUp::AggiornaSelezioni(bool all)
         }
     }
     if (all) {
+        drawnFrom(state_.link.Connected);
         const QList<EcuBlock>& blocks = state_.link.EcuBlocks;
         TxtMinTimePPG->setText(QString::number(tableValueOr(blocks, EcuBlockIndex::GasParameters, 6)));
         TxtPwmOff->setText(QString::number(tableValueOr(blocks, EcuBlockIndex::GasParameters, 7)));
@@ -304,7 +305,7 @@ void FrmInjSetPopUp::editTrim(int row, TrimStep step, LvButton* pressed)
     if (EventsLocked)
         return;
     pressed->setEnabled(false);
-    const TrimEditResult result = EditInjectorTrim(state_, row, step);
+    const TrimEditResult result = EditInjectorTrim(state_, row, step, shownFrom());
     pressed->setEnabled(true);
     if (result == TrimEditResult::OutOfRange)
         beep_();
@@ -332,7 +333,7 @@ void FrmInjSetPopUp::ChkBank_Click(int row)
 {
     if (EventsLocked || row < 0 || row >= InjectorRows)
         return;
-    EditInjectorLink(state_, row, rows[std::size_t(row)].ChkBank->isChecked());
+    EditInjectorLink(state_, row, rows[std::size_t(row)].ChkBank->isChecked(), shownFrom());
 }
 
 void FrmInjSetPopUp::Form_KeyUp(int keyCode, int shift)

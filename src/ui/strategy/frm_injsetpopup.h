@@ -5,6 +5,7 @@
 #include "ui/controls/child_window.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 
 #include <array>
 #include <functional>
@@ -35,7 +36,7 @@ private:
 // The injector trim pop-up of page 3: each injector's live petrol and gas
 // times and its trim, the step, reset and link controls, and a hidden view
 // of the injector-drive values.
-class FrmInjSetPopUp final : public ChildWindow, public FrmInjSetPopUpOps {
+class FrmInjSetPopUp final : public ChildWindow, public FrmInjSetPopUpOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 9390;
@@ -45,6 +46,8 @@ public:
     ~FrmInjSetPopUp() override;
 
     void AggiornaSelezioni(bool all) override;
+    // EcuValuesView: the offsets, links and timings.
+    void showConnection() override { AggiornaSelezioni(true); }
     void AggiornaTempiInj() override;
     void CaricaLingua() override;
     void MostraParametriInj(bool visible);

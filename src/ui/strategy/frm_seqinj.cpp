@@ -163,6 +163,7 @@ void FrmSeqInj::AggiornaSelezioni(bool all)
     // Saved, not cleared: the request executor may refresh inside a refresh.
     const bool wasRefreshing = RefreshInProgress;
     RefreshInProgress = true;
+    drawnFrom(state_.link.Connected);
     LblSequenza->setText(QStringLiteral("-"));
     width_ = sequenceWindowWidth(state_.shell.AccessLevel, Shape2Place.left, Shape2Place.width);
     setBodySize(twipsToPixelRect({0, 0, width_, DesignHeight}).size());
@@ -201,12 +202,13 @@ void FrmSeqInj::CmbNInj_Click(int channel)
 {
     if (RefreshInProgress || channel < 0 || channel >= SequenceChannels)
         return;
-    SetSequenceChannel(state_, channel, CmbNInj[std::size_t(channel)]->currentIndex(), visibleChannelTexts());
+    SetSequenceChannel(state_, channel, CmbNInj[std::size_t(channel)]->currentIndex(), visibleChannelTexts(),
+                       shownFrom());
 }
 
-void FrmSeqInj::CmdAcquire_Click() { AcquireSequence(state_); }
+void FrmSeqInj::CmdAcquire_Click() { AcquireSequence(state_, shownFrom()); }
 
-void FrmSeqInj::CmdResetSeq_Click() { ResetSequence(state_); }
+void FrmSeqInj::CmdResetSeq_Click() { ResetSequence(state_, shownFrom()); }
 
 // The box shows the ECU's data; a click only refreshes it back.
 void FrmSeqInj::chkanticipato_Click() { AggiornaSelezioni(true); }

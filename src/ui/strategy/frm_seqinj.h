@@ -5,6 +5,7 @@
 #include "ui/controls/child_window.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/controls/twips_geometry.h"
 
 #include <array>
@@ -15,7 +16,7 @@ struct ProgramState;
 // The injection-sequence window of page 15, in front of the strategy page:
 // the ECU's channel map and acquired sequence, a channel set by hand, the
 // identity map, and the ECU's own acquisition.
-class FrmSeqInj final : public ChildWindow, public FrmSeqInjOps {
+class FrmSeqInj final : public ChildWindow, public FrmSeqInjOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 6210;
@@ -25,6 +26,8 @@ public:
 
     QString STR_IMPOSSIBILE() override { return strImpossibile_; }
     void AggiornaSelezioni(bool all) override;
+    // EcuValuesView: the channels and the sequence.
+    void showConnection() override { AggiornaSelezioni(true); }
     void CaricaLingua() override;
     int SeqOffsetLingua(const ClsLingue& dictionary) const override;
     bool SonoAnticipato(const CoreContext& state) override;

@@ -277,7 +277,10 @@ QString FRM_VEPGestione::optionLowCaption(int index) const
 
 void FRM_VEPGestione::AggiornaSelezioni()
 {
-    edits_.refresh([this] { applyPlan(planStrategyRefresh(combos_.lists(), refreshInput())); });
+    edits_.refresh([this] {
+        drawnFrom(state_.link.Connected);
+        applyPlan(planStrategyRefresh(combos_.lists(), refreshInput()));
+    });
 }
 
 StrategyRefreshInput FRM_VEPGestione::refreshInput() const
@@ -395,13 +398,13 @@ void FRM_VEPGestione::AggiornaStatoEcu_FrmParam()
 
 // ---- edits ----
 
-void FRM_VEPGestione::post(const StrategyEdit& edit)
+void FRM_VEPGestione::post(const StrategyEdit& edit, const ConnectedEcu& madeFrom)
 {
     if (edit.beep)
         beep_();
     if (edit.target == StrategyTarget::None)
         return;
-    edits_.post(edit.request(), edit.writes(), [&] {
+    edits_.post(edit.request(), edit.writes(), madeFrom, [&] {
         if (edit.target == StrategyTarget::Descriptor)
             state_.map.MapDescriptorEdit = edit.descriptor;
     });
@@ -415,6 +418,8 @@ void FRM_VEPGestione::comboChosen(C c, int index)
     const QString& sep = state_.startup.DecimalSeparator;
     const QByteArray& d = state_.map.MapDescriptor;
     if (c == C::TempoMortoGas) {
+        // The box pumps events: the pick is made from what the page showed.
+        const ConnectedEcu madeFrom = shownFrom();
         const UserPrompts::Answer answer = state_.prompts.showMessage(
             state_.edition.windowTitle,
             dictionaryText(ParamOffsetLingua, 26) + QStringLiteral("\n\n") + dictionaryText(ParamOffsetLingua, 27),
@@ -425,7 +430,7 @@ void FRM_VEPGestione::comboChosen(C c, int index)
         }
         if (state_.link.PendingRequest != 0)
             return;
-        post(editTempoMortoGas(text, sep));
+        post(editTempoMortoGas(text, sep), madeFrom);
         return;
     }
     if (edits_.blocked())

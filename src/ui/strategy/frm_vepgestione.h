@@ -4,6 +4,7 @@
 #include "pages/strategy/strategy_page.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/controls/settings_combos.h"
 
 #include <array>
@@ -14,7 +15,7 @@ struct ProgramState;
 // The strategy page (pages 20 and 15): the low- and high-rpm strategies,
 // their ranges, times and dead times, the advanced maximum-duty settings and
 // the live lamps of the strategy the ECU applies now.
-class FRM_VEPGestione final : public DesignForm, public FRM_VEPGestioneOps {
+class FRM_VEPGestione final : public DesignForm, public FRM_VEPGestioneOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -24,6 +25,8 @@ public:
 
     // FRM_VEPGestioneOps.
     void AggiornaSelezioni() override;
+    // EcuValuesView: the lists and options.
+    void showConnection() override { AggiornaSelezioni(); }
     void AggiornaStatoEcu_FrmParam() override;
     void CaricaLingua() override;
     void ApplicaLivelloAccesso(qint32 accessLevel, bool euro6) override;
@@ -104,7 +107,8 @@ private:
     StrategyRefreshInput refreshInput() const;
     void applyPlan(const StrategyRefreshPlan& plan);
     void markOption(std::array<LvButton*, 4>& group, int on);
-    void post(const StrategyEdit& edit);
+    void post(const StrategyEdit& edit) { post(edit, shownFrom()); }
+    void post(const StrategyEdit& edit, const ConnectedEcu& madeFrom);
     QString dictionaryText(int marker, int offset) const;
 
     ProgramState& state_;

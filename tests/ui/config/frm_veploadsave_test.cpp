@@ -2,6 +2,7 @@
 #include "config/config_load.h"
 #include "support/dialog_script.h"
 #include "support/held_key.h"
+#include "support/platform_keys.h"
 #include "support/key_stroke.h"
 #include "support/test_pictures.h"
 #include "support/test_paths.h"

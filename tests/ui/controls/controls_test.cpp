@@ -3,7 +3,7 @@
 #include "ui/controls/design_keys.h"
 #include "ui/controls/grid_selection.h"
 
-#include "support/held_key.h"
+#include "support/platform_keys.h"
 
 #include <QApplication>
 #include <QTest>

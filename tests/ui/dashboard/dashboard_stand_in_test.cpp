@@ -59,6 +59,9 @@ protected:
         panel->move(0, 480);
         window->show();
         home->AggiornaScalaSonda();
+        // The connection came before the forms: the panel draws the switch as
+        // the display tick does, before any click is made from it.
+        panel->VisualizzaStatoCommutatore();
     }
 
     // Session ticks with the display tick's refreshes until the condition
@@ -168,7 +171,8 @@ TEST_F(DashboardWithStandIn, AChangeFlagLeftByASwitchTheLinkCutIsLoweredByTheNex
         if (productionDataWritten) {
             const qint32 week = state->link.EcuBlocks[EcuBlockIndex::ProductionData].Values[Week] % 50 + 1;
             ASSERT_EQ(SendProductionValue(state->link, *state->forms.FrmUpdate, state->requests.ProductionDataFrame,
-                                          Week, QString::number(week), state->startup.DecimalSeparator),
+                                          Week, QString::number(week), state->startup.DecimalSeparator,
+                                          state->link.Connected),
                       ProductionSend::Sent);
             ASSERT_TRUE(runUntil([&] { return state->link.PendingRequest == 0; }));
             ASSERT_EQ(ecuBlockValues(*state, EcuBlockIndex::ProductionData)[Week], week);

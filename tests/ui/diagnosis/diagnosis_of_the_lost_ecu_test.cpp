@@ -178,4 +178,57 @@ TEST_F(DiagnosisOfTheLostEcu, AClearPressedDuringTheSearchLeavesTheEcuFoundItsEr
     saidTheWriteWasMadeForTheLostEcu();
 }
 
+// A guided test running when the link to its ECU is lost ends, and says so
+// and that its set-up stays owed to that ECU: at once when the installer
+// presses Exit during the search, else when the search has found another
+// ECU. The ECU found gets nothing of it, and the lost one gets its own
+// values back when it is connected again.
+class AGuidedTestOfTheLostEcu : public DiagnosisOfTheLostEcu, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AGuidedTestOfTheLostEcu, EndsAndItsSetUpStaysOwedToItsEcu)
+{
+    const bool exitInTheSearch = GetParam();
+    ASSERT_NO_FATAL_FAILURE(open(Pages::Diagnosis));
+    const QList<qint32> heldByA = heldIn(ecu(Ecu::A), simblk::ExtSettings);
+    const QList<qint32> heldByB = heldIn(ecu(Ecu::B), simblk::ExtSettings);
+    constexpr int TestSix = 5;
+    QTest::mouseClick(diagnosis->cmd_diagexec[size_t(TestSix)], Qt::LeftButton);
+    ASSERT_TRUE(program.tickUntil([&] { return wizard->model().holdsTestSetup() && settled(); }));
+    ASSERT_NE(heldIn(ecu(Ecu::A), simblk::ExtSettings), heldByA) << "the set-up is in the ECU";
+    const ClsLingue& d = state().language.LanguageDictionary;
+    const int wizardTexts = d.findEntry(QStringLiteral("[Frm_Wizard]"));
+    const QString ended = d.currentText(wizardTexts + 84) + QStringLiteral("\r\n\r\n") + d.currentText(wizardTexts + 85);
+    const auto said = [&] {
+        for (const RecordingPrompts::Shown& s : prompts.notices)
+            if (s.text == ended)
+                return true;
+        return false;
+    };
+    bool endedAtOnce = false;
+    if (exitInTheSearch) {
+        duringTheSearch([&] {
+            QTest::mouseClick(wizard->CMD_Ex, Qt::LeftButton);
+            endedAtOnce = !wizard->isVisible() && said();
+        });
+    }
+    ASSERT_TRUE(reconnectedTo(Ecu::B));
+    ASSERT_TRUE(settled());
+    if (exitInTheSearch)
+        EXPECT_TRUE(endedAtOnce) << "the Exit waited for the search";
+    EXPECT_FALSE(wizard->isVisible()) << "the test went on on the ECU found";
+    EXPECT_TRUE(said());
+    // Whatever of the test is still up, the installer goes on with it.
+    if (wizard->isVisible())
+        QTest::mouseClick(wizard->CMD_Si, Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(heldIn(ecu(Ecu::B), simblk::ExtSettings), heldByB) << "the test reached the ECU found";
+
+    ASSERT_TRUE(reconnectedTo(Ecu::A));
+    ASSERT_TRUE(program.tickUntil([&] { return state().requests.Block15RestoresOwed.isEmpty() && settled(); }));
+    EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::ExtSettings), heldByA) << "the lost ECU did not get its own values back";
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitOrNot, AGuidedTestOfTheLostEcu, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ExitPressedInTheSearch" : "NothingPressed"; });
+
 } // namespace

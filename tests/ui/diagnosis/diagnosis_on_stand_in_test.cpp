@@ -121,6 +121,12 @@ protected:
         ASSERT_TRUE(until([&] { return !wizard->isVisible(); }));
         ASSERT_TRUE(settled());
     }
+    // A download that read other values than the test's ends the test.
+    void theTestHasEnded()
+    {
+        ASSERT_TRUE(until([&] { return !wizard->isVisible(); }));
+        ASSERT_TRUE(settled());
+    }
 
     // Block-15 values unlike the sample ECU's and unlike either set-up, so
     // a lost restore and a restore of zeros both show.
@@ -602,9 +608,9 @@ TEST_F(DiagnosisOnStandIn, TheInstallerLogRecordOfAWriteGoesOnlyToTheEcuItWasMad
         << "read back: the first ECU's log has the record";
 }
 
-// A guided test left open across a search that finds another ECU: its Exit
-// writes nothing into that ECU, and the ECU the set-up went into gets its
-// values back when it is connected again.
+// A guided test running across a search that finds another ECU ends with
+// the download: nothing of it is written into that ECU, and the ECU the
+// set-up went into gets its values back when it is connected again.
 TEST_F(DiagnosisOnStandIn, TheExitOfATestLeftOpenOverAnotherEcuWritesNothingIntoIt)
 {
     window->SelezioneScheda(22);
@@ -622,7 +628,7 @@ TEST_F(DiagnosisOnStandIn, TheExitOfATestLeftOpenOverAnotherEcuWritesNothingInto
     const QList<ParamPatch> otherEcuOwn = heldByTheEcu(distinctSettings());
     ASSERT_NE(otherEcuOwn, firstEcuOwn);
     RecordingLinkChannel& sent = recordLinkRequests(*state);
-    ASSERT_NO_FATAL_FAILURE(leaveTheWizard());
+    ASSERT_NO_FATAL_FAILURE(theTestHasEnded());
     EXPECT_EQ(sent.framesWithCommand(CMD_WRITE_BLK15), 0);
     EXPECT_EQ(heldByTheEcu(distinctSettings()), otherEcuOwn) << "the other ECU, read back, keeps its own values";
     EXPECT_FALSE(state->requests.Block15RestoresOwed.isEmpty());
@@ -975,7 +981,7 @@ TEST_F(DiagnosisOnStandIn, TheProgramDoesNotCloseOverAPostedRestore)
 
 // Offline, test 4 or 6 puts its set-up into the opened file's copy of block
 // 15; the connection's download replaces that copy with the ECU's own
-// values, and the ECU keeps them however the installer leaves the test. A
+// values, and the ECU keeps them, the test ending with that download. A
 // set-up that reached the ECU is still restored after a new connection.
 TEST_F(DiagnosisOnStandIn, AnOfflineSetUpEndsWithTheDownloadAndTheEcuKeepsItsOwnValues)
 {
@@ -984,39 +990,16 @@ TEST_F(DiagnosisOnStandIn, AnOfflineSetUpEndsWithTheDownloadAndTheEcuKeepsItsOwn
     const QString file = QStringLiteral("ACME_Offline.cmx");
     ASSERT_TRUE(QFile::copy(program.standIn.preset(), state->startup.paths.DataFolder + file));
 
-    const auto exitAtOnce = [&] { leaveTheWizard(); };
-    const auto yesThenExit = [&] {
-        click(wizard->CMD_Si);
-        ASSERT_TRUE(until([&] { return wizard->model().Step == 62; }));
-        leaveTheWizard();
-    };
-    // Test 4's No writes parameter 33 to the ECU, then runs the test.
-    const auto noThenExitAtTheResult = [&] {
-        click(wizard->CMD_No);
-        ASSERT_TRUE(until([&] { return wizard->model().Step == 43; }, 60000));
-        EXPECT_EQ(value(EcuBlockIndex::ExtendedSettings, 33), ecuOwn[1].value & ~0x03);
-        leaveTheWizard();
-    };
-    const auto testSixOverItThenExit = [&] {
-        clickRow(5);
-        ASSERT_TRUE(until([&] { return wizard->model().Step == 60 && wizard->model().holdsTestSetup(); }));
-        ASSERT_TRUE(settled());
-        leaveTheWizard();
-    };
     struct Case {
         const char* name;
         bool offline;
         int row;
-        std::function<void()> leave;
     };
     const Case cases[] {
-        {"test 4 offline, Exit", true, 3, exitAtOnce},
-        {"test 6 offline, Exit", true, 5, exitAtOnce},
-        {"test 6 offline, Yes, then Exit at the result", true, 5, yesThenExit},
-        {"test 4 offline, No, then Exit at the result", true, 3, noThenExitAtTheResult},
-        {"test 4 offline, then test 6's row and its Exit", true, 3, testSixOverItThenExit},
-        {"test 4 in the ECU, Exit", false, 3, exitAtOnce},
-        {"test 6 in the ECU, Yes, then Exit at the result", false, 5, yesThenExit},
+        {"test 4 offline", true, 3},
+        {"test 6 offline", true, 5},
+        {"test 4 in the ECU", false, 3},
+        {"test 6 in the ECU", false, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1029,11 +1012,11 @@ TEST_F(DiagnosisOnStandIn, AnOfflineSetUpEndsWithTheDownloadAndTheEcuKeepsItsOwn
         ASSERT_TRUE(until([&] { return wizard->model().holdsTestSetup(); }));
         ASSERT_TRUE(settled());
         ASSERT_NO_FATAL_FAILURE(connectFromTheSettingsPage());
-        if (c.offline)
-            ASSERT_EQ(held(ecuOwn), ecuOwn) << "the download's copy";
-        else
-            ASSERT_NE(held(ecuOwn), ecuOwn) << "the download read the set-up";
-        ASSERT_NO_FATAL_FAILURE(c.leave());
+        // Offline the download's copy replaced the set-up; in the ECU the
+        // test ended with the download and gave the ECU its values back.
+        ASSERT_EQ(held(ecuOwn), ecuOwn);
+        // The test ends with the download: nothing of it goes on in the ECU.
+        ASSERT_NO_FATAL_FAILURE(theTestHasEnded());
         EXPECT_EQ(heldByTheEcu(ecuOwn), ecuOwn);
         EXPECT_EQ(beeps, 0);
     }

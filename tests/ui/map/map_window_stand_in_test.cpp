@@ -16,6 +16,7 @@
 #include "forms/shell_data.h"
 #include "program/program_state.h"
 #include "support/held_key.h"
+#include "support/platform_keys.h"
 #include "support/real_box_closed_by_key.h"
 #include "support/scratch_folder.h"
 #include "support/ecu_read_back.h"
@@ -1143,7 +1144,7 @@ TEST_P(ValueConfirmedAsTheEcuFallsSilent, FailsWithTheWritesBoxAndLeavesNoDialog
     EXPECT_EQ(shownValueDialog(), nullptr);
     EXPECT_EQ(prompts.shown.size(), boxes + 1);
     if (prompts.shown.size() > boxes)
-        EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(29));
+        EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(MadeForAnotherEcuEntry));
     EXPECT_FALSE(dialogUpAtTheBox);
     EXPECT_EQ(changedCells(before, state->map.FuelMap), "");
     EXPECT_EQ(changedCells(before, ecuFuelMap(*state)), "");
@@ -1154,7 +1155,8 @@ INSTANTIATE_TEST_SUITE_P(BothEditions, ValueConfirmedAsTheEcuFallsSilent, ::test
 
 // The same on the compensation and changeover grids: the value confirmed as
 // the ECU falls silent fails with the write's box, closed with Enter, and
-// the ECU found again, read back, keeps its table.
+// the ECU found again, read back, keeps its table. The grid shows the ECU's
+// value under the box and after it.
 TEST_F(MapPagesOnStandIn, ATableValueConfirmedAsTheEcuFallsSilentFailsWithTheWritesBox)
 {
     ASSERT_NO_FATAL_FAILURE(start());
@@ -1176,8 +1178,12 @@ TEST_F(MapPagesOnStandIn, ATableValueConfirmedAsTheEcuFallsSilentFailsWithTheWri
         ASSERT_EQ(state->link.EcuBlocks[e.block].Values, before);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                           grid->visualRect(grid->model()->index(1, 1)).center());
+        const auto shownInTheCell = [grid] { return grid->model()->index(1, 1).data().toString(); };
+        const QString shown = shownInTheCell();
+        QStringList shownAtTheBox;
         const qsizetype boxes = prompts.shown.size();
-        const RealBoxClosedByKey realBoxes(prompts, Qt::Key_Return, [grid] {
+        const RealBoxClosedByKey realBoxes(prompts, Qt::Key_Return, [&, grid] {
+            shownAtTheBox.append(shownInTheCell());
             QTimer::singleShot(0, grid, [grid] { QTest::keyRelease(grid, Qt::Key_Return); });
         });
         bool answering = false;
@@ -1201,6 +1207,8 @@ TEST_F(MapPagesOnStandIn, ATableValueConfirmedAsTheEcuFallsSilentFailsWithTheWri
             EXPECT_EQ(prompts.shown.last().text, failed);
         EXPECT_EQ(ecuBlockValues(*state, e.block), before) << "read back: the ECU keeps its table";
         EXPECT_EQ(state->link.EcuBlocks[e.block].Values, before) << "the page's image is the ECU's";
+        EXPECT_EQ(shownAtTheBox, QStringList {shown}) << "the box came over the unwritten value";
+        EXPECT_EQ(shownInTheCell(), shown) << "the grid shows the unwritten value";
         window->SelezioneScheda(Pages::StartMenu);
     }
 }
@@ -1439,4 +1447,89 @@ TEST_P(HeldKeysOnThePlatform, AStepKeyLetGoAfterShiftStopsTheCellWhereItWasLetGo
         EXPECT_EQ(ecuBlockValues(*state, row.block), state->link.EcuBlocks[row.block].Values);
         window->SelezioneScheda(Pages::StartMenu);
     }
+}
+
+// Enter held on each editor's grid: the value dialog comes up once and its
+// repeats confirm nothing in it; Esc then cancels it, the page stays and the
+// ECU keeps what it held.
+TEST_P(HeldKeysOnThePlatform, EnterHeldOnAnyGridOpensTheValueDialogAndConfirmsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    logInAtTheFullLevel();
+    auto* simplified = dynamic_cast<FRM_VEPCarburazione*>(state->forms.FRM_VEPCarburazione);
+    auto* lambda = dynamic_cast<FRM_VEPLambda*>(state->forms.FRM_VEPLambda);
+    ASSERT_TRUE(simplified && lambda);
+    const struct {
+        const char* editor;
+        std::function<QTableWidget*()> open;
+        int block;
+        bool bothEditions = true; // the second edition has no lambda emulation
+    } editors[] = {
+        {"full map", [&] { window->SelezioneScheda(Pages::FullMap); return matrix->GrdInj; }, -1},
+        {"simplified map", [&] { window->SelezioneScheda(Pages::SimplifiedMap); return simplified->GrdSmall; }, -1},
+        {"compensation", [&] { return openCompensationTable(); }, EcuBlockIndex::GasTempCompensation},
+        {"lambda emulation",
+         [&] {
+             window->SelezioneScheda(Pages::StartMenu);
+             state->forms.ParamTopBar->BUT_Menu_Click(4);
+             if (!lambda->GrdEmul->isEnabled()) {
+                 lambda->CmbAbilEmula->setFocus();
+                 QTest::keyClick(lambda->CmbAbilEmula, Qt::Key_Down);
+                 StandIn::waitForFreeMailbox(*state);
+             }
+             return lambda->GrdEmul;
+         },
+         EcuBlockIndex::LambdaEmulation, false},
+        {"changeover delays", [&] { return openChangeoverDelays(); }, EcuBlockIndex::ChangeoverDelays},
+    };
+    for (const auto& e : editors) {
+        SCOPED_TRACE(e.editor);
+        if (GetParam() && !e.bothEditions)
+            continue;
+        QTableWidget* grid = openGrid(e.open);
+        ASSERT_NE(grid, nullptr);
+        const qint32 page = state->shell.CurrentPage;
+        grid->setCurrentCell(1, 1);
+        grid->setFocus();
+        const QByteArray map = ecuFuelMap(*state);
+        const QList<qint32> block = e.block < 0 ? QList<qint32>() : ecuBlockValues(*state, e.block);
+        bool dialogUp = false;
+        PlatformKeys keys;
+        keys.hold(UsKeys::Return, 6);
+        keys.then([&] { dialogUp = shownValueDialog() != nullptr; });
+        keys.stroke(UsKeys::Escape);
+        ASSERT_TRUE(keys.run());
+        EXPECT_TRUE(dialogUp) << "the held Enter's dialog was gone before the Esc";
+        EXPECT_EQ(shownValueDialog(), nullptr);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(state->shell.CurrentPage, page);
+        EXPECT_EQ(ecuFuelMap(*state), map);
+        if (e.block >= 0)
+            EXPECT_EQ(ecuBlockValues(*state, e.block), block);
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
+// The compensation pop-up opened with a click on the line page's button: one
+// Esc, at whatever has the focus then, closes it and keeps the line page.
+TEST_P(HeldKeysOnThePlatform, OneEscClosesTheCompensationPopUpOpenedFromTheLinePage)
+{
+    ASSERT_NO_FATAL_FAILURE(start(lineModeImage(), {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->SelezioneScheda(Pages::CorrectionLine);
+    ASSERT_EQ(state->shell.CurrentPage, Pages::CorrectionLine);
+    ASSERT_TRUE(settled());
+    QWidget* popUp = window->form(ShellForm::FrmCompensa);
+    ASSERT_NE(popUp, nullptr);
+    QTest::mouseClick(line->CmdTableComp, Qt::LeftButton);
+    ASSERT_EQ(state->shell.CurrentPage, Pages::Compensation);
+    ASSERT_TRUE(popUp->isVisible());
+    PlatformKeys keys;
+    keys.stroke(UsKeys::Escape);
+    ASSERT_TRUE(keys.run());
+    EXPECT_FALSE(popUp->isVisible());
+    EXPECT_EQ(state->shell.CurrentPage, Pages::CorrectionLine);
 }

@@ -201,12 +201,13 @@ private:
     QTimer search_;
 };
 
-// Up on the full map, or Enter and +1 in the value dialog, in the download's
-// last second after a reconnection that found another ECU: the page shows
-// that ECU's map by then, and only the edited cell changes in it.
+// Up on the full map, or Enter on it, in the download's last second after a
+// reconnection that found another ECU: the banner belongs to the connection,
+// so no value dialog opens and the ECU found keeps its map; the page shows
+// that ECU's map.
 class AnEditInTheDownloadsLastSecond : public RequestsOfTheLostEcu, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(AnEditInTheDownloadsLastSecond, ChangesTheEcuFoundInTheEditedCellAlone)
+TEST_P(AnEditInTheDownloadsLastSecond, IsNotTakenAndTheEcuFoundKeepsItsMap)
 {
     const bool byDialog = GetParam();
     ASSERT_NO_FATAL_FAILURE(openTheFullMap());
@@ -225,8 +226,8 @@ TEST_P(AnEditInTheDownloadsLastSecond, ChangesTheEcuFoundInTheEditedCellAlone)
     ASSERT_TRUE(reconnectedTo(Ecu::B));
     ASSERT_TRUE(settled());
     ASSERT_TRUE(edited);
-    EXPECT_EQ(plusOne.shown, byDialog ? 1 : 0);
-    EXPECT_LE(changedCells(heldByB, ecu(Ecu::B).fuelMap()), 1) << "the lost ECU's map went into the ECU found";
+    EXPECT_EQ(plusOne.shown, 0);
+    EXPECT_EQ(changedCells(heldByB, ecu(Ecu::B).fuelMap()), 0) << "the banner took an edit";
     EXPECT_EQ(ecu(Ecu::A).fuelMap(), heldByA);
     EXPECT_EQ(state().map.FuelMap, ecu(Ecu::B).fuelMap());
 }
