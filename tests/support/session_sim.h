@@ -18,6 +18,7 @@
 #include "support/real_failures.h"
 #include "support/session_sim_record.h"
 #include "support/session_sim_steps.h"
+#include "support/shown_values.h"
 #include "support/sim_ecu_window.h"
 
 #include "editions/edition.h"
@@ -33,11 +34,13 @@
 // The link server's header, not this folder's stand_in.h.
 #include <stand_in.h>
 #include "ui/changeover/frm_vepcommutazione.h"
+#include "ui/changeover/frm_vepsensori.h"
 #include "ui/compensation/frm_compensa.h"
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/controls/lv_button.h"
 #include "ui/dashboard/frm_commutatore.h"
+#include "ui/diagnosis/frm_error.h"
 #include "ui/diagnosis/frm_vepdiagnosi.h"
 #include "ui/diagnosis/frm_wizard.h"
 #include "ui/map/frm_matrix.h"
@@ -49,10 +52,13 @@
 #include "ui/startup/frm_update.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -128,6 +134,8 @@ public:
         clock_ = std::make_unique<FakeClock>();
         timersHeld_ = std::make_unique<RealTimersHeld>();
         prompts_ = std::make_unique<RecordingPrompts>();
+        // What an earlier run copied is no part of this one.
+        QApplication::clipboard()->clear();
         world_ = std::make_unique<SimEcuWindow>(*clock_);
         if (!world_->start(edition_, *prompts_)) {
             outcome_.failedCheck = SimCheck::NoHang;
@@ -138,6 +146,7 @@ public:
         world_->port().tamper = [this](const QByteArray& request, const QByteArray& reply) {
             return tampered(request, reply);
         };
+        world_->port().refuse = [this](const QByteArray& request) { return refused(request); };
         link_ = &recordLinkRequests(*state_);
         link_->fault = [this](const LinkRequest& request) { return sent(request); };
         cableInAir_ = makeSimulatedEcu(world_->standIn.dictionary(), world_->standIn.preset(), {}, nullptr);
@@ -151,18 +160,25 @@ public:
             fail(SimCheck::NoHang, -1, QStringLiteral("the program found no ECU at its start"));
             return finish();
         }
-        for (int i = 0; i < SimEcuCount; ++i)
+        for (int i = 0; i < SimEcuCount; ++i) {
             records_[i].take(ecu(i), ecuOwnBlocks(), ecuOwnFields());
+            // The injectors it enables and switches itself; to petrol only when told.
+            records_[i].ownStates(ecu(i), 3, {9, 10, 11, 12, 13, 14, 15, 16}, {1, 2, 3});
+            serials_[i] = serialOf(ecu(i));
+        }
         startInterval();
         for (int i = 0; i < steps.size(); ++i) {
             note(describeSimStep(steps[i]));
+            step_ = i;
             perform(steps[i]);
             outcome_.stepsRun = i + 1;
+            if (outcome_.failed())
+                return finish();
             // A fault waits for the frames it is armed for: the next action's.
             const bool last = i + 1 == steps.size();
             if (isSimFault(steps[i].kind) && !last)
                 continue;
-            if (!settle(i))
+            if (!settle(i) || outcome_.failed())
                 return finish();
             if (ended()) {
                 // A link time-out ends the program: what the ECUs hold is all there is to check.
@@ -181,12 +197,20 @@ private:
     // Blocks the ECU changes itself: live values, faults, what it learns.
     static QSet<int> ecuOwnBlocks() { return {1, 4, 10, 12, 18, 20, 21}; }
     // And the fields of the other blocks it changes: block 2's fuel in use,
-    // status and counters, block 3's injector states, block 15's procedure
-    // result, block 19's slots shared with block 12.
+    // status and counters, block 15's procedure result, block 19's slots
+    // shared with block 12.
     static QMap<int, QList<int>> ecuOwnFields()
     {
-        return {{2, {1, 2, 3, 4, 7, 9, 10, 11}}, {3, {9, 10, 11, 12, 13, 14, 15, 16}}, {15, {77}},
-                {19, {0, 1, 2, 3, 4, 5, 6, 7}}};
+        return {{2, {1, 2, 3, 4, 7, 9, 10, 11}}, {15, {77}}, {19, {0, 1, 2, 3, 4, 5, 6, 7}}};
+    }
+
+    // The serial fields of the ECU's production data, as it holds them.
+    static QList<qint32> serialOf(const SimEcu& ecu)
+    {
+        QList<qint32> serial;
+        for (int f = 0; f < 6 && f < ecu.blocks().fieldCount(5); ++f)
+            serial << static_cast<qint32>(ecu.blocks().value(5, f));
+        return serial;
     }
 
     SimOutcome finish()
@@ -231,6 +255,8 @@ private:
 
     bool fail(int check, int step, const QString& what)
     {
+        if (outcome_.failed())
+            return false; // the first failure is the one the run reports
         outcome_.failedCheck = check;
         outcome_.failedStep = step;
         outcome_.what = what;
@@ -261,6 +287,7 @@ private:
         }
         const int frame = frames_++;
         postFrameActionAt(frame);
+        postDisplayTickInSearch();
         // A tick that never ends: the faults give way so that it can; if it
         // still does not, nothing can end it but the process.
         const bool tooLong = clock_->microseconds() - tickStartUs_ > MostSecondsInATick * 1e6;
@@ -291,8 +318,44 @@ private:
         return RecordingLinkChannel::Fault::None;
     }
 
+    // A refusal: the ECU never carries the frame out and keeps what it held.
+    std::optional<QByteArray> refused(const QByteArray& request)
+    {
+        const int frame = frames_ - 1;
+        for (qsizetype i = 0; i < armed_.size(); ++i) {
+            const Armed a = armed_[i];
+            if (frame < a.atFrame)
+                continue;
+            if (a.kind != SimStepKind::Refusal)
+                return std::nullopt; // an earlier fault takes this frame
+            armed_.removeAt(i);
+            ++cuts_;
+            note(QStringLiteral("  ECU %1 refuses frame %2").arg(simEcuName(behind())).arg(frame));
+            return request.size() > 3 ? simRefusal(static_cast<quint8>(request[3])) : QByteArray();
+        }
+        return std::nullopt;
+    }
+
+    // What reached the ECU behind the link, checked at the frame itself: a
+    // write chosen for no ECU is seen as it lands, in a search or a download too.
+    void checkWriteAsItLands(const QByteArray& request)
+    {
+        if (closing_ || outcome_.failed() || request.size() <= 3 || !isWriteCommand(static_cast<quint8>(request[3])))
+            return;
+        for (int i = 0; i < SimEcuCount; ++i) {
+            if (&world_->port().ecu() != &ecu(i))
+                continue;
+            const QStringList found = records_[i].differences(ecu(i), simEcuName(i));
+            if (!found.isEmpty())
+                fail(SimCheck::EcuHoldsItsRecord, step_,
+                     QStringLiteral("as frame %1 landed: ").arg(frames_ - 1) + found.join(QStringLiteral("; ")));
+        }
+    }
+
     std::optional<QByteArray> tampered(const QByteArray& request, const QByteArray& reply)
     {
+        checkWriteAsItLands(request);
+        noteWriteCarriedOut(request);
         const int frame = frames_ - 1;
         for (qsizetype i = 0; i < armed_.size(); ++i) {
             const Armed a = armed_[i];
@@ -303,10 +366,6 @@ private:
                 armed_.removeAt(i);
                 ++cuts_;
                 return std::nullopt;
-            case SimStepKind::Refusal:
-                armed_.removeAt(i);
-                ++cuts_;
-                return request.size() > 3 ? simRefusal(static_cast<quint8>(request[3])) : QByteArray();
             case SimStepKind::CutAnswer:
                 armed_.removeAt(i);
                 ++cuts_;
@@ -322,6 +381,36 @@ private:
             }
         }
         return reply;
+    }
+
+    // The frame of the last write each ECU carried out, and of the last
+    // installer-log record among them.
+    void noteWriteCarriedOut(const QByteArray& request)
+    {
+        if (closing_ || request.size() <= 3 || !isWriteCommand(static_cast<quint8>(request[3])))
+            return;
+        for (int i = 0; i < SimEcuCount; ++i)
+            if (&world_->port().ecu() == &ecu(i))
+                (static_cast<quint8>(request[3]) == CMD_WRITE_BLK17 ? lastLogFrame_ : lastWriteFrame_)[i] = frames_ - 1;
+    }
+
+    // A choice reached the ECU: a record of it goes into its installer log at
+    // a page change, unless one went in after the write already. It is owed
+    // with no fault when no fault is armed or on the way.
+    void oweLogRecord(int i, bool faultLess)
+    {
+        if (lastLogFrame_[i] > lastWriteFrame_[i])
+            return;
+        const bool clean = faultLess && armed_.isEmpty() && !unplugged_ && !linkTimeOut_;
+        if (!logOwed_[i] || clean)
+            logOwedEpoch_[i] = clean ? faultEpoch_ : -1;
+        logOwed_[i] = true;
+    }
+    void settleLogRecords()
+    {
+        for (int i = 0; i < SimEcuCount; ++i)
+            if (logOwed_[i] && lastLogFrame_[i] > lastWriteFrame_[i])
+                logOwed_[i] = false;
     }
 
     static bool isWriteCommand(quint8 command)
@@ -365,6 +454,29 @@ private:
         heldRepeats_ = 0;
     }
 
+    // ---- stop-gap until the program's own timers run on the test clock:
+    // inside a search the display timer comes due as the clock runs on, and
+    // its tick comes at the program's next pump of events, as the timer's
+    // event would.
+    static constexpr double DisplayPeriodUs = 2 * SimEcuWindow::TickUs;
+    void postDisplayTickInSearch()
+    {
+        if (closing_ || displayTickPosted_ || state_->session.SessionState != SessionStates::Connecting)
+            return;
+        if (clock_->microseconds() - lastDisplayUs_ < DisplayPeriodUs)
+            return;
+        displayTickPosted_ = true;
+        QTimer::singleShot(0, QApplication::instance(), [this] {
+            displayTickPosted_ = false;
+            lastDisplayUs_ = clock_->microseconds();
+            if (world_ && world_->window && state_->session.SessionState == SessionStates::Connecting) {
+                note(QStringLiteral("  (display tick in the search, frame %1)").arg(frames_));
+                Timer2_Timer(*state_);
+            }
+        });
+    }
+    // ---- end of the stop-gap
+
     // Posts the action as the ECU's reply to the frame `frame` arrives: it
     // comes at the program's next pump of events (in a search, a download,
     // its closing banner).
@@ -397,10 +509,12 @@ private:
         boxesAtStep_ = prompts().shown.size();
         cuts_ = 0;
         cellChoices_.clear();
+        writeChoices_.clear();
     }
 
     void fault(const SimStep& s)
     {
+        ++faultEpoch_;
         switch (s.kind) {
         case SimStepKind::LostAnswer:
         case SimStepKind::Refusal:
@@ -426,6 +540,7 @@ private:
     {
         framesInTick_ = 0;
         tickStartUs_ = clock_->microseconds();
+        lastDisplayUs_ = tickStartUs_;
         world_->tick();
         ++outcome_.ticks;
         noteNewBoxes();
@@ -440,11 +555,10 @@ private:
             window().SelezioneScheda(page);
     }
 
-    // Whose values the page shows as the installer acts: offline the
-    // images'; on the full map, the ECU behind the link if its grid shows
-    // that ECU's recorded map, else nobody's; on the other pages, online and
-    // settled, the ECU behind the link, and in a search or a download
-    // nobody's.
+    // Whose values a page shows as the installer acts, where the simulation
+    // cannot read them off the page: offline the images'; in a search or a
+    // download nobody's; else the ECU the simulation last saw connected and
+    // shown, whichever is behind the link now.
     static constexpr int Images = -1;
     static constexpr int Nobody = -2;
     int pageOwner()
@@ -452,27 +566,69 @@ private:
         const SessionData& session = state_->session;
         if (session.SessionState == SessionStates::Offline)
             return Images;
-        // The full map shows the ECU behind the link once its grid holds that
-        // ECU's map, in the download's last moments too.
-        FrmMatrix* page = matrix();
-        if (page && state_->shell.CurrentPage == Pages::FullMap && !unplugged_)
-            return gridShows(page->GrdInj, records_[behind()]) ? behind() : Nobody;
         if (session.SessionState != SessionStates::Online || session.ConnectRequested != 0)
             return Nobody;
-        return behind();
+        return shownEcu_ >= 0 ? shownEcu_ : Nobody;
     }
 
-    static bool gridShows(QTableWidget* grid, const SimEcuRecord& record)
+    // The ECU whose map the grid shows, read off the grid and compared with
+    // each ECU's own bytes (a cell chosen and not yet settled may show
+    // anything); offline the images'.
+    int gridOwner(QTableWidget* grid)
     {
+        if (state_->session.SessionState == SessionStates::Offline)
+            return Images;
+        if (!unplugged_ && gridShowsEcu(grid, behind()))
+            return behind();
+        for (int i = 0; i < SimEcuCount; ++i)
+            if (gridShowsEcu(grid, i))
+                return i;
+        return Nobody;
+    }
+
+    bool gridShowsEcu(QTableWidget* grid, int i)
+    {
+        const QByteArray& map = ecu(i).fuelMap();
         for (int r = 0; r < FuelMapRows; ++r)
             for (int c = 0; c < FuelMapColumns; ++c) {
                 const int byte = fuelMapIndex(r, c);
-                if (record.isOpenByte(SimRegion::Map, byte))
+                if (records_[i].isOpenByte(SimRegion::Map, byte))
                     continue;
-                if (cellText(grid, r + 1, c + 1) != QString::number(record.expectedByte(SimRegion::Map, byte)))
+                if (byte >= map.size() || cellText(grid, r + 1, c + 1) != QString::number(static_cast<quint8>(map[byte])))
                     return false;
             }
         return true;
+    }
+
+    // The level thresholds the sensors page's bars show, and those an ECU
+    // holds (block 3, 28..31), each in order of size.
+    static QList<int> barsShown(FRM_VEPSensori& page)
+    {
+        QList<int> values;
+        for (QScrollBar* bar : page.HScrLevel)
+            values << bar->value();
+        std::sort(values.begin(), values.end());
+        return values;
+    }
+    QList<int> thresholdsOf(int i)
+    {
+        QList<int> values;
+        for (int p = 28; p <= 31; ++p)
+            values << static_cast<int>(ecu(i).blocks().value(3, p));
+        std::sort(values.begin(), values.end());
+        return values;
+    }
+    int barsOwner(FRM_VEPSensori& page)
+    {
+        if (state_->session.SessionState == SessionStates::Offline)
+            return Images;
+        const QList<int> shown = barsShown(page);
+        if (!unplugged_ && shown == thresholdsOf(behind()))
+            return behind();
+        for (int i = 0; i < SimEcuCount; ++i)
+            if (shown == thresholdsOf(i))
+                return i;
+        return Nobody;
     }
 
     // An installer's choice over a region of the ECU whose values the page shows.
@@ -486,6 +642,69 @@ private:
             records_[owner].open(region);
         // What is written is recorded in that ECU's installer log.
         records_[owner].owe(17);
+    }
+    // ... over any one field of a block (a setting, a table's cell).
+    void chooseOneField(int owner, int block, int fields = 1)
+    {
+        if (owner < 0)
+            return;
+        records_[owner].openOneField(block, fields);
+        records_[owner].owe(17);
+    }
+    // ... over some fields of one block.
+    void chooseFields(int owner, int block, const QList<int>& fields)
+    {
+        if (owner < 0)
+            return;
+        for (int byte : SimEcuRecord::fieldBytes(ecu(owner), block, fields))
+            records_[owner].openByte(block, byte);
+        records_[owner].owe(17);
+    }
+    // ... that the page only marks and serves later: owed until it lands.
+    void markFields(int owner, int block, const QList<int>& fields)
+    {
+        if (owner < 0)
+            return;
+        records_[owner].oweBytes(block, SimEcuRecord::fieldBytes(ecu(owner), block, fields));
+        records_[owner].owe(17);
+    }
+
+    // A value the page took for an ECU's block (a setting, a threshold, a
+    // table's cell): at idle the ECU holds something new there, or a box said
+    // why not; with no fault since the choice, it holds it and no box shows.
+    struct WriteChoice {
+        int ecu = -1;
+        QList<int> regions;
+        QList<QByteArray> before;
+        bool faultFree = false;
+        QString what;
+    };
+    WriteChoice writeChoice(int owner, const QList<int>& regions)
+    {
+        WriteChoice choice;
+        if (owner < 0)
+            return choice;
+        choice.ecu = owner;
+        choice.regions = regions;
+        for (int region : regions)
+            choice.before << SimEcuRecord::bytesOf(ecu(owner), region);
+        choice.faultFree = armed_.isEmpty() && !unplugged_ && !linkTimeOut_ && owner == behind()
+                           && fileFault_ < 0 && !boxInKey_ && heldRepeats_ == 0;
+        return choice;
+    }
+    void pageTookWrite(WriteChoice choice, const QString& what)
+    {
+        if (choice.ecu < 0)
+            return;
+        choice.what = what;
+        writeChoices_ << choice;
+    }
+    bool reached(const WriteChoice& c)
+    {
+        for (qsizetype i = 0; i < c.regions.size(); ++i)
+            if (SimEcuRecord::bytesOf(ecu(c.ecu), c.regions[i]) != c.before[i])
+                return true;
+        return false;
     }
 
     // The cell the page took: at idle, the ECU it was for must hold a new
@@ -521,6 +740,10 @@ private:
         case SimStepKind::ConfigLoadOffline: configLoad(s.kind == SimStepKind::ConfigLoadOffline); break;
         case SimStepKind::Stop: stop(); break;
         case SimStepKind::Search: search(); break;
+        case SimStepKind::InjectorClick: injectorClick(s); break;
+        case SimStepKind::ErrorFlag: errorFlag(s); break;
+        case SimStepKind::SensorsBar: sensorsBar(s); break;
+        case SimStepKind::MapUndoPaste: mapUndoPaste(s); break;
         default: break;
         }
     }
@@ -539,10 +762,18 @@ private:
         return grid->model()->index(row, column).data().toString();
     }
 
-    // The full map page opened for a step on its cell a, b: null when it is not shown.
+    bool compensationUp()
+    {
+        auto* popUp = dynamic_cast<QWidget*>(state_->forms.FrmCompensa);
+        return popUp && popUp->isVisible();
+    }
+
+    // The full map page opened for a step on its cell a, b (or the map left
+    // beneath the compensation tables): null when it is not shown.
     FrmMatrix* fullMapFor(const SimStep& s, int& row, int& column)
     {
-        openPage(Pages::FullMap);
+        if (!compensationUp())
+            openPage(Pages::FullMap);
         FrmMatrix* page = matrix();
         row = s.a % FuelMapRows;
         column = s.b % FuelMapColumns;
@@ -561,7 +792,7 @@ private:
         LvButton* key = s.c == 0 ? page->CmdUp : page->CmdDw;
         if (!key->isVisible() || !key->isEnabled())
             return;
-        const int owner = pageOwner();
+        const int owner = gridOwner(page->GrdInj);
         const int byte = fuelMapIndex(row, column);
         choose(owner, SimRegion::Map, byte);
         // The one cell may reach the ECU behind the link even as it changes.
@@ -569,6 +800,42 @@ private:
         QTest::mouseClick(key, Qt::LeftButton);
         noteCell(owner, before, cellText(page->GrdInj, row + 1, column + 1));
         if (cellText(page->GrdInj, row + 1, column + 1) != before)
+            pageTookCell(owner, byte);
+    }
+
+    // The map page's Undo key, or a cell copied with Ctrl+C and pasted with
+    // Ctrl+V into the cell to its right, as the installer does on the grid.
+    void mapUndoPaste(const SimStep& s)
+    {
+        int row = 0;
+        int column = 0;
+        FrmMatrix* page = fullMapFor(s, row, column);
+        if (!page)
+            return;
+        const int owner = gridOwner(page->GrdInj);
+        if (s.c == 0) {
+            if (!page->CmdUndo->isVisible() || !page->CmdUndo->isEnabled())
+                return;
+            // Undo puts back what the copy before the last edit held: any cell.
+            choose(owner, SimRegion::Map);
+            records_[behind()].open(SimRegion::Map);
+            QTest::mouseClick(page->CmdUndo, Qt::LeftButton);
+            note(QStringLiteral("  Undo"));
+            return;
+        }
+        const int target = std::min(column + 1, FuelMapColumns - 1);
+        clickCell(page->GrdInj, row + 1, column + 1);
+        page->GrdInj->setFocus();
+        QTest::keyClick(page->GrdInj, Qt::Key_C, Qt::ControlModifier);
+        note(QStringLiteral("  copied \"%1\"").arg(QApplication::clipboard()->text().simplified()));
+        clickCell(page->GrdInj, row + 1, target + 1);
+        const QString before = cellText(page->GrdInj, row + 1, target + 1);
+        const int byte = fuelMapIndex(row, target);
+        choose(owner, SimRegion::Map, byte);
+        records_[behind()].openByte(SimRegion::Map, byte);
+        QTest::keyClick(page->GrdInj, Qt::Key_V, Qt::ControlModifier);
+        noteCell(owner, before, cellText(page->GrdInj, row + 1, target + 1));
+        if (cellText(page->GrdInj, row + 1, target + 1) != before)
             pageTookCell(owner, byte);
     }
 
@@ -643,7 +910,7 @@ private:
         if (!page)
             return;
         const QString before = cellText(page->GrdInj, row + 1, column + 1);
-        const int owner = pageOwner();
+        const int owner = gridOwner(page->GrdInj);
         const int byte = fuelMapIndex(row, column);
         choose(owner, SimRegion::Map, byte);
         records_[behind()].openByte(SimRegion::Map, byte);
@@ -691,13 +958,16 @@ private:
         QTest::mouseClick(key, Qt::LeftButton);
     }
 
+    // The tables opened with the full map's own key, or the ones left up.
     void compensationEdit(const SimStep& s)
     {
-        openPage(Pages::FullMap);
-        FrmMatrix* map = matrix();
-        if (!map || !map->CmdTableComp->isVisible() || !map->CmdTableComp->isEnabled())
-            return;
-        QTest::mouseClick(map->CmdTableComp, Qt::LeftButton);
+        if (!compensationUp()) {
+            openPage(Pages::FullMap);
+            FrmMatrix* map = matrix();
+            if (!map || !map->CmdTableComp->isVisible() || !map->CmdTableComp->isEnabled())
+                return;
+            QTest::mouseClick(map->CmdTableComp, Qt::LeftButton);
+        }
         auto* page = dynamic_cast<FrmCompensa*>(state_->forms.FrmCompensa);
         const CompTable which[] {CompTable::GasTemperature, CompTable::ReducerTemperature, CompTable::Pressure};
         const int blocks[] {8, 7, 9};
@@ -706,8 +976,13 @@ private:
         QTableWidget* grid = page->table(which[s.a % 3]);
         if (!grid || !grid->isVisible())
             return;
-        choose(pageOwner(), blocks[s.a % 3]);
-        enterValue(grid, 1, 1 + s.b % std::max(1, grid->columnCount() - 1), QString::number(5 + 5 * s.b));
+        const int owner = pageOwner();
+        chooseOneField(owner, blocks[s.a % 3]);
+        const int column = 1 + s.b % std::max(1, grid->columnCount() - 1);
+        const WriteChoice choice = writeChoice(owner, {blocks[s.a % 3]});
+        const QString before = cellText(grid, 1, column);
+        if (enterValue(grid, 1, column, QString::number(5 + 5 * s.b)) && cellText(grid, 1, column) != before)
+            pageTookWrite(choice, QStringLiteral("the compensation cell"));
     }
 
     void lambdaEdit(const SimStep& s)
@@ -717,7 +992,7 @@ private:
         if (!page || !page->GrdEmul->isVisible())
             return;
         const int owner = pageOwner();
-        choose(owner, 11);
+        chooseOneField(owner, 11);
         if (!page->GrdEmul->isEnabled() && page->CmbAbilEmula->isEnabled()) {
             // The emulation switched on first, a write of its own.
             page->CmbAbilEmula->setFocus();
@@ -727,8 +1002,12 @@ private:
         }
         if (!page->GrdEmul->isEnabled())
             return;
-        enterValue(page->GrdEmul, 1 + s.a % std::max(1, page->GrdEmul->rowCount() - 1),
-                   1 + s.b % std::max(1, page->GrdEmul->columnCount() - 1), QString::number(s.c));
+        const int row = 1 + s.a % std::max(1, page->GrdEmul->rowCount() - 1);
+        const int column = 1 + s.b % std::max(1, page->GrdEmul->columnCount() - 1);
+        const WriteChoice choice = writeChoice(owner, {11});
+        const QString before = cellText(page->GrdEmul, row, column);
+        if (enterValue(page->GrdEmul, row, column, QString::number(s.c)) && cellText(page->GrdEmul, row, column) != before)
+            pageTookWrite(choice, QStringLiteral("the lambda cell"));
     }
 
     void changeoverEdit(const SimStep& s)
@@ -741,10 +1020,13 @@ private:
         if (!page->GrdTemp->isVisible())
             return;
         const int owner = pageOwner();
-        choose(owner, 6);
-        choose(owner, 3);
-        enterValue(page->GrdTemp, 1, 1 + s.a % std::max(1, page->GrdTemp->columnCount() - 1),
-                   QString::number(5 + s.a));
+        chooseOneField(owner, 6);
+        chooseOneField(owner, 3);
+        const int column = 1 + s.a % std::max(1, page->GrdTemp->columnCount() - 1);
+        const WriteChoice choice = writeChoice(owner, {6});
+        const QString before = cellText(page->GrdTemp, 1, column);
+        if (enterValue(page->GrdTemp, 1, column, QString::number(5 + s.a)) && cellText(page->GrdTemp, 1, column) != before)
+            pageTookWrite(choice, QStringLiteral("the changeover cell"));
     }
 
     void settingWrite(const SimStep& s)
@@ -757,13 +1039,17 @@ private:
         if (!combo || !combo->isVisible() || !combo->isEnabled())
             return;
         const int owner = pageOwner();
-        choose(owner, 3);
-        choose(owner, 9);
-        choose(owner, 6);
+        // One setting writes up to two parameters (the rpm's two periods).
+        chooseOneField(owner, 3, 2);
+        chooseOneField(owner, 9);
+        chooseOneField(owner, 6);
         combo->setFocus();
         const QString before = combo->currentText();
+        const WriteChoice choice = writeChoice(owner, {3, 9, 6});
         QTest::keyClick(combo, s.a < 2 ? Qt::Key_Up : Qt::Key_Down);
         note(QStringLiteral("  the setting %1 -> %2").arg(before, combo->currentText()));
+        if (combo->currentText() != before)
+            pageTookWrite(choice, QStringLiteral("the setting"));
     }
 
     void fuelSwitch()
@@ -772,8 +1058,8 @@ private:
         if (!panel || !panel->isVisible())
             return;
         const int owner = pageOwner();
-        choose(owner, 2);
-        choose(owner, 3);
+        chooseOneField(owner, 2);
+        chooseOneField(owner, 3);
         if (owner >= 0)
             records_[owner].owe(2); // the change flag it may be owed
         QTest::mouseClick(panel, Qt::LeftButton, {}, panel->pictureRect().center());
@@ -808,9 +1094,60 @@ private:
 
     void pageChange(const SimStep& s)
     {
-        const qint32 pages[] {Pages::FullMap, Pages::SimplifiedMap, Pages::Lambda, Pages::Changeover,
-                              Pages::Settings, Pages::StartMenu, Pages::LoadSave, Pages::Sensors};
-        openPage(pages[s.a % 8]);
+        const qint32 pages[] {Pages::FullMap,  Pages::SimplifiedMap, Pages::Lambda,  Pages::Changeover,
+                              Pages::Settings, Pages::StartMenu,     Pages::LoadSave, Pages::Sensors,
+                              Pages::Diagnosis, Pages::Errors};
+        openPage(pages[s.a % std::size(pages)]);
+    }
+
+    // An injector's button on the diagnosis page: it switches that injector.
+    void injectorClick(const SimStep& s)
+    {
+        openPage(Pages::Diagnosis);
+        auto* page = formOf<FRM_VEPDiagnosi>(ShellForm::FRM_VEPDiagnosi);
+        LvButton* button = page ? page->cmd_diagexec[size_t(GuidedTests + s.a % (DiagnosisRows - GuidedTests))] : nullptr;
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return;
+        markFields(pageOwner(), 3, {9, 10, 11, 12, 13, 14, 15, 16});
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // One of the two flags of an error row: its flag word goes into block 15.
+    void errorFlag(const SimStep& s)
+    {
+        openPage(Pages::Errors);
+        auto* page = formOf<FrmError>(ShellForm::FrmError);
+        if (!page || !page->GrdErr->isVisible() || !page->GrdErr->isEnabled() || page->GrdErr->rowCount() < 2)
+            return;
+        const int row = 1 + s.a % (page->GrdErr->rowCount() - 1);
+        if (page->GrdErr->isRowHidden(row))
+            return;
+        markFields(pageOwner(), 15, {15, 16, 17, 18, 19, 20, 21, 22});
+        clickCell(page->GrdErr, row, s.b == 0 ? ErrorColumn::FirstFlag : ErrorColumn::SecondFlag);
+    }
+
+    // A level bar on the sensors page stepped with its arrow key.
+    void sensorsBar(const SimStep& s)
+    {
+        openPage(Pages::Sensors);
+        auto* page = formOf<FRM_VEPSensori>(ShellForm::FRM_VEPSensori);
+        if (!page)
+            return;
+        // The level panel opened with its own key first.
+        if (!page->FrmLevel->isVisible() && page->CMD_SENSORI[0]->isVisible() && page->CMD_SENSORI[0]->isEnabled())
+            QTest::mouseClick(page->CMD_SENSORI[0], Qt::LeftButton);
+        QScrollBar* bar = page->HScrLevel[size_t(s.a % LevelRows)];
+        if (!bar || !bar->isVisible() || !bar->isEnabled())
+            return;
+        const int owner = barsOwner(*page);
+        chooseFields(owner, 3, {28, 29, 30, 31});
+        const int before = bar->value();
+        const WriteChoice choice = writeChoice(owner, {3});
+        bar->setFocus();
+        QTest::keyClick(bar, s.c == 0 ? Qt::Key_Right : Qt::Key_Left);
+        if (bar->value() != before)
+            pageTookWrite(choice, QStringLiteral("the level threshold"));
+        note(QStringLiteral("  bar %1 -> %2 (%3)").arg(before).arg(bar->value()).arg(owner >= 0 ? simEcuName(owner) : QStringLiteral("nobody's")));
     }
 
     FRM_VEPLoadSave* loadSave() { return formOf<FRM_VEPLoadSave>(ShellForm::FRM_VEPLoadSave); }
@@ -932,17 +1269,37 @@ private:
         const bool online = state_->session.SessionState == SessionStates::Online;
         const int was = shownEcu_;
         shownEcu_ = online ? behind() : -1;
-        if (online)
-            identities_[shownEcu_] = ecuIdentityOf(state_->link.EcuBlocks);
+        // Connected and idle, what was owed to the ECU has reached it; a
+        // guided test still open owes its restore until it ends.
+        if (online && !wizardUp())
+            records_[shownEcu_].settleOwed(ecu(shownEcu_));
         if (was != shownEcu_)
             note(shownEcu_ >= 0 ? QStringLiteral("ECU %1 online").arg(simEcuName(shownEcu_))
                                 : QStringLiteral("offline"));
         return true;
     }
 
+    bool wizardUp()
+    {
+        auto* wizard = dynamic_cast<QWidget*>(state_->forms.FrmWizard);
+        return wizard && wizard->isVisible();
+    }
+
     bool checkAll(int step, const SimStep& s)
     {
-        return checkRecords(step) && checkBoxes(step, s) && checkPage(step) && checkMarks(step);
+        return checkRecords(step) && (skipped(SimCheck::FailedWriteIsSaid) ? settleChoices() : checkBoxes(step, s))
+               && (skipped(SimCheck::PageShowsTheEcu) || checkPage(step)) && checkMarks(step)
+               && (skipped(SimCheck::PageShowsTheEcu) || checkFreshEntry(step, s));
+    }
+
+    // SESSION_SIM_SKIP_CHECK=3 leaves out the page check (2 the boxes'), to
+    // see what a fault it catches first goes on to do.
+    static bool skipped(int check) { return qEnvironmentVariableIntValue("SESSION_SIM_SKIP_CHECK") == check; }
+    bool settleChoices()
+    {
+        for (int i = 0; i < SimEcuCount; ++i)
+            records_[i].settle(ecu(i));
+        return true;
     }
 
     // 1: every byte of every ECU is its record's, or chosen or owed.
@@ -964,17 +1321,42 @@ private:
         const qsizetype boxes = prompts().shown.size() - boxesAtStep_;
         int notTaken = 0;
         QString lost;
+        const bool faultLess = cuts_ == 0 && !isSimFault(s.kind);
         for (const CellChoice& c : cellChoices_) {
             const int now = static_cast<quint8>(ecu(c.ecu).fuelMap()[c.byte]);
-            if (now != c.before)
+            if (now != c.before) {
+                oweLogRecord(c.ecu, faultLess);
                 continue;
+            }
             ++notTaken;
             lost = c.owner >= 0 ? QStringLiteral("ECU %1 did not take the cell the page took for it").arg(simEcuName(c.ecu))
                                 : QStringLiteral("the page took a cell while it showed no ECU's values (in a search or "
                                                  "a download), and it reached no ECU");
         }
+        for (const WriteChoice& c : writeChoices_) {
+            if (reached(c)) {
+                oweLogRecord(c.ecu, c.faultFree && faultLess);
+                if (c.faultFree && faultLess && boxes > 0)
+                    return fail(SimCheck::FailedWriteIsSaid, step,
+                                QStringLiteral("%1 reached ECU %2 with no fault, and a box said it failed: %3")
+                                    .arg(c.what, simEcuName(c.ecu), prompts().shown.last().text));
+                continue;
+            }
+            ++notTaken;
+            if (c.faultFree && faultLess)
+                return fail(SimCheck::FailedWriteIsSaid, step,
+                            QStringLiteral("%1 the page took for ECU %2 never reached it, with no fault on the link%3")
+                                .arg(c.what, simEcuName(c.ecu),
+                                     boxes > 0 ? QStringLiteral(" (a box: %1)").arg(prompts().shown.last().text)
+                                               : QString()));
+            if (boxes < 1)
+                return fail(SimCheck::FailedWriteIsSaid, step,
+                            QStringLiteral("%1 the page took for ECU %2 did not reach it, and no box said so")
+                                .arg(c.what, simEcuName(c.ecu)));
+        }
         for (int i = 0; i < SimEcuCount; ++i)
             records_[i].settle(ecu(i));
+        settleLogRecords();
         if (notTaken > 0 && boxes < 1)
             return fail(SimCheck::FailedWriteIsSaid, step, lost + QStringLiteral(", and no box said so"));
         const bool fileFault = s.kind == SimStepKind::ConfigSave || s.kind == SimStepKind::ConfigLoad;
@@ -990,30 +1372,185 @@ private:
         return true;
     }
 
-    // 3: online and idle, the full map page, when shown, shows the map the ECU holds.
+    // 3: online and idle, what the open pages show is what the ECU behind the
+    // link holds: the full map (beneath the compensation tables too) and the
+    // sensors page's level bars.
     bool checkPage(int step)
     {
         if (shownEcu_ < 0)
             return true;
         FrmMatrix* page = matrix();
-        if (!page || state_->shell.CurrentPage != Pages::FullMap || !page->GrdInj->isVisible())
-            return true;
-        const QByteArray& map = ecu(shownEcu_).fuelMap();
-        int wrong = 0;
-        QString first;
-        for (int r = 0; r < FuelMapRows; ++r)
-            for (int c = 0; c < FuelMapColumns; ++c) {
-                const QString shown = cellText(page->GrdInj, r + 1, c + 1);
-                const QString held = QString::number(static_cast<quint8>(map[fuelMapIndex(r, c)]));
-                if (shown != held && wrong++ == 0)
-                    first = QStringLiteral("cell %1,%2 shows %3, the ECU holds %4").arg(r).arg(c).arg(shown, held);
-            }
-        if (wrong > 0)
+        const qint32 current = state_->shell.CurrentPage;
+        if (page && page->GrdInj->isVisible() && (current == Pages::FullMap || compensationUp())) {
+            const QByteArray& map = ecu(shownEcu_).fuelMap();
+            int wrong = 0;
+            QString first;
+            for (int r = 0; r < FuelMapRows; ++r)
+                for (int c = 0; c < FuelMapColumns; ++c) {
+                    const QString shown = cellText(page->GrdInj, r + 1, c + 1);
+                    const QString held = QString::number(static_cast<quint8>(map[fuelMapIndex(r, c)]));
+                    if (shown != held && wrong++ == 0)
+                        first = QStringLiteral("cell %1,%2 shows %3, the ECU holds %4").arg(r).arg(c).arg(shown, held);
+                }
+            if (wrong > 0)
+                return fail(SimCheck::PageShowsTheEcu, step,
+                            QStringLiteral("the full map%1 shows %2 cells ECU %3 does not hold (first %4)")
+                                .arg(compensationUp() ? QStringLiteral(" beneath the compensation tables") : QString())
+                                .arg(wrong)
+                                .arg(simEcuName(shownEcu_))
+                                .arg(first));
+        }
+        auto* sensors = formOf<FRM_VEPSensori>(ShellForm::FRM_VEPSensori);
+        if (sensors && current == Pages::Sensors && sensors->HScrLevel[0]->isVisible()
+            && barsShown(*sensors) != thresholdsOf(shownEcu_)) {
+            QStringList shown;
+            QStringList held;
+            for (int v : barsShown(*sensors))
+                shown << QString::number(v);
+            for (int v : thresholdsOf(shownEcu_))
+                held << QString::number(v);
             return fail(SimCheck::PageShowsTheEcu, step,
-                        QStringLiteral("the full map shows %1 cells ECU %2 does not hold (first %3)")
-                            .arg(wrong)
-                            .arg(simEcuName(shownEcu_))
-                            .arg(first));
+                        QStringLiteral("the level bars show %1, ECU %2 holds %3")
+                            .arg(shown.join(u' '), simEcuName(shownEcu_), held.join(u' ')));
+        }
+        return true;
+    }
+
+    // ---- 3 again: the open view against a fresh entry into it
+
+    // What is open: the page and the pop-ups or panels over it, each as the
+    // installer opens it again.
+    struct OpenView {
+        qint32 page = 0;
+        bool compensation = false;
+        bool delays = false;
+        bool level = false;
+    };
+    OpenView openView()
+    {
+        OpenView view;
+        view.page = state_->shell.CurrentPage;
+        view.compensation = compensationUp();
+        auto* changeover = formOf<FRM_VEPCommutazione>(ShellForm::FRM_VEPCommutazione);
+        view.delays = view.page == Pages::Changeover && changeover && changeover->GrdTemp->isVisible();
+        auto* sensors = formOf<FRM_VEPSensori>(ShellForm::FRM_VEPSensori);
+        view.level = view.page == Pages::Sensors && sensors && sensors->FrmLevel->isVisible();
+        return view;
+    }
+    void enterView(const OpenView& view)
+    {
+        // The tables come up over the full map, from its own key.
+        window().SelezioneScheda(view.compensation ? Pages::FullMap : view.page);
+        if (FrmMatrix* map = matrix(); view.compensation && map && map->CmdTableComp->isVisible())
+            QTest::mouseClick(map->CmdTableComp, Qt::LeftButton);
+        auto* changeover = formOf<FRM_VEPCommutazione>(ShellForm::FRM_VEPCommutazione);
+        if (view.delays && changeover && changeover->CmdSwtchRitardo->isVisible())
+            QTest::mouseClick(changeover->CmdSwtchRitardo, Qt::LeftButton);
+        auto* sensors = formOf<FRM_VEPSensori>(ShellForm::FRM_VEPSensori);
+        if (sensors && view.page == Pages::Sensors && view.level != sensors->FrmLevel->isVisible()
+            && sensors->CMD_SENSORI[0]->isVisible())
+            QTest::mouseClick(sensors->CMD_SENSORI[0], Qt::LeftButton);
+    }
+
+    // What the main window's forms and the windows beside it show; the
+    // live-values strip follows the engine from moment to moment.
+    QStringList shownNow()
+    {
+        QApplication::processEvents();
+        // Form by form in the order of their names: a pop-up raised comes
+        // last among its siblings.
+        QMap<QString, QStringList> forms;
+        for (const QObject* child : window().clientArea()->children()) {
+            const auto* form = qobject_cast<const QWidget*>(child);
+            if (form && !form->isWindow() && form->isVisible())
+                forms[form->objectName()] << shownValues(*form);
+        }
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &window() && top->isVisible())
+                forms[top->objectName()] << shownValues(*top);
+        QStringList lines;
+        for (const QStringList& form : forms)
+            lines << form;
+        // What follows the engine from moment to moment (the live strip, the
+        // simplified map's bars and its live cell) and the top menu's mark of
+        // the way the page was reached.
+        static const QRegularExpression live(QStringLiteral(
+            "^(FRM_VEPDashBoard/|FRM_VEPMenuTopEx/|FRM_VEPCarburazione/(PROG_|TxtMat|LAB_PLUSMINUS))"));
+        lines.removeIf([](const QString& line) { return live.match(line).hasMatch(); });
+        return lines;
+    }
+
+    static QString firstDifference(const QStringList& left, const QStringList& entered)
+    {
+        for (qsizetype i = 0; i < std::max(left.size(), entered.size()); ++i) {
+            const QString l = i < left.size() ? left[i] : QStringLiteral("(none)");
+            const QString e = i < entered.size() ? entered[i] : QStringLiteral("(none)");
+            if (l != e)
+                return QStringLiteral("line %1: left open %2, entered afresh %3").arg(i).arg(l, e);
+        }
+        return {};
+    }
+
+    // Online and idle, now and then and after each reconnection: what is open
+    // shows what leaving it and entering it again shows. Leaving it is a page
+    // change at idle, so an installer-log record owed to the ECU since a
+    // choice with no fault reaches it there.
+    static constexpr int FreshEntryEvery = 5;
+    bool refreshesCameRound(int step)
+    {
+        for (int i = 0; i < 4; ++i)
+            tick();
+        return settle(step);
+    }
+    bool checkFreshEntry(int step, const SimStep& s)
+    {
+        if (shownEcu_ < 0 || wizardUp() || QApplication::activeModalWidget() || ended())
+            return true;
+        // The simplified map and the correction line are no entry of these
+        // ECUs, whose mode gives the full map: the run reaches them by id alone.
+        const qint32 page = state_->shell.CurrentPage;
+        if (page == Pages::SimplifiedMap || page == Pages::CorrectionLine)
+            return true;
+        // A configuration being named for its save is the installer's, half typed.
+        if (FRM_VEPLoadSave* page = loadSave(); page && page->FrmConfigVeicolo->isVisible())
+            return true;
+        const bool reconnected = shownEcu_ != freshEntryEcu_;
+        if (!reconnected && step % FreshEntryEvery != FreshEntryEvery - 1 && s.kind != SimStepKind::PageChange)
+            return true;
+        freshEntryEcu_ = shownEcu_;
+        const int ecuShown = shownEcu_;
+        // Both ways the page's own display refresh has come round.
+        if (!refreshesCameRound(step) || shownEcu_ != ecuShown)
+            return true;
+        const OpenView view = openView();
+        const QStringList leftOpen = shownNow();
+        const bool logOwed = logOwed_[ecuShown] && logOwedEpoch_[ecuShown] == faultEpoch_;
+        note(QStringLiteral("  (the view left and entered again)"));
+        window().SelezioneScheda(view.page == Pages::StartMenu ? Pages::Settings : Pages::StartMenu);
+        if (!settle(step))
+            return false;
+        enterView(view);
+        if (!settle(step) || !refreshesCameRound(step))
+            return false;
+        if (shownEcu_ != ecuShown)
+            return true; // a fault the re-entry met took the ECU away
+        const QStringList entered = shownNow();
+        if (leftOpen != entered)
+            return fail(SimCheck::PageShowsTheEcu, step,
+                        QStringLiteral("page %1%2 left open on ECU %3 shows other values than a fresh entry: %4")
+                            .arg(view.page)
+                            .arg(view.compensation ? QStringLiteral(" with the compensation tables")
+                                 : view.delays     ? QStringLiteral(" with the delay table")
+                                 : view.level      ? QStringLiteral(" with the level panel")
+                                                   : QString())
+                            .arg(simEcuName(ecuShown))
+                            .arg(firstDifference(leftOpen, entered)));
+        settleLogRecords();
+        if (logOwed && logOwed_[ecuShown] && logOwedEpoch_[ecuShown] == faultEpoch_)
+            return fail(SimCheck::FailedWriteIsSaid, step,
+                        QStringLiteral("ECU %1 was owed an installer-log record since a write with no fault, and "
+                                       "the page change at idle did not bring it")
+                            .arg(simEcuName(ecuShown)));
         return true;
     }
 
@@ -1027,11 +1564,13 @@ private:
             return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("a value left asked"));
         if (bannerUp())
             return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("the busy banner left up"));
+        // An identity is known when its serial is one an ECU holds; an
+        // empty identification is nobody's.
         const auto known = [this](const EcuIdentity& id) {
             if (id.identification.isEmpty())
-                return true;
+                return false;
             for (int i = 0; i < SimEcuCount; ++i)
-                if (identities_[i] == id)
+                if (serials_[i] == id.serial)
                     return true;
             return false;
         };
@@ -1066,7 +1605,6 @@ private:
     std::unique_ptr<SimEcuWindow> world_;
     RecordingLinkChannel* link_ = nullptr;
     bool linkTimeOut_ = false;
-    std::array<std::optional<EcuIdentity>, SimEcuCount> identities_;
     ProgramState* state_ = nullptr;
     SimOutcome outcome_;
     std::array<SimEcuRecord, SimEcuCount> records_;
@@ -1087,7 +1625,18 @@ private:
     qsizetype boxesAtStep_ = 0;
     qsizetype notedBoxes_ = 0;
     QList<CellChoice> cellChoices_;
+    QList<WriteChoice> writeChoices_;
     std::unique_ptr<RealBoxClosedByKey> heldBox_;
     std::function<void()> frameAction_;
     int frameActionAt_ = 0;
+    int step_ = -1;
+    std::array<QList<qint32>, SimEcuCount> serials_;
+    double lastDisplayUs_ = 0.0;
+    bool displayTickPosted_ = false;
+    int freshEntryEcu_ = -1;
+    int faultEpoch_ = 0;
+    std::array<bool, SimEcuCount> logOwed_ {};
+    std::array<int, SimEcuCount> logOwedEpoch_ {};
+    std::array<int, SimEcuCount> lastWriteFrame_ {-1, -1, -1};
+    std::array<int, SimEcuCount> lastLogFrame_ {-1, -1, -1};
 };

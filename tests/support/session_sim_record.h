@@ -32,11 +32,21 @@ public:
     void take(const SimEcu& ecu, const QSet<int>& ownBlocks, const QMap<int, QList<int>>& ownFields = {})
     {
         expected_.clear();
-        for (int region : regionsOf(ecu, ownBlocks))
+        fieldOfByte_.clear();
+        for (int region : regionsOf(ecu, ownBlocks)) {
             expected_.insert(region, bytesOf(ecu, region));
+            if (!ecu.blocks().hasBlock(region))
+                continue;
+            const QList<SimField>& fields = ecu.blocks().layout(region).fields;
+            for (qsizetype f = 0; f < fields.size(); ++f)
+                for (int k = 0; k < fields[f].size(); ++k)
+                    fieldOfByte_[region].insert(fields[f].position - 6 + k, static_cast<int>(f));
+        }
         open_.clear();
         openCells_.clear();
+        openFields_.clear();
         ownBytes_.clear();
+        ownStates_.clear();
         for (auto it = ownFields.cbegin(); it != ownFields.cend(); ++it) {
             if (!ecu.blocks().hasBlock(it.key()))
                 continue;
@@ -48,13 +58,74 @@ public:
         }
     }
 
+    // Bytes of `fields` the ECU moves itself among `states` (an injector
+    // enabled, waiting, switched): any other value is not its own.
+    void ownStates(const SimEcu& ecu, int block, const QList<int>& fields, const QSet<int>& states)
+    {
+        for (int i : fieldBytes(ecu, block, fields))
+            ownStates_[block][i] = states;
+    }
+
+    // The bytes of the block's fields.
+    static QList<int> fieldBytes(const SimEcu& ecu, int block, const QList<int>& fields)
+    {
+        QList<int> bytes;
+        if (!ecu.blocks().hasBlock(block))
+            return bytes;
+        const QList<SimField>& all = ecu.blocks().layout(block).fields;
+        for (int f : fields)
+            if (f >= 0 && f < all.size())
+                for (int k = 0; k < all[f].size(); ++k)
+                    bytes << all[f].position - 6 + k;
+        return bytes;
+    }
+
     // An installer's choice may change the whole region until the sequence is
     // next idle.
     void open(int region) { open_.insert(region); }
     // ... or only one byte of it.
     void openByte(int region, int index) { openCells_[region].insert(index); }
+    // ... or any one of its fields (a table's cell), or as many as one
+    // setting writes: a write made from other values than the ECU's changes more.
+    void openOneField(int region, int fields = 1) { openFields_[region] += fields; }
     // What the program owes the ECU may reach it at any later time.
     void owe(int region) { owed_.insert(region); }
+    // ... or only some bytes of it (a mark the page serves later).
+    void oweBytes(int region, const QList<int>& bytes)
+    {
+        for (int i : bytes)
+            owedBytes_[region].insert(i);
+    }
+    // Idle: what was owed and has reached the ECU is settled, and what it
+    // holds there is what it must hold from now on; what has not reached it
+    // stays owed.
+    void settleOwed(const SimEcu& ecu)
+    {
+        for (auto it = owed_.begin(); it != owed_.end();) {
+            const int region = *it;
+            if (expected_.contains(region) && bytesOf(ecu, region) != expected_[region]) {
+                expected_[region] = bytesOf(ecu, region);
+                it = owed_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = owedBytes_.begin(); it != owedBytes_.end();) {
+            const QByteArray now = bytesOf(ecu, it.key());
+            QByteArray& was = expected_[it.key()];
+            bool landed = false;
+            for (int i : it.value())
+                landed = landed || (i < was.size() && i < now.size() && was[i] != now[i]);
+            if (!landed) {
+                ++it;
+                continue;
+            }
+            for (int i : it.value())
+                if (i < was.size() && i < now.size())
+                    was[i] = now[i];
+            it = owedBytes_.erase(it);
+        }
+    }
     bool isOwed(int region) const { return owed_.contains(region); }
 
     // The bytes of the ECU that differ from the record and from what was
@@ -68,18 +139,31 @@ public:
                 continue;
             const QByteArray now = bytesOf(ecu, region);
             const QByteArray& was = it.value();
-            const QSet<int> free = openCells_.value(region) + ownBytes_.value(region);
+            const QSet<int> free = openCells_.value(region) + ownBytes_.value(region) + owedBytes_.value(region);
             int count = 0;
             QString first;
+            QSet<int> fieldsChanged;
             for (qsizetype i = 0; i < std::max(now.size(), was.size()); ++i) {
                 const int a = i < was.size() ? static_cast<quint8>(was[i]) : -1;
                 const int b = i < now.size() ? static_cast<quint8>(now[i]) : -1;
                 if (a == b || free.contains(static_cast<int>(i)))
                     continue;
+                const QSet<int> states = ownStates_.value(region).value(static_cast<int>(i));
+                if (states.contains(a) && states.contains(b))
+                    continue;
                 if (count++ == 0)
                     first = QStringLiteral("byte %1: %2 -> %3").arg(i).arg(a).arg(b);
+                fieldsChanged.insert(fieldOfByte_.value(region).value(static_cast<int>(i), -1 - static_cast<int>(i)));
             }
-            if (count > 0)
+            if (count > 0 && fieldsChanged.size() <= openFields_.value(region))
+                continue;
+            if (count > 0 && openFields_.value(region) > 0)
+                found << QStringLiteral("ECU %1 %2: %3 fields changed where %4 were chosen (first %5)")
+                             .arg(name, regionName(region))
+                             .arg(fieldsChanged.size())
+                             .arg(openFields_.value(region))
+                             .arg(first);
+            else if (count > 0)
                 found << QStringLiteral("ECU %1 %2: %3 bytes not chosen for it (first %4)")
                              .arg(name, regionName(region))
                              .arg(count)
@@ -92,7 +176,7 @@ public:
     // hold; the owed regions stay open.
     void settle(const SimEcu& ecu)
     {
-        for (int region : open_)
+        for (int region : open_ + QSet<int>(openFields_.keyBegin(), openFields_.keyEnd()))
             if (expected_.contains(region))
                 expected_[region] = bytesOf(ecu, region);
         for (auto it = openCells_.cbegin(); it != openCells_.cend(); ++it) {
@@ -106,6 +190,7 @@ public:
         }
         open_.clear();
         openCells_.clear();
+        openFields_.clear();
     }
 
     bool isOpenByte(int region, int index) const
@@ -155,6 +240,10 @@ private:
     QMap<int, QByteArray> expected_;
     QSet<int> open_;
     QMap<int, QSet<int>> openCells_;
+    QMap<int, int> openFields_;
+    QMap<int, QMap<int, int>> fieldOfByte_;
     QSet<int> owed_;
+    QMap<int, QSet<int>> owedBytes_;
     QMap<int, QSet<int>> ownBytes_;
+    QMap<int, QMap<int, QSet<int>>> ownStates_;
 };

@@ -35,6 +35,10 @@ enum class SimStepKind : quint8 {
     ConfigLoadOffline,
     Stop,
     Search,
+    InjectorClick,    // a the injector (diagnosis page)
+    ErrorFlag,        // a the error row, b 0 the first flag / 1 the second
+    SensorsBar,       // a the level bar, c 0 Up / 1 Down
+    MapUndoPaste,     // a row, b column, c 0 Undo / 1 the cell copied with Ctrl+C, pasted one to the right with Ctrl+V
     Ticks,            // a how many session ticks pass
     // The link's and the machine's faults.
     LostAnswer,       // a after this many more frames
@@ -96,6 +100,15 @@ inline QString describeSimStep(const SimStep& s)
     case SimStepKind::ConfigLoadOffline: text = QStringLiteral("configuration loaded offline"); break;
     case SimStepKind::Stop: text = QStringLiteral("STOP"); break;
     case SimStepKind::Search: text = QStringLiteral("Search"); break;
+    case SimStepKind::InjectorClick: text = QStringLiteral("injector %1 clicked").arg(s.a + 1); break;
+    case SimStepKind::ErrorFlag:
+        text = QStringLiteral("error row %1 flag %2 clicked").arg(s.a + 1).arg(s.b + 1);
+        break;
+    case SimStepKind::SensorsBar: text = QStringLiteral("level bar %1 %2").arg(s.a + 1).arg(dir); break;
+    case SimStepKind::MapUndoPaste:
+        text = s.c == 0 ? QStringLiteral("map Undo")
+                        : QStringLiteral("map cell %1,%2 copied, pasted to its right").arg(s.a).arg(s.b);
+        break;
     case SimStepKind::Ticks: text = QStringLiteral("%1 ticks").arg(s.a); break;
     case SimStepKind::LostAnswer: text = QStringLiteral("answer lost after %1 frames").arg(s.a); break;
     case SimStepKind::Refusal: text = QStringLiteral("refusal after %1 frames").arg(s.a); break;
@@ -125,15 +138,22 @@ inline QString describeSimSteps(const QList<SimStep>& steps)
     return parts.join(QStringLiteral("; "));
 }
 
-// The steps as the source of a regression test's list.
-inline QString simStepsAsCode(const QList<SimStep>& steps)
+inline const char* const* simStepKindNames()
 {
     static const char* const names[] = {
         "MapCellStep", "MapCellValue", "SimplifiedStep", "LineStep", "CompensationEdit", "LambdaEdit",
         "ChangeoverEdit", "SettingWrite", "FuelSwitch", "GuidedTest", "PageChange", "ConfigSave", "ConfigLoad",
-        "ConfigLoadOffline", "Stop", "Search", "Ticks", "LostAnswer", "Refusal", "CutAnswer", "Silence", "Swap",
-        "LinkTimeout", "FileUnwritable", "BoxInKey", "HeldKey"};
+        "ConfigLoadOffline", "Stop", "Search", "InjectorClick", "ErrorFlag", "SensorsBar", "MapUndoPaste", "Ticks",
+        "LostAnswer",
+        "Refusal", "CutAnswer", "Silence", "Swap", "LinkTimeout", "FileUnwritable", "BoxInKey", "HeldKey"};
     static_assert(std::size(names) == static_cast<size_t>(SimStepKind::Count));
+    return names;
+}
+
+// The steps as the source of a regression test's list.
+inline QString simStepsAsCode(const QList<SimStep>& steps)
+{
+    const char* const* names = simStepKindNames();
     QStringList lines;
     for (const SimStep& s : steps)
         lines << QStringLiteral("    {SimStepKind::%1, %2, %3, %4, %5},")
@@ -143,6 +163,28 @@ inline QString simStepsAsCode(const QList<SimStep>& steps)
                      .arg(s.c)
                      .arg(s.atFrame);
     return lines.join(u'\n');
+}
+
+// Steps written as "Kind a b c atFrame; Kind a b c atFrame; ..." (the kinds
+// as simStepsAsCode names them); a word it does not know ends the list.
+inline QList<SimStep> parseSimSteps(const QString& text)
+{
+    QList<SimStep> steps;
+    for (const QString& part : text.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList words = part.simplified().split(u' ');
+        int kind = 0;
+        while (kind < static_cast<int>(SimStepKind::Count) && words[0] != QLatin1String(simStepKindNames()[kind]))
+            ++kind;
+        if (kind == static_cast<int>(SimStepKind::Count))
+            break;
+        SimStep s;
+        s.kind = static_cast<SimStepKind>(kind);
+        int* const fields[] = {&s.a, &s.b, &s.c, &s.atFrame};
+        for (qsizetype i = 1; i < words.size() && i <= 4; ++i)
+            *fields[i - 1] = words[i].toInt();
+        steps.append(s);
+    }
+    return steps;
 }
 
 // The input's bytes, one at a time; zeros once they are used up.
@@ -204,6 +246,10 @@ inline SimMix chooseSimMix(SimByteSource& in)
     set(SimStepKind::ConfigLoadOffline, 1);
     set(SimStepKind::Stop, 1);
     set(SimStepKind::Search, 2);
+    set(SimStepKind::InjectorClick, 2);
+    set(SimStepKind::ErrorFlag, 2);
+    set(SimStepKind::SensorsBar, 2);
+    set(SimStepKind::MapUndoPaste, 2);
     set(SimStepKind::Ticks, 5);
     // Each fault: off, rare or frequent.
     const int rates[] = {0, 1, 4};
@@ -249,7 +295,15 @@ inline SimStep chooseSimStep(SimByteSource& in, const SimMix& mix)
     case SimStepKind::ChangeoverEdit: s.a = in.below(4); s.c = in.below(2); break;
     case SimStepKind::SettingWrite: s.a = in.below(4); break;
     case SimStepKind::GuidedTest: s.a = in.below(2); break;
-    case SimStepKind::PageChange: s.a = in.below(8); break;
+    case SimStepKind::PageChange: s.a = in.below(10); break;
+    case SimStepKind::InjectorClick: s.a = in.below(4); break;
+    case SimStepKind::ErrorFlag: s.a = in.below(4); s.b = in.below(2); break;
+    case SimStepKind::SensorsBar: s.a = in.below(4); s.c = in.below(2); break;
+    case SimStepKind::MapUndoPaste:
+        s.a = in.below(8);
+        s.b = in.below(8);
+        s.c = in.below(2);
+        break;
     case SimStepKind::Ticks: s.a = 1 + in.below(6); break;
     case SimStepKind::LostAnswer:
     case SimStepKind::Refusal: s.a = in.below(6); break;

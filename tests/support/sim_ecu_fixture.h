@@ -37,6 +37,9 @@ public:
     std::optional<QByteArray> exchange(const QByteArray& frame, int) override
     {
         ++frames;
+        if (refuse)
+            if (std::optional<QByteArray> refused = refuse(frame))
+                return refused;
         const SimAnswer answer = ecu_->handle(frame, static_cast<qint64>(clock_.microseconds() / 1000.0));
         if (!answer.answered)
             return std::nullopt;
@@ -45,6 +48,9 @@ public:
         return answer.frame;
     }
     int frames = 0;
+    // Answers the request in the ECU's stead, before it sees the frame (as an
+    // ECU that refuses it and keeps what it held); nothing: the ECU answers.
+    std::function<std::optional<QByteArray>(const QByteArray& request)> refuse;
     // Changes or drops (nothing) the ECU's reply to a request frame.
     std::function<std::optional<QByteArray>(const QByteArray& request, const QByteArray& reply)> tamper;
 

@@ -68,11 +68,21 @@ TEST(SessionSim, EverySeedHoldsEveryCheckAfterEveryStep)
                 seconds, steps / seconds);
 }
 
+// The steps of SESSION_SIM_STEPS ("MapCellStep 4 5 0 0; Ticks 3 0 0 0"),
+// run and, when they fail, shrunk.
+TEST(SessionSim, TheStepsGivenHoldEveryCheck)
+{
+    const QList<SimStep> steps = parseSimSteps(qEnvironmentVariable("SESSION_SIM_STEPS"));
+    if (steps.isEmpty())
+        GTEST_SKIP() << "no SESSION_SIM_STEPS";
+    expectHeld(steps);
+}
+
 // No real time decides anything: a seed run twice sees the same frames,
 // boxes and pages.
 TEST(SessionSim, ASeedGivesOneRunEveryTime)
 {
-    const QList<SimStep> steps = stepsOfSeed(5);
+    const QList<SimStep> steps = stepsOfSeed(2);
     const SimOutcome first = SessionSim().run(steps);
     const SimOutcome second = SessionSim().run(steps);
     EXPECT_GT(first.stepsRun, 10);
@@ -111,10 +121,55 @@ const Regression regressions[] {
     // went into the ECU found.
     {"AGuidedTestStartedDuringASearchSetsUpNoEcuFound",
      {{SimStepKind::LostAnswer, 1, 0, 0, 0}, {SimStepKind::GuidedTest, 0, 0, 0, 3}}},
-    // A map step whose write the ECU answered with a refusal, the map read
-    // again cut: the page fell back to a map the ECU no longer held.
+    // A map step the ECU refused, keeping its map, and the map read again
+    // cut: after the box the page shows the ECU's map, and the refused step
+    // does not go in with the next one.
     {"ARefusedMapStepWhoseReadBackIsCutLeavesThePageOnTheEcusMap",
-     {{SimStepKind::Refusal, 1, 0, 0, 0}, {SimStepKind::CutAnswer, 0, 4, 0, 0}, {SimStepKind::MapCellStep, 0, 5, 1, 0}}},
+     {{SimStepKind::Refusal, 0, 0, 0, 0},
+      {SimStepKind::CutAnswer, 1, 4, 0, 0},
+      {SimStepKind::MapCellStep, 0, 5, 1, 0},
+      {SimStepKind::MapCellStep, 9, 19, 0, 0}}},
+    // An edit on the full map beneath the compensation tables, after the
+    // cable moved to ECU B and the program found it: the grid still showed
+    // A's map, and the edit wrote it into B.
+    {"AnEditBeneathTheCompensationTablesAfterAReconnectionWritesNoOtherEcusMap",
+     {{SimStepKind::CompensationEdit, 0, 1, 0, 0},
+      {SimStepKind::Swap, 1, 0, 0, 0},
+      {SimStepKind::Ticks, 6, 0, 0, 0},
+      {SimStepKind::MapCellValue, 2, 3, 50, 0}}},
+    // An injector clicked on the diagnosis page while the program searched:
+    // its switch went into the ECU found.
+    {"AnInjectorClickedDuringASearchSwitchesNoInjectorOfTheEcuFound",
+     {{SimStepKind::Swap, 1, 0, 0, 0}, {SimStepKind::InjectorClick, 0, 0, 0, 8}}},
+    // The level bars kept ECU A's thresholds after the program found B, and a
+    // bar step wrote a threshold made from A's into B.
+    {"TheLevelBarsShowTheEcuFoundAndAStepWritesFromItsThresholds",
+     {{SimStepKind::SensorsBar, 1, 0, 0, 0},
+      {SimStepKind::Swap, 1, 0, 0, 0},
+      {SimStepKind::Ticks, 6, 0, 0, 0},
+      {SimStepKind::SensorsBar, 1, 0, 0, 0}}},
+    // A map step the ECU refused, and its read-back refused too: the page kept
+    // the step, and the next step in another chunk wrote it in.
+    {"AMapStepRefusedWithItsReadBackLeavesThePageOnTheEcusMap",
+     {{SimStepKind::Refusal, 0, 0, 0, 0},
+      {SimStepKind::Refusal, 1, 0, 0, 0},
+      {SimStepKind::MapCellStep, 4, 5, 0, 0},
+      {SimStepKind::MapCellStep, 9, 19, 0, 0}}},
+    // An error flag clicked while the program searched: ECU A's flag word,
+    // the flag toggled, went into the ECU found.
+    {"AnErrorFlagClickedDuringASearchWritesNoFlagWordIntoTheEcuFound",
+     {{SimStepKind::Swap, 1, 0, 0, 0}, {SimStepKind::ErrorFlag, 0, 0, 0, 8}}},
+    // A setting picked as the page's entry sent the installer-log record the
+    // map step owed: the page showed the new value, the ECU never got it, no box.
+    {"ASettingPickedWhileTheLogRecordGoesOutReachesTheEcuOrIsSaid",
+     {{SimStepKind::MapCellStep, 0, 0, 1, 0}, {SimStepKind::SettingWrite, 2, 0, 0, 0}}},
+    // The same for a level bar's step.
+    {"ALevelBarSteppedWhileTheLogRecordGoesOutReachesTheEcuOrIsSaid",
+     {{SimStepKind::MapCellStep, 0, 0, 1, 0}, {SimStepKind::SensorsBar, 1, 0, 0, 0}}},
+    // A map cell copied with Ctrl+C and pasted with Ctrl+V into the cell to
+    // its right: the page kept the cell, and another cell of the ECU took a
+    // value the page never showed.
+    {"ACellCopiedAndPastedToItsRightWritesNoOtherCell", {{SimStepKind::MapUndoPaste, 5, 3, 1, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
