@@ -5,6 +5,8 @@
 
 #include "support/sim_ecu_window.h"
 
+#include "session/request_executor.h"
+
 #include "access/access_levels.h"
 #include "forms/page_ids.h"
 #include "forms/param_top_bar_ops.h"
@@ -185,6 +187,8 @@ protected:
     }
 
     QString failureBox() { return state().language.LanguageDictionary.currentText(29); }
+    // A write made for an ECU no longer connected, dropped.
+    QString droppedBox() { return state().language.LanguageDictionary.currentText(MadeForAnotherEcuEntry); }
     bool saidTheFailure()
     {
         for (const RecordingPrompts::Shown& s : prompts.shown)
@@ -436,7 +440,7 @@ TEST_P(AValueConfirmedAsTheEcuFallsSilent, ShowsTheEcusValueUnderTheWritesBox)
     });
     QStringList shownAtTheBox;
     prompts.whileShown = [&] {
-        if (prompts.shown.last().text == failureBox())
+        if (prompts.shown.last().text == droppedBox())
             shownAtTheBox.append(grid->model()->index(1, 1).data().toString());
     };
     prompts.shown.clear();

@@ -47,26 +47,18 @@ void PrintTo(const OpenView& view, std::ostream* out) { *out << view.name; }
 
 void enterPage(SimEcuWindow& program, qint32 page) { program.window->SelezioneScheda(page); }
 
-// Clicks a cell of the full map that the pop-up over it leaves in view, and
-// steps it with the page's own Up button where that is in view too.
-void stepAnUncoveredMapCell(SimEcuWindow& p)
+// The pop-up holds the page beneath it: one Esc closes it, then a cell of
+// the full map is stepped with the page's own Up button.
+void closeThePopUpAndStepAMapCell(SimEcuWindow& p)
 {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Escape);
     auto& map = *dynamic_cast<FrmMatrix*>(p.state().forms.FrmMatrix);
-    QWidget* viewport = map.GrdInj->viewport();
-    for (int row = map.GrdInj->rowCount() - 1; row > 0; --row) {
-        for (int column = map.GrdInj->columnCount() - 1; column > 0; --column) {
-            const QPoint centre = map.GrdInj->visualRect(map.GrdInj->model()->index(row, column)).center();
-            if (!viewport->rect().contains(centre)
-                || p.window->childAt(viewport->mapTo(p.window.get(), centre)) != viewport)
-                continue;
-            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, centre);
-            const QPoint up = map.CmdUp->rect().center();
-            ASSERT_EQ(p.window->childAt(map.CmdUp->mapTo(p.window.get(), up)), map.CmdUp) << "Up is covered";
-            QTest::mouseClick(map.CmdUp, Qt::LeftButton);
-            return;
-        }
-    }
-    GTEST_SKIP() << "on this desktop the pop-up covers every cell";
+    ASSERT_TRUE(map.GrdInj->isVisible() && map.GrdInj->isEnabled()) << "Esc left the map page held";
+    const QRect cell = map.GrdInj->visualRect(map.GrdInj->model()->index(4, 5));
+    QTest::mouseClick(map.GrdInj->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseClick(map.CmdUp, Qt::LeftButton);
 }
 
 // Every page, and the pop-ups and panels shown over one, as the installer
@@ -95,7 +87,7 @@ std::vector<OpenView> viewsOfOneEdition()
                          QTest::mouseClick(dynamic_cast<FrmMatrix*>(p.state().forms.FrmMatrix)->CmdTableComp,
                                            Qt::LeftButton);
                      },
-                     stepAnUncoveredMapCell});
+                     closeThePopUpAndStepAMapCell});
     views.push_back({"InjectorPopUpOverTheDiagnosis", [](SimEcuWindow& p) {
                          enterPage(p, Pages::Diagnosis);
                          if (auto* page = dynamic_cast<FRM_VEPDiagnosi*>(p.state().forms.FRM_VEPDiagnosi))
@@ -246,12 +238,35 @@ int changedValues(const QList<double>& before, const QList<double>& after)
     return changed;
 }
 
+// One text shown whole and the same text cut to its box by the fit rule
+// show the same value: when a cell was fitted is not what this compares.
+bool sameText(const QString& a, const QString& b)
+{
+    const auto cutFrom = [](const QString& cut, const QString& whole) {
+        return cut.endsWith(QChar(0x2026)) && whole.startsWith(cut.chopped(1));
+    };
+    return a == b || cutFrom(a, b) || cutFrom(b, a);
+}
+
+bool sameLine(const QString& a, const QString& b)
+{
+    const QStringList left = a.split(u'|');
+    const QStringList right = b.split(u'|');
+    if (left.size() != right.size())
+        return false;
+    for (qsizetype i = 0; i < left.size(); ++i)
+        if (!sameText(left[i], right[i]))
+            return false;
+    return true;
+}
+
+// The first line the two differ in, or nothing.
 QString firstDifference(const QStringList& left, const QStringList& expected)
 {
     for (qsizetype i = 0; i < std::max(left.size(), expected.size()); ++i) {
         const QString l = i < left.size() ? left[i] : QStringLiteral("(none)");
         const QString e = i < expected.size() ? expected[i] : QStringLiteral("(none)");
-        if (l != e)
+        if (!sameLine(l, e))
             return QStringLiteral("line %1\n  left open: %2\n  entered:   %3").arg(i).arg(l, e);
     }
     return {};
@@ -270,7 +285,8 @@ TEST_P(OpenViewsAfterAReconnection, ShowWhatAFreshEntryShows)
     ASSERT_TRUE(settled());
     ASSERT_NO_FATAL_FAILURE(open());
     const QStringList entered = shown();
-    EXPECT_TRUE(leftOpen == entered) << firstDifference(leftOpen, entered).toStdString();
+    const QString difference = firstDifference(leftOpen, entered);
+    EXPECT_TRUE(difference.isEmpty()) << difference.toStdString();
 }
 
 // One edit on the view left open changes in B just the edited value, and

@@ -6,6 +6,8 @@
 
 #include "support/sim_ecu_window.h"
 
+#include "session/request_executor.h"
+
 #include "sim_blocks.h"
 
 #include "access/access_levels.h"
@@ -89,10 +91,13 @@ protected:
         search_.start();
     }
     QString failureBox() { return state().language.LanguageDictionary.currentText(29); }
-    bool saidTheFailure()
+    bool saidTheFailure() { return said(failureBox()); }
+    // A write made for an ECU no longer connected, dropped.
+    bool saidItWasDropped() { return said(state().language.LanguageDictionary.currentText(MadeForAnotherEcuEntry)); }
+    bool said(const QString& text)
     {
         for (const RecordingPrompts::Shown& s : prompts.shown)
-            if (s.text == failureBox())
+            if (s.text == text)
                 return true;
         return false;
     }
@@ -350,7 +355,7 @@ TEST_F(ObdPageOnTwoEcus, APickDuringTheSearchReachesNoEcu)
     EXPECT_EQ(heldIn(ecu(Ecu::B), simblk::ObdSettings2), obdOfB) << "a pick made during the search reached the ECU found";
     EXPECT_EQ(heldIn(ecu(Ecu::B), simblk::GasParam), gasOfB);
     EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::ObdSettings2), obdOfA);
-    EXPECT_TRUE(saidTheFailure());
+    EXPECT_TRUE(saidItWasDropped());
 }
 
 // ---- the adaptivity question and its reminder ----
