@@ -30,8 +30,8 @@ bool patchesFit(const EcuBlock* block, const QList<ParamPatch>& patches)
 }
 
 SettingsEdits::SettingsEdits(LinkData& link, FrmUpdateOps* const& busyBanner, RequestData& requests,
-                             bool& refreshing)
-    : link_(link), busyBanner_(busyBanner), requests_(requests), refreshing_(refreshing)
+                             bool& refreshing, std::function<void()> refuse)
+    : link_(link), busyBanner_(busyBanner), requests_(requests), refreshing_(refreshing), refuse_(std::move(refuse))
 {
 }
 
@@ -43,17 +43,29 @@ void SettingsEdits::refresh(const std::function<void()>& show)
     refreshing_ = outer;
 }
 
-bool SettingsEdits::blocked() const { return refreshing_ || link_.PendingRequest != 0; }
+bool SettingsEdits::blocked()
+{
+    if (refreshing_)
+        return true;
+    return !refusedUnless(link_.PendingRequest == 0);
+}
+
+bool SettingsEdits::refusedUnless(bool taken)
+{
+    if (!taken && refuse_)
+        refuse_();
+    return taken;
+}
 
 bool SettingsEdits::post(qint32 request, const QList<BlockPatches>& writes, const ConnectedEcu& madeFrom,
                          const std::function<void()>& stageMore)
 {
-    return stageAndPost(link_, *busyBanner_, request, true, [&] {
+    return refusedUnless(stageAndPost(link_, *busyBanner_, request, true, [&] {
         for (const BlockPatches& write : writes)
             stage(write);
         if (stageMore)
             stageMore();
-    }, madeFrom);
+    }, madeFrom));
 }
 
 void SettingsEdits::stage(const BlockPatches& write)

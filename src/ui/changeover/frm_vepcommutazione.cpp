@@ -68,7 +68,7 @@ FRM_VEPCommutazione::FRM_VEPCommutazione(ProgramState& state, QWidget* parent)
       beep_([] { QApplication::beep(); }),
       combos_(designLayout(), [this](ChangeoverCombo c, int index) { comboChosen(c, index); },
               QStringLiteral("Comic Sans MS")),
-      edits_(state.link, state.forms.FrmUpdate, state.requests, Refreshing), grid_(GrdTemp), stepTimer_(state.clock)
+      edits_(state.link, state.forms.FrmUpdate, state.requests, Refreshing, [this] { refuseEdit(); }), grid_(GrdTemp), stepTimer_(state.clock)
 {
     setFocusPolicy(Qt::StrongFocus);
     setBackground(bgr(0xDDDDDD));
@@ -432,6 +432,12 @@ void FRM_VEPCommutazione::refreshSensitivity(const ChangeoverRefreshPlan& plan)
         r.enabled.reset(); // the coils section enables it
         applyCombo(c, r);
     }
+}
+
+void FRM_VEPCommutazione::refuseEdit()
+{
+    beep_();
+    AggiornaSelezioni();
 }
 
 void FRM_VEPCommutazione::AggiornaSelezioni()
@@ -969,10 +975,10 @@ void FRM_VEPCommutazione::chooseSystemConfiguration(int index)
         AggiornaSelezioni();
         return;
     }
-    stageAndPost(state_.link, *state_.forms.FrmUpdate, LoadConfigurationRequest, true, [&] {
+    edits_.refusedUnless(stageAndPost(state_.link, *state_.forms.FrmUpdate, LoadConfigurationRequest, true, [&] {
         state_.session.ConfigFileToLoad = path;
         state_.session.CaptionSuffix.clear();
-    }, madeFrom);
+    }, madeFrom));
 }
 
 QString FRM_VEPCommutazione::lblNumCilindriCaption() const { return lblNumCilindri->text(); }

@@ -115,6 +115,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // An edit the mailbox turned away: a beep, and the page shows the ECU again.
+    void refuseEdit();
     static QList<DesignRow<FRM_VEPCommutazione>> designTable();
     static void addUpper(QList<DesignRow<FRM_VEPCommutazione>>& rows);
     static void addLower(QList<DesignRow<FRM_VEPCommutazione>>& rows);

@@ -62,7 +62,7 @@ void setEnabledIfChanged(QWidget* w, bool enabled)
 FRM_VEPSensori::FRM_VEPSensori(ProgramState& state, QWidget* parent)
     : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state), beep_([] { QApplication::beep(); }),
       combos_(designLayout(), [this](SensorCombo c, int index) { comboChosen(c, index); }),
-      edits_(state.link, state.forms.FrmUpdate, state.requests, Refreshing)
+      edits_(state.link, state.forms.FrmUpdate, state.requests, Refreshing, [this] { refuseEdit(); })
 {
     setFocusPolicy(Qt::StrongFocus);
     setBackground(QColor(221, 221, 221));
@@ -383,6 +383,12 @@ const EcuBlock& FRM_VEPSensori::block(int index) const
     return index >= 0 && index < blocks.size() ? blocks[index] : none;
 }
 
+void FRM_VEPSensori::refuseEdit()
+{
+    beep_();
+    showConnection();
+}
+
 void FRM_VEPSensori::AggiornaSelezioni()
 {
     edits_.refresh([this] { showSelections(); });
@@ -486,7 +492,7 @@ void FRM_VEPSensori::comboChosen(C c, int index)
         const QList<PressureSensorType>& types = c == C::TipoSensMap ? state_.configFiles.PressureSensorTypes
                                                                      : state_.configFiles.PressureSensorTypesFull;
         const SensorEdit edit = editPressureSensor(index, types);
-        if (edit.refresh || state_.link.PendingRequest == 0)
+        if (edit.refresh || !edits_.blocked())
             post(edit);
         return;
     }
@@ -551,21 +557,21 @@ void FRM_VEPSensori::levelButtonPost(const QList<ParamPatch>& patches)
 
 void FRM_VEPSensori::CmdMinimo_Click()
 {
-    if (LoadingThresholds || state_.link.PendingRequest != 0)
+    if (LoadingThresholds || edits_.blocked())
         return;
     levelButtonPost(calibrateEmpty(block(GasParameters), blockValueOr(block(1), 41)));
 }
 
 void FRM_VEPSensori::CmdMassimo_Click()
 {
-    if (LoadingThresholds || state_.link.PendingRequest != 0)
+    if (LoadingThresholds || edits_.blocked())
         return;
     levelButtonPost(calibrateFull(block(GasParameters), blockValueOr(block(1), 41)));
 }
 
 void FRM_VEPSensori::CmdLevDef_Click(int index)
 {
-    if (LoadingThresholds || state_.link.PendingRequest != 0)
+    if (LoadingThresholds || edits_.blocked())
         return;
     const std::optional<int> type = currentLevelType(levelTypes(), block(GasParameters));
     const QList<TypeRecord>& list =

@@ -87,6 +87,8 @@ protected:
     void afterPlacing() override;
 
 private:
+    // An edit the mailbox turned away: a beep, and the page shows the ECU again.
+    void refuseEdit();
     static QList<DesignRow<FRM_VEPSensori>> designTable();
     static void addLeftColumn(QList<DesignRow<FRM_VEPSensori>>& rows);
     static void addLevelPanel(QList<DesignRow<FRM_VEPSensori>>& rows);

@@ -1,5 +1,6 @@
 #include "ui/controls/grid_selection.h"
 
+#include <QStringList>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -27,6 +28,18 @@ QString GridSelectionToText(const GridCellText& cellText, int row, int column, i
         }
     }
     return text;
+}
+
+QString GridCellsToText(const GridCellText& cellText, int row, int column, int rowSel, int columnSel)
+{
+    QStringList lines;
+    for (int r = std::min(row, rowSel); r <= std::max(row, rowSel); ++r) {
+        QStringList cells;
+        for (int c = std::min(column, columnSel); c <= std::max(column, columnSel); ++c)
+            cells << cellText(r, c);
+        lines << cells.join(kTab);
+    }
+    return lines.join(kLineEnd);
 }
 
 QString GridSelectionToText(const QTableWidget& grid)

@@ -16,6 +16,10 @@ using GridCellText = std::function<QString(int row, int column)>;
 // very last cell, which is followed by a TAB.
 QString GridSelectionToText(const GridCellText& cellText, int row, int column, int rowSel, int columnSel);
 
+// The cells of that block alone, as a paste takes them back: cells separated
+// by TAB, rows by CR LF.
+QString GridCellsToText(const GridCellText& cellText, int row, int column, int rowSel, int columnSel);
+
 // The same for a table whose row 0 and column 0 are its heading cells; the
 // block is the selected range holding the current cell, or that cell alone.
 QString GridSelectionToText(const QTableWidget& grid);

@@ -37,8 +37,9 @@ void copyGridSelection(const GridAdapter& grid)
 {
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(GridSelectionToText([&grid](int r, int c) { return grid.TextMatrix(r, c); }, grid.Row(),
-                                           grid.Col(), grid.RowSel(), grid.ColSel()));
+    // The cells alone: a copy pasted back changes no cell with a heading.
+    clipboard->setText(GridCellsToText([&grid](int r, int c) { return grid.TextMatrix(r, c); }, grid.Row(),
+                                       grid.Col(), grid.RowSel(), grid.ColSel()));
 }
 
 bool handleGridKey(const QKeyEvent& key, const GridAdapter& grid, const std::function<void()>& paste,

@@ -29,7 +29,7 @@ void setEditKeysEnabled(const MapEditKeys& keys, bool enabled);
 // after an undo) gets the focus back, and `pressed` is cleared.
 void reenableEditKeys(const MapEditKeys& keys, bool undoValid, LvButton*& pressed);
 
-// The grid's selection, as text, on the clipboard.
+// The grid's selected cells, as text, on the clipboard.
 void copyGridSelection(const GridAdapter& grid);
 
 // Ctrl+C copies, Ctrl+V and Return/Enter call the page's own paste and

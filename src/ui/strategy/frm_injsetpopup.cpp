@@ -333,7 +333,11 @@ void FrmInjSetPopUp::ChkBank_Click(int row)
 {
     if (EventsLocked || row < 0 || row >= InjectorRows)
         return;
-    EditInjectorLink(state_, row, rows[std::size_t(row)].ChkBank->isChecked(), shownFrom());
+    // A link the mailbox turns away is refused: the box shows the ECU's link again.
+    if (!EditInjectorLink(state_, row, rows[std::size_t(row)].ChkBank->isChecked(), shownFrom())) {
+        beep_();
+        AggiornaSelezioni(true);
+    }
 }
 
 void FrmInjSetPopUp::Form_KeyUp(int keyCode, int shift)

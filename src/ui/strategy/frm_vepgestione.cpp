@@ -31,7 +31,7 @@ QColor bgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((
 FRM_VEPGestione::FRM_VEPGestione(ProgramState& state, QWidget* parent)
     : DesignForm(TwipsSize {DesignWidth, DesignHeight}, parent), state_(state),
       combos_(designLayout(), [this](StrategyCombo c, int index) { comboChosen(c, index); }),
-      edits_(state.link, state.forms.FrmUpdate, state.requests, RefreshInProgress), beep_([] { QApplication::beep(); })
+      edits_(state.link, state.forms.FrmUpdate, state.requests, RefreshInProgress, [this] { refuseEdit(); }), beep_([] { QApplication::beep(); })
 {
     setFocusPolicy(Qt::StrongFocus);
     setBackground(bgr(0xDDDDDD));
@@ -398,6 +398,12 @@ void FRM_VEPGestione::AggiornaStatoEcu_FrmParam()
 
 // ---- edits ----
 
+void FRM_VEPGestione::refuseEdit()
+{
+    beep_();
+    AggiornaSelezioni();
+}
+
 void FRM_VEPGestione::post(const StrategyEdit& edit, const ConnectedEcu& madeFrom)
 {
     if (edit.beep)
@@ -428,7 +434,7 @@ void FRM_VEPGestione::comboChosen(C c, int index)
             AggiornaSelezioni();
             return;
         }
-        if (state_.link.PendingRequest != 0)
+        if (edits_.blocked())
             return;
         post(editTempoMortoGas(text, sep), madeFrom);
         return;

@@ -97,6 +97,8 @@ protected:
     void afterPlacing() override;
 
 private:
+    // An edit the mailbox turned away: a beep, and the page shows the ECU again.
+    void refuseEdit();
     static QList<DesignRow<FRM_VEPGestione>> designTable();
     static void addTop(QList<DesignRow<FRM_VEPGestione>>& rows);
     static void addLowBox(QList<DesignRow<FRM_VEPGestione>>& rows);

@@ -344,8 +344,8 @@ TEST_F(ChangeoverPageTest, HiddenPanelBoxesShowTheBitsAndAClickWritesOne)
     page->bitBox(2, 3)->click();
     EXPECT_EQ(state.link.PendingRequest, 7);
     EXPECT_EQ(state.requests.Block3Patches, (QList<ParamPatch> {{1, 33, 8}}));
-    page->bitBox(1, 0)->click(); // pending: ignored, the box keeps the click
-    EXPECT_TRUE(page->bitBox(1, 0)->isChecked());
+    page->bitBox(1, 0)->click(); // pending: refused, the box shows the ECU's bit again
+    EXPECT_FALSE(page->bitBox(1, 0)->isChecked());
     EXPECT_EQ(state.requests.Block2Patches, emptyPatchList());
 }
 

@@ -385,6 +385,35 @@ INSTANTIATE_TEST_SUITE_P(
                                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A cell copied with Ctrl+C and pasted with Ctrl+V into the cell to its
+// right: that cell alone changes, in the grid and in ECU A, to the value
+// copied.
+TEST_F(MapPagesOnTwoEcus, ACellCopiedAndPastedToItsRightChangesThatCellAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheFullMap());
+    const int row = 5;
+    const int column = 3;
+    // The cell copied stepped first, so it differs from the one it goes to.
+    clickCell(row, column);
+    stepUp();
+    ASSERT_TRUE(settled());
+    ASSERT_NE(cellText(row, column), cellText(row, column + 1));
+    const QByteArray heldByA = ecu(Ecu::A).fuelMap();
+    const QByteArray heldByB = ecu(Ecu::B).fuelMap();
+    QByteArray expected = heldByA;
+    expected[mapIndexOf(row, column + 1)] = heldByA[mapIndexOf(row, column)];
+    QTableWidget* grid = matrix().GrdInj;
+    clickCell(row, column);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    clickCell(row, column + 1);
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(changedCells(expected, ecu(Ecu::A).fuelMap()), "");
+    EXPECT_EQ(changedCells(ecu(Ecu::A).fuelMap(), shownMap(*grid)), "");
+    EXPECT_EQ(ecu(Ecu::B).fuelMap(), heldByB);
+    EXPECT_FALSE(saidTheFailure());
+}
+
 // A value confirmed on a grid as the ECU falls silent, once the program has
 // found it silent: when the write's box comes up, the grid shows the value
 // the ECU holds.

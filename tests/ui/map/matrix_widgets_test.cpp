@@ -202,9 +202,8 @@ TEST_F(MatrixPage, ClipboardKeysCopyTheSelectionAndPasteAtTheCurrentCell)
 {
     page->grid().setSelection(1, 1, 2, 2);
     keyStroke(*page->GrdInj, Qt::Key_C, Qt::ControlModifier);
-    const QString expected = QStringLiteral("\t%1\t%2\r\n%3\t%4\t%5\r\n%6\t%7\t%8\t")
-                                 .arg(cell(0, 1), cell(0, 2), cell(1, 0), cell(1, 1), cell(1, 2), cell(2, 0),
-                                      cell(2, 1), cell(2, 2));
+    const QString expected =
+        QStringLiteral("%1\t%2\r\n%3\t%4").arg(cell(1, 1), cell(1, 2), cell(2, 1), cell(2, 2));
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
 
     QApplication::clipboard()->setText(QStringLiteral("5\t300\r\nabc\t-7"));

@@ -197,6 +197,31 @@ TEST_F(SensorBarsOnTwoEcus, ARefusedStepPutsTheBarBack)
     EXPECT_EQ(page().HScrLevel[SecondBar]->value(), ThresholdsOfA[SecondBar]);
 }
 
+// A step made right after the page's entry, which sent the installer-log
+// record the last step owed: the mailbox is busy, so the step is refused with
+// a beep and the bar shows the threshold the ECU keeps.
+TEST_F(SensorBarsOnTwoEcus, AStepWhileTheEntrysLogRecordGoesOutIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheLevelPanel());
+    stepTheSecondBarUp();
+    ASSERT_TRUE(settled());
+    const qint32 held = secondThresholdOf(Ecu::A);
+    ASSERT_NE(held, ThresholdsOfA[SecondBar]);
+    bool beeped = false;
+    page().setBeeper([&] { beeped = true; });
+    enterPage(Pages::Sensors);
+    ASSERT_NE(state().link.PendingRequest, 0) << "the entry sent no log record";
+    if (!page().FrmLevel->isVisible())
+        QTest::mouseClick(page().CMD_SENSORI[0], Qt::LeftButton);
+    stepTheSecondBarUp();
+    EXPECT_TRUE(beeped);
+    EXPECT_EQ(page().HScrLevel[SecondBar]->value(), held);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(secondThresholdOf(Ecu::A), held);
+    EXPECT_EQ(page().HScrLevel[SecondBar]->value(), held);
+    EXPECT_FALSE(saidTheFailure());
+}
+
 // ---- the settings page's production data ----
 
 constexpr int SerialBox = 0;
@@ -315,6 +340,33 @@ TEST_F(ChangeoverOnTwoEcus, APageLeftOpenAcrossAReconnectionShowsAndEditsTheEcuF
     }
     EXPECT_EQ(after, expected) << "more than the rpm changed in the ECU found";
     EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::GasParam), heldByA);
+    EXPECT_FALSE(saidTheFailure());
+}
+
+// The same for a pick on the changeover page: refused with a beep, the list
+// shows the rpm the ECU keeps.
+TEST_F(ChangeoverOnTwoEcus, APickWhileTheEntrysLogRecordGoesOutIsRefused)
+{
+    ASSERT_TRUE(settled());
+    enterPage(Pages::Changeover);
+    ASSERT_TRUE(settled());
+    QComboBox* rpm = page().combo(ChangeoverCombo::SwtchRpm);
+    rpm->setFocus();
+    pickByKeys(rpm);
+    ASSERT_TRUE(settled());
+    const QList<qint32> held = heldIn(ecu(Ecu::A), simblk::GasParam);
+    const QString shown = rpm->currentText();
+    bool beeped = false;
+    page().setBeeper([&] { beeped = true; });
+    enterPage(Pages::Changeover);
+    ASSERT_NE(state().link.PendingRequest, 0) << "the entry sent no log record";
+    rpm->setFocus();
+    pickByKeys(rpm);
+    EXPECT_TRUE(beeped);
+    EXPECT_EQ(rpm->currentText(), shown);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::GasParam), held);
+    EXPECT_EQ(rpm->currentText(), shown);
     EXPECT_FALSE(saidTheFailure());
 }
 

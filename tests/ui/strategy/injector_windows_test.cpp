@@ -96,6 +96,25 @@ TEST_F(InjectorWindows, LinkedRowsShowTheirPadlockAndTealOffset)
     EXPECT_FALSE(popUp->rows[0].ImhChkBank_UnLock->isHidden());
 }
 
+// A link ticked while another request waits is refused with a beep: the box
+// shows the link the ECU holds and the descriptor keeps it.
+TEST_F(InjectorWindows, ALinkTickedWhileARequestWaitsIsRefused)
+{
+    gas(1) = 4;
+    showPopUp();
+    const QByteArray descriptor = state.map.MapDescriptor;
+    bool beeped = false;
+    popUp->setBeeper([&] { beeped = true; });
+    state.link.PendingRequest = 27;
+    QCheckBox* box = popUp->rows[1].ChkBank;
+    const bool held = box->isChecked();
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(beeped);
+    EXPECT_EQ(box->isChecked(), held);
+    EXPECT_EQ(state.map.MapDescriptor, descriptor);
+    EXPECT_EQ(state.link.PendingRequest, 27);
+}
+
 TEST_F(InjectorWindows, TrimButtonsPostRequestSevenAndBeepPastTheRange)
 {
     showPopUp();
