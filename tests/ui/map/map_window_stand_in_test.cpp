@@ -31,6 +31,8 @@
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/frm_vepcarburazione.h"
+#include "ui/obd/frm_mappetta.h"
+#include "ui/obd/frm_obd.h"
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/menu/frm_pw.h"
 #include "ui/menu/frm_veplanguage.h"
@@ -42,7 +44,9 @@
 #include "forms/frm_expert_ops.h"
 #include "forms/param_top_bar_ops.h"
 #include "ui/map/map_page_keys.h"
+#include "ui/settings/frm_lotto.h"
 #include "ui/settings/frm_misc.h"
+#include "ui/shell/menu_bar_form.h"
 #include "ui/shell/frm_vepmenutopex.h"
 
 #include <QApplication>
@@ -547,6 +551,79 @@ TEST_P(UnseenReleases, TheReleaseOfAKeyAnotherWindowTookActsNowhere)
 
 INSTANTIATE_TEST_SUITE_P(BothEditions, UnseenReleases, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Second" : "First"; });
+
+// The OBD page's adaptive-map viewer is a window of its own: Esc there closes
+// it and the page stays. Leaving the page closes it, so that it never stays
+// over the start menu.
+TEST_F(MapPagesOnStandIn, EscOnTheObdViewerClosesItAndLeavingTheObdPageClosesItToo)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(logInAtTheFullLevel());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* obd = dynamic_cast<FrmObd*>(state->forms.FrmObd);
+    auto* viewer = dynamic_cast<FrmMappetta*>(state->forms.FrmMappetta);
+    ASSERT_TRUE(obd && viewer);
+    const auto openTheViewer = [&] {
+        window->SelezioneScheda(Pages::StartMenu);
+        window->SelezioneScheda(Pages::Obd);
+        click(obd->CmdMappetta);
+        ASSERT_TRUE(viewer->isVisible());
+        // The keys go to the viewer, not to the page beneath.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == viewer->windowHandle(); }));
+    };
+    const auto escape = [] {
+        PlatformKeys keys;
+        keys.stroke(UsKeys::Escape);
+        return keys.run();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openTheViewer());
+    ASSERT_TRUE(escape());
+    EXPECT_FALSE(viewer->isVisible()) << "Esc left the viewer up";
+    EXPECT_EQ(state->shell.MappettaOpen, 0);
+    EXPECT_EQ(state->shell.CurrentPage, Pages::Obd) << "Esc on the viewer left the OBD page";
+
+    ASSERT_NO_FATAL_FAILURE(openTheViewer());
+    // The installer goes back to the page (a window is active while its tool window is).
+    window->windowHandle()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }));
+    obd->setFocus();
+    ASSERT_TRUE(escape());
+    EXPECT_EQ(state->shell.CurrentPage, Pages::StartMenu) << "Esc on the OBD page kept it";
+    EXPECT_FALSE(viewer->isVisible()) << "the viewer stayed over the start menu";
+    EXPECT_EQ(state->shell.MappettaOpen, 0);
+}
+
+// The advanced page opened from the top bar takes the keys at once: its
+// Ctrl+Shift+Alt+X shows the production panel without a click into the page.
+TEST_F(MapPagesOnStandIn, TheAdvancedPageOpenedFromTheBarTakesItsHiddenPanelKeyAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* settingsPage = dynamic_cast<FrmMisc*>(state->forms.FrmMisc);
+    ASSERT_NE(settingsPage, nullptr);
+    window->SelezioneScheda(Pages::Home);
+    auto* bar = dynamic_cast<MenuBarForm*>(window->form(ShellForm::FRM_VEPMenuTop2));
+    ASSERT_TRUE(bar && bar->isVisible());
+    constexpr int AdvancedButton = 4;
+    click(bar->button(AdvancedButton));
+    ASSERT_EQ(state->shell.CurrentPage, Pages::Settings);
+    ASSERT_TRUE(settingsPage->Lotto->isHidden());
+    PlatformKeys keys;
+    keys.press(UsKeys::Control);
+    keys.press(UsKeys::Shift);
+    keys.press(UsKeys::Alt);
+    keys.stroke(UsKeys::letter(QLatin1Char('x')));
+    keys.release(UsKeys::Alt);
+    keys.release(UsKeys::Shift);
+    keys.release(UsKeys::Control);
+    ASSERT_TRUE(keys.run());
+    EXPECT_TRUE(settingsPage->Lotto->isVisible()) << "the key went to " << qPrintable(QApplication::focusWidget()
+                                                                                        ? QApplication::focusWidget()->objectName()
+                                                                                        : QStringLiteral("nothing"));
+}
 
 TEST_F(MapPagesOnStandIn, AClickOnTheSwitchPanelGivesTheKeysToTheSimplifiedMap)
 {
