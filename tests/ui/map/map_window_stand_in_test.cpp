@@ -27,6 +27,7 @@
 #include "ui/compensation/frm_compensa.h"
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/lv_button.h"
+#include "ui/logger/frm_logger.h"
 #include "ui/map/frm_changeaxis.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
@@ -65,6 +66,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -402,25 +404,26 @@ protected:
 // What comes up over the place and takes the key's press.
 enum class TakesThePress { MessageBox, FileDialog };
 
-// The program's real box, or Qt's own file dialog, that takes the press of
-// `key`; one the key does not close is answered with the mouse.
-void showAndCloseWithAKeyPress(TakesThePress what, Qt::Key key, const QString& text, const QString& title)
+// The program's real box, or the file dialog `opensTheDialog` opens, that
+// takes the press of `key`; a box the key does not close is answered with the mouse.
+bool showAndCloseWithAKeyPress(TakesThePress what, Qt::Key key, const QString& text, const QString& title,
+                               const std::function<void()>& opensTheDialog)
 {
-    QTimer::singleShot(0, [key] {
+    const auto shownUp = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [key, shownUp] {
         QWidget* shown = QApplication::activeModalWidget();
         if (!shown)
             return;
+        *shownUp = qobject_cast<QFileDialog*>(shown) || qobject_cast<QMessageBox*>(shown);
         QTest::keyPress(shown->focusWidget() ? shown->focusWidget() : shown, key);
         if (auto* box = qobject_cast<QMessageBox*>(shown); box && box->isVisible())
             box->button(QMessageBox::Ok)->click();
     });
-    if (what == TakesThePress::FileDialog) {
-        QFileDialog dialog(nullptr, text);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.exec();
-    } else {
+    if (what == TakesThePress::FileDialog)
+        opensTheDialog();
+    else
         MessageBoxPrompts().showMessage(title, text, UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
-    }
+    return *shownUp;
 }
 
 class UnseenReleases : public MapPagesOnStandIn, public ::testing::WithParamInterface<bool> {};
@@ -486,6 +489,18 @@ TEST_P(UnseenReleases, TheReleaseOfAKeyAnotherWindowTookActsNowhere)
         EXPECT_EQ(menu->loginDialog()->Text1->text(), QStringLiteral("12"));
         menu->loginDialog()->close();
     };
+    auto* logger = dynamic_cast<FrmLogger*>(state->forms.FrmLogger);
+    ASSERT_NE(logger, nullptr);
+    // A recording made and stopped, which the logger then offers to save.
+    const Place stoppedRecording = [&](const std::function<void(QWidget&)>& keystroke) {
+        window->SelezioneScheda(Pages::Logger);
+        ASSERT_EQ(state->shell.CurrentPage, Pages::Logger);
+        click(logger->OptRun[0]);
+        click(logger->OptRun[1]);
+        ASSERT_TRUE(logger->CmdSaveLogOsc->isEnabled());
+        keystroke(*bar());
+    };
+    const auto clicks = [](LvButton* button) { return [button] { QTest::mouseClick(button, Qt::LeftButton); }; };
     struct Row {
         const char* name;
         Place place;
@@ -493,13 +508,15 @@ TEST_P(UnseenReleases, TheReleaseOfAKeyAnotherWindowTookActsNowhere)
         TakesThePress what;
         QString text;
         std::function<bool()> stays;
+        std::function<void()> opensTheDialog = [] {};
     };
     const auto always = [] { return true; };
     const Row rows[] {
-        {"the logger's Save As", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::FileDialog,
-         QStringLiteral("Save As"), onPage(Pages::Logger)},
-        {"the logger's Open", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::FileDialog,
-         QStringLiteral("Open"), onPage(Pages::Logger)},
+        // Open first: a stopped recording would be asked about before the dialog.
+        {"the logger's Open", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::FileDialog, QString(),
+         onPage(Pages::Logger), clicks(logger->CmdOpen)},
+        {"the logger's Save As", stoppedRecording, Qt::Key_Escape, TakesThePress::FileDialog, QString(),
+         onPage(Pages::Logger), clicks(logger->CmdSaveLogOsc)},
         {"the logger's export failure", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::MessageBox,
          QStringLiteral("The export could not be written"), onPage(Pages::Logger)},
         {"the logger's recording failure", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::MessageBox,
@@ -537,7 +554,8 @@ TEST_P(UnseenReleases, TheReleaseOfAKeyAnotherWindowTookActsNowhere)
         row.place([&](QWidget& control) {
             QApplication::setActiveWindow(control.window());
             control.setFocus();
-            showAndCloseWithAKeyPress(row.what, row.key, row.text, state->edition.windowTitle);
+            ASSERT_TRUE(showAndCloseWithAKeyPress(row.what, row.key, row.text, state->edition.windowTitle,
+                                                  row.opensTheDialog));
             QWidget* stillUp = QApplication::activeModalWidget();
             ASSERT_FALSE(qobject_cast<QMessageBox*>(stillUp) || qobject_cast<QFileDialog*>(stillUp));
             ASSERT_TRUE(control.isVisible());
