@@ -1487,6 +1487,35 @@ TEST_P(HeldKeysOnThePlatform, EnterInTheValueDialogAndSpaceOnTheStepKeysWriteOne
     }
 }
 
+// A held Esc in the value dialog of either map page cancels the dialog once:
+// its repeats leave neither the page nor a value in the ECU.
+TEST_P(HeldKeysOnThePlatform, EscHeldInTheValueDialogCancelsItAndTheRepeatsLeaveNoPage)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* simplified = dynamic_cast<FRM_VEPCarburazione*>(state->forms.FRM_VEPCarburazione);
+    ASSERT_NE(simplified, nullptr);
+    const std::pair<qint32, QTableWidget*> grids[] = {{Pages::FullMap, matrix->GrdInj},
+                                                      {Pages::SimplifiedMap, simplified->GrdSmall}};
+    for (const auto& [page, grid] : grids) {
+        SCOPED_TRACE(page);
+        window->SelezioneScheda(page);
+        ASSERT_TRUE(settled());
+        grid->setCurrentCell(1, 1);
+        grid->setFocus();
+        const int change = ecuChangeOf([](PlatformKeys& keys) {
+            keys.stroke(UsKeys::Return); // opens the value dialog at its release
+            keys.stroke(UsKeys::Backspace);
+            keys.stroke(UsKeys::Digit2);
+            keys.hold(UsKeys::Escape, 12);
+        });
+        EXPECT_EQ(change, 0) << "the cancelled value reached the ECU";
+        EXPECT_EQ(state->shell.CurrentPage, page) << "a repeat of the Esc left the page";
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEditions, HeldKeysOnThePlatform, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Second" : "First"; });
 
