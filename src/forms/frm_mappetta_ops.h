@@ -7,6 +7,8 @@ public:
     // Shows the viewer without waiting, owned by the main window; the first
     // showing loads it.
     virtual void Show() {}
+    // Closes the viewer; the next showing loads it again.
+    virtual void Unload() {}
     // The viewer's load regions after the map or the line was written.
     virtual void DisponiRegioniCarico() {}
     // Posts request 33 every 2 s.

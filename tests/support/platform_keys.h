@@ -41,6 +41,8 @@ inline const KeyboardKey Backspace{22, Qt::Key_Backspace, QStringLiteral("\b"), 
 inline const KeyboardKey Right{114, Qt::Key_Right, {}, Qt::Key_Right, {}};
 inline const KeyboardKey Down{116, Qt::Key_Down, {}, Qt::Key_Down, {}};
 inline const KeyboardKey Shift{50, Qt::Key_Shift, {}, Qt::Key_Shift, {}};
+inline const KeyboardKey Control{37, Qt::Key_Control, {}, Qt::Key_Control, {}};
+inline const KeyboardKey Alt{64, Qt::Key_Alt, {}, Qt::Key_Alt, {}};
 inline const KeyboardKey Digit2{11, Qt::Key_2, QStringLiteral("2"), Qt::Key_At, QStringLiteral("@")};
 
 // A letter key, its capital with Shift.
@@ -188,19 +190,41 @@ private:
     }
 
     // To the window with the focus, as the platform hands a key to Qt.
+    // The modifiers are those held before the event, as X11 reports them.
     void handOver(const Sent& sent)
     {
         const bool shifted = shift_;
-        if (sent.key.key == Qt::Key_Shift)
-            shift_ = sent.type == QEvent::KeyPress;
-        const Qt::KeyboardModifiers modifiers = shifted ? Qt::ShiftModifier : Qt::NoModifier;
+        const Qt::KeyboardModifiers modifiers = heldModifiers();
+        const quint32 nativeModifiers = (shift_ ? 1 : 0) | (control_ ? 4 : 0) | (alt_ ? 8 : 0);
         const int code = shifted ? sent.key.shiftedKey : sent.key.key;
-        const QString text = shifted ? sent.key.shiftedText : sent.key.text;
+        // With Control or Alt down a key types nothing.
+        const QString text = control_ || alt_ ? QString() : shifted ? sent.key.shiftedText : sent.key.text;
+        noteModifier(sent);
         QWindow* window = focusWindow();
         if (!window)
             return;
         QWindowSystemInterface::handleExtendedKeyEvent(window, sent.time, sent.type, code, modifiers, sent.key.scanCode,
-                                                       0, shifted ? 1 : 0, text, sent.autoRepeat);
+                                                       0, nativeModifiers, text, sent.autoRepeat);
+    }
+
+    Qt::KeyboardModifiers heldModifiers() const
+    {
+        Qt::KeyboardModifiers held;
+        held.setFlag(Qt::ShiftModifier, shift_);
+        held.setFlag(Qt::ControlModifier, control_);
+        held.setFlag(Qt::AltModifier, alt_);
+        return held;
+    }
+
+    void noteModifier(const Sent& sent)
+    {
+        const bool down = sent.type == QEvent::KeyPress;
+        if (sent.key.key == Qt::Key_Shift)
+            shift_ = down;
+        else if (sent.key.key == Qt::Key_Control)
+            control_ = down;
+        else if (sent.key.key == Qt::Key_Alt)
+            alt_ = down;
     }
 
     std::deque<Sent> events_;
@@ -210,4 +234,6 @@ private:
     ulong time_ = 1000;
     int delivering_ = 0;
     bool shift_ = false;
+    bool control_ = false;
+    bool alt_ = false;
 };

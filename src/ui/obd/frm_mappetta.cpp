@@ -65,6 +65,8 @@ FrmMappetta::FrmMappetta(ProgramState& state, QWidget* mainWindow)
     setObjectName(QStringLiteral("FrmMappetta"));
     captions_ = buildDesign(*this, tableLayout_, designTable());
     finishControls();
+    // Esc closes the viewer alone: the OBD page beneath stays.
+    previewEsc([this] { Unload(); });
 
     timer1_.setInterval(250);
     connect(&timer1_, &ProgramTimer::timeout, this, &FrmMappetta::Timer1_Timer);
@@ -193,6 +195,8 @@ void FrmMappetta::Show()
     const bool first = !isVisible();
     show();
     raise();
+    // Its keys go to it, not to the page whose button opened it.
+    activateWindow();
     if (first)
         layoutWindow();
 }

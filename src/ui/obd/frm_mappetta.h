@@ -35,7 +35,7 @@ public:
     // EcuValuesView: the headings, the load regions, the result grid and the live panel.
     void showConnection() override;
     void CaricaLingua();
-    void Unload();
+    void Unload() override;
 
     void CmdClipMatrix_Click();
     // One tick of the action timer (250 ms).

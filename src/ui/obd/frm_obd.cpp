@@ -1161,6 +1161,15 @@ void FrmObd::showEvent(QShowEvent* event)
     advanced_.NextTablesReadTime = 0;
 }
 
+void FrmObd::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // The page was left (not just its window minimised): its viewer goes
+    // with it, so that it never stays over another page.
+    if (isHidden())
+        state_.forms.FrmMappetta->Unload();
+}
+
 void FrmObd::resizeEvent(QResizeEvent* event)
 {
     DesignForm::resizeEvent(event);

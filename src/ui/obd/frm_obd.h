@@ -182,6 +182,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void afterPlacing() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -35,6 +35,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QRadioButton>
+#include <QShowEvent>
 
 namespace {
 
@@ -465,6 +466,15 @@ bool FrmMisc::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void FrmMisc::showEvent(QShowEvent* event)
+{
+    DesignForm::showEvent(event);
+    // The page's keys work at once, not only after a click into it: the bar
+    // button that opened it keeps the focus otherwise.
+    if (!event->spontaneous() && !isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void FrmMisc::keyReleaseEvent(QKeyEvent* event)

@@ -27,10 +27,13 @@
 #include "ui/compensation/frm_compensa.h"
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/lv_button.h"
+#include "ui/logger/frm_logger.h"
 #include "ui/map/frm_changeaxis.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/frm_vepcarburazione.h"
+#include "ui/obd/frm_mappetta.h"
+#include "ui/obd/frm_obd.h"
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/menu/frm_pw.h"
 #include "ui/menu/frm_veplanguage.h"
@@ -42,7 +45,9 @@
 #include "forms/frm_expert_ops.h"
 #include "forms/param_top_bar_ops.h"
 #include "ui/map/map_page_keys.h"
+#include "ui/settings/frm_lotto.h"
 #include "ui/settings/frm_misc.h"
+#include "ui/shell/menu_bar_form.h"
 #include "ui/shell/frm_vepmenutopex.h"
 
 #include <QApplication>
@@ -61,6 +66,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -398,25 +404,26 @@ protected:
 // What comes up over the place and takes the key's press.
 enum class TakesThePress { MessageBox, FileDialog };
 
-// The program's real box, or Qt's own file dialog, that takes the press of
-// `key`; one the key does not close is answered with the mouse.
-void showAndCloseWithAKeyPress(TakesThePress what, Qt::Key key, const QString& text, const QString& title)
+// The program's real box, or the file dialog `opensTheDialog` opens, that
+// takes the press of `key`; a box the key does not close is answered with the mouse.
+bool showAndCloseWithAKeyPress(TakesThePress what, Qt::Key key, const QString& text, const QString& title,
+                               const std::function<void()>& opensTheDialog)
 {
-    QTimer::singleShot(0, [key] {
+    const auto shownUp = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [key, shownUp] {
         QWidget* shown = QApplication::activeModalWidget();
         if (!shown)
             return;
+        *shownUp = qobject_cast<QFileDialog*>(shown) || qobject_cast<QMessageBox*>(shown);
         QTest::keyPress(shown->focusWidget() ? shown->focusWidget() : shown, key);
         if (auto* box = qobject_cast<QMessageBox*>(shown); box && box->isVisible())
             box->button(QMessageBox::Ok)->click();
     });
-    if (what == TakesThePress::FileDialog) {
-        QFileDialog dialog(nullptr, text);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.exec();
-    } else {
+    if (what == TakesThePress::FileDialog)
+        opensTheDialog();
+    else
         MessageBoxPrompts().showMessage(title, text, UserPrompts::Icon::Critical, UserPrompts::Buttons::Ok);
-    }
+    return *shownUp;
 }
 
 class UnseenReleases : public MapPagesOnStandIn, public ::testing::WithParamInterface<bool> {};
@@ -482,6 +489,18 @@ TEST_P(UnseenReleases, TheReleaseOfAKeyAnotherWindowTookActsNowhere)
         EXPECT_EQ(menu->loginDialog()->Text1->text(), QStringLiteral("12"));
         menu->loginDialog()->close();
     };
+    auto* logger = dynamic_cast<FrmLogger*>(state->forms.FrmLogger);
+    ASSERT_NE(logger, nullptr);
+    // A recording made and stopped, which the logger then offers to save.
+    const Place stoppedRecording = [&](const std::function<void(QWidget&)>& keystroke) {
+        window->SelezioneScheda(Pages::Logger);
+        ASSERT_EQ(state->shell.CurrentPage, Pages::Logger);
+        click(logger->OptRun[0]);
+        click(logger->OptRun[1]);
+        ASSERT_TRUE(logger->CmdSaveLogOsc->isEnabled());
+        keystroke(*bar());
+    };
+    const auto clicks = [](LvButton* button) { return [button] { QTest::mouseClick(button, Qt::LeftButton); }; };
     struct Row {
         const char* name;
         Place place;
@@ -489,13 +508,15 @@ TEST_P(UnseenReleases, TheReleaseOfAKeyAnotherWindowTookActsNowhere)
         TakesThePress what;
         QString text;
         std::function<bool()> stays;
+        std::function<void()> opensTheDialog = [] {};
     };
     const auto always = [] { return true; };
     const Row rows[] {
-        {"the logger's Save As", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::FileDialog,
-         QStringLiteral("Save As"), onPage(Pages::Logger)},
-        {"the logger's Open", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::FileDialog,
-         QStringLiteral("Open"), onPage(Pages::Logger)},
+        // Open first: a stopped recording would be asked about before the dialog.
+        {"the logger's Open", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::FileDialog, QString(),
+         onPage(Pages::Logger), clicks(logger->CmdOpen)},
+        {"the logger's Save As", stoppedRecording, Qt::Key_Escape, TakesThePress::FileDialog, QString(),
+         onPage(Pages::Logger), clicks(logger->CmdSaveLogOsc)},
         {"the logger's export failure", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::MessageBox,
          QStringLiteral("The export could not be written"), onPage(Pages::Logger)},
         {"the logger's recording failure", page(Pages::Logger, bar), Qt::Key_Escape, TakesThePress::MessageBox,
@@ -533,7 +554,8 @@ TEST_P(UnseenReleases, TheReleaseOfAKeyAnotherWindowTookActsNowhere)
         row.place([&](QWidget& control) {
             QApplication::setActiveWindow(control.window());
             control.setFocus();
-            showAndCloseWithAKeyPress(row.what, row.key, row.text, state->edition.windowTitle);
+            ASSERT_TRUE(showAndCloseWithAKeyPress(row.what, row.key, row.text, state->edition.windowTitle,
+                                                  row.opensTheDialog));
             QWidget* stillUp = QApplication::activeModalWidget();
             ASSERT_FALSE(qobject_cast<QMessageBox*>(stillUp) || qobject_cast<QFileDialog*>(stillUp));
             ASSERT_TRUE(control.isVisible());
@@ -547,6 +569,79 @@ TEST_P(UnseenReleases, TheReleaseOfAKeyAnotherWindowTookActsNowhere)
 
 INSTANTIATE_TEST_SUITE_P(BothEditions, UnseenReleases, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Second" : "First"; });
+
+// The OBD page's adaptive-map viewer is a window of its own: Esc there closes
+// it and the page stays. Leaving the page closes it, so that it never stays
+// over the start menu.
+TEST_F(MapPagesOnStandIn, EscOnTheObdViewerClosesItAndLeavingTheObdPageClosesItToo)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(logInAtTheFullLevel());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* obd = dynamic_cast<FrmObd*>(state->forms.FrmObd);
+    auto* viewer = dynamic_cast<FrmMappetta*>(state->forms.FrmMappetta);
+    ASSERT_TRUE(obd && viewer);
+    const auto openTheViewer = [&] {
+        window->SelezioneScheda(Pages::StartMenu);
+        window->SelezioneScheda(Pages::Obd);
+        click(obd->CmdMappetta);
+        ASSERT_TRUE(viewer->isVisible());
+        // The keys go to the viewer, not to the page beneath.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == viewer->windowHandle(); }));
+    };
+    const auto escape = [] {
+        PlatformKeys keys;
+        keys.stroke(UsKeys::Escape);
+        return keys.run();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openTheViewer());
+    ASSERT_TRUE(escape());
+    EXPECT_FALSE(viewer->isVisible()) << "Esc left the viewer up";
+    EXPECT_EQ(state->shell.MappettaOpen, 0);
+    EXPECT_EQ(state->shell.CurrentPage, Pages::Obd) << "Esc on the viewer left the OBD page";
+
+    ASSERT_NO_FATAL_FAILURE(openTheViewer());
+    // The installer goes back to the page (a window is active while its tool window is).
+    window->windowHandle()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }));
+    obd->setFocus();
+    ASSERT_TRUE(escape());
+    EXPECT_EQ(state->shell.CurrentPage, Pages::StartMenu) << "Esc on the OBD page kept it";
+    EXPECT_FALSE(viewer->isVisible()) << "the viewer stayed over the start menu";
+    EXPECT_EQ(state->shell.MappettaOpen, 0);
+}
+
+// The advanced page opened from the top bar takes the keys at once: its
+// Ctrl+Shift+Alt+X shows the production panel without a click into the page.
+TEST_F(MapPagesOnStandIn, TheAdvancedPageOpenedFromTheBarTakesItsHiddenPanelKeyAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* settingsPage = dynamic_cast<FrmMisc*>(state->forms.FrmMisc);
+    ASSERT_NE(settingsPage, nullptr);
+    window->SelezioneScheda(Pages::Home);
+    auto* bar = dynamic_cast<MenuBarForm*>(window->form(ShellForm::FRM_VEPMenuTop2));
+    ASSERT_TRUE(bar && bar->isVisible());
+    constexpr int AdvancedButton = 4;
+    click(bar->button(AdvancedButton));
+    ASSERT_EQ(state->shell.CurrentPage, Pages::Settings);
+    ASSERT_TRUE(settingsPage->Lotto->isHidden());
+    PlatformKeys keys;
+    keys.press(UsKeys::Control);
+    keys.press(UsKeys::Shift);
+    keys.press(UsKeys::Alt);
+    keys.stroke(UsKeys::letter(QLatin1Char('x')));
+    keys.release(UsKeys::Alt);
+    keys.release(UsKeys::Shift);
+    keys.release(UsKeys::Control);
+    ASSERT_TRUE(keys.run());
+    EXPECT_TRUE(settingsPage->Lotto->isVisible()) << "the key went to " << qPrintable(QApplication::focusWidget()
+                                                                                        ? QApplication::focusWidget()->objectName()
+                                                                                        : QStringLiteral("nothing"));
+}
 
 TEST_F(MapPagesOnStandIn, AClickOnTheSwitchPanelGivesTheKeysToTheSimplifiedMap)
 {
@@ -1388,6 +1483,35 @@ TEST_P(HeldKeysOnThePlatform, EnterInTheValueDialogAndSpaceOnTheStepKeysWriteOne
         const int once = run(0);
         ASSERT_GT(once, 0) << "a short keystroke wrote nothing";
         EXPECT_EQ(run(12), once);
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
+// A held Esc in the value dialog of either map page cancels the dialog once:
+// its repeats leave neither the page nor a value in the ECU.
+TEST_P(HeldKeysOnThePlatform, EscHeldInTheValueDialogCancelsItAndTheRepeatsLeaveNoPage)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* simplified = dynamic_cast<FRM_VEPCarburazione*>(state->forms.FRM_VEPCarburazione);
+    ASSERT_NE(simplified, nullptr);
+    const std::pair<qint32, QTableWidget*> grids[] = {{Pages::FullMap, matrix->GrdInj},
+                                                      {Pages::SimplifiedMap, simplified->GrdSmall}};
+    for (const auto& [page, grid] : grids) {
+        SCOPED_TRACE(page);
+        window->SelezioneScheda(page);
+        ASSERT_TRUE(settled());
+        grid->setCurrentCell(1, 1);
+        grid->setFocus();
+        const int change = ecuChangeOf([](PlatformKeys& keys) {
+            keys.stroke(UsKeys::Return); // opens the value dialog at its release
+            keys.stroke(UsKeys::Backspace);
+            keys.stroke(UsKeys::Digit2);
+            keys.hold(UsKeys::Escape, 12);
+        });
+        EXPECT_EQ(change, 0) << "the cancelled value reached the ECU";
+        EXPECT_EQ(state->shell.CurrentPage, page) << "a repeat of the Esc left the page";
         window->SelezioneScheda(Pages::StartMenu);
     }
 }
