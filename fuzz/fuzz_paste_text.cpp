@@ -32,7 +32,7 @@ void pasteAt(const QString& text, int row, int col)
     CaricaMatriceInGriglia(grid, state.map.FuelMap, 1);
     grid.setSelection(row, col, row, col);
     const QByteArray before = state.map.FuelMap;
-    const EditOutcome outcome = pasteIntoGrid(state, grid, text);
+    const EditOutcome outcome = pasteIntoGrid(state, grid, text, state.link.Connected);
     fuzz::require(state.map.FuelMap.size() == FuelMapLength, "the map changed its size");
     if (outcome == EditOutcome::Posted)
         fuzz::require(state.link.PendingRequest == 11, "a paste posted nothing");
@@ -53,7 +53,7 @@ void pasteSmall(const QString& text, int row, int col)
     loadSmallGrid(grid, state.map.FuelMap);
     grid.setSelection(row, col, row, col);
     const QByteArray before = state.map.FuelMap;
-    const EditOutcome outcome = smallPaste(state, grid, text);
+    const EditOutcome outcome = smallPaste(state, grid, text, state.link.Connected);
     fuzz::require(state.map.FuelMap.size() == FuelMapLength, "the map lost its size");
     for (int r = 1; r < SmallGridRows; ++r)
         for (int c = 1; c < SmallGridCols; ++c) {
