@@ -14,7 +14,8 @@ struct SettingsEditsTest : ::testing::Test {
     Forms forms;
     RequestData requests;
     bool refreshing = false;
-    SettingsEdits edits {link, forms.FrmUpdate, requests, refreshing};
+    int refusals = 0;
+    SettingsEdits edits {link, forms.FrmUpdate, requests, refreshing, [this] { ++refusals; }};
     // What the page showed: an earlier generation than the connected one.
     const ConnectedEcu madeFrom {{QByteArrayLiteral("id"), {1, 2}}, 3};
 
@@ -36,8 +37,10 @@ TEST_F(SettingsEditsTest, APickInsideThePagesRefreshEvenANestedOneIsNotTheUsers)
     });
     EXPECT_FALSE(refreshing);
     EXPECT_FALSE(edits.blocked());
+    EXPECT_EQ(refusals, 0) << "the page's own refresh is refused nothing";
     link.PendingRequest = REQ_WRITE_BLK3;
     EXPECT_TRUE(edits.blocked());
+    EXPECT_EQ(refusals, 1) << "the installer's pick under a running request is refused";
 }
 
 TEST_F(SettingsEditsTest, AWritePutsItsRecordsOnItsOwnBlockAndPostsThatBlocksRequest)
@@ -76,6 +79,7 @@ TEST_F(SettingsEditsTest, AWriteTheMailboxRefusesStagesNothing)
     EXPECT_EQ(link.PendingRequest, REQ_WRITE_BLK15);
     EXPECT_EQ(requests.Block3Patches, emptyPatchList());
     EXPECT_FALSE(stagedMore);
+    EXPECT_EQ(refusals, 1);
 }
 
 TEST(SettingsEditsFit, ARecordItsFieldCannotHoldIsRefused)
