@@ -4,6 +4,7 @@
 // B keeps what it held, and A keeps what it was owed.
 
 #include "support/sim_ecu_window.h"
+#include "support/two_ecus_helpers.h"
 
 #include "sim_blocks.h"
 
@@ -26,14 +27,6 @@
 namespace {
 
 using Ecu = SimEcuWindow::Ecu;
-
-QList<qint32> heldIn(const SimEcu& ecu, int block)
-{
-    QList<qint32> values;
-    for (int f = 0; f < ecu.blocks().fieldCount(block); ++f)
-        values.append(ecu.blocks().value(block, f));
-    return values;
-}
 
 class DiagnosisOfTheLostEcu : public ::testing::Test {
 protected:

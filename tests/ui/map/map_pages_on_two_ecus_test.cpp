@@ -4,6 +4,7 @@
 // cells alone: read back from both ECUs.
 
 #include "support/sim_ecu_window.h"
+#include "support/two_ecus_helpers.h"
 
 #include "session/request_executor.h"
 
@@ -71,40 +72,6 @@ QByteArray shownMap(const QTableWidget& grid)
             map[mapIndexOf(r, c)] = char(grid.model()->index(r, c).data().toString().toInt());
     return map;
 }
-
-// Answers the value dialog each time it comes up: `typed` replaces its value,
-// `meanwhile` runs, and Enter confirms it if it is still there to take it.
-class ValueDialogAnswer final : public QObject {
-public:
-    explicit ValueDialogAnswer(QString typed, std::function<void()> meanwhile = {})
-        : typed_(std::move(typed)), meanwhile_(std::move(meanwhile))
-    {
-        qApp->installEventFilter(this);
-    }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* dialog = qobject_cast<FrmEnterValue*>(watched);
-        if (dialog && event->type() == QEvent::Show) {
-            ++shown;
-            QTimer::singleShot(0, dialog, [this, dialog] {
-                dialog->TxtValue()->selectAll();
-                QTest::keyClicks(dialog->TxtValue(), typed_);
-                if (meanwhile_)
-                    meanwhile_();
-                if (dialog->isVisible())
-                    QTest::keyClick(dialog->TxtValue(), Qt::Key_Return);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QString typed_;
-    std::function<void()> meanwhile_;
-};
 
 class MapPagesOnTwoEcus : public ::testing::Test {
 protected:

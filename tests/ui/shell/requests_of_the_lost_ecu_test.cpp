@@ -5,6 +5,7 @@
 // the edited cell changed, and what the program owes A stays owed to A.
 
 #include "support/sim_ecu_window.h"
+#include "support/two_ecus_helpers.h"
 
 #include "sim_blocks.h"
 
@@ -45,47 +46,6 @@ int changedCells(const QByteArray& before, const QByteArray& after)
         changed += before[i] != after[i] ? 1 : 0;
     return changed + static_cast<int>(std::abs(before.size() - after.size()));
 }
-
-QList<qint32> heldIn(const SimEcu& ecu, int block)
-{
-    QList<qint32> values;
-    for (int f = 0; f < ecu.blocks().fieldCount(block); ++f)
-        values.append(ecu.blocks().value(block, f));
-    return values;
-}
-
-// Answers the value dialog each time it comes up: `typed` replaces its value,
-// `meanwhile` runs, and Enter confirms it.
-class ValueDialogAnswer final : public QObject {
-public:
-    explicit ValueDialogAnswer(QString typed, std::function<void()> meanwhile = {})
-        : typed_(std::move(typed)), meanwhile_(std::move(meanwhile))
-    {
-        qApp->installEventFilter(this);
-    }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* dialog = qobject_cast<FrmEnterValue*>(watched);
-        if (dialog && event->type() == QEvent::Show) {
-            ++shown;
-            QTimer::singleShot(0, dialog, [this, dialog] {
-                dialog->TxtValue()->selectAll();
-                QTest::keyClicks(dialog->TxtValue(), typed_);
-                if (meanwhile_)
-                    meanwhile_();
-                QTest::keyClick(dialog->TxtValue(), Qt::Key_Return);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QString typed_;
-    std::function<void()> meanwhile_;
-};
 
 class RequestsOfTheLostEcu : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 // that did not land shows again the value the ECU holds.
 
 #include "support/sim_ecu_window.h"
+#include "support/two_ecus_helpers.h"
 
 #include "session/request_executor.h"
 
@@ -41,14 +42,6 @@
 namespace {
 
 using Ecu = SimEcuWindow::Ecu;
-
-QList<qint32> heldIn(const SimEcu& ecu, int block)
-{
-    QList<qint32> values;
-    for (int f = 0; f < ecu.blocks().fieldCount(block); ++f)
-        values.append(ecu.blocks().value(block, f));
-    return values;
-}
 
 class SettingsPagesOnTwoEcus : public ::testing::Test {
 protected:
