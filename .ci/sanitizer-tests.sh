@@ -11,7 +11,9 @@ shift 2 # further arguments go to ctest
 log="$build/Testing/sanitizer-tests.log"
 mkdir -p "$build/Testing"
 
-if ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" -O "$log" "$@"; then
+# The two-ECU tests that hold a search for many fake frames take about 8
+# minutes each under the sanitizers on a loaded machine.
+if ctest --test-dir "$build" --output-on-failure --timeout 1200 -j "$jobs" -O "$log" "$@"; then
   exit 0
 fi
 
