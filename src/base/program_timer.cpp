@@ -36,10 +36,8 @@ void ProgramTimer::start()
 void ProgramTimer::start(int ms)
 {
     intervalMs_ = ms;
-    if (scheduler_)
-        scheduler_->start(*this);
-    else
-        qtTimer_.start(ms);
+    qtTimer_.setInterval(ms);
+    start();
 }
 
 void ProgramTimer::stop()
