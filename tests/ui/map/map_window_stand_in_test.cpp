@@ -1767,7 +1767,7 @@ TEST_P(HeldKeysOnThePlatform, AKeyHeldOnABoxAnswersItOnceAndReachesNeitherTheNex
         keys.then([&] {
             if (FrmEnterValue* dialog = shownValueDialog()) {
                 dialogUp = true;
-                static_cast<QDialog*>(dialog)->done(QDialog::Rejected);
+                dialog->close(); // its close box cancels it
             }
             if (QMessageBox* box = shownBox(failure)) {
                 nextBoxUp = true;
