@@ -163,10 +163,10 @@ public:
         XFlush(display_);
         QTest::qWait(50);
     }
-    void tap(KeySym key)
+    void tap(KeySym key, int pauseAfterMs = 60)
     {
         queue(key, true, 60);
-        queue(key, false, 60);
+        queue(key, false, pauseAfterMs);
     }
     void holdFor(KeySym key, int ms)
     {
@@ -399,9 +399,9 @@ TEST_P(HeldKeysOnARealXServer, EnterInTheValueDialogAndSpaceOnTheStepKeyWriteOne
 }
 
 // On every editor's grid: a held Enter brings the value dialog up once and
-// its repeats confirm nothing in it; an Esc then cancels it and the page
-// stays. The ECU keeps what it held.
-TEST_P(HeldKeysOnARealXServer, EnterHeldOnEveryGridOpensTheValueDialogOnceAndConfirmsNothing)
+// its repeats confirm nothing in it; a held Esc in the dialog cancels the
+// value typed and the page stays. The ECU keeps what it held.
+TEST_P(HeldKeysOnARealXServer, EnterHeldOnEveryGridOpensTheValueDialogOnceAndEscHeldInItCancels)
 {
     if (!noXServer().empty())
         GTEST_SKIP() << noXServer();
@@ -422,17 +422,28 @@ TEST_P(HeldKeysOnARealXServer, EnterHeldOnEveryGridOpensTheValueDialogOnceAndCon
         focus(grid);
         keyboard.holdFor(XK_Return, 1000);
         keyboard.then([&] { dialogUp = shownValueDialog() != nullptr; });
-        keyboard.tap(XK_Escape);
+        // The dialog goes at its next look at its answer, a tenth of a
+        // second at most: the next key comes at an installer's pace.
+        keyboard.tap(XK_Escape, 400);
         qint32 afterTheTap = -1;
-        keyboard.then([&] { afterTheTap = state->shell.CurrentPage; });
+        bool goneAfterTheTap = false;
+        keyboard.then([&] {
+            goneAfterTheTap = !shownValueDialog();
+            afterTheTap = state->shell.CurrentPage;
+        });
+        keyboard.tap(XK_Return); // opens the value dialog at its release
+        keyboard.tap(XK_BackSpace);
+        keyboard.tap(XK_2);
+        keyboard.holdFor(XK_Escape, 1000);
         EXPECT_TRUE(keyboard.run(left));
         EXPECT_TRUE(dialogUp) << "the held Enter's dialog was gone before the Esc";
+        EXPECT_TRUE(goneAfterTheTap) << "the Esc left the held Enter's dialog up";
         EXPECT_EQ(afterTheTap, page) << "the Esc that cancelled the held Enter's dialog left the page";
-        EXPECT_FALSE(left) << "the Esc left the value dialog up";
+        EXPECT_FALSE(left) << "the held Esc left the value dialog up";
         EXPECT_TRUE(StandIn::waitFor([] { return !shownValueDialog(); }, 5000));
         ASSERT_TRUE(settled());
-        EXPECT_EQ(state->shell.CurrentPage, page);
-        EXPECT_EQ(ecuTable(editor), before);
+        EXPECT_EQ(state->shell.CurrentPage, page) << "a repeat of the held Esc left the page";
+        EXPECT_EQ(ecuTable(editor), before) << "the cancelled value reached the ECU";
         window->SelezioneScheda(Pages::StartMenu);
     }
 }
