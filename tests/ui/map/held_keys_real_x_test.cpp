@@ -448,6 +448,44 @@ TEST_P(HeldKeysOnARealXServer, EnterHeldOnEveryGridOpensTheValueDialogOnceAndEsc
     }
 }
 
+// Enter held in the value dialog of the compensation, lambda and changeover
+// grids: the value is written once and no other dialog comes up from the
+// repeats; the ECU holds what the page shows.
+TEST_P(HeldKeysOnARealXServer, EnterHeldInTheValueDialogOfTheSettingsGridsWritesTheValueOnce)
+{
+    if (!noXServer().empty())
+        GTEST_SKIP() << noXServer();
+    FakeKeyboard keyboard;
+    ASSERT_NO_FATAL_FAILURE(start(keyboard));
+    ASSERT_NO_FATAL_FAILURE(logInAtTheFullLevel(program));
+    for (const Editor& editor : editors()) {
+        SCOPED_TRACE(editor.name);
+        if (editor.block < 0 || (GetParam() && !editor.bothEditions))
+            continue;
+        QTableWidget* grid = openGrid(editor);
+        ASSERT_NE(grid, nullptr);
+        const qint32 page = state->shell.CurrentPage;
+        const QList<qint32> before = ecuBlockValues(*state, editor.block);
+        grid->setCurrentCell(1, 1);
+        focus(grid);
+        keyboard.tap(XK_Return); // opens the value dialog at its release
+        for (int i = 0; i < 6; ++i)
+            keyboard.tap(XK_BackSpace);
+        keyboard.tap(XK_2);
+        keyboard.holdFor(XK_Return, 1000);
+        bool left = false;
+        EXPECT_TRUE(keyboard.run(left));
+        EXPECT_FALSE(left) << "a repeat of the Enter opened the value dialog again";
+        EXPECT_TRUE(StandIn::waitFor([] { return !shownValueDialog(); }, 5000));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(state->shell.CurrentPage, page);
+        const QList<qint32> after = ecuBlockValues(*state, editor.block);
+        EXPECT_NE(after, before) << "the value was not written";
+        EXPECT_EQ(after, state->link.EcuBlocks[editor.block].Values);
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
 // A key held on the program's boxes over the full map's grid, a question and
 // the failure box it leads to: the key answers the question once, and its
 // repeats reach neither the next box nor the grid beneath.
