@@ -132,9 +132,9 @@ class CutAnswerAroundAWrite : public BlockWriters, public ::testing::WithParamIn
 TEST_P(CutAnswerAroundAWrite, LeavesTheValuesTheEcuHolds)
 {
     const CutAnswer c = GetParam();
-    int seen = 0;
-    channel->port().tamper = [c, &seen](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
-        if (static_cast<quint8>(request[3]) == c.command && ++seen == c.nth)
+    auto seen = std::make_shared<int>(0);
+    channel->port().tamper = [c, seen](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+        if (static_cast<quint8>(request[3]) == c.command && ++*seen == c.nth)
             return reply.left(2);
         return reply;
     };
