@@ -59,10 +59,19 @@ bool writeAndReadBack(CoreContext& state, const WriterSpec& spec, QList<ParamPat
     EcuBlock patched = *block;
     if (!applyPatchesChecked(patched, patches, spec.rule))
         return false;
-    if (writeEcuFrame(state, spec.writeCommand, EncodeBlockValues(patched)) != LINK_RESULT_OK)
+    const EcuFrameWrite sent = writeEcuFrameTelling(state, spec.writeCommand, EncodeBlockValues(patched));
+    // Refused, the ECU keeps the values just read. Unanswered, it may have
+    // taken them or not: it is asked again.
+    if (sent == EcuFrameWrite::Refused)
         return false;
-    if (!readAndStore(state, spec.block))
+    const bool readBack = readAndStore(state, spec.block);
+    if (sent == EcuFrameWrite::Unanswered)
         return false;
+    if (!readBack) {
+        // The ECU said it took the write: it holds the patched values.
+        block->Values = patched.Values;
+        return false;
+    }
     if (spec.mirrorBlock >= 0 && patchesTouch(patches, spec.mirrorFirst, spec.mirrorLast))
         return readAndStore(state, spec.mirrorBlock);
     return true;

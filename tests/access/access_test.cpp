@@ -16,6 +16,7 @@
 
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,6 +290,23 @@ TEST(PasswordFile, AFileOthersMayChangeIsNotTrusted)
         EXPECT_EQ(accessPasswordsTrust(path), PasswordFileTrust::FileOpenToOthers);
         EXPECT_TRUE(loadAccessPasswords(path).isEmpty());
     }
+}
+
+// A pipe in the file's place passes the check by its path, which judges the
+// owner and the mode only; what was opened is judged again, as a regular file.
+TEST(PasswordFile, APipeInThePlaceOfTheFileIsNotRead)
+{
+    QTemporaryDir root;
+    const QString path = root.filePath("access.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // Held open for reading and writing, the pipe holds the text of a trusted file.
+    const int pipe = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    const QByteArray text = testStore().toFileText();
+    ASSERT_EQ(::write(pipe, text.constData(), size_t(text.size())), text.size());
+    EXPECT_EQ(accessPasswordsTrust(path), PasswordFileTrust::Trusted);
+    EXPECT_TRUE(loadAccessPasswords(path).isEmpty());
+    ::close(pipe);
 }
 
 TEST(PasswordFile, UnknownKeysAndBrokenLinesAreSkipped)

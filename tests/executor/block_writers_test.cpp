@@ -118,6 +118,38 @@ TEST_F(BlockWriters, AFailedReadBackFailsTheWriterAndKeepsTheList)
     EXPECT_EQ(setModes(), (QList<int> {2, 1}));
 }
 
+// A write the ECU took, with its answer or the read-back after it cut short:
+// the writer fails, and the block's values are what the ECU holds, not what
+// was read before the write.
+struct CutAnswer {
+    const char* name;
+    quint8 command;
+    int nth;
+};
+
+class CutAnswerAroundAWrite : public BlockWriters, public ::testing::WithParamInterface<CutAnswer> {};
+
+TEST_P(CutAnswerAroundAWrite, LeavesTheValuesTheEcuHolds)
+{
+    const CutAnswer c = GetParam();
+    auto seen = std::make_shared<int>(0);
+    channel->port().tamper = [c, seen](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+        if (static_cast<quint8>(request[3]) == c.command && ++*seen == c.nth)
+            return reply.left(2);
+        return reply;
+    };
+    ASSERT_NE(value(GasParam, 2), 41);
+    state->requests.Block3Patches = {{41, 2, 0}};
+    EXPECT_FALSE(WriteBlock3(*state));
+    ASSERT_EQ(simValue(GasParam, 2), 41); // the ECU took the write
+    EXPECT_EQ(value(GasParam, 2), 41);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutAnswerAroundAWrite,
+                         ::testing::Values(CutAnswer {"TheWritesAnswer", CMD_WRITE_BLK3, 1},
+                                           CutAnswer {"TheReadBack", CMD_READ_BLK3, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct MirrorCase {
     const char* name;
     bool block12;

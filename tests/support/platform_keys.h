@@ -59,6 +59,11 @@ inline KeyboardKey letter(QChar c)
 }
 } // namespace UsKeys
 
+// The German keyboard's plus key, right of the 'ü': '*' with Shift.
+namespace GermanKeys {
+inline const KeyboardKey Plus{35, Qt::Key_Plus, QStringLiteral("+"), Qt::Key_Asterisk, QStringLiteral("*")};
+} // namespace GermanKeys
+
 // How a repeat's release and press come from X11 to the program.
 enum class RepeatMarks { Marked, Unmarked };
 

@@ -1,24 +1,42 @@
 // Keys held down on a real X server: a server of its own (Xvfb, started here
 // on a free display), keys faked through its XTest extension, repeated by the
 // server's own auto-repeat. The program as the installer gets it, on the
-// stand-in; the ECU read back after each hold.
+// stand-in; the ECU read back after each hold. ctest runs each test case by
+// itself, each with a server of its own.
 #include "base/file_helpers.h"
 #include "editions/edition.h"
 #include "program/program_state.h"
 #include "shell/page_table.h"
+#include "access/access_levels.h"
+#include "access/access_passwords.h"
+#include "link/ecu_block.h"
 #include "support/ecu_read_back.h"
+#include "support/full_level_login.h"
 #include "support/private_home.h"
 #include "support/stand_in_window.h"
 #include "ui/controls/design_fonts.h"
 #include "ui/controls/input_rules.h"
+#include "ui/changeover/frm_vepcommutazione.h"
+#include "ui/compensation/frm_compensa.h"
+#include "ui/compensation/frm_veplambda.h"
 #include "ui/controls/lv_button.h"
 #include "ui/map/frm_matrix.h"
+#include "ui/map/map_page_keys.h"
+#include "ui/menu/frm_pw.h"
+#include "ui/menu/frm_vepmenu.h"
+#include "ui/message_box_prompts.h"
+#include "forms/param_top_bar_ops.h"
 #include "ui/map/frm_vepcarburazione.h"
 #include "ui/startup/frm_enter_value.h"
 #include "ui/shell/mdi_frm.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -145,16 +163,19 @@ public:
         XFlush(display_);
         QTest::qWait(50);
     }
-    void tap(KeySym key)
+    void tap(KeySym key, int pauseAfterMs = 60)
     {
         queue(key, true, 60);
-        queue(key, false, 60);
+        queue(key, false, pauseAfterMs);
     }
     void holdFor(KeySym key, int ms)
     {
         queue(key, true, ms);
         queue(key, false, 100);
     }
+    // `check` runs in its turn among the keys, once the key before it has
+    // come round to the program.
+    void then(std::function<void()> check) { keys_.push_back({0, false, 0, std::move(check)}); }
     // Sends what was queued; true once it was sent. A value dialog the keys
     // left up is cancelled with Esc, so that the test goes on.
     bool run(bool& dialogLeftUp)
@@ -170,7 +191,8 @@ public:
             }
         });
         watch.start();
-        sendNext(done);
+        // From the event loop, so that a box shown from it first takes the keys.
+        QTimer::singleShot(0, [this, &done] { sendNext(done); });
         return StandIn::waitFor([&] { return done; }, 60000);
     }
 
@@ -179,10 +201,16 @@ private:
         KeySym key;
         bool down;
         int pauseMs;
+        std::function<void()> check;
     };
-    void queue(KeySym key, bool down, int pauseMs) { keys_.push_back({key, down, pauseMs}); }
+    void queue(KeySym key, bool down, int pauseMs) { keys_.push_back({key, down, pauseMs, {}}); }
     void sendNext(bool& done)
     {
+        while (!keys_.empty() && keys_.front().check) {
+            const std::function<void()> check = std::move(keys_.front().check);
+            keys_.pop_front();
+            check();
+        }
         if (keys_.empty()) {
             done = true;
             return;
@@ -209,6 +237,91 @@ int largestChange(const QByteArray& before, const QByteArray& after)
 class HeldKeysOnARealXServer : public StandInWindowTest, public ::testing::WithParamInterface<bool> {
 protected:
     bool settled() { return StandIn::waitForFreeMailbox(*state); }
+
+    // The program online on the stand-in, its window with the keyboard.
+    void start(FakeKeyboard& keyboard)
+    {
+        ASSERT_TRUE(keyboard.usable()) << "the X server has no XTest extension";
+        ASSERT_NO_FATAL_FAILURE(startProgram(GetParam() ? makeSecondEdition() : makeFirstEdition(),
+                                             "[engine]\r\nkey = 0\r\nengine = 0\r\n"));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // Where the focus goes back to once a dialog has gone, without a window manager.
+        keyboard.pointAt(window->mapToGlobal(window->rect().center()));
+    }
+    void focus(QWidget* control)
+    {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        control->setFocus();
+    }
+
+    // Each editor's grid, opened with the mailbox free.
+    struct Editor {
+        const char* name;
+        std::function<QTableWidget*()> open;
+        int block; // -1: the map
+        bool bothEditions = true; // the second edition has no lambda emulation
+    };
+    std::vector<Editor> editors()
+    {
+        auto* matrix = dynamic_cast<FrmMatrix*>(state->forms.FrmMatrix);
+        auto* simplified = dynamic_cast<FRM_VEPCarburazione*>(state->forms.FRM_VEPCarburazione);
+        auto* compensation = dynamic_cast<FrmCompensa*>(state->forms.FrmCompensa);
+        auto* lambda = dynamic_cast<FRM_VEPLambda*>(state->forms.FRM_VEPLambda);
+        auto* changeover = dynamic_cast<FRM_VEPCommutazione*>(state->forms.FRM_VEPCommutazione);
+        EXPECT_TRUE(matrix && simplified && compensation && lambda && changeover);
+        return {
+            {"full map", [=, this] { window->SelezioneScheda(Pages::FullMap); return matrix->GrdInj; }, -1},
+            {"simplified map",
+             [=, this] { window->SelezioneScheda(Pages::SimplifiedMap); return simplified->GrdSmall; }, -1},
+            {"compensation",
+             [=, this] {
+                 window->SelezioneScheda(Pages::FullMap);
+                 openCompensationPage(*state, 0);
+                 return compensation->table(CompTable::GasTemperature);
+             },
+             EcuBlockIndex::GasTempCompensation},
+            {"lambda emulation",
+             [=, this] {
+                 window->SelezioneScheda(Pages::StartMenu);
+                 state->forms.ParamTopBar->BUT_Menu_Click(4);
+                 if (!lambda->GrdEmul->isEnabled()) {
+                     lambda->CmbAbilEmula->setFocus();
+                     QTest::keyClick(lambda->CmbAbilEmula, Qt::Key_Down);
+                     settled();
+                 }
+                 return lambda->GrdEmul;
+             },
+             EcuBlockIndex::LambdaEmulation, false},
+            {"changeover delays",
+             [=, this] {
+                 window->SelezioneScheda(Pages::StartMenu);
+                 window->SelezioneScheda(Pages::Changeover);
+                 changeover->CmdSwtchRitardo_Click();
+                 return changeover->GrdTemp;
+             },
+             EcuBlockIndex::ChangeoverDelays},
+        };
+    }
+    QTableWidget* openGrid(const Editor& editor)
+    {
+        if (!settled())
+            return nullptr;
+        QTableWidget* grid = editor.open();
+        return settled() && grid->isVisible() && grid->isEnabled() ? grid : nullptr;
+    }
+    // What the editor's table holds in the ECU.
+    QByteArray ecuTable(const Editor& editor)
+    {
+        if (editor.block < 0)
+            return ecuFuelMap(*state);
+        QByteArray values;
+        for (qint32 v : ecuBlockValues(*state, editor.block))
+            values += QByteArray::number(v) + ' ';
+        return values;
+    }
 
     // The map's largest change in the ECU from `act()`.
     int ecuChangeOf(FakeKeyboard& keyboard)
@@ -283,6 +396,244 @@ TEST_P(HeldKeysOnARealXServer, EnterInTheValueDialogAndSpaceOnTheStepKeyWriteOne
         EXPECT_EQ(run(1000), once);
         window->SelezioneScheda(Pages::StartMenu);
     }
+}
+
+// On every editor's grid: a held Enter brings the value dialog up once and
+// its repeats confirm nothing in it; a held Esc in the dialog cancels the
+// value typed and the page stays. The ECU keeps what it held.
+TEST_P(HeldKeysOnARealXServer, EnterHeldOnEveryGridOpensTheValueDialogOnceAndEscHeldInItCancels)
+{
+    if (!noXServer().empty())
+        GTEST_SKIP() << noXServer();
+    FakeKeyboard keyboard;
+    ASSERT_NO_FATAL_FAILURE(start(keyboard));
+    ASSERT_NO_FATAL_FAILURE(logInAtTheFullLevel(program));
+    for (const Editor& editor : editors()) {
+        SCOPED_TRACE(editor.name);
+        if (GetParam() && !editor.bothEditions)
+            continue;
+        QTableWidget* grid = openGrid(editor);
+        ASSERT_NE(grid, nullptr);
+        const qint32 page = state->shell.CurrentPage;
+        const QByteArray before = ecuTable(editor);
+        bool dialogUp = false;
+        bool left = false;
+        grid->setCurrentCell(1, 1);
+        focus(grid);
+        keyboard.holdFor(XK_Return, 1000);
+        keyboard.then([&] { dialogUp = shownValueDialog() != nullptr; });
+        // The dialog goes at its next look at its answer, a tenth of a
+        // second at most: the next key comes at an installer's pace.
+        keyboard.tap(XK_Escape, 400);
+        qint32 afterTheTap = -1;
+        bool goneAfterTheTap = false;
+        keyboard.then([&] {
+            goneAfterTheTap = !shownValueDialog();
+            afterTheTap = state->shell.CurrentPage;
+        });
+        keyboard.tap(XK_Return); // opens the value dialog at its release
+        keyboard.tap(XK_BackSpace);
+        keyboard.tap(XK_2);
+        keyboard.holdFor(XK_Escape, 1000);
+        EXPECT_TRUE(keyboard.run(left));
+        EXPECT_TRUE(dialogUp) << "the held Enter's dialog was gone before the Esc";
+        EXPECT_TRUE(goneAfterTheTap) << "the Esc left the held Enter's dialog up";
+        EXPECT_EQ(afterTheTap, page) << "the Esc that cancelled the held Enter's dialog left the page";
+        EXPECT_FALSE(left) << "the held Esc left the value dialog up";
+        EXPECT_TRUE(StandIn::waitFor([] { return !shownValueDialog(); }, 5000));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(state->shell.CurrentPage, page) << "a repeat of the held Esc left the page";
+        EXPECT_EQ(ecuTable(editor), before) << "the cancelled value reached the ECU";
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
+// Enter held in the value dialog of the compensation, lambda and changeover
+// grids: the value is written once and no other dialog comes up from the
+// repeats; the ECU holds what the page shows.
+TEST_P(HeldKeysOnARealXServer, EnterHeldInTheValueDialogOfTheSettingsGridsWritesTheValueOnce)
+{
+    if (!noXServer().empty())
+        GTEST_SKIP() << noXServer();
+    FakeKeyboard keyboard;
+    ASSERT_NO_FATAL_FAILURE(start(keyboard));
+    ASSERT_NO_FATAL_FAILURE(logInAtTheFullLevel(program));
+    for (const Editor& editor : editors()) {
+        SCOPED_TRACE(editor.name);
+        if (editor.block < 0 || (GetParam() && !editor.bothEditions))
+            continue;
+        QTableWidget* grid = openGrid(editor);
+        ASSERT_NE(grid, nullptr);
+        const qint32 page = state->shell.CurrentPage;
+        const QList<qint32> before = ecuBlockValues(*state, editor.block);
+        grid->setCurrentCell(1, 1);
+        focus(grid);
+        keyboard.tap(XK_Return); // opens the value dialog at its release
+        for (int i = 0; i < 6; ++i)
+            keyboard.tap(XK_BackSpace);
+        keyboard.tap(XK_2);
+        keyboard.holdFor(XK_Return, 1000);
+        bool left = false;
+        EXPECT_TRUE(keyboard.run(left));
+        EXPECT_FALSE(left) << "a repeat of the Enter opened the value dialog again";
+        EXPECT_TRUE(StandIn::waitFor([] { return !shownValueDialog(); }, 5000));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(state->shell.CurrentPage, page);
+        const QList<qint32> after = ecuBlockValues(*state, editor.block);
+        EXPECT_NE(after, before) << "the value was not written";
+        EXPECT_EQ(after, state->link.EcuBlocks[editor.block].Values);
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
+// A key held on the program's boxes over the full map's grid, a question and
+// the failure box it leads to: the key answers the question once, and its
+// repeats reach neither the next box nor the grid beneath.
+TEST_P(HeldKeysOnARealXServer, AKeyHeldOnABoxAnswersItOnceAndReachesNeitherTheNextBoxNorThePage)
+{
+    if (!noXServer().empty())
+        GTEST_SKIP() << noXServer();
+    FakeKeyboard keyboard;
+    ASSERT_NO_FATAL_FAILURE(start(keyboard));
+    auto* matrix = dynamic_cast<FrmMatrix*>(state->forms.FrmMatrix);
+    ASSERT_NE(matrix, nullptr);
+    const QString question = QStringLiteral("Replace the existing file?");
+    const QString failure = QStringLiteral("Communication with the ECU failed");
+    const auto shownBox = [](const QString& text) -> QMessageBox* {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box && box->isVisible() && box->text() == text ? box : nullptr;
+    };
+    const struct {
+        const char* name;
+        KeySym key;
+        UserPrompts::Answer answer;
+    } rows[] = {
+        {"Enter", XK_Return, UserPrompts::Answer::Yes},
+        {"Space", XK_space, UserPrompts::Answer::Yes},
+        {"Esc", XK_Escape, UserPrompts::Answer::No},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->SelezioneScheda(Pages::FullMap);
+        ASSERT_TRUE(settled());
+        matrix->GrdInj->setCurrentCell(3, 3);
+        focus(matrix->GrdInj);
+        const QByteArray map = ecuFuelMap(*state);
+        std::optional<UserPrompts::Answer> answer;
+        bool boxesDone = false;
+        bool nextBoxUp = false;
+        bool dialogUp = false;
+        QTimer::singleShot(0, [&] {
+            answer = MessageBoxPrompts().showMessage(state->edition.windowTitle, question,
+                                                     UserPrompts::Icon::Question, UserPrompts::Buttons::YesNo);
+            MessageBoxPrompts().showMessage(state->edition.windowTitle, failure, UserPrompts::Icon::Critical,
+                                            UserPrompts::Buttons::Ok);
+            boxesDone = true;
+        });
+        keyboard.then([&] {
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                QMessageBox* box = shownBox(question);
+                return box && QGuiApplication::focusWindow() == box->windowHandle();
+            }));
+        });
+        keyboard.holdFor(row.key, 1000);
+        keyboard.then([&] {
+            if (FrmEnterValue* dialog = shownValueDialog()) {
+                dialogUp = true;
+                dialog->close(); // its close box cancels it
+            }
+            if (QMessageBox* box = shownBox(failure)) {
+                nextBoxUp = true;
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        bool left = false;
+        EXPECT_TRUE(keyboard.run(left));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxesDone; }));
+        EXPECT_EQ(answer, row.answer);
+        EXPECT_TRUE(nextBoxUp) << "a repeat answered the box that came next";
+        EXPECT_FALSE(dialogUp || left) << "a repeat opened the grid's value dialog";
+        EXPECT_EQ(state->shell.CurrentPage, Pages::FullMap) << "a repeat left the page";
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(ecuFuelMap(*state), map);
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
+// Keys held on the switch panel: Enter and Space change nothing in the ECU
+// (the panel acts on a click), Esc leaves for the start menu. In the login a
+// held letter types its repeats and a held Enter submits the entry once.
+TEST_P(HeldKeysOnARealXServer, KeysHeldOnTheSwitchPanelAndInTheLoginActOnce)
+{
+    if (!noXServer().empty())
+        GTEST_SKIP() << noXServer();
+    FakeKeyboard keyboard;
+    ASSERT_NO_FATAL_FAILURE(start(keyboard));
+    QWidget* panel = window->form(ShellForm::FrmCommutatore);
+    ASSERT_TRUE(panel && panel->isVisible());
+    constexpr int SwitchLedsParam = 49; // block 1: the switch's LEDs, the fuel in use
+    const struct {
+        const char* name;
+        KeySym key;
+        qint32 page;
+    } rows[] = {
+        {"Enter", XK_Return, Pages::FullMap},
+        {"Space", XK_space, Pages::FullMap},
+        {"Esc", XK_Escape, Pages::StartMenu},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->SelezioneScheda(Pages::FullMap);
+        ASSERT_TRUE(settled());
+        const QList<qint32> live = ecuBlockValues(*state, EcuBlockIndex::LiveData);
+        const QList<qint32> extended = ecuBlockValues(*state, EcuBlockIndex::ExtendedSettings);
+        focus(panel);
+        keyboard.holdFor(row.key, 1000);
+        bool left = false;
+        EXPECT_TRUE(keyboard.run(left));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(state->shell.CurrentPage, row.page);
+        EXPECT_EQ(ecuBlockValues(*state, EcuBlockIndex::ExtendedSettings), extended);
+        EXPECT_EQ(ecuBlockValues(*state, EcuBlockIndex::LiveData).value(SwitchLedsParam),
+                  live.value(SwitchLedsParam)) << "the switch changed fuel";
+        EXPECT_EQ(prompts.shown.size(), 0);
+    }
+
+    SCOPED_TRACE("the login");
+    AccessPasswordStore store;
+    store.setHash(AccessPassword::FullAccessPassword, hashPassword(QStringLiteral("WRENCHY"), 64));
+    ASSERT_TRUE(saveAccessPasswords(accessPasswordsPath(program.standIn.root()), store));
+    auto* menu = dynamic_cast<FRM_VEPMenu*>(state->forms.FRM_VEPMenu);
+    ASSERT_NE(menu, nullptr);
+    window->SelezioneScheda(Pages::StartMenu);
+    menu->Image1_MouseUp(7);
+    const QPointer<FrmPw> login = menu->loginDialog();
+    ASSERT_TRUE(login && login->isVisible());
+    login->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(login));
+    login->Text1->setFocus();
+    const auto type = [&](const char* text) {
+        for (const char* c = text; *c; ++c)
+            keyboard.tap(XStringToKeysym(std::string(1, *c).c_str()));
+    };
+    // Past the server's first repeat delay (660 ms) at 25 repeats a second.
+    keyboard.holdFor(XK_n, 1000);
+    QString typed;
+    keyboard.then([&] {
+        if (!login)
+            return;
+        typed = login->Text1->text();
+        login->Text1->clear();
+    });
+    type("wrench");
+    type("y");
+    keyboard.holdFor(XK_Return, 1000);
+    bool left = false;
+    EXPECT_TRUE(keyboard.run(left));
+    EXPECT_GT(typed.size(), 2) << "the held letter typed no repeats";
+    EXPECT_TRUE(!login || !login->isVisible()) << "the login stayed up";
+    EXPECT_EQ(state->shell.AccessLevel, AccessLevelFull);
+    EXPECT_EQ(state->shell.CurrentPage, Pages::StartMenu);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEditions, HeldKeysOnARealXServer, ::testing::Bool(),

@@ -54,6 +54,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QFile>
 #include <QKeyEvent>
@@ -67,6 +68,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -166,6 +168,19 @@ protected:
             return nullptr;
         QTableWidget* grid = open();
         return settled() && grid->isVisible() && grid->isEnabled() ? grid : nullptr;
+    }
+    // The lambda page's emulation table, its emulation switched on (first edition only).
+    QTableWidget* openLambdaEmulation()
+    {
+        auto* lambda = dynamic_cast<FRM_VEPLambda*>(state->forms.FRM_VEPLambda);
+        window->SelezioneScheda(Pages::StartMenu);
+        state->forms.ParamTopBar->BUT_Menu_Click(4);
+        if (!lambda->GrdEmul->isEnabled()) {
+            lambda->CmbAbilEmula->setFocus();
+            QTest::keyClick(lambda->CmbAbilEmula, Qt::Key_Down);
+            StandIn::waitForFreeMailbox(*state);
+        }
+        return lambda->GrdEmul;
     }
     QTableWidget* openChangeoverDelays()
     {
@@ -1519,10 +1534,11 @@ TEST_P(HeldKeysOnThePlatform, EscHeldInTheValueDialogCancelsItAndTheRepeatsLeave
 INSTANTIATE_TEST_SUITE_P(BothEditions, HeldKeysOnThePlatform, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Second" : "First"; });
 
-// The step keys on the compensation and changeover grids, held with Shift;
-// Shift goes up first, so the repeats and the release that follow carry the
-// key's own symbol ('=' for '+', '-' for '_'). Once every key is up the cell
-// stops where it was let go, and the ECU holds what the page shows.
+// The step keys on the compensation, changeover and lambda grids, held with
+// Shift; Shift goes up first, so the repeats and the release that follow
+// carry the key's own symbol ('=' for '+', '-' for '_', the German '+' for
+// '*'). Once every key is up the cell stops where it was let go, and the ECU
+// holds what the page shows.
 TEST_P(HeldKeysOnThePlatform, AStepKeyLetGoAfterShiftStopsTheCellWhereItWasLetGo)
 {
     ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
@@ -1534,6 +1550,7 @@ TEST_P(HeldKeysOnThePlatform, AStepKeyLetGoAfterShiftStopsTheCellWhereItWasLetGo
         std::function<QTableWidget*()> open;
         int block;
         KeyboardKey key;
+        bool bothEditions = true; // the second edition has no lambda emulation
     };
     const Row rows[] = {
         {"gas-temperature compensation, '='", [&] { return openCompensationTable(); },
@@ -1544,9 +1561,19 @@ TEST_P(HeldKeysOnThePlatform, AStepKeyLetGoAfterShiftStopsTheCellWhereItWasLetGo
          UsKeys::Equal},
         {"changeover delays, '-'", [&] { return openChangeoverDelays(); }, EcuBlockIndex::ChangeoverDelays,
          UsKeys::Minus},
+        {"gas-temperature compensation, German '+'", [&] { return openCompensationTable(); },
+         EcuBlockIndex::GasTempCompensation, GermanKeys::Plus},
+        {"changeover delays, German '+'", [&] { return openChangeoverDelays(); }, EcuBlockIndex::ChangeoverDelays,
+         GermanKeys::Plus},
+        {"lambda emulation, '-'", [&] { return openLambdaEmulation(); }, EcuBlockIndex::LambdaEmulation,
+         UsKeys::Minus, false},
+        {"lambda emulation, German '+'", [&] { return openLambdaEmulation(); }, EcuBlockIndex::LambdaEmulation,
+         GermanKeys::Plus, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        if (GetParam() && !row.bothEditions)
+            continue;
         QTableWidget* grid = openGrid(row.open);
         ASSERT_NE(grid, nullptr);
         grid->setCurrentCell(1, 1);
@@ -1559,6 +1586,8 @@ TEST_P(HeldKeysOnThePlatform, AStepKeyLetGoAfterShiftStopsTheCellWhereItWasLetGo
         keys.press(row.key);
         keys.repeat(row.key, 3, RepeatMarks::Marked);
         keys.release(UsKeys::Shift);
+        // Held on past the write of what was stepped with Shift.
+        keys.then([&] { EXPECT_TRUE(settled()); });
         keys.repeat(row.key, 3, RepeatMarks::Marked);
         keys.release(row.key);
         keys.then([&] { letGo = cell(); });
@@ -1568,6 +1597,65 @@ TEST_P(HeldKeysOnThePlatform, AStepKeyLetGoAfterShiftStopsTheCellWhereItWasLetGo
         StandIn::waitFor([] { return false; }, 600);
         ASSERT_TRUE(settled());
         EXPECT_EQ(cell(), letGo) << "the cell went on stepping with every key up";
+        EXPECT_EQ(ecuBlockValues(*state, row.block), state->link.EcuBlocks[row.block].Values);
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
+// A step key held, then Shift pressed with it, and the key let go while Shift
+// is still down: its release carries the shifted symbol ('_' for '-', '+'
+// for '='). The cell stops where the key was let go, not where Shift is.
+TEST_P(HeldKeysOnThePlatform, AStepKeyLetGoWhileShiftIsHeldStopsTheCellWhereItWasLetGo)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    logInAtTheFullLevel();
+    struct Row {
+        const char* name;
+        std::function<QTableWidget*()> open;
+        int block;
+        KeyboardKey key;
+        bool bothEditions = true; // the second edition has no lambda emulation
+    };
+    const Row rows[] = {
+        {"lambda emulation, '-'", [&] { return openLambdaEmulation(); }, EcuBlockIndex::LambdaEmulation,
+         UsKeys::Minus, false},
+        {"gas-temperature compensation, '='", [&] { return openCompensationTable(); },
+         EcuBlockIndex::GasTempCompensation, UsKeys::Equal},
+        {"changeover delays, '-'", [&] { return openChangeoverDelays(); }, EcuBlockIndex::ChangeoverDelays,
+         UsKeys::Minus},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (GetParam() && !row.bothEditions)
+            continue;
+        QTableWidget* grid = openGrid(row.open);
+        ASSERT_NE(grid, nullptr);
+        grid->setCurrentCell(1, 1);
+        grid->setFocus();
+        const auto cell = [grid] { return grid->item(1, 1) ? grid->item(1, 1)->text().toStdString() : std::string(); };
+        const std::string before = cell();
+        std::string letGo;
+        std::string withShiftStillDown;
+        PlatformKeys keys;
+        keys.press(row.key);
+        keys.repeat(row.key, 3, RepeatMarks::Marked);
+        keys.press(UsKeys::Shift);
+        keys.repeat(row.key, 3, RepeatMarks::Marked);
+        keys.release(row.key);
+        keys.then([&] {
+            letGo = cell();
+            // Longer than a few of the hold's steps.
+            StandIn::waitFor([] { return false; }, 600);
+            withShiftStillDown = cell();
+        });
+        keys.release(UsKeys::Shift);
+        ASSERT_TRUE(keys.run());
+        EXPECT_NE(letGo, before) << "the hold stepped nothing";
+        EXPECT_EQ(withShiftStillDown, letGo) << "the cell went on stepping with the key up";
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(cell(), letGo);
         EXPECT_EQ(ecuBlockValues(*state, row.block), state->link.EcuBlocks[row.block].Values);
         window->SelezioneScheda(Pages::StartMenu);
     }
@@ -1594,18 +1682,7 @@ TEST_P(HeldKeysOnThePlatform, EnterHeldOnAnyGridOpensTheValueDialogAndConfirmsNo
         {"full map", [&] { window->SelezioneScheda(Pages::FullMap); return matrix->GrdInj; }, -1},
         {"simplified map", [&] { window->SelezioneScheda(Pages::SimplifiedMap); return simplified->GrdSmall; }, -1},
         {"compensation", [&] { return openCompensationTable(); }, EcuBlockIndex::GasTempCompensation},
-        {"lambda emulation",
-         [&] {
-             window->SelezioneScheda(Pages::StartMenu);
-             state->forms.ParamTopBar->BUT_Menu_Click(4);
-             if (!lambda->GrdEmul->isEnabled()) {
-                 lambda->CmbAbilEmula->setFocus();
-                 QTest::keyClick(lambda->CmbAbilEmula, Qt::Key_Down);
-                 StandIn::waitForFreeMailbox(*state);
-             }
-             return lambda->GrdEmul;
-         },
-         EcuBlockIndex::LambdaEmulation, false},
+        {"lambda emulation", [&] { return openLambdaEmulation(); }, EcuBlockIndex::LambdaEmulation, false},
         {"changeover delays", [&] { return openChangeoverDelays(); }, EcuBlockIndex::ChangeoverDelays},
     };
     for (const auto& e : editors) {
@@ -1635,6 +1712,146 @@ TEST_P(HeldKeysOnThePlatform, EnterHeldOnAnyGridOpensTheValueDialogAndConfirmsNo
         }
         window->SelezioneScheda(Pages::StartMenu);
     }
+}
+
+// A key held on the program's boxes over the full map's grid: a question,
+// then the failure box it leads to. The key answers the question once; its
+// repeats and its release reach neither the box that comes next nor the grid
+// beneath (where Enter would open the value dialog and Esc leave the page).
+TEST_P(HeldKeysOnThePlatform, AKeyHeldOnABoxAnswersItOnceAndReachesNeitherTheNextBoxNorThePage)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QString question = QStringLiteral("Replace the existing file?");
+    const QString failure = QStringLiteral("Communication with the ECU failed");
+    const auto shownBox = [](const QString& text) -> QMessageBox* {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box && box->isVisible() && box->text() == text ? box : nullptr;
+    };
+    const struct {
+        const char* name;
+        KeyboardKey key;
+        UserPrompts::Answer answer;
+    } rows[] = {
+        {"Enter", UsKeys::Return, UserPrompts::Answer::Yes},
+        {"Space", UsKeys::Space, UserPrompts::Answer::Yes},
+        {"Esc", UsKeys::Escape, UserPrompts::Answer::No},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->SelezioneScheda(Pages::FullMap);
+        ASSERT_TRUE(settled());
+        matrix->GrdInj->setCurrentCell(3, 3);
+        matrix->GrdInj->setFocus();
+        const QByteArray map = ecuFuelMap(*state);
+        std::optional<UserPrompts::Answer> answer;
+        bool boxesDone = false;
+        QTimer::singleShot(0, [&] {
+            answer = MessageBoxPrompts().showMessage(state->edition.windowTitle, question,
+                                                     UserPrompts::Icon::Question, UserPrompts::Buttons::YesNo);
+            MessageBoxPrompts().showMessage(state->edition.windowTitle, failure, UserPrompts::Icon::Critical,
+                                            UserPrompts::Buttons::Ok);
+            boxesDone = true;
+        });
+        bool nextBoxUp = false;
+        bool dialogUp = false;
+        PlatformKeys keys;
+        keys.then([&] {
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                QMessageBox* box = shownBox(question);
+                return box && QGuiApplication::focusWindow() == box->windowHandle();
+            }));
+        });
+        keys.hold(row.key, 12);
+        keys.then([&] {
+            if (FrmEnterValue* dialog = shownValueDialog()) {
+                dialogUp = true;
+                dialog->close(); // its close box cancels it
+            }
+            if (QMessageBox* box = shownBox(failure)) {
+                nextBoxUp = true;
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            }
+        });
+        ASSERT_TRUE(keys.run());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxesDone; }));
+        EXPECT_EQ(answer, row.answer);
+        EXPECT_TRUE(nextBoxUp) << "a repeat answered the box that came next";
+        EXPECT_FALSE(dialogUp) << "a repeat opened the grid's value dialog";
+        EXPECT_EQ(state->shell.CurrentPage, Pages::FullMap) << "a repeat left the page";
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(ecuFuelMap(*state), map);
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
+// Keys held on the switch panel under the full map: Enter and Space change
+// nothing (the panel acts on a click), the ECU keeps its switch and its
+// block 15; a held Esc leaves for the start menu.
+TEST_P(HeldKeysOnThePlatform, KeysHeldOnTheSwitchPanelChangeNothingAndEscLeavesThePage)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* panel = window->form(ShellForm::FrmCommutatore);
+    ASSERT_TRUE(panel && panel->isVisible());
+    constexpr int SwitchLedsParam = 49; // block 1: the switch's LEDs, the fuel in use
+    const struct {
+        const char* name;
+        KeyboardKey key;
+        qint32 page;
+    } rows[] = {
+        {"Enter", UsKeys::Return, Pages::FullMap},
+        {"Space", UsKeys::Space, Pages::FullMap},
+        {"Esc", UsKeys::Escape, Pages::StartMenu},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->SelezioneScheda(Pages::FullMap);
+        ASSERT_TRUE(settled());
+        const QList<qint32> live = ecuBlockValues(*state, EcuBlockIndex::LiveData);
+        const QList<qint32> extended = ecuBlockValues(*state, EcuBlockIndex::ExtendedSettings);
+        panel->setFocus();
+        PlatformKeys keys;
+        keys.hold(row.key, 12);
+        ASSERT_TRUE(keys.run());
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(state->shell.CurrentPage, row.page);
+        EXPECT_EQ(ecuBlockValues(*state, EcuBlockIndex::ExtendedSettings), extended);
+        EXPECT_EQ(ecuBlockValues(*state, EcuBlockIndex::LiveData).value(SwitchLedsParam),
+                  live.value(SwitchLedsParam)) << "the switch changed fuel";
+        EXPECT_EQ(prompts.shown.size(), 0);
+    }
+}
+
+// The login: a character key held in its box types its repeats, and a held
+// Enter submits the entry once; the level is the one the entry opens.
+TEST_P(HeldKeysOnThePlatform, AHeldKeyTypesItsRepeatsInTheLoginAndAHeldEnterSubmitsOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(start({}, {}, GetParam() ? makeSecondEdition() : makeFirstEdition()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    AccessPasswordStore store;
+    store.setHash(AccessPassword::FullAccessPassword, hashPassword(QStringLiteral("WRENNNNCHY"), 64));
+    ASSERT_TRUE(saveAccessPasswords(accessPasswordsPath(program.standIn.root()), store));
+    auto* menu = dynamic_cast<FRM_VEPMenu*>(state->forms.FRM_VEPMenu);
+    ASSERT_NE(menu, nullptr);
+    window->SelezioneScheda(Pages::StartMenu);
+    menu->Image1_MouseUp(7);
+    const QPointer<FrmPw> login = menu->loginDialog();
+    ASSERT_TRUE(login && login->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == login->windowHandle(); }));
+    login->Text1->setFocus();
+    PlatformKeys keys;
+    keys.type(QStringLiteral("wre"));
+    keys.hold(UsKeys::letter(QLatin1Char('n')), 3);
+    keys.type(QStringLiteral("chy"));
+    keys.hold(UsKeys::Return, 12);
+    ASSERT_TRUE(keys.run());
+    EXPECT_TRUE(!login || !login->isVisible()) << "the login stayed up";
+    EXPECT_EQ(state->shell.AccessLevel, AccessLevelFull) << "the held key's repeats were not typed";
+    EXPECT_EQ(state->shell.CurrentPage, Pages::StartMenu);
 }
 
 // The compensation pop-up opened with a click on the line page's button: one

@@ -170,6 +170,10 @@ const Regression regressions[] {
     // its right: the page kept the cell, and another cell of the ECU took a
     // value the page never showed.
     {"ACellCopiedAndPastedToItsRightWritesNoOtherCell", {{SimStepKind::MapUndoPaste, 5, 3, 1, 0}}},
+    // A level bar's step the ECU took, its block read back cut: after the box
+    // the bars went back to the thresholds read before the write.
+    {"ALevelBarStepWhoseReadBackIsCutLeavesTheBarsOnTheEcusThresholds",
+     {{SimStepKind::CutAnswer, 5, 1, 0, 0}, {SimStepKind::SensorsBar, 3, 0, 1, 1}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }

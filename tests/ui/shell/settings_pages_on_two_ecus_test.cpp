@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -189,6 +190,41 @@ TEST_F(SensorBarsOnTwoEcus, ARefusedStepPutsTheBarBack)
     EXPECT_EQ(secondThresholdOf(Ecu::A), ThresholdsOfA[SecondBar]);
     EXPECT_EQ(page().HScrLevel[SecondBar]->value(), ThresholdsOfA[SecondBar]);
 }
+
+// A threshold step the ECU takes, with the write's answer or the block's
+// read-back after it cut short: the write's box, and the bar shows the
+// threshold the ECU holds, the step.
+struct CutAroundTheStep {
+    const char* name;
+    quint8 command;
+    int nth;
+};
+
+class SensorBarsAfterACutAnswer : public SensorBarsOnTwoEcus, public ::testing::WithParamInterface<CutAroundTheStep> {};
+
+TEST_P(SensorBarsAfterACutAnswer, ShowTheThresholdTheEcuHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheLevelPanel());
+    const CutAroundTheStep c = GetParam();
+    auto seen = std::make_shared<int>(0);
+    program.port().tamper = [c, seen](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+        if (static_cast<quint8>(request[3]) == c.command && ++*seen == c.nth)
+            return reply.left(2);
+        return reply;
+    };
+    prompts.shown.clear();
+    const qint32 step = page().HScrLevel[SecondBar]->singleStep();
+    stepTheSecondBarUp();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(saidTheFailure());
+    ASSERT_EQ(secondThresholdOf(Ecu::A), ThresholdsOfA[SecondBar] + step);
+    EXPECT_EQ(page().HScrLevel[SecondBar]->value(), ThresholdsOfA[SecondBar] + step);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, SensorBarsAfterACutAnswer,
+                         ::testing::Values(CutAroundTheStep {"TheWritesAnswer", CMD_WRITE_BLK3, 1},
+                                           CutAroundTheStep {"TheReadBack", CMD_READ_BLK3, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A step made right after the page's entry, which sent the installer-log
 // record the last step owed: the mailbox is busy, so the step is refused with
