@@ -1,8 +1,8 @@
 // Keys held down on a real X server: a server of its own (Xvfb, started here
 // on a free display), keys faked through its XTest extension, repeated by the
 // server's own auto-repeat. The program as the installer gets it, on the
-// stand-in; the ECU read back after each hold. ctest runs each test case by
-// itself, each with a server of its own.
+// stand-in; the ECU read back after each hold. ctest runs each test case of
+// each edition by itself, each with a server of its own.
 #include "base/file_helpers.h"
 #include "editions/edition.h"
 #include "program/program_state.h"
