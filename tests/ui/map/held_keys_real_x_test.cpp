@@ -1,8 +1,8 @@
 // Keys held down on a real X server: a server of its own (Xvfb, started here
 // on a free display), keys faked through its XTest extension, repeated by the
 // server's own auto-repeat. The program as the installer gets it, on the
-// stand-in; the ECU read back after each hold. ctest runs each test case by
-// itself, each with a server of its own.
+// stand-in; the ECU read back after each hold. ctest runs each test case of
+// each edition by itself, each with a server of its own.
 #include "base/file_helpers.h"
 #include "editions/edition.h"
 #include "program/program_state.h"
@@ -53,6 +53,7 @@
 #undef KeyRelease
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -163,6 +164,9 @@ public:
         XFlush(display_);
         QTest::qWait(50);
     }
+    // A key down or up, the next one `pauseMs` later.
+    void press(KeySym key, int pauseMs) { queue(key, true, pauseMs); }
+    void release(KeySym key, int pauseMs) { queue(key, false, pauseMs); }
     void tap(KeySym key, int pauseAfterMs = 60)
     {
         queue(key, true, 60);
@@ -482,6 +486,74 @@ TEST_P(HeldKeysOnARealXServer, EnterHeldInTheValueDialogOfTheSettingsGridsWrites
         const QList<qint32> after = ecuBlockValues(*state, editor.block);
         EXPECT_NE(after, before) << "the value was not written";
         EXPECT_EQ(after, state->link.EcuBlocks[editor.block].Values);
+        window->SelezioneScheda(Pages::StartMenu);
+    }
+}
+
+// A step key held with Shift on the compensation, changeover and lambda
+// grids, Shift let go first or the key let go while Shift is down: either
+// way the key gives another symbol at its release than at its press ('='
+// and '+', '-' and '_'). Once the key is up the cell stops where it was let
+// go, and the ECU holds what the page shows.
+TEST_P(HeldKeysOnARealXServer, AStepKeyHeldWithShiftStopsTheCellWhereItWasLetGo)
+{
+    if (!noXServer().empty())
+        GTEST_SKIP() << noXServer();
+    FakeKeyboard keyboard;
+    ASSERT_NO_FATAL_FAILURE(start(keyboard));
+    ASSERT_NO_FATAL_FAILURE(logInAtTheFullLevel(program));
+    const std::vector<Editor> all = editors();
+    const auto named = [&](const char* name) -> const Editor& {
+        return *std::find_if(all.begin(), all.end(), [name](const Editor& e) { return !strcmp(e.name, name); });
+    };
+    const struct {
+        const Editor& editor;
+        KeySym key;
+        bool shiftUpFirst = true;
+    } rows[] = {{named("compensation"), XK_equal},
+                {named("compensation"), XK_minus},
+                {named("lambda emulation"), XK_minus, false},
+                {named("changeover delays"), XK_equal},
+                {named("changeover delays"), XK_minus, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.editor.name);
+        SCOPED_TRACE(row.key == XK_equal ? "'='" : "'-'");
+        SCOPED_TRACE(row.shiftUpFirst ? "Shift let go first" : "the key let go with Shift down");
+        if (GetParam() && !row.editor.bothEditions)
+            continue;
+        QTableWidget* grid = openGrid(row.editor);
+        ASSERT_NE(grid, nullptr);
+        grid->setCurrentCell(1, 1);
+        focus(grid);
+        const auto cell = [grid] { return grid->item(1, 1) ? grid->item(1, 1)->text() : QString(); };
+        const QString before = cell();
+        QString letGo;
+        QString aLittleLater;
+        const auto afterTheRelease = [&] {
+            letGo = cell();
+            // Longer than a few of the hold's steps.
+            StandIn::waitFor([] { return false; }, 600);
+            aLittleLater = cell();
+        };
+        if (row.shiftUpFirst) {
+            keyboard.press(XK_Shift_L, 60);
+            keyboard.press(row.key, 1000);
+            keyboard.release(XK_Shift_L, 200);
+            keyboard.release(row.key, 100);
+            keyboard.then(afterTheRelease);
+        } else {
+            keyboard.press(row.key, 800);
+            keyboard.press(XK_Shift_L, 400);
+            keyboard.release(row.key, 100);
+            keyboard.then(afterTheRelease);
+            keyboard.release(XK_Shift_L, 60);
+        }
+        bool left = false;
+        EXPECT_TRUE(keyboard.run(left));
+        EXPECT_NE(letGo, before) << "the hold stepped nothing";
+        EXPECT_EQ(aLittleLater, letGo) << "the cell went on stepping with the key up";
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(ecuBlockValues(*state, row.editor.block), state->link.EcuBlocks[row.editor.block].Values);
         window->SelezioneScheda(Pages::StartMenu);
     }
 }

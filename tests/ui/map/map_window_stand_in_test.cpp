@@ -1563,10 +1563,6 @@ TEST_P(HeldKeysOnThePlatform, AStepKeyLetGoAfterShiftStopsTheCellWhereItWasLetGo
          UsKeys::Minus},
         {"gas-temperature compensation, German '+'", [&] { return openCompensationTable(); },
          EcuBlockIndex::GasTempCompensation, GermanKeys::Plus},
-        {"changeover delays, German '+'", [&] { return openChangeoverDelays(); }, EcuBlockIndex::ChangeoverDelays,
-         GermanKeys::Plus},
-        {"lambda emulation, '-'", [&] { return openLambdaEmulation(); }, EcuBlockIndex::LambdaEmulation,
-         UsKeys::Minus, false},
         {"lambda emulation, German '+'", [&] { return openLambdaEmulation(); }, EcuBlockIndex::LambdaEmulation,
          GermanKeys::Plus, false},
     };
