@@ -51,6 +51,14 @@ Figures& figures()
     return kept;
 }
 
+// One simulation for every input: what it keeps between runs is only what
+// the same files make (the simulated ECUs), never what a run did.
+SessionSim& simulation()
+{
+    static SessionSim* const kept = new SessionSim;
+    return *kept;
+}
+
 QByteArray bytesOf(const uint8_t* data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -158,7 +166,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     useDesignFontSubstitutes();
     // One run before the inputs: what the fonts and styles keep for the
     // process's life is not taken for an input's leak.
-    SessionSim().run({{SimStepKind::Ticks, 1}});
+    simulation().run({{SimStepKind::Ticks, 1}});
     figures();
     return 0;
 }
@@ -181,17 +189,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QList<SimStep> steps = chooseSimSteps(bytesOf(data, size), MostSteps);
     if (steps.isEmpty())
         return 0;
-    const SimOutcome outcome = SessionSim().run(steps);
+    const SimOutcome outcome = simulation().run(steps);
     ++figures().sequences;
     figures().steps += outcome.stepsRun;
     if (!outcome.failed())
         return 0;
     const QList<SimStep> shrunk = shrinkFailingSteps<SimStep>(
         steps.mid(0, outcome.failedStep + 1),
-        [&](const QList<SimStep>& candidate) { return SessionSim().run(candidate).failedCheck == outcome.failedCheck; },
+        [&](const QList<SimStep>& candidate) { return simulation().run(candidate).failedCheck == outcome.failedCheck; },
         60);
     std::fprintf(stderr, "%s\nshrunk to %d steps:\n%s\nas a list:\n%s\n", qPrintable(outcome.describe(steps)),
-                 int(shrunk.size()), qPrintable(SessionSim().run(shrunk).describe(shrunk)),
+                 int(shrunk.size()), qPrintable(simulation().run(shrunk).describe(shrunk)),
                  qPrintable(simStepsAsCode(shrunk)));
     std::abort();
 }

@@ -129,7 +129,7 @@ public:
 
     SimOutcome run(const QList<SimStep>& steps)
     {
-        *this = SessionSim(edition_);
+        startAfresh();
         steps_ = steps;
         clock_ = std::make_unique<FakeClock>();
         timersHeld_ = std::make_unique<RealTimersHeld>();
@@ -137,6 +137,7 @@ public:
         // What an earlier run copied is no part of this one.
         QApplication::clipboard()->clear();
         world_ = std::make_unique<SimEcuWindow>(*clock_);
+        world_->makeEcusWith(*maker_);
         if (!world_->start(edition_, *prompts_)) {
             outcome_.failedCheck = SimCheck::NoHang;
             outcome_.what = QStringLiteral("the program did not start");
@@ -149,7 +150,7 @@ public:
         world_->port().refuse = [this](const QByteArray& request) { return refused(request); };
         link_ = &recordLinkRequests(*state_);
         link_->fault = [this](const LinkRequest& request) { return sent(request); };
-        cableInAir_ = makeSimulatedEcu(world_->standIn.dictionary(), world_->standIn.preset(), {}, nullptr);
+        cableInAir_ = maker_->make(world_->standIn.dictionary(), world_->standIn.preset(), nullptr);
         if (cableInAir_)
             cableInAir_->faults().silentAfterFrames = 0;
         behind_ = 0;
@@ -194,6 +195,14 @@ public:
     }
 
 private:
+    // Nothing of an earlier run is left but the ECUs made from the same files.
+    void startAfresh()
+    {
+        std::shared_ptr<SimEcuMaker> maker = std::move(maker_);
+        *this = SessionSim(edition_);
+        maker_ = maker ? std::move(maker) : std::make_shared<SimEcuMaker>();
+    }
+
     // Blocks the ECU changes itself: live values, faults, what it learns.
     static QSet<int> ecuOwnBlocks() { return {1, 4, 10, 12, 18, 20, 21}; }
     // And the fields of the other blocks it changes: block 2's fuel in use,
@@ -1597,6 +1606,7 @@ private:
     };
 
     Edition edition_;
+    std::shared_ptr<SimEcuMaker> maker_;
     QList<SimStep> steps_;
     std::unique_ptr<FakeClock> clock_;
     std::unique_ptr<RealTimersHeld> timersHeld_;

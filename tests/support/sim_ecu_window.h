@@ -24,6 +24,7 @@
 // preset, as the stand-in's ECU does.
 
 #include "support/sim_ecu_fixture.h"
+#include "support/sim_ecu_maker.h"
 #include "support/stand_in.h"
 
 #include "sim_blocks.h"
@@ -146,6 +147,9 @@ public:
         return A;
     }
 
+    // The ECUs are made by `maker` (kept by the caller) from the next start on.
+    void makeEcusWith(SimEcuMaker& maker) { maker_ = &maker; }
+
     // The user's close; the session tick then unloads the window.
     void close()
     {
@@ -172,7 +176,8 @@ private:
     {
         for (auto& ecu : ecus_) {
             QString error;
-            ecu = makeSimulatedEcu(standIn.dictionary(), standIn.preset(), {}, &error);
+            ecu = maker_ ? maker_->make(standIn.dictionary(), standIn.preset(), &error)
+                         : makeSimulatedEcu(standIn.dictionary(), standIn.preset(), {}, &error);
             if (!ecu) {
                 ADD_FAILURE() << error.toStdString();
                 return false;
@@ -217,4 +222,5 @@ private:
     NoSerialDevices devices_;
     std::array<std::unique_ptr<SimEcu>, EcuCount> ecus_;
     SimLinkChannel* channel_ = nullptr;
+    SimEcuMaker* maker_ = nullptr;
 };

@@ -26,15 +26,15 @@ constexpr int StepsPerSeed = 40;
 QList<SimStep> stepsOfSeed(quint32 seed) { return chooseSimSteps(seedBytes(seed, 4 * StepsPerSeed), StepsPerSeed); }
 
 // The failure, its steps shrunk to the fewest that still fail the same check.
-std::string failureReport(const QList<SimStep>& steps, const SimOutcome& outcome)
+std::string failureReport(SessionSim& sim, const QList<SimStep>& steps, const SimOutcome& outcome)
 {
     if (qEnvironmentVariableIsSet("SESSION_SIM_NO_SHRINK"))
         return outcome.describe(steps).toStdString();
     const QList<SimStep> failing = steps.mid(0, outcome.failedStep + 1);
     const QList<SimStep> shrunk = shrinkFailingSteps<SimStep>(failing, [&](const QList<SimStep>& candidate) {
-        return SessionSim().run(candidate).failedCheck == outcome.failedCheck;
+        return sim.run(candidate).failedCheck == outcome.failedCheck;
     });
-    const SimOutcome again = SessionSim().run(shrunk);
+    const SimOutcome again = sim.run(shrunk);
     return (outcome.describe(steps) + QStringLiteral("\nshrunk to %1 steps:\n").arg(shrunk.size())
             + again.describe(shrunk) + QStringLiteral("\nas a list:\n") + simStepsAsCode(shrunk))
         .toStdString();
@@ -42,9 +42,10 @@ std::string failureReport(const QList<SimStep>& steps, const SimOutcome& outcome
 
 void expectHeld(const QList<SimStep>& steps)
 {
-    const SimOutcome outcome = SessionSim().run(steps);
+    SessionSim sim;
+    const SimOutcome outcome = sim.run(steps);
     if (outcome.failed())
-        ADD_FAILURE() << failureReport(steps, outcome);
+        ADD_FAILURE() << failureReport(sim, steps, outcome);
 }
 
 } // namespace
@@ -55,13 +56,14 @@ TEST(SessionSim, EverySeedHoldsEveryCheckAfterEveryStep)
     QElapsedTimer timer;
     timer.start();
     int steps = 0;
+    SessionSim sim;
     for (quint32 seed = first; seed < first + quint32(count); ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         const QList<SimStep> chosen = stepsOfSeed(seed);
-        const SimOutcome outcome = SessionSim().run(chosen);
+        const SimOutcome outcome = sim.run(chosen);
         steps += outcome.stepsRun;
         if (outcome.failed())
-            ADD_FAILURE() << "seed " << seed << ":\n" << failureReport(chosen, outcome);
+            ADD_FAILURE() << "seed " << seed << ":\n" << failureReport(sim, chosen, outcome);
     }
     const double seconds = std::max(timer.elapsed(), qint64(1)) / 1000.0;
     std::printf("session simulation: %d sequences, %d steps in %.1f s, %.1f steps per second\n", count, steps,
@@ -83,8 +85,9 @@ TEST(SessionSim, TheStepsGivenHoldEveryCheck)
 TEST(SessionSim, ASeedGivesOneRunEveryTime)
 {
     const QList<SimStep> steps = stepsOfSeed(2);
-    const SimOutcome first = SessionSim().run(steps);
-    const SimOutcome second = SessionSim().run(steps);
+    SessionSim sim;
+    const SimOutcome first = sim.run(steps);
+    const SimOutcome second = sim.run(steps);
     EXPECT_GT(first.stepsRun, 10);
     EXPECT_EQ(first.events, second.events);
     EXPECT_EQ(first.ticks, second.ticks);
