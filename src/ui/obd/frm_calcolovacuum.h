@@ -1,11 +1,14 @@
 #pragma once
 
 #include "forms/frm_calcolovacuum_ops.h"
+#include "link/ecu_identity.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
 #include "base/program_timer.h"
 
 #include <QColor>
+
+#include <optional>
 
 class QPushButton;
 struct ProgramState;
@@ -32,7 +35,7 @@ public:
     LvButton* CmdCancObdBenz() const { return stop_; }
     QPushButton* CmdEsc() const { return esc_; }
     ProgramTimer& Timer1() { return timer1_; }
-    bool stopMarked() const { return stopMark_; }
+    bool stopMarked() const { return stopMark_.has_value(); }
     QColor messageColour() const { return messageColour_; }
 
 protected:
@@ -54,7 +57,8 @@ private:
     QPushButton* esc_ = nullptr;
     ProgramTimer timer1_;
     int kind_ = 0;
-    bool stopMark_ = false;
+    // The values the stop was confirmed on, until it is posted.
+    std::optional<ConnectedEcu> stopMark_;
     QColor messageColour_;
     bool loaded_ = false;
     int marker_ = -1;
