@@ -131,13 +131,18 @@ void expectOnlyChanged(QList<qint32> before, QList<qint32> after, std::initializ
 
 class ScanToolOnTwoEcus : public ViewsOnTwoEcus {
 protected:
-    // OBD on, the car's unit found on CAN, in both ECUs.
+    static constexpr int FirstTarget = 52;
+    static constexpr int Targets = 8;
+    // OBD on, the car's unit found on CAN, in both ECUs; A's scan targets
+    // are 1 each, B's 2.
     void beforeStart(SimEcuWindow& p) override
     {
         for (Ecu e : {Ecu::A, Ecu::B}) {
             SimBlockStore& blocks = p.ecu(e).blocks();
             blocks.setValue(simblk::Settings, 2, qint32(blocks.value(simblk::Settings, 2)) | 0x04);
             blocks.setValue(simblk::Obd, 1, 6);
+            for (int t = 0; t < Targets; ++t)
+                blocks.setValue(simblk::ObdSettings3, FirstTarget + t, e == Ecu::A ? 1 : 2);
         }
     }
     FrmObd& obdPage() { return *dynamic_cast<FrmObd*>(state().forms.FrmObd); }
@@ -150,55 +155,57 @@ protected:
         QTest::mouseClick(obdPage().CmdScanTool, Qt::LeftButton);
         ASSERT_TRUE(tester().isVisible());
     }
-    void enterTargetAndPriority(const QString& target, const QString& priority)
-    {
-        QTest::keyClick(tester().gridWidget(), Qt::Key_P, Qt::ShiftModifier);
-        ASSERT_TRUE(tester().targetField()->isVisible());
-        for (auto [field, text] : {std::pair {tester().targetField(), target}, {tester().priorityField(), priority}}) {
-            QTest::mouseClick(field, Qt::LeftButton);
-            field->selectAll();
-            QTest::keyClicks(field, text);
-        }
-        QTest::keyClick(tester().priorityField(), Qt::Key_Return);
-    }
 };
 
-// Target and priority entered on the scan tool while the search runs are
-// made from the lost ECU's block 19: they reach no ECU, with the box.
-TEST_F(ScanToolOnTwoEcus, ValuesEnteredDuringTheSearchReachNoEcu)
+// Errors and then Clear clicked on the scan tool while the search runs: the
+// codes' read holds the mailbox through the search, and the clearing, asked
+// for from the lost ECU's car, clears no car when the ECU found is read.
+TEST_F(ScanToolOnTwoEcus, AClearingAskedForDuringTheSearchClearsNoCar)
 {
     ASSERT_NO_FATAL_FAILURE(openTheScanTool());
     ASSERT_TRUE(settled());
-    const QList<qint32> heldByA = heldIn(ecu(Ecu::A), simblk::ObdSettings3);
-    const QList<qint32> heldByB = heldIn(ecu(Ecu::B), simblk::ObdSettings3);
+    ASSERT_TRUE(tester().button(FrmTester::CmdError)->isEnabled());
+    ASSERT_TRUE(tester().button(FrmTester::CmdClearMil)->isEnabled());
+    ASSERT_FALSE(ecu(Ecu::B).car().storedDtcs().isEmpty());
     bool marked = false;
     duringTheSearch([&] {
-        enterTargetAndPriority(QStringLiteral("9 9 9 9 9 9 9 9"), QStringLiteral("7 7 7 7 7 7"));
-        marked = tester().marks().target;
+        QTest::mouseClick(tester().button(FrmTester::CmdError), Qt::LeftButton);
+        QTest::mouseClick(tester().button(FrmTester::CmdClearMil), Qt::LeftButton);
+        marked = tester().marks().clearMil != 0;
     });
     prompts.shown.clear();
     ASSERT_TRUE(reconnectedTo(Ecu::B));
-    ASSERT_TRUE(marked) << "the values were not taken";
-    ASSERT_TRUE(program.tickUntil([&] { return !tester().marks().target && state().link.PendingRequest == 0; }));
-    EXPECT_EQ(heldIn(ecu(Ecu::B), simblk::ObdSettings3), heldByB) << "values entered from A's reached B";
-    EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::ObdSettings3), heldByA);
+    ASSERT_TRUE(marked) << "the clearing was not taken";
+    ASSERT_TRUE(program.tickUntil([&] { return tester().marks().clearMil == 0 && state().link.PendingRequest == 0; }));
+    EXPECT_FALSE(ecu(Ecu::B).car().storedDtcs().isEmpty()) << "the clearing asked for on A cleared B's car";
+    EXPECT_FALSE(ecu(Ecu::A).car().storedDtcs().isEmpty());
     EXPECT_TRUE(saidItWasDropped());
 }
 
-// Left open across a reconnection, the scan tool shows B's target values,
-// and values entered then go into B.
+// Left open across a reconnection, the scan tool shows B's targets, and a
+// new priority entered then changes only the priorities in B.
 TEST_F(ScanToolOnTwoEcus, LeftOpenAcrossAReconnectionItEditsTheEcuFound)
 {
     ASSERT_NO_FATAL_FAILURE(openTheScanTool());
     ASSERT_TRUE(settled());
+    QTest::keyClick(tester().gridWidget(), Qt::Key_P, Qt::ShiftModifier);
+    ASSERT_TRUE(tester().targetField()->isVisible());
+    ASSERT_TRUE(program.tickUntil([&] { return tester().targetField()->text() == QStringLiteral("1 1 1 1 1 1 1 1"); }, 100))
+        << tester().targetField()->text().toStdString();
     ASSERT_TRUE(settledOn(Ecu::B));
+    EXPECT_EQ(tester().targetField()->text(), QStringLiteral("2 2 2 2 2 2 2 2"));
     const QList<qint32> heldByA = heldIn(ecu(Ecu::A), simblk::ObdSettings3);
-    enterTargetAndPriority(QStringLiteral("9 9 9 9 9 9 9 9"), QStringLiteral("7 7 7 7 7 7"));
+    const QList<qint32> heldByB = heldIn(ecu(Ecu::B), simblk::ObdSettings3);
+    QLineEdit* priority = tester().priorityField();
+    QTest::mouseClick(priority, Qt::LeftButton);
+    priority->selectAll();
+    QTest::keyClicks(priority, QStringLiteral("7 7 7 7 7 7"));
+    QTest::keyClick(priority, Qt::Key_Return);
+    ASSERT_TRUE(tester().marks().target) << "the values were not taken";
     ASSERT_TRUE(program.tickUntil([&] { return !tester().marks().target && state().link.PendingRequest == 0; }));
-    EXPECT_EQ(tester().targetField()->text().simplified(), QStringLiteral("9 9 9 9 9 9 9 9"));
+    expectOnlyChanged(heldByB, heldIn(ecu(Ecu::B), simblk::ObdSettings3), {16, 17, 18, 19, 60, 61});
     EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::ObdSettings3), heldByA);
     EXPECT_FALSE(saidTheFailure());
-    EXPECT_FALSE(saidItWasDropped());
 }
 
 // The scan tool belongs to the OBD page: Esc on the page leaves it, and the
