@@ -1,4 +1,4 @@
-// The scan tool, the strategy page, the injector pop-up, the sequence window
+// The scan tool, the calibration page, the strategy page, the injector pop-up, the sequence window
 // and the adaptive map page in the real main window on two simulated ECUs of
 // one firmware, A and B. A view left open across a reconnection to B edits B
 // from B's values alone; a choice made from A's values reaches no ECU; A is
@@ -14,6 +14,7 @@
 #include "access/access_levels.h"
 #include "forms/page_ids.h"
 #include "ui/adaptive/frm_vepmap.h"
+#include "ui/calibration/frm_autotuning.h"
 #include "ui/diagnosis/frm_vepdiagnosi.h"
 #include "ui/obd/frm_obd.h"
 #include "ui/scantool/frm_tester.h"
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -326,6 +328,35 @@ TEST_F(AdaptiveMapOnTwoEcus, APageLeftOpenAcrossAReconnectionEditsTheEcuFound)
     expectOnlyChanged(heldByB, heldIn(ecu(Ecu::B), simblk::GasParam), {51});
     EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::GasParam), heldByA);
     EXPECT_FALSE(saidTheFailure());
+}
+
+// ---- the calibration page ----
+
+class CalibrationOnTwoEcus : public ViewsOnTwoEcus {
+protected:
+    static constexpr int InjectorType = 4;
+    FrmAutoTuning& page() { return *dynamic_cast<FrmAutoTuning*>(state().forms.FrmAutoTuning); }
+};
+
+// Left open across a reconnection, the page preselects the injector type of
+// the ECU found, as a fresh entry does: a run started there confirms B's
+// type, not A's.
+TEST_F(CalibrationOnTwoEcus, APageLeftOpenAcrossAReconnectionPreselectsTheTypeOfTheEcuFound)
+{
+    const QList<TypeRecord>& types = state().startup.config.InjectorTypes;
+    const qint32 typeOfA = qint32(ecu(Ecu::A).blocks().value(simblk::GasParam, InjectorType));
+    const auto other = std::find_if(types.begin(), types.end(), [&](const TypeRecord& t) { return t.Values[1] != typeOfA; });
+    ASSERT_NE(other, types.end()) << "one injector type only";
+    ecu(Ecu::B).blocks().setValue(simblk::GasParam, InjectorType, other->Values[1]);
+    enterPage(Pages::AutoCalibration);
+    ASSERT_TRUE(settled());
+    const QString shownForA = page().CmbTipoInj->currentText();
+    ASSERT_NE(shownForA, other->Name);
+    ASSERT_TRUE(settledOn(Ecu::B));
+    EXPECT_EQ(page().CmbTipoInj->currentText(), other->Name);
+    enterPage(Pages::AutoCalibration);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(page().CmbTipoInj->currentText(), other->Name);
 }
 
 } // namespace
