@@ -115,10 +115,17 @@ void FrmCalcoloVacuum::CaricaLingua()
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
+void FrmCalcoloVacuum::showConnection()
+{
+    if (!stopMark_)
+        Unload();
+}
+
 void FrmCalcoloVacuum::CaricaMessaggio(int kind, const QString& message, const QString& suggestion)
 {
     if (!loaded_)
         Load();
+    drawnFrom(state_.link.Connected);
     kind_ = kind;
     suggestion_->setVisible(!suggestion.isEmpty());
     percent_->setVisible(!suggestion.isEmpty());
@@ -157,12 +164,12 @@ void FrmCalcoloVacuum::CmdCancObdBenz_Click()
     stopMark_.reset();
     // The question lets the timers run: the stop is made from the values
     // shown before it.
-    const ConnectedEcu shownFrom = state_.link.Connected;
+    const ConnectedEcu madeFrom = shownFrom();
     const ClsLingue& d = state_.language.LanguageDictionary;
     const auto text = [&](int offset) { return marker_ < 0 ? QString() : d.currentText(marker_ + offset); };
     const UserPrompts::Answer answer
         = state_.prompts.showMessage(windowTitle(), text(StopQuestionEntry) + QStringLiteral("\r\n\r\n") + text(StopQuestionSecondEntry),
                                      UserPrompts::Icon::Question, UserPrompts::Buttons::YesNo);
     if (answer == UserPrompts::Answer::Yes)
-        stopMark_ = shownFrom;
+        stopMark_ = madeFrom;
 }

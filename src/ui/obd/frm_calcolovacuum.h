@@ -4,6 +4,7 @@
 #include "link/ecu_identity.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 #include "base/program_timer.h"
 
 #include <QColor>
@@ -18,13 +19,17 @@ struct ProgramState;
 // threshold item that follows the operating point; without one it offers Stop,
 // which after a confirmation has the ECU reset its petrol samples. Esc closes
 // it. Created once by the main window, owned by it.
-class FrmCalcoloVacuum final : public DesignForm, public FrmCalcoloVacuumOps {
+class FrmCalcoloVacuum final : public DesignForm, public FrmCalcoloVacuumOps, public EcuValuesView {
     Q_OBJECT
 public:
     FrmCalcoloVacuum(ProgramState& state, QWidget* mainWindow);
 
     void CaricaMessaggio(int kind, const QString& message, const QString& suggestion) override;
     void CaricaLingua() override;
+    // EcuValuesView: its message was made from the samples of the ECU it
+    // was opened on, so it closes; a stop confirmed there still goes out,
+    // for the executor to drop with its box.
+    void showConnection() override;
 
     void Timer1_Timer();
     void CmdCancObdBenz_Click();

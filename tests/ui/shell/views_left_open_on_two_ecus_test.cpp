@@ -16,6 +16,7 @@
 #include "ui/adaptive/frm_vepmap.h"
 #include "ui/calibration/frm_autotuning.h"
 #include "ui/diagnosis/frm_vepdiagnosi.h"
+#include "ui/obd/frm_calcolovacuum.h"
 #include "ui/obd/frm_obd.h"
 #include "ui/scantool/frm_tester.h"
 #include "ui/strategy/frm_injsetpopup.h"
@@ -222,6 +223,21 @@ TEST_F(ScanToolOnTwoEcus, LeavingTheObdPageClosesIt)
     EXPECT_FALSE(tester().isVisible()) << "the scan tool stayed over the start menu";
     EXPECT_EQ(state().session.ScanToolOpen, 0);
     ASSERT_NO_FATAL_FAILURE(openTheScanTool());
+}
+
+// The vacuum prompt's message comes from the lost ECU's values: a
+// reconnection closes it.
+TEST_F(ScanToolOnTwoEcus, TheVacuumPromptLeftOpenClosesAtAReconnection)
+{
+    enterPage(Pages::Obd);
+    ASSERT_TRUE(settled());
+    QTest::mouseClick(obdPage().CMDAdvanced, Qt::LeftButton);
+    ASSERT_TRUE(program.tickUntil([&] { return obdPage().CmdInfoSogliaVac->isVisible(); }, 200));
+    QTest::mouseClick(obdPage().CmdInfoSogliaVac, Qt::LeftButton);
+    auto& prompt = *dynamic_cast<FrmCalcoloVacuum*>(state().forms.FrmCalcoloVacuum);
+    ASSERT_TRUE(prompt.isVisible());
+    ASSERT_TRUE(settledOn(Ecu::B));
+    EXPECT_FALSE(prompt.isVisible()) << "the prompt made from A's values stayed up";
 }
 
 // ---- the strategy page, its sequence window and the injector pop-up ----
