@@ -130,9 +130,9 @@ void expectOnlyChanged(QList<qint32> before, QList<qint32> after, std::initializ
     EXPECT_EQ(after, before) << "more than the edited value changed";
 }
 
-// ---- the scan tool ----
+// ---- the scan tool and the vacuum prompt ----
 
-class ScanToolOnTwoEcus : public ViewsOnTwoEcus {
+class ObdOnInBothEcus : public ViewsOnTwoEcus {
 protected:
     static constexpr int FirstTarget = 52;
     static constexpr int Targets = 8;
@@ -159,6 +159,9 @@ protected:
         ASSERT_TRUE(tester().isVisible());
     }
 };
+
+class ScanToolOnTwoEcus : public ObdOnInBothEcus {};
+class VacuumPromptOnTwoEcus : public ObdOnInBothEcus {};
 
 // Errors and then Clear clicked on the scan tool while the search runs: the
 // codes' read holds the mailbox through the search, and the clearing, asked
@@ -227,7 +230,7 @@ TEST_F(ScanToolOnTwoEcus, LeavingTheObdPageClosesIt)
 
 // The vacuum prompt's message comes from the lost ECU's values: a
 // reconnection closes it.
-TEST_F(ScanToolOnTwoEcus, TheVacuumPromptLeftOpenClosesAtAReconnection)
+TEST_F(VacuumPromptOnTwoEcus, LeftOpenItClosesAtAReconnection)
 {
     enterPage(Pages::Obd);
     ASSERT_TRUE(settled());
