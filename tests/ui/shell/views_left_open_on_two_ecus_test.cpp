@@ -1,8 +1,8 @@
-// The scan tool, the calibration page, the strategy page, the injector pop-up, the sequence window
-// and the adaptive map page in the real main window on two simulated ECUs of
-// one firmware, A and B. A view left open across a reconnection to B edits B
-// from B's values alone; a choice made from A's values reaches no ECU; A is
-// never touched.
+// The scan tool, the vacuum prompt, the calibration page, the strategy page,
+// the injector pop-up, the sequence window and the adaptive map page in the
+// real main window on two simulated ECUs of one firmware, A and B. A view
+// left open across a reconnection to B edits B from B's values alone; a
+// choice made from A's values reaches no ECU; A is never touched.
 
 #include "support/sim_ecu_window.h"
 #include "support/two_ecus_helpers.h"
