@@ -9,6 +9,9 @@ public:
     // Shows the window without waiting, owned by the main window; the first
     // showing loads it.
     virtual void Show() {}
+    // Closes the window with the page it belongs to; the next showing loads
+    // it again.
+    virtual void Unload() {}
     // The scan-tool services the executor runs with the window's own
     // message boxes and grid; the window is enabled again afterwards.
     virtual void ReadFreezeFrame() {}

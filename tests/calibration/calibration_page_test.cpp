@@ -82,7 +82,7 @@ protected:
 TEST_F(StartButton, OfflineNothingHappens)
 {
     state->session.SessionState = SessionStates::Offline;
-    EXPECT_EQ(CmdCalStartClick(*state), CalibrationStart::Ignored);
+    EXPECT_EQ(CmdCalStartClick(*state, state->link.Connected), CalibrationStart::Ignored);
     EXPECT_EQ(state->session.AutoCalStartRequested, 0);
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
@@ -93,14 +93,14 @@ TEST_F(StartButton, AnAdvancedSequenceIsRefusedThenACorrectedOneStarts)
     setBlockValue(*state, ExtendedSettings, 77, 0);
     for (int i = 0; i < 4; ++i)
         setBlockValue(*state, ExtendedSettings, 6 + i, i == 2 ? 3 : i == 3 ? 2 : i);
-    EXPECT_EQ(CmdCalStartClick(*state), CalibrationStart::AdvancedSequence);
+    EXPECT_EQ(CmdCalStartClick(*state, state->link.Connected), CalibrationStart::AdvancedSequence);
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].text, QStringLiteral("E147"));
     EXPECT_EQ(prompts.shown[0].icon, UserPrompts::Icon::Critical);
     EXPECT_EQ(state->session.AutoCalStartRequested, 0);
 
     setBlockValue(*state, ExtendedSettings, 77, 2); // mode 2 counts as in order
-    EXPECT_EQ(CmdCalStartClick(*state), CalibrationStart::Started);
+    EXPECT_EQ(CmdCalStartClick(*state, state->link.Connected), CalibrationStart::Started);
     EXPECT_EQ(state->session.AutoCalStartRequested, 1);
 }
 
@@ -121,7 +121,7 @@ TEST_F(StartButton, TheRunsDefaultsAndTheBlock15RequestOnlyOnPetrolWithTheSwitch
         setBlockValue(*state, Settings, 1, c.fuel);
         setBlockValue(*state, Settings, 0, c.switchPosition);
         const double start = clock.microseconds();
-        EXPECT_EQ(CmdCalStartClick(*state), CalibrationStart::Started);
+        EXPECT_EQ(CmdCalStartClick(*state, state->link.Connected), CalibrationStart::Started);
         EXPECT_EQ(state->link.PendingRequest == REQ_WRITE_BLK15, c.request);
         EXPECT_EQ(clock.microseconds() - start >= 500'000, c.request);
         if (c.request) {
@@ -144,7 +144,7 @@ TEST_F(StartButton, ARequestAlreadyPendingLeavesItsPatchesAndTheStartGoesOn)
     state->requests.Block15Patches = {ParamPatch {1, 2, 3}};
     setBlockValue(*state, Settings, 1, 0);
     setBlockValue(*state, Settings, 0, 3);
-    EXPECT_EQ(CmdCalStartClick(*state), CalibrationStart::Started);
+    EXPECT_EQ(CmdCalStartClick(*state, state->link.Connected), CalibrationStart::Started);
     EXPECT_EQ(state->link.PendingRequest, 12);
     EXPECT_EQ(state->requests.Block15Patches, (QList<ParamPatch> {ParamPatch {1, 2, 3}}));
     EXPECT_EQ(state->session.AutoCalStartRequested, 1);

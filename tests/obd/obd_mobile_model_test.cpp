@@ -141,17 +141,17 @@ TEST(VacuumPromptText, TheItemAfterTheOperatingPointOrOutside)
 
 TEST_F(VacuumPromptRules, AConfirmedStopPostsTheResetAtTheFirstFreeTick)
 {
-    bool mark = false;
+    std::optional<ConnectedEcu> mark;
     EXPECT_FALSE(VacuumPrompt::serveStop(state, mark));
     EXPECT_EQ(state.link.PendingRequest, 0);
-    mark = true;
+    mark = state.link.Connected;
     state.link.PendingRequest = REQ_READ_OBD_TABLES;
     EXPECT_FALSE(VacuumPrompt::serveStop(state, mark));
-    EXPECT_TRUE(mark);
+    EXPECT_TRUE(mark.has_value());
     state.link.PendingRequest = 0;
     EXPECT_TRUE(VacuumPrompt::serveStop(state, mark));
     EXPECT_EQ(state.link.PendingRequest, REQ_RESET_OBD_PETROL);
-    EXPECT_FALSE(mark);
+    EXPECT_FALSE(mark.has_value());
 }
 
 } // namespace

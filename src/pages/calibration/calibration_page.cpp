@@ -109,7 +109,7 @@ int preselectedInjectorEntry(const QList<qint32>& entryIds, qint32 ecuType, int 
     return i >= 0 ? static_cast<int>(i) : current;
 }
 
-CalibrationStart CmdCalStartClick(CoreContext& state)
+CalibrationStart CmdCalStartClick(CoreContext& state, const ConnectedEcu& madeFrom)
 {
     using namespace EcuBlockIndex;
     if (state.session.SessionState == SessionStates::Offline)
@@ -122,7 +122,7 @@ CalibrationStart CmdCalStartClick(CoreContext& state)
     if (blockValue(state, Settings, 1) == 0 && blockValue(state, Settings, 0) == 3) {
         // The start goes on whether the request was taken or not.
         stageAndPost(state.link, *state.forms.FrmUpdate, REQ_WRITE_BLK15, true,
-                     [&state] { state.requests.Block15Patches = {ParamPatch {16, 5, 16}}; }, state.link.Connected);
+                     [&state] { state.requests.Block15Patches = {ParamPatch {16, 5, 16}}; }, madeFrom);
         WaitMicroseconds(PatchSettleUs, state.clock);
     }
     startRun(state);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/rgb_color.h"
+#include "link/ecu_identity.h"
 
 #include <QList>
 #include <QString>
@@ -50,8 +51,9 @@ enum class CalibrationStart { Ignored, AdvancedSequence, Started };
 // Offline nothing; an advanced injection sequence: the refusal box; else the
 // run's flags and defaults, the page's running look, the bars and the switch
 // panel locked, and AutoCalStartRequested raised. Key on petrol with the
-// switch at gas first asks for block 15 value 5 bit 0x10 and waits 500 ms.
-CalibrationStart CmdCalStartClick(CoreContext& state);
+// switch at gas first asks for block 15 value 5 bit 0x10, made from the
+// values of `madeFrom`, and waits 500 ms.
+CalibrationStart CmdCalStartClick(CoreContext& state, const ConnectedEcu& madeFrom);
 
 class ClsLingue;
 

@@ -24,11 +24,11 @@ QString liveThresholdText(int kind, int operatingRow, int operatingColumn, const
     return itemOrOutside(rpmThresholds, operatingColumn + 1, QStringLiteral(" Rpm"));
 }
 
-bool serveStop(CoreContext& state, bool& stopMark)
+bool serveStop(CoreContext& state, std::optional<ConnectedEcu>& stopMark)
 {
-    if (!stopMark || !PostRequest(state.link, *state.forms.FrmUpdate, REQ_RESET_OBD_PETROL, true, state.link.Connected))
+    if (!stopMark || !PostRequest(state.link, *state.forms.FrmUpdate, REQ_RESET_OBD_PETROL, true, *stopMark))
         return false;
-    stopMark = false;
+    stopMark.reset();
     return true;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "link/ecu_identity.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 struct CoreContext;
 
@@ -19,7 +23,9 @@ QString liveThresholdText(int kind, int operatingRow, int operatingColumn, const
                           const QStringList& rpmThresholds);
 
 // Stop mode: with the mark set and the mailbox empty, posts request 96 with
-// the busy banner and clears the mark. True when the prompt is to close.
-bool serveStop(CoreContext& state, bool& stopMark);
+// the busy banner, made from the values the mark holds (those the prompt
+// showed when the stop was confirmed), and clears the mark. True when the
+// prompt is to close.
+bool serveStop(CoreContext& state, std::optional<ConnectedEcu>& stopMark);
 
 } // namespace VacuumPrompt

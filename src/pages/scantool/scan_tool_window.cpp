@@ -78,9 +78,9 @@ QString fieldText(const EcuBlock& block, const QList<int>& fields)
 std::optional<ScanDispatch> NextScanDispatch(const ScanMarks& m)
 {
     if (m.grid)
-        return ScanDispatch {ScanMark::Grid, REQ_WRITE_BLK19, true, false};
+        return ScanDispatch {ScanMark::Grid, REQ_WRITE_BLK19, true, false, true};
     if (m.target)
-        return ScanDispatch {ScanMark::Target, REQ_WRITE_BLK19, true, false};
+        return ScanDispatch {ScanMark::Target, REQ_WRITE_BLK19, true, false, true};
     if (m.freeze)
         return ScanDispatch {ScanMark::Freeze, REQ_SCAN_FREEZE_FRAME, false, true};
     if (m.errors)
@@ -88,9 +88,9 @@ std::optional<ScanDispatch> NextScanDispatch(const ScanMarks& m)
     if (m.hide)
         return ScanDispatch {ScanMark::Hide, REQ_SCAN_PENDING_DTCS, false, true};
     if (m.clearMil == 2)
-        return ScanDispatch {ScanMark::ClearThroughBlock2, REQ_WRITE_BLK2, true, false};
+        return ScanDispatch {ScanMark::ClearThroughBlock2, REQ_WRITE_BLK2, true, false, true};
     if (m.clearMil == 1)
-        return ScanDispatch {ScanMark::ClearThroughService, REQ_SCAN_CLEAR_DTCS, false, true};
+        return ScanDispatch {ScanMark::ClearThroughService, REQ_SCAN_CLEAR_DTCS, false, true, true};
     if (m.vin)
         return ScanDispatch {ScanMark::Vin, REQ_SCAN_VEHICLE_INFO, false, true};
     return std::nullopt;
@@ -108,6 +108,16 @@ void ClearScanMark(ScanMarks& m, ScanMark mark)
     case ScanMark::ClearThroughService: m.clearMil = 0; break;
     case ScanMark::Vin: m.vin = false; break;
     }
+}
+
+void NoteScanMarkOrigin(ScanMarks& marks, ScanMark mark, const ConnectedEcu& madeFrom)
+{
+    marks.madeFrom[std::size_t(mark)] = madeFrom;
+}
+
+const ConnectedEcu& ScanDispatchOrigin(const ScanMarks& marks, const ScanDispatch& next, const ConnectedEcu& connected)
+{
+    return next.changes ? marks.madeFrom[std::size_t(next.mark)] : connected;
 }
 
 bool ScanToolReady(const QList<EcuBlock>& blocks)

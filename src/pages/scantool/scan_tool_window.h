@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ecu_identity.h"
 #include "link/param_patch.h"
 #include "pages/scantool/pid_dictionary.h"
 #include "pages/scantool/scan_grid.h"
@@ -8,6 +9,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 struct EcuBlock;
@@ -23,6 +25,9 @@ inline constexpr qint32 Vin = 5;
 inline constexpr qint32 Hide = 6;
 }
 
+enum class ScanMark { Grid, Target, Freeze, Errors, Hide, ClearThroughBlock2, ClearThroughService, Vin };
+inline constexpr int ScanMarkCount = 8;
+
 // The buttons' marks: a wanted request each.
 struct ScanMarks {
     bool grid = false;   // the monitored selection changed
@@ -32,16 +37,26 @@ struct ScanMarks {
     bool hide = false;
     int clearMil = 0; // 1 through the OBD service, 2 through block 2
     bool vin = false;
+    // The values each changing mark was made from, kept from the moment of
+    // the click to the post: a mark left across a reconnection stays the
+    // lost ECU's.
+    std::array<ConnectedEcu, ScanMarkCount> madeFrom {};
 };
-
-enum class ScanMark { Grid, Target, Freeze, Errors, Hide, ClearThroughBlock2, ClearThroughService, Vin };
 
 struct ScanDispatch {
     ScanMark mark;
     qint32 request;
     bool busyBanner;
     bool disablesWindow;
+    // It changes the ECU or the car (a write, the codes' clearing); the
+    // others only read, from whichever ECU is connected.
+    bool changes = false;
 };
+
+// Notes the click that sets `mark` as made from `madeFrom`.
+void NoteScanMarkOrigin(ScanMarks& marks, ScanMark mark, const ConnectedEcu& madeFrom);
+// The origin the request of `next` is posted with.
+const ConnectedEcu& ScanDispatchOrigin(const ScanMarks& marks, const ScanDispatch& next, const ConnectedEcu& connected);
 
 // The first mark in serving order, or nothing.
 std::optional<ScanDispatch> NextScanDispatch(const ScanMarks& marks);

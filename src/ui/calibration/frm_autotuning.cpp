@@ -235,8 +235,17 @@ void FrmAutoTuning::CaricaLingua()
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
+void FrmAutoTuning::showConnection()
+{
+    // The start button is off while a run goes on; the pages around may be
+    // held off by the connection itself.
+    if (CmdCalStart->isEnabledTo(this))
+        PresettaLaFinestra();
+}
+
 void FrmAutoTuning::PresettaLaFinestra()
 {
+    drawnFrom(state_.link.Connected);
     const qint32 ecuType = blockValue(state_, EcuBlockIndex::GasParameters, 4);
     CmbTipoInj->setCurrentIndex(preselectedInjectorEntry(comboIds_, ecuType, CmbTipoInj->currentIndex()));
     CmbTipoInj->setEnabled(false);
@@ -326,12 +335,17 @@ void FrmAutoTuning::VisualizzaTempiCampionamentoGas(qint32 time, bool active)
 
 void FrmAutoTuning::FillCmbTipoInj(const QList<TypeRecord>& types)
 {
+    // The lists are filled anew after each download, when the page already
+    // shows the type of the ECU read.
+    const std::optional<qint32> shown = CmbTipoInjSelectedTypeId();
     CmbTipoInj->clear();
     comboIds_.clear();
     for (const TypeRecord& t : types) {
         CmbTipoInj->addItem(t.Name);
         comboIds_.append(t.Values[1]);
     }
+    if (shown)
+        CmbTipoInj->setCurrentIndex(preselectedInjectorEntry(comboIds_, *shown, CmbTipoInj->currentIndex()));
 }
 
 std::optional<qint32> FrmAutoTuning::CmbTipoInjSelectedTypeId()
@@ -342,7 +356,7 @@ std::optional<qint32> FrmAutoTuning::CmbTipoInjSelectedTypeId()
     return comboIds_[i];
 }
 
-void FrmAutoTuning::CmdCalStart_Click() { CmdCalStartClick(state_); }
+void FrmAutoTuning::CmdCalStart_Click() { CmdCalStartClick(state_, shownFrom()); }
 void FrmAutoTuning::CmdCalOk_Click() { state_.calibration.AutoCalOkPressed = true; }
 void FrmAutoTuning::CmdCalCancel_Click() { state_.calibration.AutoCalCancel = true; }
 void FrmAutoTuning::cmd_retta_Click() { state_.calibration.CalibrationType = 0; }

@@ -4,6 +4,7 @@
 #include "forms/frm_autotuning_ops.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 
 #include <QList>
 
@@ -15,7 +16,7 @@ struct ProgramState;
 // Page 5, the automatic calibration: live gauges, the phase progress, the two
 // sampling bars, the nozzle indicator, the lamp and the buttons. The run
 // itself happens in the session tick; the buttons only set its flags.
-class FrmAutoTuning : public DesignForm, public FrmAutoTuningOps {
+class FrmAutoTuning : public DesignForm, public FrmAutoTuningOps, public EcuValuesView {
     Q_OBJECT
 public:
     static constexpr int DesignWidth = 12000;
@@ -26,6 +27,9 @@ public:
     explicit FrmAutoTuning(ProgramState& state, QWidget* parent = nullptr);
 
     void VisualizzaDatiTune() override;
+    // EcuValuesView: the injector type preselected from the ECU, while no
+    // calibration runs (a run holds the connection it started on).
+    void showConnection() override;
     void CaricaLingua() override;
     int OffsetLinguaTune() override { return offsetLinguaTune_; }
     void PresettaLaFinestra() override;

@@ -89,7 +89,7 @@ void FrmCalcoloVacuum::Load()
         setWindowIcon(mainWindow_->windowIcon());
     setWindowTitle(state_.language.LanguageDictionary.VoceDizionario(0, 0) + state_.edition.versionText);
     CaricaLingua();
-    stopMark_ = false;
+    stopMark_.reset();
     messageColour_ = Background;
     paintMessage();
     loaded_ = true;
@@ -115,10 +115,17 @@ void FrmCalcoloVacuum::CaricaLingua()
     ApplyFontToForm(*this, state_.language.FontCharset, state_.language.FontName);
 }
 
+void FrmCalcoloVacuum::showConnection()
+{
+    if (!stopMark_)
+        Unload();
+}
+
 void FrmCalcoloVacuum::CaricaMessaggio(int kind, const QString& message, const QString& suggestion)
 {
     if (!loaded_)
         Load();
+    drawnFrom(state_.link.Connected);
     kind_ = kind;
     suggestion_->setVisible(!suggestion.isEmpty());
     percent_->setVisible(!suggestion.isEmpty());
@@ -154,12 +161,15 @@ void FrmCalcoloVacuum::Timer1_Timer()
 
 void FrmCalcoloVacuum::CmdCancObdBenz_Click()
 {
-    stopMark_ = false;
+    stopMark_.reset();
+    // The question lets the timers run: the stop is made from the values
+    // shown before it.
+    const ConnectedEcu madeFrom = shownFrom();
     const ClsLingue& d = state_.language.LanguageDictionary;
     const auto text = [&](int offset) { return marker_ < 0 ? QString() : d.currentText(marker_ + offset); };
     const UserPrompts::Answer answer
         = state_.prompts.showMessage(windowTitle(), text(StopQuestionEntry) + QStringLiteral("\r\n\r\n") + text(StopQuestionSecondEntry),
                                      UserPrompts::Icon::Question, UserPrompts::Buttons::YesNo);
     if (answer == UserPrompts::Answer::Yes)
-        stopMark_ = true;
+        stopMark_ = madeFrom;
 }

@@ -1164,10 +1164,12 @@ void FrmObd::showEvent(QShowEvent* event)
 void FrmObd::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    // The page was left (not just its window minimised): its viewer goes
-    // with it, so that it never stays over another page.
-    if (isHidden())
+    // The page was left (not just its window minimised): its viewer and
+    // its scan tool go with it, so that neither stays over another page.
+    if (isHidden()) {
         state_.forms.FrmMappetta->Unload();
+        state_.forms.FrmTester->Unload();
+    }
 }
 
 void FrmObd::resizeEvent(QResizeEvent* event)

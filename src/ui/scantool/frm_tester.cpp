@@ -165,6 +165,26 @@ void FrmTester::Show()
     raise();
 }
 
+void FrmTester::Unload()
+{
+    if (!isVisible())
+        return;
+    state_.session.ScanToolOpen = 0;
+    loaded_ = false;
+    hide();
+}
+
+void FrmTester::showConnection()
+{
+    if (!loaded_)
+        return;
+    RicaricaLaGrigllia();
+    AggiornaVisualizzazione();
+    drawnFrom(state_.link.Connected);
+}
+
+void FrmTester::mark(ScanMark which) { NoteScanMarkOrigin(marks_, which, shownFrom()); }
+
 QString FrmTester::lngFolder() const { return QDir(state_.startup.paths.RootFolder).filePath(QStringLiteral("lng")); }
 
 QString FrmTester::selParPath() const
@@ -198,6 +218,7 @@ void FrmTester::Load()
     ReadWritePidSelection(selParPath(), tables_.pids, 0);
     ::MarkSupportedPids(block19(), tables_.pids);
     ReadWritePidSelection(selParPath(), tables_.pids, 1);
+    drawnFrom(state_.link.Connected);
     loaded_ = true;
     SelectScanView(ScanViewId::Selection);
     fieldsRefreshDue_ = true;
@@ -252,7 +273,12 @@ void FrmTester::viewButtonClicked(Button which)
     }
 }
 
-void FrmTester::clearMilClicked() { marks_.clearMil = ScanServicesAllowed(state_.link.EcuBlocks) ? 1 : 2; }
+void FrmTester::clearMilClicked()
+{
+    const bool throughService = ScanServicesAllowed(state_.link.EcuBlocks);
+    marks_.clearMil = throughService ? 1 : 2;
+    mark(throughService ? ScanMark::ClearThroughService : ScanMark::ClearThroughBlock2);
+}
 
 void FrmTester::rememberWidgetSelection()
 {
@@ -360,6 +386,7 @@ void FrmTester::ToggleCurrentRow()
     grid_.colSel = grid_.columnCount() - 1;
     grid_.tag = QStringLiteral("1");
     marks_.grid = true;
+    mark(ScanMark::Grid);
     showGrid();
 }
 
@@ -401,6 +428,7 @@ void FrmTester::HiddenFieldsEntered()
     }
     state_.requests.Block19Patches = patches;
     marks_.target = true;
+    mark(ScanMark::Target);
 }
 
 void FrmTester::AggiornaVisualizzazione()
@@ -465,7 +493,8 @@ void FrmTester::GestioneRichieste()
         return;
     if (next->mark == ScanMark::ClearThroughBlock2)
         state_.requests.Block2Patches = {ParamPatch {0x40, 2, 0x40}};
-    const bool accepted = PostRequest(state_.link, *state_.forms.FrmUpdate, next->request, next->busyBanner, state_.link.Connected);
+    const bool accepted = PostRequest(state_.link, *state_.forms.FrmUpdate, next->request, next->busyBanner,
+                                       ScanDispatchOrigin(marks_, *next, state_.link.Connected));
     if (accepted) {
         ClearScanMark(marks_, next->mark);
         if (next->mark == ScanMark::Grid)

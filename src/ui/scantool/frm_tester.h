@@ -8,6 +8,7 @@
 #include "pages/scantool/scan_tool_window.h"
 #include "ui/controls/design_form.h"
 #include "ui/controls/design_table.h"
+#include "ui/controls/ecu_values_view.h"
 #include "ui/shell/document_viewer.h"
 
 #include <array>
@@ -18,13 +19,17 @@ struct ProgramState;
 
 // The OBD scan tool: a modeless tool window of the main window. Closing hides
 // it; the next showing loads it again. It never talks to the ECU itself: its
-// buttons mark requests that the display tick's dispatcher posts.
-class FrmTester final : public DesignForm, public FrmTesterOps, private ScanServiceView {
+// buttons mark requests that the display tick's dispatcher posts, each made
+// from the values shown at its click.
+class FrmTester final : public DesignForm, public FrmTesterOps, public EcuValuesView, private ScanServiceView {
     Q_OBJECT
 public:
     FrmTester(ProgramState& state, QWidget* mainWindow);
 
     void Show() override;
+    void Unload() override;
+    // EcuValuesView: the selection grid and the target and priority fields.
+    void showConnection() override;
     void ReadFreezeFrame() override;
     void MarkSupportedPids() override;
     void FillSupportedPidGrid() override;
@@ -81,6 +86,7 @@ private:
     void showGrid();
     void placeMessageBoxes();
     void message(const QString& text);
+    void mark(ScanMark which);
     QString lngFolder() const;
     QString selParPath() const;
     EcuBlock& block19();

@@ -202,8 +202,11 @@ void FrmSeqInj::CmbNInj_Click(int channel)
 {
     if (RefreshInProgress || channel < 0 || channel >= SequenceChannels)
         return;
-    SetSequenceChannel(state_, channel, CmbNInj[std::size_t(channel)]->currentIndex(), visibleChannelTexts(),
-                       shownFrom());
+    if (SetSequenceChannel(state_, channel, CmbNInj[std::size_t(channel)]->currentIndex(), visibleChannelTexts(),
+                           shownFrom()))
+        return;
+    beep_();
+    AggiornaSelezioni(true);
 }
 
 void FrmSeqInj::CmdAcquire_Click() { AcquireSequence(state_, shownFrom()); }

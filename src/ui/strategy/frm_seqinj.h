@@ -8,7 +8,10 @@
 #include "ui/controls/ecu_values_view.h"
 #include "ui/controls/twips_geometry.h"
 
+#include <QApplication>
+
 #include <array>
+#include <functional>
 
 class QComboBox;
 struct ProgramState;
@@ -32,7 +35,11 @@ public:
     int SeqOffsetLingua(const ClsLingue& dictionary) const override;
     bool SonoAnticipato(const CoreContext& state) override;
 
+    // A channel pick the mailbox turns away is refused: a beep, and the
+    // ECU's channel shown again.
     void CmbNInj_Click(int channel);
+    // Replaces the refusal's beep (tests).
+    void setBeeper(std::function<void()> beeper) { beep_ = std::move(beeper); }
     void CmdAcquire_Click();
     void CmdResetSeq_Click();
     void chkanticipato_Click();
@@ -69,4 +76,5 @@ private:
     int seqOffsetLingua_ = -1;
     QString strImpossibile_;
     double width_ = DesignWidth;
+    std::function<void()> beep_ = [] { QApplication::beep(); };
 };

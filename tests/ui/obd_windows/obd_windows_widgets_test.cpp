@@ -339,6 +339,26 @@ TEST_F(ObdWindowsWidgets, ThePromptsStopWaitsForTheMailboxThenPostsTheResetAndCl
     EXPECT_FALSE(prompt.isVisible());
 }
 
+// A stop confirmed on one ECU and served once another ECU is connected goes
+// out as made from the values the prompt showed, for the executor to drop.
+TEST_F(ObdWindowsWidgets, ThePromptsStopKeepsTheEcuItWasConfirmedOn)
+{
+    FrmCalcoloVacuum prompt(state, &mainWindow);
+    const ConnectedEcu confirmedOn {{QByteArrayLiteral("ECU"), {1}}, 4};
+    state.link.Connected = confirmedOn;
+    prompt.CaricaMessaggio(0, QStringLiteral("Suggested: 12"), QString());
+    prompts.answers = {UserPrompts::Answer::Yes};
+    prompt.CmdCancObdBenz()->click();
+    ASSERT_TRUE(prompt.stopMarked());
+    state.link.PendingRequest = REQ_READ_OBD_TABLES;
+    prompt.Timer1_Timer();
+    state.link.PendingRequest = 0;
+    state.link.Connected = {{QByteArrayLiteral("ECU"), {2}}, 5};
+    prompt.Timer1_Timer();
+    EXPECT_EQ(state.link.PendingRequest, REQ_RESET_OBD_PETROL);
+    EXPECT_EQ(state.link.PendingRequestFrom, confirmedOn);
+}
+
 TEST_F(ObdWindowsWidgets, ThePromptsSuggestionBlinksAndFollowsTheOperatingPoint)
 {
     FrmCalcoloVacuum prompt(state, &mainWindow);
