@@ -164,6 +164,7 @@ public:
             records_[i].take(ecu(i), ecuOwnBlocks(), ecuOwnFields());
             // The injectors it enables and switches itself; to petrol only when told.
             records_[i].ownStates(ecu(i), 3, {9, 10, 11, 12, 13, 14, 15, 16}, {1, 2, 3});
+            takeOwnFlagBits(i);
             serials_[i] = serialOf(ecu(i));
         }
         startInterval();
@@ -197,11 +198,11 @@ private:
     // Blocks the ECU changes itself: live values, faults, what it learns.
     static QSet<int> ecuOwnBlocks() { return {1, 4, 10, 12, 18, 20, 21}; }
     // And the fields of the other blocks it changes: block 2's fuel in use,
-    // status and counters, block 15's procedure result, block 19's slots
-    // shared with block 12.
+    // counters and (takeOwnFlagBits) the flag bit it lowers itself, block
+    // 15's procedure result, block 19's slots shared with block 12.
     static QMap<int, QList<int>> ecuOwnFields()
     {
-        return {{2, {1, 2, 3, 4, 7, 9, 10, 11}}, {15, {77}}, {19, {0, 1, 2, 3, 4, 5, 6, 7}}};
+        return {{2, {1, 3, 4, 7, 9, 10, 11}}, {15, {77}}, {19, {0, 1, 2, 3, 4, 5, 6, 7}}};
     }
 
     // The serial fields of the ECU's production data, as it holds them.
@@ -526,6 +527,7 @@ private:
                 world_->port().plugInto(*cableInAir_);
                 behind_ = s.a;
                 unplugged_ = true;
+                restoreDueAtConnection(s.a);
             }
             break;
         case SimStepKind::LinkTimeout: linkTimeOut_ = true; break;
@@ -995,6 +997,7 @@ private:
         chooseOneField(owner, 11);
         if (!page->GrdEmul->isEnabled() && page->CmbAbilEmula->isEnabled()) {
             // The emulation switched on first, a write of its own.
+            openFlagBits(owner, LambdaEmulationBit);
             page->CmbAbilEmula->setFocus();
             QTest::keyClick(page->CmbAbilEmula, Qt::Key_Down);
             note(QStringLiteral("  emulation switched on; the cell waits for the next time"));
@@ -1060,8 +1063,7 @@ private:
         const int owner = pageOwner();
         chooseOneField(owner, 2);
         chooseOneField(owner, 3);
-        if (owner >= 0)
-            records_[owner].owe(2); // the change flag it may be owed
+        holdChangeFlag(owner);
         QTest::mouseClick(panel, Qt::LeftButton, {}, panel->pictureRect().center());
     }
 
@@ -1073,6 +1075,7 @@ private:
         if (s.a == 1) {
             if (wizard && wizard->isVisible() && wizard->CMD_Ex->isVisible() && wizard->CMD_Ex->isEnabled()) {
                 note(QStringLiteral("  Exit"));
+                restoreDue(pageOwner(), heldBox_ == nullptr);
                 QTest::mouseClick(wizard->CMD_Ex, Qt::LeftButton);
             }
             return;
@@ -1085,9 +1088,9 @@ private:
         if (!start || !start->isVisible() || !start->isEnabled())
             return;
         const int owner = pageOwner();
-        choose(owner, 15);
         if (owner >= 0)
-            records_[owner].owe(15); // the restore it may be owed
+            records_[owner].owe(17);
+        holdRestore(owner);
         note(QStringLiteral("  test 6 started"));
         QTest::mouseClick(start, Qt::LeftButton);
     }
@@ -1123,6 +1126,7 @@ private:
         if (page->GrdErr->isRowHidden(row))
             return;
         markFields(pageOwner(), 15, {15, 16, 17, 18, 19, 20, 21, 22});
+        restoreOverwritten(pageOwner());
         clickCell(page->GrdErr, row, s.b == 0 ? ErrorColumn::FirstFlag : ErrorColumn::SecondFlag);
     }
 
@@ -1193,6 +1197,7 @@ private:
             for (int region : allRegions())
                 records_[owner].open(region);
             records_[owner].owe(17);
+            restoreOverwritten(owner);
         }
         QTest::mouseClick(page->CmdOk, Qt::LeftButton);
     }
@@ -1216,8 +1221,11 @@ private:
     {
         openPage(Pages::Settings);
         auto* page = formOf<FrmMisc>(ShellForm::FrmMisc);
-        if (page && page->CmdSearchCom->isVisible() && page->CmdSearchCom->isEnabled())
+        if (page && page->CmdSearchCom->isVisible() && page->CmdSearchCom->isEnabled()) {
+            if (armed_.isEmpty() && !unplugged_ && !linkTimeOut_)
+                restoreDueAtConnection(behind());
             QTest::mouseClick(page->CmdSearchCom, Qt::LeftButton);
+        }
     }
 
     // ---- idle and the checks
@@ -1289,6 +1297,7 @@ private:
     {
         return checkRecords(step) && (skipped(SimCheck::FailedWriteIsSaid) ? settleChoices() : checkBoxes(step, s))
                && (skipped(SimCheck::PageShowsTheEcu) || checkPage(step)) && checkMarks(step)
+               && (skipped(SimCheck::FailedWriteIsSaid) || checkOwed(step, s))
                && (skipped(SimCheck::PageShowsTheEcu) || checkFreshEntry(step, s));
     }
 
@@ -1589,6 +1598,120 @@ private:
         return true;
     }
 
+    // ---- what the program owes an ECU besides its log records: the guided
+    // test's restore and the fuel switch's change flag. Each opens in the
+    // record only what settling it writes, and only until it is settled,
+    // judged from the ECU's bytes; with no fault since it fell due, the ECU
+    // connected and idle holds it.
+
+    static constexpr int SettingsFlagsField = 2;
+    static constexpr int ChangeInProgressBit = 0x01;
+    static constexpr int LambdaEmulationBit = 0x10;
+    static constexpr int EraseCommandBit = 0x40; // the ECU lowers it once the car's errors are cleared
+    static QList<int> testFlagFields() { return {15, 16, 17, 18, 19, 20, 21, 22}; }
+
+    int flagsByte(int i)
+    {
+        const QList<int> bytes = SimEcuRecord::fieldBytes(ecu(i), 2, {SettingsFlagsField});
+        return bytes.isEmpty() ? -1 : bytes.first();
+    }
+    void takeOwnFlagBits(int i) { records_[i].ownBits(2, flagsByte(i), EraseCommandBit); }
+    void openFlagBits(int owner, int mask)
+    {
+        if (owner >= 0)
+            records_[owner].openBits(2, flagsByte(owner), mask);
+    }
+    bool changeFlagUp(int i)
+    {
+        const QByteArray b2 = SimEcuRecord::bytesOf(ecu(i), 2);
+        const int at = flagsByte(i);
+        return at >= 0 && at < b2.size() && (static_cast<quint8>(b2[at]) & ChangeInProgressBit) != 0;
+    }
+
+    // A switch may leave its flag raised in the ECU until a later switch of
+    // the program's lowers it.
+    void holdChangeFlag(int owner)
+    {
+        if (owner < 0)
+            return;
+        records_[owner].holdBits(2, flagsByte(owner), ChangeInProgressBit);
+        flagHeld_[owner] = true;
+        flagDueEpoch_[owner] = writeChoice(owner, {}).faultFree ? faultEpoch_ : -1;
+    }
+
+    struct OwedRestore {
+        bool held = false;
+        bool exact = true; // false once another choice wrote the same fields
+        QByteArray before;
+        int dueEpoch = -1; // the faults' count when it fell due with none armed
+    };
+    QByteArray testFlagBytes(int i)
+    {
+        const QByteArray b15 = SimEcuRecord::bytesOf(ecu(i), 15);
+        QByteArray bytes;
+        for (int at : SimEcuRecord::fieldBytes(ecu(i), 15, testFlagFields()))
+            bytes.append(at < b15.size() ? b15[at] : char(0));
+        return bytes;
+    }
+    // The test's set-up and its restore write the test flags; one owed
+    // already keeps the values from before the earlier set-up.
+    void holdRestore(int owner)
+    {
+        if (owner < 0)
+            return;
+        OwedRestore& r = restores_[owner];
+        if (!r.held)
+            r = {true, true, testFlagBytes(owner), -1};
+        r.dueEpoch = -1;
+        records_[owner].holdBytes(15, SimEcuRecord::fieldBytes(ecu(owner), 15, testFlagFields()));
+    }
+    // Exit writes the restore at once; a new connection to its ECU, at its
+    // first idle tick.
+    void restoreDue(int i, bool faultLess)
+    {
+        if (i >= 0 && restores_[i].held)
+            restores_[i].dueEpoch = faultLess && armed_.isEmpty() && !unplugged_ && !linkTimeOut_ ? faultEpoch_ : -1;
+    }
+    void restoreDueAtConnection(int i)
+    {
+        if (i >= 0 && restores_[i].held)
+            restores_[i].dueEpoch = armed_.isEmpty() && !linkTimeOut_ ? faultEpoch_ : -1;
+    }
+    void restoreOverwritten(int i)
+    {
+        if (i >= 0 && restores_[i].held)
+            restores_[i].exact = false;
+    }
+
+    bool checkOwed(int step, const SimStep& s)
+    {
+        const bool faultLess = cuts_ == 0 && !isSimFault(s.kind);
+        for (int i = 0; i < SimEcuCount; ++i) {
+            if (flagHeld_[i] && !changeFlagUp(i)) {
+                records_[i].releaseBits(ecu(i), 2, flagsByte(i), ChangeInProgressBit);
+                flagHeld_[i] = false;
+            } else if (flagHeld_[i] && shownEcu_ == i && faultLess && flagDueEpoch_[i] == faultEpoch_) {
+                return fail(SimCheck::FailedWriteIsSaid, step,
+                            QStringLiteral("a fuel switch with no fault left its change flag raised in ECU %1")
+                                .arg(simEcuName(i)));
+            }
+            OwedRestore& r = restores_[i];
+            if (!r.held || !r.exact || (wizardUp() && shownEcu_ == i))
+                continue;
+            if (testFlagBytes(i) == r.before) {
+                records_[i].releaseBytes(ecu(i), 15, SimEcuRecord::fieldBytes(ecu(i), 15, testFlagFields()));
+                r = {};
+                note(QStringLiteral("  ECU %1 holds its test flags again").arg(simEcuName(i)));
+            } else if (shownEcu_ == i && r.dueEpoch == faultEpoch_) {
+                return fail(SimCheck::FailedWriteIsSaid, step,
+                            QStringLiteral("ECU %1 was owed the guided test's restore with no fault since it fell "
+                                           "due, and connected and idle it does not hold it")
+                                .arg(simEcuName(i)));
+            }
+        }
+        return true;
+    }
+
     struct CellChoice {
         int owner; // whose values the page showed
         int ecu;   // the ECU it was for
@@ -1639,4 +1762,7 @@ private:
     std::array<int, SimEcuCount> logOwedEpoch_ {};
     std::array<int, SimEcuCount> lastWriteFrame_ {-1, -1, -1};
     std::array<int, SimEcuCount> lastLogFrame_ {-1, -1, -1};
+    std::array<bool, SimEcuCount> flagHeld_ {};
+    std::array<int, SimEcuCount> flagDueEpoch_ {-1, -1, -1};
+    std::array<OwedRestore, SimEcuCount> restores_ {};
 };
