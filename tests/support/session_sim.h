@@ -39,6 +39,7 @@
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/windows_color.h"
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/diagnosis/frm_error.h"
 #include "ui/diagnosis/frm_vepdiagnosi.h"
@@ -46,6 +47,7 @@
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/frm_vepcarburazione.h"
+#include "ui/settings/frm_lotto.h"
 #include "ui/settings/frm_misc.h"
 #include "ui/shell/frm_vepportsearch.h"
 #include "ui/startup/frm_enter_value.h"
@@ -746,6 +748,7 @@ private:
         case SimStepKind::ErrorFlag: errorFlag(s); break;
         case SimStepKind::SensorsBar: sensorsBar(s); break;
         case SimStepKind::MapUndoPaste: mapUndoPaste(s); break;
+        case SimStepKind::ProductionValue: productionValue(s); break;
         default: break;
         }
     }
@@ -1228,6 +1231,72 @@ private:
         }
     }
 
+    // ---- the settings page's production data: request 19 writes one value
+    // of block 5, and a serial word gives the ECU a new identity, which what
+    // is owed to it must follow.
+
+    FrmMisc* settingsPage() { return formOf<FrmMisc>(ShellForm::FrmMisc); }
+    static constexpr Qt::KeyboardModifiers PanelKeys = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+    bool productionPanelUp()
+    {
+        FrmMisc* page = settingsPage();
+        return page && page->isVisible() && page->Lotto->isVisible();
+    }
+    void openProductionPanel()
+    {
+        FrmMisc* page = settingsPage();
+        if (page && page->isVisible() && !page->Lotto->isVisible())
+            QTest::keyClick(page, Qt::Key_X, PanelKeys);
+    }
+
+    // The program reads any cylinder count but 4 and 6 as 8: the box takes one of those three.
+    static constexpr int CylinderCountBox = 6;
+    static int productionValueTyped(const SimStep& s, int shown)
+    {
+        if (s.a % ProductionValueCount != CylinderCountBox)
+            return shown + (s.c == 0 ? 1 : -1);
+        const int counts[] {4, 6, 8};
+        const int at = static_cast<int>(std::find(std::begin(counts), std::end(counts), shown) - std::begin(counts));
+        return counts[(at + (s.c == 0 ? 1 : 2)) % 3];
+    }
+
+    void productionValue(const SimStep& s)
+    {
+        openPage(Pages::Settings);
+        openProductionPanel();
+        if (!productionPanelUp())
+            return;
+        QLineEdit* box = settingsPage()->Lotto->Text1[size_t(s.a % ProductionValueCount)];
+        if (!box->isVisible() || !box->isEnabled())
+            return;
+        bool number = false;
+        const int shown = box->text().toInt(&number);
+        if (!number)
+            return;
+        const int owner = pageOwner();
+        chooseFields(owner, 5, {s.a % ProductionValueCount});
+        const WriteChoice choice = writeChoice(owner, {5});
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(productionValueTyped(s, shown)));
+        QTest::keyClick(box, Qt::Key_Return);
+        // The box keeps the mark of an edit it did not send.
+        const bool sent = box->palette().color(QPalette::Base) != fromWindowsColor(FrmLotto::EditedBoxColour);
+        note(QStringLiteral("  box %1: %2 -> %3, %4")
+                 .arg(s.a)
+                 .arg(shown)
+                 .arg(box->text(), sent ? QStringLiteral("sent") : QStringLiteral("not sent")));
+        if (sent)
+            pageTookWrite(choice, QStringLiteral("the production value"));
+    }
+
+    // Idle: the serials the ECUs hold now are the ones an identity may name.
+    void takeSerials()
+    {
+        for (int i = 0; i < SimEcuCount; ++i)
+            serials_[i] = serialOf(ecu(i));
+    }
+
     // ---- idle and the checks
 
     bool bannerUp() const
@@ -1434,6 +1503,7 @@ private:
         bool compensation = false;
         bool delays = false;
         bool level = false;
+        bool production = false;
     };
     OpenView openView()
     {
@@ -1444,6 +1514,7 @@ private:
         view.delays = view.page == Pages::Changeover && changeover && changeover->GrdTemp->isVisible();
         auto* sensors = formOf<FRM_VEPSensori>(ShellForm::FRM_VEPSensori);
         view.level = view.page == Pages::Sensors && sensors && sensors->FrmLevel->isVisible();
+        view.production = view.page == Pages::Settings && productionPanelUp();
         return view;
     }
     void enterView(const OpenView& view)
@@ -1459,6 +1530,8 @@ private:
         if (sensors && view.page == Pages::Sensors && view.level != sensors->FrmLevel->isVisible()
             && sensors->CMD_SENSORI[0]->isVisible())
             QTest::mouseClick(sensors->CMD_SENSORI[0], Qt::LeftButton);
+        if (view.production)
+            openProductionPanel();
     }
 
     // What the main window's forms and the windows beside it show; the
@@ -1566,6 +1639,7 @@ private:
     // 4: idle, no mark left up, and what is owed is owed to an ECU there is.
     bool checkMarks(int step)
     {
+        takeSerials();
         if (state_->requests.WaitingChainEnd != 0)
             return fail(SimCheck::NoMarkLeftUp, step,
                         QStringLiteral("a waiting chain end left up: %1").arg(state_->requests.WaitingChainEnd));
