@@ -575,6 +575,16 @@ private:
         return shownEcu_ >= 0 ? shownEcu_ : Nobody;
     }
 
+    // The ECU connected now, when the program is online with it (a step made
+    // inside a tick may come before the simulation saw it online).
+    int connectedOwner()
+    {
+        const SessionData& session = state_->session;
+        if (session.SessionState == SessionStates::Online && session.ConnectRequested == 0 && !unplugged_)
+            return behind();
+        return pageOwner();
+    }
+
     // The ECU whose map the grid shows, read off the grid and compared with
     // each ECU's own bytes (a cell chosen and not yet settled may show
     // anything); offline the images'.
@@ -1090,7 +1100,8 @@ private:
         LvButton* start = page ? page->cmd_diagexec[5] : nullptr;
         if (!start || !start->isVisible() || !start->isEnabled())
             return;
-        const int owner = pageOwner();
+        // The test takes its values from the connected ECU as it starts, whatever the page showed.
+        const int owner = connectedOwner();
         if (owner >= 0)
             records_[owner].owe(17);
         holdRestore(owner);
@@ -1260,6 +1271,16 @@ private:
         return counts[(at + (s.c == 0 ? 1 : 2)) % 3];
     }
 
+    bool productionEditMarked()
+    {
+        if (!productionPanelUp())
+            return false;
+        for (QLineEdit* box : settingsPage()->Lotto->Text1)
+            if (box->palette().color(QPalette::Base) == fromWindowsColor(FrmLotto::EditedBoxColour))
+                return true;
+        return false;
+    }
+
     void productionValue(const SimStep& s)
     {
         openPage(Pages::Settings);
@@ -1281,7 +1302,7 @@ private:
         QTest::keyClicks(box, QString::number(productionValueTyped(s, shown)));
         QTest::keyClick(box, Qt::Key_Return);
         // The box keeps the mark of an edit it did not send.
-        const bool sent = box->palette().color(QPalette::Base) != fromWindowsColor(FrmLotto::EditedBoxColour);
+        const bool sent = !productionEditMarked();
         note(QStringLiteral("  box %1: %2 -> %3, %4")
                  .arg(s.a)
                  .arg(shown)
@@ -1595,6 +1616,9 @@ private:
             return true;
         // A configuration being named for its save is the installer's, half typed.
         if (FRM_VEPLoadSave* page = loadSave(); page && page->FrmConfigVeicolo->isVisible())
+            return true;
+        // ... and so is a production value he typed and the page did not send, which it marks.
+        if (productionEditMarked())
             return true;
         const bool reconnected = shownEcu_ != freshEntryEcu_;
         if (!reconnected && step % FreshEntryEvery != FreshEntryEvery - 1 && s.kind != SimStepKind::PageChange)
