@@ -61,8 +61,12 @@ bool writeAndReadBack(CoreContext& state, const WriterSpec& spec, QList<ParamPat
         return false;
     if (writeEcuFrame(state, spec.writeCommand, EncodeBlockValues(patched)) != LINK_RESULT_OK)
         return false;
-    if (!readAndStore(state, spec.block))
+    if (!readAndStore(state, spec.block)) {
+        // The ECU answered the write: it holds the written values, which the
+        // pages must show rather than those from before.
+        block->Values = patched.Values;
         return false;
+    }
     if (spec.mirrorBlock >= 0 && patchesTouch(patches, spec.mirrorFirst, spec.mirrorLast))
         return readAndStore(state, spec.mirrorBlock);
     return true;

@@ -170,6 +170,10 @@ const Regression regressions[] {
     // its right: the page kept the cell, and another cell of the ECU took a
     // value the page never showed.
     {"ACellCopiedAndPastedToItsRightWritesNoOtherCell", {{SimStepKind::MapUndoPaste, 5, 3, 1, 0}}},
+    // A level bar's step the ECU took, its read-back refused: the bar went
+    // back to the threshold from before, which the ECU no longer held.
+    {"ALevelBarStepWhoseReadBackIsRefusedShowsWhatTheEcuTook",
+     {{SimStepKind::Refusal, 3, 0, 0, 0}, {SimStepKind::SensorsBar, 1, 0, 1, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }

@@ -10,6 +10,7 @@
 #include "session/request_executor.h"
 
 #include "sim_blocks.h"
+#include "sim_frames.h"
 
 #include "access/access_levels.h"
 #include "forms/page_ids.h"
@@ -38,6 +39,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -188,6 +191,30 @@ TEST_F(SensorBarsOnTwoEcus, ARefusedStepPutsTheBarBack)
     EXPECT_TRUE(saidTheFailure());
     EXPECT_EQ(secondThresholdOf(Ecu::A), ThresholdsOfA[SecondBar]);
     EXPECT_EQ(page().HScrLevel[SecondBar]->value(), ThresholdsOfA[SecondBar]);
+}
+
+// A threshold step the ECU takes and whose read-back it refuses: the write's
+// box, and the bar shows the threshold the ECU took.
+TEST_F(SensorBarsOnTwoEcus, AStepWhoseReadBackIsRefusedShowsTheThresholdTheEcuTook)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheLevelPanel());
+    bool written = false;
+    program.port().refuse = [&written](const QByteArray& request) -> std::optional<QByteArray> {
+        const quint8 command = request.size() > 3 ? static_cast<quint8>(request[3]) : 0;
+        if (command == CMD_WRITE_BLK3)
+            written = true;
+        else if (command == CMD_READ_BLK3 && std::exchange(written, false))
+            return simRefusal(command);
+        return std::nullopt;
+    };
+    prompts.shown.clear();
+    stepTheSecondBarUp();
+    ASSERT_TRUE(settled());
+    program.port().refuse = {};
+    EXPECT_TRUE(saidTheFailure());
+    const qint32 held = secondThresholdOf(Ecu::A);
+    ASSERT_NE(held, ThresholdsOfA[SecondBar]) << "the ECU did not take the step";
+    EXPECT_EQ(page().HScrLevel[SecondBar]->value(), held);
 }
 
 // A step made right after the page's entry, which sent the installer-log
