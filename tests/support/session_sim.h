@@ -47,6 +47,7 @@
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/frm_vepcarburazione.h"
+#include "ui/obd/frm_obd.h"
 #include "ui/settings/frm_lotto.h"
 #include "ui/settings/frm_misc.h"
 #include "ui/shell/frm_vepportsearch.h"
@@ -759,6 +760,7 @@ private:
         case SimStepKind::SensorsBar: sensorsBar(s); break;
         case SimStepKind::MapUndoPaste: mapUndoPaste(s); break;
         case SimStepKind::ProductionValue: productionValue(s); break;
+        case SimStepKind::ObdPick: obdPick(s); break;
         default: break;
         }
     }
@@ -1316,6 +1318,43 @@ private:
     {
         for (int i = 0; i < SimEcuCount; ++i)
             serials_[i] = serialOf(ecu(i));
+    }
+
+    // ---- the OBD page's marks: a pick marks its control, and the page's
+    // tick posts the mark's request, made from the values the page showed.
+
+    static constexpr int ObdAdaptationBits = 0x04 | 0x08 | 0x20;
+    void obdPick(const SimStep& s)
+    {
+        openPage(Pages::Obd);
+        auto* page = formOf<FrmObd>(ShellForm::FrmObd);
+        QComboBox* combo = page ? (s.a == 0 ? page->CmbGestObd : page->CmbAbilObd) : nullptr;
+        if (!combo || !combo->isVisible() || !combo->isEnabled())
+            return;
+        const int owner = pageOwner();
+        QList<int> regions;
+        if (s.a == 0) {
+            // The management kind into block 14, and block 3's with it.
+            chooseFields(owner, 14, {0});
+            chooseFields(owner, 3, {49});
+            regions = {14, 3};
+        } else {
+            // The enable setting: block 3's three, block 2's adaptation bits and block 14's hours.
+            chooseFields(owner, 3, {49, 50, 51});
+            chooseFields(owner, 14, {3, 4});
+            openFlagBits(owner, ObdAdaptationBits);
+            // Its request writes the map's descriptor whole, from the images.
+            if (owner >= 0)
+                records_[owner].open(SimRegion::Descriptor);
+            regions = {14, 3, 2};
+        }
+        const WriteChoice choice = writeChoice(owner, regions);
+        const QString before = combo->currentText();
+        combo->setFocus();
+        QTest::keyClick(combo, s.c == 0 ? Qt::Key_Up : Qt::Key_Down);
+        note(QStringLiteral("  the OBD pick %1 -> %2").arg(before, combo->currentText()));
+        if (combo->currentText() != before)
+            pageTookWrite(choice, QStringLiteral("the OBD pick"));
     }
 
     // ---- idle and the checks

@@ -41,6 +41,7 @@ enum class SimStepKind : quint8 {
     MapUndoPaste,     // a row, b column, c 0 Undo / 1 the cell copied with Ctrl+C, pasted one to the right with Ctrl+V
     Ticks,            // a how many session ticks pass
     ProductionValue,  // a the production box (1..7), c 0 one up / 1 one down, typed and Enter
+    ObdPick,          // a 0 the management / 1 the enable setting of the OBD page, c 0 Up / 1 Down
     // The link's and the machine's faults.
     LostAnswer,       // a after this many more frames
     Refusal,          // a after this many more frames
@@ -111,6 +112,9 @@ inline QString describeSimStep(const SimStep& s)
                         : QStringLiteral("map cell %1,%2 copied, pasted to its right").arg(s.a).arg(s.b);
         break;
     case SimStepKind::Ticks: text = QStringLiteral("%1 ticks").arg(s.a); break;
+    case SimStepKind::ObdPick:
+        text = QStringLiteral("OBD %1 %2").arg(s.a == 0 ? "management" : "enable setting").arg(dir);
+        break;
     case SimStepKind::ProductionValue:
         text = QStringLiteral("production value %1 one %2, Enter").arg(s.a).arg(s.c == 0 ? "up" : "down");
         break;
@@ -148,7 +152,7 @@ inline const char* const* simStepKindNames()
         "MapCellStep", "MapCellValue", "SimplifiedStep", "LineStep", "CompensationEdit", "LambdaEdit",
         "ChangeoverEdit", "SettingWrite", "FuelSwitch", "GuidedTest", "PageChange", "ConfigSave", "ConfigLoad",
         "ConfigLoadOffline", "Stop", "Search", "InjectorClick", "ErrorFlag", "SensorsBar", "MapUndoPaste", "Ticks",
-        "ProductionValue",
+        "ProductionValue", "ObdPick",
         "LostAnswer",
         "Refusal", "CutAnswer", "Silence", "Swap", "LinkTimeout", "FileUnwritable", "BoxInKey", "HeldKey"};
     static_assert(std::size(names) == static_cast<size_t>(SimStepKind::Count));
@@ -257,6 +261,7 @@ inline SimMix chooseSimMix(SimByteSource& in)
     set(SimStepKind::MapUndoPaste, 2);
     set(SimStepKind::Ticks, 5);
     set(SimStepKind::ProductionValue, 1);
+    set(SimStepKind::ObdPick, 1);
     // Each fault: off, rare or frequent.
     const int rates[] = {0, 1, 4};
     for (int k = static_cast<int>(SimStepKind::LostAnswer); k < static_cast<int>(SimStepKind::Count); ++k)
@@ -313,6 +318,7 @@ inline SimStep chooseSimStep(SimByteSource& in, const SimMix& mix)
     case SimStepKind::Ticks: s.a = 1 + in.below(6); break;
     // Box 0 is left alone: its serial word alone tells A, B and C apart.
     case SimStepKind::ProductionValue: s.a = 1 + in.below(7); s.c = in.below(2); break;
+    case SimStepKind::ObdPick: s.a = in.below(2); s.c = in.below(2); break;
     case SimStepKind::LostAnswer:
     case SimStepKind::Refusal: s.a = in.below(6); break;
     case SimStepKind::CutAnswer: s.a = in.below(6); s.b = in.below(6); break;
