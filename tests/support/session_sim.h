@@ -1313,11 +1313,14 @@ private:
             pageTookWrite(choice, QStringLiteral("the production value"));
     }
 
-    // Idle: the serials the ECUs hold now are the ones an identity may name.
+    // Idle: a serial an ECU holds now is one an identity may name, and so is
+    // one it held before (a rewrite whose answer was cut is settled by the
+    // next download only).
     void takeSerials()
     {
         for (int i = 0; i < SimEcuCount; ++i)
-            serials_[i] = serialOf(ecu(i));
+            if (const QList<qint32> serial = serialOf(ecu(i)); !serialsHeld_.contains(serial))
+                serialsHeld_ << serial;
     }
 
     // ---- the OBD page's marks: a pick marks its control, and the page's
@@ -1710,11 +1713,13 @@ private:
             return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("a value left asked"));
         if (bannerUp())
             return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("the busy banner left up"));
-        // An identity is known when its serial is one an ECU holds; an
-        // empty identification is nobody's.
+        // An identity is known when its serial is one an ECU holds or held;
+        // an empty identification is nobody's.
         const auto known = [this](const EcuIdentity& id) {
             if (id.identification.isEmpty())
                 return false;
+            if (serialsHeld_.contains(id.serial))
+                return true;
             for (int i = 0; i < SimEcuCount; ++i)
                 if (serials_[i] == id.serial)
                     return true;
@@ -1902,4 +1907,5 @@ private:
     std::array<bool, SimEcuCount> flagHeld_ {};
     std::array<int, SimEcuCount> flagDueEpoch_ {-1, -1, -1};
     std::array<OwedRestore, SimEcuCount> restores_ {};
+    QList<QList<qint32>> serialsHeld_;
 };
