@@ -44,6 +44,7 @@
 #include "ui/diagnosis/frm_error.h"
 #include "ui/diagnosis/frm_vepdiagnosi.h"
 #include "ui/diagnosis/frm_wizard.h"
+#include "ui/map/frm_abilautoadat.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/frm_vepcarburazione.h"
@@ -140,12 +141,14 @@ public:
         // What an earlier run copied is no part of this one.
         QApplication::clipboard()->clear();
         world_ = std::make_unique<SimEcuWindow>(*clock_);
-        if (!world_->start(edition_, *prompts_)) {
+        if (!world_->start(edition_, *prompts_, stageAdaptivity)) {
             outcome_.failedCheck = SimCheck::NoHang;
             outcome_.what = QStringLiteral("the program did not start");
             return finish();
         }
         state_ = &world_->state();
+        state_->startup.config.AdaptivityWarningEnabled = true;
+        answerer_ = std::make_unique<QuestionAnswerer>([this](FrmAbilAutoAdat& dialog) { answerQuestion(dialog); });
         world_->port().tamper = [this](const QByteArray& request, const QByteArray& reply) {
             return tampered(request, reply);
         };
@@ -220,6 +223,7 @@ private:
     SimOutcome finish()
     {
         heldBox_.reset();
+        answerer_.reset();
         // The close is no part of the run: the program's own timers may run
         // it, so real time decides what it sends, and the run notes none of it.
         closing_ = true;
@@ -531,6 +535,7 @@ private:
                 behind_ = s.a;
                 unplugged_ = true;
                 restoreDueAtConnection(s.a);
+                adaptivityDueAtConnection(s.a);
             }
             break;
         case SimStepKind::LinkTimeout: linkTimeOut_ = true; break;
@@ -761,6 +766,7 @@ private:
         case SimStepKind::MapUndoPaste: mapUndoPaste(s); break;
         case SimStepKind::ProductionValue: productionValue(s); break;
         case SimStepKind::ObdPick: obdPick(s); break;
+        case SimStepKind::AdaptivityAnswer: adaptivityAnswer(s); break;
         default: break;
         }
     }
@@ -1238,8 +1244,10 @@ private:
         openPage(Pages::Settings);
         auto* page = formOf<FrmMisc>(ShellForm::FrmMisc);
         if (page && page->CmdSearchCom->isVisible() && page->CmdSearchCom->isEnabled()) {
-            if (armed_.isEmpty() && !unplugged_ && !linkTimeOut_)
+            if (armed_.isEmpty() && !unplugged_ && !linkTimeOut_) {
                 restoreDueAtConnection(behind());
+                adaptivityDueAtConnection(behind());
+            }
             QTest::mouseClick(page->CmdSearchCom, Qt::LeftButton);
         }
     }
@@ -1360,6 +1368,126 @@ private:
             pageTookWrite(choice, QStringLiteral("the OBD pick"));
     }
 
+    // ---- the adaptivity question and its reminder: ECU C learns its map,
+    // so an edit made on it asks first; Yes switches the learning off, and
+    // the reminder's Restore, or C's next connection once a connection
+    // closed the reminder, switches it on again.
+
+    static constexpr int MapAdaptationBit = 0x20;
+    static constexpr int AdaptationBits = 0x04 | MapAdaptationBit;
+    static void stageAdaptivity(SimEcuWindow& world)
+    {
+        SimEcu& c = world.ecu(SimEcuWindow::C);
+        c.blocks().setValue(2, SettingsFlagsField, c.blocks().intValue(2, SettingsFlagsField) | MapAdaptationBit);
+    }
+
+    FrmAbilAutoAdat* adaptivityDialog() { return dynamic_cast<FrmAbilAutoAdat*>(state_->forms.FrmAbilAutoAdat); }
+    bool reminderUp()
+    {
+        FrmAbilAutoAdat* dialog = adaptivityDialog();
+        return dialog && dialog->isVisible() && dialog->CmdReplace->isVisible();
+    }
+
+    // The question waits inside the edit that asked it: the installer answers there.
+    class QuestionAnswerer final : public QObject {
+    public:
+        explicit QuestionAnswerer(std::function<void(FrmAbilAutoAdat&)> answer) : answer_(std::move(answer))
+        {
+            QApplication::instance()->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* dialog = qobject_cast<FrmAbilAutoAdat*>(watched);
+            if (dialog && event->type() == QEvent::Show)
+                QTimer::singleShot(0, dialog, [this, dialog] {
+                    if (dialog->isVisible() && dialog->CmdSi->isVisible())
+                        answer_(*dialog);
+                });
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        std::function<void(FrmAbilAutoAdat&)> answer_;
+    };
+
+    int adaptationBitsOf(int i)
+    {
+        const QByteArray b2 = SimEcuRecord::bytesOf(ecu(i), 2);
+        const int at = flagsByte(i);
+        return at >= 0 && at < b2.size() ? static_cast<quint8>(b2[at]) & AdaptationBits : 0;
+    }
+
+    void answerQuestion(FrmAbilAutoAdat& dialog)
+    {
+        const int owner = connectedOwner();
+        if (adaptivityPlan_ == 1) {
+            note(QStringLiteral("  the adaptivity question: No"));
+            QTest::mouseClick(dialog.CmdNo, Qt::LeftButton);
+            return;
+        }
+        note(QStringLiteral("  the adaptivity question: Yes"));
+        if (owner >= 0) {
+            OwedAdaptivity& owed = adaptivityOwed_[owner];
+            if (!owed.held)
+                owed = {true, adaptationBitsOf(owner), -1};
+            owed.dueEpoch = -1;
+            records_[owner].holdBits(2, flagsByte(owner), AdaptationBits);
+        }
+        QTest::mouseClick(dialog.CmdSi, Qt::LeftButton);
+    }
+
+    void adaptivityAnswer(const SimStep& s)
+    {
+        if (s.a != 2) {
+            adaptivityPlan_ = s.a;
+            return;
+        }
+        if (!reminderUp())
+            return;
+        const int owner = connectedOwner();
+        if (owner >= 0 && adaptivityOwed_[owner].held)
+            adaptivityOwed_[owner].dueEpoch =
+                heldBox_ == nullptr && armed_.isEmpty() && !unplugged_ && !linkTimeOut_ ? faultEpoch_ : -1;
+        note(QStringLiteral("  Restore"));
+        QTest::mouseClick(adaptivityDialog()->CmdReplace, Qt::LeftButton);
+    }
+
+    // A new connection to the ECU: its first idle tick restores what a
+    // reminder closed by a connection left owed.
+    void adaptivityDueAtConnection(int i)
+    {
+        if (i >= 0 && adaptivityOwed_[i].held)
+            adaptivityOwed_[i].dueEpoch = armed_.isEmpty() && !linkTimeOut_ && !reminderUp() ? faultEpoch_ : -1;
+    }
+
+    bool checkAdaptivityOwed(int step)
+    {
+        for (int i = 0; i < SimEcuCount; ++i) {
+            OwedAdaptivity& owed = adaptivityOwed_[i];
+            if (!owed.held || (reminderUp() && shownEcu_ == i))
+                continue;
+            if (adaptationBitsOf(i) == owed.before) {
+                records_[i].releaseBits(ecu(i), 2, flagsByte(i), AdaptationBits);
+                owed = {};
+                note(QStringLiteral("  ECU %1 learns again").arg(simEcuName(i)));
+            } else if (shownEcu_ == i && owed.dueEpoch == faultEpoch_) {
+                return fail(SimCheck::FailedWriteIsSaid, step,
+                            QStringLiteral("ECU %1 was owed its adaptation back with no fault since it fell due, "
+                                           "and connected and idle it does not have it")
+                                .arg(simEcuName(i)));
+            }
+        }
+        return true;
+    }
+
+    struct OwedAdaptivity {
+        bool held = false;
+        int before = 0;
+        int dueEpoch = -1;
+    };
+
     // ---- idle and the checks
 
     bool bannerUp() const
@@ -1381,8 +1509,10 @@ private:
 
     bool settle(int step)
     {
-        for (int i = 0; i < IdleTicks && !idle(); ++i)
+        for (int i = 0; i < IdleTicks && !idle(); ++i) {
+            cableInWhileOffline();
             tick();
+        }
         // Idle for a while on end: what the idle tick itself posts, and what
         // the program's timers post a while after an action (the line
         // page's write, 250 ms after the release, at its 200 ms timer).
@@ -1419,6 +1549,17 @@ private:
         return true;
     }
 
+    // Offline nothing searches: the cable moved meanwhile is in the other
+    // ECU before the next search.
+    void cableInWhileOffline()
+    {
+        if (!unplugged_ || state_->session.SessionState != SessionStates::Offline || state_->session.ConnectRequested != 0)
+            return;
+        unplugged_ = false;
+        world_->swapTo(static_cast<SimEcuWindow::Ecu>(behind_));
+        note(QStringLiteral("  the cable is in ECU %1 while offline").arg(simEcuName(behind_)));
+    }
+
     bool wizardUp()
     {
         auto* wizard = dynamic_cast<QWidget*>(state_->forms.FrmWizard);
@@ -1429,7 +1570,7 @@ private:
     {
         return checkRecords(step) && (skipped(SimCheck::FailedWriteIsSaid) ? settleChoices() : checkBoxes(step, s))
                && (skipped(SimCheck::PageShowsTheEcu) || checkPage(step)) && checkMarks(step)
-               && (skipped(SimCheck::FailedWriteIsSaid) || checkOwed(step, s))
+               && (skipped(SimCheck::FailedWriteIsSaid) || (checkOwed(step, s) && checkAdaptivityOwed(step)))
                && (skipped(SimCheck::PageShowsTheEcu) || checkFreshEntry(step, s));
     }
 
@@ -1908,4 +2049,7 @@ private:
     std::array<int, SimEcuCount> flagDueEpoch_ {-1, -1, -1};
     std::array<OwedRestore, SimEcuCount> restores_ {};
     QList<QList<qint32>> serialsHeld_;
+    std::unique_ptr<QuestionAnswerer> answerer_;
+    int adaptivityPlan_ = 0;
+    std::array<OwedAdaptivity, SimEcuCount> adaptivityOwed_ {};
 };
