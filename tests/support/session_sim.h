@@ -59,6 +59,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -1215,13 +1216,16 @@ private:
         QTest::mouseClick(page->LstFile->viewport(), Qt::LeftButton, {},
                           page->LstFile->visualItemRect(page->LstFile->item(0)).center());
         const int owner = pageOwner();
+        QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+        // The request runs at a later tick, with the file the click chose.
         if (!offlineOnly && owner >= 0) {
-            for (int region : allRegions())
+            const QList<int> regions = regionsInFile(state_->session.ConfigFileToLoad);
+            note(QStringLiteral("  the file carries %1 regions").arg(regions.size()));
+            for (int region : regions)
                 records_[owner].open(region);
             records_[owner].owe(17);
             restoreOverwritten(owner);
         }
-        QTest::mouseClick(page->CmdOk, Qt::LeftButton);
     }
 
     static QList<int> allRegions()
@@ -1487,6 +1491,45 @@ private:
         int before = 0;
         int dueEpoch = -1;
     };
+
+    // ---- a load opens what its file carries: the keys the program's files
+    // name each region by.
+
+    static QList<std::pair<QString, int>> fileKeys()
+    {
+        return {{QStringLiteral("[COLL]"), simblk::Production},
+                {QStringLiteral("[BLK_2]"), simblk::Settings},
+                {QStringLiteral("[BLK_3]"), simblk::GasParam},
+                {QStringLiteral("[BLK_6]"), simblk::ExtSettings},
+                {QStringLiteral("[RIT_COM]"), simblk::ChangeoverDelay},
+                {QStringLiteral("[COM_GAS]"), simblk::CompGas},
+                {QStringLiteral("[COM_RID]"), simblk::CompReducer},
+                {QStringLiteral("[COM_PRESS]"), simblk::CompPressure},
+                {QStringLiteral("[COM_SMAG]"), simblk::CompDuty},
+                {QStringLiteral("[EMULA_LAMBDA]"), simblk::Emulation},
+                {QStringLiteral("[OBD_DATA_DAT2]"), simblk::ObdSettings2},
+                {QStringLiteral("[BLK_DINST]"), simblk::InstallerLog},
+                {QStringLiteral("[COM_MULTIAIR]"), simblk::CompMultiAir},
+                {QStringLiteral("[OBD_DATA_DAT3]"), simblk::ObdSettings3},
+                {QStringLiteral("[MAP_0]"), SimRegion::Map},
+                {QStringLiteral("[BLK_5]"), SimRegion::Descriptor},
+                {QStringLiteral("[VET_RPM_0]"), SimRegion::RpmAxis},
+                {QStringLiteral("[VET_TINJ_0]"), SimRegion::InjectionAxis}};
+    }
+    static QList<int> regionsInFile(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QSet<QString> keys;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            keys.insert(QString::fromLatin1(line).trimmed().toUpper());
+        QList<int> regions;
+        for (const auto& [key, region] : fileKeys())
+            if (keys.contains(key))
+                regions << region;
+        return regions;
+    }
 
     // ---- idle and the checks
 
