@@ -44,6 +44,7 @@
 #include "ui/diagnosis/frm_error.h"
 #include "ui/diagnosis/frm_vepdiagnosi.h"
 #include "ui/diagnosis/frm_wizard.h"
+#include "ui/logger/frm_logger.h"
 #include "ui/map/frm_abilautoadat.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
@@ -60,6 +61,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -768,6 +770,7 @@ private:
         case SimStepKind::ProductionValue: productionValue(s); break;
         case SimStepKind::ObdPick: obdPick(s); break;
         case SimStepKind::AdaptivityAnswer: adaptivityAnswer(s); break;
+        case SimStepKind::LoggerAction: loggerAction(s); break;
         default: break;
         }
     }
@@ -1531,6 +1534,43 @@ private:
         return regions;
     }
 
+    // ---- the logger: a recording started and stopped with the run pair, and
+    // saved under the run's own folder; a save that wrote no file says why.
+
+    FrmLogger* logger() { return formOf<FrmLogger>(ShellForm::FrmLogger); }
+    void loggerAction(const SimStep& s)
+    {
+        openPage(Pages::Logger);
+        FrmLogger* page = logger();
+        if (!page || !page->isVisible())
+            return;
+        if (s.a < 2) {
+            LvButton* option = page->OptRun[size_t(s.a)];
+            if (option->isVisible() && option->isEnabled()) {
+                note(s.a == 0 ? QStringLiteral("  recording") : QStringLiteral("  stopped"));
+                QTest::mouseClick(option, Qt::LeftButton);
+            }
+            return;
+        }
+        if (!page->CmdSaveLogOsc->isVisible() || !page->CmdSaveLogOsc->isEnabled())
+            return;
+        const QString path = QDir(world_->standIn.root()).filePath(QStringLiteral("trace%1.log").arg(++traces_));
+        page->setFileChooser([path](QWidget*, FrmLogger::FileDialog, const QString&, const QString&) { return path; });
+        const qsizetype boxes = prompts().shown.size();
+        // Only a stopped recording is saved; any other press does nothing.
+        const bool saving = state_->logger.LoggerState == LoggerStopped;
+        std::unique_ptr<FileSizeLimit> full;
+        if (std::exchange(fileFault_, -1) == 0)
+            full = std::make_unique<FileSizeLimit>(0);
+        QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+        full.reset();
+        page->setFileChooser({});
+        const bool written = QFileInfo(path).size() > 0;
+        note(written ? QStringLiteral("  trace saved") : QStringLiteral("  no trace file"));
+        if (saving && !written && prompts().shown.size() == boxes)
+            fail(SimCheck::FailedWriteIsSaid, step_, QStringLiteral("the trace's save wrote no file, and no box said so"));
+    }
+
     // ---- idle and the checks
 
     bool bannerUp() const
@@ -2094,5 +2134,6 @@ private:
     QList<QList<qint32>> serialsHeld_;
     std::unique_ptr<QuestionAnswerer> answerer_;
     int adaptivityPlan_ = 0;
+    int traces_ = 0;
     std::array<OwedAdaptivity, SimEcuCount> adaptivityOwed_ {};
 };
