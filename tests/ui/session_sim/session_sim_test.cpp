@@ -174,6 +174,13 @@ const Regression regressions[] {
     // back to the threshold from before, which the ECU no longer held.
     {"ALevelBarStepWhoseReadBackIsRefusedShowsWhatTheEcuTook",
      {{SimStepKind::Refusal, 3, 0, 0, 0}, {SimStepKind::SensorsBar, 1, 0, 1, 0}}},
+    // A serial value written from the production panel gave the ECU a new
+    // identity; the next value typed there was dropped as made for an ECU no
+    // longer connected.
+    {"ASecondProductionValueAfterASerialOneReachesTheEcu",
+     {{SimStepKind::ConfigSave, 0, 0, 0, 0},
+      {SimStepKind::ProductionValue, 2, 0, 1, 0},
+      {SimStepKind::ProductionValue, 5, 0, 1, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }

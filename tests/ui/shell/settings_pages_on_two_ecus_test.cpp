@@ -318,6 +318,25 @@ TEST_F(ProductionDataOnTwoEcus, APanelLeftOpenAcrossAReconnectionShowsAndEditsTh
     EXPECT_FALSE(saidTheFailure());
 }
 
+// Two serial values typed one after the other: the first gives the ECU a new
+// identity, and the panel, which still shows that ECU, takes the second too.
+TEST_F(ProductionDataOnTwoEcus, ASecondSerialValueAfterTheFirstReachesTheRewrittenEcu)
+{
+    constexpr int SecondSerialBox = 2;
+    constexpr int LastSerialBox = 5;
+    ASSERT_NO_FATAL_FAILURE(openTheProductionPanel());
+    QList<qint32> expected = heldIn(ecu(Ecu::A), simblk::Production);
+    expected[SecondSerialBox] -= 1;
+    expected[LastSerialBox] -= 1;
+    typeAndEnter(SecondSerialBox, QString::number(expected[SecondSerialBox]));
+    ASSERT_TRUE(settled());
+    typeAndEnter(LastSerialBox, QString::number(expected[LastSerialBox]));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::Production), expected);
+    EXPECT_FALSE(saidTheFailure());
+    EXPECT_FALSE(saidItWasDropped());
+}
+
 // ---- the changeover page ----
 
 constexpr int RpmPeriod = 3;
