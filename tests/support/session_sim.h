@@ -1298,6 +1298,27 @@ private:
         return false;
     }
 
+    // Whose values the panel shows, read off its boxes (box 0's serial word
+    // alone tells the ECUs apart); offline the images'.
+    int productionOwner()
+    {
+        if (state_->session.SessionState == SessionStates::Offline)
+            return Images;
+        const auto shows = [this](int i) {
+            for (int f = 0; f < ProductionValueCount; ++f) {
+                const qint32 held = static_cast<qint32>(ecu(i).blocks().value(5, f));
+                const qint32 shown = f == CylinderCountBox && held != 4 && held != 6 ? 8 : held;
+                if (settingsPage()->Lotto->Text1[size_t(f)]->text() != QString::number(shown))
+                    return false;
+            }
+            return true;
+        };
+        for (int i = 0; i < SimEcuCount; ++i)
+            if (shows(i))
+                return i;
+        return Nobody;
+    }
+
     void productionValue(const SimStep& s)
     {
         openPage(Pages::Settings);
@@ -1311,9 +1332,12 @@ private:
         const int shown = box->text().toInt(&number);
         if (!number)
             return;
-        const int owner = pageOwner();
+        const int owner = productionOwner();
         chooseFields(owner, 5, {s.a % ProductionValueCount});
-        const WriteChoice choice = writeChoice(owner, {5});
+        WriteChoice choice = writeChoice(owner, {5});
+        // Inside a search or a download the page may refuse it, with its box.
+        choice.faultFree = choice.faultFree && state_->session.SessionState == SessionStates::Online
+                           && state_->session.ConnectRequested == 0;
         QTest::mouseClick(box, Qt::LeftButton);
         box->selectAll();
         QTest::keyClicks(box, QString::number(productionValueTyped(s, shown)));
