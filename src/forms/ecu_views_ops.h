@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ecu_identity.h"
+
 // The open views of ECU values, as the core calls them when the connection
 // changes: a download read an ECU, a search started, the program went
 // offline. Every view then shows the values of the new connection, or
@@ -8,4 +10,7 @@ class EcuViewsOps {
 public:
     virtual ~EcuViewsOps() = default;
     virtual void connectionChanged() {}
+    // The program's own write gave the connected ECU a new identity: a view
+    // drawn from it under the old one shows that ECU still.
+    virtual void ecuRewritten(const EcuIdentity& /*before*/, const ConnectedEcu& /*now*/) {}
 };

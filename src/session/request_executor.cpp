@@ -36,6 +36,7 @@
 #include "forms/frm_tester_ops.h"
 #include "forms/frm_vepcommutazione_ops.h"
 #include "forms/frm_veplambda_ops.h"
+#include "forms/ecu_views_ops.h"
 #include "forms/forms.h"
 
 #include <exception>
@@ -530,8 +531,10 @@ void writeProductionData(Run& run)
     // Block 5 read back carries the ECU's serial as it now stands.
     const EcuIdentity after = ecuIdentityOf(state.link.EcuBlocks);
     state.link.Connected.ecu = after;
-    if (ok || after != before)
+    if (ok || after != before) {
         followRewrittenEcu(requests, before, after);
+        state.forms.EcuViews->ecuRewritten(before, state.link.Connected);
+    }
     else
         // Not read back: the ECU may have taken the frame or not.
         awaitEcuRewrite(requests, before, identityWrittenBy(state, requests.ProductionDataFrame));

@@ -39,13 +39,18 @@
 #include "ui/compensation/frm_veplambda.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/controls/lv_button.h"
+#include "ui/controls/windows_color.h"
 #include "ui/dashboard/frm_commutatore.h"
 #include "ui/diagnosis/frm_error.h"
 #include "ui/diagnosis/frm_vepdiagnosi.h"
 #include "ui/diagnosis/frm_wizard.h"
+#include "ui/logger/frm_logger.h"
+#include "ui/map/frm_abilautoadat.h"
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/frm_vepcarburazione.h"
+#include "ui/obd/frm_obd.h"
+#include "ui/settings/frm_lotto.h"
 #include "ui/settings/frm_misc.h"
 #include "ui/shell/frm_vepportsearch.h"
 #include "ui/startup/frm_enter_value.h"
@@ -55,6 +60,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -138,12 +145,14 @@ public:
         QApplication::clipboard()->clear();
         world_ = std::make_unique<SimEcuWindow>(*clock_);
         world_->makeEcusWith(*maker_);
-        if (!world_->start(edition_, *prompts_)) {
+        if (!world_->start(edition_, *prompts_, stageAdaptivity)) {
             outcome_.failedCheck = SimCheck::NoHang;
             outcome_.what = QStringLiteral("the program did not start");
             return finish();
         }
         state_ = &world_->state();
+        state_->startup.config.AdaptivityWarningEnabled = true;
+        answerer_ = std::make_unique<QuestionAnswerer>([this](FrmAbilAutoAdat& dialog) { answerQuestion(dialog); });
         world_->port().tamper = [this](const QByteArray& request, const QByteArray& reply) {
             return tampered(request, reply);
         };
@@ -165,6 +174,7 @@ public:
             records_[i].take(ecu(i), ecuOwnBlocks(), ecuOwnFields());
             // The injectors it enables and switches itself; to petrol only when told.
             records_[i].ownStates(ecu(i), 3, {9, 10, 11, 12, 13, 14, 15, 16}, {1, 2, 3});
+            takeOwnFlagBits(i);
             serials_[i] = serialOf(ecu(i));
         }
         startInterval();
@@ -206,11 +216,11 @@ private:
     // Blocks the ECU changes itself: live values, faults, what it learns.
     static QSet<int> ecuOwnBlocks() { return {1, 4, 10, 12, 18, 20, 21}; }
     // And the fields of the other blocks it changes: block 2's fuel in use,
-    // status and counters, block 15's procedure result, block 19's slots
-    // shared with block 12.
+    // counters and (takeOwnFlagBits) the flag bit it lowers itself, block
+    // 15's procedure result, block 19's slots shared with block 12.
     static QMap<int, QList<int>> ecuOwnFields()
     {
-        return {{2, {1, 2, 3, 4, 7, 9, 10, 11}}, {15, {77}}, {19, {0, 1, 2, 3, 4, 5, 6, 7}}};
+        return {{2, {1, 3, 4, 7, 9, 10, 11}}, {15, {77}}, {19, {0, 1, 2, 3, 4, 5, 6, 7}}};
     }
 
     // The serial fields of the ECU's production data, as it holds them.
@@ -225,6 +235,7 @@ private:
     SimOutcome finish()
     {
         heldBox_.reset();
+        answerer_.reset();
         // The close is no part of the run: the program's own timers may run
         // it, so real time decides what it sends, and the run notes none of it.
         closing_ = true;
@@ -535,6 +546,8 @@ private:
                 world_->port().plugInto(*cableInAir_);
                 behind_ = s.a;
                 unplugged_ = true;
+                restoreDueAtConnection(s.a);
+                adaptivityDueAtConnection(s.a);
             }
             break;
         case SimStepKind::LinkTimeout: linkTimeOut_ = true; break;
@@ -578,6 +591,16 @@ private:
         if (session.SessionState != SessionStates::Online || session.ConnectRequested != 0)
             return Nobody;
         return shownEcu_ >= 0 ? shownEcu_ : Nobody;
+    }
+
+    // The ECU connected now, when the program is online with it (a step made
+    // inside a tick may come before the simulation saw it online).
+    int connectedOwner()
+    {
+        const SessionData& session = state_->session;
+        if (session.SessionState == SessionStates::Online && session.ConnectRequested == 0 && !unplugged_)
+            return behind();
+        return pageOwner();
     }
 
     // The ECU whose map the grid shows, read off the grid and compared with
@@ -753,6 +776,10 @@ private:
         case SimStepKind::ErrorFlag: errorFlag(s); break;
         case SimStepKind::SensorsBar: sensorsBar(s); break;
         case SimStepKind::MapUndoPaste: mapUndoPaste(s); break;
+        case SimStepKind::ProductionValue: productionValue(s); break;
+        case SimStepKind::ObdPick: obdPick(s); break;
+        case SimStepKind::AdaptivityAnswer: adaptivityAnswer(s); break;
+        case SimStepKind::LoggerAction: loggerAction(s); break;
         default: break;
         }
     }
@@ -1004,6 +1031,7 @@ private:
         chooseOneField(owner, 11);
         if (!page->GrdEmul->isEnabled() && page->CmbAbilEmula->isEnabled()) {
             // The emulation switched on first, a write of its own.
+            openFlagBits(owner, LambdaEmulationBit);
             page->CmbAbilEmula->setFocus();
             QTest::keyClick(page->CmbAbilEmula, Qt::Key_Down);
             note(QStringLiteral("  emulation switched on; the cell waits for the next time"));
@@ -1069,8 +1097,7 @@ private:
         const int owner = pageOwner();
         chooseOneField(owner, 2);
         chooseOneField(owner, 3);
-        if (owner >= 0)
-            records_[owner].owe(2); // the change flag it may be owed
+        holdChangeFlag(owner);
         QTest::mouseClick(panel, Qt::LeftButton, {}, panel->pictureRect().center());
     }
 
@@ -1082,6 +1109,7 @@ private:
         if (s.a == 1) {
             if (wizard && wizard->isVisible() && wizard->CMD_Ex->isVisible() && wizard->CMD_Ex->isEnabled()) {
                 note(QStringLiteral("  Exit"));
+                restoreDue(pageOwner(), heldBox_ == nullptr);
                 QTest::mouseClick(wizard->CMD_Ex, Qt::LeftButton);
             }
             return;
@@ -1093,10 +1121,11 @@ private:
         LvButton* start = page ? page->cmd_diagexec[5] : nullptr;
         if (!start || !start->isVisible() || !start->isEnabled())
             return;
-        const int owner = pageOwner();
-        choose(owner, 15);
+        // The test takes its values from the connected ECU as it starts, whatever the page showed.
+        const int owner = connectedOwner();
         if (owner >= 0)
-            records_[owner].owe(15); // the restore it may be owed
+            records_[owner].owe(17);
+        holdRestore(owner);
         note(QStringLiteral("  test 6 started"));
         QTest::mouseClick(start, Qt::LeftButton);
     }
@@ -1132,6 +1161,7 @@ private:
         if (page->GrdErr->isRowHidden(row))
             return;
         markFields(pageOwner(), 15, {15, 16, 17, 18, 19, 20, 21, 22});
+        restoreOverwritten(pageOwner());
         clickCell(page->GrdErr, row, s.b == 0 ? ErrorColumn::FirstFlag : ErrorColumn::SecondFlag);
     }
 
@@ -1198,12 +1228,16 @@ private:
         QTest::mouseClick(page->LstFile->viewport(), Qt::LeftButton, {},
                           page->LstFile->visualItemRect(page->LstFile->item(0)).center());
         const int owner = pageOwner();
+        QTest::mouseClick(page->CmdOk, Qt::LeftButton);
+        // The request runs at a later tick, with the file the click chose.
         if (!offlineOnly && owner >= 0) {
-            for (int region : allRegions())
+            const QList<int> regions = regionsInFile(state_->session.ConfigFileToLoad);
+            note(QStringLiteral("  the file carries %1 regions").arg(regions.size()));
+            for (int region : regions)
                 records_[owner].open(region);
             records_[owner].owe(17);
+            restoreOverwritten(owner);
         }
-        QTest::mouseClick(page->CmdOk, Qt::LeftButton);
     }
 
     static QList<int> allRegions()
@@ -1225,8 +1259,349 @@ private:
     {
         openPage(Pages::Settings);
         auto* page = formOf<FrmMisc>(ShellForm::FrmMisc);
-        if (page && page->CmdSearchCom->isVisible() && page->CmdSearchCom->isEnabled())
+        if (page && page->CmdSearchCom->isVisible() && page->CmdSearchCom->isEnabled()) {
+            if (armed_.isEmpty() && !unplugged_ && !linkTimeOut_) {
+                restoreDueAtConnection(behind());
+                adaptivityDueAtConnection(behind());
+            }
             QTest::mouseClick(page->CmdSearchCom, Qt::LeftButton);
+        }
+    }
+
+    // ---- the settings page's production data: request 19 writes one value
+    // of block 5, and a serial word gives the ECU a new identity, which what
+    // is owed to it must follow.
+
+    FrmMisc* settingsPage() { return formOf<FrmMisc>(ShellForm::FrmMisc); }
+    static constexpr Qt::KeyboardModifiers PanelKeys = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+    bool productionPanelUp()
+    {
+        FrmMisc* page = settingsPage();
+        return page && page->isVisible() && page->Lotto->isVisible();
+    }
+    void openProductionPanel()
+    {
+        FrmMisc* page = settingsPage();
+        if (page && page->isVisible() && !page->Lotto->isVisible())
+            QTest::keyClick(page, Qt::Key_X, PanelKeys);
+    }
+
+    // The program reads any cylinder count but 4 and 6 as 8: the box takes one of those three.
+    static constexpr int CylinderCountBox = 6;
+    static int productionValueTyped(const SimStep& s, int shown)
+    {
+        if (s.a % ProductionValueCount != CylinderCountBox)
+            return shown + (s.c == 0 ? 1 : -1);
+        const int counts[] {4, 6, 8};
+        const int at = static_cast<int>(std::find(std::begin(counts), std::end(counts), shown) - std::begin(counts));
+        return counts[(at + (s.c == 0 ? 1 : 2)) % 3];
+    }
+
+    bool productionEditMarked()
+    {
+        if (!productionPanelUp())
+            return false;
+        for (QLineEdit* box : settingsPage()->Lotto->Text1)
+            if (box->palette().color(QPalette::Base) == fromWindowsColor(FrmLotto::EditedBoxColour))
+                return true;
+        return false;
+    }
+
+    // Whose values the panel shows, read off its boxes (box 0's serial word
+    // alone tells the ECUs apart); offline the images'.
+    int productionOwner()
+    {
+        if (state_->session.SessionState == SessionStates::Offline)
+            return Images;
+        const auto shows = [this](int i) {
+            for (int f = 0; f < ProductionValueCount; ++f) {
+                const qint32 held = static_cast<qint32>(ecu(i).blocks().value(5, f));
+                const qint32 shown = f == CylinderCountBox && held != 4 && held != 6 ? 8 : held;
+                if (settingsPage()->Lotto->Text1[size_t(f)]->text() != QString::number(shown))
+                    return false;
+            }
+            return true;
+        };
+        for (int i = 0; i < SimEcuCount; ++i)
+            if (shows(i))
+                return i;
+        return Nobody;
+    }
+
+    void productionValue(const SimStep& s)
+    {
+        openPage(Pages::Settings);
+        openProductionPanel();
+        if (!productionPanelUp())
+            return;
+        QLineEdit* box = settingsPage()->Lotto->Text1[size_t(s.a % ProductionValueCount)];
+        if (!box->isVisible() || !box->isEnabled())
+            return;
+        bool number = false;
+        const int shown = box->text().toInt(&number);
+        if (!number)
+            return;
+        const int owner = productionOwner();
+        chooseFields(owner, 5, {s.a % ProductionValueCount});
+        WriteChoice choice = writeChoice(owner, {5});
+        // Inside a search or a download the page may refuse it, with its box.
+        choice.faultFree = choice.faultFree && state_->session.SessionState == SessionStates::Online
+                           && state_->session.ConnectRequested == 0;
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(productionValueTyped(s, shown)));
+        QTest::keyClick(box, Qt::Key_Return);
+        // The box keeps the mark of an edit it did not send.
+        const bool sent = !productionEditMarked();
+        note(QStringLiteral("  box %1: %2 -> %3, %4")
+                 .arg(s.a)
+                 .arg(shown)
+                 .arg(box->text(), sent ? QStringLiteral("sent") : QStringLiteral("not sent")));
+        if (sent)
+            pageTookWrite(choice, QStringLiteral("the production value"));
+    }
+
+    // Idle: a serial an ECU holds now is one an identity may name, and so is
+    // one it held before (a rewrite whose answer was cut is settled by the
+    // next download only).
+    void takeSerials()
+    {
+        for (int i = 0; i < SimEcuCount; ++i)
+            if (const QList<qint32> serial = serialOf(ecu(i)); !serialsHeld_.contains(serial))
+                serialsHeld_ << serial;
+    }
+
+    // ---- the OBD page's marks: a pick marks its control, and the page's
+    // tick posts the mark's request, made from the values the page showed.
+
+    static constexpr int ObdAdaptationBits = 0x04 | 0x08 | 0x20;
+    void obdPick(const SimStep& s)
+    {
+        openPage(Pages::Obd);
+        auto* page = formOf<FrmObd>(ShellForm::FrmObd);
+        QComboBox* combo = page ? (s.a == 0 ? page->CmbGestObd : page->CmbAbilObd) : nullptr;
+        if (!combo || !combo->isVisible() || !combo->isEnabled())
+            return;
+        const int owner = pageOwner();
+        QList<int> regions;
+        if (s.a == 0) {
+            // The management kind into block 14, and block 3's with it.
+            chooseFields(owner, 14, {0});
+            chooseFields(owner, 3, {49});
+            regions = {14, 3};
+        } else {
+            // The enable setting: block 3's three, block 2's adaptation bits and block 14's hours.
+            chooseFields(owner, 3, {49, 50, 51});
+            chooseFields(owner, 14, {3, 4});
+            openFlagBits(owner, ObdAdaptationBits);
+            // Its request writes the map's descriptor whole, from the images.
+            if (owner >= 0)
+                records_[owner].open(SimRegion::Descriptor);
+            regions = {14, 3, 2};
+        }
+        const WriteChoice choice = writeChoice(owner, regions);
+        const QString before = combo->currentText();
+        combo->setFocus();
+        QTest::keyClick(combo, s.c == 0 ? Qt::Key_Up : Qt::Key_Down);
+        note(QStringLiteral("  the OBD pick %1 -> %2").arg(before, combo->currentText()));
+        if (combo->currentText() != before)
+            pageTookWrite(choice, QStringLiteral("the OBD pick"));
+    }
+
+    // ---- the adaptivity question and its reminder: ECU C learns its map,
+    // so an edit made on it asks first; Yes switches the learning off, and
+    // the reminder's Restore, or C's next connection once a connection
+    // closed the reminder, switches it on again.
+
+    static constexpr int MapAdaptationBit = 0x20;
+    static constexpr int AdaptationBits = 0x04 | MapAdaptationBit;
+    static void stageAdaptivity(SimEcuWindow& world)
+    {
+        SimEcu& c = world.ecu(SimEcuWindow::C);
+        c.blocks().setValue(2, SettingsFlagsField, c.blocks().intValue(2, SettingsFlagsField) | MapAdaptationBit);
+    }
+
+    FrmAbilAutoAdat* adaptivityDialog() { return dynamic_cast<FrmAbilAutoAdat*>(state_->forms.FrmAbilAutoAdat); }
+    bool reminderUp()
+    {
+        FrmAbilAutoAdat* dialog = adaptivityDialog();
+        return dialog && dialog->isVisible() && dialog->CmdReplace->isVisible();
+    }
+
+    // The question waits inside the edit that asked it: the installer answers there.
+    class QuestionAnswerer final : public QObject {
+    public:
+        explicit QuestionAnswerer(std::function<void(FrmAbilAutoAdat&)> answer) : answer_(std::move(answer))
+        {
+            QApplication::instance()->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* dialog = qobject_cast<FrmAbilAutoAdat*>(watched);
+            if (dialog && event->type() == QEvent::Show)
+                QTimer::singleShot(0, dialog, [this, dialog] {
+                    if (dialog->isVisible() && dialog->CmdSi->isVisible())
+                        answer_(*dialog);
+                });
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        std::function<void(FrmAbilAutoAdat&)> answer_;
+    };
+
+    int adaptationBitsOf(int i)
+    {
+        const QByteArray b2 = SimEcuRecord::bytesOf(ecu(i), 2);
+        const int at = flagsByte(i);
+        return at >= 0 && at < b2.size() ? static_cast<quint8>(b2[at]) & AdaptationBits : 0;
+    }
+
+    void answerQuestion(FrmAbilAutoAdat& dialog)
+    {
+        const int owner = connectedOwner();
+        if (adaptivityPlan_ == 1) {
+            note(QStringLiteral("  the adaptivity question: No"));
+            QTest::mouseClick(dialog.CmdNo, Qt::LeftButton);
+            return;
+        }
+        note(QStringLiteral("  the adaptivity question: Yes"));
+        if (owner >= 0) {
+            OwedAdaptivity& owed = adaptivityOwed_[owner];
+            if (!owed.held)
+                owed = {true, adaptationBitsOf(owner), -1};
+            owed.dueEpoch = -1;
+            records_[owner].holdBits(2, flagsByte(owner), AdaptationBits);
+        }
+        QTest::mouseClick(dialog.CmdSi, Qt::LeftButton);
+    }
+
+    void adaptivityAnswer(const SimStep& s)
+    {
+        if (s.a != 2) {
+            adaptivityPlan_ = s.a;
+            return;
+        }
+        if (!reminderUp())
+            return;
+        const int owner = connectedOwner();
+        if (owner >= 0 && adaptivityOwed_[owner].held)
+            adaptivityOwed_[owner].dueEpoch =
+                heldBox_ == nullptr && armed_.isEmpty() && !unplugged_ && !linkTimeOut_ ? faultEpoch_ : -1;
+        note(QStringLiteral("  Restore"));
+        QTest::mouseClick(adaptivityDialog()->CmdReplace, Qt::LeftButton);
+    }
+
+    // A new connection to the ECU: its first idle tick restores what a
+    // reminder closed by a connection left owed.
+    void adaptivityDueAtConnection(int i)
+    {
+        if (i >= 0 && adaptivityOwed_[i].held)
+            adaptivityOwed_[i].dueEpoch = armed_.isEmpty() && !linkTimeOut_ && !reminderUp() ? faultEpoch_ : -1;
+    }
+
+    bool checkAdaptivityOwed(int step)
+    {
+        for (int i = 0; i < SimEcuCount; ++i) {
+            OwedAdaptivity& owed = adaptivityOwed_[i];
+            if (!owed.held || (reminderUp() && shownEcu_ == i))
+                continue;
+            if (adaptationBitsOf(i) == owed.before) {
+                records_[i].releaseBits(ecu(i), 2, flagsByte(i), AdaptationBits);
+                owed = {};
+                note(QStringLiteral("  ECU %1 learns again").arg(simEcuName(i)));
+            } else if (shownEcu_ == i && owed.dueEpoch == faultEpoch_) {
+                return fail(SimCheck::FailedWriteIsSaid, step,
+                            QStringLiteral("ECU %1 was owed its adaptation back with no fault since it fell due, "
+                                           "and connected and idle it does not have it")
+                                .arg(simEcuName(i)));
+            }
+        }
+        return true;
+    }
+
+    struct OwedAdaptivity {
+        bool held = false;
+        int before = 0;
+        int dueEpoch = -1;
+    };
+
+    // ---- a load opens what its file carries: the keys the program's files
+    // name each region by.
+
+    static QList<std::pair<QString, int>> fileKeys()
+    {
+        return {{QStringLiteral("[COLL]"), simblk::Production},
+                {QStringLiteral("[BLK_2]"), simblk::Settings},
+                {QStringLiteral("[BLK_3]"), simblk::GasParam},
+                {QStringLiteral("[BLK_6]"), simblk::ExtSettings},
+                {QStringLiteral("[RIT_COM]"), simblk::ChangeoverDelay},
+                {QStringLiteral("[COM_GAS]"), simblk::CompGas},
+                {QStringLiteral("[COM_RID]"), simblk::CompReducer},
+                {QStringLiteral("[COM_PRESS]"), simblk::CompPressure},
+                {QStringLiteral("[COM_SMAG]"), simblk::CompDuty},
+                {QStringLiteral("[EMULA_LAMBDA]"), simblk::Emulation},
+                {QStringLiteral("[OBD_DATA_DAT2]"), simblk::ObdSettings2},
+                {QStringLiteral("[BLK_DINST]"), simblk::InstallerLog},
+                {QStringLiteral("[COM_MULTIAIR]"), simblk::CompMultiAir},
+                {QStringLiteral("[OBD_DATA_DAT3]"), simblk::ObdSettings3},
+                {QStringLiteral("[MAP_0]"), SimRegion::Map},
+                {QStringLiteral("[BLK_5]"), SimRegion::Descriptor},
+                {QStringLiteral("[VET_RPM_0]"), SimRegion::RpmAxis},
+                {QStringLiteral("[VET_TINJ_0]"), SimRegion::InjectionAxis}};
+    }
+    static QList<int> regionsInFile(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QSet<QString> keys;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            keys.insert(QString::fromLatin1(line).trimmed().toUpper());
+        QList<int> regions;
+        for (const auto& [key, region] : fileKeys())
+            if (keys.contains(key))
+                regions << region;
+        return regions;
+    }
+
+    // ---- the logger: a recording started and stopped with the run pair, and
+    // saved under the run's own folder; a save that wrote no file says why.
+
+    FrmLogger* logger() { return formOf<FrmLogger>(ShellForm::FrmLogger); }
+    void loggerAction(const SimStep& s)
+    {
+        openPage(Pages::Logger);
+        FrmLogger* page = logger();
+        if (!page || !page->isVisible())
+            return;
+        if (s.a < 2) {
+            LvButton* option = page->OptRun[size_t(s.a)];
+            if (option->isVisible() && option->isEnabled()) {
+                note(s.a == 0 ? QStringLiteral("  recording") : QStringLiteral("  stopped"));
+                QTest::mouseClick(option, Qt::LeftButton);
+            }
+            return;
+        }
+        if (!page->CmdSaveLogOsc->isVisible() || !page->CmdSaveLogOsc->isEnabled())
+            return;
+        const QString path = QDir(world_->standIn.root()).filePath(QStringLiteral("trace%1.log").arg(++traces_));
+        page->setFileChooser([path](QWidget*, FrmLogger::FileDialog, const QString&, const QString&) { return path; });
+        const qsizetype boxes = prompts().shown.size();
+        // Only a stopped recording is saved; any other press does nothing.
+        const bool saving = state_->logger.LoggerState == LoggerStopped;
+        std::unique_ptr<FileSizeLimit> full;
+        if (std::exchange(fileFault_, -1) == 0)
+            full = std::make_unique<FileSizeLimit>(0);
+        QTest::mouseClick(page->CmdSaveLogOsc, Qt::LeftButton);
+        full.reset();
+        page->setFileChooser({});
+        const bool written = QFileInfo(path).size() > 0;
+        note(written ? QStringLiteral("  trace saved") : QStringLiteral("  no trace file"));
+        if (saving && !written && prompts().shown.size() == boxes)
+            fail(SimCheck::FailedWriteIsSaid, step_, QStringLiteral("the trace's save wrote no file, and no box said so"));
     }
 
     // ---- idle and the checks
@@ -1250,8 +1625,10 @@ private:
 
     bool settle(int step)
     {
-        for (int i = 0; i < IdleTicks && !idle(); ++i)
+        for (int i = 0; i < IdleTicks && !idle(); ++i) {
+            cableInWhileOffline();
             tick();
+        }
         // Idle for a while on end: what the idle tick itself posts, and what
         // the program's timers post a while after an action (the line
         // page's write, 250 ms after the release, at its 200 ms timer).
@@ -1288,6 +1665,17 @@ private:
         return true;
     }
 
+    // Offline nothing searches: the cable moved meanwhile is in the other
+    // ECU before the next search.
+    void cableInWhileOffline()
+    {
+        if (!unplugged_ || state_->session.SessionState != SessionStates::Offline || state_->session.ConnectRequested != 0)
+            return;
+        unplugged_ = false;
+        world_->swapTo(static_cast<SimEcuWindow::Ecu>(behind_));
+        note(QStringLiteral("  the cable is in ECU %1 while offline").arg(simEcuName(behind_)));
+    }
+
     bool wizardUp()
     {
         auto* wizard = dynamic_cast<QWidget*>(state_->forms.FrmWizard);
@@ -1298,6 +1686,7 @@ private:
     {
         return checkRecords(step) && (skipped(SimCheck::FailedWriteIsSaid) ? settleChoices() : checkBoxes(step, s))
                && (skipped(SimCheck::PageShowsTheEcu) || checkPage(step)) && checkMarks(step)
+               && (skipped(SimCheck::FailedWriteIsSaid) || (checkOwed(step, s) && checkAdaptivityOwed(step)))
                && (skipped(SimCheck::PageShowsTheEcu) || checkFreshEntry(step, s));
     }
 
@@ -1434,6 +1823,7 @@ private:
         bool compensation = false;
         bool delays = false;
         bool level = false;
+        bool production = false;
     };
     OpenView openView()
     {
@@ -1444,6 +1834,7 @@ private:
         view.delays = view.page == Pages::Changeover && changeover && changeover->GrdTemp->isVisible();
         auto* sensors = formOf<FRM_VEPSensori>(ShellForm::FRM_VEPSensori);
         view.level = view.page == Pages::Sensors && sensors && sensors->FrmLevel->isVisible();
+        view.production = view.page == Pages::Settings && productionPanelUp();
         return view;
     }
     void enterView(const OpenView& view)
@@ -1459,6 +1850,8 @@ private:
         if (sensors && view.page == Pages::Sensors && view.level != sensors->FrmLevel->isVisible()
             && sensors->CMD_SENSORI[0]->isVisible())
             QTest::mouseClick(sensors->CMD_SENSORI[0], Qt::LeftButton);
+        if (view.production)
+            openProductionPanel();
     }
 
     // What the main window's forms and the windows beside it show; the
@@ -1523,6 +1916,9 @@ private:
         // A configuration being named for its save is the installer's, half typed.
         if (FRM_VEPLoadSave* page = loadSave(); page && page->FrmConfigVeicolo->isVisible())
             return true;
+        // ... and so is a production value he typed and the page did not send, which it marks.
+        if (productionEditMarked())
+            return true;
         const bool reconnected = shownEcu_ != freshEntryEcu_;
         if (!reconnected && step % FreshEntryEvery != FreshEntryEvery - 1 && s.kind != SimStepKind::PageChange)
             return true;
@@ -1566,6 +1962,7 @@ private:
     // 4: idle, no mark left up, and what is owed is owed to an ECU there is.
     bool checkMarks(int step)
     {
+        takeSerials();
         if (state_->requests.WaitingChainEnd != 0)
             return fail(SimCheck::NoMarkLeftUp, step,
                         QStringLiteral("a waiting chain end left up: %1").arg(state_->requests.WaitingChainEnd));
@@ -1573,11 +1970,13 @@ private:
             return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("a value left asked"));
         if (bannerUp())
             return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("the busy banner left up"));
-        // An identity is known when its serial is one an ECU holds; an
-        // empty identification is nobody's.
+        // An identity is known when its serial is one an ECU holds or held;
+        // an empty identification is nobody's.
         const auto known = [this](const EcuIdentity& id) {
             if (id.identification.isEmpty())
                 return false;
+            if (serialsHeld_.contains(id.serial))
+                return true;
             for (int i = 0; i < SimEcuCount; ++i)
                 if (serials_[i] == id.serial)
                     return true;
@@ -1595,6 +1994,120 @@ private:
         for (const EcuIdentity& id : state_->requests.CalibrationPendingRecord)
             if (!known(id))
                 return fail(SimCheck::NoMarkLeftUp, step, QStringLiteral("a calibration record owed to no ECU there is"));
+        return true;
+    }
+
+    // ---- what the program owes an ECU besides its log records: the guided
+    // test's restore and the fuel switch's change flag. Each opens in the
+    // record only what settling it writes, and only until it is settled,
+    // judged from the ECU's bytes; with no fault since it fell due, the ECU
+    // connected and idle holds it.
+
+    static constexpr int SettingsFlagsField = 2;
+    static constexpr int ChangeInProgressBit = 0x01;
+    static constexpr int LambdaEmulationBit = 0x10;
+    static constexpr int EraseCommandBit = 0x40; // the ECU lowers it once the car's errors are cleared
+    static QList<int> testFlagFields() { return {15, 16, 17, 18, 19, 20, 21, 22}; }
+
+    int flagsByte(int i)
+    {
+        const QList<int> bytes = SimEcuRecord::fieldBytes(ecu(i), 2, {SettingsFlagsField});
+        return bytes.isEmpty() ? -1 : bytes.first();
+    }
+    void takeOwnFlagBits(int i) { records_[i].ownBits(2, flagsByte(i), EraseCommandBit); }
+    void openFlagBits(int owner, int mask)
+    {
+        if (owner >= 0)
+            records_[owner].openBits(2, flagsByte(owner), mask);
+    }
+    bool changeFlagUp(int i)
+    {
+        const QByteArray b2 = SimEcuRecord::bytesOf(ecu(i), 2);
+        const int at = flagsByte(i);
+        return at >= 0 && at < b2.size() && (static_cast<quint8>(b2[at]) & ChangeInProgressBit) != 0;
+    }
+
+    // A switch may leave its flag raised in the ECU until a later switch of
+    // the program's lowers it.
+    void holdChangeFlag(int owner)
+    {
+        if (owner < 0)
+            return;
+        records_[owner].holdBits(2, flagsByte(owner), ChangeInProgressBit);
+        flagHeld_[owner] = true;
+        flagDueEpoch_[owner] = writeChoice(owner, {}).faultFree ? faultEpoch_ : -1;
+    }
+
+    struct OwedRestore {
+        bool held = false;
+        bool exact = true; // false once another choice wrote the same fields
+        QByteArray before;
+        int dueEpoch = -1; // the faults' count when it fell due with none armed
+    };
+    QByteArray testFlagBytes(int i)
+    {
+        const QByteArray b15 = SimEcuRecord::bytesOf(ecu(i), 15);
+        QByteArray bytes;
+        for (int at : SimEcuRecord::fieldBytes(ecu(i), 15, testFlagFields()))
+            bytes.append(at < b15.size() ? b15[at] : char(0));
+        return bytes;
+    }
+    // The test's set-up and its restore write the test flags; one owed
+    // already keeps the values from before the earlier set-up.
+    void holdRestore(int owner)
+    {
+        if (owner < 0)
+            return;
+        OwedRestore& r = restores_[owner];
+        if (!r.held)
+            r = {true, true, testFlagBytes(owner), -1};
+        r.dueEpoch = -1;
+        records_[owner].holdBytes(15, SimEcuRecord::fieldBytes(ecu(owner), 15, testFlagFields()));
+    }
+    // Exit writes the restore at once; a new connection to its ECU, at its
+    // first idle tick.
+    void restoreDue(int i, bool faultLess)
+    {
+        if (i >= 0 && restores_[i].held)
+            restores_[i].dueEpoch = faultLess && armed_.isEmpty() && !unplugged_ && !linkTimeOut_ ? faultEpoch_ : -1;
+    }
+    void restoreDueAtConnection(int i)
+    {
+        if (i >= 0 && restores_[i].held)
+            restores_[i].dueEpoch = armed_.isEmpty() && !linkTimeOut_ ? faultEpoch_ : -1;
+    }
+    void restoreOverwritten(int i)
+    {
+        if (i >= 0 && restores_[i].held)
+            restores_[i].exact = false;
+    }
+
+    bool checkOwed(int step, const SimStep& s)
+    {
+        const bool faultLess = cuts_ == 0 && !isSimFault(s.kind);
+        for (int i = 0; i < SimEcuCount; ++i) {
+            if (flagHeld_[i] && !changeFlagUp(i)) {
+                records_[i].releaseBits(ecu(i), 2, flagsByte(i), ChangeInProgressBit);
+                flagHeld_[i] = false;
+            } else if (flagHeld_[i] && shownEcu_ == i && faultLess && flagDueEpoch_[i] == faultEpoch_) {
+                return fail(SimCheck::FailedWriteIsSaid, step,
+                            QStringLiteral("a fuel switch with no fault left its change flag raised in ECU %1")
+                                .arg(simEcuName(i)));
+            }
+            OwedRestore& r = restores_[i];
+            if (!r.held || !r.exact || (wizardUp() && shownEcu_ == i))
+                continue;
+            if (testFlagBytes(i) == r.before) {
+                records_[i].releaseBytes(ecu(i), 15, SimEcuRecord::fieldBytes(ecu(i), 15, testFlagFields()));
+                r = {};
+                note(QStringLiteral("  ECU %1 holds its test flags again").arg(simEcuName(i)));
+            } else if (shownEcu_ == i && r.dueEpoch == faultEpoch_) {
+                return fail(SimCheck::FailedWriteIsSaid, step,
+                            QStringLiteral("ECU %1 was owed the guided test's restore with no fault since it fell "
+                                           "due, and connected and idle it does not hold it")
+                                .arg(simEcuName(i)));
+            }
+        }
         return true;
     }
 
@@ -1649,4 +2162,12 @@ private:
     std::array<int, SimEcuCount> logOwedEpoch_ {};
     std::array<int, SimEcuCount> lastWriteFrame_ {-1, -1, -1};
     std::array<int, SimEcuCount> lastLogFrame_ {-1, -1, -1};
+    std::array<bool, SimEcuCount> flagHeld_ {};
+    std::array<int, SimEcuCount> flagDueEpoch_ {-1, -1, -1};
+    std::array<OwedRestore, SimEcuCount> restores_ {};
+    QList<QList<qint32>> serialsHeld_;
+    std::unique_ptr<QuestionAnswerer> answerer_;
+    int adaptivityPlan_ = 0;
+    int traces_ = 0;
+    std::array<OwedAdaptivity, SimEcuCount> adaptivityOwed_ {};
 };

@@ -47,6 +47,9 @@ public:
         openFields_.clear();
         ownBytes_.clear();
         ownStates_.clear();
+        ownBits_.clear();
+        openBits_.clear();
+        heldBits_.clear();
         for (auto it = ownFields.cbegin(); it != ownFields.cend(); ++it) {
             if (!ecu.blocks().hasBlock(it.key()))
                 continue;
@@ -128,6 +131,34 @@ public:
     }
     bool isOwed(int region) const { return owed_.contains(region); }
 
+    // Bits of one byte the ECU changes itself (a flag it lowers once it has
+    // acted on it): the byte's other bits are still checked.
+    void ownBits(int region, int index, int mask) { ownBits_[region][index] |= mask; }
+    // Bits a choice may change until the sequence is next idle.
+    void openBits(int region, int index, int mask) { openBits_[region][index] |= mask; }
+    // Bits the program owes the ECU (a restore, a flag to lower): free until
+    // the simulation sees them settled and releases them.
+    void holdBits(int region, int index, int mask) { heldBits_[region][index] |= mask; }
+    void holdBytes(int region, const QList<int>& bytes)
+    {
+        for (int i : bytes)
+            holdBits(region, i, 0xFF);
+    }
+    // Settled: what the ECU holds in them is what it must hold from now on.
+    void releaseBits(const SimEcu& ecu, int region, int index, int mask)
+    {
+        takeBits(ecu, region, index, mask);
+        int& held = heldBits_[region][index];
+        held &= ~mask;
+        if (held == 0)
+            heldBits_[region].remove(index);
+    }
+    void releaseBytes(const SimEcu& ecu, int region, const QList<int>& bytes)
+    {
+        for (int i : bytes)
+            releaseBits(ecu, region, i, 0xFF);
+    }
+
     // The bytes of the ECU that differ from the record and from what was
     // chosen or owed: empty when it holds what it must.
     QStringList differences(const SimEcu& ecu, const QString& name) const
@@ -147,6 +178,9 @@ public:
                 const int a = i < was.size() ? static_cast<quint8>(was[i]) : -1;
                 const int b = i < now.size() ? static_cast<quint8>(now[i]) : -1;
                 if (a == b || free.contains(static_cast<int>(i)))
+                    continue;
+                const int loose = freeBits(region, static_cast<int>(i));
+                if (a >= 0 && b >= 0 && (a & ~loose) == (b & ~loose))
                     continue;
                 const QSet<int> states = ownStates_.value(region).value(static_cast<int>(i));
                 if (states.contains(a) && states.contains(b))
@@ -188,9 +222,13 @@ public:
                 if (i < was.size() && i < now.size())
                     was[i] = now[i];
         }
+        for (auto it = openBits_.cbegin(); it != openBits_.cend(); ++it)
+            for (auto bit = it.value().cbegin(); bit != it.value().cend(); ++bit)
+                takeBits(ecu, it.key(), bit.key(), bit.value());
         open_.clear();
         openCells_.clear();
         openFields_.clear();
+        openBits_.clear();
     }
 
     bool isOpenByte(int region, int index) const
@@ -228,6 +266,20 @@ public:
     }
 
 private:
+    int freeBits(int region, int index) const
+    {
+        return ownBits_.value(region).value(index) | openBits_.value(region).value(index)
+            | heldBits_.value(region).value(index);
+    }
+    void takeBits(const SimEcu& ecu, int region, int index, int mask)
+    {
+        const QByteArray now = bytesOf(ecu, region);
+        if (!expected_.contains(region) || index < 0 || index >= now.size() || index >= expected_[region].size())
+            return;
+        char& was = expected_[region][index];
+        was = static_cast<char>((static_cast<quint8>(was) & ~mask) | (static_cast<quint8>(now[index]) & mask));
+    }
+
     static QList<int> regionsOf(const SimEcu& ecu, const QSet<int>& ownBlocks)
     {
         QList<int> regions {SimRegion::Map, SimRegion::Descriptor, SimRegion::RpmAxis, SimRegion::InjectionAxis};
@@ -246,4 +298,7 @@ private:
     QMap<int, QSet<int>> owedBytes_;
     QMap<int, QSet<int>> ownBytes_;
     QMap<int, QMap<int, QSet<int>>> ownStates_;
+    QMap<int, QMap<int, int>> ownBits_;
+    QMap<int, QMap<int, int>> openBits_;
+    QMap<int, QMap<int, int>> heldBits_;
 };

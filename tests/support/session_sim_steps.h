@@ -40,6 +40,10 @@ enum class SimStepKind : quint8 {
     SensorsBar,       // a the level bar, c 0 Up / 1 Down
     MapUndoPaste,     // a row, b column, c 0 Undo / 1 the cell copied with Ctrl+C, pasted one to the right with Ctrl+V
     Ticks,            // a how many session ticks pass
+    ProductionValue,  // a the production box (1..7), c 0 one up / 1 one down, typed and Enter
+    ObdPick,          // a 0 the management / 1 the enable setting of the OBD page, c 0 Up / 1 Down
+    AdaptivityAnswer, // a 0 the next adaptivity question answered Yes / 1 No, 2 the reminder's Restore
+    LoggerAction,     // a 0 the logger's run / 1 its stop / 2 the trace saved
     // The link's and the machine's faults.
     LostAnswer,       // a after this many more frames
     Refusal,          // a after this many more frames
@@ -110,6 +114,19 @@ inline QString describeSimStep(const SimStep& s)
                         : QStringLiteral("map cell %1,%2 copied, pasted to its right").arg(s.a).arg(s.b);
         break;
     case SimStepKind::Ticks: text = QStringLiteral("%1 ticks").arg(s.a); break;
+    case SimStepKind::ObdPick:
+        text = QStringLiteral("OBD %1 %2").arg(s.a == 0 ? "management" : "enable setting").arg(dir);
+        break;
+    case SimStepKind::AdaptivityAnswer:
+        text = s.a == 2 ? QStringLiteral("the adaptivity reminder's Restore")
+                        : QStringLiteral("the next adaptivity question answered %1").arg(s.a == 0 ? "Yes" : "No");
+        break;
+    case SimStepKind::LoggerAction:
+        text = s.a == 0 ? QStringLiteral("logger run") : s.a == 1 ? QStringLiteral("logger stop") : QStringLiteral("trace saved");
+        break;
+    case SimStepKind::ProductionValue:
+        text = QStringLiteral("production value %1 one %2, Enter").arg(s.a).arg(s.c == 0 ? "up" : "down");
+        break;
     case SimStepKind::LostAnswer: text = QStringLiteral("answer lost after %1 frames").arg(s.a); break;
     case SimStepKind::Refusal: text = QStringLiteral("refusal after %1 frames").arg(s.a); break;
     case SimStepKind::CutAnswer:
@@ -144,6 +161,7 @@ inline const char* const* simStepKindNames()
         "MapCellStep", "MapCellValue", "SimplifiedStep", "LineStep", "CompensationEdit", "LambdaEdit",
         "ChangeoverEdit", "SettingWrite", "FuelSwitch", "GuidedTest", "PageChange", "ConfigSave", "ConfigLoad",
         "ConfigLoadOffline", "Stop", "Search", "InjectorClick", "ErrorFlag", "SensorsBar", "MapUndoPaste", "Ticks",
+        "ProductionValue", "ObdPick", "AdaptivityAnswer", "LoggerAction",
         "LostAnswer",
         "Refusal", "CutAnswer", "Silence", "Swap", "LinkTimeout", "FileUnwritable", "BoxInKey", "HeldKey"};
     static_assert(std::size(names) == static_cast<size_t>(SimStepKind::Count));
@@ -251,6 +269,10 @@ inline SimMix chooseSimMix(SimByteSource& in)
     set(SimStepKind::SensorsBar, 2);
     set(SimStepKind::MapUndoPaste, 2);
     set(SimStepKind::Ticks, 5);
+    set(SimStepKind::ProductionValue, 1);
+    set(SimStepKind::ObdPick, 1);
+    set(SimStepKind::AdaptivityAnswer, 1);
+    set(SimStepKind::LoggerAction, 1);
     // Each fault: off, rare or frequent.
     const int rates[] = {0, 1, 4};
     for (int k = static_cast<int>(SimStepKind::LostAnswer); k < static_cast<int>(SimStepKind::Count); ++k)
@@ -305,6 +327,12 @@ inline SimStep chooseSimStep(SimByteSource& in, const SimMix& mix)
         s.c = in.below(2);
         break;
     case SimStepKind::Ticks: s.a = 1 + in.below(6); break;
+    // Box 0 is left alone: its serial word alone tells A, B and C apart.
+    case SimStepKind::ProductionValue: s.a = 1 + in.below(7); s.c = in.below(2); break;
+    case SimStepKind::ObdPick: s.a = in.below(2); s.c = in.below(2); break;
+    case SimStepKind::LoggerAction: s.a = in.below(3); break;
+    // No ends the questions for the session: seldom.
+    case SimStepKind::AdaptivityAnswer: s.a = std::array {0, 0, 2, 2, 2, 1}[size_t(in.below(6))]; break;
     case SimStepKind::LostAnswer:
     case SimStepKind::Refusal: s.a = in.below(6); break;
     case SimStepKind::CutAnswer: s.a = in.below(6); s.b = in.below(6); break;

@@ -19,6 +19,13 @@ public:
     // The origin of any request made from what the view shows.
     const ConnectedEcu& shownFrom() const { return shownFrom_; }
 
+    // The ECU it was drawn from took a new identity in the same connection.
+    virtual void followRewrite(const EcuIdentity& before, const ConnectedEcu& now)
+    {
+        if (shownFrom_.ecu == before && shownFrom_.generation == now.generation)
+            shownFrom_ = now;
+    }
+
 protected:
     // Set where the view draws ECU values from the images, and nowhere else.
     void drawnFrom(const ConnectedEcu& connected) { shownFrom_ = connected; }

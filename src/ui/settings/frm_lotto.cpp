@@ -91,6 +91,12 @@ void FrmLotto::showValues(const std::array<QString, ProductionValueCount>& value
     filling_ = false;
 }
 
+void FrmLotto::followRewrite(const EcuIdentity& before, const ConnectedEcu& now)
+{
+    if (shownFrom_.ecu == before && shownFrom_.generation == now.generation)
+        shownFrom_ = now;
+}
+
 void FrmLotto::setBoxColour(int index, quint32 windowsColour)
 {
     QLineEdit* box = Text1[std::size_t(index)];

@@ -26,6 +26,8 @@ public:
     // those of `drawnFrom`; an unsent edit is overwritten and loses its
     // mark. Filling colours no other box.
     void showValues(const std::array<QString, ProductionValueCount>& values, const ConnectedEcu& drawnFrom);
+    // The ECU the values were drawn from took a new identity in the same connection.
+    void followRewrite(const EcuIdentity& before, const ConnectedEcu& now);
 
     std::array<QLabel*, ProductionValueCount> Label1 {};
     std::array<QLineEdit*, ProductionValueCount> Text1 {};

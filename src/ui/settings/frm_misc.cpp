@@ -425,6 +425,12 @@ void FrmMisc::showConnection()
     VisualizzaDatiCentralina(ecuId, state_.firmware.ReferenceFirmwareId);
 }
 
+void FrmMisc::followRewrite(const EcuIdentity& before, const ConnectedEcu& now)
+{
+    EcuValuesView::followRewrite(before, now);
+    Lotto->followRewrite(before, now);
+}
+
 void FrmMisc::VisualizzaDatiCentralina(const QByteArray& ecuId, const QByteArray& imageId)
 {
     LoadingFlag = 255;

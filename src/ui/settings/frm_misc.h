@@ -38,6 +38,7 @@ public:
 
     // EcuValuesView: the ECU information and the production data.
     void showConnection() override;
+    void followRewrite(const EcuIdentity& before, const ConnectedEcu& now) override;
 
     qint32 OffsetDizionario = 0;
 

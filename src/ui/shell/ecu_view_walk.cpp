@@ -18,3 +18,10 @@ void EcuViewWalk::connectionChanged()
         if (widget && widget->isVisible())
             dynamic_cast<EcuValuesView*>(widget.data())->showConnection();
 }
+
+void EcuViewWalk::ecuRewritten(const EcuIdentity& before, const ConnectedEcu& now)
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* view = dynamic_cast<EcuValuesView*>(widget))
+            view->followRewrite(before, now);
+}

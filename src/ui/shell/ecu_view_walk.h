@@ -8,4 +8,5 @@
 class EcuViewWalk final : public EcuViewsOps {
 public:
     void connectionChanged() override;
+    void ecuRewritten(const EcuIdentity& before, const ConnectedEcu& now) override;
 };

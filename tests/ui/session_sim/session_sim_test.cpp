@@ -177,6 +177,17 @@ const Regression regressions[] {
     // the bars went back to the thresholds read before the write.
     {"ALevelBarStepWhoseReadBackIsCutLeavesTheBarsOnTheEcusThresholds",
      {{SimStepKind::CutAnswer, 5, 1, 0, 0}, {SimStepKind::SensorsBar, 3, 0, 1, 1}}},
+    // A level bar's step the ECU took, its read-back refused: the bar went
+    // back to the threshold from before, which the ECU no longer held.
+    {"ALevelBarStepWhoseReadBackIsRefusedShowsWhatTheEcuTook",
+     {{SimStepKind::Refusal, 3, 0, 0, 0}, {SimStepKind::SensorsBar, 1, 0, 1, 0}}},
+    // A serial value written from the production panel gave the ECU a new
+    // identity; the next value typed there was dropped as made for an ECU no
+    // longer connected.
+    {"ASecondProductionValueAfterASerialOneReachesTheEcu",
+     {{SimStepKind::ConfigSave, 0, 0, 0, 0},
+      {SimStepKind::ProductionValue, 2, 0, 1, 0},
+      {SimStepKind::ProductionValue, 5, 0, 1, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }

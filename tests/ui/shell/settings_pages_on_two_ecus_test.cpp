@@ -10,6 +10,7 @@
 #include "session/request_executor.h"
 
 #include "sim_blocks.h"
+#include "sim_frames.h"
 
 #include "access/access_levels.h"
 #include "forms/page_ids.h"
@@ -39,6 +40,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -226,6 +229,30 @@ INSTANTIATE_TEST_SUITE_P(Cuts, SensorBarsAfterACutAnswer,
                                            CutAroundTheStep {"TheReadBack", CMD_READ_BLK3, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A threshold step the ECU takes and whose read-back it refuses: the write's
+// box, and the bar shows the threshold the ECU took.
+TEST_F(SensorBarsOnTwoEcus, AStepWhoseReadBackIsRefusedShowsTheThresholdTheEcuTook)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheLevelPanel());
+    bool written = false;
+    program.port().refuse = [&written](const QByteArray& request) -> std::optional<QByteArray> {
+        const quint8 command = request.size() > 3 ? static_cast<quint8>(request[3]) : 0;
+        if (command == CMD_WRITE_BLK3)
+            written = true;
+        else if (command == CMD_READ_BLK3 && std::exchange(written, false))
+            return simRefusal(command);
+        return std::nullopt;
+    };
+    prompts.shown.clear();
+    stepTheSecondBarUp();
+    ASSERT_TRUE(settled());
+    program.port().refuse = {};
+    EXPECT_TRUE(saidTheFailure());
+    const qint32 held = secondThresholdOf(Ecu::A);
+    ASSERT_NE(held, ThresholdsOfA[SecondBar]) << "the ECU did not take the step";
+    EXPECT_EQ(page().HScrLevel[SecondBar]->value(), held);
+}
+
 // A step made right after the page's entry, which sent the installer-log
 // record the last step owed: the mailbox is busy, so the step is refused with
 // a beep and the bar shows the threshold the ECU keeps.
@@ -325,6 +352,25 @@ TEST_F(ProductionDataOnTwoEcus, APanelLeftOpenAcrossAReconnectionShowsAndEditsTh
     EXPECT_EQ(heldIn(ecu(Ecu::B), simblk::Production), expected);
     EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::Production), productionOfA);
     EXPECT_FALSE(saidTheFailure());
+}
+
+// Two serial values typed one after the other: the first gives the ECU a new
+// identity, and the panel, which still shows that ECU, takes the second too.
+TEST_F(ProductionDataOnTwoEcus, ASecondSerialValueAfterTheFirstReachesTheRewrittenEcu)
+{
+    constexpr int SecondSerialBox = 2;
+    constexpr int LastSerialBox = 5;
+    ASSERT_NO_FATAL_FAILURE(openTheProductionPanel());
+    QList<qint32> expected = heldIn(ecu(Ecu::A), simblk::Production);
+    expected[SecondSerialBox] -= 1;
+    expected[LastSerialBox] -= 1;
+    typeAndEnter(SecondSerialBox, QString::number(expected[SecondSerialBox]));
+    ASSERT_TRUE(settled());
+    typeAndEnter(LastSerialBox, QString::number(expected[LastSerialBox]));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::Production), expected);
+    EXPECT_FALSE(saidTheFailure());
+    EXPECT_FALSE(saidItWasDropped());
 }
 
 // ---- the changeover page ----
