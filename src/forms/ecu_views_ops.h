@@ -1,6 +1,7 @@
 #pragma once
 
-#include "link/ecu_identity.h"
+struct EcuIdentity;
+struct ConnectedEcu;
 
 // The open views of ECU values, as the core calls them when the connection
 // changes: a download read an ECU, a search started, the program went
