@@ -116,13 +116,13 @@ public:
     // loop) has returned.
     bool run(int timeoutMs = 60000)
     {
-        bool done = false;
-        QTimer::singleShot(0, [this, &done] { deliverNext(done); });
+        done_ = false;
+        QTimer::singleShot(0, &lifetime_, [this] { deliverNext(done_); });
         QElapsedTimer clock;
         clock.start();
-        while (!(done && delivering_ == 0) && clock.elapsed() < timeoutMs)
+        while (!(done_ && delivering_ == 0) && clock.elapsed() < timeoutMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done && delivering_ == 0;
+        return done_ && delivering_ == 0;
     }
 
 private:
@@ -165,7 +165,7 @@ private:
         sentCount_ += batch.size();
         // The next one is scheduled first: the delivery may run a dialog's loop.
         const int interval = batch.back().next == Next::NextTurn ? 0 : RepeatInterval;
-        QTimer::singleShot(interval, [this, &done] { deliverNext(done); });
+        QTimer::singleShot(interval, &lifetime_, [this] { deliverNext(done_); });
         ++delivering_;
         for (const Sent& sent : batch)
             handOver(sent);
@@ -238,6 +238,9 @@ private:
     std::size_t sentCount_ = 0;
     ulong time_ = 1000;
     int delivering_ = 0;
+    // A run cut short leaves its next delivery behind: it goes with the keys.
+    QObject lifetime_;
+    bool done_ = false;
     bool shift_ = false;
     bool control_ = false;
     bool alt_ = false;

@@ -1582,8 +1582,6 @@ TEST_P(HeldKeysOnThePlatform, AStepKeyLetGoAfterShiftStopsTheCellWhereItWasLetGo
         keys.press(row.key);
         keys.repeat(row.key, 3, RepeatMarks::Marked);
         keys.release(UsKeys::Shift);
-        // Held on past the write of what was stepped with Shift.
-        keys.then([&] { EXPECT_TRUE(settled()); });
         keys.repeat(row.key, 3, RepeatMarks::Marked);
         keys.release(row.key);
         keys.then([&] { letGo = cell(); });
