@@ -91,6 +91,10 @@ MDIFrm::~MDIFrm()
     timer2_.stop();
     if (busyPointer_)
         QApplication::restoreOverrideCursor();
+    // A form that hides calls back into this window: let it do so while the
+    // window is still whole, not from the base class's teardown.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->hide();
     // The child forms go with the window; the registry must not keep them.
     for (auto undo = registryUndo_.crbegin(); undo != registryUndo_.crend(); ++undo)
         (*undo)();

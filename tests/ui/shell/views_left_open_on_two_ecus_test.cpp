@@ -288,6 +288,16 @@ TEST_F(StrategyOnTwoEcus, TheSequenceWindowLeftOpenAcrossAReconnectionEditsTheEc
     EXPECT_FALSE(saidTheFailure());
 }
 
+// The window torn down with the sequence window still up (the program ended
+// while a procedure held its close): the pop-up's hide calls back into the
+// window, which must still be whole then. The sanitizer build tells the fault.
+TEST_F(StrategyOnTwoEcus, TheWindowTornDownWithTheSequenceWindowUpEndsCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(openTheSequenceWindow());
+    ASSERT_TRUE(program.window->isVisible());
+    program.window.reset();
+}
+
 // A second channel picked while the first pick's write is on its way is
 // refused with a beep, and the list shows the ECU's channel again.
 TEST_F(StrategyOnTwoEcus, AChannelPickWhileARequestIsPendingIsRefused)
