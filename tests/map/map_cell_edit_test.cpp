@@ -182,10 +182,6 @@ TEST(UndoCopy, SnapshotAndSwapCoverTheMapAndDescriptorBytes0To3)
     EXPECT_EQ(map.MapDescriptor.left(6), QByteArray::fromHex("010203040509"));
     EXPECT_EQ(map.MapDescriptorUndo[0], 9);
 
-    MapData simplified;
-    simplified.MapDescriptor[0] = char(7);
-    AggiornaUndo(simplified, false);
-    EXPECT_EQ(simplified.MapDescriptorUndo[0], 0);
 }
 
 } // namespace

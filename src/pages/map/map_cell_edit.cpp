@@ -88,15 +88,13 @@ PasteParse ParsePasteText(const QString& text, int row, int col, int rows, int c
     return parse;
 }
 
-void AggiornaUndo(MapData& map, bool withDescriptor)
+void AggiornaUndo(MapData& map)
 {
     map.FuelMapUndoValid = 1;
     map.FuelMapUndo = map.FuelMap;
-    if (withDescriptor) {
-        map.MapDescriptorUndo.resize(MapDescriptorLength, '\0');
-        for (int i = 0; i < DescriptorUndoBytes; ++i)
-            map.MapDescriptorUndo[i] = i < map.MapDescriptor.size() ? map.MapDescriptor[i] : char(0);
-    }
+    map.MapDescriptorUndo.resize(MapDescriptorLength, '\0');
+    for (int i = 0; i < DescriptorUndoBytes; ++i)
+        map.MapDescriptorUndo[i] = i < map.MapDescriptor.size() ? map.MapDescriptor[i] : char(0);
 }
 
 void swapWithUndo(MapData& map)

@@ -41,8 +41,10 @@ struct PasteParse {
 PasteParse ParsePasteText(const QString& text, int row, int col, int rows, int cols,
                           const QLocale& locale = QLocale::system());
 
-// The undo copy: the map and descriptor bytes 0..3, marked valid.
-void AggiornaUndo(MapData& map, bool withDescriptor = true);
+// The undo copy: the map and descriptor bytes 0..3, marked valid. Every map
+// page takes both: the undo puts both back, and a descriptor copy taken by
+// another page (or none) would go into the ECU.
+void AggiornaUndo(MapData& map);
 // Exchanges the map and descriptor bytes 0..3 with the undo copy.
 void swapWithUndo(MapData& map);
 

@@ -49,7 +49,7 @@ EditOutcome smallStepEdit(CoreContext& state, FlexGrid& grid, int amount, bool r
         return EditOutcome::Dropped;
     if (reloadFirst)
         loadSmallGrid(grid, state.map.FuelMap);
-    AggiornaUndo(state.map, false);
+    AggiornaUndo(state.map);
     ModificaValoriGrigliaLibera(grid, selectedRange(grid), FreeCellAdd, static_cast<float>(amount), 1);
     return commitSmallGrid(state, grid, shownFrom);
 }

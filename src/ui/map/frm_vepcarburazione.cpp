@@ -82,7 +82,7 @@ FRM_VEPCarburazione::FRM_VEPCarburazione(ProgramState& state, QWidget* parent)
     CaricaMatriceInTextEasy(byteAt(state_.map.FuelMap, 0), 1);
     CaricaRilascioePotenza();
     // A copy taken before any map was read is nothing to go back to.
-    AggiornaUndo(state_.map, false);
+    AggiornaUndo(state_.map);
     state_.map.FuelMapUndoValid = 0;
     CaricaLingua();
     PescaTolleranze(state_.startup.config.ConfigLines, live_);
@@ -573,7 +573,7 @@ void FRM_VEPCarburazione::enterValue()
     }
     if (CheckAdaptivityBeforeEdit(state_) != 0)
         return;
-    AggiornaUndo(state_.map, false);
+    AggiornaUndo(state_.map);
     const GridRange selected = selectedRange(grid_);
     if (!AskEnteredValue(state_, *window(), FuelMapGridLimits)) {
         loadSmallGrid(grid_, state_.map.FuelMap);

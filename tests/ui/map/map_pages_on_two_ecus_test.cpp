@@ -355,6 +355,32 @@ INSTANTIATE_TEST_SUITE_P(
 // A cell copied with Ctrl+C and pasted with Ctrl+V into the cell to its
 // right: that cell alone changes, in the grid and in ECU A, to the value
 // copied.
+// A step on the simplified map, then Undo on either map page: the ECU's map
+// is back as it was, and its descriptor, which no step changed, keeps every
+// byte it held.
+TEST_F(MapPagesOnTwoEcus, AnUndoAfterASimplifiedStepPutsTheMapBackAndLeavesTheDescriptor)
+{
+    for (const bool onTheFullMap : {false, true}) {
+        SCOPED_TRACE(onTheFullMap ? "Undo on the full map" : "Undo on the simplified map");
+        program.window->SelezioneScheda(Pages::SimplifiedMap);
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(simplified().GrdSmall->isVisible());
+        const QByteArray mapBefore = ecu(Ecu::A).fuelMap();
+        const QByteArray descriptorBefore = ecu(Ecu::A).mapDescriptor();
+        QTest::mouseClick(simplified().CmdUp, Qt::LeftButton);
+        ASSERT_TRUE(settled());
+        ASSERT_NE(ecu(Ecu::A).fuelMap(), mapBefore) << "the step wrote nothing";
+        if (onTheFullMap)
+            ASSERT_NO_FATAL_FAILURE(openTheFullMap());
+        LvButton* undo = onTheFullMap ? matrix().CmdUndo : simplified().CmdUndo;
+        ASSERT_TRUE(undo->isVisible() && undo->isEnabled());
+        QTest::mouseClick(undo, Qt::LeftButton);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(changedCells(mapBefore, ecu(Ecu::A).fuelMap()), "");
+        EXPECT_EQ(ecu(Ecu::A).mapDescriptor().toHex().toStdString(), descriptorBefore.toHex().toStdString());
+    }
+}
+
 TEST_F(MapPagesOnTwoEcus, ACellCopiedAndPastedToItsRightChangesThatCellAlone)
 {
     ASSERT_NO_FATAL_FAILURE(openTheFullMap());

@@ -173,6 +173,13 @@ const Regression regressions[] {
     // its right: the page kept the cell, and another cell of the ECU took a
     // value the page never showed.
     {"ACellCopiedAndPastedToItsRightWritesNoOtherCell", {{SimStepKind::MapUndoPaste, 5, 3, 1, 0}}},
+    // Undo after a step on the simplified map, whose copy held no descriptor:
+    // the descriptor's first bytes went into the ECU as another page's copy
+    // left them.
+    {"AnUndoAfterASimplifiedStepWritesNoDescriptor",
+     {{SimStepKind::SimplifiedStep, 1, 0, 1, 0},
+      {SimStepKind::PageChange, 3, 0, 0, 0},
+      {SimStepKind::MapUndoPaste, 0, 0, 0, 0}}},
     // A level bar's step the ECU took, its block read back cut: after the box
     // the bars went back to the thresholds read before the write.
     {"ALevelBarStepWhoseReadBackIsCutLeavesTheBarsOnTheEcusThresholds",
