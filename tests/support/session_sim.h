@@ -836,7 +836,9 @@ private:
         records_[behind()].openByte(SimRegion::Map, byte);
         QTest::mouseClick(key, Qt::LeftButton);
         noteCell(owner, before, cellText(page->GrdInj, row + 1, column + 1));
-        if (cellText(page->GrdInj, row + 1, column + 1) != before)
+        // A grid redrawn from another ECU meanwhile (the adaptivity question
+        // waits through a search) took nothing: its cell is that ECU's.
+        if (cellText(page->GrdInj, row + 1, column + 1) != before && gridOwner(page->GrdInj) == owner)
             pageTookCell(owner, byte);
     }
 
