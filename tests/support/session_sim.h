@@ -1877,10 +1877,12 @@ private:
         for (const QStringList& form : forms)
             lines << form;
         // What follows the engine from moment to moment (the live strip, the
-        // simplified map's bars and its live cell) and the top menu's mark of
-        // the way the page was reached.
+        // simplified map's bars and its live cell, the running times the ECU
+        // counts on and the service figure made from them) and the top menu's
+        // mark of the way the page was reached.
         static const QRegularExpression live(QStringLiteral(
-            "^(FRM_VEPDashBoard/|FRM_VEPMenuTopEx/|FRM_VEPCarburazione/(PROG_|TxtMat|LAB_PLUSMINUS))"));
+            "^(FRM_VEPDashBoard/|FRM_VEPMenuTopEx/|FRM_VEPCarburazione/(PROG_|TxtMat|LAB_PLUSMINUS)"
+            "|FrmError/(TxtTGas|TxtTPetrol|TxtToService)#)"));
         lines.removeIf([](const QString& line) { return live.match(line).hasMatch(); });
         return lines;
     }
