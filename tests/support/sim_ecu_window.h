@@ -147,6 +147,16 @@ public:
         return A;
     }
 
+    bool online() { return state().session.SessionState == SessionStates::Online; }
+    // Online with the mailbox empty.
+    bool settled() { return tickUntil([&] { return online() && state().link.PendingRequest == 0; }); }
+    // The ECU behind the link falls silent; the search then finds `found`.
+    bool reconnectedTo(Ecu found)
+    {
+        silentFor(20, found);
+        return tickUntil([&] { return behindLink() == found && online(); });
+    }
+
     // The ECUs are made by `maker` (kept by the caller) from the next start on.
     void makeEcusWith(SimEcuMaker& maker) { maker_ = &maker; }
 

@@ -50,23 +50,15 @@ protected:
 
     ProgramState& state() { return program.state(); }
     SimEcu& ecu(Ecu which) { return program.ecu(which); }
-    bool online() { return state().session.SessionState == SessionStates::Online; }
-    bool settled()
-    {
-        return program.tickUntil([&] { return online() && state().link.PendingRequest == 0; });
-    }
+    bool online() { return program.online(); }
+    bool settled() { return program.settled(); }
     void open(qint32 page)
     {
         program.window->SelezioneScheda(page);
         ASSERT_TRUE(settled());
     }
 
-    // The ECU behind the link falls silent; the search then finds `found`.
-    bool reconnectedTo(Ecu found)
-    {
-        program.silentFor(20, found);
-        return program.tickUntil([&] { return program.behindLink() == found && online(); });
-    }
+    bool reconnectedTo(Ecu found) { return program.reconnectedTo(found); }
 
     // Runs `act` once while the program searches for an ECU.
     void duringTheSearch(std::function<void()> act)

@@ -89,11 +89,8 @@ protected:
     {
         return *dynamic_cast<FRM_VEPCarburazione*>(state().forms.FRM_VEPCarburazione);
     }
-    bool online() { return state().session.SessionState == SessionStates::Online; }
-    bool settled()
-    {
-        return program.tickUntil([&] { return online() && state().link.PendingRequest == 0; });
-    }
+    bool online() { return program.online(); }
+    bool settled() { return program.settled(); }
 
     void openTheFullMap()
     {
@@ -118,12 +115,7 @@ protected:
         QTest::keyClick(grid, Qt::Key_Return);
     }
 
-    // The ECU behind the link falls silent; the search then finds `found`.
-    bool reconnectedTo(Ecu found)
-    {
-        program.silentFor(20, found);
-        return program.tickUntil([&] { return program.behindLink() == found && online(); });
-    }
+    bool reconnectedTo(Ecu found) { return program.reconnectedTo(found); }
 
     // Runs `act` once while the search for an ECU runs.
     void duringTheSearch(std::function<void()> act)

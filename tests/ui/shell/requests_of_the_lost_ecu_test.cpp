@@ -59,11 +59,8 @@ protected:
     ProgramState& state() { return program.state(); }
     SimEcu& ecu(Ecu which) { return program.ecu(which); }
     FrmMatrix& matrix() { return *dynamic_cast<FrmMatrix*>(state().forms.FrmMatrix); }
-    bool online() { return state().session.SessionState == SessionStates::Online; }
-    bool settled()
-    {
-        return program.tickUntil([&] { return online() && state().link.PendingRequest == 0; });
-    }
+    bool online() { return program.online(); }
+    bool settled() { return program.settled(); }
 
     void openTheFullMap()
     {
@@ -84,12 +81,7 @@ protected:
         QTest::keyClick(matrix().GrdInj, Qt::Key_Return);
     }
 
-    // The ECU behind the link falls silent; the search then finds `found`.
-    bool reconnectedTo(Ecu found)
-    {
-        program.silentFor(20, found);
-        return program.tickUntil([&] { return program.behindLink() == found && online(); });
-    }
+    bool reconnectedTo(Ecu found) { return program.reconnectedTo(found); }
 
     // Runs `act` once during the download's last second, after the download
     // has read `found`'s map and while the completion banner pumps events.

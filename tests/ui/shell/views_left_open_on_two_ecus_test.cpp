@@ -53,17 +53,9 @@ protected:
 
     ProgramState& state() { return program.state(); }
     SimEcu& ecu(Ecu which) { return program.ecu(which); }
-    bool online() { return state().session.SessionState == SessionStates::Online; }
-    bool settled()
-    {
-        return program.tickUntil([&] { return online() && state().link.PendingRequest == 0; });
-    }
-    // The ECU behind the link falls silent; the search then finds `found`.
-    bool reconnectedTo(Ecu found)
-    {
-        program.silentFor(20, found);
-        return program.tickUntil([&] { return program.behindLink() == found && online(); });
-    }
+    bool online() { return program.online(); }
+    bool settled() { return program.settled(); }
+    bool reconnectedTo(Ecu found) { return program.reconnectedTo(found); }
     // Reconnected to `found` and settled there; what the loss said is forgotten.
     bool settledOn(Ecu found)
     {
