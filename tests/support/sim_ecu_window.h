@@ -36,6 +36,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -157,6 +158,19 @@ public:
         return tickUntil([&] { return behindLink() == found && online(); });
     }
 
+    // Runs `act` once while the search for an ECU runs.
+    void duringTheSearch(std::function<void()> act)
+    {
+        search_.setInterval(0);
+        QObject::connect(&search_, &QTimer::timeout, [this, act] {
+            if (state().session.SessionState != SessionStates::Connecting)
+                return;
+            search_.stop();
+            act();
+        });
+        search_.start();
+    }
+
     // The ECUs are made by `maker` (kept by the caller) from the next start on.
     void makeEcusWith(SimEcuMaker& maker) { maker_ = &maker; }
 
@@ -233,4 +247,5 @@ private:
     std::array<std::unique_ptr<SimEcu>, EcuCount> ecus_;
     SimLinkChannel* channel_ = nullptr;
     SimEcuMaker* maker_ = nullptr;
+    QTimer search_;
 };

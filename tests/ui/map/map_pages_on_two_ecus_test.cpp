@@ -118,17 +118,7 @@ protected:
     bool reconnectedTo(Ecu found) { return program.reconnectedTo(found); }
 
     // Runs `act` once while the search for an ECU runs.
-    void duringTheSearch(std::function<void()> act)
-    {
-        search_.setInterval(0);
-        QObject::connect(&search_, &QTimer::timeout, [this, act] {
-            if (state().session.SessionState != SessionStates::Connecting)
-                return;
-            search_.stop();
-            act();
-        });
-        search_.start();
-    }
+    void duringTheSearch(std::function<void()> act) { program.duringTheSearch(std::move(act)); }
 
     // Runs `act` once during the download's last second, after the download
     // has read `found`'s map and while the completion banner pumps events.
@@ -161,7 +151,6 @@ protected:
     SimEcuWindow program {clock};
 
 private:
-    QTimer search_;
     QTimer banner_;
 };
 

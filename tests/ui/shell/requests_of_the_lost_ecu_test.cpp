@@ -99,17 +99,7 @@ protected:
     }
 
     // Runs `act` once while the search for an ECU runs.
-    void duringTheSearch(std::function<void()> act)
-    {
-        search_.setInterval(0);
-        QObject::connect(&search_, &QTimer::timeout, [this, act] {
-            if (state().session.SessionState != SessionStates::Connecting)
-                return;
-            search_.stop();
-            act();
-        });
-        search_.start();
-    }
+    void duringTheSearch(std::function<void()> act) { program.duringTheSearch(std::move(act)); }
 
     QString failureBox() { return state().language.LanguageDictionary.currentText(29); }
     // The box of a write made for an ECU that is no longer connected.
@@ -150,7 +140,6 @@ protected:
 
 private:
     QTimer banner_;
-    QTimer search_;
 };
 
 // Up on the full map, or Enter on it, in the download's last second after a

@@ -71,17 +71,7 @@ protected:
         program.window->SelezioneScheda(page);
     }
     // Runs `act` once while the search for an ECU runs.
-    void duringTheSearch(std::function<void()> act)
-    {
-        search_.setInterval(0);
-        QObject::connect(&search_, &QTimer::timeout, [this, act] {
-            if (state().session.SessionState != SessionStates::Connecting)
-                return;
-            search_.stop();
-            act();
-        });
-        search_.start();
-    }
+    void duringTheSearch(std::function<void()> act) { program.duringTheSearch(std::move(act)); }
     bool said(int entry)
     {
         const QString text = state().language.LanguageDictionary.currentText(entry);
@@ -98,7 +88,6 @@ protected:
     SimEcuWindow program {clock};
 
 private:
-    QTimer search_;
 };
 
 // The next item by the arrow keys, as the installer picks it.
