@@ -37,3 +37,8 @@ bool isEcuOf(const EcuIdentity& identity, const ConnectedEcu& connected)
 {
     return isComplete(identity) && identity == connected.ecu;
 }
+
+ConnectedEcu afterRewrite(const ConnectedEcu& shown, const EcuIdentity& before, const ConnectedEcu& now)
+{
+    return shown.ecu == before && shown.generation == now.generation ? now : shown;
+}

@@ -36,3 +36,8 @@ EcuIdentity withSerialOf(EcuIdentity identity, const EcuBlock& productionData);
 bool isEcuOf(const EcuIdentity& identity, const QList<EcuBlock>& blocks);
 // False while no ECU is connected.
 bool isEcuOf(const EcuIdentity& identity, const ConnectedEcu& connected);
+
+// What a view drawn from `shown` was drawn from once the program's own write
+// gave the connected ECU a new identity (`before` -> `now`) in the same
+// connection: `now` when it was that ECU's, else `shown` as it was.
+ConnectedEcu afterRewrite(const ConnectedEcu& shown, const EcuIdentity& before, const ConnectedEcu& now);

@@ -22,8 +22,7 @@ public:
     // The ECU it was drawn from took a new identity in the same connection.
     virtual void followRewrite(const EcuIdentity& before, const ConnectedEcu& now)
     {
-        if (shownFrom_.ecu == before && shownFrom_.generation == now.generation)
-            shownFrom_ = now;
+        shownFrom_ = afterRewrite(shownFrom_, before, now);
     }
 
 protected:

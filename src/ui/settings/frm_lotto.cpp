@@ -93,8 +93,7 @@ void FrmLotto::showValues(const std::array<QString, ProductionValueCount>& value
 
 void FrmLotto::followRewrite(const EcuIdentity& before, const ConnectedEcu& now)
 {
-    if (shownFrom_.ecu == before && shownFrom_.generation == now.generation)
-        shownFrom_ = now;
+    shownFrom_ = afterRewrite(shownFrom_, before, now);
 }
 
 void FrmLotto::setBoxColour(int index, quint32 windowsColour)
