@@ -65,16 +65,16 @@ bool writeAndReadBack(CoreContext& state, const WriterSpec& spec, QList<ParamPat
     if (sent == EcuFrameWrite::Refused)
         return false;
     const bool readBack = readAndStore(state, spec.block);
-    if (sent == EcuFrameWrite::Unanswered)
-        return false;
     if (!readBack) {
         // The ECU said it took the write: it holds the patched values.
-        block->Values = patched.Values;
+        if (sent == EcuFrameWrite::Taken)
+            block->Values = patched.Values;
         return false;
     }
-    if (spec.mirrorBlock >= 0 && patchesTouch(patches, spec.mirrorFirst, spec.mirrorLast))
-        return readAndStore(state, spec.mirrorBlock);
-    return true;
+    // An unanswered write may have reached the shared slots too.
+    const bool mirrored = spec.mirrorBlock < 0 || !patchesTouch(patches, spec.mirrorFirst, spec.mirrorLast)
+        || readAndStore(state, spec.mirrorBlock);
+    return sent == EcuFrameWrite::Taken && mirrored;
 }
 
 bool runBlockWriter(CoreContext& state, const WriterSpec& spec)
@@ -84,15 +84,17 @@ bool runBlockWriter(CoreContext& state, const WriterSpec& spec)
         return false;
     const quint8 savedMode = state.link.server.LinkMode;
     LinkModeSwitch mode(state);
-    if (mode.enter() != LINK_RESULT_OK || !writeAndReadBack(state, spec, *patches))
+    const bool written = mode.enter() == LINK_RESULT_OK && writeAndReadBack(state, spec, *patches);
+    // A failed write may still have changed what the block holds.
+    if (spec.block == EcuBlockIndex::GasParameters) {
+        const QList<EcuBlock>& blocks = state.link.EcuBlocks;
+        state.link.RpmFactor = ComputeRpmFactor(tableValueOr(blocks, spec.block, 1), tableValueOr(blocks, spec.block, 0));
+    }
+    if (!written)
         return false; // the switch gives the saved mode back
     if (mode.restore() != LINK_RESULT_OK) {
         restoreAgain(state, savedMode);
         return false;
-    }
-    if (spec.block == EcuBlockIndex::GasParameters) {
-        const QList<EcuBlock>& blocks = state.link.EcuBlocks;
-        state.link.RpmFactor = ComputeRpmFactor(tableValueOr(blocks, spec.block, 1), tableValueOr(blocks, spec.block, 0));
     }
     *patches = emptyPatchList();
     return true;

@@ -139,10 +139,13 @@ TEST_P(CutAnswerAroundAWrite, LeavesTheValuesTheEcuHolds)
         return reply;
     };
     ASSERT_NE(value(GasParam, 2), 41);
-    state->requests.Block3Patches = {{41, 2, 0}};
+    const qint32 cylinders = simValue(GasParam, 1) == 4 ? 6 : 4;
+    state->requests.Block3Patches = {{41, 2, 0}, {cylinders, 1, 0}};
     EXPECT_FALSE(WriteBlock3(*state));
     ASSERT_EQ(simValue(GasParam, 2), 41); // the ECU took the write
     EXPECT_EQ(value(GasParam, 2), 41);
+    // The live figures are worked out from the cylinders it holds now.
+    EXPECT_EQ(state->link.RpmFactor, ComputeRpmFactor(cylinders, simValue(GasParam, 0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, CutAnswerAroundAWrite,
@@ -186,6 +189,20 @@ INSTANTIATE_TEST_SUITE_P(Slots, MirrorRead,
                                            MirrorCase {"Block19Slot7", false, 7, true},
                                            MirrorCase {"Block19Value8", false, 8, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BlockWriters, AWriteOfThePidSlotsWhoseAnswerWasCutReadsTheirMirrorToo)
+{
+    channel->port().tamper = [](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+        if (static_cast<quint8>(request[3]) == CMD_WRITE_BLK19)
+            return reply.left(2);
+        return reply;
+    };
+    ASSERT_NE(value(simblk::Obd, 18), 0x0C);
+    state->requests.Block19Patches = {{0x0C, 0, 0}};
+    EXPECT_FALSE(WriteBlock19(*state));
+    ASSERT_EQ(simValue(simblk::Obd, 18), 0x0C); // the ECU took it and mirrored the slot
+    EXPECT_EQ(value(simblk::Obd, 18), 0x0C);
+}
 
 TEST_F(BlockWriters, Block3RefreshesTheOpenPage)
 {
