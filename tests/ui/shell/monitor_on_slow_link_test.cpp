@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -40,13 +41,20 @@ void clickThroughWindow(QWidget& button)
     QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
 }
 
-enum class Way { StartMenuWhileReading, StartMenuOnline, TopBarOnline };
+enum class Way { StartMenuWhileReading, StartMenuOnline, TopBarOnline, TopBarWhileReading };
+
+constexpr const char* SlowReplies = "[wire]\nlatency_ms = 40\n";
+// The slow replies on a slow wire too: the download lasts seconds.
+constexpr const char* SlowWire = "[wire]\nlatency_ms = 40\nbaud = 9600\n";
 
 struct SlowLinkCase {
     const char* name;
     Edition (*edition)();
     Way way;
+    const char* settings = SlowReplies;
 };
+
+void PrintTo(const SlowLinkCase& c, std::ostream* os) { *os << c.name; }
 
 class MonitorOnSlowLink : public StandInWindowTest, public ::testing::WithParamInterface<SlowLinkCase> {
 protected:
@@ -54,6 +62,15 @@ protected:
     FRM_VEPMenuTop2& mainBar() { return *static_cast<FRM_VEPMenuTop2*>(window->form(ShellForm::FRM_VEPMenuTop2)); }
     bool online() const { return state->session.SessionState == SessionStates::Online; }
     bool onPage(qint32 page) const { return state->shell.CurrentPage == page; }
+    bool reading() const { return window->form(ShellForm::FRM_VEPPortSearch)->isVisible(); }
+    bool firmwarePageOpen() const
+    {
+        return onPage(Pages::Firmware) && window->form(ShellForm::FrmFirmware)->isVisible();
+    }
+    bool monitorPageOpen() const
+    {
+        return onPage(Pages::Home) && window->form(ShellForm::FRM_VEPMain)->isVisible();
+    }
 };
 
 } // namespace
@@ -61,7 +78,7 @@ protected:
 TEST_P(MonitorOnSlowLink, TheNavigationBarOpensTheFirmwarePage)
 {
     const SlowLinkCase& c = GetParam();
-    startProgram(c.edition(), "[wire]\nlatency_ms = 40\n");
+    startProgram(c.edition(), c.settings);
     ASSERT_TRUE(waitFor([&] { return startMenu().isVisible(); }, GenerousLimitMs));
     switch (c.way) {
     case Way::StartMenuWhileReading: {
@@ -70,7 +87,7 @@ TEST_P(MonitorOnSlowLink, TheNavigationBarOpensTheFirmwarePage)
         bool clicked = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!clicked && window->form(ShellForm::FRM_VEPPortSearch)->isVisible()) {
+            if (!clicked && reading()) {
                 clicked = true;
                 clickThroughWindow(*startMenu().BUT_Round[MonitorButton]);
             }
@@ -89,20 +106,45 @@ TEST_P(MonitorOnSlowLink, TheNavigationBarOpensTheFirmwarePage)
         ASSERT_TRUE(waitFor([&] { return onPage(Pages::Firmware); }, GenerousLimitMs));
         clickThroughWindow(*mainBar().button(MonitorButton));
         break;
+    case Way::TopBarWhileReading: {
+        // Both clicks land while the download still runs: the start menu's
+        // Monitor, then the top bar's firmware button on the Monitor page.
+        bool monitorClicked = false;
+        bool firmwareClicked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!reading())
+                return;
+            if (!monitorClicked) {
+                monitorClicked = true;
+                clickThroughWindow(*startMenu().BUT_Round[MonitorButton]);
+            } else if (!firmwareClicked && monitorPageOpen()) {
+                firmwareClicked = true;
+                clickThroughWindow(*mainBar().button(FirmwareButton));
+            }
+        });
+        watch.start(20);
+        ASSERT_TRUE(waitFor([&] { return firmwareClicked; }, GenerousLimitMs));
+        EXPECT_TRUE(waitFor([&] { return firmwarePageOpen(); }, GenerousLimitMs));
+        EXPECT_TRUE(waitFor([&] { return online(); }, GenerousLimitMs));
+        return;
     }
-    ASSERT_TRUE(waitFor([&] { return onPage(Pages::Home) && window->form(ShellForm::FRM_VEPMain)->isVisible(); },
-                        GenerousLimitMs));
+    }
+    ASSERT_TRUE(waitFor([&] { return monitorPageOpen(); }, GenerousLimitMs));
     ASSERT_TRUE(waitFor([&] { return online(); }, GenerousLimitMs));
     // The live reads have taken the link over by now.
     waitFor([] { return false; }, 1000);
     clickThroughWindow(*mainBar().button(FirmwareButton));
-    EXPECT_TRUE(waitFor([&] { return onPage(Pages::Firmware) && window->form(ShellForm::FrmFirmware)->isVisible(); },
-                        GenerousLimitMs));
+    EXPECT_TRUE(waitFor([&] { return firmwarePageOpen(); }, GenerousLimitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, MonitorOnSlowLink,
     ::testing::Values(SlowLinkCase{"FirstEditionStartMenuWhileReading", makeFirstEdition, Way::StartMenuWhileReading},
                       SlowLinkCase{"FirstEditionTopBarOnline", makeFirstEdition, Way::TopBarOnline},
-                      SlowLinkCase{"SecondEditionStartMenuOnline", makeSecondEdition, Way::StartMenuOnline}),
+                      SlowLinkCase{"SecondEditionStartMenuOnline", makeSecondEdition, Way::StartMenuOnline},
+                      SlowLinkCase{"FirstEditionSlowWireTopBarWhileReading", makeFirstEdition,
+                                   Way::TopBarWhileReading, SlowWire},
+                      SlowLinkCase{"SecondEditionSlowWireStartMenuOnline", makeSecondEdition,
+                                   Way::StartMenuOnline, SlowWire}),
     [](const ::testing::TestParamInfo<SlowLinkCase>& info) { return std::string(info.param.name); });
