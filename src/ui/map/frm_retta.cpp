@@ -486,6 +486,9 @@ void FrmRetta::CmdReset_Click()
     const QString path = lineResetPresetPath(state_.edition, currentPresetPath(state_));
     if (!FileExists(path))
         return;
+    // The animated redraw lets the session run: a connection it makes to
+    // another ECU must not take the write made from this one's line.
+    const ConnectedEcu madeFrom = shownFrom();
     MapData& map = state_.map;
     ReadMapFromFile(state_, path, map.FuelMap, map.CorrectionLineTable);
     CalcolaPuntiDaTabellaCorrezioni(state_);
@@ -493,7 +496,7 @@ void FrmRetta::CmdReset_Click()
     AggiornaStatoPuntoMod();
     DeselezionaPuntiMod();
     DrawAlphaReferenceLine();
-    PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true, shownFrom());
+    PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true, madeFrom);
 }
 
 void FrmRetta::CmdSwitch2Mappa_Click()
