@@ -477,18 +477,19 @@ void FrmRetta::CmdReset_Click()
     // A reset changes the map a pending write may be sending.
     if (state_.link.PendingRequest != 0)
         return;
+    // The question and the animated redraw let the session run: the line
+    // asked about is the one shown now, and a connection made meanwhile
+    // takes no reset of it.
+    const ConnectedEcu madeFrom = shownFrom();
     if (state_.prompts.showMessage(QStringLiteral(" "), resetQuestion_, UserPrompts::Icon::Question,
                                    UserPrompts::Buttons::YesNo)
         != UserPrompts::Answer::Yes)
         return;
-    if (state_.link.PendingRequest != 0)
+    if (state_.link.PendingRequest != 0 || shownFrom() != madeFrom)
         return;
     const QString path = lineResetPresetPath(state_.edition, currentPresetPath(state_));
     if (!FileExists(path))
         return;
-    // The animated redraw lets the session run: a connection it makes to
-    // another ECU must not take the write made from this one's line.
-    const ConnectedEcu madeFrom = shownFrom();
     MapData& map = state_.map;
     ReadMapFromFile(state_, path, map.FuelMap, map.CorrectionLineTable);
     CalcolaPuntiDaTabellaCorrezioni(state_);

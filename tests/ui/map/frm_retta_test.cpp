@@ -410,6 +410,36 @@ TEST_F(LinePage, TheResetsWriteIsMadeFromTheEcuWhoseLineItReset)
     EXPECT_EQ(state.link.PendingRequestFrom, before);
 }
 
+// Says yes after another ECU was connected meanwhile and the page drawn from it.
+class ConnectingPrompts final : public UserPrompts {
+public:
+    Answer showMessage(const QString&, const QString&, Icon, Buttons) override
+    {
+        ++link->Connected.generation;
+        page->showConnection();
+        return Answer::Yes;
+    }
+    LinkData* link = nullptr;
+    FrmRetta* page = nullptr;
+};
+
+TEST(LinePageReset, AConnectionMadeDuringTheQuestionTakesNoReset)
+{
+    const Edition edition = makeFirstEdition();
+    FakeClock clock;
+    ConnectingPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    fillBlocks(state);
+    FrmRetta page(state);
+    prompts.link = &state.link;
+    prompts.page = &page;
+    QTemporaryDir dir;
+    writeLinePreset(state, dir);
+    page.CmdReset_Click();
+    EXPECT_EQ(state.map.CorrectionLineModel.alpha, 128); // the map was not read
+    EXPECT_EQ(state.link.PendingRequest, 0);
+}
+
 TEST_F(LinePage, RendersOnlineWithTheLiveMarkerAndItsTrail)
 {
     ClsLingue& dictionary = state.language.LanguageDictionary;
