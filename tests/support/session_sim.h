@@ -1065,6 +1065,7 @@ private:
                 note(QStringLiteral("  the question answered, request %1 pending").arg(state_->link.PendingRequest));
             };
         const qsizetype boxes = prompts().shown.size();
+        const bool wasUnplugged = unplugged_;
         QTest::mouseClick(page->CmdReset, Qt::LeftButton);
         if (waits)
             prompts().whileShown = nullptr;
@@ -1072,7 +1073,9 @@ private:
         for (qsizetype i = boxes; i < prompts().shown.size(); ++i)
             if (prompts().shown[i].buttons == UserPrompts::Buttons::YesNo)
                 ++boxesAtStep_;
-        const bool taken = pointsShown(*page) != before;
+        // The program found the ECU the cable was moved to meanwhile: the page
+        // shows that one's line, whatever the reset did.
+        const bool taken = pointsShown(*page) != before && !(wasUnplugged && !unplugged_);
         note(taken ? QStringLiteral("  the line reset") : QStringLiteral("  the line as it was"));
         if (taken)
             pageTookWrite(choice, QStringLiteral("the line's reset"));
