@@ -1769,7 +1769,7 @@ private:
     bool checkConfigSave(int step)
     {
         const ConfigSaveMade save = std::exchange(configSave_, {});
-        if (!save.made)
+        if (!save.made || skipped(SimCheck::FailedWriteIsSaid))
             return true;
         const SimFolderChange change = simFolderChange(
             save.before, simFilesIn(state_->startup.paths.DataFolder, state_->edition.savedConfigExtension));
