@@ -16,6 +16,7 @@
 #include "support/held_key.h"
 #include "support/real_box_closed_by_key.h"
 #include "support/real_failures.h"
+#include "support/session_sim_files.h"
 #include "support/session_sim_record.h"
 #include "support/session_sim_steps.h"
 #include "support/shown_values.h"
@@ -28,6 +29,7 @@
 #include "link/fuel_map.h"
 #include "link/map_data.h"
 #include "link/session_data.h"
+#include "pages/map/line_page.h"
 #include "pages/compensation/compensation_tables.h"
 #include "program/program_state.h"
 #include "sim_frames.h"
@@ -146,7 +148,10 @@ public:
         QApplication::clipboard()->clear();
         world_ = std::make_unique<SimEcuWindow>(*clock_);
         world_->makeEcusWith(*maker_);
-        if (!world_->start(edition_, *prompts_, stageAdaptivity)) {
+        if (!world_->start(edition_, *prompts_, [this](SimEcuWindow& world) {
+                stageAdaptivity(world);
+                stageCorrectionLine(world);
+            })) {
             outcome_.failedCheck = SimCheck::NoHang;
             outcome_.what = QStringLiteral("the program did not start");
             return finish();
@@ -709,6 +714,7 @@ private:
         int ecu = -1;
         QList<int> regions;
         QList<QByteArray> before;
+        QList<QByteArray> target;
         bool faultFree = false;
         QString what;
     };
@@ -736,6 +742,10 @@ private:
     {
         for (qsizetype i = 0; i < c.regions.size(); ++i)
             if (SimEcuRecord::bytesOf(ecu(c.ecu), c.regions[i]) != c.before[i])
+                return true;
+        // A choice of whole values (a reset) the ECU may hold already.
+        for (qsizetype i = 0; i < c.regions.size() && i < c.target.size(); ++i)
+            if (!c.target[i].isEmpty() && SimEcuRecord::bytesOf(ecu(c.ecu), c.regions[i]) == c.target[i])
                 return true;
         return false;
     }
@@ -781,6 +791,7 @@ private:
         case SimStepKind::ObdPick: obdPick(s); break;
         case SimStepKind::AdaptivityAnswer: adaptivityAnswer(s); break;
         case SimStepKind::LoggerAction: loggerAction(s); break;
+        case SimStepKind::LineReset: lineReset(s); break;
         default: break;
         }
     }
@@ -809,6 +820,9 @@ private:
     // beneath the compensation tables): null when it is not shown.
     FrmMatrix* fullMapFor(const SimStep& s, int& row, int& column)
     {
+        // A map run as a correction line has the line page in the full map's place.
+        if (!compensationUp() && lineMode())
+            return nullptr;
         if (!compensationUp())
             openPage(Pages::FullMap);
         FrmMatrix* page = matrix();
@@ -962,6 +976,8 @@ private:
 
     void simplifiedStep(const SimStep& s)
     {
+        if (lineMode())
+            return;
         openPage(Pages::SimplifiedMap);
         auto* page = dynamic_cast<FRM_VEPCarburazione*>(state_->forms.FRM_VEPCarburazione);
         if (!page || !page->GrdSmall->isVisible())
@@ -975,21 +991,32 @@ private:
         QTest::mouseClick(key, Qt::LeftButton);
     }
 
-    // A point of the correction line moved up or down (the ECU must be in
-    // line mode for the page to take it).
-    void lineStep(const SimStep& s)
+    // The correction line page, opened as the menu opens it: only while the
+    // map is in line mode (ECU B's is).
+    bool lineMode() const
     {
-        // The menu leads to the line page only while the map is in line mode.
         const QByteArray& descriptor = state_->map.MapDescriptor;
-        if (descriptor.size() <= MapDescriptorFlagsByte
-            || (static_cast<quint8>(descriptor[MapDescriptorFlagsByte]) & MapFlagCorrectionLine) == 0)
-            return;
+        return descriptor.size() > MapDescriptorFlagsByte
+               && (static_cast<quint8>(descriptor[MapDescriptorFlagsByte]) & MapFlagCorrectionLine) != 0;
+    }
+    FrmRetta* linePage()
+    {
+        if (!lineMode())
+            return nullptr;
         openPage(Pages::CorrectionLine);
         auto* page = dynamic_cast<FrmRetta*>(state_->forms.FrmRetta);
-        if (!page || !page->isVisible() || !page->pointTable->isVisible())
-            return;
-        clickCell(page->pointTable, 1 + s.a % std::max(1, page->pointTable->rowCount() - 1), 1);
-        LvButton* key = s.c == 0 ? page->CmdUp : page->CmdDown;
+        return page && page->isVisible() && page->pointTable->isVisible() ? page : nullptr;
+    }
+
+    // A point of the correction line moved up or down; its write goes out a
+    // while after the key's release.
+    void movePoint(FrmRetta& page, int point, int direction, bool betweenTicks)
+    {
+        clickCell(page.pointTable, 1 + point % std::max(1, page.pointTable->rowCount() - 1), 1);
+        LvButton* key = direction == 0 ? page.CmdUp : page.CmdDown;
+        // The page's timer lets the keys act on the point chosen: a moment later.
+        for (int i = 0; betweenTicks && i < 5 && !key->isEnabled(); ++i)
+            tick();
         if (!key->isVisible() || !key->isEnabled())
             return;
         choose(pageOwner(), SimRegion::Map);
@@ -997,9 +1024,68 @@ private:
         QTest::mouseClick(key, Qt::LeftButton);
     }
 
+    void lineStep(const SimStep& s)
+    {
+        if (FrmRetta* page = linePage())
+            movePoint(*page, s.a, s.c, s.atFrame == 0);
+    }
+
+    // What the line page shows of its points.
+    static QStringList pointsShown(FrmRetta& page)
+    {
+        QStringList shown;
+        for (int r = 0; r < page.pointTable->rowCount(); ++r)
+            for (int c = 1; c < page.pointTable->columnCount(); ++c)
+                shown << cellText(page.pointTable, r, c);
+        return shown;
+    }
+
+    // The line page's reset: its question answered Yes after the program's
+    // timers ran for b ms (between two ticks only: inside one they wait with
+    // the installer). The reset writes the line preset's map.
+    void lineReset(const SimStep& s)
+    {
+        FrmRetta* page = linePage();
+        if (!page)
+            return;
+        if (s.a == 1)
+            movePoint(*page, s.b, s.b % 2, s.atFrame == 0);
+        if (!page->CmdReset->isVisible() || !page->CmdReset->isEnabled())
+            return;
+        const int owner = pageOwner();
+        choose(owner, SimRegion::Map);
+        WriteChoice choice = writeChoice(owner, {SimRegion::Map});
+        choice.target = {linePresetMap()};
+        const QStringList before = pointsShown(*page);
+        const bool waits = s.atFrame == 0 && !heldBox_ && s.b > 0;
+        if (waits)
+            prompts().whileShown = [this, ms = s.b] {
+                for (int t = 0; t < ms; t += SimQuestionWaitMs)
+                    clock_->runFor(SimQuestionWaitMs * 1000.0);
+                note(QStringLiteral("  the question answered, request %1 pending").arg(state_->link.PendingRequest));
+            };
+        const qsizetype boxes = prompts().shown.size();
+        const bool wasUnplugged = unplugged_;
+        QTest::mouseClick(page->CmdReset, Qt::LeftButton);
+        if (waits)
+            prompts().whileShown = nullptr;
+        // Its question asks: it says nothing failed.
+        for (qsizetype i = boxes; i < prompts().shown.size(); ++i)
+            if (prompts().shown[i].buttons == UserPrompts::Buttons::YesNo)
+                ++boxesAtStep_;
+        // The program found the ECU the cable was moved to meanwhile: the page
+        // shows that one's line, whatever the reset did.
+        const bool taken = pointsShown(*page) != before && !(wasUnplugged && !unplugged_);
+        note(taken ? QStringLiteral("  the line reset") : QStringLiteral("  the line as it was"));
+        if (taken)
+            pageTookWrite(choice, QStringLiteral("the line's reset"));
+    }
+
     // The tables opened with the full map's own key, or the ones left up.
     void compensationEdit(const SimStep& s)
     {
+        if (!compensationUp() && lineMode())
+            return;
         if (!compensationUp()) {
             openPage(Pages::FullMap);
             FrmMatrix* map = matrix();
@@ -1138,7 +1224,9 @@ private:
         const qint32 pages[] {Pages::FullMap,  Pages::SimplifiedMap, Pages::Lambda,  Pages::Changeover,
                               Pages::Settings, Pages::StartMenu,     Pages::LoadSave, Pages::Sensors,
                               Pages::Diagnosis, Pages::Errors};
-        openPage(pages[s.a % std::size(pages)]);
+        const qint32 page = pages[s.a % std::size(pages)];
+        // The menu's map key leads to the line page while the map runs as a line.
+        openPage(page == Pages::FullMap && lineMode() ? Pages::CorrectionLine : page);
     }
 
     // An injector's button on the diagnosis page: it switches that injector.
@@ -1206,11 +1294,15 @@ private:
         maker->setFocus();
         QTest::keyClicks(maker, QStringLiteral("SIM"));
         page->TxtModello->setFocus();
-        QTest::keyClicks(page->TxtModello, QStringLiteral("Run%1").arg(++saves_));
+        // A full disk meets the file saved last: the failed save must leave it as it was.
+        const bool diskFull = fileFault_ == 0;
+        QTest::keyClicks(page->TxtModello, QStringLiteral("Run%1").arg(diskFull && saves_ > 0 ? saves_ : ++saves_));
         std::unique_ptr<FileSizeLimit> full;
-        if (fileFault_ == 0)
+        if (diskFull)
             full = std::make_unique<FileSizeLimit>(0);
         fileFault_ = -1;
+        configSave_ = {true, simFilesIn(state_->startup.paths.DataFolder, state_->edition.savedConfigExtension),
+                       prompts().shown.size(), connectedOwner()};
         QTest::mouseClick(page->CmdOk, Qt::LeftButton);
         // A save online runs in the next tick: the limit holds over it.
         if (full)
@@ -1424,6 +1516,29 @@ private:
         c.blocks().setValue(2, SettingsFlagsField, c.blocks().intValue(2, SettingsFlagsField) | MapAdaptationBit);
     }
 
+    // The map of the line preset the line page's reset takes.
+    QByteArray linePresetMap(SimEcuWindow& world)
+    {
+        const std::optional<QStringList> lines =
+            ReadConfigFileLines(lineResetPresetPath(edition_, world.standIn.preset()));
+        using namespace ConfigKey;
+        return lines ? SimFiles::framedPayloads(*lines, {Map0, Map1, Map2, Map3, Map4}).value_or(QByteArray())
+                     : QByteArray();
+    }
+    QByteArray linePresetMap() { return linePresetMap(*world_); }
+
+    // ECU B runs its map as a correction line: the line preset's map, and
+    // the descriptor's line flag.
+    void stageCorrectionLine(SimEcuWindow& world)
+    {
+        SimEcu& b = world.ecu(SimEcuWindow::B);
+        b.setFuelMap(linePresetMap(world));
+        QByteArray descriptor = b.mapDescriptor();
+        if (descriptor.size() > MapDescriptorFlagsByte)
+            descriptor[MapDescriptorFlagsByte] = char(quint8(descriptor[MapDescriptorFlagsByte]) | MapFlagCorrectionLine);
+        b.handle(buildEcuRequest(CMD_WRITE_MAP_DESC, descriptor), 0);
+    }
+
     FrmAbilAutoAdat* adaptivityDialog() { return dynamic_cast<FrmAbilAutoAdat*>(state_->forms.FrmAbilAutoAdat); }
     bool reminderUp()
     {
@@ -1603,8 +1718,83 @@ private:
         page->setFileChooser({});
         const bool written = QFileInfo(path).size() > 0;
         note(written ? QStringLiteral("  trace saved") : QStringLiteral("  no trace file"));
-        if (saving && !written && prompts().shown.size() == boxes)
+        if (!saving)
+            return;
+        const bool said = failureSaid(boxes);
+        if (!written && !said)
             fail(SimCheck::FailedWriteIsSaid, step_, QStringLiteral("the trace's save wrote no file, and no box said so"));
+        else if (said && QFileInfo::exists(path))
+            fail(SimCheck::FailedWriteIsSaid, step_, QStringLiteral("the trace's save failed with its box and left a file"));
+        else if (const QString fault = simTraceFault(path, state_->startup.paths.LoggerTracePath); !said && !fault.isEmpty())
+            fail(SimCheck::FailedWriteIsSaid, step_,
+                 QStringLiteral("the trace saved with no box is not the recording: %1").arg(fault));
+    }
+
+    // A box since `from` that says something failed (a question asks; this one tells).
+    bool failureSaid(qsizetype from)
+    {
+        for (qsizetype i = from; i < prompts().shown.size(); ++i)
+            if (prompts().shown[i].buttons == UserPrompts::Buttons::Ok)
+                return true;
+        return false;
+    }
+
+    // ---- a configuration's save: idle after it, the file it wrote is a
+    // whole save of what it was saved from (the ECU connected as it was
+    // posted, or offline the images), and a save that wrote none said so and
+    // left every earlier file as it was.
+
+    struct ConfigSaveMade {
+        bool made = false;
+        QMap<QString, QByteArray> before;
+        qsizetype boxes = 0;
+        int owner = Nobody;
+    };
+
+    SimConfigValues configValuesOf(int owner)
+    {
+        if (owner == Images) {
+            const MapData& map = state_->map;
+            return {map.FuelMap, map.MapDescriptor, map.RpmAxisVector, map.InjTimeAxisVector};
+        }
+        const SimEcuRecord& record = records_[owner];
+        // What is still owed to the ECU may have reached it after the save read it.
+        const auto held = [&](int region) {
+            return record.isOwed(region) ? QByteArray() : SimEcuRecord::bytesOf(ecu(owner), region);
+        };
+        return {held(SimRegion::Map), held(SimRegion::Descriptor), held(SimRegion::RpmAxis),
+                held(SimRegion::InjectionAxis)};
+    }
+
+    bool checkConfigSave(int step)
+    {
+        const ConfigSaveMade save = std::exchange(configSave_, {});
+        if (!save.made || skipped(SimCheck::FailedWriteIsSaid))
+            return true;
+        const SimFolderChange change = simFolderChange(
+            save.before, simFilesIn(state_->startup.paths.DataFolder, state_->edition.savedConfigExtension));
+        if (!change.lost.isEmpty())
+            return fail(SimCheck::FailedWriteIsSaid, step,
+                        QStringLiteral("the configuration's save lost the file %1").arg(QFileInfo(change.lost[0]).fileName()));
+        const bool said = failureSaid(save.boxes);
+        if (change.written.isEmpty() && !said)
+            return fail(SimCheck::FailedWriteIsSaid, step,
+                        QStringLiteral("the configuration's save wrote no file, and no box said so"));
+        for (const QString& path : change.written) {
+            const QString fault = save.owner == Nobody ? simConfigFileFault(path, {})
+                                                       : simConfigFileFault(path, configValuesOf(save.owner));
+            note(QStringLiteral("  %1 written").arg(QFileInfo(path).fileName()));
+            if (!fault.isEmpty())
+                return fail(SimCheck::FailedWriteIsSaid, step,
+                            QStringLiteral("the configuration saved into %1%2 is not a whole save of %3: %4")
+                                .arg(QFileInfo(path).fileName(),
+                                     said ? QStringLiteral(" (a box said the save failed)") : QString(),
+                                     save.owner == Images ? QStringLiteral("the images")
+                                     : save.owner >= 0    ? QStringLiteral("ECU %1").arg(simEcuName(save.owner))
+                                                          : QStringLiteral("the program's values"),
+                                     fault));
+        }
+        return true;
     }
 
     // ---- idle and the checks
@@ -1687,7 +1877,7 @@ private:
 
     bool checkAll(int step, const SimStep& s)
     {
-        return checkRecords(step) && (skipped(SimCheck::FailedWriteIsSaid) ? settleChoices() : checkBoxes(step, s))
+        return checkRecords(step) && checkConfigSave(step) && (skipped(SimCheck::FailedWriteIsSaid) ? settleChoices() : checkBoxes(step, s))
                && (skipped(SimCheck::PageShowsTheEcu) || checkPage(step)) && checkMarks(step)
                && (skipped(SimCheck::FailedWriteIsSaid) || (checkOwed(step, s) && checkAdaptivityOwed(step)))
                && (skipped(SimCheck::PageShowsTheEcu) || checkFreshEntry(step, s));
@@ -1913,10 +2103,11 @@ private:
     {
         if (shownEcu_ < 0 || wizardUp() || QApplication::activeModalWidget() || ended())
             return true;
-        // The simplified map and the correction line are no entry of these
-        // ECUs, whose mode gives the full map: the run reaches them by id alone.
+        // The simplified map is no entry of these ECUs, whose mode gives the
+        // full map or (B's) the correction line: the run reaches it by id alone,
+        // and the line page so on the others.
         const qint32 page = state_->shell.CurrentPage;
-        if (page == Pages::SimplifiedMap || page == Pages::CorrectionLine)
+        if (page == Pages::SimplifiedMap || (page == Pages::CorrectionLine && !linePage()))
             return true;
         // A configuration being named for its save is the installer's, half typed.
         if (FRM_VEPLoadSave* page = loadSave(); page && page->FrmConfigVeicolo->isVisible())
@@ -2174,5 +2365,6 @@ private:
     std::unique_ptr<QuestionAnswerer> answerer_;
     int adaptivityPlan_ = 0;
     int traces_ = 0;
+    ConfigSaveMade configSave_;
     std::array<OwedAdaptivity, SimEcuCount> adaptivityOwed_ {};
 };

@@ -44,6 +44,7 @@ enum class SimStepKind : quint8 {
     ObdPick,          // a 0 the management / 1 the enable setting of the OBD page, c 0 Up / 1 Down
     AdaptivityAnswer, // a 0 the next adaptivity question answered Yes / 1 No, 2 the reminder's Restore
     LoggerAction,     // a 0 the logger's run / 1 its stop / 2 the trace saved
+    LineReset,        // a 0 the line page's reset / 1 a point moved and at once the reset; its question up for b ms
     // The link's and the machine's faults.
     LostAnswer,       // a after this many more frames
     Refusal,          // a after this many more frames
@@ -69,7 +70,9 @@ struct SimStep {
     bool operator==(const SimStep&) const = default;
 };
 
-inline constexpr int SimEcuCount = 3; // A and B of one firmware, C of another
+inline constexpr int SimEcuCount = 3;
+// What a question's time up is counted in.
+inline constexpr int SimQuestionWaitMs = 25; // A and B of one firmware, C of another
 
 inline QString simEcuName(int index) { return QString(QChar(u'A' + std::clamp(index, 0, 25))); }
 
@@ -124,6 +127,11 @@ inline QString describeSimStep(const SimStep& s)
     case SimStepKind::LoggerAction:
         text = s.a == 0 ? QStringLiteral("logger run") : s.a == 1 ? QStringLiteral("logger stop") : QStringLiteral("trace saved");
         break;
+    case SimStepKind::LineReset:
+        text = QStringLiteral("%1the correction line reset, its question up for %2 ms")
+                   .arg(s.a == 1 ? QStringLiteral("a line point moved and at once ") : QString())
+                   .arg(s.b);
+        break;
     case SimStepKind::ProductionValue:
         text = QStringLiteral("production value %1 one %2, Enter").arg(s.a).arg(s.c == 0 ? "up" : "down");
         break;
@@ -161,7 +169,7 @@ inline const char* const* simStepKindNames()
         "MapCellStep", "MapCellValue", "SimplifiedStep", "LineStep", "CompensationEdit", "LambdaEdit",
         "ChangeoverEdit", "SettingWrite", "FuelSwitch", "GuidedTest", "PageChange", "ConfigSave", "ConfigLoad",
         "ConfigLoadOffline", "Stop", "Search", "InjectorClick", "ErrorFlag", "SensorsBar", "MapUndoPaste", "Ticks",
-        "ProductionValue", "ObdPick", "AdaptivityAnswer", "LoggerAction",
+        "ProductionValue", "ObdPick", "AdaptivityAnswer", "LoggerAction", "LineReset",
         "LostAnswer",
         "Refusal", "CutAnswer", "Silence", "Swap", "LinkTimeout", "FileUnwritable", "BoxInKey", "HeldKey"};
     static_assert(std::size(names) == static_cast<size_t>(SimStepKind::Count));
@@ -300,10 +308,24 @@ inline SimStep chooseSimStep(SimByteSource& in, const SimMix& mix)
         s.c = s.kind == SimStepKind::MapCellStep ? in.below(2) : 1 + in.below(24);
         break;
     case SimStepKind::SimplifiedStep:
-    case SimStepKind::LineStep:
         s.a = in.below(4);
         s.c = in.below(2);
         break;
+    // A line step's bytes choose the reset now and then: the same bytes, so
+    // the steps after it stay what they were.
+    case SimStepKind::LineStep: {
+        const int point = in.below(16);
+        const int then = in.below(16);
+        if (point >= 12) {
+            s.kind = SimStepKind::LineReset;
+            s.a = then % 2;
+            s.b = SimQuestionWaitMs * ((then / 2) * 4 + point - 12);
+        } else {
+            s.a = point % 4;
+            s.c = then % 2;
+        }
+        break;
+    }
     case SimStepKind::CompensationEdit:
         s.a = in.below(3);
         s.b = in.below(6);

@@ -477,11 +477,15 @@ void FrmRetta::CmdReset_Click()
     // A reset changes the map a pending write may be sending.
     if (state_.link.PendingRequest != 0)
         return;
+    // The question and the animated redraw let the session run: the line
+    // asked about is the one shown now, and a connection made meanwhile
+    // takes no reset of it.
+    const ConnectedEcu madeFrom = shownFrom();
     if (state_.prompts.showMessage(QStringLiteral(" "), resetQuestion_, UserPrompts::Icon::Question,
                                    UserPrompts::Buttons::YesNo)
         != UserPrompts::Answer::Yes)
         return;
-    if (state_.link.PendingRequest != 0)
+    if (state_.link.PendingRequest != 0 || shownFrom() != madeFrom)
         return;
     const QString path = lineResetPresetPath(state_.edition, currentPresetPath(state_));
     if (!FileExists(path))
@@ -493,7 +497,7 @@ void FrmRetta::CmdReset_Click()
     AggiornaStatoPuntoMod();
     DeselezionaPuntiMod();
     DrawAlphaReferenceLine();
-    PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true, shownFrom());
+    PostRequest(state_.link, *state_.forms.FrmUpdate, REQ_WRITE_CORRECTION_LINE, true, madeFrom);
 }
 
 void FrmRetta::CmdSwitch2Mappa_Click()

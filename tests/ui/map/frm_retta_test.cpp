@@ -10,6 +10,7 @@
 #include "shell/main_window_lifecycle.h"
 #include "forms/shell_data.h"
 #include "base/clock.h"
+#include "base/program_timer.h"
 #include "program/program_state.h"
 #include "support/test_program.h"
 #include "ui/controls/lv_button.h"
@@ -384,6 +385,59 @@ TEST(LinePageReset, ARequestPostedDuringTheQuestionStopsTheReset)
     page.CmdReset_Click();
     EXPECT_EQ(state.map.CorrectionLineModel.alpha, 128); // the map was not read
     EXPECT_EQ(state.link.PendingRequest, 11);
+}
+
+// The reset's animated redraw lets the program's timers run; one of them
+// connects another ECU and the page is drawn from it.
+TEST_F(LinePage, TheResetsWriteIsMadeFromTheEcuWhoseLineItReset)
+{
+    QTemporaryDir dir;
+    writeLinePreset(state, dir);
+    state.link.Connected.generation = 1;
+    page->showConnection();
+    const ConnectedEcu before = state.link.Connected;
+    clock.takeTimers();
+    ProgramTimer otherEcu(clock);
+    otherEcu.setSingleShot(true);
+    QObject::connect(&otherEcu, &ProgramTimer::timeout, [&] {
+        state.link.Connected.generation = 2;
+        page->showConnection();
+    });
+    otherEcu.start(100);
+    page->CmdReset_Click();
+    ASSERT_EQ(state.link.Connected.generation, 2u);
+    EXPECT_EQ(state.link.PendingRequest, REQ_WRITE_CORRECTION_LINE);
+    EXPECT_EQ(state.link.PendingRequestFrom, before);
+}
+
+// Says yes after another ECU was connected meanwhile and the page drawn from it.
+class ConnectingPrompts final : public UserPrompts {
+public:
+    Answer showMessage(const QString&, const QString&, Icon, Buttons) override
+    {
+        ++link->Connected.generation;
+        page->showConnection();
+        return Answer::Yes;
+    }
+    LinkData* link = nullptr;
+    FrmRetta* page = nullptr;
+};
+
+TEST(LinePageReset, AConnectionMadeDuringTheQuestionTakesNoReset)
+{
+    const Edition edition = makeFirstEdition();
+    FakeClock clock;
+    ConnectingPrompts prompts;
+    ProgramState state(edition, clock, prompts);
+    fillBlocks(state);
+    FrmRetta page(state);
+    prompts.link = &state.link;
+    prompts.page = &page;
+    QTemporaryDir dir;
+    writeLinePreset(state, dir);
+    page.CmdReset_Click();
+    EXPECT_EQ(state.map.CorrectionLineModel.alpha, 128); // the map was not read
+    EXPECT_EQ(state.link.PendingRequest, 0);
 }
 
 TEST_F(LinePage, RendersOnlineWithTheLiveMarkerAndItsTrail)

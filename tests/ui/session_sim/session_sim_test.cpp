@@ -195,6 +195,26 @@ const Regression regressions[] {
      {{SimStepKind::ConfigSave, 0, 0, 0, 0},
       {SimStepKind::ProductionValue, 2, 0, 1, 0},
       {SimStepKind::ProductionValue, 5, 0, 1, 0}}},
+    // The line page's reset clicked as the cable moved from ECU B to A: its
+    // animated redraw let the program find A, and the write of B's line went
+    // into A, made from A's connection.
+    {"ALineResetAsTheCableMovesWritesNoOtherEcusMap",
+     {{SimStepKind::Swap, 1, 0, 0, 0},
+      {SimStepKind::Ticks, 6, 0, 0, 0},
+      {SimStepKind::Swap, 0, 0, 0, 0},
+      {SimStepKind::LineReset, 0, 0, 0, 0}}},
+    // The same with the program finding A while the reset's question is up.
+    {"ALineResetAnsweredAfterTheCableMovedWritesNoOtherEcusMap",
+     {{SimStepKind::Swap, 1, 0, 0, 0},
+      {SimStepKind::Ticks, 6, 0, 0, 0},
+      {SimStepKind::Swap, 0, 0, 0, 0},
+      {SimStepKind::LineReset, 0, 300, 0, 0}}},
+    // A configuration saved over an earlier one on a full disk: the save
+    // says it failed and the earlier file stays whole.
+    {"AConfigurationSavedOnAFullDiskLeavesTheEarlierFileWhole",
+     {{SimStepKind::ConfigSave, 0, 0, 0, 0},
+      {SimStepKind::FileUnwritable, 0, 0, 0, 0},
+      {SimStepKind::ConfigSave, 0, 0, 0, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
