@@ -21,8 +21,12 @@
 #include "support/shown_values.h"
 #include "support/sim_ecu_window.h"
 
+#include "access/access_levels.h"
+#include "access/access_passwords.h"
+#include "config/firmware_update.h"
 #include "editions/edition.h"
 #include "forms/page_ids.h"
+#include "link/ecu_block.h"
 #include "link/ecu_frame.h"
 #include "link/ecu_identity.h"
 #include "link/fuel_map.h"
@@ -37,6 +41,7 @@
 #include "ui/changeover/frm_vepsensori.h"
 #include "ui/compensation/frm_compensa.h"
 #include "ui/compensation/frm_veplambda.h"
+#include "ui/config/frm_firmware.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/windows_color.h"
@@ -49,6 +54,8 @@
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/frm_vepcarburazione.h"
+#include "ui/menu/frm_pw.h"
+#include "ui/menu/frm_vepmenu.h"
 #include "ui/obd/frm_obd.h"
 #include "ui/settings/frm_lotto.h"
 #include "ui/settings/frm_misc.h"
@@ -142,11 +149,16 @@ public:
         clock_ = std::make_unique<FakeClock>();
         timersHeld_ = std::make_unique<RealTimersHeld>();
         prompts_ = std::make_unique<RecordingPrompts>();
+        notices_ = std::make_unique<NoticeWatch>();
+        prompts_->noticesTo = notices_.get();
         // What an earlier run copied is no part of this one.
         QApplication::clipboard()->clear();
         world_ = std::make_unique<SimEcuWindow>(*clock_);
         world_->makeEcusWith(*maker_);
-        if (!world_->start(edition_, *prompts_, stageAdaptivity)) {
+        if (!world_->start(edition_, *prompts_, [](SimEcuWindow& world) {
+                stageAdaptivity(world);
+                stageFullAccess(world);
+            })) {
             outcome_.failedCheck = SimCheck::NoHang;
             outcome_.what = QStringLiteral("the program did not start");
             return finish();
@@ -459,7 +471,7 @@ private:
             return;
         }
         const auto action = [this, s] { act(s); };
-        if (s.atFrame > 0) {
+        if (s.atFrame > 0 && !runsItsOwnTicks(s.kind)) {
             // Into the events the next tick pumps after a frame (a search's, a
             // download's), or else right after it.
             atFrame(frames_ + s.atFrame, action);
@@ -781,6 +793,7 @@ private:
         case SimStepKind::ObdPick: obdPick(s); break;
         case SimStepKind::AdaptivityAnswer: adaptivityAnswer(s); break;
         case SimStepKind::LoggerAction: loggerAction(s); break;
+        case SimStepKind::FirmwareUpdate: firmwareUpdate(s); break;
         default: break;
         }
     }
@@ -1607,6 +1620,157 @@ private:
             fail(SimCheck::FailedWriteIsSaid, step_, QStringLiteral("the trace's save wrote no file, and no box said so"));
     }
 
+    // ---- the firmware update: the key turned off, Update, then at the
+    // question OK or Cancel; the image is the ECU's own firmware, so the ECUs
+    // keep theirs. The update may write anything into the ECU until it ends;
+    // then the ECU holds the configuration it held before, or the page says
+    // how the update failed. The notice it gives a close tried meanwhile
+    // goes at its end, whatever the end.
+
+    // Whether the notice that says the update is under way is up.
+    class NoticeWatch final : public UserPrompts {
+    public:
+        Answer showMessage(const QString&, const QString&, Icon, Buttons) override { return Answer::Ok; }
+        void showNotice(const QString&, const QString&) override { up = true; }
+        void closeNotice() override { up = false; }
+        bool up = false;
+    };
+
+    // The full level's password in the staged tree, for the installer to log in with.
+    static constexpr const char* FullPassword = "WRENCHY";
+    static void stageFullAccess(SimEcuWindow& world)
+    {
+        AccessPasswordStore store;
+        store.setHash(AccessPassword::FullAccessPassword, hashPassword(QLatin1String(FullPassword), 64));
+        saveAccessPasswords(accessPasswordsPath(world.standIn.root()), store);
+    }
+    // An update to the firmware the ECU has already is offered at the full
+    // level: the login from the start menu's logo, Ctrl+Shift+Alt and a click.
+    void logInAtTheFullLevel()
+    {
+        if (state_->shell.AccessLevel >= AccessLevelFull)
+            return;
+        openPage(Pages::StartMenu);
+        auto* menu = formOf<FRM_VEPMenu>(ShellForm::FRM_VEPMenu);
+        if (!menu || !menu->isVisible())
+            return;
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, QPoint(8, 8));
+        if (!menu->loginDialog() || !menu->loginDialog()->isVisible())
+            return;
+        QTest::keyClicks(menu->loginDialog()->Text1, QString::fromLatin1(FullPassword).toLower());
+        QTest::keyClick(menu->loginDialog()->Text1, Qt::Key_Return);
+        note(QStringLiteral("  logged in at level %1").arg(state_->shell.AccessLevel));
+    }
+
+    FrmFirmware* firmwarePage() { return formOf<FrmFirmware>(ShellForm::FrmFirmware); }
+    bool keyOnInLiveData()
+    {
+        constexpr int KeyFlags = 37;
+        const EcuBlock& live = state_->link.EcuBlocks[EcuBlockIndex::LiveData];
+        return live.Values.size() <= KeyFlags || (live.Values[KeyFlags] & 1) != 0;
+    }
+    // The installer turns the car's key: the program reads it with the live values.
+    void turnKey(bool on)
+    {
+        ecu(behind()).inputs().keyOn = on;
+        for (int i = 0; i < 20 && !unplugged_ && keyOnInLiveData() != on; ++i)
+            tick();
+    }
+    QString firmwareText(int entry) { return FirmwarePageText(*state_, entry); }
+
+    void firmwareUpdate(const SimStep& s)
+    {
+        logInAtTheFullLevel();
+        openPage(Pages::Firmware);
+        FrmFirmware* page = firmwarePage();
+        if (!page || !page->isVisible() || !page->CmdUpdate->isVisible() || !page->CmdUpdate->isEnabled()) {
+            note(QStringLiteral("  no update offered: %1").arg(page ? page->LblMsg().simplified() : QString()));
+            return;
+        }
+        turnKey(false);
+        QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
+        for (int i = 0; i < 40 && !page->CmdOk->isEnabled(); ++i)
+            tick();
+        note(QStringLiteral("  the question: %1").arg(page->LblMsg().simplified()));
+        if (!page->CmdOk->isEnabled() || state_->session.SessionState != SessionStates::FirmwareUpdate) {
+            turnKey(true);
+            return;
+        }
+        if (s.a == 1) {
+            QTest::mouseClick(page->CmdCancel, Qt::LeftButton);
+            turnKey(true);
+            return;
+        }
+        const int owner = connectedOwner();
+        const int updated = unplugged_ ? -1 : behind();
+        runFirmwareUpdate(*page, s, updated);
+        checkFirmwareUpdateEnd(*page, owner, updated);
+        turnKey(true);
+    }
+
+    // OK: the update runs inside the click, to its end.
+    void runFirmwareUpdate(FrmFirmware& page, const SimStep& s, int updated)
+    {
+        if (updated >= 0) {
+            configurationBefore_ = records_[updated];
+            for (int region : allRegions())
+                records_[updated].open(region);
+        }
+        if (s.b > 0)
+            atFrame(frames_ + s.b, [this] {
+                note(QStringLiteral("  a close tried"));
+                window().close();
+            });
+        note(QStringLiteral("  OK"));
+        QTest::mouseClick(page.CmdOk, Qt::LeftButton);
+        frameAction_ = {};
+        note(QStringLiteral("  the update ended: %1").arg(page.LblMsg().simplified()));
+    }
+
+    // What loading the saved configuration back changes by the program's
+    // own rules: the PID flags of block 15 marked, and without the newer
+    // firmware's feature block 3's five values from the default preset.
+    void allowRestoreMarks(int i)
+    {
+        for (int at : SimEcuRecord::fieldBytes(ecu(i), 15, {77, 78, 79, 80, 81, 82, 83, 84, 85}))
+            records_[i].openBits(15, at, 0x80);
+        for (int at : SimEcuRecord::fieldBytes(ecu(i), 3, {52, 53, 54, 55, 56}))
+            records_[i].openByte(3, at);
+    }
+
+    // Its end: the notice gone, and the configuration back or the failure said.
+    void checkFirmwareUpdateEnd(FrmFirmware& page, int owner, int updated)
+    {
+        if (notices_->up)
+            fail(SimCheck::NoMarkLeftUp, step_, QStringLiteral("the firmware update's notice is left up after its end"));
+        const bool succeeded = page.LblMsg() == QStringLiteral("\r\n") + firmwareText(FirmwareText::Success);
+        if (succeeded && updated >= 0) {
+            // The program has put the configuration back: the ECU holds what it held before.
+            records_[updated] = configurationBefore_;
+            records_[updated].owe(17);
+            allowRestoreMarks(updated);
+            return;
+        }
+        if (!succeeded) {
+            const bool said = page.LblMsg().contains(firmwareText(FirmwareText::LinkFailure))
+                              || page.LblMsg().contains(firmwareText(FirmwareText::FlashFailure))
+                              || page.LblMsg().contains(firmwareText(FirmwareText::RestoreFailure))
+                              || page.LblMsg().contains(firmwareText(FirmwareText::EcuUnchangedEarlierKept));
+            if (!said)
+                fail(SimCheck::FailedWriteIsSaid, step_,
+                     QStringLiteral("the firmware update did not succeed, and the page does not say it failed: %1")
+                         .arg(page.LblMsg().simplified()));
+            // What the failed update left in the ECU is what it holds from now on.
+            if (updated >= 0)
+                records_[updated].owe(17);
+            if (page.CmdCancel->isVisible() && page.CmdCancel->isEnabled()) {
+                note(QStringLiteral("  Cancel"));
+                QTest::mouseClick(page.CmdCancel, Qt::LeftButton);
+            }
+        }
+        (void)owner;
+    }
+
     // ---- idle and the checks
 
     bool bannerUp() const
@@ -2130,6 +2294,8 @@ private:
     std::unique_ptr<RealTimersHeld> timersHeld_;
     bool closing_ = false;
     std::unique_ptr<RecordingPrompts> prompts_;
+    std::unique_ptr<NoticeWatch> notices_;
+    SimEcuRecord configurationBefore_;
     std::unique_ptr<SimEcuWindow> world_;
     RecordingLinkChannel* link_ = nullptr;
     bool linkTimeOut_ = false;

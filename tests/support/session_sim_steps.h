@@ -44,6 +44,7 @@ enum class SimStepKind : quint8 {
     ObdPick,          // a 0 the management / 1 the enable setting of the OBD page, c 0 Up / 1 Down
     AdaptivityAnswer, // a 0 the next adaptivity question answered Yes / 1 No, 2 the reminder's Restore
     LoggerAction,     // a 0 the logger's run / 1 its stop / 2 the trace saved
+    FirmwareUpdate,   // a 0 OK / 1 Cancel at the question; b > 0 a close tried after b frames of it
     // The link's and the machine's faults.
     LostAnswer,       // a after this many more frames
     Refusal,          // a after this many more frames
@@ -74,6 +75,8 @@ inline constexpr int SimEcuCount = 3; // A and B of one firmware, C of another
 inline QString simEcuName(int index) { return QString(QChar(u'A' + std::clamp(index, 0, 25))); }
 
 inline bool isSimFault(SimStepKind kind) { return kind >= SimStepKind::LostAnswer && kind < SimStepKind::Count; }
+// An action that waits through ticks of its own comes between two ticks only.
+inline bool runsItsOwnTicks(SimStepKind kind) { return kind == SimStepKind::FirmwareUpdate; }
 
 inline QString describeSimStep(const SimStep& s)
 {
@@ -124,6 +127,11 @@ inline QString describeSimStep(const SimStep& s)
     case SimStepKind::LoggerAction:
         text = s.a == 0 ? QStringLiteral("logger run") : s.a == 1 ? QStringLiteral("logger stop") : QStringLiteral("trace saved");
         break;
+    case SimStepKind::FirmwareUpdate:
+        text = s.a == 1 ? QStringLiteral("firmware update, key off, Update, Cancel")
+                        : QStringLiteral("firmware update, key off, Update, OK%1")
+                              .arg(s.b > 0 ? QStringLiteral(", a close tried after %1 frames").arg(s.b) : QString());
+        break;
     case SimStepKind::ProductionValue:
         text = QStringLiteral("production value %1 one %2, Enter").arg(s.a).arg(s.c == 0 ? "up" : "down");
         break;
@@ -161,7 +169,7 @@ inline const char* const* simStepKindNames()
         "MapCellStep", "MapCellValue", "SimplifiedStep", "LineStep", "CompensationEdit", "LambdaEdit",
         "ChangeoverEdit", "SettingWrite", "FuelSwitch", "GuidedTest", "PageChange", "ConfigSave", "ConfigLoad",
         "ConfigLoadOffline", "Stop", "Search", "InjectorClick", "ErrorFlag", "SensorsBar", "MapUndoPaste", "Ticks",
-        "ProductionValue", "ObdPick", "AdaptivityAnswer", "LoggerAction",
+        "ProductionValue", "ObdPick", "AdaptivityAnswer", "LoggerAction", "FirmwareUpdate",
         "LostAnswer",
         "Refusal", "CutAnswer", "Silence", "Swap", "LinkTimeout", "FileUnwritable", "BoxInKey", "HeldKey"};
     static_assert(std::size(names) == static_cast<size_t>(SimStepKind::Count));
@@ -279,6 +287,10 @@ inline SimMix chooseSimMix(SimByteSource& in)
         mix.weight[k] = rates[in.below(3)];
     // A link time-out ends the program, and with it the run: seldom.
     set(SimStepKind::LinkTimeout, in.below(4) == 0 ? 1 : 0);
+    // The long actions only in the runs where the boxes in keys are rare:
+    // chosen from bytes drawn already, so that the other runs stay as they were.
+    if (mix.weight[static_cast<int>(SimStepKind::BoxInKey)] == 1)
+        set(SimStepKind::FirmwareUpdate, 1);
     return mix;
 }
 
@@ -331,6 +343,10 @@ inline SimStep chooseSimStep(SimByteSource& in, const SimMix& mix)
     case SimStepKind::ProductionValue: s.a = 1 + in.below(7); s.c = in.below(2); break;
     case SimStepKind::ObdPick: s.a = in.below(2); s.c = in.below(2); break;
     case SimStepKind::LoggerAction: s.a = in.below(3); break;
+    case SimStepKind::FirmwareUpdate:
+        s.a = in.below(4) == 0 ? 1 : 0;
+        s.b = std::array {0, 0, 5, 40}[size_t(in.below(4))];
+        break;
     // No ends the questions for the session: seldom.
     case SimStepKind::AdaptivityAnswer: s.a = std::array {0, 0, 2, 2, 2, 1}[size_t(in.below(6))]; break;
     case SimStepKind::LostAnswer:
@@ -344,7 +360,7 @@ inline SimStep chooseSimStep(SimByteSource& in, const SimMix& mix)
     }
     // An action now and then while a tick runs (a search, a download, its banner).
     static constexpr int frameChoices[] = {1, 2, 3, 5, 8, 12, 20, 30, 40, 50, 60, 80};
-    if (!isSimFault(s.kind) && s.kind != SimStepKind::Ticks)
+    if (!isSimFault(s.kind) && s.kind != SimStepKind::Ticks && !runsItsOwnTicks(s.kind))
         s.atFrame = in.below(4) == 0 ? frameChoices[in.below(int(std::size(frameChoices)))] : 0;
     return s;
 }
