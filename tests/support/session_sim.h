@@ -37,6 +37,7 @@
 #include "sim_frames.h"
 // The link server's header, not this folder's stand_in.h.
 #include <stand_in.h>
+#include "ui/calibration/frm_autotuning.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/changeover/frm_vepsensori.h"
 #include "ui/compensation/frm_compensa.h"
@@ -141,6 +142,8 @@ public:
     static constexpr int MostFramesInATick = 3000;
     // ... or more than this many seconds of the test clock.
     static constexpr double MostSecondsInATick = 300.0;
+    // ... so many times that in the tick a calibration runs in.
+    static constexpr int CalibrationTickLonger = 10;
 
     SimOutcome run(const QList<SimStep>& steps)
     {
@@ -320,18 +323,21 @@ private:
         }
         const int frame = frames_++;
         postFrameActionAt(frame);
+        pressThePedal();
         postDisplayTickInSearch();
         // A tick that never ends: the faults give way so that it can; if it
         // still does not, nothing can end it but the process.
-        const bool tooLong = clock_->microseconds() - tickStartUs_ > MostSecondsInATick * 1e6;
-        if ((++framesInTick_ > MostFramesInATick || tooLong) && !hung_) {
+        // A calibration runs inside one tick, to its end.
+        const int mostFrames = handOn_ ? CalibrationTickLonger * MostFramesInATick : MostFramesInATick;
+        const double mostSeconds = handOn_ ? CalibrationTickLonger * MostSecondsInATick : MostSecondsInATick;
+        const bool tooLong = clock_->microseconds() - tickStartUs_ > mostSeconds * 1e6;
+        if ((++framesInTick_ > mostFrames || tooLong) && !hung_) {
             hung_ = true;
             armed_.clear();
             if (std::exchange(unplugged_, false))
                 world_->swapTo(static_cast<SimEcuWindow::Ecu>(behind_));
         }
-        if (framesInTick_ > 2 * MostFramesInATick
-            || clock_->microseconds() - tickStartUs_ > 2 * MostSecondsInATick * 1e6) {
+        if (framesInTick_ > 2 * mostFrames || clock_->microseconds() - tickStartUs_ > 2 * mostSeconds * 1e6) {
             fail(SimCheck::NoHang, int(steps_.size()) - 1,
                  QStringLiteral("a tick sent %1 requests in %2 s of its clock and does not end")
                      .arg(framesInTick_)
@@ -794,6 +800,7 @@ private:
         case SimStepKind::AdaptivityAnswer: adaptivityAnswer(s); break;
         case SimStepKind::LoggerAction: loggerAction(s); break;
         case SimStepKind::FirmwareUpdate: firmwareUpdate(s); break;
+        case SimStepKind::Calibration: calibration(s); break;
         default: break;
         }
     }
@@ -1771,6 +1778,112 @@ private:
         (void)owner;
     }
 
+    // ---- the calibration: started from its page, it runs inside a session
+    // tick, where the installer's hand works the page at every pump of
+    // events: OK once the conditions hold, the kind of result when asked,
+    // the engine's speed as each phase wants it, and Cancel as the step says
+    // or once a result waits for it. What its writes change is open, for the
+    // ECU it was started on only, until it ends.
+
+    FrmAutoTuning* calibrationPage() { return formOf<FrmAutoTuning>(ShellForm::FrmAutoTuning); }
+    bool calibrationRuns()
+    {
+        return state_->session.AutoCalStartRequested != 0 || state_->session.SessionState == SessionStates::Calibration;
+    }
+    // The longest the installer lets it run, in seconds of the test clock.
+    static double calibrationPatience(int a) { return std::array {0.5, 4.0, 1000.0}[size_t(std::clamp(a, 0, 2))]; }
+
+    void calibration(const SimStep& s)
+    {
+        openPage(Pages::AutoCalibration);
+        FrmAutoTuning* page = calibrationPage();
+        if (!page || !page->isVisible() || !page->CmdCalStart->isVisible() || !page->CmdCalStart->isEnabled())
+            return;
+        const int owner = connectedOwner();
+        if (owner >= 0)
+            for (int region : allRegions())
+                records_[owner].open(region);
+        calibrationEcu_ = unplugged_ ? -1 : behind();
+        // He has let the engine warm up first.
+        if (calibrationEcu_ >= 0)
+            ecu(calibrationEcu_).inputs().reducerStart = WarmReducer;
+        QTest::mouseClick(page->CmdCalStart, Qt::LeftButton);
+        if (!calibrationRuns()) {
+            note(QStringLiteral("  no calibration: %1").arg(page->LblCalMsg->text().simplified()));
+            return;
+        }
+        handUntilUs_ = clock_->microseconds() + calibrationPatience(s.a) * 1e6;
+        handKind_ = s.b;
+        handOn_ = true;
+        postCalibrationHand();
+        for (int i = 0; i < IdleTicks && calibrationRuns(); ++i)
+            tick();
+        handOn_ = false;
+        setEngineSpeed(calibrationEcu_, IdleRpm);
+        note(QStringLiteral("  the calibration ended in phase %1: %2")
+                 .arg(state_->calibration.AutoCalPhase)
+                 .arg(page->LblCalMsg->text().simplified()));
+    }
+
+    static constexpr double WarmReducer = 70.0;
+    static constexpr double IdleRpm = 850.0;
+    static constexpr double HighRpm = 2600.0;
+    void setEngineSpeed(int i, double rpm)
+    {
+        if (i >= 0)
+            ecu(i).inputs().rpmTarget = rpm;
+    }
+
+    // His foot follows the page as the phases run, between any two frames:
+    // the high speed the fourth phase samples at, idle again after it.
+    void pressThePedal()
+    {
+        if (!handOn_)
+            return;
+        // A frame on the wire takes its time; the run's loop that waits for
+        // the speed reads on with no wait of its own.
+        clock_->advance(CalibrationFrameUs);
+        if (calibrationEcu_ >= 0)
+            setEngineSpeed(calibrationEcu_, state_->calibration.AutoCalPhase == 4 ? HighRpm : IdleRpm);
+    }
+    static constexpr double CalibrationFrameUs = 5000.0;
+
+    void postCalibrationHand()
+    {
+        QTimer::singleShot(0, QApplication::instance(), [this] {
+            if (!handOn_ || !world_ || !world_->window)
+                return;
+            calibrationHand();
+            postCalibrationHand();
+        });
+    }
+
+    void calibrationHand()
+    {
+        FrmAutoTuning* page = calibrationPage();
+        if (!page)
+            return;
+        const qint32 phase = state_->calibration.AutoCalPhase;
+        if (phase != handPhase_) {
+            handPhase_ = phase;
+            note(QStringLiteral("  (calibration phase %1: %2)").arg(phase).arg(page->LblCalMsg->text().simplified()));
+        }
+        LvButton* const kinds[] {page->cmd_retta, page->cmd_mappa, page->cmd_Easy};
+        if (LvButton* kind = kinds[std::clamp(handKind_, 0, 2)]; kind->isVisible() && kind->isEnabled())
+            QTest::mouseClick(kind, Qt::LeftButton);
+        // A result the run shows waits for Cancel.
+        const bool resultWaits = page->LblCalMsg->text().contains(
+            QStringLiteral("< %1 >").arg(page->CmdCalCancel->caption()));
+        const bool patienceOver = clock_->microseconds() > handUntilUs_ || resultWaits;
+        if (page->CmdCalOk->isVisible() && page->CmdCalOk->isEnabled() && !patienceOver)
+            QTest::mouseClick(page->CmdCalOk, Qt::LeftButton);
+        if (patienceOver && page->CmdCalCancel->isVisible() && page->CmdCalCancel->isEnabled()
+            && !state_->calibration.AutoCalCancel) {
+            note(QStringLiteral("  Cancel (in phase %1)").arg(phase));
+            QTest::mouseClick(page->CmdCalCancel, Qt::LeftButton);
+        }
+    }
+
     // ---- idle and the checks
 
     bool bannerUp() const
@@ -2296,6 +2409,11 @@ private:
     std::unique_ptr<RecordingPrompts> prompts_;
     std::unique_ptr<NoticeWatch> notices_;
     SimEcuRecord configurationBefore_;
+    bool handOn_ = false;
+    double handUntilUs_ = 0.0;
+    int handKind_ = 0;
+    qint32 handPhase_ = -1;
+    int calibrationEcu_ = -1;
     std::unique_ptr<SimEcuWindow> world_;
     RecordingLinkChannel* link_ = nullptr;
     bool linkTimeOut_ = false;

@@ -45,6 +45,7 @@ enum class SimStepKind : quint8 {
     AdaptivityAnswer, // a 0 the next adaptivity question answered Yes / 1 No, 2 the reminder's Restore
     LoggerAction,     // a 0 the logger's run / 1 its stop / 2 the trace saved
     FirmwareUpdate,   // a 0 OK / 1 Cancel at the question; b > 0 a close tried after b frames of it
+    Calibration,      // started, then a 0 Cancel at once / 1 after a few seconds / 2 run to its end; b the line, map or easy kind
     // The link's and the machine's faults.
     LostAnswer,       // a after this many more frames
     Refusal,          // a after this many more frames
@@ -76,7 +77,10 @@ inline QString simEcuName(int index) { return QString(QChar(u'A' + std::clamp(in
 
 inline bool isSimFault(SimStepKind kind) { return kind >= SimStepKind::LostAnswer && kind < SimStepKind::Count; }
 // An action that waits through ticks of its own comes between two ticks only.
-inline bool runsItsOwnTicks(SimStepKind kind) { return kind == SimStepKind::FirmwareUpdate; }
+inline bool runsItsOwnTicks(SimStepKind kind)
+{
+    return kind == SimStepKind::FirmwareUpdate || kind == SimStepKind::Calibration;
+}
 
 inline QString describeSimStep(const SimStep& s)
 {
@@ -132,6 +136,12 @@ inline QString describeSimStep(const SimStep& s)
                         : QStringLiteral("firmware update, key off, Update, OK%1")
                               .arg(s.b > 0 ? QStringLiteral(", a close tried after %1 frames").arg(s.b) : QString());
         break;
+    case SimStepKind::Calibration:
+        text = QStringLiteral("calibration started, %1")
+                   .arg(s.a == 0   ? QStringLiteral("Cancel at once")
+                        : s.a == 1 ? QStringLiteral("Cancel after a few seconds")
+                                   : QStringLiteral("run to its end"));
+        break;
     case SimStepKind::ProductionValue:
         text = QStringLiteral("production value %1 one %2, Enter").arg(s.a).arg(s.c == 0 ? "up" : "down");
         break;
@@ -169,7 +179,7 @@ inline const char* const* simStepKindNames()
         "MapCellStep", "MapCellValue", "SimplifiedStep", "LineStep", "CompensationEdit", "LambdaEdit",
         "ChangeoverEdit", "SettingWrite", "FuelSwitch", "GuidedTest", "PageChange", "ConfigSave", "ConfigLoad",
         "ConfigLoadOffline", "Stop", "Search", "InjectorClick", "ErrorFlag", "SensorsBar", "MapUndoPaste", "Ticks",
-        "ProductionValue", "ObdPick", "AdaptivityAnswer", "LoggerAction", "FirmwareUpdate",
+        "ProductionValue", "ObdPick", "AdaptivityAnswer", "LoggerAction", "FirmwareUpdate", "Calibration",
         "LostAnswer",
         "Refusal", "CutAnswer", "Silence", "Swap", "LinkTimeout", "FileUnwritable", "BoxInKey", "HeldKey"};
     static_assert(std::size(names) == static_cast<size_t>(SimStepKind::Count));
@@ -291,6 +301,8 @@ inline SimMix chooseSimMix(SimByteSource& in)
     // chosen from bytes drawn already, so that the other runs stay as they were.
     if (mix.weight[static_cast<int>(SimStepKind::BoxInKey)] == 1)
         set(SimStepKind::FirmwareUpdate, 1);
+    if (mix.weight[static_cast<int>(SimStepKind::BoxInKey)] == 1)
+        set(SimStepKind::Calibration, 1);
     return mix;
 }
 
@@ -343,6 +355,7 @@ inline SimStep chooseSimStep(SimByteSource& in, const SimMix& mix)
     case SimStepKind::ProductionValue: s.a = 1 + in.below(7); s.c = in.below(2); break;
     case SimStepKind::ObdPick: s.a = in.below(2); s.c = in.below(2); break;
     case SimStepKind::LoggerAction: s.a = in.below(3); break;
+    case SimStepKind::Calibration: s.a = in.below(3); s.b = in.below(3); break;
     case SimStepKind::FirmwareUpdate:
         s.a = in.below(4) == 0 ? 1 : 0;
         s.b = std::array {0, 0, 5, 40}[size_t(in.below(4))];
