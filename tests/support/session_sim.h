@@ -1655,8 +1655,17 @@ private:
     // level: the login from the start menu's logo, Ctrl+Shift+Alt and a click.
     void logInAtTheFullLevel()
     {
+        if (state_->shell.AccessLevel < AccessLevelFull)
+            typeLogin(QString::fromLatin1(FullPassword).toLower());
+    }
+    // ... and he leaves it after the update with an entry that names no level.
+    void logOut()
+    {
         if (state_->shell.AccessLevel >= AccessLevelFull)
-            return;
+            typeLogin(QStringLiteral("-"));
+    }
+    void typeLogin(const QString& entry)
+    {
         openPage(Pages::StartMenu);
         auto* menu = formOf<FRM_VEPMenu>(ShellForm::FRM_VEPMenu);
         if (!menu || !menu->isVisible())
@@ -1664,7 +1673,7 @@ private:
         QTest::mouseClick(menu, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, QPoint(8, 8));
         if (!menu->loginDialog() || !menu->loginDialog()->isVisible())
             return;
-        QTest::keyClicks(menu->loginDialog()->Text1, QString::fromLatin1(FullPassword).toLower());
+        QTest::keyClicks(menu->loginDialog()->Text1, entry);
         QTest::keyClick(menu->loginDialog()->Text1, Qt::Key_Return);
         note(QStringLiteral("  logged in at level %1").arg(state_->shell.AccessLevel));
     }
@@ -1688,6 +1697,12 @@ private:
     void firmwareUpdate(const SimStep& s)
     {
         logInAtTheFullLevel();
+        updateFromThePage(s);
+        logOut();
+    }
+
+    void updateFromThePage(const SimStep& s)
+    {
         openPage(Pages::Firmware);
         FrmFirmware* page = firmwarePage();
         if (!page || !page->isVisible() || !page->CmdUpdate->isVisible() || !page->CmdUpdate->isEnabled()) {
@@ -1804,9 +1819,13 @@ private:
             for (int region : allRegions())
                 records_[owner].open(region);
         calibrationEcu_ = unplugged_ ? -1 : behind();
-        // He has let the engine warm up first.
-        if (calibrationEcu_ >= 0)
+        // He has let the engine warm up first; after the run the engine is
+        // as the rest of the run knows it.
+        std::optional<EngineInputs> engineBefore;
+        if (calibrationEcu_ >= 0) {
+            engineBefore = ecu(calibrationEcu_).inputs();
             ecu(calibrationEcu_).inputs().reducerStart = WarmReducer;
+        }
         QTest::mouseClick(page->CmdCalStart, Qt::LeftButton);
         if (!calibrationRuns()) {
             note(QStringLiteral("  no calibration: %1").arg(page->LblCalMsg->text().simplified()));
@@ -1814,12 +1833,14 @@ private:
         }
         handUntilUs_ = clock_->microseconds() + calibrationPatience(s.a) * 1e6;
         handKind_ = s.b;
+        handMovesCable_ = s.c;
         handOn_ = true;
         postCalibrationHand();
         for (int i = 0; i < IdleTicks && calibrationRuns(); ++i)
             tick();
         handOn_ = false;
-        setEngineSpeed(calibrationEcu_, IdleRpm);
+        if (engineBefore)
+            ecu(calibrationEcu_).inputs() = *engineBefore;
         note(QStringLiteral("  the calibration ended in phase %1: %2")
                  .arg(state_->calibration.AutoCalPhase)
                  .arg(page->LblCalMsg->text().simplified()));
@@ -1877,7 +1898,15 @@ private:
         const bool patienceOver = clock_->microseconds() > handUntilUs_ || resultWaits;
         if (page->CmdCalOk->isVisible() && page->CmdCalOk->isEnabled() && !patienceOver)
             QTest::mouseClick(page->CmdCalOk, Qt::LeftButton);
-        if (patienceOver && page->CmdCalCancel->isVisible() && page->CmdCalCancel->isEnabled()
+        // He leaves the calibration running and moves the cable to another ECU.
+        if (patienceOver && !resultWaits && handMovesCable_ > 0) {
+            const int to = (behind() + handMovesCable_) % SimEcuCount;
+            handMovesCable_ = 0;
+            note(QStringLiteral("  the cable moved to ECU %1 (in phase %2)").arg(simEcuName(to)).arg(phase));
+            fault({SimStepKind::Swap, to, 0, 0, 0});
+            return;
+        }
+        if (patienceOver && handMovesCable_ == 0 && page->CmdCalCancel->isVisible() && page->CmdCalCancel->isEnabled()
             && !state_->calibration.AutoCalCancel) {
             note(QStringLiteral("  Cancel (in phase %1)").arg(phase));
             QTest::mouseClick(page->CmdCalCancel, Qt::LeftButton);
@@ -2155,11 +2184,12 @@ private:
             lines << form;
         // What follows the engine from moment to moment (the live strip, the
         // simplified map's bars and its live cell, the running times the ECU
-        // counts on and the service figure made from them) and the top menu's
+        // counts on and the service figure made from them, the lambda probes'
+        // smoothed outputs) and the top menu's
         // mark of the way the page was reached.
         static const QRegularExpression live(QStringLiteral(
             "^(FRM_VEPDashBoard/|FRM_VEPMenuTopEx/|FRM_VEPCarburazione/(PROG_|TxtMat|LAB_PLUSMINUS)"
-            "|FrmError/(TxtTGas|TxtTPetrol|TxtToService)#)"));
+            "|FrmError/(TxtTGas|TxtTPetrol|TxtToService)#|FRM_VEPLambda/TxtLambdaOut)"));
         lines.removeIf([](const QString& line) { return live.match(line).hasMatch(); });
         return lines;
     }
@@ -2412,6 +2442,7 @@ private:
     bool handOn_ = false;
     double handUntilUs_ = 0.0;
     int handKind_ = 0;
+    int handMovesCable_ = 0;
     qint32 handPhase_ = -1;
     int calibrationEcu_ = -1;
     std::unique_ptr<SimEcuWindow> world_;

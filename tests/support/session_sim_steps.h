@@ -45,7 +45,8 @@ enum class SimStepKind : quint8 {
     AdaptivityAnswer, // a 0 the next adaptivity question answered Yes / 1 No, 2 the reminder's Restore
     LoggerAction,     // a 0 the logger's run / 1 its stop / 2 the trace saved
     FirmwareUpdate,   // a 0 OK / 1 Cancel at the question; b > 0 a close tried after b frames of it
-    Calibration,      // started, then a 0 Cancel at once / 1 after a few seconds / 2 run to its end; b the line, map or easy kind
+    Calibration,      // started, then a 0 Cancel at once / 1 after a few seconds / 2 run to its end; b the line, map or
+                      // easy kind; c > 0 instead of Cancel the cable moved c ECUs on
     // The link's and the machine's faults.
     LostAnswer,       // a after this many more frames
     Refusal,          // a after this many more frames
@@ -140,7 +141,8 @@ inline QString describeSimStep(const SimStep& s)
         text = QStringLiteral("calibration started, %1")
                    .arg(s.a == 0   ? QStringLiteral("Cancel at once")
                         : s.a == 1 ? QStringLiteral("Cancel after a few seconds")
-                                   : QStringLiteral("run to its end"));
+                                   : QStringLiteral("run to its end"))
+                   .replace(QStringLiteral("Cancel"), s.c > 0 && s.a < 2 ? QStringLiteral("the cable moved") : QStringLiteral("Cancel"));
         break;
     case SimStepKind::ProductionValue:
         text = QStringLiteral("production value %1 one %2, Enter").arg(s.a).arg(s.c == 0 ? "up" : "down");
@@ -355,7 +357,11 @@ inline SimStep chooseSimStep(SimByteSource& in, const SimMix& mix)
     case SimStepKind::ProductionValue: s.a = 1 + in.below(7); s.c = in.below(2); break;
     case SimStepKind::ObdPick: s.a = in.below(2); s.c = in.below(2); break;
     case SimStepKind::LoggerAction: s.a = in.below(3); break;
-    case SimStepKind::Calibration: s.a = in.below(3); s.b = in.below(3); break;
+    case SimStepKind::Calibration:
+        s.a = in.below(3);
+        s.b = in.below(3);
+        s.c = std::array {0, 0, 1, 2}[size_t(in.below(4))];
+        break;
     case SimStepKind::FirmwareUpdate:
         s.a = in.below(4) == 0 ? 1 : 0;
         s.b = std::array {0, 0, 5, 40}[size_t(in.below(4))];
