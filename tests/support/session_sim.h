@@ -1743,6 +1743,9 @@ private:
                 note(QStringLiteral("  a close tried"));
                 window().close();
             });
+        // The update writes the installer log back as it saved it: a record
+        // owed from before is no longer owed with no fault.
+        ++faultEpoch_;
         note(QStringLiteral("  OK"));
         QTest::mouseClick(page.CmdOk, Qt::LeftButton);
         frameAction_ = {};
@@ -1896,6 +1899,14 @@ private:
         const bool resultWaits = page->LblCalMsg->text().contains(
             QStringLiteral("< %1 >").arg(page->CmdCalCancel->caption()));
         const bool patienceOver = clock_->microseconds() > handUntilUs_ || resultWaits;
+        if (resultWaits)
+            handMovesCable_ = 0;
+        // A run that waits for nothing he can give, with no frame to count.
+        if (clock_->microseconds() - tickStartUs_ > 2 * CalibrationTickLonger * MostSecondsInATick * 1e6) {
+            fail(SimCheck::NoHang, step_, QStringLiteral("the calibration waits on and nothing the page offers ends it"));
+            std::fprintf(stderr, "%s\n", qPrintable(outcome_.describe(steps_)));
+            std::abort();
+        }
         if (page->CmdCalOk->isVisible() && page->CmdCalOk->isEnabled() && !patienceOver)
             QTest::mouseClick(page->CmdCalOk, Qt::LeftButton);
         // He leaves the calibration running and moves the cable to another ECU.
