@@ -142,7 +142,7 @@ public:
     static constexpr int MostFramesInATick = 3000;
     // ... or more than this many seconds of the test clock.
     static constexpr double MostSecondsInATick = 300.0;
-    // ... so many times that in the tick a calibration runs in.
+    // A calibration runs inside one tick: that tick may take this many times as much.
     static constexpr int CalibrationTickLonger = 10;
 
     SimOutcome run(const QList<SimStep>& steps)
@@ -1723,10 +1723,9 @@ private:
             turnKey(true);
             return;
         }
-        const int owner = connectedOwner();
         const int updated = unplugged_ ? -1 : behind();
         runFirmwareUpdate(*page, s, updated);
-        checkFirmwareUpdateEnd(*page, owner, updated);
+        checkFirmwareUpdateEnd(*page, updated);
         turnKey(true);
     }
 
@@ -1764,7 +1763,7 @@ private:
     }
 
     // Its end: the notice gone, and the configuration back or the failure said.
-    void checkFirmwareUpdateEnd(FrmFirmware& page, int owner, int updated)
+    void checkFirmwareUpdateEnd(FrmFirmware& page, int updated)
     {
         if (notices_->up)
             fail(SimCheck::NoMarkLeftUp, step_, QStringLiteral("the firmware update's notice is left up after its end"));
@@ -1793,7 +1792,6 @@ private:
                 QTest::mouseClick(page.CmdCancel, Qt::LeftButton);
             }
         }
-        (void)owner;
     }
 
     // ---- the calibration: started from its page, it runs inside a session
@@ -1837,6 +1835,7 @@ private:
         handUntilUs_ = clock_->microseconds() + calibrationPatience(s.a) * 1e6;
         handKind_ = s.b;
         handMovesCable_ = s.c;
+        handPhase_ = -1;
         handOn_ = true;
         postCalibrationHand();
         for (int i = 0; i < IdleTicks && calibrationRuns(); ++i)

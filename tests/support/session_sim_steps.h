@@ -83,6 +83,22 @@ inline bool runsItsOwnTicks(SimStepKind kind)
     return kind == SimStepKind::FirmwareUpdate || kind == SimStepKind::Calibration;
 }
 
+inline QString describeFirmwareUpdate(const SimStep& s)
+{
+    if (s.a == 1)
+        return QStringLiteral("firmware update, key off, Update, Cancel");
+    return QStringLiteral("firmware update, key off, Update, OK%1")
+        .arg(s.b > 0 ? QStringLiteral(", a close tried after %1 frames").arg(s.b) : QString());
+}
+
+inline QString describeCalibration(const SimStep& s)
+{
+    const QString end = s.c > 0 ? QStringLiteral("the cable moved %1 ECUs on").arg(s.c) : QStringLiteral("Cancel");
+    return s.a == 0   ? QStringLiteral("calibration started, %1 at once").arg(end)
+           : s.a == 1 ? QStringLiteral("calibration started, %1 after a few seconds").arg(end)
+                      : QStringLiteral("calibration started, run to its end");
+}
+
 inline QString describeSimStep(const SimStep& s)
 {
     const QString dir = s.c == 0 ? QStringLiteral("Up") : QStringLiteral("Down");
@@ -132,18 +148,8 @@ inline QString describeSimStep(const SimStep& s)
     case SimStepKind::LoggerAction:
         text = s.a == 0 ? QStringLiteral("logger run") : s.a == 1 ? QStringLiteral("logger stop") : QStringLiteral("trace saved");
         break;
-    case SimStepKind::FirmwareUpdate:
-        text = s.a == 1 ? QStringLiteral("firmware update, key off, Update, Cancel")
-                        : QStringLiteral("firmware update, key off, Update, OK%1")
-                              .arg(s.b > 0 ? QStringLiteral(", a close tried after %1 frames").arg(s.b) : QString());
-        break;
-    case SimStepKind::Calibration:
-        text = QStringLiteral("calibration started, %1")
-                   .arg(s.a == 0   ? QStringLiteral("Cancel at once")
-                        : s.a == 1 ? QStringLiteral("Cancel after a few seconds")
-                                   : QStringLiteral("run to its end"))
-                   .replace(QStringLiteral("Cancel"), s.c > 0 && s.a < 2 ? QStringLiteral("the cable moved") : QStringLiteral("Cancel"));
-        break;
+    case SimStepKind::FirmwareUpdate: text = describeFirmwareUpdate(s); break;
+    case SimStepKind::Calibration: text = describeCalibration(s); break;
     case SimStepKind::ProductionValue:
         text = QStringLiteral("production value %1 one %2, Enter").arg(s.a).arg(s.c == 0 ? "up" : "down");
         break;
@@ -263,6 +269,10 @@ struct SimMix {
     }
 };
 
+// The long actions only in the runs where the boxes in keys are rare:
+// known from bytes drawn already, so that the other runs stay as they were.
+inline bool takesLongActions(const SimMix& mix) { return mix.weight[static_cast<int>(SimStepKind::BoxInKey)] == 1; }
+
 inline SimMix chooseSimMix(SimByteSource& in)
 {
     SimMix mix;
@@ -299,12 +309,10 @@ inline SimMix chooseSimMix(SimByteSource& in)
         mix.weight[k] = rates[in.below(3)];
     // A link time-out ends the program, and with it the run: seldom.
     set(SimStepKind::LinkTimeout, in.below(4) == 0 ? 1 : 0);
-    // The long actions only in the runs where the boxes in keys are rare:
-    // chosen from bytes drawn already, so that the other runs stay as they were.
-    if (mix.weight[static_cast<int>(SimStepKind::BoxInKey)] == 1)
+    if (takesLongActions(mix)) {
         set(SimStepKind::FirmwareUpdate, 1);
-    if (mix.weight[static_cast<int>(SimStepKind::BoxInKey)] == 1)
         set(SimStepKind::Calibration, 1);
+    }
     return mix;
 }
 
