@@ -22,8 +22,12 @@
 #include "support/shown_values.h"
 #include "support/sim_ecu_window.h"
 
+#include "access/access_levels.h"
+#include "access/access_passwords.h"
+#include "config/firmware_update.h"
 #include "editions/edition.h"
 #include "forms/page_ids.h"
+#include "link/ecu_block.h"
 #include "link/ecu_frame.h"
 #include "link/ecu_identity.h"
 #include "link/fuel_map.h"
@@ -35,10 +39,12 @@
 #include "sim_frames.h"
 // The link server's header, not this folder's stand_in.h.
 #include <stand_in.h>
+#include "ui/calibration/frm_autotuning.h"
 #include "ui/changeover/frm_vepcommutazione.h"
 #include "ui/changeover/frm_vepsensori.h"
 #include "ui/compensation/frm_compensa.h"
 #include "ui/compensation/frm_veplambda.h"
+#include "ui/config/frm_firmware.h"
 #include "ui/config/frm_veploadsave.h"
 #include "ui/controls/lv_button.h"
 #include "ui/controls/windows_color.h"
@@ -51,6 +57,8 @@
 #include "ui/map/frm_matrix.h"
 #include "ui/map/frm_retta.h"
 #include "ui/map/frm_vepcarburazione.h"
+#include "ui/menu/frm_pw.h"
+#include "ui/menu/frm_vepmenu.h"
 #include "ui/obd/frm_obd.h"
 #include "ui/settings/frm_lotto.h"
 #include "ui/settings/frm_misc.h"
@@ -136,6 +144,8 @@ public:
     static constexpr int MostFramesInATick = 3000;
     // ... or more than this many seconds of the test clock.
     static constexpr double MostSecondsInATick = 300.0;
+    // A calibration runs inside one tick: that tick may take this many times as much.
+    static constexpr int CalibrationTickLonger = 10;
 
     SimOutcome run(const QList<SimStep>& steps)
     {
@@ -144,6 +154,8 @@ public:
         clock_ = std::make_unique<FakeClock>();
         timersHeld_ = std::make_unique<RealTimersHeld>();
         prompts_ = std::make_unique<RecordingPrompts>();
+        notices_ = std::make_unique<NoticeWatch>();
+        prompts_->noticesTo = notices_.get();
         // What an earlier run copied is no part of this one.
         QApplication::clipboard()->clear();
         world_ = std::make_unique<SimEcuWindow>(*clock_);
@@ -151,6 +163,7 @@ public:
         if (!world_->start(edition_, *prompts_, [this](SimEcuWindow& world) {
                 stageAdaptivity(world);
                 stageCorrectionLine(world);
+                stageFullAccess(world);
             })) {
             outcome_.failedCheck = SimCheck::NoHang;
             outcome_.what = QStringLiteral("the program did not start");
@@ -313,18 +326,21 @@ private:
         }
         const int frame = frames_++;
         postFrameActionAt(frame);
+        pressThePedal();
         postDisplayTickInSearch();
         // A tick that never ends: the faults give way so that it can; if it
         // still does not, nothing can end it but the process.
-        const bool tooLong = clock_->microseconds() - tickStartUs_ > MostSecondsInATick * 1e6;
-        if ((++framesInTick_ > MostFramesInATick || tooLong) && !hung_) {
+        // A calibration runs inside one tick, to its end.
+        const int mostFrames = handOn_ ? CalibrationTickLonger * MostFramesInATick : MostFramesInATick;
+        const double mostSeconds = handOn_ ? CalibrationTickLonger * MostSecondsInATick : MostSecondsInATick;
+        const bool tooLong = clock_->microseconds() - tickStartUs_ > mostSeconds * 1e6;
+        if ((++framesInTick_ > mostFrames || tooLong) && !hung_) {
             hung_ = true;
             armed_.clear();
             if (std::exchange(unplugged_, false))
                 world_->swapTo(static_cast<SimEcuWindow::Ecu>(behind_));
         }
-        if (framesInTick_ > 2 * MostFramesInATick
-            || clock_->microseconds() - tickStartUs_ > 2 * MostSecondsInATick * 1e6) {
+        if (framesInTick_ > 2 * mostFrames || clock_->microseconds() - tickStartUs_ > 2 * mostSeconds * 1e6) {
             fail(SimCheck::NoHang, int(steps_.size()) - 1,
                  QStringLiteral("a tick sent %1 requests in %2 s of its clock and does not end")
                      .arg(framesInTick_)
@@ -464,7 +480,7 @@ private:
             return;
         }
         const auto action = [this, s] { act(s); };
-        if (s.atFrame > 0) {
+        if (s.atFrame > 0 && !runsItsOwnTicks(s.kind)) {
             // Into the events the next tick pumps after a frame (a search's, a
             // download's), or else right after it.
             atFrame(frames_ + s.atFrame, action);
@@ -792,6 +808,8 @@ private:
         case SimStepKind::AdaptivityAnswer: adaptivityAnswer(s); break;
         case SimStepKind::LoggerAction: loggerAction(s); break;
         case SimStepKind::LineReset: lineReset(s); break;
+        case SimStepKind::FirmwareUpdate: firmwareUpdate(s); break;
+        case SimStepKind::Calibration: calibration(s); break;
         default: break;
         }
     }
@@ -1797,6 +1815,302 @@ private:
         return true;
     }
 
+    // ---- the firmware update: the key turned off, Update, then at the
+    // question OK or Cancel; the image is the ECU's own firmware, so the ECUs
+    // keep theirs. The update may write anything into the ECU until it ends;
+    // then the ECU holds the configuration it held before, or the page says
+    // how the update failed. The notice it gives a close tried meanwhile
+    // goes at its end, whatever the end.
+
+    // Whether the notice that says the update is under way is up.
+    class NoticeWatch final : public UserPrompts {
+    public:
+        Answer showMessage(const QString&, const QString&, Icon, Buttons) override { return Answer::Ok; }
+        void showNotice(const QString&, const QString&) override { up = true; }
+        void closeNotice() override { up = false; }
+        bool up = false;
+    };
+
+    // The full level's password in the staged tree, for the installer to log in with.
+    static constexpr const char* FullPassword = "WRENCHY";
+    static void stageFullAccess(SimEcuWindow& world)
+    {
+        AccessPasswordStore store;
+        store.setHash(AccessPassword::FullAccessPassword, hashPassword(QLatin1String(FullPassword), 64));
+        saveAccessPasswords(accessPasswordsPath(world.standIn.root()), store);
+    }
+    // An update to the firmware the ECU has already is offered at the full
+    // level: the login from the start menu's logo, Ctrl+Shift+Alt and a click.
+    void logInAtTheFullLevel()
+    {
+        if (state_->shell.AccessLevel < AccessLevelFull)
+            typeLogin(QString::fromLatin1(FullPassword).toLower());
+    }
+    // ... and he leaves it after the update with an entry that names no level.
+    void logOut()
+    {
+        if (state_->shell.AccessLevel >= AccessLevelFull)
+            typeLogin(QStringLiteral("-"));
+    }
+    void typeLogin(const QString& entry)
+    {
+        openPage(Pages::StartMenu);
+        auto* menu = formOf<FRM_VEPMenu>(ShellForm::FRM_VEPMenu);
+        if (!menu || !menu->isVisible())
+            return;
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, QPoint(8, 8));
+        if (!menu->loginDialog() || !menu->loginDialog()->isVisible())
+            return;
+        QTest::keyClicks(menu->loginDialog()->Text1, entry);
+        QTest::keyClick(menu->loginDialog()->Text1, Qt::Key_Return);
+        note(QStringLiteral("  logged in at level %1").arg(state_->shell.AccessLevel));
+    }
+
+    FrmFirmware* firmwarePage() { return formOf<FrmFirmware>(ShellForm::FrmFirmware); }
+    bool keyOnInLiveData()
+    {
+        constexpr int KeyFlags = 37;
+        const EcuBlock& live = state_->link.EcuBlocks[EcuBlockIndex::LiveData];
+        return live.Values.size() <= KeyFlags || (live.Values[KeyFlags] & 1) != 0;
+    }
+    // The installer turns the car's key: the program reads it with the live values.
+    void turnKey(bool on)
+    {
+        ecu(behind()).inputs().keyOn = on;
+        for (int i = 0; i < 20 && !unplugged_ && keyOnInLiveData() != on; ++i)
+            tick();
+    }
+    QString firmwareText(int entry) { return FirmwarePageText(*state_, entry); }
+
+    void firmwareUpdate(const SimStep& s)
+    {
+        logInAtTheFullLevel();
+        updateFromThePage(s);
+        logOut();
+    }
+
+    void updateFromThePage(const SimStep& s)
+    {
+        openPage(Pages::Firmware);
+        FrmFirmware* page = firmwarePage();
+        if (!page || !page->isVisible() || !page->CmdUpdate->isVisible() || !page->CmdUpdate->isEnabled()) {
+            note(QStringLiteral("  no update offered: %1").arg(page ? page->LblMsg().simplified() : QString()));
+            return;
+        }
+        turnKey(false);
+        QTest::mouseClick(page->CmdUpdate, Qt::LeftButton);
+        for (int i = 0; i < 40 && !page->CmdOk->isEnabled(); ++i)
+            tick();
+        note(QStringLiteral("  the question: %1").arg(page->LblMsg().simplified()));
+        if (!page->CmdOk->isEnabled() || state_->session.SessionState != SessionStates::FirmwareUpdate) {
+            turnKey(true);
+            return;
+        }
+        if (s.a == 1) {
+            QTest::mouseClick(page->CmdCancel, Qt::LeftButton);
+            turnKey(true);
+            return;
+        }
+        const int updated = unplugged_ ? -1 : behind();
+        runFirmwareUpdate(*page, s, updated);
+        checkFirmwareUpdateEnd(*page, updated);
+        turnKey(true);
+    }
+
+    // OK: the update runs inside the click, to its end.
+    void runFirmwareUpdate(FrmFirmware& page, const SimStep& s, int updated)
+    {
+        if (updated >= 0) {
+            configurationBefore_ = records_[updated];
+            for (int region : allRegions())
+                records_[updated].open(region);
+        }
+        if (s.b > 0)
+            atFrame(frames_ + s.b, [this] {
+                note(QStringLiteral("  a close tried"));
+                window().close();
+            });
+        // The update writes the installer log back as it saved it: a record
+        // owed from before is no longer owed with no fault.
+        ++faultEpoch_;
+        note(QStringLiteral("  OK"));
+        QTest::mouseClick(page.CmdOk, Qt::LeftButton);
+        frameAction_ = {};
+        note(QStringLiteral("  the update ended: %1").arg(page.LblMsg().simplified()));
+    }
+
+    // What loading the saved configuration back changes by the program's
+    // own rules: the PID flags of block 15 marked, and without the newer
+    // firmware's feature block 3's five values from the default preset.
+    void allowRestoreMarks(int i)
+    {
+        for (int at : SimEcuRecord::fieldBytes(ecu(i), 15, {77, 78, 79, 80, 81, 82, 83, 84, 85}))
+            records_[i].openBits(15, at, 0x80);
+        for (int at : SimEcuRecord::fieldBytes(ecu(i), 3, {52, 53, 54, 55, 56}))
+            records_[i].openByte(3, at);
+    }
+
+    // Its end: the notice gone, and the configuration back or the failure said.
+    void checkFirmwareUpdateEnd(FrmFirmware& page, int updated)
+    {
+        if (notices_->up)
+            fail(SimCheck::NoMarkLeftUp, step_, QStringLiteral("the firmware update's notice is left up after its end"));
+        const bool succeeded = page.LblMsg() == QStringLiteral("\r\n") + firmwareText(FirmwareText::Success);
+        if (succeeded && updated >= 0) {
+            // The program has put the configuration back: the ECU holds what it held before.
+            records_[updated] = configurationBefore_;
+            records_[updated].owe(17);
+            allowRestoreMarks(updated);
+            return;
+        }
+        if (!succeeded) {
+            const bool said = page.LblMsg().contains(firmwareText(FirmwareText::LinkFailure))
+                              || page.LblMsg().contains(firmwareText(FirmwareText::FlashFailure))
+                              || page.LblMsg().contains(firmwareText(FirmwareText::RestoreFailure))
+                              || page.LblMsg().contains(firmwareText(FirmwareText::EcuUnchangedEarlierKept));
+            if (!said)
+                fail(SimCheck::FailedWriteIsSaid, step_,
+                     QStringLiteral("the firmware update did not succeed, and the page does not say it failed: %1")
+                         .arg(page.LblMsg().simplified()));
+            // What the failed update left in the ECU is what it holds from now on.
+            if (updated >= 0)
+                records_[updated].owe(17);
+            if (page.CmdCancel->isVisible() && page.CmdCancel->isEnabled()) {
+                note(QStringLiteral("  Cancel"));
+                QTest::mouseClick(page.CmdCancel, Qt::LeftButton);
+            }
+        }
+    }
+
+    // ---- the calibration: started from its page, it runs inside a session
+    // tick, where the installer's hand works the page at every pump of
+    // events: OK once the conditions hold, the kind of result when asked,
+    // the engine's speed as each phase wants it, and Cancel as the step says
+    // or once a result waits for it. What its writes change is open, for the
+    // ECU it was started on only, until it ends.
+
+    FrmAutoTuning* calibrationPage() { return formOf<FrmAutoTuning>(ShellForm::FrmAutoTuning); }
+    bool calibrationRuns()
+    {
+        return state_->session.AutoCalStartRequested != 0 || state_->session.SessionState == SessionStates::Calibration;
+    }
+    // The longest the installer lets it run, in seconds of the test clock.
+    static double calibrationPatience(int a) { return std::array {0.5, 4.0, 1000.0}[size_t(std::clamp(a, 0, 2))]; }
+
+    void calibration(const SimStep& s)
+    {
+        openPage(Pages::AutoCalibration);
+        FrmAutoTuning* page = calibrationPage();
+        if (!page || !page->isVisible() || !page->CmdCalStart->isVisible() || !page->CmdCalStart->isEnabled())
+            return;
+        const int owner = connectedOwner();
+        if (owner >= 0)
+            for (int region : allRegions())
+                records_[owner].open(region);
+        calibrationEcu_ = unplugged_ ? -1 : behind();
+        // He has let the engine warm up first; after the run the engine is
+        // as the rest of the run knows it.
+        std::optional<EngineInputs> engineBefore;
+        if (calibrationEcu_ >= 0) {
+            engineBefore = ecu(calibrationEcu_).inputs();
+            ecu(calibrationEcu_).inputs().reducerStart = WarmReducer;
+        }
+        QTest::mouseClick(page->CmdCalStart, Qt::LeftButton);
+        if (!calibrationRuns()) {
+            note(QStringLiteral("  no calibration: %1").arg(page->LblCalMsg->text().simplified()));
+            return;
+        }
+        handUntilUs_ = clock_->microseconds() + calibrationPatience(s.a) * 1e6;
+        handKind_ = s.b;
+        handMovesCable_ = s.c;
+        handPhase_ = -1;
+        handOn_ = true;
+        postCalibrationHand();
+        for (int i = 0; i < IdleTicks && calibrationRuns(); ++i)
+            tick();
+        handOn_ = false;
+        if (engineBefore)
+            ecu(calibrationEcu_).inputs() = *engineBefore;
+        note(QStringLiteral("  the calibration ended in phase %1: %2")
+                 .arg(state_->calibration.AutoCalPhase)
+                 .arg(page->LblCalMsg->text().simplified()));
+    }
+
+    static constexpr double WarmReducer = 70.0;
+    static constexpr double IdleRpm = 850.0;
+    static constexpr double HighRpm = 2600.0;
+    void setEngineSpeed(int i, double rpm)
+    {
+        if (i >= 0)
+            ecu(i).inputs().rpmTarget = rpm;
+    }
+
+    // His foot follows the page as the phases run, between any two frames:
+    // the high speed the fourth phase samples at, idle again after it.
+    void pressThePedal()
+    {
+        if (!handOn_)
+            return;
+        // A frame on the wire takes its time; the run's loop that waits for
+        // the speed reads on with no wait of its own.
+        clock_->advance(CalibrationFrameUs);
+        if (calibrationEcu_ >= 0)
+            setEngineSpeed(calibrationEcu_, state_->calibration.AutoCalPhase == 4 ? HighRpm : IdleRpm);
+    }
+    static constexpr double CalibrationFrameUs = 5000.0;
+
+    void postCalibrationHand()
+    {
+        QTimer::singleShot(0, QApplication::instance(), [this] {
+            if (!handOn_ || !world_ || !world_->window)
+                return;
+            calibrationHand();
+            postCalibrationHand();
+        });
+    }
+
+    void calibrationHand()
+    {
+        FrmAutoTuning* page = calibrationPage();
+        if (!page)
+            return;
+        const qint32 phase = state_->calibration.AutoCalPhase;
+        if (phase != handPhase_) {
+            handPhase_ = phase;
+            note(QStringLiteral("  (calibration phase %1: %2)").arg(phase).arg(page->LblCalMsg->text().simplified()));
+        }
+        LvButton* const kinds[] {page->cmd_retta, page->cmd_mappa, page->cmd_Easy};
+        if (LvButton* kind = kinds[std::clamp(handKind_, 0, 2)]; kind->isVisible() && kind->isEnabled())
+            QTest::mouseClick(kind, Qt::LeftButton);
+        // A result the run shows waits for Cancel.
+        const bool resultWaits = page->LblCalMsg->text().contains(
+            QStringLiteral("< %1 >").arg(page->CmdCalCancel->caption()));
+        const bool patienceOver = clock_->microseconds() > handUntilUs_ || resultWaits;
+        if (resultWaits)
+            handMovesCable_ = 0;
+        // A run that waits for nothing he can give, with no frame to count.
+        if (clock_->microseconds() - tickStartUs_ > 2 * CalibrationTickLonger * MostSecondsInATick * 1e6) {
+            fail(SimCheck::NoHang, step_, QStringLiteral("the calibration waits on and nothing the page offers ends it"));
+            std::fprintf(stderr, "%s\n", qPrintable(outcome_.describe(steps_)));
+            std::abort();
+        }
+        if (page->CmdCalOk->isVisible() && page->CmdCalOk->isEnabled() && !patienceOver)
+            QTest::mouseClick(page->CmdCalOk, Qt::LeftButton);
+        // He leaves the calibration running and moves the cable to another ECU.
+        if (patienceOver && !resultWaits && handMovesCable_ > 0) {
+            const int to = (behind() + handMovesCable_) % SimEcuCount;
+            handMovesCable_ = 0;
+            note(QStringLiteral("  the cable moved to ECU %1 (in phase %2)").arg(simEcuName(to)).arg(phase));
+            fault({SimStepKind::Swap, to, 0, 0, 0});
+            return;
+        }
+        if (patienceOver && handMovesCable_ == 0 && page->CmdCalCancel->isVisible() && page->CmdCalCancel->isEnabled()
+            && !state_->calibration.AutoCalCancel) {
+            note(QStringLiteral("  Cancel (in phase %1)").arg(phase));
+            QTest::mouseClick(page->CmdCalCancel, Qt::LeftButton);
+        }
+    }
+
     // ---- idle and the checks
 
     bool bannerUp() const
@@ -2068,11 +2382,12 @@ private:
             lines << form;
         // What follows the engine from moment to moment (the live strip, the
         // simplified map's bars and its live cell, the running times the ECU
-        // counts on and the service figure made from them) and the top menu's
+        // counts on and the service figure made from them, the lambda probes'
+        // smoothed outputs) and the top menu's
         // mark of the way the page was reached.
         static const QRegularExpression live(QStringLiteral(
             "^(FRM_VEPDashBoard/|FRM_VEPMenuTopEx/|FRM_VEPCarburazione/(PROG_|TxtMat|LAB_PLUSMINUS)"
-            "|FrmError/(TxtTGas|TxtTPetrol|TxtToService)#)"));
+            "|FrmError/(TxtTGas|TxtTPetrol|TxtToService)#|FRM_VEPLambda/TxtLambdaOut)"));
         lines.removeIf([](const QString& line) { return live.match(line).hasMatch(); });
         return lines;
     }
@@ -2321,6 +2636,14 @@ private:
     std::unique_ptr<RealTimersHeld> timersHeld_;
     bool closing_ = false;
     std::unique_ptr<RecordingPrompts> prompts_;
+    std::unique_ptr<NoticeWatch> notices_;
+    SimEcuRecord configurationBefore_;
+    bool handOn_ = false;
+    double handUntilUs_ = 0.0;
+    int handKind_ = 0;
+    int handMovesCable_ = 0;
+    qint32 handPhase_ = -1;
+    int calibrationEcu_ = -1;
     std::unique_ptr<SimEcuWindow> world_;
     RecordingLinkChannel* link_ = nullptr;
     bool linkTimeOut_ = false;

@@ -45,6 +45,9 @@ enum class SimStepKind : quint8 {
     AdaptivityAnswer, // a 0 the next adaptivity question answered Yes / 1 No, 2 the reminder's Restore
     LoggerAction,     // a 0 the logger's run / 1 its stop / 2 the trace saved
     LineReset,        // a 0 the line page's reset / 1 a point moved and at once the reset; its question up for b ms
+    FirmwareUpdate,   // a 0 OK / 1 Cancel at the question; b > 0 a close tried after b frames of it
+    Calibration,      // started, then a 0 Cancel at once / 1 after a few seconds / 2 run to its end; b the line, map or
+                      // easy kind; c > 0 instead of Cancel the cable moved c ECUs on
     // The link's and the machine's faults.
     LostAnswer,       // a after this many more frames
     Refusal,          // a after this many more frames
@@ -77,6 +80,27 @@ inline constexpr int SimQuestionWaitMs = 25; // A and B of one firmware, C of an
 inline QString simEcuName(int index) { return QString(QChar(u'A' + std::clamp(index, 0, 25))); }
 
 inline bool isSimFault(SimStepKind kind) { return kind >= SimStepKind::LostAnswer && kind < SimStepKind::Count; }
+// An action that waits through ticks of its own comes between two ticks only.
+inline bool runsItsOwnTicks(SimStepKind kind)
+{
+    return kind == SimStepKind::FirmwareUpdate || kind == SimStepKind::Calibration;
+}
+
+inline QString describeFirmwareUpdate(const SimStep& s)
+{
+    if (s.a == 1)
+        return QStringLiteral("firmware update, key off, Update, Cancel");
+    return QStringLiteral("firmware update, key off, Update, OK%1")
+        .arg(s.b > 0 ? QStringLiteral(", a close tried after %1 frames").arg(s.b) : QString());
+}
+
+inline QString describeCalibration(const SimStep& s)
+{
+    const QString end = s.c > 0 ? QStringLiteral("the cable moved %1 ECUs on").arg(s.c) : QStringLiteral("Cancel");
+    return s.a == 0   ? QStringLiteral("calibration started, %1 at once").arg(end)
+           : s.a == 1 ? QStringLiteral("calibration started, %1 after a few seconds").arg(end)
+                      : QStringLiteral("calibration started, run to its end");
+}
 
 inline QString describeSimStep(const SimStep& s)
 {
@@ -132,6 +156,8 @@ inline QString describeSimStep(const SimStep& s)
                    .arg(s.a == 1 ? QStringLiteral("a line point moved and at once ") : QString())
                    .arg(s.b);
         break;
+    case SimStepKind::FirmwareUpdate: text = describeFirmwareUpdate(s); break;
+    case SimStepKind::Calibration: text = describeCalibration(s); break;
     case SimStepKind::ProductionValue:
         text = QStringLiteral("production value %1 one %2, Enter").arg(s.a).arg(s.c == 0 ? "up" : "down");
         break;
@@ -169,7 +195,8 @@ inline const char* const* simStepKindNames()
         "MapCellStep", "MapCellValue", "SimplifiedStep", "LineStep", "CompensationEdit", "LambdaEdit",
         "ChangeoverEdit", "SettingWrite", "FuelSwitch", "GuidedTest", "PageChange", "ConfigSave", "ConfigLoad",
         "ConfigLoadOffline", "Stop", "Search", "InjectorClick", "ErrorFlag", "SensorsBar", "MapUndoPaste", "Ticks",
-        "ProductionValue", "ObdPick", "AdaptivityAnswer", "LoggerAction", "LineReset",
+        "ProductionValue", "ObdPick", "AdaptivityAnswer", "LoggerAction", "LineReset", "FirmwareUpdate",
+        "Calibration",
         "LostAnswer",
         "Refusal", "CutAnswer", "Silence", "Swap", "LinkTimeout", "FileUnwritable", "BoxInKey", "HeldKey"};
     static_assert(std::size(names) == static_cast<size_t>(SimStepKind::Count));
@@ -251,6 +278,10 @@ struct SimMix {
     }
 };
 
+// The long actions only in the runs where the boxes in keys are rare:
+// known from bytes drawn already, so that the other runs stay as they were.
+inline bool takesLongActions(const SimMix& mix) { return mix.weight[static_cast<int>(SimStepKind::BoxInKey)] == 1; }
+
 inline SimMix chooseSimMix(SimByteSource& in)
 {
     SimMix mix;
@@ -287,6 +318,10 @@ inline SimMix chooseSimMix(SimByteSource& in)
         mix.weight[k] = rates[in.below(3)];
     // A link time-out ends the program, and with it the run: seldom.
     set(SimStepKind::LinkTimeout, in.below(4) == 0 ? 1 : 0);
+    if (takesLongActions(mix)) {
+        set(SimStepKind::FirmwareUpdate, 1);
+        set(SimStepKind::Calibration, 1);
+    }
     return mix;
 }
 
@@ -353,6 +388,15 @@ inline SimStep chooseSimStep(SimByteSource& in, const SimMix& mix)
     case SimStepKind::ProductionValue: s.a = 1 + in.below(7); s.c = in.below(2); break;
     case SimStepKind::ObdPick: s.a = in.below(2); s.c = in.below(2); break;
     case SimStepKind::LoggerAction: s.a = in.below(3); break;
+    case SimStepKind::Calibration:
+        s.a = in.below(3);
+        s.b = in.below(3);
+        s.c = std::array {0, 0, 1, 2}[size_t(in.below(4))];
+        break;
+    case SimStepKind::FirmwareUpdate:
+        s.a = in.below(4) == 0 ? 1 : 0;
+        s.b = std::array {0, 0, 5, 40}[size_t(in.below(4))];
+        break;
     // No ends the questions for the session: seldom.
     case SimStepKind::AdaptivityAnswer: s.a = std::array {0, 0, 2, 2, 2, 1}[size_t(in.below(6))]; break;
     case SimStepKind::LostAnswer:
@@ -366,7 +410,7 @@ inline SimStep chooseSimStep(SimByteSource& in, const SimMix& mix)
     }
     // An action now and then while a tick runs (a search, a download, its banner).
     static constexpr int frameChoices[] = {1, 2, 3, 5, 8, 12, 20, 30, 40, 50, 60, 80};
-    if (!isSimFault(s.kind) && s.kind != SimStepKind::Ticks)
+    if (!isSimFault(s.kind) && s.kind != SimStepKind::Ticks && !runsItsOwnTicks(s.kind))
         s.atFrame = in.below(4) == 0 ? frameChoices[in.below(int(std::size(frameChoices)))] : 0;
     return s;
 }

@@ -217,6 +217,23 @@ const Regression regressions[] {
       {SimStepKind::ConfigSave, 0, 0, 0, 0}}},
 };
 
+// The long actions, each of which fails when the program drops what it
+// owes the ECU at their end.
+const Regression longActions[] {
+    // A close tried during the update: its notice goes with the update's end.
+    {"AFirmwareUpdateWithACloseTriedEndsWithItsNotice", {{SimStepKind::FirmwareUpdate, 0, 5, 0, 0}}},
+    // ... and so does one whose restore the ECU refuses, which the page says.
+    {"AFirmwareUpdateWhoseRestoreIsRefusedSaysSoAndEndsWithItsNotice",
+     {{SimStepKind::Refusal, 100, 0, 0, 0}, {SimStepKind::FirmwareUpdate, 0, 2, 0, 0}}},
+    // The update on ECU B, whose map and tables its start image lacks: the
+    // configuration saved before it is back in B after it.
+    {"AFirmwareUpdateGivesTheEcuItsConfigurationBack",
+     {{SimStepKind::Swap, 1, 0, 0, 0}, {SimStepKind::Search, 0, 0, 0, 0}, {SimStepKind::FirmwareUpdate, 0, 0, 0, 0}}},
+    // The cable moved to ECU B while a calibration on A runs: what it saved
+    // of A does not go into B.
+    {"ACalibrationLeftForAnotherEcuWritesNothingOfItsOwnIntoIt", {{SimStepKind::Calibration, 1, 0, 1, 0}}},
+};
+
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
 
 class SessionSimRegression : public ::testing::TestWithParam<Regression> {};
@@ -226,4 +243,6 @@ class SessionSimRegression : public ::testing::TestWithParam<Regression> {};
 TEST_P(SessionSimRegression, HoldsEveryCheck) { expectHeld(GetParam().steps); }
 
 INSTANTIATE_TEST_SUITE_P(Shrunk, SessionSimRegression, ::testing::ValuesIn(regressions),
+                         [](const ::testing::TestParamInfo<Regression>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LongActions, SessionSimRegression, ::testing::ValuesIn(longActions),
                          [](const ::testing::TestParamInfo<Regression>& info) { return std::string(info.param.name); });
