@@ -195,6 +195,15 @@ const Regression regressions[] {
      {{SimStepKind::ConfigSave, 0, 0, 0, 0},
       {SimStepKind::ProductionValue, 2, 0, 1, 0},
       {SimStepKind::ProductionValue, 5, 0, 1, 0}}},
+    // Enter on the lambda table while the program searched: the value dialog
+    // came up, and the cell went out later with the box of a change made for
+    // an ECU no longer connected.
+    {"AValueTypedOnTheLambdaTableDuringASearchIsRefusedAtOnce",
+     {{SimStepKind::Swap, 1, 0, 0, 0}, {SimStepKind::LambdaEdit, 1, 2, 7, 8}}},
+    // The Enter that closed a refused write's box: its release came to the
+    // map's grid beneath and opened the value dialog.
+    {"TheEnterThatClosedAWritesBoxOpensNoValueEntryBeneath",
+     {{SimStepKind::Refusal, 7, 0, 0, 0}, {SimStepKind::BoxInKey, 0, 0, 0, 0}, {SimStepKind::MapCellValue, 2, 3, 50, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
