@@ -195,9 +195,11 @@ const Regression regressions[] {
      {{SimStepKind::ConfigSave, 0, 0, 0, 0},
       {SimStepKind::ProductionValue, 2, 0, 1, 0},
       {SimStepKind::ProductionValue, 5, 0, 1, 0}}},
-    // Enter on the lambda table while the program searched: the value dialog
-    // came up, and the cell went out later with the box of a change made for
-    // an ECU no longer connected.
+    // Enter on the full map or the lambda table while the program searched:
+    // the value dialog came up, and the cell was dropped later with the box of
+    // a change made for an ECU no longer connected.
+    {"AValueTypedOnTheFullMapDuringASearchIsRefusedAtOnce",
+     {{SimStepKind::Swap, 1, 0, 0, 0}, {SimStepKind::MapCellValue, 1, 7, 8, 8}}},
     {"AValueTypedOnTheLambdaTableDuringASearchIsRefusedAtOnce",
      {{SimStepKind::Swap, 1, 0, 0, 0}, {SimStepKind::LambdaEdit, 1, 2, 7, 8}}},
     // The Enter that closed a refused write's box: its release came to the
