@@ -866,10 +866,10 @@ private:
         auto* search = formOf<FRM_VEPPortSearch>(ShellForm::FRM_VEPPortSearch);
         return search && search->isVisible();
     }
-    // 6: an input the program refuses in a search took nothing; what it
-    // would have written is chosen for no ECU, so check 1 sees any write
-    // made from it, and no box is owed for it.
-    // `taken` says how it was taken, empty when it was not.
+    // 6: an input the program refuses in a search took nothing (`taken`
+    // says how it did, empty when it did not); what it would have written is
+    // chosen for no ECU, so check 1 sees any write made from it, and no box
+    // is owed for it.
     void expectRefused(const QString& what, const QString& taken)
     {
         refusedInSearch_ = true;
@@ -1190,7 +1190,7 @@ private:
             return;
         QTest::keyClicks(login->Text1, password);
         QTest::keyClick(login->Text1, Qt::Key_Return);
-        note(QStringLiteral("  logged in at level %1").arg(state_->shell.AccessLevel));
+        note(QStringLiteral("  at level %1").arg(state_->shell.AccessLevel));
     }
     void logInAtTheFullLevel()
     {
@@ -1315,8 +1315,9 @@ private:
         if (searchUp()) {
             const int beeps = wizardBeeps_;
             QTest::mouseClick(start, Qt::LeftButton);
-            expectRefused(QStringLiteral("test 6's start"), wizardUp()               ? QStringLiteral("the test came up")
-                                                            : takenIf(wizardBeeps_ == beeps, QStringLiteral("no beep")));
+            const QString taken = wizardUp() ? QStringLiteral("the test came up")
+                                             : takenIf(wizardBeeps_ == beeps, QStringLiteral("no beep"));
+            expectRefused(QStringLiteral("test 6's start"), taken);
             return;
         }
         // The test takes its values from the connected ECU as it starts, whatever the page showed.
