@@ -204,8 +204,10 @@ public:
             if (isSimFault(steps[i].kind) && !last)
                 continue;
             const bool settled = settle(i);
-            // The box brought by a key may be the write's, which comes as the step settles.
-            heldBox_.reset();
+            // The key is for the next box: the write's, which may come as a
+            // step settles, or a later step's.
+            if (prompts().shown.size() > heldBoxFrom_)
+                heldBox_.reset();
             if (!settled || outcome_.failed())
                 return finish();
             if (ended()) {
@@ -770,7 +772,10 @@ private:
     void act(const SimStep& s)
     {
         if (boxInKey_) {
+            // One box held at a time: the last one's goes before this one's is set.
+            heldBox_.reset();
             heldBox_ = std::make_unique<RealBoxClosedByKey>(prompts(), Qt::Key_Return);
+            heldBoxFrom_ = prompts().shown.size();
             releaseAfterTheBox();
             boxInKey_ = false;
         }
@@ -2374,6 +2379,7 @@ private:
     QList<CellChoice> cellChoices_;
     QList<WriteChoice> writeChoices_;
     std::unique_ptr<RealBoxClosedByKey> heldBox_;
+    qsizetype heldBoxFrom_ = 0;
     std::function<void()> frameAction_;
     int frameActionAt_ = 0;
     int step_ = -1;
