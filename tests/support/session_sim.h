@@ -76,6 +76,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -88,13 +89,18 @@
 #include <memory>
 #include <optional>
 
-// The five checks, by number.
+// The checks, by number.
 namespace SimCheck {
 inline constexpr int EcuHoldsItsRecord = 1;
 inline constexpr int FailedWriteIsSaid = 2;
 inline constexpr int PageShowsTheEcu = 3;
 inline constexpr int NoMarkLeftUp = 4;
 inline constexpr int NoHang = 5;
+// The grids and the guided test refuse input while the program searches:
+// at once, with nothing made from it.
+inline constexpr int RefusedInSearch = 6;
+// The release of the key that closed a box acts on nothing after it.
+inline constexpr int KeyActsOnce = 7;
 }
 
 struct SimOutcome {
@@ -161,9 +167,8 @@ public:
         world_ = std::make_unique<SimEcuWindow>(*clock_);
         world_->makeEcusWith(*maker_);
         if (!world_->start(edition_, *prompts_, [this](SimEcuWindow& world) {
-                stageAdaptivity(world);
+                stageRun(world);
                 stageCorrectionLine(world);
-                stageFullAccess(world);
             })) {
             outcome_.failedCheck = SimCheck::NoHang;
             outcome_.what = QStringLiteral("the program did not start");
@@ -172,6 +177,9 @@ public:
         state_ = &world_->state();
         state_->startup.config.AdaptivityWarningEnabled = true;
         answerer_ = std::make_unique<QuestionAnswerer>([this](FrmAbilAutoAdat& dialog) { answerQuestion(dialog); });
+        unasked_ = std::make_unique<UnaskedValueDialogs>([this] { note(QStringLiteral("  a value dialog, unasked")); });
+        if (auto* wizard = dynamic_cast<FrmWizard*>(state_->forms.FrmWizard))
+            wizard->setBeeper([this] { ++wizardBeeps_; });
         world_->port().tamper = [this](const QByteArray& request, const QByteArray& reply) {
             return tampered(request, reply);
         };
@@ -208,7 +216,12 @@ public:
             const bool last = i + 1 == steps.size();
             if (isSimFault(steps[i].kind) && !last)
                 continue;
-            if (!settle(i) || outcome_.failed())
+            const bool settled = settle(i);
+            // The key is for the next box: the write's, which may come as a
+            // step settles, or a later step's.
+            if (prompts().shown.size() > heldBoxFrom_)
+                heldBox_.reset();
+            if (!settled || outcome_.failed())
                 return finish();
             if (ended()) {
                 // A link time-out ends the program: what the ECUs hold is all there is to check.
@@ -255,6 +268,7 @@ private:
     {
         heldBox_.reset();
         answerer_.reset();
+        unasked_.reset();
         // The close is no part of the run: the program's own timers may run
         // it, so real time decides what it sends, and the run notes none of it.
         closing_ = true;
@@ -492,7 +506,6 @@ private:
             action();
         }
         noteNewBoxes();
-        heldBox_.reset();
         heldRepeats_ = 0;
     }
 
@@ -548,6 +561,7 @@ private:
     // What the checks count runs from one idle to the next.
     void startInterval()
     {
+        refusedInSearch_ = false;
         boxesAtStep_ = prompts().shown.size();
         cuts_ = 0;
         cellChoices_.clear();
@@ -779,9 +793,15 @@ private:
     void act(const SimStep& s)
     {
         if (boxInKey_) {
+            // One box held at a time: the last one's goes before this one's is set.
+            heldBox_.reset();
             heldBox_ = std::make_unique<RealBoxClosedByKey>(prompts(), Qt::Key_Return);
+            heldBoxFrom_ = prompts().shown.size();
+            releaseAfterTheBox();
             boxInKey_ = false;
         }
+        if (s.kind != SimStepKind::LambdaEdit)
+            logOutOfTheFullLevel();
         switch (s.kind) {
         case SimStepKind::MapCellStep: mapCellStep(s); break;
         case SimStepKind::MapCellValue: mapCellValue(s); break;
@@ -812,6 +832,89 @@ private:
         case SimStepKind::Calibration: calibration(s); break;
         default: break;
         }
+    }
+
+    // ---- a box brought by a key: the box takes the press, and the release
+    // comes once it has gone, to whatever has the focus then.
+    void releaseAfterTheBox()
+    {
+        const std::function<void()> boxShown = prompts().whileShown;
+        prompts().whileShown = [this, boxShown] {
+            boxShown();
+            QTimer::singleShot(0, &window(), [this] {
+                QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window().focusWidget();
+                if (!focus)
+                    return;
+                note(QStringLiteral("  the box's key released on %1").arg(focus->objectName()));
+                QTest::keyRelease(focus, Qt::Key_Return);
+            });
+        };
+    }
+
+    // The value dialog, come up with no value asked for: it is noted and
+    // left with Esc, as the installer would.
+    class UnaskedValueDialogs final : public QObject {
+    public:
+        explicit UnaskedValueDialogs(std::function<void()> noted) : noted_(std::move(noted))
+        {
+            QApplication::instance()->installEventFilter(this);
+        }
+        int asking = 0;
+        int shown = 0;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* dialog = qobject_cast<FrmEnterValue*>(watched);
+            if (dialog && event->type() == QEvent::Show && asking == 0) {
+                ++shown;
+                noted_();
+                QTimer::singleShot(0, dialog, [dialog] { QTest::keyClick(dialog->TxtValue(), Qt::Key_Escape); });
+            }
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        std::function<void()> noted_;
+    };
+
+    // 7: no value dialog came up but for a value the installer asked for.
+    bool checkUnasked(int step)
+    {
+        if (unasked_->shown == 0)
+            return true;
+        return fail(SimCheck::KeyActsOnce, step,
+                    QStringLiteral("a value dialog came up that no key of the installer's asked for (the release "
+                                   "of a key that closed a box, passed on to the control focused after it)"));
+    }
+
+    // ---- input while the program searches
+
+    bool searchUp()
+    {
+        auto* search = formOf<FRM_VEPPortSearch>(ShellForm::FRM_VEPPortSearch);
+        return search && search->isVisible();
+    }
+    // 6: an input the program refuses in a search took nothing (`taken`
+    // says how it did, empty when it did not); what it would have written is
+    // chosen for no ECU, so check 1 sees any write made from it, and no box
+    // is owed for it.
+    void expectRefused(const QString& what, const QString& taken)
+    {
+        refusedInSearch_ = true;
+        note(QStringLiteral("  %1 in the search: %2").arg(what, taken.isEmpty() ? QStringLiteral("refused") : taken));
+        if (!taken.isEmpty())
+            fail(SimCheck::RefusedInSearch, step_,
+                 QStringLiteral("%1 made while the program searched was not refused at once: %2").arg(what, taken));
+    }
+    static QString takenIf(bool taken, const QString& how) { return taken ? how : QString(); }
+    QStringList gridTexts(QTableWidget* grid)
+    {
+        QStringList texts;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            for (int c = 0; c < grid->columnCount(); ++c)
+                texts << cellText(grid, r, c);
+        return texts;
     }
 
     FrmMatrix* matrix() { return dynamic_cast<FrmMatrix*>(state_->forms.FrmMatrix); }
@@ -863,6 +966,12 @@ private:
             return;
         const int owner = gridOwner(page->GrdInj);
         const int byte = fuelMapIndex(row, column);
+        if (searchUp()) {
+            QTest::mouseClick(key, Qt::LeftButton);
+            expectRefused(QStringLiteral("a map step"),
+                          takenIf(cellText(page->GrdInj, row + 1, column + 1) != before, QStringLiteral("the cell changed")));
+            return;
+        }
         choose(owner, SimRegion::Map, byte);
         // The one cell may reach the ECU behind the link even as it changes.
         records_[behind()].openByte(SimRegion::Map, byte);
@@ -887,6 +996,13 @@ private:
         if (s.c == 0) {
             if (!page->CmdUndo->isVisible() || !page->CmdUndo->isEnabled())
                 return;
+            if (searchUp()) {
+                const QStringList shown = gridTexts(page->GrdInj);
+                QTest::mouseClick(page->CmdUndo, Qt::LeftButton);
+                expectRefused(QStringLiteral("the map's Undo"),
+                              takenIf(gridTexts(page->GrdInj) != shown, QStringLiteral("the grid changed")));
+                return;
+            }
             // Undo puts back what the copy before the last edit held: any cell.
             choose(owner, SimRegion::Map);
             records_[behind()].open(SimRegion::Map);
@@ -902,6 +1018,13 @@ private:
         clickCell(page->GrdInj, row + 1, target + 1);
         const QString before = cellText(page->GrdInj, row + 1, target + 1);
         const int byte = fuelMapIndex(row, target);
+        if (searchUp()) {
+            const QStringList shown = gridTexts(page->GrdInj);
+            QTest::keyClick(page->GrdInj, Qt::Key_V, Qt::ControlModifier);
+            expectRefused(QStringLiteral("a paste on the map"),
+                          takenIf(gridTexts(page->GrdInj) != shown, QStringLiteral("the grid changed")));
+            return;
+        }
         choose(owner, SimRegion::Map, byte);
         records_[behind()].openByte(SimRegion::Map, byte);
         QTest::keyClick(page->GrdInj, Qt::Key_V, Qt::ControlModifier);
@@ -928,6 +1051,8 @@ private:
         grid->setCurrentCell(row, column);
         int showings = 0;
         ValueTyper typer(value, showings);
+        ++unasked_->asking;
+        const auto asked = qScopeGuard([this] { --unasked_->asking; });
         QTest::keyClick(grid, Qt::Key_Return);
         note(showings > 0 ? QStringLiteral("  the value dialog came up") : QStringLiteral("  no value dialog"));
         if (heldRepeats_ > 0) {
@@ -973,6 +1098,17 @@ private:
         int& showings_;
     };
 
+    // Enter on a grid's cell in a search: no value dialog, the cell as it was.
+    void refusedValueEntry(const QString& what, QTableWidget* grid, int row, int column, int value)
+    {
+        if (!grid->isVisible() || !grid->isEnabled())
+            return;
+        const QString before = cellText(grid, row, column);
+        const bool asked = enterValue(grid, row, column, QString::number(value));
+        expectRefused(what, asked ? QStringLiteral("the value dialog came up")
+                                  : takenIf(cellText(grid, row, column) != before, QStringLiteral("the cell changed")));
+    }
+
     void mapCellValue(const SimStep& s)
     {
         int row = 0;
@@ -983,6 +1119,10 @@ private:
         const QString before = cellText(page->GrdInj, row + 1, column + 1);
         const int owner = gridOwner(page->GrdInj);
         const int byte = fuelMapIndex(row, column);
+        if (searchUp()) {
+            refusedValueEntry(QStringLiteral("the full map's value entry"), page->GrdInj, row + 1, column + 1, s.c);
+            return;
+        }
         choose(owner, SimRegion::Map, byte);
         records_[behind()].openByte(SimRegion::Map, byte);
         if (!enterValue(page->GrdInj, row + 1, column + 1, QString::number(s.c)))
@@ -1005,6 +1145,13 @@ private:
         LvButton* key = s.c == 0 ? page->CmdUp : page->CmdDw;
         if (!key->isVisible() || !key->isEnabled())
             return;
+        if (searchUp()) {
+            const QStringList shown = gridTexts(page->GrdSmall);
+            QTest::mouseClick(key, Qt::LeftButton);
+            expectRefused(QStringLiteral("a simplified map step"),
+                          takenIf(gridTexts(page->GrdSmall) != shown, QStringLiteral("the grid changed")));
+            return;
+        }
         choose(pageOwner(), SimRegion::Map);
         QTest::mouseClick(key, Qt::LeftButton);
     }
@@ -1120,23 +1267,62 @@ private:
         if (!grid || !grid->isVisible())
             return;
         const int owner = pageOwner();
-        chooseOneField(owner, blocks[s.a % 3]);
         const int column = 1 + s.b % std::max(1, grid->columnCount() - 1);
+        if (searchUp()) {
+            refusedValueEntry(QStringLiteral("the compensation table's value entry"), grid, 1, column, 5 + 5 * s.b);
+            return;
+        }
+        chooseOneField(owner, blocks[s.a % 3]);
         const WriteChoice choice = writeChoice(owner, {blocks[s.a % 3]});
         const QString before = cellText(grid, 1, column);
         if (enterValue(grid, 1, column, QString::number(5 + 5 * s.b)) && cellText(grid, 1, column) != before)
             pageTookWrite(choice, QStringLiteral("the compensation cell"));
     }
 
+    // The lambda table shows at the full level only: the installer logs in
+    // for it, from the start menu's logo (Ctrl+Shift+Alt and a click), and
+    // out again (no password) before he goes on with anything else.
+    void logIn(const QString& password)
+    {
+        openPage(Pages::StartMenu);
+        auto* menu = formOf<FRM_VEPMenu>(ShellForm::FRM_VEPMenu);
+        if (!menu || !menu->isVisible())
+            return;
+        QTest::mouseClick(menu, Qt::LeftButton, PanelKeys, QPoint(10, 10));
+        FrmPw* login = menu->loginDialog();
+        if (!login || !login->isVisible())
+            return;
+        QTest::keyClicks(login->Text1, password);
+        QTest::keyClick(login->Text1, Qt::Key_Return);
+        note(QStringLiteral("  at level %1").arg(state_->shell.AccessLevel));
+    }
+    void logInAtTheFullLevel()
+    {
+        if (state_->shell.AccessLevel < AccessLevelFull)
+            logIn(FullLevelPassword.toLower());
+    }
+    void logOutOfTheFullLevel()
+    {
+        if (state_->shell.AccessLevel >= AccessLevelFull)
+            logIn(QString());
+    }
+
     void lambdaEdit(const SimStep& s)
     {
+        logInAtTheFullLevel();
         openPage(Pages::Lambda);
         auto* page = dynamic_cast<FRM_VEPLambda*>(state_->forms.FRM_VEPLambda);
         if (!page || !page->GrdEmul->isVisible())
             return;
         const int owner = pageOwner();
+        const int row = 1 + s.a % std::max(1, page->GrdEmul->rowCount() - 1);
+        const int column = 1 + s.b % std::max(1, page->GrdEmul->columnCount() - 1);
+        if (page->GrdEmul->isEnabled() && searchUp()) {
+            refusedValueEntry(QStringLiteral("the lambda table's value entry"), page->GrdEmul, row, column, s.c);
+            return;
+        }
         chooseOneField(owner, 11);
-        if (!page->GrdEmul->isEnabled() && page->CmbAbilEmula->isEnabled()) {
+        if (!page->GrdEmul->isEnabled() && page->CmbAbilEmula->isVisible() && page->CmbAbilEmula->isEnabled()) {
             // The emulation switched on first, a write of its own.
             openFlagBits(owner, LambdaEmulationBit);
             page->CmbAbilEmula->setFocus();
@@ -1146,8 +1332,6 @@ private:
         }
         if (!page->GrdEmul->isEnabled())
             return;
-        const int row = 1 + s.a % std::max(1, page->GrdEmul->rowCount() - 1);
-        const int column = 1 + s.b % std::max(1, page->GrdEmul->columnCount() - 1);
         const WriteChoice choice = writeChoice(owner, {11});
         const QString before = cellText(page->GrdEmul, row, column);
         if (enterValue(page->GrdEmul, row, column, QString::number(s.c)) && cellText(page->GrdEmul, row, column) != before)
@@ -1164,9 +1348,13 @@ private:
         if (!page->GrdTemp->isVisible())
             return;
         const int owner = pageOwner();
+        const int column = 1 + s.a % std::max(1, page->GrdTemp->columnCount() - 1);
+        if (searchUp()) {
+            refusedValueEntry(QStringLiteral("the delay table's value entry"), page->GrdTemp, 1, column, 5 + s.a);
+            return;
+        }
         chooseOneField(owner, 6);
         chooseOneField(owner, 3);
-        const int column = 1 + s.a % std::max(1, page->GrdTemp->columnCount() - 1);
         const WriteChoice choice = writeChoice(owner, {6});
         const QString before = cellText(page->GrdTemp, 1, column);
         if (enterValue(page->GrdTemp, 1, column, QString::number(5 + s.a)) && cellText(page->GrdTemp, 1, column) != before)
@@ -1228,6 +1416,14 @@ private:
         LvButton* start = page ? page->cmd_diagexec[5] : nullptr;
         if (!start || !start->isVisible() || !start->isEnabled())
             return;
+        if (searchUp()) {
+            const int beeps = wizardBeeps_;
+            QTest::mouseClick(start, Qt::LeftButton);
+            const QString taken = wizardUp() ? QStringLiteral("the test came up")
+                                             : takenIf(wizardBeeps_ == beeps, QStringLiteral("no beep"));
+            expectRefused(QStringLiteral("test 6's start"), taken);
+            return;
+        }
         // The test takes its values from the connected ECU as it starts, whatever the page showed.
         const int owner = connectedOwner();
         if (owner >= 0)
@@ -1255,6 +1451,12 @@ private:
         LvButton* button = page ? page->cmd_diagexec[size_t(GuidedTests + s.a % (DiagnosisRows - GuidedTests))] : nullptr;
         if (!button || !button->isVisible() || !button->isEnabled())
             return;
+        if (searchUp()) {
+            const int beeps = wizardBeeps_;
+            QTest::mouseClick(button, Qt::LeftButton);
+            expectRefused(QStringLiteral("an injector's switch"), takenIf(wizardBeeps_ == beeps, QStringLiteral("no beep")));
+            return;
+        }
         markFields(pageOwner(), 3, {9, 10, 11, 12, 13, 14, 15, 16});
         QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -1557,6 +1759,22 @@ private:
         b.handle(buildEcuRequest(CMD_WRITE_MAP_DESC, descriptor), 0);
     }
 
+    // What the run's ECUs and install hold besides their own files: C's
+    // learning, the lambda emulation on A and C (B keeps it off), and the
+    // full level's password, which the lambda table asks for.
+    static void stageRun(SimEcuWindow& world)
+    {
+        stageAdaptivity(world);
+        for (SimEcuWindow::Ecu e : {SimEcuWindow::A, SimEcuWindow::C}) {
+            SimEcu& ecu = world.ecu(e);
+            ecu.blocks().setValue(2, SettingsFlagsField, ecu.blocks().intValue(2, SettingsFlagsField) | LambdaEmulationBit);
+        }
+        AccessPasswordStore store;
+        store.setHash(AccessPassword::FullAccessPassword, hashPassword(FullLevelPassword, 64));
+        saveAccessPasswords(accessPasswordsPath(world.standIn.root()), store);
+    }
+    static inline const QString FullLevelPassword = QStringLiteral("WRENCHY");
+
     FrmAbilAutoAdat* adaptivityDialog() { return dynamic_cast<FrmAbilAutoAdat*>(state_->forms.FrmAbilAutoAdat); }
     bool reminderUp()
     {
@@ -1831,41 +2049,6 @@ private:
         bool up = false;
     };
 
-    // The full level's password in the staged tree, for the installer to log in with.
-    static constexpr const char* FullPassword = "WRENCHY";
-    static void stageFullAccess(SimEcuWindow& world)
-    {
-        AccessPasswordStore store;
-        store.setHash(AccessPassword::FullAccessPassword, hashPassword(QLatin1String(FullPassword), 64));
-        saveAccessPasswords(accessPasswordsPath(world.standIn.root()), store);
-    }
-    // An update to the firmware the ECU has already is offered at the full
-    // level: the login from the start menu's logo, Ctrl+Shift+Alt and a click.
-    void logInAtTheFullLevel()
-    {
-        if (state_->shell.AccessLevel < AccessLevelFull)
-            typeLogin(QString::fromLatin1(FullPassword).toLower());
-    }
-    // ... and he leaves it after the update with an entry that names no level.
-    void logOut()
-    {
-        if (state_->shell.AccessLevel >= AccessLevelFull)
-            typeLogin(QStringLiteral("-"));
-    }
-    void typeLogin(const QString& entry)
-    {
-        openPage(Pages::StartMenu);
-        auto* menu = formOf<FRM_VEPMenu>(ShellForm::FRM_VEPMenu);
-        if (!menu || !menu->isVisible())
-            return;
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, QPoint(8, 8));
-        if (!menu->loginDialog() || !menu->loginDialog()->isVisible())
-            return;
-        QTest::keyClicks(menu->loginDialog()->Text1, entry);
-        QTest::keyClick(menu->loginDialog()->Text1, Qt::Key_Return);
-        note(QStringLiteral("  logged in at level %1").arg(state_->shell.AccessLevel));
-    }
-
     FrmFirmware* firmwarePage() { return formOf<FrmFirmware>(ShellForm::FrmFirmware); }
     bool keyOnInLiveData()
     {
@@ -1886,7 +2069,7 @@ private:
     {
         logInAtTheFullLevel();
         updateFromThePage(s);
-        logOut();
+        logOutOfTheFullLevel();
     }
 
     void updateFromThePage(const SimStep& s)
@@ -2191,7 +2374,7 @@ private:
 
     bool checkAll(int step, const SimStep& s)
     {
-        return checkRecords(step) && checkConfigSave(step) && (skipped(SimCheck::FailedWriteIsSaid) ? settleChoices() : checkBoxes(step, s))
+        return checkUnasked(step) && checkRecords(step) && checkConfigSave(step) && (skipped(SimCheck::FailedWriteIsSaid) ? settleChoices() : checkBoxes(step, s))
                && (skipped(SimCheck::PageShowsTheEcu) || checkPage(step)) && checkMarks(step)
                && (skipped(SimCheck::FailedWriteIsSaid) || (checkOwed(step, s) && checkAdaptivityOwed(step)))
                && (skipped(SimCheck::PageShowsTheEcu) || checkFreshEntry(step, s));
@@ -2265,7 +2448,8 @@ private:
         if (notTaken > 0 && boxes < 1)
             return fail(SimCheck::FailedWriteIsSaid, step, lost + QStringLiteral(", and no box said so"));
         const bool fileFault = s.kind == SimStepKind::ConfigSave || s.kind == SimStepKind::ConfigLoad;
-        if (!fileFault && boxes > cuts_ + notTaken + (isSimFault(s.kind) ? 0 : 1))
+        // An input refused in a search owes no box.
+        if (!fileFault && boxes > cuts_ + notTaken + (isSimFault(s.kind) || refusedInSearch_ ? 0 : 1))
             return fail(SimCheck::FailedWriteIsSaid, step,
                         QStringLiteral("%1 boxes for %2 requests cut (%3)")
                             .arg(boxes)
@@ -2381,13 +2565,12 @@ private:
         for (const QStringList& form : forms)
             lines << form;
         // What follows the engine from moment to moment (the live strip, the
-        // simplified map's bars and its live cell, the running times the ECU
-        // counts on and the service figure made from them, the lambda probes'
-        // smoothed outputs) and the top menu's
-        // mark of the way the page was reached.
+        // simplified map's bars and its live cell, the emulated lambda
+        // outputs, the running times the ECU counts on and the service figure
+        // made from them) and the top menu's mark of the way the page was reached.
         static const QRegularExpression live(QStringLiteral(
             "^(FRM_VEPDashBoard/|FRM_VEPMenuTopEx/|FRM_VEPCarburazione/(PROG_|TxtMat|LAB_PLUSMINUS)"
-            "|FrmError/(TxtTGas|TxtTPetrol|TxtToService)#|FRM_VEPLambda/TxtLambdaOut)"));
+            "|FRM_VEPLambda/TxtLambdaOut[12]#|FrmError/(TxtTGas|TxtTPetrol|TxtToService)#)"));
         lines.removeIf([](const QString& line) { return live.match(line).hasMatch(); });
         return lines;
     }
@@ -2669,6 +2852,7 @@ private:
     QList<CellChoice> cellChoices_;
     QList<WriteChoice> writeChoices_;
     std::unique_ptr<RealBoxClosedByKey> heldBox_;
+    qsizetype heldBoxFrom_ = 0;
     std::function<void()> frameAction_;
     int frameActionAt_ = 0;
     int step_ = -1;
@@ -2686,6 +2870,9 @@ private:
     std::array<OwedRestore, SimEcuCount> restores_ {};
     QList<QList<qint32>> serialsHeld_;
     std::unique_ptr<QuestionAnswerer> answerer_;
+    std::unique_ptr<UnaskedValueDialogs> unasked_;
+    int wizardBeeps_ = 0;
+    bool refusedInSearch_ = false;
     int adaptivityPlan_ = 0;
     int traces_ = 0;
     ConfigSaveMade configSave_;

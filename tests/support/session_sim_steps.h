@@ -56,7 +56,7 @@ enum class SimStepKind : quint8 {
     Swap,             // a the ECU then behind the link
     LinkTimeout,
     FileUnwritable,   // a 0 a full disk, 1 a folder that takes no file
-    BoxInKey,         // the next key's press brings a box, its release lands after it
+    BoxInKey,         // the next box comes at a key's press, and its release lands after it
     HeldKey,          // the next key is held for a auto-repeats
     Count
 };

@@ -215,6 +215,17 @@ const Regression regressions[] {
      {{SimStepKind::ConfigSave, 0, 0, 0, 0},
       {SimStepKind::FileUnwritable, 0, 0, 0, 0},
       {SimStepKind::ConfigSave, 0, 0, 0, 0}}},
+    // Enter on the full map or the lambda table while the program searched:
+    // the value dialog came up, and the cell was dropped later with the box of
+    // a change made for an ECU no longer connected.
+    {"AValueTypedOnTheFullMapDuringASearchIsRefusedAtOnce",
+     {{SimStepKind::Swap, 1, 0, 0, 0}, {SimStepKind::MapCellValue, 1, 7, 8, 8}}},
+    {"AValueTypedOnTheLambdaTableDuringASearchIsRefusedAtOnce",
+     {{SimStepKind::Swap, 1, 0, 0, 0}, {SimStepKind::LambdaEdit, 1, 2, 7, 8}}},
+    // The Enter that closed a refused write's box: its release came to the
+    // map's grid beneath and opened the value dialog.
+    {"TheEnterThatClosedAWritesBoxOpensNoValueEntryBeneath",
+     {{SimStepKind::Refusal, 7, 0, 0, 0}, {SimStepKind::BoxInKey, 0, 0, 0, 0}, {SimStepKind::MapCellValue, 2, 3, 50, 0}}},
 };
 
 // The long actions, each of which fails when the program drops what it
