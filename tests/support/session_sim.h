@@ -410,6 +410,10 @@ private:
 
     std::optional<QByteArray> tampered(const QByteArray& request, const QByteArray& reply)
     {
+        if (state_->session.SearchingForEcu) {
+            searchAnsweredBy_ = unplugged_ ? -1 : behind_;
+            connectionSeen_ = false;
+        }
         checkWriteAsItLands(request);
         noteWriteCarriedOut(request);
         const int frame = frames_ - 1;
@@ -626,7 +630,10 @@ private:
             return Images;
         if (session.SessionState != SessionStates::Online || session.ConnectRequested != 0)
             return Nobody;
-        return shownEcu_ >= 0 ? shownEcu_ : Nobody;
+        // Online before the simulation saw it idle: every page was redrawn
+        // from the ECU that answered the search and its download.
+        const int shown = connectionSeen_ ? shownEcu_ : searchAnsweredBy_;
+        return shown >= 0 ? shown : Nobody;
     }
 
     // The ECU connected now, when the program is online with it (a step made
@@ -746,6 +753,9 @@ private:
         QList<QByteArray> before;
         QList<QByteArray> target;
         bool faultFree = false;
+        // Its write fails with no box, by the program's design: the page
+        // shows what the ECU holds again, and that is all it owes.
+        bool silentOnFailure = false;
         QString what;
     };
     WriteChoice writeChoice(int owner, const QList<int>& regions)
@@ -1714,7 +1724,9 @@ private:
                 records_[owner].open(SimRegion::Descriptor);
             regions = {14, 3, 2};
         }
-        const WriteChoice choice = writeChoice(owner, regions);
+        WriteChoice choice = writeChoice(owner, regions);
+        // The management kind's block-14 write fails silently, and then its block-3 write does not follow.
+        choice.silentOnFailure = s.a == 0;
         const QString before = combo->currentText();
         combo->setFocus();
         QTest::keyClick(combo, s.c == 0 ? Qt::Key_Up : Qt::Key_Down);
@@ -2345,6 +2357,7 @@ private:
         const bool online = state_->session.SessionState == SessionStates::Online;
         const int was = shownEcu_;
         shownEcu_ = online ? behind() : -1;
+        connectionSeen_ = true;
         // Connected and idle, what was owed to the ECU has reached it; a
         // guided test still open owes its restore until it ends.
         if (online && !wizardUp())
@@ -2430,6 +2443,8 @@ private:
                                     .arg(c.what, simEcuName(c.ecu), prompts().shown.last().text));
                 continue;
             }
+            if (c.silentOnFailure && !(c.faultFree && faultLess))
+                continue;
             ++notTaken;
             if (c.faultFree && faultLess)
                 return fail(SimCheck::FailedWriteIsSaid, step,
@@ -2843,6 +2858,10 @@ private:
     int behind_ = 0;
     std::unique_ptr<SimEcu> cableInAir_;
     int shownEcu_ = -1;
+    // The ECU behind the link at the last frame of a search, and whether an
+    // idle has come since.
+    int searchAnsweredBy_ = -1;
+    bool connectionSeen_ = true;
     int fileFault_ = -1;
     bool boxInKey_ = false;
     int heldRepeats_ = 0;

@@ -226,6 +226,14 @@ const Regression regressions[] {
     // map's grid beneath and opened the value dialog.
     {"TheEnterThatClosedAWritesBoxOpensNoValueEntryBeneath",
      {{SimStepKind::Refusal, 7, 0, 0, 0}, {SimStepKind::BoxInKey, 0, 0, 0, 0}, {SimStepKind::MapCellValue, 2, 3, 50, 0}}},
+    // An error flag clicked once the program is online with B, before the
+    // simulation saw it idle: the page shows B's flags by then.
+    {"AnErrorFlagClickedAsTheConnectionEndsIsTheFoundEcusChoice",
+     {{SimStepKind::Swap, 1, 0, 0, 0}, {SimStepKind::ErrorFlag, 1, 1, 0, 80}}},
+    // The OBD management kind picked as the link falls silent: its write
+    // fails without a box and the page shows the ECU's kind again.
+    {"AnObdManagementPickCutBySilenceLeavesThePageOnTheEcusKind",
+     {{SimStepKind::FuelSwitch, 0, 0, 0, 0}, {SimStepKind::Silence, 5, 16, 0, 0}, {SimStepKind::ObdPick, 0, 0, 1, 0}}},
 };
 
 // The long actions, each of which fails when the program drops what it
