@@ -2135,10 +2135,14 @@ private:
     }
 
     // What loading the saved configuration back changes by the program's
-    // own rules: the PID flags of block 15 marked, and without the newer
-    // firmware's feature block 3's five values from the default preset.
+    // own rules: the PID flags of block 15 marked, without the newer
+    // firmware's feature block 3's five values from the default preset, and
+    // the OBD management, switched off before the configuration was saved,
+    // left off.
     void allowRestoreMarks(int i)
     {
+        for (int at : SimEcuRecord::fieldBytes(ecu(i), 2, {2}))
+            records_[i].openBits(2, at, 0x04);
         for (int at : SimEcuRecord::fieldBytes(ecu(i), 15, {77, 78, 79, 80, 81, 82, 83, 84, 85}))
             records_[i].openBits(15, at, 0x80);
         for (int at : SimEcuRecord::fieldBytes(ecu(i), 3, {52, 53, 54, 55, 56}))

@@ -251,6 +251,10 @@ const Regression longActions[] {
     // The cable moved to ECU B while a calibration on A runs: what it saved
     // of A does not go into B.
     {"ACalibrationLeftForAnotherEcuWritesNothingOfItsOwnIntoIt", {{SimStepKind::Calibration, 1, 0, 1, 0}}},
+    // The OBD management switched on, then an update: the configuration is
+    // saved with it switched off, and so it comes back.
+    {"AnUpdateAfterTheObdWasSwitchedOnGivesBackTheConfigurationAsSaved",
+     {{SimStepKind::ObdPick, 1, 0, 1, 0}, {SimStepKind::FirmwareUpdate, 0, 0, 0, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
