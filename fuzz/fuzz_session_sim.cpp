@@ -31,6 +31,14 @@ constexpr int MostSteps = 400;
 constexpr qsizetype MixBytes = 10;
 // The most bytes one step reads.
 constexpr int MostStepBytes = 8;
+// A program start costs as much as a few dozen steps: an input standing for
+// fewer steps than this is the start of a longer session, its own steps
+// followed by more of its mix, from bytes of its own. The checks after a
+// step never look at the steps after it, so the short session's run is the
+// long one's first part.
+constexpr int FewestSteps = MostSteps / 2;
+// Bytes enough for the rest: a step reads about four.
+constexpr int ContinuationBytes = 4 * FewestSteps;
 
 // The run's figures, printed as the fuzzer ends.
 struct Figures {
@@ -62,6 +70,31 @@ SessionSim& simulation()
 QByteArray bytesOf(const uint8_t* data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+}
+
+// The same on every machine and in every process: the input names its continuation.
+quint32 continuationSeed(const QByteArray& bytes)
+{
+    quint32 hash = 2166136261u;
+    for (const char b : bytes)
+        hash = (hash ^ static_cast<quint8>(b)) * 16777619u;
+    return hash;
+}
+
+// The session the input stands for: its own steps, and a short one continued.
+QList<SimStep> sessionOf(const QByteArray& bytes)
+{
+    SimByteSource in(bytes);
+    const SimMix mix = chooseSimMix(in);
+    QList<SimStep> steps;
+    while (!in.empty() && steps.size() < MostSteps)
+        steps.append(chooseSimStep(in, mix));
+    if (steps.isEmpty() || steps.size() >= FewestSteps)
+        return steps;
+    SimByteSource more(seedBytes(continuationSeed(bytes), ContinuationBytes));
+    while (!more.empty() && steps.size() < MostSteps)
+        steps.append(chooseSimStep(more, mix));
+    return steps;
 }
 
 // Where each step's bytes begin: step k begins at the first byte after
@@ -165,7 +198,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     (void)inputRules;
     useDesignFontSubstitutes();
     // One run before the inputs: what the fonts and styles keep for the
-    // process's life is not taken for an input's leak.
+    // process's life is not taken for an input's leak. Leaks are looked for
+    // once, as the fuzzer ends (-detect_leaks=0 in fuzz_session_sim.options):
+    // the caches a run fills always outnumber its frees, so the check after
+    // each input ran every input twice and scanned the heap besides.
     simulation().run({{SimStepKind::Ticks, 1}});
     figures();
     return 0;
@@ -186,7 +222,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QList<SimStep> steps = chooseSimSteps(bytesOf(data, size), MostSteps);
+    const QList<SimStep> steps = sessionOf(bytesOf(data, size));
     if (steps.isEmpty())
         return 0;
     const SimOutcome outcome = simulation().run(steps);

@@ -51,8 +51,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <system_error>
 
 class StandIn {
 public:
@@ -185,13 +187,19 @@ private:
 
     QString stageRoot() const { return stagePath("/") + edition_.programName; }
 
+    // A plain copy: a scratch tree needs none of QFile::copy's care for a
+    // crash midway (a temporary file, synced to disk, renamed), which cost
+    // more than the rest of a whole tree's staging.
     bool copyInto(const QString& relative) const
     {
         const QString target = QDir(root_).filePath(relative);
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(QDir(stageRoot()).filePath(relative), target))
+        std::error_code error;
+        if (!QDir().mkpath(QFileInfo(target).path())
+            || !std::filesystem::copy_file(pathOf(QDir(stageRoot()).filePath(relative)), pathOf(target), error))
             return fail(QStringLiteral("cannot copy ") + relative);
         return true;
     }
+    static std::filesystem::path pathOf(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
     bool copyProgramAndData() const
     {
