@@ -2586,10 +2586,11 @@ private:
         // What follows the engine from moment to moment (the live strip, the
         // simplified map's bars and its live cell, the emulated lambda
         // outputs, the running times the ECU counts on and the service figure
-        // made from them) and the top menu's mark of the way the page was reached.
+        // made from them, the averages of the OBD table it learns as it
+        // runs) and the top menu's mark of the way the page was reached.
         static const QRegularExpression live(QStringLiteral(
             "^(FRM_VEPDashBoard/|FRM_VEPMenuTopEx/|FRM_VEPCarburazione/(PROG_|TxtMat|LAB_PLUSMINUS)"
-            "|FRM_VEPLambda/TxtLambdaOut[12]#|FrmError/(TxtTGas|TxtTPetrol|TxtToService)#)"));
+            "|FRM_VEPLambda/TxtLambdaOut[12]#|FrmError/(TxtTGas|TxtTPetrol|TxtToService)#|FrmObd/LBL_AVE)"));
         lines.removeIf([](const QString& line) { return live.match(line).hasMatch(); });
         return lines;
     }
