@@ -33,6 +33,9 @@ namespace {
 constexpr int ParametersButton = 0;
 constexpr int MonitorButton = 1;
 constexpr int FirmwareButton = 6;
+constexpr int ParamBarMapButton = 2;
+constexpr int ParamBarStrategyButton = 3;
+constexpr int ParamBarDiagnosisButton = 6;
 constexpr int GenerousLimitMs = 60000;
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs) { return StandIn::waitFor(done, timeoutMs); }
@@ -237,6 +240,10 @@ TEST_P(PopUpThenMonitor, TheTopBarIsUsableAgainOnTheMonitorPage)
     ASSERT_TRUE(waitFor([&] { return closed && !popUp.isVisible(); }, GenerousLimitMs));
     watch.stop();
 
+    // Esc leads from the diagnosis page to the start menu even when no
+    // control of the window has the keyboard.
+    clickThroughWindow(*paramBar().button(ParamBarDiagnosisButton));
+    ASSERT_TRUE(waitFor([&] { return onPage(Pages::Diagnosis); }, GenerousLimitMs));
     QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return onPage(Pages::StartMenu) && startMenu().isVisible(); }, GenerousLimitMs));
     clickThroughWindow(*startMenu().BUT_Round[MonitorButton]);
@@ -249,8 +256,10 @@ TEST_P(PopUpThenMonitor, TheTopBarIsUsableAgainOnTheMonitorPage)
 
 INSTANTIATE_TEST_SUITE_P(
     PopUps, PopUpThenMonitor,
-    ::testing::Values(PopUpCase{"InjectorPopUp", 6, injectorOpener, ShellForm::FrmInjSetPopUp, childWindowCloseBox},
-                      PopUpCase{"SequencePopUp", 3, sequenceOpener, ShellForm::FrmSeqInj, childWindowCloseBox},
-                      PopUpCase{"CompensationTables", 2, compensationOpener, ShellForm::FrmCompensa,
+    ::testing::Values(PopUpCase{"InjectorPopUp", ParamBarDiagnosisButton, injectorOpener, ShellForm::FrmInjSetPopUp,
+                                childWindowCloseBox},
+                      PopUpCase{"SequencePopUp", ParamBarStrategyButton, sequenceOpener, ShellForm::FrmSeqInj,
+                                childWindowCloseBox},
+                      PopUpCase{"CompensationTables", ParamBarMapButton, compensationOpener, ShellForm::FrmCompensa,
                                 compensationCloseBox}),
     [](const ::testing::TestParamInfo<PopUpCase>& info) { return std::string(info.param.name); });
