@@ -195,6 +195,14 @@ const Regression regressions[] {
      {{SimStepKind::ConfigSave, 0, 0, 0, 0},
       {SimStepKind::ProductionValue, 2, 0, 1, 0},
       {SimStepKind::ProductionValue, 5, 0, 1, 0}}},
+    // A simplified-map step over two chunks whose first chunk's answer was
+    // cut: the page kept the step's other chunk, which the ECU never got, and
+    // the next cell step wrote it in.
+    {"AMapStepCutAfterItsFirstChunkSendsNoOtherChunkOfItLater",
+     {{SimStepKind::CutAnswer, 0, 1, 0, 0},
+      {SimStepKind::SimplifiedStep, 2, 0, 0, 0},
+      {SimStepKind::PageChange, 2, 0, 0, 0},
+      {SimStepKind::MapCellStep, 9, 19, 0, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
