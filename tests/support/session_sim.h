@@ -1300,18 +1300,23 @@ private:
         return counts[(at + (s.c == 0 ? 1 : 2)) % 3];
     }
 
+    static bool productionBoxMarked(const QLineEdit& box)
+    {
+        return box.palette().color(QPalette::Base) == fromWindowsColor(FrmLotto::EditedBoxColour);
+    }
     bool productionEditMarked()
     {
         if (!productionPanelUp())
             return false;
         for (QLineEdit* box : settingsPage()->Lotto->Text1)
-            if (box->palette().color(QPalette::Base) == fromWindowsColor(FrmLotto::EditedBoxColour))
+            if (productionBoxMarked(*box))
                 return true;
         return false;
     }
 
     // Whose values the panel shows, read off its boxes (box 0's serial word
-    // alone tells the ECUs apart); offline the images'.
+    // alone tells the ECUs apart) but those holding a value he typed and the
+    // panel did not send, which it marks; offline the images'.
     int productionOwner()
     {
         if (state_->session.SessionState == SessionStates::Offline)
@@ -1320,15 +1325,18 @@ private:
             for (int f = 0; f < ProductionValueCount; ++f) {
                 const qint32 held = static_cast<qint32>(ecu(i).blocks().value(5, f));
                 const qint32 shown = f == CylinderCountBox && held != 4 && held != 6 ? 8 : held;
-                if (settingsPage()->Lotto->Text1[size_t(f)]->text() != QString::number(shown))
+                const QLineEdit& box = *settingsPage()->Lotto->Text1[size_t(f)];
+                if (!productionBoxMarked(box) && box.text() != QString::number(shown))
                     return false;
             }
             return true;
         };
+        // Boxes that match more than one ECU tell none.
+        QList<int> matching;
         for (int i = 0; i < SimEcuCount; ++i)
             if (shows(i))
-                return i;
-        return Nobody;
+                matching << i;
+        return matching.size() == 1 ? matching.first() : Nobody;
     }
 
     void productionValue(const SimStep& s)
@@ -1355,7 +1363,7 @@ private:
         QTest::keyClicks(box, QString::number(productionValueTyped(s, shown)));
         QTest::keyClick(box, Qt::Key_Return);
         // The box keeps the mark of an edit it did not send.
-        const bool sent = !productionEditMarked();
+        const bool sent = !productionBoxMarked(*box);
         note(QStringLiteral("  box %1: %2 -> %3, %4")
                  .arg(s.a)
                  .arg(shown)

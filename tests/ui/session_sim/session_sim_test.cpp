@@ -203,6 +203,14 @@ const Regression regressions[] {
       {SimStepKind::SimplifiedStep, 2, 0, 0, 0},
       {SimStepKind::PageChange, 2, 0, 0, 0},
       {SimStepKind::MapCellStep, 9, 19, 0, 0}}},
+    // A production value typed as the log record went out stayed marked and
+    // unsent; the next value typed went in, made from the ECU's values, and
+    // the simulation took the panel for nobody's.
+    {"AProductionValueAfterOneLeftUnsentReachesTheEcuShown",
+     {{SimStepKind::MapUndoPaste, 3, 0, 0, 0},
+      {SimStepKind::MapCellValue, 0, 3, 17, 0},
+      {SimStepKind::ProductionValue, 7, 0, 0, 0},
+      {SimStepKind::ProductionValue, 3, 0, 0, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
