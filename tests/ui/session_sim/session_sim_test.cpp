@@ -211,6 +211,12 @@ const Regression regressions[] {
       {SimStepKind::MapCellValue, 0, 3, 17, 0},
       {SimStepKind::ProductionValue, 7, 0, 0, 0},
       {SimStepKind::ProductionValue, 3, 0, 0, 0}}},
+    // A production value the ECU took whose answer was cut: the panel kept
+    // the value from before, and the next value's frame wrote it back.
+    {"AProductionValueWhoseAnswerIsCutIsNotWrittenBackByTheNext",
+     {{SimStepKind::CutAnswer, 0, 1, 0, 0},
+      {SimStepKind::ProductionValue, 7, 0, 1, 0},
+      {SimStepKind::ProductionValue, 3, 0, 0, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }

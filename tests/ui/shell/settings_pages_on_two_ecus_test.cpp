@@ -314,6 +314,39 @@ TEST_F(ProductionDataOnTwoEcus, ARefusedValueShowsTheEcusValueAgain)
     EXPECT_EQ(box(CylindersBox)->text(), held);
 }
 
+// A value the ECU takes whose answer is cut: the write's box, the box shows
+// the value the ECU took, and the next value typed changes that value alone,
+// leaving the first in the ECU.
+TEST_F(ProductionDataOnTwoEcus, AValueWhoseAnswerIsCutShowsWhatTheEcuTookAndTheNextKeepsIt)
+{
+    constexpr int FirstBox = 7;
+    ASSERT_NO_FATAL_FAILURE(openTheProductionPanel());
+    QList<qint32> expected = heldIn(ecu(Ecu::A), simblk::Production);
+    expected[FirstBox] += 1;
+    auto cut = std::make_shared<bool>(false);
+    program.port().tamper = [cut](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+        if (*cut || static_cast<quint8>(request[3]) != CMD_WRITE_BLK5)
+            return reply;
+        *cut = true;
+        return reply.left(2);
+    };
+    prompts.shown.clear();
+    typeAndEnter(FirstBox, QString::number(expected[FirstBox]));
+    ASSERT_TRUE(settled());
+    program.port().tamper = nullptr;
+    ASSERT_TRUE(*cut);
+    EXPECT_TRUE(saidTheFailure());
+    ASSERT_EQ(heldIn(ecu(Ecu::A), simblk::Production), expected) << "the ECU did not take the value";
+    EXPECT_EQ(box(FirstBox)->text(), heldText(Ecu::A, FirstBox));
+
+    expected[CylindersBox] = expected[CylindersBox] == 4 ? 6 : 4;
+    prompts.shown.clear();
+    typeAndEnter(CylindersBox, QString::number(expected[CylindersBox]));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(saidTheFailure());
+    EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::Production), expected);
+}
+
 // The settings page open across a reconnection to B: the panel shows B's
 // values, and a value typed there changes that value alone in B.
 TEST_F(ProductionDataOnTwoEcus, APanelLeftOpenAcrossAReconnectionShowsAndEditsTheEcuFound)
