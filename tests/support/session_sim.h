@@ -1891,9 +1891,16 @@ private:
         static const QRegularExpression live(QStringLiteral(
             "^(FRM_VEPDashBoard/|FRM_VEPMenuTopEx/|FRM_VEPCarburazione/(PROG_|TxtMat|LAB_PLUSMINUS)"
             "|FrmError/(TxtTGas|TxtTPetrol|TxtToService)#)"));
-        lines.removeIf([](const QString& line) { return live.match(line).hasMatch(); });
+        // ... and, while the ECU shown learns its OBD corrections, the OBD
+        // page's averages of them, which the page reads every two seconds.
+        static const QRegularExpression learned(QStringLiteral("^FrmObd/FRM4#\\d+/LBL_AVE_"));
+        const bool learning = shownEcu_ >= 0 && (ecu(shownEcu_).blocks().intValue(2, 2) & ObdLearningBit) != 0;
+        lines.removeIf([learning](const QString& line) {
+            return live.match(line).hasMatch() || (learning && learned.match(line).hasMatch());
+        });
         return lines;
     }
+    static constexpr int ObdLearningBit = 0x04;
 
     static QString firstDifference(const QStringList& left, const QStringList& entered)
     {

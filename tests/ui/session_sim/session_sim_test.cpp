@@ -217,6 +217,25 @@ const Regression regressions[] {
      {{SimStepKind::CutAnswer, 0, 1, 0, 0},
       {SimStepKind::ProductionValue, 7, 0, 1, 0},
       {SimStepKind::ProductionValue, 3, 0, 0, 0}}},
+    // The OBD page left open while ECU A learned its corrections showed the
+    // averages of its last table read, two seconds old at most, and a fresh
+    // entry read them anew.
+    {"TheObdPagesAveragesOfLearnedCorrectionsFollowTheEcu",
+     {{SimStepKind::LineStep, 0, 0, 0, 0},
+      {SimStepKind::ErrorFlag, 1, 0, 0, 0},
+      {SimStepKind::SimplifiedStep, 1, 0, 0, 0},
+      {SimStepKind::SimplifiedStep, 0, 0, 0, 0},
+      {SimStepKind::MapUndoPaste, 4, 7, 1, 0},
+      {SimStepKind::FileUnwritable, 1, 0, 0, 0},
+      {SimStepKind::MapCellStep, 2, 2, 0, 8},
+      {SimStepKind::Search, 0, 0, 0, 0},
+      {SimStepKind::LambdaEdit, 1, 3, 15, 8},
+      {SimStepKind::LostAnswer, 1, 0, 0, 0},
+      {SimStepKind::LineStep, 3, 0, 1, 0},
+      {SimStepKind::ChangeoverEdit, 3, 0, 1, 0},
+      {SimStepKind::ObdPick, 1, 0, 1, 2},
+      {SimStepKind::FileUnwritable, 0, 0, 0, 0},
+      {SimStepKind::FuelSwitch, 0, 0, 0, 2}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }
