@@ -236,6 +236,16 @@ const Regression regressions[] {
       {SimStepKind::ObdPick, 1, 0, 1, 2},
       {SimStepKind::FileUnwritable, 0, 0, 0, 0},
       {SimStepKind::FuelSwitch, 0, 0, 0, 2}}},
+    // The OBD page left open across a reconnection to ECU C showed the
+    // averages of the corrections ECU A had learned until its next periodic
+    // read of the tables.
+    {"TheObdPageLeftOpenAcrossAReconnectionShowsTheAveragesOfTheEcuFound",
+     {{SimStepKind::ObdPick, 1, 0, 1, 0},
+      {SimStepKind::FuelSwitch, 0, 0, 0, 0},
+      {SimStepKind::Ticks, 3, 0, 0, 0},
+      {SimStepKind::ConfigSave, 0, 0, 0, 0},
+      {SimStepKind::Swap, 2, 0, 0, 0},
+      {SimStepKind::ObdPick, 1, 0, 1, 0}}},
 };
 
 void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.name; }

@@ -466,6 +466,23 @@ protected:
     FrmObd& page() { return *dynamic_cast<FrmObd*>(state().forms.FrmObd); }
 };
 
+// The OBD page left open across a reconnection to B, whose learned
+// corrections differ from A's: its charts' averages are B's by the page's
+// next refreshes, not A's until its next periodic read of the tables.
+TEST_F(ObdPageOnTwoEcus, TheAveragesLeftOpenAcrossAReconnectionAreTheEcuFounds)
+{
+    ecu(Ecu::A).seedObdTable(SimEcu::ObdTable::Result, QByteArray(120, char(10)));
+    ecu(Ecu::B).seedObdTable(SimEcu::ObdTable::Result, QByteArray());
+    const auto average = [this] { return page().LBL_AVE[0][4]->text(); };
+    ASSERT_TRUE(settled());
+    enterPage(Pages::Obd);
+    ASSERT_TRUE(program.tickUntil([&] { return average() == QStringLiteral("+10"); }, 40)) << average().toStdString();
+    ASSERT_TRUE(reconnectedTo(Ecu::B));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(program.tickUntil([&] { return average() == QStringLiteral("+0"); }, 10))
+        << "the page shows the lost ECU's averages: " << average().toStdString();
+}
+
 // A management pick on the OBD page during the search: it was made from the
 // lost ECU's values, so it reaches no ECU and fails with the write's box.
 TEST_F(ObdPageOnTwoEcus, APickDuringTheSearchReachesNoEcu)
