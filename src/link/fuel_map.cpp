@@ -266,6 +266,17 @@ FuelMapWrite WriteFuelMapTelling(LinkContext& state, QByteArray& map, QByteArray
     return FuelMapWrite::Written;
 }
 
+void PutBackKnownChunks(const LinkContext& state, QByteArray& map)
+{
+    const QByteArray ecuMap = fixedSize(state.map.LastEcuMap, FuelMapLength);
+    map = fixedSize(map, FuelMapLength);
+    for (int k = 0; k < FuelMapChunkCount; ++k) {
+        const FuelMapChunk& chunk = FuelMapChunks[k];
+        if (!state.map.EcuMapChunkUnknown[k])
+            map.replace(chunk.first, chunk.length, ecuMap.mid(chunk.first, chunk.length));
+    }
+}
+
 void CopyFuelMap(const QByteArray& source, QByteArray& target) { target = fixedSize(source, FuelMapLength); }
 
 bool WriteMapDescriptor(LinkContext& state, QByteArray& source, QByteArray& target)

@@ -45,6 +45,11 @@ enum class FuelMapWrite { Written, NotSent, Refused, MayHoldPart };
 FuelMapWrite WriteFuelMapTelling(LinkContext& state, QByteArray& map, QByteArray& descriptor,
                                  const QByteArray& referenceDescriptor, int force);
 
+// After a failed write: every chunk the ECU is known to hold (none of the
+// write went out in it, or it was read since) is put back to what it holds;
+// the chunks that went out keep map's version, which the next write sends.
+void PutBackKnownChunks(const LinkContext& state, QByteArray& map);
+
 // Copies all 552 cells.
 void CopyFuelMap(const QByteArray& source, QByteArray& target);
 

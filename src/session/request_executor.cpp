@@ -106,19 +106,15 @@ bool writeDescriptor(CoreContext& state)
     return WriteMapDescriptor(state, state.map.MapDescriptor, state.map.MapDescriptor);
 }
 
-FuelMapWrite writeFuelMap(CoreContext& state, int force)
-{
-    MapData& map = state.map;
-    return WriteFuelMapTelling(state, map.FuelMap, map.MapDescriptor, map.MapDescriptorUndo, force);
-}
-
 // After a map write that did not land, the pages show what the ECU holds:
 // the map last read from it when nothing went out. After a refusal, the map
 // read again, or when the ECU refuses that too, the map last read: every
 // chunk the write sent stays unknown and goes again with the next write,
 // which so leaves the ECU with what the page shows whichever version of a
 // chunk it took. After a frame left unanswered or a read-back cut, the page's
-// map, which the ECU may hold and gets again with the next write.
+// version of the chunks that went out, which the ECU may hold and gets again
+// with the next write; the chunks that never went out are the ECU's, so the
+// next write carries no part of the failed edit beyond them.
 void showTheEcusMap(CoreContext& state, FuelMapWrite written)
 {
     MapData& map = state.map;
@@ -126,6 +122,18 @@ void showTheEcusMap(CoreContext& state, FuelMapWrite written)
         map.FuelMap = map.LastEcuMap;
     else if (written == FuelMapWrite::Refused && ReadFuelMap(state, map.FuelMap, map.MapDescriptor) != LINK_RESULT_OK)
         map.FuelMap = map.LastEcuMap;
+    else if (written == FuelMapWrite::MayHoldPart)
+        PutBackKnownChunks(state, map.FuelMap);
+}
+
+// Every map write of a request: a failed one leaves the map the ECU holds.
+FuelMapWrite writeFuelMap(CoreContext& state, int force)
+{
+    MapData& map = state.map;
+    const FuelMapWrite written =
+        WriteFuelMapTelling(state, map.FuelMap, map.MapDescriptor, map.MapDescriptorUndo, force);
+    showTheEcusMap(state, written);
+    return written;
 }
 
 void refreshFuelMapPages(CoreContext& state)
@@ -185,7 +193,6 @@ void writeFuelMapRequest(Run& run, int force)
     run.markLog();
     const FuelMapWrite written = writeFuelMap(run.state, force);
     // The failure's box comes over the map the ECU holds.
-    showTheEcusMap(run.state, written);
     refreshFuelMapPages(run.state);
     run.check(written == FuelMapWrite::Written);
 }

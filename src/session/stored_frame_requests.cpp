@@ -31,11 +31,14 @@ bool readAndStore(CoreContext& state, int block, int& result)
 bool storeSteps(CoreContext& state, const QByteArray& frame)
 {
     int read = 0;
-    return writeEcuRequest(state, frame) == LINK_RESULT_OK
-           && sendReplyTimeout(state, longReplyTimeoutMs(state)) == LINK_RESULT_OK
-           && writeEcuFrame(state, CMD_STORE, {}) == LINK_RESULT_OK
-           && sendReplyTimeout(state, normalReplyTimeoutMs(state)) == LINK_RESULT_OK
-           && readAndStore(state, EcuBlockIndex::ProductionData, read);
+    const bool stored = writeEcuRequest(state, frame) == LINK_RESULT_OK
+                        && sendReplyTimeout(state, longReplyTimeoutMs(state)) == LINK_RESULT_OK
+                        && writeEcuFrame(state, CMD_STORE, {}) == LINK_RESULT_OK
+                        && sendReplyTimeout(state, normalReplyTimeoutMs(state)) == LINK_RESULT_OK;
+    // After a step that failed the ECU may hold the frame or not: it is asked,
+    // so the panel shows and the next frame is made from what it holds.
+    const bool readBack = readAndStore(state, EcuBlockIndex::ProductionData, read);
+    return stored && readBack;
 }
 
 qint32 sendResultTable(CoreContext& state, const QByteArray& cells)

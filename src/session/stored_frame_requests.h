@@ -14,7 +14,8 @@ inline constexpr qint32 ResultTableBlock2Failed = 4;
 
 // Sends a prepared write frame (the production data of block 5), makes the
 // ECU store it under the long reply time-out, goes back to the normal one and
-// reads block 5 back. Link mode 2 meanwhile, the saved mode on every path.
+// reads block 5 back, after a step that failed too. Link mode 2 meanwhile, the
+// saved mode on every path.
 bool SendFrameAndStore(CoreContext& state, const QByteArray& frame);
 
 // Reads block 10 once; 0 or the failed transaction's result (the block then

@@ -1622,18 +1622,23 @@ private:
         return counts[(at + (s.c == 0 ? 1 : 2)) % 3];
     }
 
+    static bool productionBoxMarked(const QLineEdit& box)
+    {
+        return box.palette().color(QPalette::Base) == fromWindowsColor(FrmLotto::EditedBoxColour);
+    }
     bool productionEditMarked()
     {
         if (!productionPanelUp())
             return false;
         for (QLineEdit* box : settingsPage()->Lotto->Text1)
-            if (box->palette().color(QPalette::Base) == fromWindowsColor(FrmLotto::EditedBoxColour))
+            if (productionBoxMarked(*box))
                 return true;
         return false;
     }
 
     // Whose values the panel shows, read off its boxes (box 0's serial word
-    // alone tells the ECUs apart); offline the images'.
+    // alone tells the ECUs apart) but those holding a value he typed and the
+    // panel did not send, which it marks; offline the images'.
     int productionOwner()
     {
         if (state_->session.SessionState == SessionStates::Offline)
@@ -1642,15 +1647,18 @@ private:
             for (int f = 0; f < ProductionValueCount; ++f) {
                 const qint32 held = static_cast<qint32>(ecu(i).blocks().value(5, f));
                 const qint32 shown = f == CylinderCountBox && held != 4 && held != 6 ? 8 : held;
-                if (settingsPage()->Lotto->Text1[size_t(f)]->text() != QString::number(shown))
+                const QLineEdit& box = *settingsPage()->Lotto->Text1[size_t(f)];
+                if (!productionBoxMarked(box) && box.text() != QString::number(shown))
                     return false;
             }
             return true;
         };
+        // Boxes that match more than one ECU tell none.
+        QList<int> matching;
         for (int i = 0; i < SimEcuCount; ++i)
             if (shows(i))
-                return i;
-        return Nobody;
+                matching << i;
+        return matching.size() == 1 ? matching.first() : Nobody;
     }
 
     void productionValue(const SimStep& s)
@@ -1677,7 +1685,7 @@ private:
         QTest::keyClicks(box, QString::number(productionValueTyped(s, shown)));
         QTest::keyClick(box, Qt::Key_Return);
         // The box keeps the mark of an edit it did not send.
-        const bool sent = !productionEditMarked();
+        const bool sent = !productionBoxMarked(*box);
         note(QStringLiteral("  box %1: %2 -> %3, %4")
                  .arg(s.a)
                  .arg(shown)
@@ -2586,14 +2594,20 @@ private:
         // What follows the engine from moment to moment (the live strip, the
         // simplified map's bars and its live cell, the emulated lambda
         // outputs, the running times the ECU counts on and the service figure
-        // made from them, the averages of the OBD table it learns as it
-        // runs) and the top menu's mark of the way the page was reached.
+        // made from them) and the top menu's mark of the way the page was reached.
         static const QRegularExpression live(QStringLiteral(
             "^(FRM_VEPDashBoard/|FRM_VEPMenuTopEx/|FRM_VEPCarburazione/(PROG_|TxtMat|LAB_PLUSMINUS)"
-            "|FRM_VEPLambda/TxtLambdaOut[12]#|FrmError/(TxtTGas|TxtTPetrol|TxtToService)#|FrmObd/LBL_AVE)"));
-        lines.removeIf([](const QString& line) { return live.match(line).hasMatch(); });
+            "|FRM_VEPLambda/TxtLambdaOut[12]#|FrmError/(TxtTGas|TxtTPetrol|TxtToService)#)"));
+        // ... and, while the ECU shown learns its OBD corrections, the OBD
+        // page's averages of them, which the page reads every two seconds.
+        static const QRegularExpression learned(QStringLiteral("^FrmObd/FRM4#\\d+/LBL_AVE_"));
+        const bool learning = shownEcu_ >= 0 && (ecu(shownEcu_).blocks().intValue(2, 2) & ObdLearningBit) != 0;
+        lines.removeIf([learning](const QString& line) {
+            return live.match(line).hasMatch() || (learning && learned.match(line).hasMatch());
+        });
         return lines;
     }
+    static constexpr int ObdLearningBit = 0x04;
 
     static QString firstDifference(const QStringList& left, const QStringList& entered)
     {

@@ -559,6 +559,8 @@ bool FrmObd::SelectionsRefreshing() const { return state_.obd.ObdPage.Selections
 
 void FrmObd::showConnection()
 {
+    // The OBD tables held are the last ECU's: the page reads them at once, as on a showing.
+    advanced_.NextTablesReadTime = 0;
     AzzeraRiferimenti();
     applyAdvancedRefresh(
         PlanObdAdvancedRefresh(state_, advanced_, state_.obd.ObdPage.AdvancedLists, CHK_LeggiCaricoMotore->isChecked()));

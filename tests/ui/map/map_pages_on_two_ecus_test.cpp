@@ -279,6 +279,89 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ARefusedMapStep,
                          ::testing::Values(RefusedStep {"WholeStep", false}, RefusedStep {"AfterItsFirstChunk", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A step that changes cells in more than one chunk of the map, on the full
+// map (a selection over chunks 0 and 1) or on the simplified map.
+struct SteppedOverChunks {
+    const char* name;
+    std::function<LvButton*(MapPagesOnTwoEcus&)> select;
+};
+
+void PrintTo(const SteppedOverChunks& step, std::ostream* out) { *out << step.name; }
+
+class AStepWhoseFirstChunkIsCut : public MapPagesOnTwoEcus, public ::testing::WithParamInterface<SteppedOverChunks> {
+public:
+    using MapPagesOnTwoEcus::clickCell;
+    using MapPagesOnTwoEcus::matrix;
+    using MapPagesOnTwoEcus::openTheFullMap;
+    using MapPagesOnTwoEcus::program;
+    using MapPagesOnTwoEcus::settled;
+    using MapPagesOnTwoEcus::simplified;
+};
+
+// The ECU takes the step's first chunk and its answer is cut: the write's
+// box, and the map shown is what the ECU holds, the first chunk stepped and
+// no other. The next step, in chunk 4, leaves the ECU with that step alone
+// added: the chunks of the cut step that never went out stay as they were.
+TEST_P(AStepWhoseFirstChunkIsCut, SendsNoOtherChunkOfItWithTheNextStep)
+{
+    LvButton* up = GetParam().select(*this);
+    ASSERT_NE(up, nullptr);
+    const QByteArray heldByA = ecu(Ecu::A).fuelMap();
+    QByteArray stepped;
+    program.port().tamper = [&](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+        if (!stepped.isEmpty() || request.size() <= 3 || quint8(request[3]) != CMD_WRITE_MAP)
+            return reply;
+        stepped = state().map.FuelMap;
+        return reply.left(2);
+    };
+    prompts.shown.clear();
+    QTest::mouseClick(up, Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    program.port().tamper = nullptr;
+    ASSERT_FALSE(stepped.isEmpty()) << "the step wrote nothing";
+    QSet<int> chunksStepped;
+    for (int i = 0; i < FuelMapLength; ++i)
+        if (stepped[i] != heldByA[i])
+            chunksStepped.insert(chunkOf(i));
+    ASSERT_GE(chunksStepped.size(), 2) << "the step changes one chunk only";
+    ASSERT_TRUE(saidTheFailure());
+    const QByteArray afterTheCut = ecu(Ecu::A).fuelMap();
+    ASSERT_NE(afterTheCut, heldByA) << "the ECU did not take the first chunk";
+    EXPECT_EQ(changedCells(afterTheCut, shownMap(*matrix().GrdInj)), "") << "the map shows cells the ECU never got";
+
+    ASSERT_NO_FATAL_FAILURE(openTheFullMap());
+    prompts.shown.clear();
+    clickCell(10, 20);
+    stepUp();
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(saidTheFailure());
+    QByteArray expected = afterTheCut;
+    expected[mapIndexOf(10, 20)] = char(quint8(afterTheCut[mapIndexOf(10, 20)]) + 1);
+    EXPECT_EQ(changedCells(expected, ecu(Ecu::A).fuelMap()), "") << "the cut step went in with the next one";
+    EXPECT_EQ(changedCells(ecu(Ecu::A).fuelMap(), shownMap(*matrix().GrdInj)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AStepWhoseFirstChunkIsCut,
+    ::testing::Values(SteppedOverChunks {"FullMapSelection",
+                                         [](MapPagesOnTwoEcus& t) -> LvButton* {
+                                             auto& self = static_cast<AStepWhoseFirstChunkIsCut&>(t);
+                                             self.openTheFullMap();
+                                             self.clickCell(4, 5);
+                                             self.clickCell(5, 6, Qt::ShiftModifier);
+                                             return self.matrix().CmdUp;
+                                         }},
+                      SteppedOverChunks {"SimplifiedMap",
+                                         [](MapPagesOnTwoEcus& t) -> LvButton* {
+                                             auto& self = static_cast<AStepWhoseFirstChunkIsCut&>(t);
+                                             self.program.window->SelezioneScheda(Pages::SimplifiedMap);
+                                             if (!self.settled() || !self.simplified().GrdSmall->isVisible())
+                                                 return nullptr;
+                                             self.clickCell(self.simplified().GrdSmall, 4, 3);
+                                             return self.simplified().CmdUp;
+                                         }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The grids that paste the clipboard into the map.
 struct PastingGrid {
     const char* name;

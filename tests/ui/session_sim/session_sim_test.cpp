@@ -234,6 +234,57 @@ const Regression regressions[] {
     // fails without a box and the page shows the ECU's kind again.
     {"AnObdManagementPickCutBySilenceLeavesThePageOnTheEcusKind",
      {{SimStepKind::FuelSwitch, 0, 0, 0, 0}, {SimStepKind::Silence, 5, 16, 0, 0}, {SimStepKind::ObdPick, 0, 0, 1, 0}}},
+    // A simplified-map step over two chunks whose first chunk's answer was
+    // cut: the page kept the step's other chunk, which the ECU never got, and
+    // the next cell step wrote it in.
+    {"AMapStepCutAfterItsFirstChunkSendsNoOtherChunkOfItLater",
+     {{SimStepKind::CutAnswer, 0, 1, 0, 0},
+      {SimStepKind::SimplifiedStep, 2, 0, 0, 0},
+      {SimStepKind::PageChange, 2, 0, 0, 0},
+      {SimStepKind::MapCellStep, 9, 19, 0, 0}}},
+    // A production value typed as the log record went out stayed marked and
+    // unsent; the next value typed went in, made from the ECU's values, and
+    // the simulation took the panel for nobody's.
+    {"AProductionValueAfterOneLeftUnsentReachesTheEcuShown",
+     {{SimStepKind::MapUndoPaste, 3, 0, 0, 0},
+      {SimStepKind::MapCellValue, 0, 3, 17, 0},
+      {SimStepKind::ProductionValue, 7, 0, 0, 0},
+      {SimStepKind::ProductionValue, 3, 0, 0, 0}}},
+    // A production value the ECU took whose answer was cut: the panel kept
+    // the value from before, and the next value's frame wrote it back.
+    {"AProductionValueWhoseAnswerIsCutIsNotWrittenBackByTheNext",
+     {{SimStepKind::CutAnswer, 0, 1, 0, 0},
+      {SimStepKind::ProductionValue, 7, 0, 1, 0},
+      {SimStepKind::ProductionValue, 3, 0, 0, 0}}},
+    // The OBD page left open while ECU A learned its corrections showed the
+    // averages of its last table read, two seconds old at most, and a fresh
+    // entry read them anew.
+    {"TheObdPagesAveragesOfLearnedCorrectionsFollowTheEcu",
+     {{SimStepKind::LineStep, 0, 0, 0, 0},
+      {SimStepKind::ErrorFlag, 1, 0, 0, 0},
+      {SimStepKind::SimplifiedStep, 1, 0, 0, 0},
+      {SimStepKind::SimplifiedStep, 0, 0, 0, 0},
+      {SimStepKind::MapUndoPaste, 4, 7, 1, 0},
+      {SimStepKind::FileUnwritable, 1, 0, 0, 0},
+      {SimStepKind::MapCellStep, 2, 2, 0, 8},
+      {SimStepKind::Search, 0, 0, 0, 0},
+      {SimStepKind::LambdaEdit, 1, 3, 15, 8},
+      {SimStepKind::LostAnswer, 1, 0, 0, 0},
+      {SimStepKind::LineStep, 3, 0, 1, 0},
+      {SimStepKind::ChangeoverEdit, 3, 0, 1, 0},
+      {SimStepKind::ObdPick, 1, 0, 1, 2},
+      {SimStepKind::FileUnwritable, 0, 0, 0, 0},
+      {SimStepKind::FuelSwitch, 0, 0, 0, 2}}},
+    // The OBD page left open across a reconnection to ECU C showed the
+    // averages of the corrections ECU A had learned until its next periodic
+    // read of the tables.
+    {"TheObdPageLeftOpenAcrossAReconnectionShowsTheAveragesOfTheEcuFound",
+     {{SimStepKind::ObdPick, 1, 0, 1, 0},
+      {SimStepKind::FuelSwitch, 0, 0, 0, 0},
+      {SimStepKind::Ticks, 3, 0, 0, 0},
+      {SimStepKind::ConfigSave, 0, 0, 0, 0},
+      {SimStepKind::Swap, 2, 0, 0, 0},
+      {SimStepKind::ObdPick, 1, 0, 1, 0}}},
 };
 
 // The long actions, each of which fails when the program drops what it

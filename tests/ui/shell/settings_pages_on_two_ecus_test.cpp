@@ -314,6 +314,39 @@ TEST_F(ProductionDataOnTwoEcus, ARefusedValueShowsTheEcusValueAgain)
     EXPECT_EQ(box(CylindersBox)->text(), held);
 }
 
+// A value the ECU takes whose answer is cut: the write's box, the box shows
+// the value the ECU took, and the next value typed changes that value alone,
+// leaving the first in the ECU.
+TEST_F(ProductionDataOnTwoEcus, AValueWhoseAnswerIsCutShowsWhatTheEcuTookAndTheNextKeepsIt)
+{
+    constexpr int FirstBox = 7;
+    ASSERT_NO_FATAL_FAILURE(openTheProductionPanel());
+    QList<qint32> expected = heldIn(ecu(Ecu::A), simblk::Production);
+    expected[FirstBox] += 1;
+    auto cut = std::make_shared<bool>(false);
+    program.port().tamper = [cut](const QByteArray& request, const QByteArray& reply) -> std::optional<QByteArray> {
+        if (*cut || static_cast<quint8>(request[3]) != CMD_WRITE_BLK5)
+            return reply;
+        *cut = true;
+        return reply.left(2);
+    };
+    prompts.shown.clear();
+    typeAndEnter(FirstBox, QString::number(expected[FirstBox]));
+    ASSERT_TRUE(settled());
+    program.port().tamper = nullptr;
+    ASSERT_TRUE(*cut);
+    EXPECT_TRUE(saidTheFailure());
+    ASSERT_EQ(heldIn(ecu(Ecu::A), simblk::Production), expected) << "the ECU did not take the value";
+    EXPECT_EQ(box(FirstBox)->text(), heldText(Ecu::A, FirstBox));
+
+    expected[CylindersBox] = expected[CylindersBox] == 4 ? 6 : 4;
+    prompts.shown.clear();
+    typeAndEnter(CylindersBox, QString::number(expected[CylindersBox]));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(saidTheFailure());
+    EXPECT_EQ(heldIn(ecu(Ecu::A), simblk::Production), expected);
+}
+
 // The settings page open across a reconnection to B: the panel shows B's
 // values, and a value typed there changes that value alone in B.
 TEST_F(ProductionDataOnTwoEcus, APanelLeftOpenAcrossAReconnectionShowsAndEditsTheEcuFound)
@@ -432,6 +465,23 @@ class ObdPageOnTwoEcus : public SettingsPagesOnTwoEcus {
 protected:
     FrmObd& page() { return *dynamic_cast<FrmObd*>(state().forms.FrmObd); }
 };
+
+// The OBD page left open across a reconnection to B, whose learned
+// corrections differ from A's: its charts' averages are B's by the page's
+// next refreshes, not A's until its next periodic read of the tables.
+TEST_F(ObdPageOnTwoEcus, TheAveragesLeftOpenAcrossAReconnectionAreTheEcuFounds)
+{
+    ecu(Ecu::A).seedObdTable(SimEcu::ObdTable::Result, QByteArray(120, char(10)));
+    ecu(Ecu::B).seedObdTable(SimEcu::ObdTable::Result, QByteArray());
+    const auto average = [this] { return page().LBL_AVE[0][4]->text(); };
+    ASSERT_TRUE(settled());
+    enterPage(Pages::Obd);
+    ASSERT_TRUE(program.tickUntil([&] { return average() == QStringLiteral("+10"); }, 40)) << average().toStdString();
+    ASSERT_TRUE(reconnectedTo(Ecu::B));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(program.tickUntil([&] { return average() == QStringLiteral("+0"); }, 10))
+        << "the page shows the lost ECU's averages: " << average().toStdString();
+}
 
 // A management pick on the OBD page during the search: it was made from the
 // lost ECU's values, so it reaches no ECU and fails with the write's box.
