@@ -1739,8 +1739,11 @@ private:
         combo->setFocus();
         QTest::keyClick(combo, s.c == 0 ? Qt::Key_Up : Qt::Key_Down);
         note(QStringLiteral("  the OBD pick %1 -> %2").arg(before, combo->currentText()));
-        if (combo->currentText() != before)
-            pageTookWrite(choice, QStringLiteral("the OBD pick"));
+        if (combo->currentText() == before)
+            return;
+        pageTookWrite(choice, QStringLiteral("the OBD pick"));
+        if (s.a == 1)
+            adaptationChosen(owner, ObdManagementBit);
     }
 
     // ---- the adaptivity question and its reminder: ECU C learns its map,
@@ -1748,8 +1751,9 @@ private:
     // the reminder's Restore, or C's next connection once a connection
     // closed the reminder, switches it on again.
 
+    static constexpr int ObdManagementBit = 0x04;
     static constexpr int MapAdaptationBit = 0x20;
-    static constexpr int AdaptationBits = 0x04 | MapAdaptationBit;
+    static constexpr int AdaptationBits = ObdManagementBit | MapAdaptationBit;
     static void stageAdaptivity(SimEcuWindow& world)
     {
         SimEcu& c = world.ecu(SimEcuWindow::C);
@@ -1868,6 +1872,16 @@ private:
         QTest::mouseClick(adaptivityDialog()->CmdReplace, Qt::LeftButton);
     }
 
+    // The OBD enable setting picked after the Yes sets the OBD management
+    // (the OBD's learning) as the installer chose it: that bit is his now,
+    // not the restore's. The setting's clearing of the map's bit is no choice
+    // of his: the restore owed switches that bit on again.
+    void adaptationChosen(int owner, int bits)
+    {
+        if (owner >= 0 && adaptivityOwed_[owner].held)
+            adaptivityOwed_[owner].chosen |= bits;
+    }
+
     // A new connection to the ECU: its first idle tick restores what a
     // reminder closed by a connection left owed.
     void adaptivityDueAtConnection(int i)
@@ -1882,7 +1896,7 @@ private:
             OwedAdaptivity& owed = adaptivityOwed_[i];
             if (!owed.held || (reminderUp() && shownEcu_ == i))
                 continue;
-            if (adaptationBitsOf(i) == owed.before) {
+            if ((adaptationBitsOf(i) & ~owed.chosen) == (owed.before & ~owed.chosen)) {
                 records_[i].releaseBits(ecu(i), 2, flagsByte(i), AdaptationBits);
                 owed = {};
                 note(QStringLiteral("  ECU %1 learns again").arg(simEcuName(i)));
@@ -1900,6 +1914,8 @@ private:
         bool held = false;
         int before = 0;
         int dueEpoch = -1;
+        // Bits the installer chose himself since.
+        int chosen = 0;
     };
 
     // ---- a load opens what its file carries: the keys the program's files

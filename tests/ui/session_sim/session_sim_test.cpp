@@ -285,6 +285,16 @@ const Regression regressions[] {
       {SimStepKind::ConfigSave, 0, 0, 0, 0},
       {SimStepKind::Swap, 2, 0, 0, 0},
       {SimStepKind::ObdPick, 1, 0, 1, 0}}},
+    // ECU C's map learning switched off by the question's Yes, then the OBD
+    // switched on by the installer: the next connection gives C its map
+    // learning back and leaves the OBD as he chose it.
+    {"TheMapLearningComesBackBesideTheObdChosenAfterTheYes",
+     {{SimStepKind::Swap, 2, 0, 0, 0},
+      {SimStepKind::AdaptivityAnswer, 0, 0, 0, 0},
+      {SimStepKind::MapCellStep, 0, 0, 0, 0},
+      {SimStepKind::ObdPick, 1, 0, 1, 0},
+      {SimStepKind::Search, 0, 0, 0, 0},
+      {SimStepKind::Search, 0, 0, 0, 0}}},
 };
 
 // The long actions, each of which fails when the program drops what it
