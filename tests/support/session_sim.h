@@ -619,8 +619,9 @@ private:
 
     // Whose values a page shows as the installer acts, where the simulation
     // cannot read them off the page: offline the images'; in a search or a
-    // download nobody's; else the ECU the simulation last saw connected and
-    // shown, whichever is behind the link now.
+    // download nobody's, but once the download is read (its banner's last
+    // second) the ECU that answered it; else the ECU the simulation last saw
+    // connected and shown, whichever is behind the link now.
     static constexpr int Images = -1;
     static constexpr int Nobody = -2;
     int pageOwner()
@@ -628,6 +629,9 @@ private:
         const SessionData& session = state_->session;
         if (session.SessionState == SessionStates::Offline)
             return Images;
+        const bool downloadRead = session.SearchingForEcu && state_->link.Connected.generation != generationSeen_;
+        if (downloadRead && !connectionSeen_ && searchAnsweredBy_ >= 0)
+            return searchAnsweredBy_;
         if (session.SessionState != SessionStates::Online || session.ConnectRequested != 0)
             return Nobody;
         // Online before the simulation saw it idle: every page was redrawn
@@ -2386,6 +2390,7 @@ private:
         const int was = shownEcu_;
         shownEcu_ = online ? behind() : -1;
         connectionSeen_ = true;
+        generationSeen_ = state_->link.Connected.generation;
         // Connected and idle, what was owed to the ECU has reached it; a
         // guided test still open owes its restore until it ends.
         if (online && !wizardUp())
@@ -2897,6 +2902,7 @@ private:
     // idle has come since.
     int searchAnsweredBy_ = -1;
     bool connectionSeen_ = true;
+    quint32 generationSeen_ = 0;
     int fileFault_ = -1;
     bool boxInKey_ = false;
     int heldRepeats_ = 0;

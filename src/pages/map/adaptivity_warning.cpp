@@ -108,6 +108,11 @@ qint32 CheckAdaptivityBeforeEdit(CoreContext& state)
                                              NoWarning);
     if (!(flags & (ObdAdaptation | MapAdaptation)) || (warningFlags & NoWarning))
         return 0;
+    // The connection's own time, its last second included, takes no edit:
+    // no question either, whose Yes would switch off the learning of an ECU
+    // the installer has not yet seen.
+    if (state.session.SearchingForEcu)
+        return -1;
     RequestData& requests = state.requests;
     // The wait below pumps events: an edit made meanwhile must not open the
     // dialog a second time nor post the request twice; nor may one made

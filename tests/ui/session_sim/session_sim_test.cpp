@@ -288,6 +288,14 @@ const Regression regressions[] {
     // ECU C's map learning switched off by the question's Yes, then the OBD
     // switched on by the installer: the next connection gives C its map
     // learning back and leaves the OBD as he chose it.
+    // An edit on ECU C, which learns, made in the last second of its
+    // connection: the question came up there, and its Yes switched C's
+    // learning off though the edit itself was refused.
+    {"AnEditInTheConnectionsLastSecondAsksNothing",
+     {{SimStepKind::Swap, 2, 0, 0, 0}, {SimStepKind::CompensationEdit, 0, 1, 0, 60}}},
+    // An error flag clicked there: the page shows the ECU found by then.
+    {"AnErrorFlagClickedInTheConnectionsLastSecondIsTheFoundEcusChoice",
+     {{SimStepKind::Swap, 2, 0, 0, 0}, {SimStepKind::ErrorFlag, 1, 1, 0, 60}}},
     {"TheMapLearningComesBackBesideTheObdChosenAfterTheYes",
      {{SimStepKind::Swap, 2, 0, 0, 0},
       {SimStepKind::AdaptivityAnswer, 0, 0, 0, 0},
