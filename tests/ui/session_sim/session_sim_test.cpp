@@ -250,6 +250,15 @@ const Regression regressions[] {
       {SimStepKind::MapCellValue, 0, 3, 17, 0},
       {SimStepKind::ProductionValue, 7, 0, 0, 0},
       {SimStepKind::ProductionValue, 3, 0, 0, 0}}},
+    // A production value typed as a setting's log record went out stayed
+    // marked and unsent; the next box's value went in alone, and the
+    // simulation, comparing the unsent box with the ECU, took the panel for
+    // nobody's.
+    {"AProductionValueAfterOneRefusedBehindASettingReachesTheEcuShown",
+     {{SimStepKind::SettingWrite, 3, 0, 0, 0},
+      {SimStepKind::SettingWrite, 1, 0, 0, 0},
+      {SimStepKind::ProductionValue, 4, 0, 1, 0},
+      {SimStepKind::ProductionValue, 7, 0, 0, 0}}},
     // A production value the ECU took whose answer was cut: the panel kept
     // the value from before, and the next value's frame wrote it back.
     {"AProductionValueWhoseAnswerIsCutIsNotWrittenBackByTheNext",
