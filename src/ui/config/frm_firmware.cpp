@@ -13,9 +13,11 @@
 #include "forms/mdi_frm_ops.h"
 #include "forms/param_top_bar_ops.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -169,16 +171,24 @@ void FrmFirmware::CmdOk_Click()
 {
     if (state_.session.SessionState != SessionStates::FirmwareUpdate)
         return;
+    // The run's waits pump events: an Esc meanwhile must leave the bars to the run.
+    const QScopedValueRollback running(updateRunning_, true);
     RunFirmwareUpdate(state_);
+}
+
+// The run, and a page shown while the installer may not update, disable both
+// bars and the switch panel; leaving the page gives them back, or every other
+// page would be left without them.
+void FrmFirmware::giveBarsBack()
+{
+    state_.forms.ParamTopBar->SetEnabled(true);
+    state_.forms.FRM_VEPMenuTop2->SetEnabled(true);
+    state_.forms.FrmCommutatore->SetEnabled(true);
 }
 
 void FrmFirmware::CmdCancel_Click()
 {
-    state_.forms.ParamTopBar->SetEnabled(true);
-    // The run disables the main bar as well: leaving the update gives both back,
-    // or the page could be left by Esc only.
-    state_.forms.FRM_VEPMenuTop2->SetEnabled(true);
-    state_.forms.FrmCommutatore->SetEnabled(true);
+    giveBarsBack();
     ShpBarUpDate->setVisible(false);
     LblBackBar->clear();
     state_.session.FirmwareUpdatePhase = 2;
@@ -194,8 +204,20 @@ void FrmFirmware::CmdOldSW_Click()
 void FrmFirmware::Form_KeyUp(int keyCode)
 {
     HandleGlobalKeyUp(keyCode);
-    if (keyCode == Qt::Key_Escape)
-        state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
+    if (keyCode != Qt::Key_Escape)
+        return;
+    if (!updateRunning_)
+        giveBarsBack();
+    state_.forms.MDIFrm->SelezioneScheda(Pages::StartMenu);
+}
+
+void FrmFirmware::showEvent(QShowEvent* event)
+{
+    DesignForm::showEvent(event);
+    // Esc must reach this page, not a control of a page shown before or one
+    // a hidden page's refresh focused.
+    if (!event->spontaneous() && !isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void FrmFirmware::keyReleaseEvent(QKeyEvent* event)

@@ -57,6 +57,7 @@ public:
     QFrame* SHP_Contorno = nullptr;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void afterPlacing() override;
 
@@ -64,6 +65,7 @@ private:
     static QList<DesignRow<FrmFirmware>> designTable();
     void finishControls();
     void placeBar();
+    void giveBarsBack();
     QString text(int n) const;
 
     ProgramState& state_;
@@ -71,4 +73,5 @@ private:
     DesignCaptions captions_;
     int offsetLingua_ = 0;
     int barTwips_ = 45;
+    bool updateRunning_ = false;
 };

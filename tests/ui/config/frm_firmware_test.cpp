@@ -1,3 +1,4 @@
+#include "access/access_levels.h"
 #include "config/firmware_image.h"
 #include "config/firmware_update.h"
 #include "link/block_codec.h"
@@ -18,6 +19,8 @@
 #include "ui/menu/frm_vepmenu.h"
 #include "ui/settings/frm_misc.h"
 #include "ui/shell/frm_vepconnected.h"
+#include "ui/shell/frm_vepmenutop2.h"
+#include "forms/page_ids.h"
 #include "forms/forms.h"
 
 #include <QApplication>
@@ -32,6 +35,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -422,6 +426,103 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedUpdate {"FlashFailure", "[ecu]\nidentity = S5old\n[ecu_faults]\nerase_silent = 1\n",
                                     UpdateOutcome::FlashFailure}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A click as the platform delivers it: to the window at the control's place,
+// so a disabled control or whatever stands there gets it.
+void clickThroughWindow(QWidget& control)
+{
+    QWindow* handle = control.window()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPoint at = control.mapTo(control.window(), control.rect().center());
+    QTest::mouseMove(handle, at);
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The page greys both bars and the switch panel, and the installer leaves it
+// by Esc, with no update running: on the Monitor page the top bar's "ECU"
+// opens the firmware page again.
+class EscFromTheGreyedPage : public FirmwarePageOnStandIn, public ::testing::WithParamInterface<const char*> {
+protected:
+    static constexpr int MonitorButton = 1;
+    static constexpr int EcuButton = 6;
+    FRM_VEPMenu& startMenu() { return *static_cast<FRM_VEPMenu*>(window->form(ShellForm::FRM_VEPMenu)); }
+    FRM_VEPMenuTop2& mainBar() { return *static_cast<FRM_VEPMenuTop2*>(window->form(ShellForm::FRM_VEPMenuTop2)); }
+    bool barsGreyed()
+    {
+        return !mainBar().isEnabled() && !window->form(ShellForm::ParamTopBar)->isEnabled()
+               && !window->form(ShellForm::FrmCommutatore)->isEnabled();
+    }
+    // Esc as the keyboard sends it, to whatever of the window has the keyboard.
+    void pressEsc() { QTest::keyClick(window->windowHandle(), Qt::Key_Escape); }
+    void failAnUpdate()
+    {
+        turnKeyOff();
+        clickThroughWindow(*page->CmdUpdate);
+        ASSERT_TRUE(StandIn::waitFor([&] { return page->CmdOk->isEnabled(); }, 10000));
+        clickThroughWindow(*page->CmdOk);
+        ASSERT_EQ(state->firmware.LastUpdateOutcome,
+                  FirmwareOutcomeMessage(UpdateOutcome::FlashFailure, FirmwareText::EcuMaybeInBootLoader,
+                                         [&](int n) { return text(n); }));
+    }
+    void showThePageBelowFullAccess()
+    {
+        window->SelezioneScheda(Pages::StartMenu);
+        state->shell.AccessLevel = AccessLevelStandard;
+        window->SelezioneScheda(FirmwarePage);
+        ASSERT_EQ(page->LblMsg(), QStringLiteral("\r\n") + text(FirmwareText::UpdateDue));
+    }
+};
+
+TEST_P(EscFromTheGreyedPage, GivesTheBarsBackToThePagesAfter)
+{
+    const bool failedUpdate = std::string(GetParam()) == "AfterAFailedUpdate";
+    start(failedUpdate ? "[ecu]\nidentity = S5old\n[ecu_faults]\nerase_silent = 1\n" : "[ecu]\nidentity = S5old\n");
+    if (failedUpdate)
+        ASSERT_NO_FATAL_FAILURE(failAnUpdate());
+    else
+        ASSERT_NO_FATAL_FAILURE(showThePageBelowFullAccess());
+    ASSERT_TRUE(barsGreyed());
+
+    pressEsc();
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->shell.CurrentPage == Pages::StartMenu; }, 10000));
+    EXPECT_TRUE(window->form(ShellForm::FrmCommutatore)->isEnabled());
+    clickThroughWindow(*startMenu().BUT_Round[MonitorButton]);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->shell.CurrentPage == Pages::Home; }, 10000));
+    clickThroughWindow(*mainBar().button(EcuButton));
+    EXPECT_TRUE(StandIn::waitFor([&] { return state->shell.CurrentPage == FirmwarePage && page->isVisible(); }, 10000));
+    if (failedUpdate) {
+        EXPECT_EQ(state->session.SessionState, SessionStates::FirmwareUpdate) << "only Cancel leaves the update";
+        clickThroughWindow(*page->CmdCancel);
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState != SessionStates::FirmwareUpdate; },
+                                     20000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EscFromTheGreyedPage, ::testing::Values("AfterAFailedUpdate", "BelowFullAccess"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Esc while the update runs leaves the bars to the run.
+TEST_F(EscFromTheGreyedPage, DuringTheUpdateLeavesTheBarsGreyed)
+{
+    start("[ecu]\nidentity = S5old\n[ecu_faults]\nerase_silent = 1\n");
+    turnKeyOff();
+    clickThroughWindow(*page->CmdUpdate);
+    ASSERT_TRUE(StandIn::waitFor([&] { return page->CmdOk->isEnabled(); }, 10000));
+    bool leftByEsc = false;
+    bool greyedAfterEsc = false;
+    QTimer::singleShot(400, window, [&] {
+        pressEsc();
+        leftByEsc = state->shell.CurrentPage == Pages::StartMenu;
+        greyedAfterEsc = barsGreyed();
+    });
+    clickThroughWindow(*page->CmdOk);
+    ASSERT_TRUE(leftByEsc);
+    EXPECT_TRUE(greyedAfterEsc);
+    EXPECT_TRUE(barsGreyed()) << "the failed run gives nothing back";
+    window->SelezioneScheda(FirmwarePage);
+    clickThroughWindow(*page->CmdCancel);
+    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState != SessionStates::FirmwareUpdate; }, 20000));
+}
 
 TEST_F(FirmwarePageOnStandIn, ASilentEraseLeavesTheEcuInItsBootLoaderAndOffersTheUpdateAgain)
 {
