@@ -2169,8 +2169,8 @@ private:
     // left off.
     void allowRestoreMarks(int i)
     {
-        for (int at : SimEcuRecord::fieldBytes(ecu(i), 2, {2}))
-            records_[i].openBits(2, at, 0x04);
+        for (int at : SimEcuRecord::fieldBytes(ecu(i), 2, {SettingsFlagsField}))
+            records_[i].openBits(2, at, ObdManagementBit);
         for (int at : SimEcuRecord::fieldBytes(ecu(i), 15, {77, 78, 79, 80, 81, 82, 83, 84, 85}))
             records_[i].openBits(15, at, 0x80);
         for (int at : SimEcuRecord::fieldBytes(ecu(i), 3, {52, 53, 54, 55, 56}))
@@ -2622,13 +2622,12 @@ private:
         // ... and, while the ECU shown learns its OBD corrections, the OBD
         // page's averages of them, which the page reads every two seconds.
         static const QRegularExpression learned(QStringLiteral("^FrmObd/FRM4#\\d+/LBL_AVE_"));
-        const bool learning = shownEcu_ >= 0 && (ecu(shownEcu_).blocks().intValue(2, 2) & ObdLearningBit) != 0;
+        const bool learning = shownEcu_ >= 0 && (ecu(shownEcu_).blocks().intValue(2, SettingsFlagsField) & ObdManagementBit) != 0;
         lines.removeIf([learning](const QString& line) {
             return live.match(line).hasMatch() || (learning && learned.match(line).hasMatch());
         });
         return lines;
     }
-    static constexpr int ObdLearningBit = 0x04;
 
     static QString firstDifference(const QStringList& left, const QStringList& entered)
     {
