@@ -6,6 +6,7 @@
 #include "link/correction_line.h"
 #include "pages/map/line_plot_geometry.h"
 #include "session/request_codes.h"
+#include "session/request_executor.h"
 #include "session/session_tick.h"
 #include "shell/page_table.h"
 #include "base/file_helpers.h"
@@ -485,8 +486,13 @@ void FrmRetta::CmdReset_Click()
                                    UserPrompts::Buttons::YesNo)
         != UserPrompts::Answer::Yes)
         return;
-    if (state_.link.PendingRequest != 0 || shownFrom() != madeFrom)
+    if (state_.link.PendingRequest != 0)
         return;
+    // Said as the executor says it of any change made for an ECU no longer connected.
+    if (shownFrom() != madeFrom) {
+        showRequestFailure(state_, MadeForAnotherEcuEntry);
+        return;
+    }
     const QString path = lineResetPresetPath(state_.edition, currentPresetPath(state_));
     if (!FileExists(path))
         return;

@@ -413,14 +413,19 @@ TEST_F(LinePage, TheResetsWriteIsMadeFromTheEcuWhoseLineItReset)
 // Says yes after another ECU was connected meanwhile and the page drawn from it.
 class ConnectingPrompts final : public UserPrompts {
 public:
-    Answer showMessage(const QString&, const QString&, Icon, Buttons) override
+    Answer showMessage(const QString&, const QString&, Icon, Buttons buttons) override
     {
+        if (buttons != Buttons::YesNo) {
+            ++told;
+            return Answer::Ok;
+        }
         ++link->Connected.generation;
         page->showConnection();
         return Answer::Yes;
     }
     LinkData* link = nullptr;
     FrmRetta* page = nullptr;
+    int told = 0;
 };
 
 TEST(LinePageReset, AConnectionMadeDuringTheQuestionTakesNoReset)
@@ -438,6 +443,7 @@ TEST(LinePageReset, AConnectionMadeDuringTheQuestionTakesNoReset)
     page.CmdReset_Click();
     EXPECT_EQ(state.map.CorrectionLineModel.alpha, 128); // the map was not read
     EXPECT_EQ(state.link.PendingRequest, 0);
+    EXPECT_EQ(prompts.told, 1); // the installer is told why nothing was reset
 }
 
 TEST_F(LinePage, RendersOnlineWithTheLiveMarkerAndItsTrail)
