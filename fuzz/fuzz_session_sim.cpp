@@ -84,13 +84,11 @@ quint32 continuationSeed(const QByteArray& bytes)
 // The session the input stands for: its own steps, and a short one continued.
 QList<SimStep> sessionOf(const QByteArray& bytes)
 {
-    SimByteSource in(bytes);
-    const SimMix mix = chooseSimMix(in);
-    QList<SimStep> steps;
-    while (!in.empty() && steps.size() < MostSteps)
-        steps.append(chooseSimStep(in, mix));
+    QList<SimStep> steps = chooseSimSteps(bytes, MostSteps);
     if (steps.isEmpty() || steps.size() >= FewestSteps)
         return steps;
+    SimByteSource head(bytes);
+    const SimMix mix = chooseSimMix(head);
     SimByteSource more(seedBytes(continuationSeed(bytes), ContinuationBytes));
     while (!more.empty() && steps.size() < MostSteps)
         steps.append(chooseSimStep(more, mix));
