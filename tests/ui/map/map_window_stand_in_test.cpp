@@ -1018,14 +1018,23 @@ TEST_F(MapPagesOnStandIn, ACellWriteTheLostEcuNeverGotSaysSo)
             QTest::mouseClick(matrix->CmdUp, Qt::LeftButton);
             stepped = state->link.PendingRequest == REQ_WRITE_FUEL_MAP;
         }
-        if (stepped && !answering && state->session.SessionState == SessionStates::Connecting)
+        // The search lasts until the ECU answers: it answers again once the
+        // search has begun, stepped or not.
+        if (!answering && state->session.SessionState == SessionStates::Connecting)
             answering = program.standIn.writeControl("silent_after_frames = -1\r\n");
     });
     installer.start();
-    ASSERT_NO_FATAL_FAILURE(control("silent_after_frames = 0\r\n"));
-    ASSERT_TRUE(StandIn::waitFor([&] { return answering; }, 20000));
-    ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+    // The moment between the loss and the search's start is one tick: on a
+    // loaded machine the installer may miss it, and the ECU is lost again.
+    for (int loss = 0; loss < 10 && !stepped; ++loss) {
+        answering = false;
+        ASSERT_NO_FATAL_FAILURE(control("silent_after_frames = 0\r\n"));
+        ASSERT_TRUE(StandIn::waitFor([&] { return answering; }, 20000));
+        ASSERT_TRUE(StandIn::waitFor([&] { return state->session.SessionState == SessionStates::Online; }, 60000));
+        ASSERT_TRUE(settled());
+    }
     installer.stop();
+    ASSERT_TRUE(stepped);
     ASSERT_TRUE(settled());
 
     ASSERT_EQ(prompts.shown.size(), boxes + 1);
