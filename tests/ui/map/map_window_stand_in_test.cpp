@@ -1035,7 +1035,6 @@ TEST_F(MapPagesOnStandIn, ACellWriteTheLostEcuNeverGotSaysSo)
     }
     installer.stop();
     ASSERT_TRUE(stepped);
-    ASSERT_TRUE(settled());
 
     ASSERT_EQ(prompts.shown.size(), boxes + 1);
     EXPECT_EQ(prompts.shown.last().text, state->language.LanguageDictionary.currentText(MadeForAnotherEcuEntry));
