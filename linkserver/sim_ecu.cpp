@@ -781,7 +781,9 @@ SimAnswer SimEcu::readChunk(int command, const QByteArray& source, const QByteAr
         return {true, simRefusal(command), 0};
     const int offset = u8(data, 0) | (u8(data, 1) << 8);
     const int length = u8(data, 2);
-    if (length == 0 || offset + length > source.size())
+    // The answer carries the status before the bytes: a longer chunk fits in no frame.
+    const int mostInOneAnswer = EcuFrameMaxData - 1;
+    if (length == 0 || length > mostInOneAnswer || offset + length > source.size())
         return {true, simRefusal(command), 0};
     return {true, simReplyFrame(command, 0x00, source.mid(offset, length)), 0};
 }

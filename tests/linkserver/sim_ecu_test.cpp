@@ -143,7 +143,11 @@ TEST_F(SimEcuTest, MapAndAxisChunksReadAndWriteBack)
         EXPECT_EQ(reply.mid(5, c.length), chunk) << int(c.read);
     }
     // Past the end of the map: refused, nothing read.
-    EXPECT_EQ(send(CMD_READ_MAP, hex("B80171")).frame, hex("42010412FF") + QByteArray(1, char(0x42 ^ 0x01 ^ 0x04 ^ 0x12 ^ 0xFF)));
+    const QByteArray refusal = hex("42010412FF") + QByteArray(1, char(0x42 ^ 0x01 ^ 0x04 ^ 0x12 ^ 0xFF));
+    EXPECT_EQ(send(CMD_READ_MAP, hex("B80171")).frame, refusal);
+    // The longest chunk one answer carries, and one byte more, which is refused.
+    EXPECT_EQ(send(CMD_READ_MAP, hex("0000FB")).frame.size(), 0xFB + 6);
+    EXPECT_EQ(send(CMD_READ_MAP, hex("0000FC")).frame, refusal);
 }
 
 TEST_F(SimEcuTest, DefaultVectorsFollowTheAxes)
